@@ -1,0 +1,55 @@
+# Test registration. Every test process runs in a prefix of its own (see platform/testing), created
+# under VANTOR_TEST_ROOT, and every test requires the fixture whose cleanup step fails when a process
+# started from a test prefix is still running.
+if(BUILD_TESTING)
+  find_package(GTest REQUIRED)
+  include(GoogleTest)
+  set(VANTOR_TEST_ROOT ${CMAKE_BINARY_DIR}/test-prefixes)
+  set(VANTOR_TEST_ENV
+      VANTOR_TEST_ROOT=${VANTOR_TEST_ROOT}
+      VANTOR_BUILD_DIR=${CMAKE_BINARY_DIR}
+      VANTOR_SOURCE_DIR=${CMAKE_SOURCE_DIR}
+      QT_QPA_PLATFORM=offscreen)
+  if(VANTOR_SANITIZE)
+    list(APPEND VANTOR_TEST_ENV "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1"
+                                "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+  endif()
+
+  add_test(NAME vantor.prefixes.setup
+           COMMAND ${CMAKE_COMMAND} -E rm -rf ${VANTOR_TEST_ROOT})
+  set_tests_properties(vantor.prefixes.setup PROPERTIES FIXTURES_SETUP vantor_prefixes)
+  add_test(NAME vantor.prefixes.no_leftover_processes
+           COMMAND ${CMAKE_SOURCE_DIR}/platform/testing/check_no_leftover_processes.sh ${VANTOR_TEST_ROOT})
+  set_tests_properties(vantor.prefixes.no_leftover_processes PROPERTIES FIXTURES_CLEANUP vantor_prefixes)
+endif()
+
+# vantor_add_gtest(NAME SOURCES src... [LIBS lib...] [PROPERTIES prop value...])
+# Builds a GoogleTest program linked with the per-test prefix main and registers each case with CTest.
+function(vantor_add_gtest name)
+  if(NOT BUILD_TESTING)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE vantor_test_main ${ARG_LIBS})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  # The test main knows the build tree and test root itself (compile definitions of
+  # vantor_test_main): a list-valued ENVIRONMENT does not survive gtest_discover_tests.
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES FIXTURES_REQUIRED vantor_prefixes TIMEOUT 300 ${ARG_PROPERTIES})
+endfunction()
+
+# vantor_add_test(NAME COMMAND cmd args... [PROPERTIES ...]): a plain command as a test, with the
+# same environment; the command is expected to make its own prefix (scripts use mktemp under
+# VANTOR_TEST_ROOT).
+function(vantor_add_test name)
+  if(NOT BUILD_TESTING)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "COMMAND;PROPERTIES" ${ARGN})
+  add_test(NAME ${name} COMMAND ${ARG_COMMAND})
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${VANTOR_TEST_ENV}" FIXTURES_REQUIRED vantor_prefixes
+                       TIMEOUT 300 ${ARG_PROPERTIES})
+endfunction()

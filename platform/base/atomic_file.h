@@ -1,0 +1,18 @@
+// Replacing a file's contents so that a crash or a full disk never leaves a truncated file: the
+// bytes go to a temporary file in the same folder, are flushed, and the temporary is renamed over
+// the target.
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+namespace vantor {
+
+// Throws Error (with the target as context) when any step fails; the old file is then unchanged
+// and the temporary file is removed.
+void writeFileAtomically(const std::filesystem::path& target, std::string_view bytes);
+
+// Reads a whole file. Throws Error when it cannot be opened or read, or is larger than maxBytes.
+std::string readWholeFile(const std::filesystem::path& file, std::size_t maxBytes = std::size_t(1) << 30);
+
+} // namespace vantor

@@ -1,0 +1,48 @@
+#include "base/text.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Utf8Case {
+    const char* name;
+    std::string bytes;
+    bool valid;
+};
+
+TEST(TextTest, Utf8ValidationRejectsMalformedSequences)
+{
+    const Utf8Case cases[] = {
+        {"ascii", "Bremsscheibe", true},
+        {"two-byte", "Stra\xC3\x9F" "e", true},
+        {"euro sign", "\xE2\x82\xAC", true},
+        {"four-byte", "\xF0\x9F\x98\x80", true},
+        {"lone continuation", "\x80", false},
+        {"truncated", "\xE2\x82", false},
+        {"overlong slash", "\xC0\xAF", false},
+        {"surrogate", "\xED\xA0\x80", false},
+        {"past U+10FFFF", "\xF4\x90\x80\x80", false},
+        {"latin-1 byte", "Gr\xF6" "\xDF" "e", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(vantor::isValidUtf8(c.bytes), c.valid) << c.name;
+}
+
+TEST(TextTest, LegacyBytesDecodeAsWindows1252)
+{
+    EXPECT_EQ(vantor::decodeLegacyText("Gr\xF6\xDF" "e"), "Gr\xC3\xB6\xC3\x9F" "e");
+    EXPECT_EQ(vantor::decodeLegacyText("\x80 10"), "\xE2\x82\xAC 10");
+    EXPECT_EQ(vantor::decodeLegacyText("\x81"), "\xEF\xBF\xBD");
+    // Valid UTF-8 is never decoded twice.
+    EXPECT_EQ(vantor::decodeLegacyText("Gr\xC3\xB6\xC3\x9F" "e"), "Gr\xC3\xB6\xC3\x9F" "e");
+}
+
+TEST(TextTest, AsciiCaseFoldingLeavesOtherBytesAlone)
+{
+    EXPECT_TRUE(vantor::iequalsAscii("KVO-0312.MDB", "kvo-0312.mdb"));
+    EXPECT_FALSE(vantor::iequalsAscii("KVO", "KVO "));
+    EXPECT_EQ(vantor::toLowerAscii("\xC3\x96L"), "\xC3\x96l");
+    EXPECT_EQ(vantor::toUpperAscii("about/left"), "ABOUT/LEFT");
+}
+
+} // namespace

@@ -1,0 +1,13 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace vantor::testing {
+void installPrefixPerTest();
+}
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleMock(&argc, argv);
+    vantor::testing::installPrefixPerTest();
+    return RUN_ALL_TESTS();
+}

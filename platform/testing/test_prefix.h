@@ -1,0 +1,20 @@
+// Each test case runs in a prefix of its own: a fresh folder under $VANTOR_TEST_ROOT (default:
+// build/test-prefixes) that VANTOR_PREFIX names while the case runs and that is removed
+// after it, unless VANTOR_KEEP_PREFIX is set.
+#pragma once
+
+#include <filesystem>
+
+namespace vantor::testing {
+
+// The current test case's prefix.
+const std::filesystem::path& prefix();
+
+// The build tree and source tree, for tests that need built programs or bundled files.
+std::filesystem::path buildDir();
+std::filesystem::path sourceDir();
+
+// A built program under build/bin.
+std::filesystem::path program(const char* name);
+
+} // namespace vantor::testing
