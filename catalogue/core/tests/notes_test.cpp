@@ -1,0 +1,81 @@
+// Note records: their text form and the kind tests the pages rely on; the date-time value they
+// carry.
+#include "core/notes.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdlib>
+
+using namespace kvo;
+
+namespace {
+// The note texts format dates in the user's locale; pin it for exact expectations.
+struct ClassicLocale : ::testing::Test {
+    void SetUp() override { setenv("LC_ALL", "C", 1); }
+};
+} // namespace
+
+TEST_F(ClassicLocale, NewNoteShowsDateZeroAsThirtiethOfDecember1899)
+{
+    CKVOSectionNote note;
+    EXPECT_EQ(note.GetText(), "Location : \r\nCatNo : 0\r\nGroupNo : 0\r\nSectionNo : 0\r\n"
+                              "Last Edited: 12/30/99\r\nNotes : \r\n");
+}
+
+TEST_F(ClassicLocale, UserNoteBeginsWithItsPartNumberLineEvenWhenEmpty)
+{
+    CKVOUserNote note;
+    note.m_catalogue = 3;
+    note.m_group = 7;
+    note.m_section = 12;
+    note.m_location = "DalenR / 7 / 0012";
+    note.m_text = "Check torque";
+    note.m_lastChanged = COleDateTime(2003, 4, 5, 14, 30, 0);
+    EXPECT_EQ(note.GetText(), "PartNo : \r\nLocation : DalenR / 7 / 0012\r\nCatNo : 3\r\nGroupNo : 7\r\n"
+                              "SectionNo : 12\r\nLast Edited: 04/05/03 14:30:00\r\nNotes : Check torque\r\n");
+    note.m_partNo = "9746686";
+    EXPECT_EQ(note.GetText().substr(0, 19), "PartNo : 9746686\r\nL");
+}
+
+TEST(NoteKinds, KindTestForTheBaseIsTrueOnlyForPlainNotes)
+{
+    CKVONote plain;
+    CKVOSectionNote section;
+    CKVOUserNote user;
+    EXPECT_TRUE(plain.IsKindOf(&CKVONote::classCKVONote));
+    EXPECT_FALSE(section.IsKindOf(&CKVONote::classCKVONote));
+    EXPECT_FALSE(user.IsKindOf(&CKVONote::classCKVONote));
+    EXPECT_TRUE(user.IsKindOf(&CKVOUserNote::classCKVOUserNote));
+    EXPECT_FALSE(user.IsKindOf(&CKVOSectionNote::classCKVOSectionNote));
+    EXPECT_TRUE(section.IsKindOf(&CKVOSectionNote::classCKVOSectionNote));
+    EXPECT_EQ(CRuntimeClass::FromName("CKVOUserNote"), nullptr); // not creatable by name
+}
+
+TEST(OleDateTime, DatabaseTextRoundTripsAndRejectsImpossibleDates)
+{
+    struct Case {
+        const char* text;
+        double value; // days since 1899-12-30, worked out by hand
+    };
+    const Case cases[] = {
+        {"1899-12-30 00:00:00", 0.0},
+        {"1899-12-31 12:00:00", 1.5},
+        {"1900-03-01 00:00:00", 61.0},
+        {"2000-01-01 06:00:00", 36526.25},
+        {"1899-12-29 06:00:00", -1.25},
+    };
+    for (const Case& c : cases) {
+        auto v = COleDateTime::FromDatabaseText(c.text);
+        ASSERT_TRUE(v) << c.text;
+        EXPECT_DOUBLE_EQ(v->m_dt, c.value) << c.text;
+        EXPECT_EQ(COleDateTime(c.value).ToDatabaseText(), c.text);
+    }
+    for (const char* bad : {"2023-02-29 00:00:00", "2023-13-01 00:00:00", "2023-04-31", "yesterday", "",
+                            "2023-01-01 25:00:00", "2023-01-01 10:00:00; DROP"})
+        EXPECT_FALSE(COleDateTime::FromDatabaseText(bad)) << bad;
+    COleDateTime invalid;
+    invalid.m_status = COleDateTime::invalid;
+    EXPECT_EQ(invalid.ToDatabaseText(), "");
+    EXPECT_EQ(invalid.Format(), "");
+}
