@@ -1,0 +1,107 @@
+#include "process/process.h"
+
+#include "base/text.h"
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace vantor::process {
+
+namespace {
+
+// The kernel keeps at most 15 bytes of the name in /proc/PID/comm.
+constexpr std::size_t kCommLength = 15;
+
+std::string readSmallFile(const std::filesystem::path& file)
+{
+    std::string text;
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return text;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
+        text.append(buffer, static_cast<std::size_t>(n));
+    ::close(fd);
+    return text;
+}
+
+std::string baseName(std::string_view path)
+{
+    std::size_t slash = path.rfind('/');
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+bool matchesImageName(const fs::path& procDir, std::string_view imageName)
+{
+    std::error_code ec;
+    std::string exe = fs::read_symlink(procDir / "exe", ec).string();
+    if (!ec) {
+        constexpr std::string_view deleted = " (deleted)";
+        if (exe.size() > deleted.size() && exe.compare(exe.size() - deleted.size(), deleted.size(), deleted) == 0)
+            exe.resize(exe.size() - deleted.size());
+        if (iequalsAscii(baseName(exe), imageName))
+            return true;
+    }
+    std::string comm = readSmallFile(procDir / "comm");
+    if (!comm.empty() && comm.back() == '\n')
+        comm.pop_back();
+    // A comm of full length may be the cut-off name of a longer file name, so only a shorter one
+    // is evidence; the exe link and argv[0] decide the rest.
+    if (!comm.empty() && comm.size() < kCommLength && iequalsAscii(comm, imageName))
+        return true;
+    std::string cmdline = readSmallFile(procDir / "cmdline");
+    std::string argv0 = cmdline.substr(0, cmdline.find('\0'));
+    return !argv0.empty() && iequalsAscii(baseName(argv0), imageName);
+}
+
+// A zombie has ended already; only its parent can make it go away.
+bool isGone(pid_t pid)
+{
+    std::string stat = readSmallFile("/proc/" + std::to_string(pid) + "/stat");
+    if (stat.empty())
+        return true;
+    std::size_t close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z';
+}
+
+} // namespace
+
+int endProcessesByImageName(std::string_view imageName, std::chrono::milliseconds bound)
+{
+    if (imageName.empty() || imageName.find('/') != std::string_view::npos)
+        return 0;
+    const uid_t self = ::geteuid();
+    const pid_t own = ::getpid();
+    std::vector<pid_t> signalled;
+    std::error_code ec;
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        pid_t pid = static_cast<pid_t>(std::stol(name));
+        if (pid == own)
+            continue;
+        struct stat st {};
+        if (::stat(entry.path().c_str(), &st) != 0 || st.st_uid != self)
+            continue;
+        if (isGone(pid) || !matchesImageName(entry.path(), imageName))
+            continue;
+        if (::kill(pid, SIGKILL) == 0)
+            signalled.push_back(pid);
+    }
+    auto deadline = std::chrono::steady_clock::now() + bound;
+    for (pid_t pid : signalled) {
+        while (!isGone(pid) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return static_cast<int>(signalled.size());
+}
+
+} // namespace vantor::process

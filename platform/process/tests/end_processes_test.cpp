@@ -1,0 +1,91 @@
+// The taskkill stand-in ends this user's programs by file name and nothing else.
+#include "process/process.h"
+#include "process_test_support.h"
+#include "base/text.h"
+#include "testing/test_prefix.h"
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+namespace vantor::process {
+namespace {
+
+using testing::isAlive;
+using testing::KillGuard;
+using testing::waitFor;
+
+pid_t startCopyOfSleep(const std::string& name, KillGuard& guard)
+{
+    fs::path copy = vantor::testing::prefix() / name;
+    fs::copy_file("/bin/sleep", copy, fs::copy_options::overwrite_existing);
+    std::optional<pid_t> pid = startDetached(Command{copy, {"60"}, std::nullopt, {}});
+    EXPECT_TRUE(pid);
+    if (!pid)
+        return -1;
+    guard.add(*pid);
+    // Until exec has happened the process still carries the starter's name.
+    EXPECT_TRUE(waitFor([&] { return fs::read_symlink("/proc/" + std::to_string(*pid) + "/exe") == copy; }));
+    return *pid;
+}
+
+// The names carry this test's process id: the function acts on every process of the user, and other
+// test runs of the same user may have a real "KAPLO.EXE" running at the same time.
+std::string uniqueName(const std::string& stem)
+{
+    return stem + "-" + std::to_string(::getpid()) + ".EXE";
+}
+
+TEST(EndProcessesByImageName, EndsOnlyProgramsOfThatFileName)
+{
+    KillGuard guard;
+    const std::string kaploName = uniqueName("KAPLO");
+    pid_t kaplo = startCopyOfSleep(kaploName, guard);
+    pid_t kaplo2 = startCopyOfSleep(kaploName + ".bak", guard);
+    pid_t other = startCopyOfSleep(uniqueName("WEXOBAR"), guard);
+
+    EXPECT_EQ(endProcessesByImageName(toLowerAscii(kaploName)), 1);
+    EXPECT_FALSE(isAlive(kaplo));
+    EXPECT_TRUE(isAlive(kaplo2));
+    EXPECT_TRUE(isAlive(other));
+
+    EXPECT_EQ(endProcessesByImageName(kaploName), 0);
+    EXPECT_EQ(endProcessesByImageName(uniqueName("wexobar")), 1);
+    EXPECT_FALSE(isAlive(other));
+    EXPECT_TRUE(isAlive(kaplo2));
+}
+
+TEST(EndProcessesByImageName, NeverEndsTheCallerOrMatchesPaths)
+{
+    // A copy of the helper under a name of its own asks to end every process of that name:
+    // itself included, if the function did not skip the caller.
+    const std::string name = uniqueName("SELFKILL");
+    fs::path copy = vantor::testing::prefix() / name;
+    fs::copy_file(testing::helper(), copy);
+    RunResult r = runAndWait(Command{copy, {"end-by-name", toLowerAscii(name)}, std::nullopt, {}}, 10s);
+    EXPECT_EQ(r.outcome, Outcome::Exited);
+    EXPECT_EQ(r.exitCode, 0) << "processes ended";
+
+    EXPECT_EQ(endProcessesByImageName(""), 0);
+    EXPECT_EQ(endProcessesByImageName("/bin/sleep"), 0);
+}
+
+TEST(EndProcessesByImageName, FindsAProgramStartedUnderAnotherArgv0)
+{
+    // A program whose executable has another name is still found by the name in its argv[0].
+    KillGuard guard;
+        fs::path copy = vantor::testing::prefix() / "plain-sleep";
+    fs::copy_file("/bin/sleep", copy);
+    std::optional<pid_t> pid = startDetached(Command{copy, {"60"}, "/x/" + uniqueName("Setup"), {}});
+    ASSERT_TRUE(pid);
+    guard.add(*pid);
+    ASSERT_TRUE(waitFor([&] { return fs::read_symlink("/proc/" + std::to_string(*pid) + "/exe") == copy; }));
+    EXPECT_EQ(endProcessesByImageName(toUpperAscii(uniqueName("Setup"))), 1);
+    EXPECT_TRUE(waitFor([&] { return !isAlive(*pid); }));
+}
+
+} // namespace
+} // namespace vantor::process
