@@ -1,0 +1,10 @@
+# vversion prints a record in its documented form and fails cleanly on a file without one.
+execute_process(COMMAND ${VVERSION} ${RECORD} OUTPUT_VARIABLE out RESULT_VARIABLE rc)
+set(expected "file version 2.2.0.1\nproduct version 2.2.0.1\nFileVersion=2, 2, 0, 1\nProductName=Trevane\nProductVersion=2.2.0.1\n")
+if(NOT rc EQUAL 0 OR NOT out STREQUAL expected)
+  message(FATAL_ERROR "vversion ${RECORD}: status ${rc}, output:\n${out}")
+endif()
+execute_process(COMMAND ${VVERSION} ${PLAIN} OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
+if(NOT rc EQUAL 1 OR NOT out STREQUAL "" OR NOT err STREQUAL "${PLAIN}: no version information\n")
+  message(FATAL_ERROR "vversion ${PLAIN}: status ${rc}, stderr: ${err}")
+endif()
