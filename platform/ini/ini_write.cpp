@@ -6,6 +6,9 @@
 #include "ini/ini_parse.h"
 
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace vantor {
 
@@ -119,6 +122,33 @@ std::optional<std::string> apply(const detail::Document& doc, std::string_view f
     return out;
 }
 
+// Serialises writers of INI files in one folder, across processes: a write reads, changes and
+// replaces the file, so two at once would lose one change. The lock is on the folder because the
+// file itself is replaced by a rename. It ends when the descriptor closes, also when a process dies.
+class FolderLock {
+public:
+    explicit FolderLock(const std::filesystem::path& folder)
+        : m_fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        if (m_fd < 0)
+            throwErrno("cannot open the folder of the INI file", folder.string());
+        while (::flock(m_fd, LOCK_EX) != 0) {
+            if (errno != EINTR) {
+                const int saved = errno;
+                ::close(m_fd);
+                errno = saved;
+                throwErrno("cannot lock the folder of the INI file", folder.string());
+            }
+        }
+    }
+    ~FolderLock() { ::close(m_fd); }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+private:
+    int m_fd;
+};
+
 } // namespace
 
 void write(std::string_view fileName, std::string_view section, std::optional<std::string_view> key,
@@ -126,6 +156,7 @@ void write(std::string_view fileName, std::string_view section, std::optional<st
 {
     checkArguments(fileName, section, key, value);
     const std::filesystem::path file = detail::resolveIniPath(fileName);
+    const FolderLock lock(file.parent_path());
     std::optional<detail::Document> doc = detail::load(file);
     if (!doc)
         doc = detail::parse({});

@@ -11,7 +11,9 @@
 #include <optional>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 using vantor::testing::prefix;
@@ -193,6 +195,25 @@ TEST(IniWriteTest, FailedWriteLeavesTheOldFile)
 
     fs::create_directories(prefix() / "dir.ini");
     EXPECT_FALSE(vantor::WritePrivateProfileString("S", "k", "v", (prefix() / "dir.ini").c_str()));
+}
+
+TEST(IniWriteTest, WritersAtTheSameTimeLoseNoChange)
+{
+    const fs::path file = prefix() / "shared.ini";
+    constexpr int kKeys = 150;
+    const auto writeKeys = [&](const std::string& section) {
+        for (int i = 0; i < kKeys; ++i)
+            vantor::ini::write(file.string(), section, "k" + std::to_string(i), std::to_string(i));
+    };
+    std::thread first(writeKeys, "A");
+    std::thread second(writeKeys, "B");
+    first.join();
+    second.join();
+    for (const char* section : {"A", "B"}) {
+        SCOPED_TRACE(section);
+        EXPECT_EQ(vantor::ini::keyNames(file.string(), section).size(), std::size_t(kKeys));
+        EXPECT_EQ(vantor::ini::readInt(file.string(), section, "k149", -1), 149);
+    }
 }
 
 TEST(IniWriteTest, ReadOnlyFolderRefusesTheWriteAndKeepsTheFile)
