@@ -1,0 +1,522 @@
+// The module interface: creating and writing modules, opening and indexing them, and the look-ups
+// on either kind of handle.
+#include "qzm_files.h"
+#include "qzm_internal.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <ctime>
+#include <unistd.h>
+
+using namespace vantor::qzm;
+
+QzmModule::~QzmModule()
+{
+    tag = 0;
+    if (fd >= 0) {
+        ::close(fd);
+        ::unlink(tempPath.c_str());
+    }
+    std::free(image);
+}
+
+namespace {
+
+struct ClassInfo {
+    const char* name;
+    int flags;
+};
+
+// Indexed by class number; keep in step with the QZM_ class constants in qzm.h.
+constexpr ClassInfo kClasses[QZM_CLASS_COUNT] = {
+    {"GLOBAL", 0xB5},          {"EXTERNAL", 0x0A},       {"TYPE", 0x00},          {"LOCAL", 0x85},
+    {"ENTRY_POINT", 0xF5},     {"VALUE", 0x34},          {"VALUEREF", 0x0A},      {"CODE_VAR_START", 0xE0},
+    {"CODE_VAR_END", 0x60},    {"C_OVERLAY", 0x64},      {"COUNTRY", 0x00},       {"SOURCE", 0x20},
+    {"C_OVERLAY_REF", 0x0A},   {"SYSCALL", 0x20},        {"RTD_ENTRY_POINT", 0xF5}, {"PCODE_DEF", 0x74},
+    {"EXTREF", 0x0A},          {"DLLNAME", 0x60},        {"MSGDEF", 0x80},        {"MSGREF", 0x80},
+    {"EXTERNAL_PICTURE", 0x60}, {"CLSID", 0x60},         {"COMCALL", 0x22},       {"COMCALL_DEF", 0x60},
+    {"RTIME_DATA_REF", 0x60},
+};
+
+constexpr int kDeclareGlobal = 0x01;
+constexpr int kSetsExternals = 0x02;
+constexpr int kOpenGlobal = 0x04;
+
+constexpr const char* kMessages[] = {
+    "Successful",
+    "Not a QZM file",
+    "QZM file out of date",
+    "QZM Failure",
+    "Symbol too long",
+    "Illegal characters in symbol",
+    "Name already declared",
+    "Failed to open the module",
+    "Failed to read the module code",
+    "Using an old tool on a new QZM file",
+};
+
+constexpr const char* kTools[] = {"JEXA7", "QZMLINK", "PQZM", "BQZM", "HALVEX_BUILDER"};
+
+bool valid(const QzmModule* m) { return m && m->tag == kModuleTag; }
+bool readable(const QzmModule* m) { return valid(m) && m->image; }
+bool writable(const QzmModule* m) { return valid(m) && !m->forReading && !m->closed && m->image; }
+
+bool isCodeVar(int symbolClass) { return symbolClass == QZM_CODE_VAR_START || symbolClass == QZM_CODE_VAR_END; }
+
+const char* recordName(const unsigned char* record) { return reinterpret_cast<const char*>(record + 8); }
+
+std::unique_ptr<QzmModule> newHandle(bool forReading)
+{
+    auto m = std::make_unique<QzmModule>();
+    m->forReading = forReading;
+    m->debug.reset(QZMD_NewDebug(m.get()));
+    return m;
+}
+
+// Places a declared CODE_VAR symbol by value: an end goes before the symbols of equal value
+// already listed, a start after them.
+void insertCodeVar(QzmModule* m, std::unique_ptr<QzmSymbol> symbol)
+{
+    std::int32_t value = QZMR_SymbolValue(symbol->record);
+    bool isEnd = symbol->record[7] == QZM_CODE_VAR_END;
+    auto at = std::find_if(m->codeVars.begin(), m->codeVars.end(), [&](const std::unique_ptr<QzmSymbol>& s) {
+        std::int32_t v = QZMR_SymbolValue(s->record);
+        return isEnd ? v >= value : v > value;
+    });
+    m->codeVars.insert(at, std::move(symbol));
+}
+
+// Declares a symbol without the name checks (the start and TYPE symbols of the library's own).
+QzmSymbol* declare(QzmModule* m, int symbolClass, const char* name, const char* typeName, std::int32_t value)
+{
+    QzmSymbol* type = nullptr;
+    auto found = m->types.find(typeName);
+    if (found != m->types.end()) {
+        type = found->second;
+    } else {
+        int index = m->typeCount;
+        if (index >= kMaxTypes) {
+            std::fputs("\nProgram Exception : QZM : Too many types\n", stdout);
+            std::fflush(stdout);
+            std::abort();
+        }
+        auto typeSymbol = std::make_unique<QzmSymbol>();
+        typeSymbol->own.reset(QZMR_NewSymbol(typeName, QZM_TYPE, 0, index));
+        typeSymbol->record = typeSymbol->own.get();
+        type = typeSymbol.get();
+        m->types.emplace(typeName, type);
+        m->typeTable[index] = type;
+        m->typeCount = index + 1;
+        m->symbols.push_back(std::move(typeSymbol));
+    }
+
+    auto symbol = std::make_unique<QzmSymbol>();
+    symbol->own.reset(QZMR_NewSymbol(name, symbolClass, unsigned(QZMR_SymbolValue(type->record)), value));
+    symbol->record = symbol->own.get();
+    symbol->type = type;
+    QzmSymbol* result = symbol.get();
+    if (isCodeVar(symbolClass))
+        insertCodeVar(m, std::move(symbol));
+    else
+        m->symbols.push_back(std::move(symbol));
+
+    int flags = kClasses[symbolClass].flags;
+    if (flags & kDeclareGlobal)
+        m->globals.emplace(name, result);
+    if (flags & kSetsExternals)
+        m->moduleFlags |= QZM_FLAG_EXTERNALS;
+    return result;
+}
+
+// Indexes one symbol record of an opened (and checked) image.
+void enter(QzmModule* m, unsigned char* record)
+{
+    auto symbol = std::make_unique<QzmSymbol>();
+    symbol->record = record;
+    int symbolClass = record[7];
+    QzmSymbol* s = symbol.get();
+    if (symbolClass == QZM_TYPE) {
+        std::uint32_t index = getBE32(record);
+        m->typeTable[index] = s;
+        m->typeCount = std::max(m->typeCount, int(index) + 1);
+        m->types.emplace(recordName(record), s);
+        m->symbols.push_back(std::move(symbol));
+        return;
+    }
+    s->type = m->typeTable[getBE16(record + 4)];
+    if (kClasses[symbolClass].flags & kOpenGlobal) {
+        m->globals.emplace(recordName(record), s);
+        if (std::strcmp(recordName(s->type->record), "START") == 0)
+            m->currentStart = s;
+    }
+    if (symbolClass == QZM_SOURCE && m->currentStart)
+        m->sources.emplace(recordName(m->currentStart->record), recordName(record));
+    if (symbolClass == QZM_COUNTRY)
+        m->country = s;
+    if (isCodeVar(symbolClass))
+        m->codeVars.push_back(std::move(symbol));
+    else
+        m->symbols.push_back(std::move(symbol));
+}
+
+int newModule(QzmModule** handle, const char* fileName, int toolId, const char* toolVersion, const char* startName,
+              bool withStart)
+{
+    if (!handle)
+        return QZM_OPEN_FAILED;
+    *handle = nullptr;
+    if (!fileName || !*fileName)
+        return QZM_OPEN_FAILED;
+    // The caller's path is kept whole; only an empty extension becomes "qzm".
+    std::string path = fileName;
+    PathParts parts = splitPath(path);
+    if (parts.extension.empty())
+        path += parts.hasDot ? "qzm" : ".qzm";
+
+    auto m = newHandle(false);
+    m->fd = createTemporary(path, &m->tempPath);
+    if (m->fd < 0)
+        return QZM_OPEN_FAILED;
+    m->path = path;
+    std::string moduleName(cut(parts.name.c_str()));
+    m->image = QZMR_NewModule(moduleName.c_str(), toolId, toolVersion, std::uint32_t(std::time(nullptr)));
+    if (withStart) {
+        std::string start = "$" + std::string(startName ? startName : moduleName.c_str());
+        declare(m.get(), QZM_GLOBAL, std::string(cut(start.c_str())).c_str(), "START", 0);
+    }
+    *handle = m.release();
+    return QZM_SUCCESS;
+}
+
+void writeSymbols(QzmModule* m)
+{
+    for (auto& s : m->symbols)
+        QZMR_PutSymbol(&m->image, s->record);
+    // A range that ends where the next one begins joins it: an end directly followed by a start
+    // of the same value is left out together with that start.
+    for (std::size_t i = 0; i < m->codeVars.size(); ++i) {
+        const unsigned char* r = m->codeVars[i]->record;
+        if (r[7] == QZM_CODE_VAR_END && i + 1 < m->codeVars.size()) {
+            const unsigned char* next = m->codeVars[i + 1]->record;
+            if (next[7] == QZM_CODE_VAR_START && QZMR_SymbolValue(next) == QZMR_SymbolValue(r)) {
+                ++i;
+                continue;
+            }
+        }
+        QZMR_PutSymbol(&m->image, r);
+    }
+}
+
+int closeWritten(QzmModule* m, std::uint32_t flags)
+{
+    for (std::uint32_t offset : m->statics)
+        QZMR_PutStaticOffset(&m->image, offset);
+    writeSymbols(m);
+    QZMD_WriteFrames(m, &m->image);
+    unsigned char* bytes = nullptr;
+    std::uint32_t size = 0;
+    QZMR_CompleteModule(m->image, flags | m->moduleFlags, &bytes, &size);
+    int fd = m->fd;
+    m->fd = -1;
+    m->closed = true;
+    if (flags & QZM_FLAG_DISCARD) {
+        // A discarded module leaves no file: neither the temporary nor an older module.
+        ::close(fd);
+        ::unlink(m->tempPath.c_str());
+        ::unlink(m->path.c_str());
+        return QZM_SUCCESS;
+    }
+    return commitTemporary(fd, m->tempPath, m->path, bytes, size) ? QZM_SUCCESS : QZM_FAILURE;
+}
+
+} // namespace
+
+namespace vantor::qzm {
+
+int openImage(QzmModule** handle, unsigned char* buffer, std::size_t size, std::string* reason)
+{
+    *handle = nullptr;
+    if (checkImage(buffer, size, reason) != QZM_SUCCESS) {
+        std::free(buffer);
+        return QZM_OPEN_FAILED;
+    }
+    auto m = newHandle(true);
+    QZMR_SetUpModule(m.get(), buffer);
+    m->imageSize = size;
+    unsigned char* image = m->image;
+    if (std::uint32_t count = getBE32(image + kSymbolCount)) {
+        unsigned char* r = image + getBE32(image + kSymbolOffset);
+        for (std::uint32_t i = 0; i < count; ++i, r += r[6])
+            enter(m.get(), r);
+    }
+    if (std::uint32_t count = getBE32(image + kStaticCount)) {
+        const unsigned char* p = image + getBE32(image + kStaticOffset);
+        for (std::uint32_t i = 0; i < count; ++i)
+            m->statics.push_back(getBE32(p + 4 * i));
+    }
+    QZMD_ReadFrames(m.get(), image);
+    *handle = m.release();
+    return QZM_SUCCESS;
+}
+
+} // namespace vantor::qzm
+
+extern "C" {
+
+int QZM_OpenModule(QzmModule** handle, const char* name)
+{
+    if (!handle)
+        return QZM_OPEN_FAILED;
+    *handle = nullptr;
+    if (!name || !*name)
+        return QZM_OPEN_FAILED;
+    try {
+        auto path = locateModule(name);
+        if (!path)
+            return QZM_OPEN_FAILED;
+        std::size_t size = 0;
+        unsigned char* buffer = readModuleFile(*path, &size);
+        if (!buffer)
+            return QZM_OPEN_FAILED;
+        return openImage(handle, buffer, size, nullptr);
+    } catch (...) {
+        return QZM_OPEN_FAILED;
+    }
+}
+
+int QZM_NewModule(QzmModule** handle, const char* fileName, int toolId, const char* toolVersion, int withStartSymbol)
+{
+    try {
+        return newModule(handle, fileName, toolId, toolVersion, nullptr, withStartSymbol != 0);
+    } catch (...) {
+        return QZM_OPEN_FAILED;
+    }
+}
+
+int QZM_NewNameModule(QzmModule** handle, const char* fileName, int toolId, const char* toolVersion,
+                      const char* startName)
+{
+    try {
+        return newModule(handle, fileName, toolId, toolVersion, startName ? startName : "", true);
+    } catch (...) {
+        return QZM_OPEN_FAILED;
+    }
+}
+
+uint32_t QZM_Code(QzmModule* handle, const void* bytes, uint32_t count)
+{
+    if (!writable(handle) || (!bytes && count))
+        return 0;
+    return QZMR_PutCode(&handle->image, bytes, count);
+}
+
+void QZM_StaticData(QzmModule* handle, uint32_t offset)
+{
+    if (writable(handle))
+        handle->statics.push_back(offset);
+}
+
+void QZM_SetStaticSize(QzmModule* handle, uint32_t size)
+{
+    if (writable(handle))
+        QZMR_SetStaticSize(handle->image, size);
+}
+
+int QZM_Symbol(QzmModule* handle, int symbolClass, const char* name, const char* typeName, int32_t value)
+{
+    if (!writable(handle) || !name || !typeName || symbolClass < 0 || symbolClass >= QZM_CLASS_COUNT)
+        return QZM_FAILURE;
+    // A type name becomes a TYPE symbol's name, so it obeys the same length limit.
+    if (std::strlen(name) >= 32 || std::strlen(typeName) >= 32)
+        return QZM_SYMBOL_TOO_LONG;
+    if (QZM_BadSymbolName(name))
+        return QZM_ILLEGAL_SYMBOL;
+    try {
+        declare(handle, symbolClass, name, typeName, value);
+    } catch (...) {
+        return QZM_FAILURE;
+    }
+    return QZM_SUCCESS;
+}
+
+QzmSymbol* QZM_SetCountry(QzmModule* handle, const char* name)
+{
+    if (!valid(handle))
+        return nullptr;
+    if (handle->country || !writable(handle))
+        return handle->country;
+    if (!name || std::strlen(name) >= 32 || QZM_BadSymbolName(name))
+        return nullptr;
+    try {
+        handle->country = declare(handle, QZM_COUNTRY, name, "COUNTRY_DEF", 0);
+    } catch (...) {
+        return nullptr;
+    }
+    return handle->country;
+}
+
+int QZM_CloseModule(QzmModule* handle, uint32_t flags, int release)
+{
+    if (!valid(handle))
+        return QZM_FAILURE;
+    int status = QZM_SUCCESS;
+    if (handle->forReading) {
+        std::free(handle->image);
+        handle->image = nullptr;
+        handle->closed = true;
+    } else if (!handle->closed) {
+        try {
+            status = closeWritten(handle, flags);
+        } catch (...) {
+            status = QZM_FAILURE;
+        }
+    }
+    if (release)
+        delete handle;
+    return status;
+}
+
+int QZM_ReadCode(QzmModule* handle, void* destination, uint32_t offset, uint32_t count)
+{
+    if (!readable(handle) || (!destination && count))
+        return QZM_READ_FAILED;
+    std::uint64_t codeSize = QZMR_CodeSize(handle->image);
+    if (std::uint64_t(offset) + count > codeSize || (count && getBE32(handle->image + kCodeOffset) == 0))
+        return QZM_READ_FAILED;
+    QZMR_ReadCode(handle->image, destination, offset, count);
+    return QZM_SUCCESS;
+}
+
+const unsigned char* QZM_CodeAddress(QzmModule* handle)
+{
+    if (!readable(handle) || getBE32(handle->image + kCodeOffset) == 0 || QZMR_CodeSize(handle->image) == 0)
+        return nullptr;
+    return QZMR_CodeStart(handle->image);
+}
+
+const unsigned char* QZM_GetRawModule(QzmModule* handle)
+{
+    return readable(handle) && handle->forReading ? handle->image : nullptr;
+}
+
+QzmDebug* QZM_DebugHandle(QzmModule* handle) { return valid(handle) ? handle->debug.get() : nullptr; }
+
+const char* QZM_Name(QzmModule* handle) { return readable(handle) ? recordName(handle->image) : nullptr; }
+const char* QZM_SymbolName(const QzmSymbol* symbol) { return symbol ? recordName(symbol->record) : nullptr; }
+int QZM_SymbolClass(const QzmSymbol* symbol) { return symbol ? symbol->record[7] : -1; }
+
+const char* QZM_SymbolType(const QzmSymbol* symbol)
+{
+    return symbol && symbol->type ? recordName(symbol->type->record) : nullptr;
+}
+
+int32_t QZM_SymbolValue(const QzmSymbol* symbol) { return symbol ? QZMR_SymbolValue(symbol->record) : 0; }
+
+QzmSymbol* QZM_FindGlobal(QzmModule* handle, const char* name, const char* typeName)
+{
+    if (!readable(handle) || !name || !typeName)
+        return nullptr;
+    auto found = handle->globals.find(name);
+    if (found == handle->globals.end())
+        return nullptr;
+    const char* type = QZM_SymbolType(found->second);
+    return type && std::strcmp(type, typeName) == 0 ? found->second : nullptr;
+}
+
+void QZM_AllSymbols(QzmModule* handle, QZM_SymbolCallback callback, void* context)
+{
+    if (!readable(handle) || !callback)
+        return;
+    for (auto& s : handle->symbols)
+        if (s->record[7] != QZM_TYPE)
+            callback(context, s.get(), recordName(s->record));
+    for (auto& s : handle->codeVars)
+        callback(context, s.get(), recordName(s->record));
+}
+
+int QZM_AllStaticOffsets(QzmModule* handle, QZM_StaticOffsetCallback callback, void* context)
+{
+    if (!readable(handle))
+        return 0;
+    if (callback)
+        for (std::uint32_t offset : handle->statics)
+            callback(context, offset);
+    return int(handle->statics.size());
+}
+
+uint32_t QZM_StaticOffsetSize(QzmModule* handle)
+{
+    return readable(handle) ? std::uint32_t(4 * handle->statics.size()) : 0;
+}
+
+int QZM_TypeExists(QzmModule* handle, const char* typeName)
+{
+    return readable(handle) && typeName && handle->types.count(typeName) ? 1 : 0;
+}
+
+const char* QZM_GetSourceFile(QzmModule* handle, const char* moduleName)
+{
+    if (!readable(handle) || !moduleName)
+        return nullptr;
+    std::string start = "$" + std::string(moduleName);
+    auto found = handle->sources.find(std::string(cut(start.c_str())));
+    return found == handle->sources.end() ? nullptr : found->second.c_str();
+}
+
+const char* QZM_Country(QzmModule* handle)
+{
+    return readable(handle) && handle->country ? recordName(handle->country->record) : nullptr;
+}
+
+uint32_t QZM_Timestamp(QzmModule* handle) { return readable(handle) ? QZMR_Timestamp(handle->image) : 0; }
+int QZM_Tool(QzmModule* handle) { return readable(handle) ? QZMR_Tool(handle->image) : -1; }
+const char* QZM_ToolVersion(QzmModule* handle) { return readable(handle) ? QZMR_ToolVersion(handle->image) : nullptr; }
+uint32_t QZM_Flags(QzmModule* handle) { return readable(handle) ? QZMR_Flags(handle->image) : 0; }
+uint32_t QZM_CodeSize(QzmModule* handle) { return readable(handle) ? QZMR_CodeSize(handle->image) : 0; }
+uint32_t QZM_StaticSize(QzmModule* handle) { return readable(handle) ? QZMR_StaticSize(handle->image) : 0; }
+uint32_t QZM_SymbolTableSize(QzmModule* handle) { return readable(handle) ? QZMR_SymbolTableSize(handle->image) : 0; }
+uint32_t QZM_ModuleSize(QzmModule* handle) { return readable(handle) ? QZMR_ModuleSize(handle->image) : 0; }
+
+const char* QZM_ToolName(QzmModule* handle)
+{
+    int tool = QZM_Tool(handle);
+    return tool >= 0 && tool < int(std::size(kTools)) ? kTools[tool] : "";
+}
+
+const char* QZM_ClassName(int symbolClass)
+{
+    return symbolClass >= 0 && symbolClass < QZM_CLASS_COUNT ? kClasses[symbolClass].name : "";
+}
+
+int QZM_ClassFlags(int symbolClass)
+{
+    return symbolClass >= 0 && symbolClass < QZM_CLASS_COUNT ? kClasses[symbolClass].flags : 0;
+}
+
+int QZM_BadSymbolName(const char* name)
+{
+    if (!name)
+        return 1;
+    if (std::isdigit(static_cast<unsigned char>(name[0])))
+        return 1;
+    for (const char* c = name; *c; ++c) {
+        unsigned char ch = static_cast<unsigned char>(*c);
+        if (!std::isalnum(ch) && !std::strchr("$_./-", ch))
+            return 1;
+    }
+    return 0;
+}
+
+const char* QZM_Message(int code)
+{
+    return code >= 0 && code < int(std::size(kMessages)) ? kMessages[code] : "";
+}
+
+void QZM_Initialise(void)
+{
+    QZMR_Initialise();
+    QZMD_Initialise();
+}
+
+} // extern "C"
