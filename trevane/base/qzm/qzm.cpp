@@ -2,6 +2,8 @@
 // on either kind of handle.
 #include "qzm_files.h"
 #include "qzm_internal.h"
+#include "trevane/sm.h"
+#include "trevane/tim.h"
 
 #include <algorithm>
 #include <cctype>
@@ -97,9 +99,7 @@ QzmSymbol* declare(QzmModule* m, int symbolClass, const char* name, const char* 
     } else {
         int index = m->typeCount;
         if (index >= kMaxTypes) {
-            std::fputs("\nProgram Exception : QZM : Too many types\n", stdout);
-            std::fflush(stdout);
-            std::abort();
+            SM_Exception("QZM : Too many types");
         }
         auto typeSymbol = std::make_unique<QzmSymbol>();
         typeSymbol->own.reset(QZMR_NewSymbol(typeName, QZM_TYPE, 0, index));
@@ -180,7 +180,7 @@ int newModule(QzmModule** handle, const char* fileName, int toolId, const char* 
         return QZM_OPEN_FAILED;
     m->path = path;
     std::string moduleName(cut(parts.name.c_str()));
-    m->image = QZMR_NewModule(moduleName.c_str(), toolId, toolVersion, std::uint32_t(std::time(nullptr)));
+    m->image = QZMR_NewModule(moduleName.c_str(), toolId, toolVersion, std::uint32_t(TIM_GetTime()));
     if (withStart) {
         std::string start = "$" + std::string(startName ? startName : moduleName.c_str());
         declare(m.get(), QZM_GLOBAL, std::string(cut(start.c_str())).c_str(), "START", 0);
@@ -264,7 +264,7 @@ int openImage(QzmModule** handle, unsigned char* buffer, std::size_t size, std::
 
 extern "C" {
 
-int QZM_OpenModule(QzmModule** handle, const char* name)
+int QZM_OpenModule(QzmModule** handle, const char* name) noexcept
 {
     if (!handle)
         return QZM_OPEN_FAILED;
@@ -285,7 +285,7 @@ int QZM_OpenModule(QzmModule** handle, const char* name)
     }
 }
 
-int QZM_NewModule(QzmModule** handle, const char* fileName, int toolId, const char* toolVersion, int withStartSymbol)
+int QZM_NewModule(QzmModule** handle, const char* fileName, int toolId, const char* toolVersion, int withStartSymbol) noexcept
 {
     try {
         return newModule(handle, fileName, toolId, toolVersion, nullptr, withStartSymbol != 0);
@@ -295,7 +295,7 @@ int QZM_NewModule(QzmModule** handle, const char* fileName, int toolId, const ch
 }
 
 int QZM_NewNameModule(QzmModule** handle, const char* fileName, int toolId, const char* toolVersion,
-                      const char* startName)
+                      const char* startName) noexcept
 {
     try {
         return newModule(handle, fileName, toolId, toolVersion, startName ? startName : "", true);
@@ -304,26 +304,26 @@ int QZM_NewNameModule(QzmModule** handle, const char* fileName, int toolId, cons
     }
 }
 
-uint32_t QZM_Code(QzmModule* handle, const void* bytes, uint32_t count)
+uint32_t QZM_Code(QzmModule* handle, const void* bytes, uint32_t count) noexcept
 {
     if (!writable(handle) || (!bytes && count))
         return 0;
     return QZMR_PutCode(&handle->image, bytes, count);
 }
 
-void QZM_StaticData(QzmModule* handle, uint32_t offset)
+void QZM_StaticData(QzmModule* handle, uint32_t offset) noexcept
 {
     if (writable(handle))
         handle->statics.push_back(offset);
 }
 
-void QZM_SetStaticSize(QzmModule* handle, uint32_t size)
+void QZM_SetStaticSize(QzmModule* handle, uint32_t size) noexcept
 {
     if (writable(handle))
         QZMR_SetStaticSize(handle->image, size);
 }
 
-int QZM_Symbol(QzmModule* handle, int symbolClass, const char* name, const char* typeName, int32_t value)
+int QZM_Symbol(QzmModule* handle, int symbolClass, const char* name, const char* typeName, int32_t value) noexcept
 {
     if (!writable(handle) || !name || !typeName || symbolClass < 0 || symbolClass >= QZM_CLASS_COUNT)
         return QZM_FAILURE;
@@ -340,7 +340,7 @@ int QZM_Symbol(QzmModule* handle, int symbolClass, const char* name, const char*
     return QZM_SUCCESS;
 }
 
-QzmSymbol* QZM_SetCountry(QzmModule* handle, const char* name)
+QzmSymbol* QZM_SetCountry(QzmModule* handle, const char* name) noexcept
 {
     if (!valid(handle))
         return nullptr;
@@ -356,7 +356,7 @@ QzmSymbol* QZM_SetCountry(QzmModule* handle, const char* name)
     return handle->country;
 }
 
-int QZM_CloseModule(QzmModule* handle, uint32_t flags, int release)
+int QZM_CloseModule(QzmModule* handle, uint32_t flags, int release) noexcept
 {
     if (!valid(handle))
         return QZM_FAILURE;
@@ -377,7 +377,7 @@ int QZM_CloseModule(QzmModule* handle, uint32_t flags, int release)
     return status;
 }
 
-int QZM_ReadCode(QzmModule* handle, void* destination, uint32_t offset, uint32_t count)
+int QZM_ReadCode(QzmModule* handle, void* destination, uint32_t offset, uint32_t count) noexcept
 {
     if (!readable(handle) || (!destination && count))
         return QZM_READ_FAILED;
@@ -388,32 +388,32 @@ int QZM_ReadCode(QzmModule* handle, void* destination, uint32_t offset, uint32_t
     return QZM_SUCCESS;
 }
 
-const unsigned char* QZM_CodeAddress(QzmModule* handle)
+const unsigned char* QZM_CodeAddress(QzmModule* handle) noexcept
 {
     if (!readable(handle) || getBE32(handle->image + kCodeOffset) == 0 || QZMR_CodeSize(handle->image) == 0)
         return nullptr;
     return QZMR_CodeStart(handle->image);
 }
 
-const unsigned char* QZM_GetRawModule(QzmModule* handle)
+const unsigned char* QZM_GetRawModule(QzmModule* handle) noexcept
 {
     return readable(handle) && handle->forReading ? handle->image : nullptr;
 }
 
-QzmDebug* QZM_DebugHandle(QzmModule* handle) { return valid(handle) ? handle->debug.get() : nullptr; }
+QzmDebug* QZM_DebugHandle(QzmModule* handle) noexcept { return valid(handle) ? handle->debug.get() : nullptr; }
 
-const char* QZM_Name(QzmModule* handle) { return readable(handle) ? recordName(handle->image) : nullptr; }
-const char* QZM_SymbolName(const QzmSymbol* symbol) { return symbol ? recordName(symbol->record) : nullptr; }
-int QZM_SymbolClass(const QzmSymbol* symbol) { return symbol ? symbol->record[7] : -1; }
+const char* QZM_Name(QzmModule* handle) noexcept { return readable(handle) ? recordName(handle->image) : nullptr; }
+const char* QZM_SymbolName(const QzmSymbol* symbol) noexcept { return symbol ? recordName(symbol->record) : nullptr; }
+int QZM_SymbolClass(const QzmSymbol* symbol) noexcept { return symbol ? symbol->record[7] : -1; }
 
-const char* QZM_SymbolType(const QzmSymbol* symbol)
+const char* QZM_SymbolType(const QzmSymbol* symbol) noexcept
 {
     return symbol && symbol->type ? recordName(symbol->type->record) : nullptr;
 }
 
-int32_t QZM_SymbolValue(const QzmSymbol* symbol) { return symbol ? QZMR_SymbolValue(symbol->record) : 0; }
+int32_t QZM_SymbolValue(const QzmSymbol* symbol) noexcept { return symbol ? QZMR_SymbolValue(symbol->record) : 0; }
 
-QzmSymbol* QZM_FindGlobal(QzmModule* handle, const char* name, const char* typeName)
+QzmSymbol* QZM_FindGlobal(QzmModule* handle, const char* name, const char* typeName) noexcept
 {
     if (!readable(handle) || !name || !typeName)
         return nullptr;
@@ -424,7 +424,7 @@ QzmSymbol* QZM_FindGlobal(QzmModule* handle, const char* name, const char* typeN
     return type && std::strcmp(type, typeName) == 0 ? found->second : nullptr;
 }
 
-void QZM_AllSymbols(QzmModule* handle, QZM_SymbolCallback callback, void* context)
+void QZM_AllSymbols(QzmModule* handle, QZM_SymbolCallback callback, void* context) noexcept
 {
     if (!readable(handle) || !callback)
         return;
@@ -435,7 +435,7 @@ void QZM_AllSymbols(QzmModule* handle, QZM_SymbolCallback callback, void* contex
         callback(context, s.get(), recordName(s->record));
 }
 
-int QZM_AllStaticOffsets(QzmModule* handle, QZM_StaticOffsetCallback callback, void* context)
+int QZM_AllStaticOffsets(QzmModule* handle, QZM_StaticOffsetCallback callback, void* context) noexcept
 {
     if (!readable(handle))
         return 0;
@@ -445,17 +445,17 @@ int QZM_AllStaticOffsets(QzmModule* handle, QZM_StaticOffsetCallback callback, v
     return int(handle->statics.size());
 }
 
-uint32_t QZM_StaticOffsetSize(QzmModule* handle)
+uint32_t QZM_StaticOffsetSize(QzmModule* handle) noexcept
 {
     return readable(handle) ? std::uint32_t(4 * handle->statics.size()) : 0;
 }
 
-int QZM_TypeExists(QzmModule* handle, const char* typeName)
+int QZM_TypeExists(QzmModule* handle, const char* typeName) noexcept
 {
     return readable(handle) && typeName && handle->types.count(typeName) ? 1 : 0;
 }
 
-const char* QZM_GetSourceFile(QzmModule* handle, const char* moduleName)
+const char* QZM_GetSourceFile(QzmModule* handle, const char* moduleName) noexcept
 {
     if (!readable(handle) || !moduleName)
         return nullptr;
@@ -464,37 +464,37 @@ const char* QZM_GetSourceFile(QzmModule* handle, const char* moduleName)
     return found == handle->sources.end() ? nullptr : found->second.c_str();
 }
 
-const char* QZM_Country(QzmModule* handle)
+const char* QZM_Country(QzmModule* handle) noexcept
 {
     return readable(handle) && handle->country ? recordName(handle->country->record) : nullptr;
 }
 
-uint32_t QZM_Timestamp(QzmModule* handle) { return readable(handle) ? QZMR_Timestamp(handle->image) : 0; }
-int QZM_Tool(QzmModule* handle) { return readable(handle) ? QZMR_Tool(handle->image) : -1; }
-const char* QZM_ToolVersion(QzmModule* handle) { return readable(handle) ? QZMR_ToolVersion(handle->image) : nullptr; }
-uint32_t QZM_Flags(QzmModule* handle) { return readable(handle) ? QZMR_Flags(handle->image) : 0; }
-uint32_t QZM_CodeSize(QzmModule* handle) { return readable(handle) ? QZMR_CodeSize(handle->image) : 0; }
-uint32_t QZM_StaticSize(QzmModule* handle) { return readable(handle) ? QZMR_StaticSize(handle->image) : 0; }
-uint32_t QZM_SymbolTableSize(QzmModule* handle) { return readable(handle) ? QZMR_SymbolTableSize(handle->image) : 0; }
-uint32_t QZM_ModuleSize(QzmModule* handle) { return readable(handle) ? QZMR_ModuleSize(handle->image) : 0; }
+uint32_t QZM_Timestamp(QzmModule* handle) noexcept { return readable(handle) ? QZMR_Timestamp(handle->image) : 0; }
+int QZM_Tool(QzmModule* handle) noexcept { return readable(handle) ? QZMR_Tool(handle->image) : -1; }
+const char* QZM_ToolVersion(QzmModule* handle) noexcept { return readable(handle) ? QZMR_ToolVersion(handle->image) : nullptr; }
+uint32_t QZM_Flags(QzmModule* handle) noexcept { return readable(handle) ? QZMR_Flags(handle->image) : 0; }
+uint32_t QZM_CodeSize(QzmModule* handle) noexcept { return readable(handle) ? QZMR_CodeSize(handle->image) : 0; }
+uint32_t QZM_StaticSize(QzmModule* handle) noexcept { return readable(handle) ? QZMR_StaticSize(handle->image) : 0; }
+uint32_t QZM_SymbolTableSize(QzmModule* handle) noexcept { return readable(handle) ? QZMR_SymbolTableSize(handle->image) : 0; }
+uint32_t QZM_ModuleSize(QzmModule* handle) noexcept { return readable(handle) ? QZMR_ModuleSize(handle->image) : 0; }
 
-const char* QZM_ToolName(QzmModule* handle)
+const char* QZM_ToolName(QzmModule* handle) noexcept
 {
     int tool = QZM_Tool(handle);
     return tool >= 0 && tool < int(std::size(kTools)) ? kTools[tool] : "";
 }
 
-const char* QZM_ClassName(int symbolClass)
+const char* QZM_ClassName(int symbolClass) noexcept
 {
     return symbolClass >= 0 && symbolClass < QZM_CLASS_COUNT ? kClasses[symbolClass].name : "";
 }
 
-int QZM_ClassFlags(int symbolClass)
+int QZM_ClassFlags(int symbolClass) noexcept
 {
     return symbolClass >= 0 && symbolClass < QZM_CLASS_COUNT ? kClasses[symbolClass].flags : 0;
 }
 
-int QZM_BadSymbolName(const char* name)
+int QZM_BadSymbolName(const char* name) noexcept
 {
     if (!name)
         return 1;
@@ -508,12 +508,12 @@ int QZM_BadSymbolName(const char* name)
     return 0;
 }
 
-const char* QZM_Message(int code)
+const char* QZM_Message(int code) noexcept
 {
     return code >= 0 && code < int(std::size(kMessages)) ? kMessages[code] : "";
 }
 
-void QZM_Initialise(void)
+void QZM_Initialise(void) noexcept
 {
     QZMR_Initialise();
     QZMD_Initialise();

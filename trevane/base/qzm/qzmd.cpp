@@ -43,20 +43,20 @@ int declareEntry(QzmFrame* frame, QzmEntry** out, const char* name, const char* 
 
 extern "C" {
 
-QzmDebug* QZMD_NewDebug(QzmModule* module)
+QzmDebug* QZMD_NewDebug(QzmModule* module) noexcept
 {
     auto* debug = new QzmDebug;
     debug->module = module;
     return debug;
 }
 
-void QZMD_DeleteDebug(QzmModule* module)
+void QZMD_DeleteDebug(QzmModule* module) noexcept
 {
     if (module && module->tag == kModuleTag)
         module->debug.reset();
 }
 
-int QZMD_Frame(QzmModule* module, QzmFrame** frame, const char* name, int frameClass, int size, int lineNumber)
+int QZMD_Frame(QzmModule* module, QzmFrame** frame, const char* name, int frameClass, int size, int lineNumber) noexcept
 {
     if (frame)
         *frame = nullptr;
@@ -82,7 +82,7 @@ int QZMD_Frame(QzmModule* module, QzmFrame** frame, const char* name, int frameC
     return QZM_SUCCESS;
 }
 
-QzmFrame* QZMD_FindFrame(QzmModule* module, const char* name)
+QzmFrame* QZMD_FindFrame(QzmModule* module, const char* name) noexcept
 {
     QzmDebug* debug = debugOf(module);
     if (!debug || !name)
@@ -91,7 +91,7 @@ QzmFrame* QZMD_FindFrame(QzmModule* module, const char* name)
     return found == debug->names.end() ? nullptr : found->second;
 }
 
-void QZMD_AllFrames(QzmModule* module, QZMD_FrameCallback callback, void* context)
+void QZMD_AllFrames(QzmModule* module, QZMD_FrameCallback callback, void* context) noexcept
 {
     QzmDebug* debug = debugOf(module);
     if (!debug || !callback)
@@ -100,13 +100,13 @@ void QZMD_AllFrames(QzmModule* module, QZMD_FrameCallback callback, void* contex
         callback(context, frame.get(), text(frame->record));
 }
 
-const char* QZMD_FrameName(const QzmFrame* frame) { return frame ? text(frame->record) : nullptr; }
-int QZMD_FrameClass(const QzmFrame* frame) { return frame ? QZMR_FrameClass(frame->record) : 0; }
-int QZMD_FrameSize(const QzmFrame* frame) { return frame ? QZMR_FrameSize(frame->record) : 0; }
-int QZMD_FrameLineNumber(const QzmFrame* frame) { return frame ? QZMR_FrameLineNumber(frame->record) : 0; }
+const char* QZMD_FrameName(const QzmFrame* frame) noexcept { return frame ? text(frame->record) : nullptr; }
+int QZMD_FrameClass(const QzmFrame* frame) noexcept { return frame ? QZMR_FrameClass(frame->record) : 0; }
+int QZMD_FrameSize(const QzmFrame* frame) noexcept { return frame ? QZMR_FrameSize(frame->record) : 0; }
+int QZMD_FrameLineNumber(const QzmFrame* frame) noexcept { return frame ? QZMR_FrameLineNumber(frame->record) : 0; }
 
 int QZMD_Entry(QzmFrame* frame, QzmEntry** entry, const char* name, const char* typeText, int flags, int dimension,
-               int offset)
+               int offset) noexcept
 {
     try {
         return declareEntry(frame, entry, name, typeText, flags, dimension, offset);
@@ -115,7 +115,7 @@ int QZMD_Entry(QzmFrame* frame, QzmEntry** entry, const char* name, const char* 
     }
 }
 
-int QZMD_CopyEntries(QzmFrame* from, QzmFrame* to, int offsetDelta)
+int QZMD_CopyEntries(QzmFrame* from, QzmFrame* to, int offsetDelta) noexcept
 {
     if (!from || !to)
         return QZM_FAILURE;
@@ -131,7 +131,7 @@ int QZMD_CopyEntries(QzmFrame* from, QzmFrame* to, int offsetDelta)
     return QZM_SUCCESS;
 }
 
-QzmEntry* QZMD_FindEntry(QzmFrame* frame, const char* name)
+QzmEntry* QZMD_FindEntry(QzmFrame* frame, const char* name) noexcept
 {
     if (!frame || !name)
         return nullptr;
@@ -139,7 +139,7 @@ QzmEntry* QZMD_FindEntry(QzmFrame* frame, const char* name)
     return found == frame->names.end() ? nullptr : found->second;
 }
 
-void QZMD_AllEntries(QzmFrame* frame, QZMD_EntryCallback callback, void* context)
+void QZMD_AllEntries(QzmFrame* frame, QZMD_EntryCallback callback, void* context) noexcept
 {
     if (!frame || !callback)
         return;
@@ -147,26 +147,26 @@ void QZMD_AllEntries(QzmFrame* frame, QZMD_EntryCallback callback, void* context
         callback(context, e.get(), text(e->record));
 }
 
-const char* QZMD_EntryName(const QzmEntry* entry) { return entry ? text(entry->record) : nullptr; }
-const char* QZMD_EntryType(const QzmEntry* entry) { return entry ? QZMR_EntryType(entry->record) : nullptr; }
-int QZMD_EntryFlags(const QzmEntry* entry) { return entry ? QZMR_EntryFlags(entry->record) : 0; }
-int QZMD_EntryDimension(const QzmEntry* entry) { return entry ? QZMR_EntryDimension(entry->record) : 0; }
-int QZMD_EntryOffset(const QzmEntry* entry) { return entry ? QZMR_EntryOffset(entry->record) : 0; }
+const char* QZMD_EntryName(const QzmEntry* entry) noexcept { return entry ? text(entry->record) : nullptr; }
+const char* QZMD_EntryType(const QzmEntry* entry) noexcept { return entry ? QZMR_EntryType(entry->record) : nullptr; }
+int QZMD_EntryFlags(const QzmEntry* entry) noexcept { return entry ? QZMR_EntryFlags(entry->record) : 0; }
+int QZMD_EntryDimension(const QzmEntry* entry) noexcept { return entry ? QZMR_EntryDimension(entry->record) : 0; }
+int QZMD_EntryOffset(const QzmEntry* entry) noexcept { return entry ? QZMR_EntryOffset(entry->record) : 0; }
 
-const char* QZMD_TypeName(const char* typeText, int flags)
+const char* QZMD_TypeName(const char* typeText, int flags) noexcept
 {
     static char buffer[256];
     std::snprintf(buffer, sizeof buffer, "%s%s", (flags & QZMD_VAR) ? "VAR " : "", typeText ? typeText : "");
     return buffer;
 }
 
-const char* QZMD_ClassName(int frameClass)
+const char* QZMD_ClassName(int frameClass) noexcept
 {
     return frameClass >= 0 && frameClass < int(std::size(kFrameClasses)) ? kFrameClasses[frameClass] : "";
 }
 
 // The image has been checked (frames and entries lie inside it, names are terminated).
-void QZMD_ReadFrames(QzmModule* module, const unsigned char* image)
+void QZMD_ReadFrames(QzmModule* module, const unsigned char* image) noexcept
 {
     QzmDebug* debug = debugOf(module);
     std::uint32_t count = getBE32(image + kFrameCount);
@@ -191,7 +191,7 @@ void QZMD_ReadFrames(QzmModule* module, const unsigned char* image)
     }
 }
 
-void QZMD_WriteFrames(QzmModule* module, unsigned char** image)
+void QZMD_WriteFrames(QzmModule* module, unsigned char** image) noexcept
 {
     QzmDebug* debug = debugOf(module);
     if (!debug || !image || !*image)
@@ -203,6 +203,6 @@ void QZMD_WriteFrames(QzmModule* module, unsigned char** image)
     }
 }
 
-void QZMD_Initialise(void) { QZMR_Initialise(); }
+void QZMD_Initialise(void) noexcept { QZMR_Initialise(); }
 
 } // extern "C"

@@ -1,6 +1,7 @@
 // Raw layout of module images: building an image in a buffer that grows in steps of 524288 bytes,
 // and reading the fields of an image, its symbol records, frames and entries.
 #include "qzm_internal.h"
+#include "trevane/sm.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,9 +16,7 @@ unsigned char* allocateBlock(std::size_t size)
     auto* p = static_cast<unsigned char*>(std::calloc(size, 1));
     if (!p) {
         // Out of memory while building a module: nothing sensible can follow.
-        std::fputs("\nProgram Exception : QZM : Out of memory\n", stdout);
-        std::fflush(stdout);
-        std::abort();
+        SM_Exception("QZM : Out of memory");
     }
     return p;
 }
@@ -42,9 +41,7 @@ unsigned char* reserve(unsigned char** image, std::uint32_t n)
         while (grown <= needed)
             grown += QZMR_GROWTH;
         if (grown > UINT32_MAX) {
-            std::fputs("\nProgram Exception : QZM : Module too large\n", stdout);
-            std::fflush(stdout);
-            std::abort();
+            SM_Exception("QZM : Module too large");
         }
         unsigned char* q = allocateBlock(std::size_t(grown));
         std::memcpy(q, p, std::size_t(length));
@@ -74,7 +71,7 @@ void countOne(unsigned char* p, std::size_t countField) { putBE32(p + countField
 
 extern "C" {
 
-unsigned char* QZMR_NewModule(const char* moduleName, int toolId, const char* toolVersion, uint32_t time)
+unsigned char* QZMR_NewModule(const char* moduleName, int toolId, const char* toolVersion, uint32_t time) noexcept
 {
     unsigned char* p = allocateBlock(QZMR_GROWTH);
     std::memcpy(p + kMagic, "QZM", 4);
@@ -88,7 +85,7 @@ unsigned char* QZMR_NewModule(const char* moduleName, int toolId, const char* to
     return p;
 }
 
-unsigned char* QZMR_ResetModule(unsigned char* image)
+unsigned char* QZMR_ResetModule(unsigned char* image) noexcept
 {
     for (std::size_t field : {kFlags, kCodeOffset, kCodeSize, kStaticOffset, kStaticCount, kStaticSize, kSymbolOffset,
                               kSymbolCount, kFrameOffset, kFrameCount, kReserved122, kLastFrame})
@@ -98,7 +95,7 @@ unsigned char* QZMR_ResetModule(unsigned char* image)
     return image;
 }
 
-unsigned char* QZMR_NewSymbol(const char* name, int symbolClass, unsigned typeIndex, int32_t value)
+unsigned char* QZMR_NewSymbol(const char* name, int symbolClass, unsigned typeIndex, int32_t value) noexcept
 {
     std::string_view n = cut(name);  // longer names would not fit the record's length byte
     std::size_t length = (8 + n.size() + 1 + 1) & ~std::size_t(1);
@@ -111,7 +108,7 @@ unsigned char* QZMR_NewSymbol(const char* name, int symbolClass, unsigned typeIn
     return r;
 }
 
-unsigned char* QZMR_NewFrame(const char* name, int frameClass, int size, int lineNumber)
+unsigned char* QZMR_NewFrame(const char* name, int frameClass, int size, int lineNumber) noexcept
 {
     unsigned char* r = allocateBlock(kFrameSize);
     putText(r, name);
@@ -121,7 +118,7 @@ unsigned char* QZMR_NewFrame(const char* name, int frameClass, int size, int lin
     return r;
 }
 
-unsigned char* QZMR_NewEntry(const char* name, const char* typeText, int flags, int dimension, int offset)
+unsigned char* QZMR_NewEntry(const char* name, const char* typeText, int flags, int dimension, int offset) noexcept
 {
     unsigned char* r = allocateBlock(kEntrySize);
     putText(r, name);
@@ -132,12 +129,12 @@ unsigned char* QZMR_NewEntry(const char* name, const char* typeText, int flags, 
     return r;
 }
 
-void QZMR_DeleteSymbol(void* block) { std::free(block); }
-void QZMR_DeleteFrame(void* block) { std::free(block); }
-void QZMR_DeleteEntry(void* block) { std::free(block); }
-void QZMR_DeleteModule(void* block) { std::free(block); }
+void QZMR_DeleteSymbol(void* block) noexcept { std::free(block); }
+void QZMR_DeleteFrame(void* block) noexcept { std::free(block); }
+void QZMR_DeleteEntry(void* block) noexcept { std::free(block); }
+void QZMR_DeleteModule(void* block) noexcept { std::free(block); }
 
-uint32_t QZMR_PutCode(unsigned char** image, const void* bytes, uint32_t count)
+uint32_t QZMR_PutCode(unsigned char** image, const void* bytes, uint32_t count) noexcept
 {
     unsigned char* p = *image;
     std::uint32_t before = getBE32(p + kCodeSize);
@@ -150,21 +147,21 @@ uint32_t QZMR_PutCode(unsigned char** image, const void* bytes, uint32_t count)
     return before;
 }
 
-void QZMR_PutStaticOffset(unsigned char** image, uint32_t offset)
+void QZMR_PutStaticOffset(unsigned char** image, uint32_t offset) noexcept
 {
     openSection(*image, kStaticOffset, kStaticCount);
     putBE32(reserve(image, 4), offset);
     countOne(*image, kStaticCount);
 }
 
-void QZMR_PutSymbol(unsigned char** image, const unsigned char* record)
+void QZMR_PutSymbol(unsigned char** image, const unsigned char* record) noexcept
 {
     openSection(*image, kSymbolOffset, kSymbolCount);
     std::memcpy(reserve(image, record[6]), record, record[6]);
     countOne(*image, kSymbolCount);
 }
 
-void QZMR_PutFrame(unsigned char** image, const unsigned char* frame)
+void QZMR_PutFrame(unsigned char** image, const unsigned char* frame) noexcept
 {
     openSection(*image, kFrameOffset, kFrameCount);
     std::uint32_t at = getLE32(*image + kLength);
@@ -173,7 +170,7 @@ void QZMR_PutFrame(unsigned char** image, const unsigned char* frame)
     countOne(*image, kFrameCount);
 }
 
-void QZMR_PutEntry(unsigned char** image, const unsigned char* entry)
+void QZMR_PutEntry(unsigned char** image, const unsigned char* entry) noexcept
 {
     std::uint32_t frame = getLE32(*image + kLastFrame);
     if (frame == 0)
@@ -183,9 +180,9 @@ void QZMR_PutEntry(unsigned char** image, const unsigned char* entry)
     putBE16(count, getBE16(count) + 1u);
 }
 
-void QZMR_SetStaticSize(unsigned char* image, uint32_t size) { putBE32(image + kStaticSize, size); }
+void QZMR_SetStaticSize(unsigned char* image, uint32_t size) noexcept { putBE32(image + kStaticSize, size); }
 
-uint32_t QZMR_CompleteModule(unsigned char* image, uint32_t flags, unsigned char** buffer, uint32_t* size)
+uint32_t QZMR_CompleteModule(unsigned char* image, uint32_t flags, unsigned char** buffer, uint32_t* size) noexcept
 {
     putBE32(image + kFlags, flags);
     std::uint32_t moduleSize = QZMR_ModuleSize(image);
@@ -196,11 +193,11 @@ uint32_t QZMR_CompleteModule(unsigned char* image, uint32_t flags, unsigned char
     return moduleSize;
 }
 
-int QZMR_GetQZMVersion(void) { return QZMR_VERSION; }
-int QZMR_HeaderSize(void) { return QZMR_HEADER_SIZE; }
-const unsigned char* QZMR_HeaderStart(const unsigned char* image) { return image; }
+int QZMR_GetQZMVersion(void) noexcept { return QZMR_VERSION; }
+int QZMR_HeaderSize(void) noexcept { return QZMR_HEADER_SIZE; }
+const unsigned char* QZMR_HeaderStart(const unsigned char* image) noexcept { return image; }
 
-int QZMR_CheckModule(const unsigned char* image)
+int QZMR_CheckModule(const unsigned char* image) noexcept
 {
     if (std::memcmp(image, "QZM", 4) != 0)
         return QZM_NOT_QZM;
@@ -212,7 +209,7 @@ int QZMR_CheckModule(const unsigned char* image)
     return QZM_SUCCESS;
 }
 
-int QZMR_SetUpModule(QzmModule* module, unsigned char* image)
+int QZMR_SetUpModule(QzmModule* module, unsigned char* image) noexcept
 {
     int status = QZMR_CheckModule(image);
     if (status == 0 && module)
@@ -220,23 +217,23 @@ int QZMR_SetUpModule(QzmModule* module, unsigned char* image)
     return status;
 }
 
-uint32_t QZMR_Timestamp(const unsigned char* image) { return getBE32(image + kTime); }
-uint32_t QZMR_Flags(const unsigned char* image) { return getBE32(image + kFlags); }
-uint32_t QZMR_CodeSize(const unsigned char* image) { return getBE32(image + kCodeSize); }
-uint32_t QZMR_StaticSize(const unsigned char* image) { return getBE32(image + kStaticSize); }
-int QZMR_Tool(const unsigned char* image) { return getSigned16(image + kTool); }
-const char* QZMR_ToolVersion(const unsigned char* image) { return reinterpret_cast<const char*>(image + kToolVersion); }
-const unsigned char* QZMR_CodeStart(const unsigned char* image) { return image + getBE32(image + kCodeOffset); }
+uint32_t QZMR_Timestamp(const unsigned char* image) noexcept { return getBE32(image + kTime); }
+uint32_t QZMR_Flags(const unsigned char* image) noexcept { return getBE32(image + kFlags); }
+uint32_t QZMR_CodeSize(const unsigned char* image) noexcept { return getBE32(image + kCodeSize); }
+uint32_t QZMR_StaticSize(const unsigned char* image) noexcept { return getBE32(image + kStaticSize); }
+int QZMR_Tool(const unsigned char* image) noexcept { return getSigned16(image + kTool); }
+const char* QZMR_ToolVersion(const unsigned char* image) noexcept { return reinterpret_cast<const char*>(image + kToolVersion); }
+const unsigned char* QZMR_CodeStart(const unsigned char* image) noexcept { return image + getBE32(image + kCodeOffset); }
 
-void QZMR_ReadCode(const unsigned char* image, void* destination, uint32_t offset, uint32_t count)
+void QZMR_ReadCode(const unsigned char* image, void* destination, uint32_t offset, uint32_t count) noexcept
 {
     if (count)
         std::memcpy(destination, QZMR_CodeStart(image) + offset, count);
 }
 
-const unsigned char* QZMR_SymbolTableStart(const unsigned char* image) { return image + getBE32(image + kSymbolOffset); }
+const unsigned char* QZMR_SymbolTableStart(const unsigned char* image) noexcept { return image + getBE32(image + kSymbolOffset); }
 
-uint32_t QZMR_SymbolTableSize(const unsigned char* image)
+uint32_t QZMR_SymbolTableSize(const unsigned char* image) noexcept
 {
     std::uint32_t count = getBE32(image + kSymbolCount);
     if (count == 0)
@@ -250,7 +247,7 @@ uint32_t QZMR_SymbolTableSize(const unsigned char* image)
     return total;
 }
 
-uint32_t QZMR_ModuleSize(const unsigned char* image)
+uint32_t QZMR_ModuleSize(const unsigned char* image) noexcept
 {
     std::uint32_t size = kHeaderSize + getBE32(image + kCodeSize) + 4 * getBE32(image + kStaticCount) +
                          QZMR_SymbolTableSize(image);
@@ -266,7 +263,7 @@ uint32_t QZMR_ModuleSize(const unsigned char* image)
     return size;
 }
 
-void QZMR_AllStaticOffsets(const unsigned char* image, QZMR_StaticOffsetCallback callback, void* context)
+void QZMR_AllStaticOffsets(const unsigned char* image, QZMR_StaticOffsetCallback callback, void* context) noexcept
 {
     std::uint32_t count = getBE32(image + kStaticCount);
     if (count == 0 || !callback)
@@ -276,7 +273,7 @@ void QZMR_AllStaticOffsets(const unsigned char* image, QZMR_StaticOffsetCallback
         callback(context, getBE32(p + 4 * i));
 }
 
-void QZMR_AllSymbols(const unsigned char* image, QZMR_SymbolCallback callback, void* context)
+void QZMR_AllSymbols(const unsigned char* image, QZMR_SymbolCallback callback, void* context) noexcept
 {
     std::uint32_t count = getBE32(image + kSymbolCount);
     if (count == 0 || !callback)
@@ -286,7 +283,7 @@ void QZMR_AllSymbols(const unsigned char* image, QZMR_SymbolCallback callback, v
         callback(context, r, QZMR_SymbolName(r));
 }
 
-const unsigned char* QZMR_FindSymbol(const unsigned char* image, const char* name)
+const unsigned char* QZMR_FindSymbol(const unsigned char* image, const char* name) noexcept
 {
     std::uint32_t count = getBE32(image + kSymbolCount);
     if (count == 0 || !name)
@@ -298,13 +295,13 @@ const unsigned char* QZMR_FindSymbol(const unsigned char* image, const char* nam
     return nullptr;
 }
 
-const char* QZMR_Name(const unsigned char* record) { return reinterpret_cast<const char*>(record + 8); }
-const char* QZMR_SymbolName(const unsigned char* record) { return reinterpret_cast<const char*>(record + 8); }
-int QZMR_SymbolClass(const unsigned char* record) { return record[7]; }
-unsigned QZMR_SymbolType(const unsigned char* record) { return getBE16(record + 4); }
-int32_t QZMR_SymbolValue(const unsigned char* record) { return std::int32_t(getBE32(record)); }
+const char* QZMR_Name(const unsigned char* record) noexcept { return reinterpret_cast<const char*>(record + 8); }
+const char* QZMR_SymbolName(const unsigned char* record) noexcept { return reinterpret_cast<const char*>(record + 8); }
+int QZMR_SymbolClass(const unsigned char* record) noexcept { return record[7]; }
+unsigned QZMR_SymbolType(const unsigned char* record) noexcept { return getBE16(record + 4); }
+int32_t QZMR_SymbolValue(const unsigned char* record) noexcept { return std::int32_t(getBE32(record)); }
 
-void QZMR_AllFrames(const unsigned char* image, QZMR_FrameCallback callback, void* context)
+void QZMR_AllFrames(const unsigned char* image, QZMR_FrameCallback callback, void* context) noexcept
 {
     std::uint32_t count = getBE32(image + kFrameCount);
     if (count == 0 || !callback)
@@ -316,12 +313,12 @@ void QZMR_AllFrames(const unsigned char* image, QZMR_FrameCallback callback, voi
     }
 }
 
-const char* QZMR_FrameName(const unsigned char* frame) { return reinterpret_cast<const char*>(frame); }
-int QZMR_FrameClass(const unsigned char* frame) { return getSigned16(frame + 32); }
-int QZMR_FrameSize(const unsigned char* frame) { return getSigned16(frame + 34); }
-int QZMR_FrameLineNumber(const unsigned char* frame) { return getSigned16(frame + 36); }
+const char* QZMR_FrameName(const unsigned char* frame) noexcept { return reinterpret_cast<const char*>(frame); }
+int QZMR_FrameClass(const unsigned char* frame) noexcept { return getSigned16(frame + 32); }
+int QZMR_FrameSize(const unsigned char* frame) noexcept { return getSigned16(frame + 34); }
+int QZMR_FrameLineNumber(const unsigned char* frame) noexcept { return getSigned16(frame + 36); }
 
-int QZMR_AllEntries(const unsigned char* frame, QZMR_EntryCallback callback, void* context)
+int QZMR_AllEntries(const unsigned char* frame, QZMR_EntryCallback callback, void* context) noexcept
 {
     int count = getSigned16(frame + 38);
     int result = 0;
@@ -333,12 +330,12 @@ int QZMR_AllEntries(const unsigned char* frame, QZMR_EntryCallback callback, voi
     return result;
 }
 
-const char* QZMR_EntryName(const unsigned char* entry) { return reinterpret_cast<const char*>(entry); }
-const char* QZMR_EntryType(const unsigned char* entry) { return reinterpret_cast<const char*>(entry + 32); }
-int QZMR_EntryFlags(const unsigned char* entry) { return getSigned16(entry + 64); }
-int QZMR_EntryDimension(const unsigned char* entry) { return getSigned16(entry + 66); }
-int QZMR_EntryOffset(const unsigned char* entry) { return getSigned16(entry + 68); }
+const char* QZMR_EntryName(const unsigned char* entry) noexcept { return reinterpret_cast<const char*>(entry); }
+const char* QZMR_EntryType(const unsigned char* entry) noexcept { return reinterpret_cast<const char*>(entry + 32); }
+int QZMR_EntryFlags(const unsigned char* entry) noexcept { return getSigned16(entry + 64); }
+int QZMR_EntryDimension(const unsigned char* entry) noexcept { return getSigned16(entry + 66); }
+int QZMR_EntryOffset(const unsigned char* entry) noexcept { return getSigned16(entry + 68); }
 
-void QZMR_Initialise(void) {}
+void QZMR_Initialise(void) noexcept {}
 
 } // extern "C"

@@ -17,12 +17,12 @@
 
 #include <stdint.h>
 
+#include "trevane/types.h"
+
 #include "trevane/qzmd.h"
 #include "trevane/qzmr.h"
 
-#ifdef __cplusplus
-extern "C" {
-#endif
+TRV_BEGIN_DECLS
 
 typedef struct QzmModule QzmModule;
 typedef struct QzmSymbol QzmSymbol;
@@ -82,68 +82,66 @@ typedef int (*QZM_SymbolCallback)(void* context, QzmSymbol* symbol, const char* 
 typedef int (*QZM_StaticOffsetCallback)(void* context, uint32_t offset);
 
 /* Opening and creating; 0 with a handle, or 7 with *handle null. */
-TREVANE_API int QZM_OpenModule(QzmModule** handle, const char* name);
-TREVANE_API int QZM_NewModule(QzmModule** handle, const char* fileName, int toolId, const char* toolVersion, int withStartSymbol);
-TREVANE_API int QZM_NewNameModule(QzmModule** handle, const char* fileName, int toolId, const char* toolVersion, const char* startName);
+TRV_API int QZM_OpenModule(QzmModule** handle, const char* name) TRV_NOEXCEPT;
+TRV_API int QZM_NewModule(QzmModule** handle, const char* fileName, int toolId, const char* toolVersion, int withStartSymbol) TRV_NOEXCEPT;
+TRV_API int QZM_NewNameModule(QzmModule** handle, const char* fileName, int toolId, const char* toolVersion, const char* startName) TRV_NOEXCEPT;
 
 /* Writing. */
-TREVANE_API uint32_t QZM_Code(QzmModule* handle, const void* bytes, uint32_t count);
-TREVANE_API void QZM_StaticData(QzmModule* handle, uint32_t offset);
-TREVANE_API void QZM_SetStaticSize(QzmModule* handle, uint32_t size);
+TRV_API uint32_t QZM_Code(QzmModule* handle, const void* bytes, uint32_t count) TRV_NOEXCEPT;
+TRV_API void QZM_StaticData(QzmModule* handle, uint32_t offset) TRV_NOEXCEPT;
+TRV_API void QZM_SetStaticSize(QzmModule* handle, uint32_t size) TRV_NOEXCEPT;
 /* 0; 4 when name or type name has 32 or more characters; 5 when QZM_BadSymbolName rejects name;
  * 3 for a class outside 0 to 24, a null name or type name, or a module opened for reading.
  * A 257th type name ends the process ("QZM : Too many types"). */
-TREVANE_API int QZM_Symbol(QzmModule* handle, int symbolClass, const char* name, const char* typeName, int32_t value);
+TRV_API int QZM_Symbol(QzmModule* handle, int symbolClass, const char* name, const char* typeName, int32_t value) TRV_NOEXCEPT;
 /* The country symbol; the first call declares it, later calls return it. Null when the name is
  * not a valid symbol name. */
-TREVANE_API QzmSymbol* QZM_SetCountry(QzmModule* handle, const char* name);
+TRV_API QzmSymbol* QZM_SetCountry(QzmModule* handle, const char* name) TRV_NOEXCEPT;
 /* Writes a module being written (0, or 3 when the file cannot be written; the target is then left
  * as it was) or releases the image of an opened module (0). flags 0x02 discards the module: no
  * file is left at the target. With release non-zero the handle is freed in every case. */
-TREVANE_API int QZM_CloseModule(QzmModule* handle, uint32_t flags, int release);
+TRV_API int QZM_CloseModule(QzmModule* handle, uint32_t flags, int release) TRV_NOEXCEPT;
 
 /* Reading. */
 /* 0, or 8 when the range is not inside the code area. */
-TREVANE_API int QZM_ReadCode(QzmModule* handle, void* destination, uint32_t offset, uint32_t count);
+TRV_API int QZM_ReadCode(QzmModule* handle, void* destination, uint32_t offset, uint32_t count) TRV_NOEXCEPT;
 /* Null when the module has no code. */
-TREVANE_API const unsigned char* QZM_CodeAddress(QzmModule* handle);
-TREVANE_API const unsigned char* QZM_GetRawModule(QzmModule* handle);
-TREVANE_API QzmDebug* QZM_DebugHandle(QzmModule* handle);
-TREVANE_API const char* QZM_Name(QzmModule* handle);
-TREVANE_API const char* QZM_SymbolName(const QzmSymbol* symbol);
-TREVANE_API int QZM_SymbolClass(const QzmSymbol* symbol);
+TRV_API const unsigned char* QZM_CodeAddress(QzmModule* handle) TRV_NOEXCEPT;
+TRV_API const unsigned char* QZM_GetRawModule(QzmModule* handle) TRV_NOEXCEPT;
+TRV_API QzmDebug* QZM_DebugHandle(QzmModule* handle) TRV_NOEXCEPT;
+TRV_API const char* QZM_Name(QzmModule* handle) TRV_NOEXCEPT;
+TRV_API const char* QZM_SymbolName(const QzmSymbol* symbol) TRV_NOEXCEPT;
+TRV_API int QZM_SymbolClass(const QzmSymbol* symbol) TRV_NOEXCEPT;
 /* The name of the symbol's TYPE symbol; null for TYPE symbols. */
-TREVANE_API const char* QZM_SymbolType(const QzmSymbol* symbol);
-TREVANE_API int32_t QZM_SymbolValue(const QzmSymbol* symbol);
-TREVANE_API QzmSymbol* QZM_FindGlobal(QzmModule* handle, const char* name, const char* typeName);
-TREVANE_API void QZM_AllSymbols(QzmModule* handle, QZM_SymbolCallback callback, void* context);
-TREVANE_API int QZM_AllStaticOffsets(QzmModule* handle, QZM_StaticOffsetCallback callback, void* context);
-TREVANE_API uint32_t QZM_StaticOffsetSize(QzmModule* handle);
-TREVANE_API int QZM_TypeExists(QzmModule* handle, const char* typeName);
-TREVANE_API const char* QZM_GetSourceFile(QzmModule* handle, const char* moduleName);
-TREVANE_API const char* QZM_Country(QzmModule* handle);
-TREVANE_API uint32_t QZM_Timestamp(QzmModule* handle);
-TREVANE_API int QZM_Tool(QzmModule* handle);
-TREVANE_API const char* QZM_ToolVersion(QzmModule* handle);
-TREVANE_API uint32_t QZM_Flags(QzmModule* handle);
-TREVANE_API uint32_t QZM_CodeSize(QzmModule* handle);
-TREVANE_API uint32_t QZM_StaticSize(QzmModule* handle);
-TREVANE_API uint32_t QZM_SymbolTableSize(QzmModule* handle);
-TREVANE_API uint32_t QZM_ModuleSize(QzmModule* handle);
+TRV_API const char* QZM_SymbolType(const QzmSymbol* symbol) TRV_NOEXCEPT;
+TRV_API int32_t QZM_SymbolValue(const QzmSymbol* symbol) TRV_NOEXCEPT;
+TRV_API QzmSymbol* QZM_FindGlobal(QzmModule* handle, const char* name, const char* typeName) TRV_NOEXCEPT;
+TRV_API void QZM_AllSymbols(QzmModule* handle, QZM_SymbolCallback callback, void* context) TRV_NOEXCEPT;
+TRV_API int QZM_AllStaticOffsets(QzmModule* handle, QZM_StaticOffsetCallback callback, void* context) TRV_NOEXCEPT;
+TRV_API uint32_t QZM_StaticOffsetSize(QzmModule* handle) TRV_NOEXCEPT;
+TRV_API int QZM_TypeExists(QzmModule* handle, const char* typeName) TRV_NOEXCEPT;
+TRV_API const char* QZM_GetSourceFile(QzmModule* handle, const char* moduleName) TRV_NOEXCEPT;
+TRV_API const char* QZM_Country(QzmModule* handle) TRV_NOEXCEPT;
+TRV_API uint32_t QZM_Timestamp(QzmModule* handle) TRV_NOEXCEPT;
+TRV_API int QZM_Tool(QzmModule* handle) TRV_NOEXCEPT;
+TRV_API const char* QZM_ToolVersion(QzmModule* handle) TRV_NOEXCEPT;
+TRV_API uint32_t QZM_Flags(QzmModule* handle) TRV_NOEXCEPT;
+TRV_API uint32_t QZM_CodeSize(QzmModule* handle) TRV_NOEXCEPT;
+TRV_API uint32_t QZM_StaticSize(QzmModule* handle) TRV_NOEXCEPT;
+TRV_API uint32_t QZM_SymbolTableSize(QzmModule* handle) TRV_NOEXCEPT;
+TRV_API uint32_t QZM_ModuleSize(QzmModule* handle) TRV_NOEXCEPT;
 /* "JEXA7", "QZMLINK", "PQZM", "BQZM", "HALVEX_BUILDER"; "" for any other id. */
-TREVANE_API const char* QZM_ToolName(QzmModule* handle);
+TRV_API const char* QZM_ToolName(QzmModule* handle) TRV_NOEXCEPT;
 
 /* Tables and checks. */
 /* The class's name, "" outside 0 to 24. */
-TREVANE_API const char* QZM_ClassName(int symbolClass);
+TRV_API const char* QZM_ClassName(int symbolClass) TRV_NOEXCEPT;
 /* The class's flags, 0 outside 0 to 24. */
-TREVANE_API int QZM_ClassFlags(int symbolClass);
-TREVANE_API int QZM_BadSymbolName(const char* name);
-TREVANE_API const char* QZM_Message(int code);
-TREVANE_API void QZM_Initialise(void);
+TRV_API int QZM_ClassFlags(int symbolClass) TRV_NOEXCEPT;
+TRV_API int QZM_BadSymbolName(const char* name) TRV_NOEXCEPT;
+TRV_API const char* QZM_Message(int code) TRV_NOEXCEPT;
+TRV_API void QZM_Initialise(void) TRV_NOEXCEPT;
 
-#ifdef __cplusplus
-}
-#endif
+TRV_END_DECLS
 
 #endif

@@ -10,13 +10,9 @@
 
 #include <stdint.h>
 
-#ifndef TREVANE_API
-#define TREVANE_API __attribute__((visibility("default")))
-#endif
+#include "trevane/types.h"
 
-#ifdef __cplusplus
-extern "C" {
-#endif
+TRV_BEGIN_DECLS
 
 typedef struct QzmModule QzmModule;
 typedef struct QzmDebug QzmDebug;
@@ -36,47 +32,45 @@ typedef int (*QZMD_FrameCallback)(void* context, QzmFrame* frame, const char* na
 typedef int (*QZMD_EntryCallback)(void* context, QzmEntry* entry, const char* name);
 
 /* Made and freed by the module functions; clients do not call these two. */
-TREVANE_API QzmDebug* QZMD_NewDebug(QzmModule* module);
-TREVANE_API void QZMD_DeleteDebug(QzmModule* module);
+TRV_API QzmDebug* QZMD_NewDebug(QzmModule* module) TRV_NOEXCEPT;
+TRV_API void QZMD_DeleteDebug(QzmModule* module) TRV_NOEXCEPT;
 
 /* 0, or 6 when the module already has a frame of that name (the first one stays). frame may be
  * null. 3 for a null module or name. */
-TREVANE_API int QZMD_Frame(QzmModule* module, QzmFrame** frame, const char* name, int frameClass, int size, int lineNumber);
-TREVANE_API QzmFrame* QZMD_FindFrame(QzmModule* module, const char* name);
+TRV_API int QZMD_Frame(QzmModule* module, QzmFrame** frame, const char* name, int frameClass, int size, int lineNumber) TRV_NOEXCEPT;
+TRV_API QzmFrame* QZMD_FindFrame(QzmModule* module, const char* name) TRV_NOEXCEPT;
 /* Newest first for a module being written; declaration order for an opened module. */
-TREVANE_API void QZMD_AllFrames(QzmModule* module, QZMD_FrameCallback callback, void* context);
-TREVANE_API const char* QZMD_FrameName(const QzmFrame* frame);
-TREVANE_API int QZMD_FrameClass(const QzmFrame* frame);
-TREVANE_API int QZMD_FrameSize(const QzmFrame* frame);
-TREVANE_API int QZMD_FrameLineNumber(const QzmFrame* frame);
+TRV_API void QZMD_AllFrames(QzmModule* module, QZMD_FrameCallback callback, void* context) TRV_NOEXCEPT;
+TRV_API const char* QZMD_FrameName(const QzmFrame* frame) TRV_NOEXCEPT;
+TRV_API int QZMD_FrameClass(const QzmFrame* frame) TRV_NOEXCEPT;
+TRV_API int QZMD_FrameSize(const QzmFrame* frame) TRV_NOEXCEPT;
+TRV_API int QZMD_FrameLineNumber(const QzmFrame* frame) TRV_NOEXCEPT;
 
 /* 0, or 6 when the frame has an entry of that name. Entries are kept by ascending offset, equal
  * offsets in declaration order. entry may be null. 3 for a null frame or name. */
-TREVANE_API int QZMD_Entry(QzmFrame* frame, QzmEntry** entry, const char* name, const char* typeText, int flags, int dimension, int offset);
+TRV_API int QZMD_Entry(QzmFrame* frame, QzmEntry** entry, const char* name, const char* typeText, int flags, int dimension, int offset) TRV_NOEXCEPT;
 /* Declares in `to` a copy of every entry of `from` with its offset raised by offsetDelta; stops at
  * the first declaration that fails and returns its status. */
-TREVANE_API int QZMD_CopyEntries(QzmFrame* from, QzmFrame* to, int offsetDelta);
-TREVANE_API QzmEntry* QZMD_FindEntry(QzmFrame* frame, const char* name);
-TREVANE_API void QZMD_AllEntries(QzmFrame* frame, QZMD_EntryCallback callback, void* context);
-TREVANE_API const char* QZMD_EntryName(const QzmEntry* entry);
-TREVANE_API const char* QZMD_EntryType(const QzmEntry* entry);
-TREVANE_API int QZMD_EntryFlags(const QzmEntry* entry);
-TREVANE_API int QZMD_EntryDimension(const QzmEntry* entry);
-TREVANE_API int QZMD_EntryOffset(const QzmEntry* entry);
+TRV_API int QZMD_CopyEntries(QzmFrame* from, QzmFrame* to, int offsetDelta) TRV_NOEXCEPT;
+TRV_API QzmEntry* QZMD_FindEntry(QzmFrame* frame, const char* name) TRV_NOEXCEPT;
+TRV_API void QZMD_AllEntries(QzmFrame* frame, QZMD_EntryCallback callback, void* context) TRV_NOEXCEPT;
+TRV_API const char* QZMD_EntryName(const QzmEntry* entry) TRV_NOEXCEPT;
+TRV_API const char* QZMD_EntryType(const QzmEntry* entry) TRV_NOEXCEPT;
+TRV_API int QZMD_EntryFlags(const QzmEntry* entry) TRV_NOEXCEPT;
+TRV_API int QZMD_EntryDimension(const QzmEntry* entry) TRV_NOEXCEPT;
+TRV_API int QZMD_EntryOffset(const QzmEntry* entry) TRV_NOEXCEPT;
 
 /* "VAR " and the type text when flags has 0x1000, else the type text; in one static buffer that
  * the next call overwrites (texts past 250 characters are cut). */
-TREVANE_API const char* QZMD_TypeName(const char* typeText, int flags);
+TRV_API const char* QZMD_TypeName(const char* typeText, int flags) TRV_NOEXCEPT;
 /* "FUNCTION", "TREE", "STATIC DATA", "RECORD", "ENUMERATION"; "" for any other class. */
-TREVANE_API const char* QZMD_ClassName(int frameClass);
+TRV_API const char* QZMD_ClassName(int frameClass) TRV_NOEXCEPT;
 
 /* Used by the module functions when a module is opened or closed. */
-TREVANE_API void QZMD_ReadFrames(QzmModule* module, const unsigned char* image);
-TREVANE_API void QZMD_WriteFrames(QzmModule* module, unsigned char** image);
-TREVANE_API void QZMD_Initialise(void);
+TRV_API void QZMD_ReadFrames(QzmModule* module, const unsigned char* image) TRV_NOEXCEPT;
+TRV_API void QZMD_WriteFrames(QzmModule* module, unsigned char** image) TRV_NOEXCEPT;
+TRV_API void QZMD_Initialise(void) TRV_NOEXCEPT;
 
-#ifdef __cplusplus
-}
-#endif
+TRV_END_DECLS
 
 #endif

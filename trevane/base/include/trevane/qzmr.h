@@ -15,13 +15,9 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#ifndef TREVANE_API
-#define TREVANE_API __attribute__((visibility("default")))
-#endif
+#include "trevane/types.h"
 
-#ifdef __cplusplus
-extern "C" {
-#endif
+TRV_BEGIN_DECLS
 
 typedef struct QzmModule QzmModule;
 
@@ -41,68 +37,66 @@ typedef int (*QZMR_EntryCallback)(void* context, const unsigned char* entry, con
 
 /* Building. Functions that append take the address of the caller's image pointer: a grown image
  * moves and the pointer is updated. */
-TREVANE_API unsigned char* QZMR_NewModule(const char* moduleName, int toolId, const char* toolVersion, uint32_t time);
-TREVANE_API unsigned char* QZMR_ResetModule(unsigned char* image);
-TREVANE_API unsigned char* QZMR_NewSymbol(const char* name, int symbolClass, unsigned typeIndex, int32_t value);
-TREVANE_API unsigned char* QZMR_NewFrame(const char* name, int frameClass, int size, int lineNumber);
-TREVANE_API unsigned char* QZMR_NewEntry(const char* name, const char* typeText, int flags, int dimension, int offset);
-TREVANE_API void QZMR_DeleteSymbol(void* block);
-TREVANE_API void QZMR_DeleteFrame(void* block);
-TREVANE_API void QZMR_DeleteEntry(void* block);
-TREVANE_API void QZMR_DeleteModule(void* block);
+TRV_API unsigned char* QZMR_NewModule(const char* moduleName, int toolId, const char* toolVersion, uint32_t time) TRV_NOEXCEPT;
+TRV_API unsigned char* QZMR_ResetModule(unsigned char* image) TRV_NOEXCEPT;
+TRV_API unsigned char* QZMR_NewSymbol(const char* name, int symbolClass, unsigned typeIndex, int32_t value) TRV_NOEXCEPT;
+TRV_API unsigned char* QZMR_NewFrame(const char* name, int frameClass, int size, int lineNumber) TRV_NOEXCEPT;
+TRV_API unsigned char* QZMR_NewEntry(const char* name, const char* typeText, int flags, int dimension, int offset) TRV_NOEXCEPT;
+TRV_API void QZMR_DeleteSymbol(void* block) TRV_NOEXCEPT;
+TRV_API void QZMR_DeleteFrame(void* block) TRV_NOEXCEPT;
+TRV_API void QZMR_DeleteEntry(void* block) TRV_NOEXCEPT;
+TRV_API void QZMR_DeleteModule(void* block) TRV_NOEXCEPT;
 /* Returns the code size before the call. */
-TREVANE_API uint32_t QZMR_PutCode(unsigned char** image, const void* bytes, uint32_t count);
-TREVANE_API void QZMR_PutStaticOffset(unsigned char** image, uint32_t offset);
-TREVANE_API void QZMR_PutSymbol(unsigned char** image, const unsigned char* record);
-TREVANE_API void QZMR_PutFrame(unsigned char** image, const unsigned char* frame);
+TRV_API uint32_t QZMR_PutCode(unsigned char** image, const void* bytes, uint32_t count) TRV_NOEXCEPT;
+TRV_API void QZMR_PutStaticOffset(unsigned char** image, uint32_t offset) TRV_NOEXCEPT;
+TRV_API void QZMR_PutSymbol(unsigned char** image, const unsigned char* record) TRV_NOEXCEPT;
+TRV_API void QZMR_PutFrame(unsigned char** image, const unsigned char* frame) TRV_NOEXCEPT;
 /* Counts the entry in the frame appended last; without any frame the entry is not appended. */
-TREVANE_API void QZMR_PutEntry(unsigned char** image, const unsigned char* entry);
-TREVANE_API void QZMR_SetStaticSize(unsigned char* image, uint32_t size);
+TRV_API void QZMR_PutEntry(unsigned char** image, const unsigned char* entry) TRV_NOEXCEPT;
+TRV_API void QZMR_SetStaticSize(unsigned char* image, uint32_t size) TRV_NOEXCEPT;
 /* Writes flags into the header; hands out the image and the number of bytes to write to the file. */
-TREVANE_API uint32_t QZMR_CompleteModule(unsigned char* image, uint32_t flags, unsigned char** buffer, uint32_t* size);
+TRV_API uint32_t QZMR_CompleteModule(unsigned char* image, uint32_t flags, unsigned char** buffer, uint32_t* size) TRV_NOEXCEPT;
 
 /* Reading. */
-TREVANE_API int QZMR_GetQZMVersion(void);
-TREVANE_API int QZMR_HeaderSize(void);
-TREVANE_API const unsigned char* QZMR_HeaderStart(const unsigned char* image);
+TRV_API int QZMR_GetQZMVersion(void) TRV_NOEXCEPT;
+TRV_API int QZMR_HeaderSize(void) TRV_NOEXCEPT;
+TRV_API const unsigned char* QZMR_HeaderStart(const unsigned char* image) TRV_NOEXCEPT;
 /* 0 good, 1 not a module (magic), 2 version too old, 9 version too new. Reads the first 8 bytes. */
-TREVANE_API int QZMR_CheckModule(const unsigned char* image);
-TREVANE_API int QZMR_SetUpModule(QzmModule* module, unsigned char* image);
-TREVANE_API uint32_t QZMR_Timestamp(const unsigned char* image);
-TREVANE_API uint32_t QZMR_Flags(const unsigned char* image);
-TREVANE_API uint32_t QZMR_CodeSize(const unsigned char* image);
-TREVANE_API uint32_t QZMR_StaticSize(const unsigned char* image);
-TREVANE_API int QZMR_Tool(const unsigned char* image);
-TREVANE_API const char* QZMR_ToolVersion(const unsigned char* image);
-TREVANE_API const unsigned char* QZMR_CodeStart(const unsigned char* image);
-TREVANE_API void QZMR_ReadCode(const unsigned char* image, void* destination, uint32_t offset, uint32_t count);
-TREVANE_API const unsigned char* QZMR_SymbolTableStart(const unsigned char* image);
-TREVANE_API uint32_t QZMR_SymbolTableSize(const unsigned char* image);
-TREVANE_API uint32_t QZMR_ModuleSize(const unsigned char* image);
-TREVANE_API void QZMR_AllStaticOffsets(const unsigned char* image, QZMR_StaticOffsetCallback callback, void* context);
-TREVANE_API void QZMR_AllSymbols(const unsigned char* image, QZMR_SymbolCallback callback, void* context);
-TREVANE_API const unsigned char* QZMR_FindSymbol(const unsigned char* image, const char* name);
-TREVANE_API const char* QZMR_Name(const unsigned char* record);
-TREVANE_API const char* QZMR_SymbolName(const unsigned char* record);
-TREVANE_API int QZMR_SymbolClass(const unsigned char* record);
-TREVANE_API unsigned QZMR_SymbolType(const unsigned char* record);
-TREVANE_API int32_t QZMR_SymbolValue(const unsigned char* record);
-TREVANE_API void QZMR_AllFrames(const unsigned char* image, QZMR_FrameCallback callback, void* context);
-TREVANE_API const char* QZMR_FrameName(const unsigned char* frame);
-TREVANE_API int QZMR_FrameClass(const unsigned char* frame);
-TREVANE_API int QZMR_FrameSize(const unsigned char* frame);
-TREVANE_API int QZMR_FrameLineNumber(const unsigned char* frame);
+TRV_API int QZMR_CheckModule(const unsigned char* image) TRV_NOEXCEPT;
+TRV_API int QZMR_SetUpModule(QzmModule* module, unsigned char* image) TRV_NOEXCEPT;
+TRV_API uint32_t QZMR_Timestamp(const unsigned char* image) TRV_NOEXCEPT;
+TRV_API uint32_t QZMR_Flags(const unsigned char* image) TRV_NOEXCEPT;
+TRV_API uint32_t QZMR_CodeSize(const unsigned char* image) TRV_NOEXCEPT;
+TRV_API uint32_t QZMR_StaticSize(const unsigned char* image) TRV_NOEXCEPT;
+TRV_API int QZMR_Tool(const unsigned char* image) TRV_NOEXCEPT;
+TRV_API const char* QZMR_ToolVersion(const unsigned char* image) TRV_NOEXCEPT;
+TRV_API const unsigned char* QZMR_CodeStart(const unsigned char* image) TRV_NOEXCEPT;
+TRV_API void QZMR_ReadCode(const unsigned char* image, void* destination, uint32_t offset, uint32_t count) TRV_NOEXCEPT;
+TRV_API const unsigned char* QZMR_SymbolTableStart(const unsigned char* image) TRV_NOEXCEPT;
+TRV_API uint32_t QZMR_SymbolTableSize(const unsigned char* image) TRV_NOEXCEPT;
+TRV_API uint32_t QZMR_ModuleSize(const unsigned char* image) TRV_NOEXCEPT;
+TRV_API void QZMR_AllStaticOffsets(const unsigned char* image, QZMR_StaticOffsetCallback callback, void* context) TRV_NOEXCEPT;
+TRV_API void QZMR_AllSymbols(const unsigned char* image, QZMR_SymbolCallback callback, void* context) TRV_NOEXCEPT;
+TRV_API const unsigned char* QZMR_FindSymbol(const unsigned char* image, const char* name) TRV_NOEXCEPT;
+TRV_API const char* QZMR_Name(const unsigned char* record) TRV_NOEXCEPT;
+TRV_API const char* QZMR_SymbolName(const unsigned char* record) TRV_NOEXCEPT;
+TRV_API int QZMR_SymbolClass(const unsigned char* record) TRV_NOEXCEPT;
+TRV_API unsigned QZMR_SymbolType(const unsigned char* record) TRV_NOEXCEPT;
+TRV_API int32_t QZMR_SymbolValue(const unsigned char* record) TRV_NOEXCEPT;
+TRV_API void QZMR_AllFrames(const unsigned char* image, QZMR_FrameCallback callback, void* context) TRV_NOEXCEPT;
+TRV_API const char* QZMR_FrameName(const unsigned char* frame) TRV_NOEXCEPT;
+TRV_API int QZMR_FrameClass(const unsigned char* frame) TRV_NOEXCEPT;
+TRV_API int QZMR_FrameSize(const unsigned char* frame) TRV_NOEXCEPT;
+TRV_API int QZMR_FrameLineNumber(const unsigned char* frame) TRV_NOEXCEPT;
 /* Returns the last callback's result (0 when the frame has no entries). */
-TREVANE_API int QZMR_AllEntries(const unsigned char* frame, QZMR_EntryCallback callback, void* context);
-TREVANE_API const char* QZMR_EntryName(const unsigned char* entry);
-TREVANE_API const char* QZMR_EntryType(const unsigned char* entry);
-TREVANE_API int QZMR_EntryFlags(const unsigned char* entry);
-TREVANE_API int QZMR_EntryDimension(const unsigned char* entry);
-TREVANE_API int QZMR_EntryOffset(const unsigned char* entry);
-TREVANE_API void QZMR_Initialise(void);
+TRV_API int QZMR_AllEntries(const unsigned char* frame, QZMR_EntryCallback callback, void* context) TRV_NOEXCEPT;
+TRV_API const char* QZMR_EntryName(const unsigned char* entry) TRV_NOEXCEPT;
+TRV_API const char* QZMR_EntryType(const unsigned char* entry) TRV_NOEXCEPT;
+TRV_API int QZMR_EntryFlags(const unsigned char* entry) TRV_NOEXCEPT;
+TRV_API int QZMR_EntryDimension(const unsigned char* entry) TRV_NOEXCEPT;
+TRV_API int QZMR_EntryOffset(const unsigned char* entry) TRV_NOEXCEPT;
+TRV_API void QZMR_Initialise(void) TRV_NOEXCEPT;
 
-#ifdef __cplusplus
-}
-#endif
+TRV_END_DECLS
 
 #endif
