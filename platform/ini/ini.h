@@ -14,7 +14,8 @@
 // the file; a missing key goes after the last non-blank line of its section; a missing section goes
 // at the end of the file; a missing file is created (its folder is not). Text written into a file
 // read as Windows-1252 is encoded in Windows-1252. The file is replaced atomically, so a failed
-// write leaves the old file as it was.
+// write leaves the old file as it was, and writes in one folder take turns (a lock on the folder),
+// so writers in several processes lose no change.
 #pragma once
 
 #include <cstddef>
