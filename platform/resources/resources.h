@@ -1,0 +1,138 @@
+// Language resource bundles: the stand-in for the language resource libraries "KVO_<code>.dll".
+// A bundle is a JSON data file "<prefix>_<code>.json" in the program folder; loading one never
+// runs anything.
+//
+// Bundle schema (format 1); every member but "format" may be left out, ids are decimal strings
+// of 0..65535:
+//   {
+//     "format": 1,
+//     "language": "ENG",
+//     "strings": { "1006": "text", ... },
+//     "menus": { "128": [ { "text": "&File", "items": [ { "id": 57600, "text": "&New\tCtrl+N" },
+//                                                        { "separator": true } ] } ] },
+//     "accelerators": { "128": [ { "key": "N", "modifiers": ["Ctrl"], "id": 57600 } ] },
+//     "dialogs": { "1009": { "caption": "About", "width": 200, "height": 100,
+//                            "controls": [ { "id": 1011, "class": "static", "text": "",
+//                                            "x": 8, "y": 8, "width": 120, "height": 10 } ] } },
+//     "bitmaps": { "1040": "splash_kvo.png" }
+//   }
+// Dialog units and control classes are those of the Windows templates ("button", "edit",
+// "static", "listbox", "combobox", ...). A bitmap is a plain file name in the bundle's folder.
+// String texts may hold "%s" and "%d" where the program inserts values; they are data, so the
+// program substitutes them itself and never hands them to printf.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantor::resources {
+
+// The fifteen language codes in the order of the language table (index 0 to 14).
+const std::array<std::string_view, 15>& languageCodes();
+
+// The code of the bundle used when a language has none of its own.
+inline constexpr std::string_view kFallbackCode = "xxx";
+
+// The table's spelling of `code` when it names one of the fifteen languages or the fall-back,
+// compared without regard to ASCII case (a Windows file system found "KVO_eng.dll" for "eng");
+// std::nullopt for anything else ("EN", "eng ", "../x", "").
+std::optional<std::string> canonicalLanguageCode(std::string_view code);
+
+// Texts the program itself holds because they are shown when no bundle can be loaded.
+namespace builtin {
+inline constexpr std::uint32_t kComponentStartFailed = 1006;
+inline constexpr std::string_view kFailedToLoadLibrary = "Failed to load library ";
+inline constexpr std::string_view kUnableToLoadLanguageSupport = "Unable to load language support. Exiting KVO.";
+// The built-in text of a string id, or empty when the program holds none for it.
+std::string_view string(std::uint32_t id);
+} // namespace builtin
+
+struct MenuItem {
+    std::uint32_t id = 0; // 0 for a pop-up or a separator
+    std::string text;
+    bool separator = false;
+    std::vector<MenuItem> items; // the pop-up's items
+};
+
+struct Accelerator {
+    std::string key; // a letter or digit, or a key name such as "F1", "Delete"
+    bool ctrl = false;
+    bool shift = false;
+    bool alt = false;
+    std::uint32_t id = 0;
+};
+
+struct DialogControl {
+    std::uint32_t id = 0;
+    std::string kind;
+    std::string text;
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+struct DialogTemplate {
+    std::string caption;
+    int width = 0, height = 0;
+    std::vector<DialogControl> controls;
+};
+
+class Bundle {
+public:
+    // Parses bundle text; throws Error naming `file` (and the line and column of a JSON syntax
+    // error, or the member at fault) when it is not a valid bundle.
+    static Bundle parse(std::string_view json, const std::filesystem::path& file);
+
+    const std::filesystem::path& file() const { return m_file; }
+    const std::string& language() const { return m_language; }
+
+    // The string, or null when the bundle lacks it.
+    const std::string* findString(std::uint32_t id) const;
+    // The string, or "missing string N" when the bundle lacks it.
+    std::string loadString(std::uint32_t id) const;
+
+    const std::vector<MenuItem>* findMenu(std::uint32_t id) const;
+    const std::vector<Accelerator>* findAccelerators(std::uint32_t id) const;
+    const DialogTemplate* findDialog(std::uint32_t id) const;
+    // The bitmap file's path (beside the bundle), or std::nullopt when the bundle names none.
+    std::optional<std::filesystem::path> findBitmap(std::uint32_t id) const;
+
+    std::size_t stringCount() const { return m_strings.size(); }
+
+private:
+    std::filesystem::path m_file;
+    std::string m_language;
+    std::map<std::uint32_t, std::string> m_strings;
+    std::map<std::uint32_t, std::vector<MenuItem>> m_menus;
+    std::map<std::uint32_t, std::vector<Accelerator>> m_accelerators;
+    std::map<std::uint32_t, DialogTemplate> m_dialogs;
+    std::map<std::uint32_t, std::string> m_bitmaps;
+};
+
+enum class LoadStatus {
+    Loaded,      // bundle holds the language's bundle, or the fall-back's when the language has none
+    UnknownCode, // the code or prefix is not one the program knows; no file was looked at
+    NotFound,    // neither the language's nor the fall-back's file exists; path is the fall-back's
+    Invalid,     // the file at path could not be read or is not a valid bundle; error says why
+};
+
+struct LoadResult {
+    LoadStatus status = LoadStatus::UnknownCode;
+    std::shared_ptr<const Bundle> bundle;
+    std::filesystem::path path; // the file chosen (what "Failed to load library " names)
+    bool fellBack = false;      // the fall-back's file was chosen
+    std::string error;
+};
+
+// Loads "<prefix>_<code>.json" from `folder` (the program folder by default), or
+// "<prefix>_xxx.json" when the first does not exist. The prefix must be "KVO" or "YRN" and the
+// code one of canonicalLanguageCode's; both are checked before any path is built.
+LoadResult loadLanguageBundle(std::string_view prefix, std::string_view code);
+LoadResult loadLanguageBundle(std::string_view prefix, std::string_view code, const std::filesystem::path& folder);
+
+} // namespace vantor::resources

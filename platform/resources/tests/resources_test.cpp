@@ -1,0 +1,234 @@
+// Language bundles: codes are checked before any path is built, the fall-back is found, and a
+// damaged bundle is reported with its file and place.
+#include "resources/resources.h"
+#include "base/atomic_file.h"
+#include "testing/test_prefix.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+namespace vantor::resources {
+namespace {
+
+std::string bundleText(const std::string& language, const std::string& text1006)
+{
+    return "{\"format\": 1, \"language\": \"" + language + "\", \"strings\": {\"1006\": \"" + text1006 + "\"}}";
+}
+
+fs::path appFolder()
+{
+    fs::path folder = vantor::testing::prefix() / "app";
+    fs::create_directories(folder);
+    return folder;
+}
+
+void writeBundle(const fs::path& file, const std::string& text)
+{
+    fs::create_directories(file.parent_path());
+    writeFileAtomically(file, text);
+}
+
+TEST(LanguageCodes, AreTheFifteenInTableOrder)
+{
+    const std::vector<std::string_view> expected = {"ENG", "ENU", "SVE", "DEU", "FRA", "ESP", "ITA", "NLD",
+                                                    "FIN", "JPN", "KOR", "RUS", "THA", "CHS", "CHT"};
+    EXPECT_EQ(std::vector<std::string_view>(languageCodes().begin(), languageCodes().end()), expected);
+}
+
+TEST(LanguageCodes, OnlyKnownCodesAreAccepted)
+{
+    struct Case {
+        std::string code;
+        std::optional<std::string> canonical;
+    };
+    const Case cases[] = {
+        {"ENG", "ENG"}, {"eng", "ENG"}, {"Cht", "CHT"}, {"xxx", "xxx"}, {"XXX", "xxx"},
+        {"", std::nullopt}, {"EN", std::nullopt}, {"eng ", std::nullopt}, {" ENG", std::nullopt},
+        {"../x", std::nullopt}, {"ENG/../../x", std::nullopt}, {std::string("EN\0G", 4), std::nullopt},
+        {"ENGL", std::nullopt}, {"ENU\n", std::nullopt}, {"yyy", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(canonicalLanguageCode(c.code), c.canonical);
+    }
+}
+
+TEST(LoadLanguageBundle, LoadsTheLanguageOrFallsBackToXxx)
+{
+    const fs::path app = appFolder();
+    writeBundle(app / "KVO_DEU.json", bundleText("DEU", "Deutsch"));
+    writeBundle(app / "KVO_xxx.json", bundleText("xxx", "neutral"));
+    writeBundle(app / "YRN_SVE.json", bundleText("SVE", "svenska"));
+
+    struct Case {
+        std::string prefix, code;
+        LoadStatus status;
+        std::string file;
+        bool fellBack;
+        std::string text1006;
+    };
+    const Case cases[] = {
+        {"KVO", "DEU", LoadStatus::Loaded, "KVO_DEU.json", false, "Deutsch"},
+        {"KVO", "deu", LoadStatus::Loaded, "KVO_DEU.json", false, "Deutsch"},
+        {"KVO", "SVE", LoadStatus::Loaded, "KVO_xxx.json", true, "neutral"},
+        {"KVO", "xxx", LoadStatus::Loaded, "KVO_xxx.json", false, "neutral"},
+        {"YRN", "SVE", LoadStatus::Loaded, "YRN_SVE.json", false, "svenska"},
+        {"YRN", "ENG", LoadStatus::NotFound, "YRN_xxx.json", true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.prefix + "_" + c.code);
+        LoadResult r = loadLanguageBundle(c.prefix, c.code, app);
+        EXPECT_EQ(r.status, c.status) << r.error;
+        EXPECT_EQ(r.path, app / c.file);
+        EXPECT_EQ(r.fellBack, c.fellBack);
+        if (c.status == LoadStatus::Loaded) {
+            ASSERT_TRUE(r.bundle);
+            EXPECT_EQ(r.bundle->loadString(1006), c.text1006);
+            EXPECT_EQ(r.bundle->file(), app / c.file);
+        } else {
+            EXPECT_FALSE(r.bundle);
+        }
+    }
+
+    // Without a folder, the program folder is used.
+    ::setenv("VANTOR_APPDIR", app.c_str(), 1);
+    LoadResult fromAppDir = loadLanguageBundle("KVO", "DEU");
+    ::unsetenv("VANTOR_APPDIR");
+    EXPECT_EQ(fromAppDir.status, LoadStatus::Loaded);
+    EXPECT_EQ(fromAppDir.path, app / "KVO_DEU.json");
+}
+
+TEST(LoadLanguageBundle, RefusesUnknownCodesBeforeTouchingAnyFile)
+{
+    // Files that a path built from the bad code would reach, and the fall-back, all valid: none
+    // may be loaded.
+    const fs::path app = appFolder();
+    writeBundle(app / "KVO_.." / "x.json", bundleText("x", "escaped"));
+    writeBundle(app / "KVO_EN.json", bundleText("EN", "two letters"));
+    writeBundle(app / "KVO_eng .json", bundleText("ENG", "trailing blank"));
+    writeBundle(app / "kvo_ENG.json", bundleText("ENG", "lower-case prefix"));
+    writeBundle(app / "KVO_xxx.json", bundleText("xxx", "neutral"));
+
+    const std::pair<std::string, std::string> cases[] = {
+        {"KVO", "../x"}, {"KVO", "EN"}, {"KVO", "eng "}, {"KVO", ""}, {"kvo", "ENG"}, {"../KVO", "ENG"}, {"ABC", "ENG"},
+    };
+    for (const auto& [prefix, code] : cases) {
+        SCOPED_TRACE(prefix + "_" + code);
+        LoadResult r = loadLanguageBundle(prefix, code, app);
+        EXPECT_EQ(r.status, LoadStatus::UnknownCode);
+        EXPECT_FALSE(r.bundle);
+        EXPECT_TRUE(r.path.empty());
+        EXPECT_FALSE(r.error.empty());
+    }
+}
+
+TEST(LoadLanguageBundle, ABrokenBundleIsReportedWithItsFileAndPlace)
+{
+    const fs::path app = appFolder();
+    writeBundle(app / "KVO_xxx.json", bundleText("xxx", "neutral"));
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string message; // a part of the error
+    };
+    const Case cases[] = {
+        {"trailing comma", "{\n  \"format\": 1,\n  \"strings\": { \"1006\": \"x\", }\n}", "at line 3, column 29"},
+        {"not JSON", "MZ\x90\x00\x03", "bad JSON in language bundle at line 1"},
+        {"empty", "", "bad JSON in language bundle at line 1, column 1"},
+        {"top-level list", "[1, 2]", "(top): not an object"},
+        {"no format", "{\"strings\": {}}", "(top).format: missing"},
+        {"later format", "{\"format\": 2}", "format: format 2 is not known"},
+        {"text not a text", "{\"format\": 1, \"strings\": {\"1006\": 5}}", "strings.1006: not a text"},
+        {"id with leading zero", "{\"format\": 1, \"strings\": {\"01006\": \"x\"}}", "\"01006\" is not an id"},
+        {"id too large", "{\"format\": 1, \"strings\": {\"65536\": \"x\"}}", "\"65536\" is not an id"},
+        {"negative id", "{\"format\": 1, \"strings\": {\"-1\": \"x\"}}", "\"-1\" is not an id"},
+        {"bitmap outside the folder", "{\"format\": 1, \"bitmaps\": {\"1040\": \"../splash.png\"}}",
+         "bitmaps.1040: not a plain file name"},
+        {"menu item not an object", "{\"format\": 1, \"menus\": {\"128\": [{\"items\": [3]}]}}",
+         "menus.128[0].items[0]: not a menu item"},
+        {"unknown modifier", "{\"format\": 1, \"accelerators\": {\"128\": [{\"key\": \"N\", \"modifiers\": [\"Meta\"]}]}}",
+         "\"Meta\" is not Ctrl, Shift or Alt"},
+        {"control position not a number",
+         "{\"format\": 1, \"dialogs\": {\"1009\": {\"controls\": [{\"id\": 1, \"x\": \"left\"}]}}}",
+         "dialogs.1009.controls[0].x: not a whole number"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBundle(app / "KVO_DEU.json", c.text);
+        LoadResult r = loadLanguageBundle("KVO", "DEU", app);
+        EXPECT_EQ(r.status, LoadStatus::Invalid);
+        EXPECT_FALSE(r.bundle);
+        // The broken file is the one reported; the fall-back is not taken in its place.
+        EXPECT_EQ(r.path, app / "KVO_DEU.json");
+        EXPECT_NE(r.error.find((app / "KVO_DEU.json").string()), std::string::npos) << r.error;
+        EXPECT_NE(r.error.find(c.message), std::string::npos) << r.error;
+    }
+}
+
+TEST(Bundle, ReadsEveryPartOfTheSchema)
+{
+    const std::string text = R"({
+      "format": 1, "language": "ENG",
+      "strings": { "0": "zero", "1006": "Gr\u00f6\u00dfe %s", "65535": "" },
+      "menus": { "128": [ { "text": "&File", "items": [ { "id": 57600, "text": "&New\tCtrl+N" },
+                                                       { "separator": true },
+                                                       { "text": "Recent", "items": [ { "id": 57616, "text": "1" } ] } ] } ] },
+      "accelerators": { "128": [ { "key": "N", "modifiers": ["Ctrl", "Shift"], "id": 57600 }, { "key": "F1", "id": 57670 } ] },
+      "dialogs": { "1415": { "caption": "Password", "width": 186, "height": 54,
+                             "controls": [ { "id": 1001, "class": "edit", "text": "", "x": 7, "y": 20, "width": 120, "height": 12 } ] } },
+      "bitmaps": { "1040": "splash_kvo.png" }
+    })";
+    Bundle b = Bundle::parse(text, "/app/KVO_ENG.json");
+    EXPECT_EQ(b.language(), "ENG");
+    EXPECT_EQ(b.stringCount(), 3u);
+    EXPECT_EQ(b.loadString(0), "zero");
+    EXPECT_EQ(b.loadString(1006), "Gr\xC3\xB6\xC3\x9F" "e %s");
+    ASSERT_NE(b.findString(65535), nullptr);
+    EXPECT_EQ(*b.findString(65535), "");
+    EXPECT_EQ(b.findString(4242), nullptr);
+    EXPECT_EQ(b.loadString(4242), "missing string 4242");
+
+    const std::vector<MenuItem>* menu = b.findMenu(128);
+    ASSERT_TRUE(menu);
+    ASSERT_EQ(menu->size(), 1u);
+    const MenuItem& file = (*menu)[0];
+    EXPECT_EQ(file.text, "&File");
+    ASSERT_EQ(file.items.size(), 3u);
+    EXPECT_EQ(file.items[0].id, 57600u);
+    EXPECT_EQ(file.items[0].text, "&New\tCtrl+N");
+    EXPECT_TRUE(file.items[1].separator);
+    ASSERT_EQ(file.items[2].items.size(), 1u);
+    EXPECT_EQ(file.items[2].items[0].id, 57616u);
+    EXPECT_EQ(b.findMenu(129), nullptr);
+
+    const std::vector<Accelerator>* keys = b.findAccelerators(128);
+    ASSERT_TRUE(keys);
+    ASSERT_EQ(keys->size(), 2u);
+    EXPECT_TRUE((*keys)[0].ctrl && (*keys)[0].shift && !(*keys)[0].alt);
+    EXPECT_EQ((*keys)[1].key, "F1");
+    EXPECT_EQ((*keys)[1].id, 57670u);
+
+    const DialogTemplate* dialog = b.findDialog(1415);
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->caption, "Password");
+    ASSERT_EQ(dialog->controls.size(), 1u);
+    EXPECT_EQ(dialog->controls[0].id, 1001u);
+    EXPECT_EQ(dialog->controls[0].kind, "edit");
+    EXPECT_EQ(dialog->controls[0].width, 120);
+
+    EXPECT_EQ(b.findBitmap(1040), fs::path("/app/splash_kvo.png"));
+    EXPECT_EQ(b.findBitmap(1039), std::nullopt);
+}
+
+TEST(BuiltinStrings, HoldTheTextsShownWithoutABundle)
+{
+    EXPECT_FALSE(builtin::string(builtin::kComponentStartFailed).empty());
+    EXPECT_TRUE(builtin::string(1007).empty());
+    EXPECT_EQ(builtin::kFailedToLoadLibrary, "Failed to load library ");
+    EXPECT_EQ(builtin::kUnableToLoadLanguageSupport, "Unable to load language support. Exiting KVO.");
+}
+
+} // namespace
+} // namespace vantor::resources
