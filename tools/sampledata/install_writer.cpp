@@ -1,0 +1,73 @@
+// The notes database and the program folder's side files of the sample installation.
+#include "catalogue_schema.h"
+#include "sample_generator.h"
+#include "sqlite_writer.h"
+
+#include "base/atomic_file.h"
+
+namespace sampledata {
+
+SampleLayout::SampleLayout(const std::filesystem::path& prefix)
+    : appDir(prefix / "drive_c" / "TOVI" / "KVO"),
+      dataDir(appDir / "DATA"),
+      notesDir(appDir / "NOTES"),
+      imageDir(appDir / "IMAGES"),
+      newsDir(appDir / "NEWS"),
+      catalogueFile(dataDir / "KVO-01-00.MDB"),
+      secondEditionCatalogueFile(dataDir / "YRN-01-00.MDB"),
+      notesFile(notesDir / "KVONOTES.MDB"),
+      secondEditionNotesFile(notesDir / "YRNNOTES.MDB")
+{
+}
+
+void writeNotes(const std::filesystem::path& file)
+{
+    std::filesystem::create_directories(file.parent_path());
+    std::filesystem::path temporary = file;
+    temporary += ".new";
+    std::filesystem::remove(temporary);
+    {
+        Database db(temporary);
+        db.exec("BEGIN");
+        for (const std::string& sql : notesTables())
+            db.exec(sql);
+        Statement query = db.prepare("INSERT INTO MSysQueries(Name, SQL) VALUES(?, ?)");
+        for (const StoredQuery& q : notesQueries())
+            query.bind(1, q.name).bind(2, q.sql).run();
+        Statement user = db.prepare("INSERT INTO USER_NOTES(CATALOGUE_NO, GROUP_NO, SECTION_NO, PART_NO, "
+                                    "DATE_LAST_CHANGED, NOTES) VALUES(?, ?, ?, ?, ?, ?)");
+        user.bind(1, 1).bind(2, 5).bind(3, 1).bind(4, "9746686").bind(5, "2003-04-05 14:30:00")
+            .bind(6, "Customer prefers original discs").run();
+        user.bind(1, 1).bind(2, 5).bind(3, 2).bind(4, "9746686").bind(5, "2004-01-12 09:00:00")
+            .bind(6, "Check stock in the second store").run();
+        user.bind(1, 3).bind(2, 7).bind(3, 1).bind(4, "X*").bind(5, "2002-11-30 17:45:10")
+            .bind(6, "New articles: order through the central warehouse").run();
+        Statement section = db.prepare("INSERT INTO SECTION_NOTES(CATALOGUE_NO, GROUP_NO, SECTION_NO, "
+                                       "DATE_LAST_CHANGED, NOTES) VALUES(?, ?, ?, ?, ?)");
+        section.bind(1, 1).bind(2, 5).bind(3, 1).bind(4, "2003-04-05 14:35:00")
+            .bind(5, "Brake kits come with new bolts; keep the old ones for the workshop").run();
+        section.bind(1, 2).bind(2, 2).bind(3, 3).bind(4, "2001-06-01 08:00:00").bind(5, "Ask for the engine number").run();
+        db.exec("COMMIT");
+    }
+    std::filesystem::rename(temporary, file);
+}
+
+void writeProgramFiles(const std::filesystem::path& appDir)
+{
+    std::filesystem::create_directories(appDir);
+    // The catalogue's own name first in each section; "Dalen" names two models (the first wins).
+    const std::string models =
+        "[init]\r\nnumberOfModels=5\r\nnumberOfStrings=3\r\n"
+        "[model1]\r\nmodelCode=1\r\nstring1=ArvoJ\r\nstring2=Arvo\r\nstring3=ARVO-J\r\n"
+        "[model2]\r\nmodelCode=2\r\nstring1=DalenJ\r\nstring2=Dalen\r\nstring3=DALEN-J\r\n"
+        "[model3]\r\nmodelCode=3\r\nstring1=DalenR\r\nstring2=Dalen\r\nstring3=DALEN-R\r\n"
+        "[model4]\r\nmodelCode=4\r\nstring1=Brisa\r\nstring2=Brisa (Q10)\r\nstring3=Brisa (Q14)\r\n"
+        "[model5]\r\nmodelCode=5\r\nstring1=Corvo\r\nstring2=Corvo (Q20)\r\nstring3=CORVO\r\n";
+    vantor::writeFileAtomically(appDir / "models.ini", models);
+    // The installed release; an update check against the same build asks nothing.
+    const std::string build = "[Version]\r\nCDBuildID=12\r\n";
+    vantor::writeFileAtomically(appDir / "BuildID.ini", build);
+    vantor::writeFileAtomically(appDir / "YrnBldID.ini", build);
+}
+
+} // namespace sampledata

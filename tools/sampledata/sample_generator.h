@@ -1,0 +1,42 @@
+// The sample installation: a catalogue database with its stored queries, a notes database, the
+// program folder's side files and the catalogue's settings, generated deterministically from a
+// size and a seed.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace sampledata {
+
+struct SampleOptions {
+    bool large = false;          // >= 1,000,000 part lines and 5 languages, for benchmarks
+    std::uint64_t seed = 1;
+};
+
+struct CatalogueCounts {
+    long models = 0, groups = 0, sections = 0, lines = 0, parts = 0, languages = 0;
+};
+
+// Where the sample puts its files, below the prefix's drive C.
+struct SampleLayout {
+    explicit SampleLayout(const std::filesystem::path& prefix);
+    std::filesystem::path appDir;        // drive_c/TOVI/KVO: models.ini, BuildID.ini, YrnBldID.ini
+    std::filesystem::path dataDir;       // "Data Path": KVO-01-00.MDB and YRN-01-00.MDB
+    std::filesystem::path notesDir;      // "Notes Path": KVONOTES.MDB and YRNNOTES.MDB
+    std::filesystem::path imageDir;      // "Image Path"
+    std::filesystem::path newsDir;       // "News Path"
+    std::filesystem::path catalogueFile; // dataDir / "KVO-01-00.MDB"
+    std::filesystem::path secondEditionCatalogueFile;
+    std::filesystem::path notesFile;
+    std::filesystem::path secondEditionNotesFile;
+};
+
+// Writes the catalogue database to `file` (replacing it). Throws vantor::Error on failure.
+CatalogueCounts writeCatalogue(const std::filesystem::path& file, const SampleOptions& options);
+// Writes the notes database with a few notes (replacing it).
+void writeNotes(const std::filesystem::path& file);
+// Writes "models.ini", "BuildID.ini" and "YrnBldID.ini" into the program folder.
+void writeProgramFiles(const std::filesystem::path& appDir);
+
+} // namespace sampledata
