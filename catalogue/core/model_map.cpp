@@ -1,5 +1,8 @@
 #include "model_map.h"
 
+#include "base/prefix.h"
+#include "ini/ini.h"
+
 #include <cstdlib>
 
 namespace kvo {
@@ -35,6 +38,23 @@ CModelMap::CModelMap(const ProfileStringReader& read)
         for (int s = 1; s <= strings; ++s)
             m_entries.push_back({read(section, "string" + std::to_string(s), "0", kValueBuffer), code});
     }
+}
+
+CModelMap::CModelMap(const std::string& iniFile)
+    : CModelMap([&iniFile](std::string_view section, std::string_view key, std::string_view def, std::size_t size) {
+          std::string buffer(size, '\0');
+          const std::string s(section), k(key), d(def);
+          const auto n = vantor::GetPrivateProfileString(s.c_str(), k.c_str(), d.c_str(), buffer.data(),
+                                                         std::uint32_t(size), iniFile.c_str());
+          buffer.resize(n);
+          return buffer;
+      })
+{
+}
+
+std::unique_ptr<CModelMap> CModelMap::LoadFromAppDirectory()
+{
+    return std::make_unique<CModelMap>((vantor::appDir() / "models.ini").string());
 }
 
 std::int16_t CModelMap::GetCode(std::string_view name) const

@@ -35,6 +35,11 @@ public:
     // Reads "init"/"numberOfModels", "init"/"numberOfStrings" and the sections "model1" ... with
     // "modelCode" and "string1" ...; every value with the default "0" and a 100-byte buffer.
     explicit CModelMap(const ProfileStringReader& read);
+    // The same from an INI file (a missing file gives an empty map).
+    explicit CModelMap(const std::string& iniFile);
+
+    // The program's map: "models.ini" in the program folder.
+    static std::unique_ptr<CModelMap> LoadFromAppDirectory();
 
     // The code of the first entry (section order, then string order) whose name equals the name
     // exactly; 0 when none does.

@@ -1,6 +1,7 @@
 // The small sample installation in a test's prefix: a copy of the sample that the build generates
 // once (build/fixtures/sample-small), so that every test starts from the same catalogue, notes
-// database, program folder files and settings, and may change its copy freely.
+// database, program folder files and registry settings (HKEY_LOCAL_MACHINE of the prefix), and
+// may change its copy freely.
 #pragma once
 
 #include <filesystem>
@@ -14,7 +15,7 @@ struct SamplePaths {
     std::filesystem::path catalogueFile; // KVO-01-00.MDB
     std::filesystem::path secondEditionCatalogueFile; // YRN-01-00.MDB
     std::filesystem::path notesFile;     // KVONOTES.MDB
-    std::filesystem::path settingsFile;  // the catalogue's registry settings as a ".reg" file
+    std::filesystem::path settingsFile;  // the same settings as a ".reg" file
 };
 
 // Copies the small sample into the current test's prefix and points VANTOR_APPDIR at its program

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -106,15 +107,19 @@ int main(int argc, char** argv)
         sampledata::writeNotes(layout.notesFile);
         sampledata::writeNotes(layout.secondEditionNotesFile);
         sampledata::writeProgramFiles(layout.appDir);
+        // The settings go into the sample prefix's registry, whatever prefix this program runs in.
+        ::setenv("VANTOR_PREFIX", std::filesystem::absolute(prefix).c_str(), 1);
+        const auto settings = sampledata::sampleSettings();
+        sampledata::writeSettingsToRegistry(settings);
         const auto settingsFile = std::filesystem::path(prefix) / "sample-settings.reg";
-        vantor::writeFileAtomically(settingsFile, sampledata::settingsAsRegFile(sampledata::sampleSettings()));
+        vantor::writeFileAtomically(settingsFile, sampledata::settingsAsRegFile(settings));
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         std::printf("sampledata: %s sample (seed %llu) in %s: %ld models, %ld groups, %ld sections, %ld part lines, "
                     "%ld part numbers, %ld languages; %.1f s\n",
                     size.c_str(), static_cast<unsigned long long>(options.seed), prefix.c_str(), counts.models,
                     counts.groups, counts.sections, counts.lines, counts.parts, counts.languages, seconds);
-        std::printf("sampledata: settings for the registry in %s\n", settingsFile.string().c_str());
+        std::printf("sampledata: settings in the prefix's registry and in %s\n", settingsFile.string().c_str());
     } catch (const vantor::Error& e) {
         std::fprintf(stderr, "sampledata: %s (%s)\n", e.message().c_str(), e.context().c_str());
         return 1;

@@ -1,5 +1,7 @@
 #include "settings.h"
 
+#include "registry/registry.h"
+
 #include <cstdio>
 #include <map>
 
@@ -37,6 +39,16 @@ std::vector<SettingValue> sampleSettings()
     for (const auto& c : contacts)
         s.push_back({k, c[0], std::string(c[1])});
     return s;
+}
+
+void writeSettingsToRegistry(const std::vector<SettingValue>& settings)
+{
+    for (const SettingValue& v : settings) {
+        if (const auto* text = std::get_if<std::string>(&v.value))
+            vantor::registry::writeString(vantor::HKEY_LOCAL_MACHINE, v.key, v.name, *text);
+        else
+            vantor::registry::writeDword(vantor::HKEY_LOCAL_MACHINE, v.key, v.name, std::get<std::uint32_t>(v.value));
+    }
 }
 
 namespace {

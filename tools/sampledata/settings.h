@@ -22,7 +22,11 @@ inline constexpr const char* kSecondEditionKey = "Software\\Vantor\\YRN\\Setting
 // under each edition's own key.
 std::vector<SettingValue> sampleSettings();
 
-// The settings as a registry export file (".reg", version 5 format) for `vreg import`.
+// Writes the settings into the registry of the current VANTOR_PREFIX (HKEY_LOCAL_MACHINE).
+// Throws vantor::Error when the registry cannot be written.
+void writeSettingsToRegistry(const std::vector<SettingValue>& settings);
+
+// The settings as a registry export file (".reg", version 5 format), for people and for `vreg import`.
 std::string settingsAsRegFile(const std::vector<SettingValue>& settings);
 
 } // namespace sampledata

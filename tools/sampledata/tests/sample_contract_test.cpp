@@ -3,6 +3,9 @@
 // and the coverage of the cases the catalogue's features must be able to show.
 #include "settings.h"
 
+#include "core/model_map.h"
+#include "registry/registry.h"
+
 #include "testing/sample_data.h"
 
 #include <sqlite3.h>
@@ -229,6 +232,40 @@ TEST(SampleSettings, RegFileQuotesBackslashesAndWritesNumbersAsDwords)
                                                             std::uint32_t(26)}});
     EXPECT_EQ(reg, "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Vantor\\KVO\\Settings]\r\n"
                    "\"Data Path\"=\"C:\\\\TOVI\\\\KVO\\\\DATA\"\r\n\"Market Code ID\"=dword:0000001a\r\n");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Sample, SettingsAreInThePrefixRegistry)
+{
+    using namespace vantor;
+    using namespace vantor::registry;
+    EXPECT_EQ(readString(HKEY_LOCAL_MACHINE, sampledata::kFirstEditionKey, "Data Path"), "C:\\TOVI\\KVO\\DATA");
+    EXPECT_EQ(readString(HKEY_LOCAL_MACHINE, sampledata::kSecondEditionKey, "notes path"), "C:\\TOVI\\KVO\\NOTES");
+    EXPECT_EQ(readDword(HKEY_LOCAL_MACHINE, sampledata::kFirstEditionKey, "Market Code ID"), DWORD(1));
+    EXPECT_EQ(readString(HKEY_LOCAL_MACHINE, sampledata::kFirstEditionKey, "Drive"), "LHD");
+    EXPECT_FALSE(readString(HKEY_LOCAL_MACHINE, sampledata::kSecondEditionKey, "Drive"));
+}
+
+TEST_F(Sample, ModelMapOfTheProgramFolderNamesEveryCatalogueModel)
+{
+    const auto map = kvo::CModelMap::LoadFromAppDirectory();
+    ASSERT_EQ(map->GetModelCount(), 5);
+    // Every name leads back to its section's first name; "Dalen" stands in two and gives the first.
+    std::set<std::string> seen;
+    for (const auto& entry : map->GetEntries())
+        if (seen.insert(entry.name).second)
+            EXPECT_EQ(map->GetName(map->GetCode(entry.name)), map->GetName(entry.code)) << entry.name;
+    EXPECT_EQ(map->GetCode("Dalen"), 2);
+    EXPECT_EQ(map->GetCode("DalenR"), 3);
+    // Each "string1" is the catalogue's own model name.
+    for (int code = 1; code <= 5; ++code)
+        EXPECT_EQ(scalar("SELECT count(*) FROM CATALOGUE_MODEL WHERE MODEL_NO = " + std::to_string(code) +
+                         " AND TYPE_OF_CAR = '" + map->GetName(code) + "'"),
+                  1)
+            << code;
 }
 
 } // namespace
