@@ -256,8 +256,9 @@ TEST_F(Sample, ModelMapOfTheProgramFolderNamesEveryCatalogueModel)
     // Every name leads back to its section's first name; "Dalen" stands in two and gives the first.
     std::set<std::string> seen;
     for (const auto& entry : map->GetEntries())
-        if (seen.insert(entry.name).second)
+        if (seen.insert(entry.name).second) {
             EXPECT_EQ(map->GetName(map->GetCode(entry.name)), map->GetName(entry.code)) << entry.name;
+        }
     EXPECT_EQ(map->GetCode("Dalen"), 2);
     EXPECT_EQ(map->GetCode("DalenR"), 3);
     // Each "string1" is the catalogue's own model name.
