@@ -4,6 +4,7 @@
 #include "base/error.h"
 #include "base/text.h"
 #include "registry/internal.h"
+#include "registry/name_fold.h"
 
 namespace vantor::registry {
 
@@ -156,6 +157,29 @@ void writeDword(HKEY root, std::string_view path, std::string_view name, DWORD v
 bool keyExists(HKEY root, std::string_view path)
 {
     return static_cast<bool>(openForRead(root, path));
+}
+
+std::optional<std::string> storedPath(HKEY root, std::string_view path)
+{
+    if (!keyExists(root, path))
+        return std::nullopt;
+    std::string stored;
+    std::size_t start = 0;
+    while (start < path.size()) {
+        std::size_t end = path.find('\\', start);
+        if (end == std::string_view::npos)
+            end = path.size();
+        const std::string wanted = foldName(path.substr(start, end - start));
+        std::string match;
+        for (const std::string& name : subkeys(root, stored))
+            if (foldName(name) == wanted)
+                match = name;
+        if (match.empty())
+            return std::nullopt; // deleted meanwhile
+        stored += (stored.empty() ? "" : "\\") + match;
+        start = end + 1;
+    }
+    return stored;
 }
 
 bool createKey(HKEY root, std::string_view path)

@@ -184,6 +184,9 @@ std::optional<DWORD> readDword(HKEY root, std::string_view path, std::string_vie
 void writeDword(HKEY root, std::string_view path, std::string_view name, DWORD value);
 
 bool keyExists(HKEY root, std::string_view path);
+// The path with each key name spelled as stored ("software\\VANTOR" may give "Software\\Vantor");
+// nothing when the key does not exist.
+std::optional<std::string> storedPath(HKEY root, std::string_view path);
 // Creates the key and any missing keys above it; true when the key itself was new.
 bool createKey(HKEY root, std::string_view path);
 

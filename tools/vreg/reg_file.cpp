@@ -1,0 +1,403 @@
+#include "reg_file.h"
+
+#include "base/error.h"
+#include "base/text.h"
+#include "reg_text.h"
+
+#include <cctype>
+#include <cstdio>
+
+using namespace vantor;
+
+namespace vreg {
+
+namespace {
+
+constexpr std::string_view kHeader = "Windows Registry Editor Version 5.00";
+constexpr std::string_view kHeader4 = "REGEDIT4";
+
+std::string_view trimLeft(std::string_view s)
+{
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    return s;
+}
+
+std::string_view trim(std::string_view s)
+{
+    s = trimLeft(s);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
+        s.remove_suffix(1);
+    return s;
+}
+
+// The file's text as UTF-8 lines without their line ends.
+std::vector<std::string> splitLines(std::string_view content)
+{
+    std::string text;
+    if (content.size() >= 2 && static_cast<unsigned char>(content[0]) == 0xFF &&
+        static_cast<unsigned char>(content[1]) == 0xFE) {
+        text = utf16leToUtf8(content.substr(2));
+    } else if (content.size() >= 3 && content.substr(0, 3) == "\xEF\xBB\xBF") {
+        text = std::string(content.substr(3));
+    } else {
+        text = std::string(content);
+    }
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(std::move(line));
+        start = end + 1;
+    }
+    return lines;
+}
+
+class Parser {
+public:
+    Parser(std::string_view content, const std::string& fileName) : m_lines(splitLines(content)), m_file(fileName) {}
+
+    std::vector<RegEntry> parse()
+    {
+        std::size_t i = 0;
+        while (i < m_lines.size() && trim(m_lines[i]).empty())
+            ++i;
+        if (i == m_lines.size())
+            fail(1, "empty file, not a registry file");
+        const std::string_view header = trim(m_lines[i]);
+        if (header == kHeader4)
+            m_unicode = false;
+        else if (header != kHeader)
+            fail(i + 1, "not a registry file (the first line must be \"" + std::string(kHeader) + "\")");
+        for (++i; i < m_lines.size(); ++i) {
+            m_line = i + 1;
+            const std::string_view line = trimLeft(m_lines[i]);
+            if (line.empty() || line.front() == ';')
+                continue;
+            if (line.front() == '[')
+                keyLine(trim(line));
+            else if (line.front() == '"' || line.front() == '@')
+                valueLine(i);
+            else
+                fail(m_line, "unrecognised line");
+        }
+        return std::move(m_entries);
+    }
+
+private:
+    [[noreturn]] void fail(std::size_t line, const std::string& message) const
+    {
+        throw RegFileError(m_file + ":" + std::to_string(line) + ": " + message);
+    }
+    [[noreturn]] void fail(const std::string& message) const { fail(m_line, message); }
+
+    // [KEY] or [-KEY]
+    void keyLine(std::string_view line)
+    {
+        if (line.back() != ']')
+            fail("key line without its closing \"]\"");
+        line = line.substr(1, line.size() - 2);
+        const bool remove = !line.empty() && line.front() == '-';
+        if (remove)
+            line.remove_prefix(1);
+        const auto split = registry::splitRootedPath(line);
+        if (!split)
+            fail("unknown root key in \"" + std::string(line) + "\"");
+        checkKeyPath(split->second);
+        if (remove && split->second.empty())
+            fail("a root key cannot be deleted");
+        m_haveKey = !remove;
+        m_root = split->first;
+        m_path = split->second;
+        m_entries.push_back(RegEntry{remove ? RegEntry::Kind::DeleteKey : RegEntry::Kind::CreateKey, m_root, m_path,
+                                     {}, REG_NONE, {}});
+    }
+
+    void checkKeyPath(std::string_view path) const
+    {
+        if (path.empty())
+            return;
+        std::size_t start = 0;
+        for (;;) {
+            const std::size_t end = path.find('\\', start);
+            const std::string_view part = path.substr(start, end == std::string_view::npos ? end : end - start);
+            if (part.empty())
+                fail("empty key name in the path");
+            if (utf16Count(part) > kMaxKeyNameLength)
+                fail("key name longer than " + std::to_string(kMaxKeyNameLength) + " characters");
+            if (end == std::string_view::npos)
+                return;
+            start = end + 1;
+        }
+    }
+
+    static std::size_t utf16Count(std::string_view text) { return utf8ToUtf16le(text).size() / 2; }
+
+    // Reads a quoted string at text[pos] (on the opening quote); leaves pos after the closing one.
+    std::string quoted(std::string_view text, std::size_t& pos) const
+    {
+        std::string out;
+        for (++pos; pos < text.size(); ++pos) {
+            const char c = text[pos];
+            if (c == '"') {
+                ++pos;
+                return out;
+            }
+            if (c == '\\') {
+                if (pos + 1 >= text.size() || (text[pos + 1] != '\\' && text[pos + 1] != '"'))
+                    fail("a backslash in quotes must be written \\\\ (or \\\" for a quote)");
+                out += text[++pos];
+                continue;
+            }
+            out += c;
+        }
+        fail("string without its closing quote");
+    }
+
+    void valueLine(std::size_t& index)
+    {
+        std::string_view line = trimLeft(m_lines[index]);
+        if (!m_haveKey)
+            fail("value line outside a key");
+        std::size_t pos = 0;
+        std::string name;
+        if (line.front() == '@') {
+            pos = 1;
+        } else {
+            name = quoted(line, pos);
+            if (utf16Count(name) > kMaxValueNameLength)
+                fail("value name longer than " + std::to_string(kMaxValueNameLength) + " characters");
+        }
+        std::string_view rest = trimLeft(line.substr(pos));
+        if (rest.empty() || rest.front() != '=')
+            fail("\"=\" expected after the value name");
+        rest = trim(rest.substr(1));
+        RegEntry entry{RegEntry::Kind::SetValue, m_root, m_path, name, REG_SZ, {}};
+        if (rest == "-") {
+            entry.kind = RegEntry::Kind::DeleteValue;
+        } else if (!rest.empty() && rest.front() == '"') {
+            std::size_t p = 0;
+            entry.data = quoted(rest, p) + '\0';
+            if (!trim(rest.substr(p)).empty())
+                fail("unexpected text after the closing quote");
+        } else if (startsWithNoCase(rest, "dword:")) {
+            entry.type = REG_DWORD;
+            entry.data = registry::dwordBytes(dword(rest.substr(6)));
+        } else if (startsWithNoCase(rest, "hex")) {
+            // Continuation lines: a line ending in "\" goes on with the next one.
+            std::string joined(rest);
+            const std::size_t first = m_line;
+            while (!joined.empty() && joined.back() == '\\') {
+                joined.pop_back();
+                if (++index >= m_lines.size())
+                    fail(first, "continued hex data runs past the end of the file");
+                m_line = index + 1;
+                joined += trim(m_lines[index]);
+            }
+            hexData(joined, entry);
+        } else {
+            fail("unrecognised value data (expected \"text\", dword:, hex: or -)");
+        }
+        m_entries.push_back(std::move(entry));
+    }
+
+    static bool startsWithNoCase(std::string_view text, std::string_view prefix)
+    {
+        return text.size() >= prefix.size() && iequalsAscii(text.substr(0, prefix.size()), prefix);
+    }
+
+    DWORD dword(std::string_view digits) const
+    {
+        digits = trim(digits);
+        if (digits.empty() || digits.size() > 8)
+            fail("dword: needs one to eight hex digits");
+        DWORD value = 0;
+        for (char c : digits) {
+            if (!std::isxdigit(static_cast<unsigned char>(c)))
+                fail("dword: needs one to eight hex digits");
+            value = value * 16 + static_cast<DWORD>(std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : (std::tolower(c) - 'a' + 10));
+        }
+        return value;
+    }
+
+    // hex:.. or hex(N):..
+    void hexData(std::string_view text, RegEntry& entry) const
+    {
+        text.remove_prefix(3);
+        entry.type = REG_BINARY;
+        if (!text.empty() && text.front() == '(') {
+            const std::size_t close = text.find(')');
+            if (close == std::string_view::npos || close == 1 || close > 9)
+                fail("bad hex(type)");
+            DWORD type = 0;
+            for (char c : text.substr(1, close - 1)) {
+                if (!std::isxdigit(static_cast<unsigned char>(c)))
+                    fail("bad hex(type)");
+                type = type * 16 + static_cast<DWORD>(std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : (std::tolower(c) - 'a' + 10));
+            }
+            entry.type = type;
+            text.remove_prefix(close + 1);
+        }
+        if (text.empty() || text.front() != ':')
+            fail("\":\" expected after hex");
+        text.remove_prefix(1);
+        std::string bytes;
+        text = trim(text);
+        std::size_t pos = 0;
+        while (pos < text.size()) {
+            const std::size_t comma = text.find(',', pos);
+            const std::string_view item = trim(text.substr(pos, comma == std::string_view::npos ? comma : comma - pos));
+            if (item.size() != 2 || !std::isxdigit(static_cast<unsigned char>(item[0])) ||
+                !std::isxdigit(static_cast<unsigned char>(item[1])))
+                fail("bad hex byte \"" + std::string(item) + "\"");
+            bytes += static_cast<char>(std::stoi(std::string(item), nullptr, 16));
+            if (comma == std::string_view::npos)
+                break;
+            pos = comma + 1;
+            if (pos == text.size())
+                fail("hex data ends with a comma");
+        }
+        if (entry.type == REG_SZ || entry.type == REG_EXPAND_SZ || entry.type == REG_MULTI_SZ) {
+            if (!m_unicode) {
+                entry.data = decodeLegacyText(bytes);
+            } else {
+                if (bytes.size() % 2 != 0)
+                    fail("UTF-16 text data with an odd number of bytes");
+                entry.data = utf16leToUtf8(bytes);
+            }
+        } else {
+            entry.data = std::move(bytes);
+        }
+    }
+
+    std::vector<std::string> m_lines;
+    std::string m_file;
+    std::size_t m_line = 0;
+    bool m_unicode = true;
+    bool m_haveKey = false;
+    HKEY m_root{};
+    std::string m_path;
+    std::vector<RegEntry> m_entries;
+};
+
+std::string escaped(std::string_view text)
+{
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '\\' || c == '"')
+            out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
+// A REG_SZ whose bytes a quoted string gives back exactly.
+bool plainString(std::string_view data)
+{
+    if (data.empty() || data.back() != '\0')
+        return false;
+    const std::string_view text = data.substr(0, data.size() - 1);
+    return text.find_first_of(std::string_view("\0\r\n", 3)) == std::string_view::npos && isValidUtf8(text);
+}
+
+// "prefix" then comma-separated hex bytes, wrapped as regedit does: lines of at most 80
+// characters, each but the last ending in ",\" and the next one indented by two blanks.
+std::string hexLines(std::string prefix, std::string_view bytes)
+{
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string out = std::move(prefix);
+    std::size_t lineStart = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        if (out.size() - lineStart + 3 > 78 && i > 0) {
+            out += "\\\r\n  ";
+            lineStart = out.size() - 2;
+        }
+        out += kDigits[b >> 4];
+        out += kDigits[b & 0xF];
+        if (i + 1 < bytes.size())
+            out += ',';
+    }
+    return out;
+}
+
+std::string valueText(const registry::NamedValue& value)
+{
+    std::string line = value.name.empty() ? "@=" : escaped(value.name) + "=";
+    if (value.type == REG_SZ && plainString(value.data))
+        return line + escaped(value.data.substr(0, value.data.size() - 1));
+    if (value.type == REG_DWORD && value.data.size() == 4) {
+        char digits[9];
+        unsigned number = 0;
+        for (std::size_t i = 4; i-- > 0;)
+            number = (number << 8) | static_cast<unsigned char>(value.data[i]);
+        std::snprintf(digits, sizeof digits, "%08x", number);
+        return line + "dword:" + digits;
+    }
+    if (value.type == REG_BINARY)
+        return hexLines(line + "hex:", value.data);
+    char type[16];
+    std::snprintf(type, sizeof type, "hex(%x):", static_cast<unsigned>(value.type));
+    const bool text = value.type == REG_SZ || value.type == REG_EXPAND_SZ || value.type == REG_MULTI_SZ;
+    return hexLines(line + type, text ? utf8ToUtf16le(value.data) : value.data);
+}
+
+void exportKey(std::string& out, HKEY root, const std::string& path)
+{
+    out += "[" + registry::rootName(root) + (path.empty() ? "" : "\\" + path) + "]\r\n";
+    for (const auto& value : registry::values(root, path))
+        out += valueText(value) + "\r\n";
+    out += "\r\n";
+    for (const std::string& child : registry::subkeys(root, path))
+        exportKey(out, root, path.empty() ? child : path + "\\" + child);
+}
+
+} // namespace
+
+std::vector<RegEntry> parseRegFile(std::string_view content, const std::string& fileName)
+{
+    try {
+        return Parser(content, fileName).parse();
+    } catch (const std::invalid_argument& e) {
+        throw RegFileError(fileName + ": " + e.what());
+    }
+}
+
+void applyRegEntries(const std::vector<RegEntry>& entries)
+{
+    registry::Transaction transaction;
+    for (const RegEntry& e : entries) {
+        switch (e.kind) {
+        case RegEntry::Kind::CreateKey:
+            registry::createKey(e.root, e.path);
+            break;
+        case RegEntry::Kind::DeleteKey:
+            registry::deleteTree(e.root, e.path);
+            break;
+        case RegEntry::Kind::SetValue:
+            registry::writeValue(e.root, e.path, e.name, e.type, e.data);
+            break;
+        case RegEntry::Kind::DeleteValue:
+            registry::deleteValue(e.root, e.path, e.name);
+            break;
+        }
+    }
+    transaction.commit();
+}
+
+std::string exportRegFile(HKEY root, const std::string& path)
+{
+    if (!registry::keyExists(root, path))
+        throw Error(ERROR_FILE_NOT_FOUND, "no such registry key",
+                    registry::rootName(root) + (path.empty() ? "" : "\\" + path));
+    std::string out = std::string(kHeader) + "\r\n\r\n";
+    exportKey(out, root, path);
+    return out;
+}
+
+} // namespace vreg

@@ -1,0 +1,52 @@
+// The ".reg" text format that regedit exports and imports ("Windows Registry Editor Version 5.00"),
+// read as a whole and checked before anything is applied, and written from a key tree.
+//
+// What is read: the header line (or "REGEDIT4", whose hex(1)/hex(2)/hex(7) data are 8-bit
+// Windows-1252 text instead of UTF-16LE); "[KEY]" lines with a long or short root name; "[-KEY]"
+// (deletes the key tree); value lines "name"=... or @=... with "text" (backslash escapes \\ and
+// \"), dword:XXXXXXXX, hex:.., hex(N):.. (continued over lines ending in "\"), and - (deletes the
+// value); blank lines and ";" comments. The file may be UTF-8 (with or without a byte-order mark)
+// or UTF-16LE with its byte-order mark, as regedit writes it.
+//
+// What is written: UTF-8 without a byte-order mark and CR LF line ends; REG_SZ data as a quoted
+// string when it is text ending in one NUL (otherwise hex(1)), REG_DWORD as dword:, REG_BINARY as
+// hex:, everything else as hex(N):, with REG_SZ, REG_EXPAND_SZ and REG_MULTI_SZ bytes in UTF-16LE
+// as regedit writes them.
+#pragma once
+
+#include "registry/registry.h"
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vreg {
+
+struct RegEntry {
+    enum class Kind { CreateKey, DeleteKey, SetValue, DeleteValue };
+    Kind kind = Kind::CreateKey;
+    vantor::HKEY root{};
+    std::string path; // below the root
+    std::string name;
+    vantor::DWORD type = vantor::REG_NONE;
+    std::string data;
+};
+
+// A bad line: what() is "FILE:LINE: problem".
+class RegFileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Parses a whole file's bytes; throws RegFileError at the first bad line.
+std::vector<RegEntry> parseRegFile(std::string_view content, const std::string& fileName);
+
+// Applies the entries in one registry transaction: all or nothing. Throws vantor::Error.
+void applyRegEntries(const std::vector<RegEntry>& entries);
+
+// The .reg text of root\path and everything below it. Throws vantor::Error when the key does not
+// exist.
+std::string exportRegFile(vantor::HKEY root, const std::string& path);
+
+} // namespace vreg
