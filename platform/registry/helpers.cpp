@@ -113,11 +113,14 @@ std::optional<Value> readValue(HKEY root, std::string_view path, std::string_vie
 
 void writeValue(HKEY root, std::string_view path, std::string_view name, DWORD type, std::string_view data)
 {
+    // One transaction, so that a value that cannot be stored leaves no new key behind.
+    Transaction transaction;
     const Key key = openForWrite(root, path);
     const std::string valueName(name);
     check(RegSetValueEx(key.get(), valueName.c_str(), 0, type, reinterpret_cast<const BYTE*>(data.data()),
                         static_cast<DWORD>(data.size())),
           root, path);
+    transaction.commit();
 }
 
 std::optional<std::string> readString(HKEY root, std::string_view path, std::string_view name)

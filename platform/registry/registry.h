@@ -240,7 +240,8 @@ private:
 
 // Makes every registry write of this thread, until commit(), part of one transaction per
 // registry file: a file is locked from the first write to it until the end. Destroying it without
-// commit() rolls everything back. Other threads of the process wait for it to end. (Two files
+// commit() rolls everything back. Transactions nest: only the outermost commits, and one inner
+// transaction destroyed without commit() makes the outer commit() roll back and throw. Other threads of the process wait for it to end. (Two files
 // cannot commit as one: should the second commit fail after the first, the first stays.)
 class Transaction {
 public:

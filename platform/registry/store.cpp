@@ -4,6 +4,7 @@
 #include "registry/name_fold.h"
 
 #include <chrono>
+#include <random>
 #include <sqlite3.h>
 #include <system_error>
 #include <thread>
@@ -68,6 +69,23 @@ std::int64_t nowMs()
     return std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::system_clock::now().time_since_epoch())
         .count();
+}
+
+// SQLite's own busy handler sleeps ever longer, up to 100 ms, between tries; a process that
+// writes in a tight loop then holds the lock nearly every time the other one looks, and the other
+// one gives up after a few dozen tries. Trying every fraction of a millisecond, at random moments,
+// finds the short gaps between the other's transactions.
+int retryBusy(void* startPtr, int count)
+{
+    auto& start = *static_cast<std::chrono::steady_clock::time_point*>(startPtr);
+    const auto now = std::chrono::steady_clock::now();
+    if (count == 0)
+        start = now;
+    if (now - start > std::chrono::milliseconds(kBusyTimeoutMs))
+        return 0;
+    thread_local std::minstd_rand random(static_cast<unsigned>(::getpid()));
+    std::this_thread::sleep_for(std::chrono::microseconds(100 + random() % 900));
+    return 1;
 }
 
 } // namespace
@@ -220,8 +238,10 @@ void Store::openFile(const fs::path& file, bool create)
     if (rc != SQLITE_OK)
         fail(rc, "cannot open");
     sqlite3_extended_result_codes(m_db, 1);
-    sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
-    exec("PRAGMA foreign_keys=ON");
+    sqlite3_busy_handler(m_db, retryBusy, &m_busySince);
+    // In WAL mode NORMAL never corrupts the file; a power cut may lose the last writes, as the
+    // Windows registry's lazy flush may.
+    exec("PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL");
 }
 
 void Store::ensureSchema()

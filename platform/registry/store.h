@@ -11,6 +11,7 @@
 
 #include "base/win32_types.h"
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -106,6 +107,7 @@ private:
     std::vector<std::pair<const char*, sqlite3_stmt*>> m_statements;
     std::uint64_t m_generation = 0;
     int m_depth = 0;
+    std::chrono::steady_clock::time_point m_busySince;
 };
 
 // RAII write transaction on one store.

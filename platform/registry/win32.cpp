@@ -65,10 +65,14 @@ std::map<std::uintptr_t, Handle>& handles()
 std::uintptr_t g_nextHandle = 0x10000;
 
 // The thread's Transaction, if any: which stores it has begun a write on.
+// Transactions nest: only the outermost commits; an inner one that ends without commit dooms
+// the whole.
 struct OpenTransaction {
     bool active = false;
     bool machineBegun = false;
     bool userBegun = false;
+    int depth = 0;
+    bool doomed = false;
 };
 OpenTransaction g_transaction;
 
@@ -570,13 +574,20 @@ LONG listValues(HKEY key, std::vector<NamedValue>& list)
 void beginTransaction()
 {
     registryMutex().lock();
-    g_transaction = OpenTransaction{true, false, false};
+    if (g_transaction.depth == 0)
+        g_transaction = OpenTransaction{true, false, false, 0, false};
+    ++g_transaction.depth;
 }
 
 void commitTransaction()
 {
-    std::string failure;
-    LONG status = ERROR_SUCCESS;
+    if (g_transaction.depth > 1) {
+        --g_transaction.depth;
+        registryMutex().unlock();
+        return;
+    }
+    std::string failure = "the registry transaction was abandoned by an inner one";
+    LONG status = g_transaction.doomed ? ERROR_REGISTRY_IO_FAILED : ERROR_SUCCESS;
     for (auto [store, begun] : {std::pair{&machineStore(), &g_transaction.machineBegun},
                                 std::pair{&userStore(), &g_transaction.userBegun}}) {
         if (!*begun)
@@ -602,6 +613,12 @@ void commitTransaction()
 
 void rollbackTransaction() noexcept
 {
+    if (g_transaction.depth > 1) {
+        --g_transaction.depth;
+        g_transaction.doomed = true;
+        registryMutex().unlock();
+        return;
+    }
     if (g_transaction.machineBegun)
         machineStore().rollback();
     if (g_transaction.userBegun)

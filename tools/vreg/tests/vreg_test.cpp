@@ -1,0 +1,237 @@
+// vreg from outside: values of every type added and queried back, reg.exe's output, export and
+// import round trips, .reg files with bad lines, and failures that must give one error line.
+#include "base/atomic_file.h"
+#include "registry/registry.h"
+#include "testing/test_prefix.h"
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+
+extern char** environ;
+
+namespace vantor {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+struct Outcome {
+    int exit = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs vreg with the current VANTOR_PREFIX (or `prefix`), waiting at most 60 s.
+Outcome vreg(const std::vector<std::string>& args, const fs::path& prefix = testing::prefix())
+{
+    const std::string program = testing::program("vreg").string();
+    std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+    for (const auto& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+
+    std::vector<std::string> envText;
+    for (char** e = environ; *e; ++e)
+        if (std::string_view(*e).substr(0, 14) != "VANTOR_PREFIX=")
+            envText.emplace_back(*e);
+    envText.push_back("VANTOR_PREFIX=" + prefix.string());
+    std::vector<char*> envp;
+    for (auto& e : envText)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    const fs::path outFile = testing::prefix() / "vreg.out";
+    const fs::path errFile = testing::prefix() / "vreg.err";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    Outcome run;
+    if (rc != 0) {
+        ADD_FAILURE() << "cannot start " << program;
+        return run;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            ADD_FAILURE() << "vreg did not end within 60 s";
+            return run;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    run.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.out = readWholeFile(outFile);
+    run.err = readWholeFile(errFile);
+    return run;
+}
+
+// A failure: exit 1 and exactly one line on stderr.
+void expectOneLineError(const Outcome& run, const std::string& part)
+{
+    EXPECT_EQ(1, run.exit);
+    EXPECT_THAT(run.err, StartsWith("ERROR: "));
+    EXPECT_THAT(run.err, HasSubstr(part));
+    EXPECT_EQ(1, std::count(run.err.begin(), run.err.end(), '\n')) << run.err;
+}
+
+const char* const kSettings = "HKLM\\Software\\Vantor\\KVO\\Settings";
+
+TEST(Vreg, EveryTypeAddedComesBackByteExactAndShownAsRegExeDoes)
+{
+    struct Case {
+        const char* type;
+        std::string input;
+        DWORD storedType;
+        std::string bytes;
+        std::string shown;
+    } cases[] = {
+        {"REG_SZ", "C:\\TOVI\\KVO\\DATA", REG_SZ, "C:\\TOVI\\KVO\\DATA\0"s, "C:\\TOVI\\KVO\\DATA"},
+        {"reg_expand_sz", "%SystemRoot%\\x", REG_EXPAND_SZ, "%SystemRoot%\\x\0"s, "%SystemRoot%\\x"},
+        {"REG_DWORD", "42", REG_DWORD, "\x2a\0\0\0"s, "0x2a"},
+        {"REG_DWORD", "0x2A", REG_DWORD, "\x2a\0\0\0"s, "0x2a"},
+        {"REG_DWORD", "4294967295", REG_DWORD, "\xff\xff\xff\xff"s, "0xffffffff"},
+        {"REG_QWORD", "0x100000000", REG_QWORD, "\0\0\0\0\x01\0\0\0"s, "0x100000000"},
+        {"REG_BINARY", "00ff10", REG_BINARY, "\x00\xff\x10"s, "00FF10"},
+        {"REG_MULTI_SZ", "one\\0two words", REG_MULTI_SZ, "one\0two words\0\0"s, "one\\0two words"},
+        {"REG_NONE", "", REG_NONE, ""s, ""},
+        {"REG_SZ", "gr\xc3\xbc\xc3\x9f \"q\"", REG_SZ, "gr\xc3\xbc\xc3\x9f \"q\"\0"s, "gr\xc3\xbc\xc3\x9f \"q\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.type) + " " + c.input);
+        const Outcome add = vreg({"add", kSettings, "/v", "Value", "/t", c.type, "/d", c.input, "/f"});
+        ASSERT_EQ(0, add.exit) << add.err;
+        const auto stored = registry::readValue(HKEY_LOCAL_MACHINE, "Software\\Vantor\\KVO\\Settings", "Value");
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(c.storedType, stored->type);
+        EXPECT_EQ(c.bytes, stored->data);
+        const Outcome query = vreg({"query", kSettings, "/v", "value"});
+        EXPECT_EQ(0, query.exit);
+        const std::string typeName = c.type[4] == 'e' ? "REG_EXPAND_SZ" : c.type;
+        EXPECT_EQ("HKEY_LOCAL_MACHINE\\Software\\Vantor\\KVO\\Settings\n    Value    " + typeName + "    " + c.shown +
+                      "\n\n",
+                  query.out);
+    }
+}
+
+TEST(Vreg, KeyNamesIgnoreCaseKeepTheFirstSpellingAndMayHoldSlashes)
+{
+    ASSERT_EQ(0, vreg({"add", kSettings, "/v", "Data Path", "/d", "C:\\TOVI"}).exit);
+    ASSERT_EQ(0, vreg({"add", "hklm\\software\\vantor\\kvo\\SETTINGS", "/v", "DATA PATH", "/d", "D:\\X"}).exit);
+    ASSERT_EQ(0, vreg({"add", "HKEY_LOCAL_MACHINE\\SOFTWARE\\Vantor\\KVO\\Settings", "/ve", "/d", "d"}).exit);
+    ASSERT_EQ(0, vreg({"add", "HKLM\\Software\\Wexo\\Toolbar\\About/Left", "/ve", "/d", "1200"}).exit);
+    ASSERT_EQ(0, vreg({"add", "HKLM\\Software\\Wexo\\Toolbar\\About/Top", "/ve", "/d", "0"}).exit);
+
+    EXPECT_EQ("HKEY_LOCAL_MACHINE\\Software\\Vantor\\KVO\\Settings\n"
+              "    (Default)    REG_SZ    d\n"
+              "    Data Path    REG_SZ    D:\\X\n"
+              "\n",
+              vreg({"query", "hkLM\\SOFTWARE\\VANTOR\\KVO\\SETTINGS"}).out);
+    EXPECT_EQ("HKEY_LOCAL_MACHINE\\Software\\Wexo\\Toolbar\n"
+              "\n"
+              "HKEY_LOCAL_MACHINE\\Software\\Wexo\\Toolbar\\About/Left\n"
+              "HKEY_LOCAL_MACHINE\\Software\\Wexo\\Toolbar\\About/Top\n",
+              vreg({"query", "HKLM\\Software\\Wexo\\Toolbar"}).out);
+    EXPECT_EQ("HKEY_LOCAL_MACHINE\\Software\\Wexo\n"
+              "\n"
+              "HKEY_LOCAL_MACHINE\\Software\\Wexo\\Toolbar\n"
+              "\n"
+              "HKEY_LOCAL_MACHINE\\Software\\Wexo\\Toolbar\\About/Left\n"
+              "    (Default)    REG_SZ    1200\n"
+              "\n"
+              "HKEY_LOCAL_MACHINE\\Software\\Wexo\\Toolbar\\About/Top\n"
+              "    (Default)    REG_SZ    0\n"
+              "\n",
+              vreg({"query", "HKLM\\Software\\Wexo", "/s"}).out);
+    ASSERT_EQ(0, vreg({"add", "hkcr\\KAPLO.StoreManager\\CLSID", "/ve", "/d", "{C32B8B02}"}).exit);
+    EXPECT_EQ("HKEY_LOCAL_MACHINE\\Software\\Classes\\KAPLO.StoreManager\\CLSID\n"
+              "    (Default)    REG_SZ    {C32B8B02}\n"
+              "\n",
+              vreg({"query", "HKLM\\Software\\Classes\\KAPLO.StoreManager\\CLSID"}).out);
+}
+
+TEST(Vreg, DeleteValuesAndKeys)
+{
+    ASSERT_EQ(0, vreg({"add", kSettings, "/v", "a", "/d", "1"}).exit);
+    ASSERT_EQ(0, vreg({"add", kSettings, "/v", "b", "/d", "2"}).exit);
+    ASSERT_EQ(0, vreg({"add", kSettings, "/ve", "/d", "3"}).exit);
+    ASSERT_EQ(0, vreg({"add", std::string(kSettings) + "\\Sub", "/v", "c", "/d", "4"}).exit);
+
+    EXPECT_EQ(0, vreg({"delete", kSettings, "/v", "A", "/f"}).exit);
+    EXPECT_FALSE(registry::readValue(HKEY_LOCAL_MACHINE, "Software\\Vantor\\KVO\\Settings", "a"));
+    expectOneLineError(vreg({"delete", kSettings, "/v", "a", "/f"}), "unable to find");
+    EXPECT_EQ(0, vreg({"delete", kSettings, "/ve"}).exit);
+    EXPECT_FALSE(registry::readValue(HKEY_LOCAL_MACHINE, "Software\\Vantor\\KVO\\Settings", ""));
+    ASSERT_EQ(0, vreg({"add", kSettings, "/v", "a", "/d", "1"}).exit);
+    EXPECT_EQ(0, vreg({"delete", kSettings, "/va", "/f"}).exit);
+    EXPECT_TRUE(registry::values(HKEY_LOCAL_MACHINE, "Software\\Vantor\\KVO\\Settings").empty());
+    EXPECT_TRUE(registry::readValue(HKEY_LOCAL_MACHINE, "Software\\Vantor\\KVO\\Settings\\Sub", "c")) << "/va keeps subkeys";
+
+    EXPECT_EQ(0, vreg({"delete", "HKLM\\Software\\Vantor", "/f"}).exit);
+    EXPECT_FALSE(registry::keyExists(HKEY_LOCAL_MACHINE, "Software\\Vantor"));
+    EXPECT_TRUE(registry::keyExists(HKEY_LOCAL_MACHINE, "Software"));
+    expectOneLineError(vreg({"delete", "HKLM\\Software\\Vantor", "/f"}), "unable to find");
+    expectOneLineError(vreg({"delete", "HKLM", "/f"}), "root");
+}
+
+TEST(Vreg, BadArgumentsGiveOneErrorLine)
+{
+    const std::vector<std::vector<std::string>> cases = {
+        {"add", "HKXX\\Software", "/v", "a"},
+        {"add", "Software\\X", "/v", "a"},
+        {"add", kSettings, "/v", "a", "/t", "REG_DWORD", "/d", "12x"},
+        {"add", kSettings, "/v", "a", "/t", "REG_DWORD", "/d", "4294967296"},
+        {"add", kSettings, "/v", "a", "/t", "REG_DWORD", "/d", "-1"},
+        {"add", kSettings, "/v", "a", "/t", "REG_BINARY", "/d", "0F1"},
+        {"add", kSettings, "/v", "a", "/t", "REG_WHATEVER"},
+        {"add", kSettings, "/v", "a", "/ve"},
+        {"add", kSettings, "/v"},
+        {"add", kSettings, "/x"},
+        {"add", "HKLM\\Software\\" + std::string(256, 'k')},
+        {"add", kSettings, "/v", std::string(16384, 'v'), "/d", "x"},
+        {"query"},
+        {"frobnicate", kSettings},
+        {"query", "HKLM\\Software\\Nothing"},
+        {"import", "/nonexistent/file.reg"},
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args[0] + " " + (args.size() > 1 ? args[1].substr(0, 40) : ""));
+        const Outcome run = vreg(args);
+        expectOneLineError(run, "");
+        EXPECT_EQ("", run.out);
+    }
+    EXPECT_FALSE(registry::keyExists(HKEY_LOCAL_MACHINE, "Software\\Vantor")) << "no failed add made the key";
+    EXPECT_EQ(0, vreg({"add", "HKLM\\Software\\" + std::string(255, 'k')}).exit);
+    EXPECT_EQ(0, vreg({"add", kSettings, "/v", std::string(16383, 'v'), "/d", "x"}).exit);
+}
+
+TEST(Vreg, GarbageRegistryFileGivesAnErrorNamingIt)
+{
+    fs::create_directories(testing::prefix() / "registry");
+    std::string garbage;
+    for (int i = 0; i < 4096; ++i)
+        garbage += static_cast<char>((i * 7919) % 251);
+    writeFileAtomically(testing::prefix() / "registry" / "machine.db", garbage);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"query", "HKLM\\Software"}, {"add", kSettings, "/v", "a", "/d", "1"}}) {
+        const Outcome run = vreg(args);
+        expectOneLineError(run, (testing::prefix() / "registry" / "machine.db").string());
+    }
+    EXPECT_EQ(0, vreg({"add", "HKCU\\Software", "/v", "a", "/d", "1"}).exit) << "user.db is not affected";
+}
+
+} // namespace
+} // namespace vantor
