@@ -45,7 +45,7 @@ std::vector<std::string> splitLines(std::string_view content)
     }
     std::vector<std::string> lines;
     std::size_t start = 0;
-    while (start <= text.size()) {
+    while (start < text.size()) {
         std::size_t end = text.find('\n', start);
         if (end == std::string::npos)
             end = text.size();
@@ -396,7 +396,8 @@ std::string exportRegFile(HKEY root, const std::string& path)
         throw Error(ERROR_FILE_NOT_FOUND, "no such registry key",
                     registry::rootName(root) + (path.empty() ? "" : "\\" + path));
     std::string out = std::string(kHeader) + "\r\n\r\n";
-    exportKey(out, root, path);
+    // The file shows the keys as stored, not as the caller happened to spell them.
+    exportKey(out, root, registry::storedPath(root, path).value_or(path));
     return out;
 }
 

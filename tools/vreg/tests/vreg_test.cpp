@@ -1,92 +1,21 @@
 // vreg from outside: values of every type added and queried back, reg.exe's output, export and
 // import round trips, .reg files with bad lines, and failures that must give one error line.
 #include "base/atomic_file.h"
+#include "run_vreg.h"
 #include "registry/registry.h"
 #include "testing/test_prefix.h"
 
-#include <chrono>
-#include <csignal>
-#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <thread>
-
-extern char** environ;
 
 namespace vantor {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
-using ::testing::HasSubstr;
-using ::testing::StartsWith;
-
-struct Outcome {
-    int exit = -1;
-    std::string out;
-    std::string err;
-};
-
-// Runs vreg with the current VANTOR_PREFIX (or `prefix`), waiting at most 60 s.
-Outcome vreg(const std::vector<std::string>& args, const fs::path& prefix = testing::prefix())
-{
-    const std::string program = testing::program("vreg").string();
-    std::vector<char*> argv = {const_cast<char*>(program.c_str())};
-    for (const auto& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-
-    std::vector<std::string> envText;
-    for (char** e = environ; *e; ++e)
-        if (std::string_view(*e).substr(0, 14) != "VANTOR_PREFIX=")
-            envText.emplace_back(*e);
-    envText.push_back("VANTOR_PREFIX=" + prefix.string());
-    std::vector<char*> envp;
-    for (auto& e : envText)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    const fs::path outFile = testing::prefix() / "vreg.out";
-    const fs::path errFile = testing::prefix() / "vreg.err";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    Outcome run;
-    if (rc != 0) {
-        ADD_FAILURE() << "cannot start " << program;
-        return run;
-    }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            ADD_FAILURE() << "vreg did not end within 60 s";
-            return run;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    run.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.out = readWholeFile(outFile);
-    run.err = readWholeFile(errFile);
-    return run;
-}
-
-// A failure: exit 1 and exactly one line on stderr.
-void expectOneLineError(const Outcome& run, const std::string& part)
-{
-    EXPECT_EQ(1, run.exit);
-    EXPECT_THAT(run.err, StartsWith("ERROR: "));
-    EXPECT_THAT(run.err, HasSubstr(part));
-    EXPECT_EQ(1, std::count(run.err.begin(), run.err.end(), '\n')) << run.err;
-}
+using testing::expectOneLineError;
+using testing::vreg;
+using testing::Outcome;
 
 const char* const kSettings = "HKLM\\Software\\Vantor\\KVO\\Settings";
 

@@ -1,0 +1,197 @@
+// .reg files: export then import gives the same registry, the written text is regedit's, the
+// features regedit files use are read, and a file with a bad line names it and changes nothing.
+#include "base/atomic_file.h"
+#include "registry/registry.h"
+#include "run_vreg.h"
+#include "testing/test_prefix.h"
+
+#include <cstdlib>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace vantor {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+using testing::expectOneLineError;
+using testing::vreg;
+
+// Reads the registry of another prefix in this process (the registry re-opens its files when
+// VANTOR_PREFIX changes).
+class OtherPrefix {
+public:
+    explicit OtherPrefix(const fs::path& prefix) { ::setenv("VANTOR_PREFIX", prefix.c_str(), 1); }
+    ~OtherPrefix() { ::setenv("VANTOR_PREFIX", testing::prefix().c_str(), 1); }
+};
+
+void seedRoundTripTree()
+{
+    const char* k = "Software\\Vantor\\RT";
+    std::string binary;
+    for (int i = 0; i < 200; ++i)
+        binary += static_cast<char>(i);
+    registry::writeString(HKEY_LOCAL_MACHINE, k, "", "say \"hi\" \\ there");
+    registry::writeString(HKEY_LOCAL_MACHINE, k, "quote\"and\\back", "C:\\TOVI\\");
+    registry::writeString(HKEY_LOCAL_MACHINE, k, "Gr\xc3\xbc\xc3\x9f" "e", "na\xc3\xafve \xe2\x80\x94 \xc3\xbc \xf0\x9f\x9a\x97");
+    registry::writeString(HKEY_LOCAL_MACHINE, k, "Expand", "%PATH%;\xc3\xbc", REG_EXPAND_SZ);
+    registry::writeValue(HKEY_LOCAL_MACHINE, k, "Multi", REG_MULTI_SZ, registry::joinMultiString({"a", "\xc3\x9f", "c d"}));
+    registry::writeDword(HKEY_LOCAL_MACHINE, k, "Dword", 0xdeadbeef);
+    registry::writeValue(HKEY_LOCAL_MACHINE, k, "Qword", REG_QWORD, "\x01\x02\x03\x04\x05\x06\x07\x08"s);
+    registry::writeValue(HKEY_LOCAL_MACHINE, k, "Binary", REG_BINARY, binary);
+    registry::writeValue(HKEY_LOCAL_MACHINE, k, "None", REG_NONE, "");
+    registry::writeValue(HKEY_LOCAL_MACHINE, k, "Embedded NUL", REG_SZ, "a\0b\0"s);
+    registry::writeValue(HKEY_LOCAL_MACHINE, k, "No NUL", REG_SZ, "abc");
+    registry::writeValue(HKEY_LOCAL_MACHINE, k, "Lines", REG_SZ, "line1\r\nline2\0"s);
+    registry::writeValue(HKEY_LOCAL_MACHINE, k, "Short dword", REG_DWORD, "\x01\x02\x03"s);
+    registry::writeString(HKEY_LOCAL_MACHINE, "Software\\Vantor\\RT\\About/Left", "", "1200");
+    registry::writeString(HKEY_LOCAL_MACHINE, "Software\\Vantor\\RT\\\xc3\x9cn\xc3\xaf" "code [x]", "v", "1");
+    registry::createKey(HKEY_LOCAL_MACHINE, "Software\\Vantor\\RT\\Empty");
+}
+
+std::vector<std::pair<std::string, std::vector<registry::NamedValue>>> snapshot(HKEY root, const std::string& path)
+{
+    std::vector<std::pair<std::string, std::vector<registry::NamedValue>>> all{{path, registry::values(root, path)}};
+    for (const auto& child : registry::subkeys(root, path)) {
+        auto below = snapshot(root, path + "\\" + child);
+        all.insert(all.end(), below.begin(), below.end());
+    }
+    return all;
+}
+
+TEST(RegFile, ExportThenImportIntoAnEmptyPrefixGivesTheSameRegistry)
+{
+    seedRoundTripTree();
+    const fs::path file = testing::prefix() / "rt.reg";
+    ASSERT_EQ(0, vreg({"export", "hklm\\software\\vantor\\rt", file.string()}).exit);
+    const auto before = vreg({"query", "HKLM\\Software\\Vantor\\RT", "/s"});
+    ASSERT_EQ(0, before.exit);
+
+    const fs::path other = testing::prefix() / "other";
+    fs::create_directories(other);
+    const auto import = vreg({"import", file.string()}, other);
+    ASSERT_EQ(0, import.exit) << import.err;
+    const auto after = vreg({"query", "HKLM\\Software\\Vantor\\RT", "/s"}, other);
+    EXPECT_EQ(before.out, after.out);
+
+    const auto original = snapshot(HKEY_LOCAL_MACHINE, "Software\\Vantor\\RT");
+    OtherPrefix switched(other);
+    EXPECT_EQ(original, snapshot(HKEY_LOCAL_MACHINE, "Software\\Vantor\\RT")) << "every byte and type";
+}
+
+TEST(RegFile, ExportWritesRegeditText)
+{
+    registry::writeString(HKEY_CURRENT_USER, "Software\\Vantor\\Small", "", "C:\\TOVI\\");
+    registry::writeDword(HKEY_CURRENT_USER, "Software\\Vantor\\Small", "Count", 42);
+    registry::writeString(HKEY_CURRENT_USER, "Software\\Vantor\\Small", "Expand", "%A%", REG_EXPAND_SZ);
+    registry::writeValue(HKEY_CURRENT_USER, "Software\\Vantor\\Small", "List", REG_MULTI_SZ, "a\0b\0\0"s);
+    registry::writeValue(HKEY_CURRENT_USER, "Software\\Vantor\\Small", "Bin", REG_BINARY, "\x01\xab"s);
+    registry::createKey(HKEY_CURRENT_USER, "Software\\Vantor\\Small\\About/Left");
+    const fs::path file = testing::prefix() / "small.reg";
+    ASSERT_EQ(0, vreg({"export", "HKCU\\Software\\Vantor\\Small", file.string(), "/y"}).exit);
+    EXPECT_EQ("Windows Registry Editor Version 5.00\r\n"
+              "\r\n"
+              "[HKEY_CURRENT_USER\\Software\\Vantor\\Small]\r\n"
+              "@=\"C:\\\\TOVI\\\\\"\r\n"
+              "\"Bin\"=hex:01,ab\r\n"
+              "\"Count\"=dword:0000002a\r\n"
+              "\"Expand\"=hex(2):25,00,41,00,25,00,00,00\r\n"
+              "\"List\"=hex(7):61,00,00,00,62,00,00,00,00,00\r\n"
+              "\r\n"
+              "[HKEY_CURRENT_USER\\Software\\Vantor\\Small\\About/Left]\r\n"
+              "\r\n",
+              readWholeFile(file));
+}
+
+TEST(RegFile, ImportReadsWhatRegeditWrites)
+{
+    registry::writeString(HKEY_LOCAL_MACHINE, "Software\\Old\\Sub", "x", "1");
+    registry::writeString(HKEY_LOCAL_MACHINE, "Software\\Keep", "gone", "1");
+    registry::writeString(HKEY_LOCAL_MACHINE, "Software\\Keep", "", "1");
+    const std::string text = "Windows Registry Editor Version 5.00\r\n"
+                             "\r\n"
+                             "; a comment\r\n"
+                             "[-HKEY_LOCAL_MACHINE\\Software\\Old]\r\n"
+                             "[HKEY_LOCAL_MACHINE\\Software\\Keep]\r\n"
+                             "\"gone\"=-\r\n"
+                             "@=-\r\n"
+                             "\"Long\"=hex:00,01,02,\\\r\n"
+                             "  03,04\r\n"
+                             "\"Expand\"=hex(2):25,00,fc,00,00,00\r\n"
+                             "\"Multi\"=hex(7):61,00,00,00,00,00\r\n"
+                             "\"Dword\"=dword:2A\r\n"
+                             "\"S\" = \"a \\\"b\\\" \\\\c\"\r\n"
+                             "[hkcr\\.kvo]\n"
+                             "@=\"KVO.Document\"\n";
+    // regedit writes UTF-16LE with a byte-order mark.
+    std::string utf16 = "\xff\xfe";
+    for (unsigned char c : text) {
+        utf16 += static_cast<char>(c);
+        utf16 += '\0';
+    }
+    const fs::path file = testing::prefix() / "in.reg";
+    writeFileAtomically(file, utf16);
+    const auto run = vreg({"import", file.string()});
+    ASSERT_EQ(0, run.exit) << run.err;
+
+    EXPECT_FALSE(registry::keyExists(HKEY_LOCAL_MACHINE, "Software\\Old"));
+    const std::vector<registry::NamedValue> expected = {
+        {"Dword", REG_DWORD, "\x2a\0\0\0"s},
+        {"Expand", REG_EXPAND_SZ, "%\xc3\xbc\0"s},
+        {"Long", REG_BINARY, "\x00\x01\x02\x03\x04"s},
+        {"Multi", REG_MULTI_SZ, "a\0\0"s},
+        {"S", REG_SZ, "a \"b\" \\c\0"s},
+    };
+    EXPECT_EQ(expected, registry::values(HKEY_LOCAL_MACHINE, "Software\\Keep"));
+    EXPECT_EQ(std::optional<std::string>("KVO.Document"), registry::readString(HKEY_LOCAL_MACHINE, "Software\\Classes\\.KVO", ""));
+
+    // The older format keeps hex(2) and hex(7) text in the ANSI code page.
+    writeFileAtomically(file, "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Env]\r\n\"P\"=hex(2):25,fc,00\r\n");
+    ASSERT_EQ(0, vreg({"import", file.string()}).exit);
+    EXPECT_EQ(std::optional<std::string>("%\xc3\xbc"), registry::readString(HKEY_CURRENT_USER, "Env", "P"));
+}
+
+TEST(RegFile, BadLineNamesFileAndLineAndChangesNothing)
+{
+    const std::string head = "Windows Registry Editor Version 5.00\r\n"
+                             "\r\n"
+                             "[HKEY_LOCAL_MACHINE\\Software\\Vantor]\r\n" // line 3
+                             "\"Keep\"=\"changed\"\r\n"                    // line 4
+                             "[HKEY_LOCAL_MACHINE\\Software\\New]\r\n";   // line 5
+    struct Case {
+        std::string text;
+        int line;
+    } cases[] = {
+        {"Windows Registry Editor Version 4.00\r\n", 1},
+        {head + "\"Dword\"=dword:1234567890\r\n", 6},
+        {head + "\"Dword\"=dword:xyz\r\n", 6},
+        {head + "\"Open\"=\"no end\r\n", 6},
+        {head + "\"Escape\"=\"C:\\TOVI\"\r\n", 6},
+        {head + "\"NoEquals\" \"x\"\r\n", 6},
+        {head + "\"Hex\"=hex:00,01,\\\r\n  02,zz\r\n", 7},
+        {head + "\"Hex\"=hex:00,01,\\\r\n", 6},
+        {head + "\"Odd\"=hex(2):41,00,42\r\n", 6},
+        {head + "\"Type\"=hex(q):00\r\n", 6},
+        {head + "\"Data\"=what\r\n", 6},
+        {head + "[HKEY_NOWHERE\\Software]\r\n", 6},
+        {head + "[HKEY_LOCAL_MACHINE\\Software\r\n", 6},
+        {head + "[HKEY_LOCAL_MACHINE\\Software\\\\Twice]\r\n", 6},
+        {head + "[HKEY_LOCAL_MACHINE\\" + std::string(256, 'k') + "]\r\n", 6},
+        {head + "\"" + std::string(16384, 'v') + "\"=\"x\"\r\n", 6},
+        {head + "[-HKEY_LOCAL_MACHINE]\r\n", 6},
+        {head + "[-HKEY_LOCAL_MACHINE\\Software\\New]\r\n\"after\"=\"delete\"\r\n", 7},
+        {head + "stray text\r\n", 6},
+    };
+    registry::writeString(HKEY_LOCAL_MACHINE, "Software\\Vantor", "Keep", "original");
+    const fs::path file = testing::prefix() / "bad.reg";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.substr(c.text.size() > 60 ? c.text.size() - 60 : 0));
+        writeFileAtomically(file, c.text);
+        expectOneLineError(vreg({"import", file.string()}), file.string() + ":" + std::to_string(c.line) + ":");
+        EXPECT_EQ(std::optional<std::string>("original"), registry::readString(HKEY_LOCAL_MACHINE, "Software\\Vantor", "Keep"));
+        EXPECT_FALSE(registry::keyExists(HKEY_LOCAL_MACHINE, "Software\\New"));
+    }
+}
+
+} // namespace
+} // namespace vantor
