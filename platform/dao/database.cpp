@@ -6,6 +6,7 @@
 #include "dao/jet_functions.h"
 #include "dao/jet_sql.h"
 #include "dao/recordset.h"
+#include "path/path.h"
 
 #include <sqlite3.h>
 
@@ -108,9 +109,15 @@ void CDaoDatabase::Open(const std::string& name, bool exclusive, bool readOnly, 
     Close();
     if (name.empty())
         throwDaoError(kDaoInvalidPath, kSource, "Not a valid path: the database name is empty.", name);
+    std::filesystem::path path;
+    try {
+        path = vantor::nativePath(name);
+    } catch (const vantor::Error& e) {
+        throwDaoError(kDaoInvalidPath, kSource, "Not a valid path: '" + name + "'.", e.message());
+    }
     std::error_code ec;
     // An absolute path also keeps a name starting with "file:" from being read as a SQLite URI.
-    const std::filesystem::path path = std::filesystem::absolute(name, ec);
+    path = std::filesystem::absolute(path, ec);
     if (ec || !std::filesystem::is_regular_file(path, ec))
         throwDaoError(kDaoFileNotFound, kSource, "Could not find file '" + name + "'.", name);
 

@@ -26,12 +26,13 @@ public:
     CDaoDatabase(const CDaoDatabase&) = delete;
     CDaoDatabase& operator=(const CDaoDatabase&) = delete;
 
-    // Opens an existing database file (never creates one). Exclusive: no other CDaoDatabase, in
+    // Opens an existing database file (never creates one). The name is a path from data, Windows
+    // form ("C:\TOVI\KVO\DATA\KVO-01-00.MDB") or native, mapped by the path layer. Exclusive: no other CDaoDatabase, in
     // this process or another, can open the file until Close (it gets 3051), and SQLite writers
     // outside this library are kept from committing; a non-exclusive open of a file held
     // exclusively fails with 3051, an exclusive open of a file open elsewhere with 3045.
-    // Read-only: every write fails with 3027. A missing file gives 3024, an empty name 3044, a
-    // file that is not a database 3343. The connect string is accepted and ignored.
+    // Read-only: every write fails with 3027. A missing file gives 3024, an empty or malformed
+    // name 3044, a file that is not a database 3343. The connect string is accepted and ignored.
     virtual void Open(const std::string& name, bool exclusive = false, bool readOnly = false,
                       const std::string& connect = {});
     // Closes every record set open on the database, then the database. Harmless when closed.

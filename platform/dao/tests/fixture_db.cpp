@@ -104,6 +104,7 @@ std::vector<std::string> rawColumn(const std::filesystem::path& path, const std:
 std::filesystem::path createFixtureDatabase(const std::string& fileName)
 {
     const auto path = vantor::testing::prefix() / fileName;
+    std::filesystem::create_directories(path.parent_path());
     runRawSql(path, kSchema);
     return path;
 }

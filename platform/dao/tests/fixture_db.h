@@ -10,7 +10,7 @@ struct sqlite3;
 
 namespace vantor::dao::testing {
 
-// Creates the fixture database and returns its path.
+// Creates the fixture database at `fileName` under the test's prefix and returns its path.
 std::filesystem::path createFixtureDatabase(const std::string& fileName = "fixture.mdb");
 
 // Runs SQL on a raw connection to `path` (for set-up and for checks behind the library's back).

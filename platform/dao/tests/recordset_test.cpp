@@ -445,6 +445,19 @@ TEST_F(RecordsetTest, DatabaseOpenErrors)
     EXPECT_EQ(daoErrorOf([&] { open.MoveNext(); }), 3420);
 }
 
+TEST_F(RecordsetTest, WindowsPathsFromDataOpenThroughThePathLayer)
+{
+    createFixtureDatabase("drive_c/TOVI/KVO/DATA/KVO-01-00.MDB");
+    CDaoDatabase db;
+    db.Open("c:\\tovi\\kvo\\data\\kvo-01-00.mdb", true, true);
+    CModelSet set(&db);
+    set.Open();
+    EXPECT_EQ(set.m_MODEL_NO, 1);
+    EXPECT_EQ(daoErrorOf([&] { CDaoDatabase other; other.Open("\\\\server\\share\\kvo.mdb"); }), 3044);
+    EXPECT_EQ(daoErrorOf([&] { CDaoDatabase other; other.Open("C:\\TOVI\\KVO\\DATA\\KVO-02-00.MDB"); }),
+              3024);
+}
+
 TEST_F(RecordsetTest, ExecuteRunsOneActionStatementWithValues)
 {
     m_db.Execute("UPDATE MODELS SET TYPE_OF_CAR = ? WHERE MODEL_NO = ?", {"245", 1});
