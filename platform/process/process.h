@@ -18,6 +18,22 @@ namespace vantor::process {
 // What to start: the program file (an absolute or relative path, never searched for in PATH) and
 // the arguments that follow argv[0]. argv[0] is the program path unless argv0 is given.
 struct Command {
+    Command() = default;
+    explicit Command(std::filesystem::path programPath, std::vector<std::string> args = {})
+        : program(std::move(programPath)), arguments(std::move(args))
+    {
+    }
+    Command& withArgv0(std::string name)
+    {
+        argv0 = std::move(name);
+        return *this;
+    }
+    Command& inFolder(std::filesystem::path folder)
+    {
+        workingDir = std::move(folder);
+        return *this;
+    }
+
     std::filesystem::path program;
     std::vector<std::string> arguments;
     std::optional<std::string> argv0;

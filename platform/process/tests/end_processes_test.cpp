@@ -22,7 +22,7 @@ pid_t startCopyOfSleep(const std::string& name, KillGuard& guard)
 {
     fs::path copy = vantor::testing::prefix() / name;
     fs::copy_file("/bin/sleep", copy, fs::copy_options::overwrite_existing);
-    std::optional<pid_t> pid = startDetached(Command{copy, {"60"}, std::nullopt, {}});
+    std::optional<pid_t> pid = startDetached(Command(copy, {"60"}));
     EXPECT_TRUE(pid);
     if (!pid)
         return -1;
@@ -65,7 +65,7 @@ TEST(EndProcessesByImageName, NeverEndsTheCallerOrMatchesPaths)
     const std::string name = uniqueName("SELFKILL");
     fs::path copy = vantor::testing::prefix() / name;
     fs::copy_file(testing::helper(), copy);
-    RunResult r = runAndWait(Command{copy, {"end-by-name", toLowerAscii(name)}, std::nullopt, {}}, 10s);
+    RunResult r = runAndWait(Command(copy, {"end-by-name", toLowerAscii(name)}), 10s);
     EXPECT_EQ(r.outcome, Outcome::Exited);
     EXPECT_EQ(r.exitCode, 0) << "processes ended";
 
@@ -79,7 +79,7 @@ TEST(EndProcessesByImageName, FindsAProgramStartedUnderAnotherArgv0)
     KillGuard guard;
         fs::path copy = vantor::testing::prefix() / "plain-sleep";
     fs::copy_file("/bin/sleep", copy);
-    std::optional<pid_t> pid = startDetached(Command{copy, {"60"}, "/x/" + uniqueName("Setup"), {}});
+    std::optional<pid_t> pid = startDetached(Command(copy, {"60"}).withArgv0("/x/" + uniqueName("Setup")));
     ASSERT_TRUE(pid);
     guard.add(*pid);
     ASSERT_TRUE(waitFor([&] { return fs::read_symlink("/proc/" + std::to_string(*pid) + "/exe") == copy; }));

@@ -22,7 +22,7 @@ using testing::waitFor;
 
 int tryLockInOtherProcess(const std::string& name)
 {
-    RunResult r = runAndWait(Command{helper(), {"try-lock", name}, std::nullopt, {}}, 10s);
+    RunResult r = runAndWait(Command(helper(), {"try-lock", name}), 10s);
     EXPECT_EQ(r.outcome, Outcome::Exited);
     return r.exitCode;
 }
@@ -31,7 +31,7 @@ TEST(InstanceLock, SecondHolderFailsAtOnceUntilTheFirstIsKilled)
 {
     KillGuard guard;
     fs::path ready = vantor::testing::prefix() / "holder.pid";
-    std::optional<pid_t> holder = startDetached(Command{helper(), {"hold-lock", "KVO", ready.string()}, std::nullopt, {}});
+    std::optional<pid_t> holder = startDetached(Command(helper(), {"hold-lock", "KVO", ready.string()}));
     ASSERT_TRUE(holder);
     guard.add(*holder);
     ASSERT_TRUE(waitFor([&] { return !slurp(ready).empty(); }));
@@ -56,7 +56,7 @@ TEST(InstanceLock, IsHeldUntilDestroyedAndNotPassedToChildren)
     // A program started by the holder does not hold the lock (the file is close-on-exec): when the
     // holder goes, the lock goes, even while the child runs.
     KillGuard guard;
-    std::optional<pid_t> child = startDetached(Command{helper(), {"sleep", "30000"}, std::nullopt, {}});
+    std::optional<pid_t> child = startDetached(Command(helper(), {"sleep", "30000"}));
     ASSERT_TRUE(child);
     guard.add(*child);
     std::optional<InstanceLock> moved = std::move(lock);

@@ -24,7 +24,7 @@ using testing::waitFor;
 
 Command helperCommand(std::vector<std::string> args)
 {
-    return Command{helper(), std::move(args), std::nullopt, {}};
+    return Command(helper(), std::move(args));
 }
 
 bool hasNoChildren()
@@ -83,10 +83,10 @@ TEST(RunAndWait, TellsAProgramThatCannotStart)
     std::ofstream(notExecutable) << "#!/bin/sh\nexit 0\n";
     ::chmod(notExecutable.c_str(), 0644);
     const Command cases[] = {
-        Command{vantor::testing::prefix() / "missing", {}, std::nullopt, {}},
-        Command{notExecutable, {}, std::nullopt, {}},
-        Command{helper(), {"exit", "0"}, std::nullopt, vantor::testing::prefix() / "no-such-folder"},
-        Command{"", {}, std::nullopt, {}},
+        Command(vantor::testing::prefix() / "missing", {}),
+        Command(notExecutable, {}),
+        Command(helper(), {"exit", "0"}).inFolder(vantor::testing::prefix() / "no-such-folder"),
+        Command("", {}),
     };
     for (const Command& c : cases) {
         SCOPED_TRACE(c.program.string() + " in " + c.workingDir.string());
@@ -103,7 +103,7 @@ TEST(RunAndWait, PassesArgumentsLiterallyAndRunsInTheGivenFolder)
     const std::vector<std::string> tricky = {"a b", "\"quoted\"", "$(touch x);`y`", "", "*", "C:\\TOVI\\KVO\\"};
     std::vector<std::string> args = {"describe", report.string()};
     args.insert(args.end(), tricky.begin(), tricky.end());
-    Command c{helper(), args, std::string("KVO.EXE"), vantor::testing::prefix()};
+    Command c = Command(helper(), args).withArgv0("KVO.EXE").inFolder(vantor::testing::prefix());
     ASSERT_EQ(runAndWait(c, 10s).outcome, Outcome::Exited);
 
     std::string expected = "arg=KVO.EXE\narg=describe\narg=" + report.string() + "\n";
@@ -144,9 +144,9 @@ TEST(StartDetached, RunningProgramIsNotOurChild)
 TEST(StartDetached, ReportsAProgramThatCannotStart)
 {
     std::string error;
-    EXPECT_FALSE(startDetached(Command{vantor::testing::prefix() / "missing", {}, std::nullopt, {}}, &error));
+    EXPECT_FALSE(startDetached(Command(vantor::testing::prefix() / "missing", {}), &error));
     EXPECT_NE(error.find("No such file"), std::string::npos) << error;
-    EXPECT_FALSE(startDetached(Command{helper(), {}, std::nullopt, vantor::testing::prefix() / "nowhere"}, &error));
+    EXPECT_FALSE(startDetached(Command(helper(), {}).inFolder(vantor::testing::prefix() / "nowhere"), &error));
     EXPECT_TRUE(hasNoChildren());
 }
 
