@@ -55,3 +55,15 @@ TEST(LanguageTable, KeywordPrefixesFollowTheDatabaseNumbers)
     EXPECT_STREQ(LanguageKeywordPrefix(1), "SWEDISH");
     EXPECT_STREQ(LanguageKeywordPrefix(17), "SWEDISH");
 }
+
+#include "resources/resources.h"
+#include "resources/string_ids.h"
+
+TEST(LanguageTable, AgreesWithTheLanguageBundlesTable)
+{
+    const auto& codes = vantor::resources::languageCodes();
+    for (int i = 0; i < kLanguageCount; ++i) {
+        EXPECT_EQ(codes[std::size_t(i)], LanguageCodeFromIndex(i)) << i;
+        EXPECT_EQ(int(vantor::resources::ids::kLanguageNames[std::size_t(i)]), LanguageDisplayNameId(i)) << i;
+    }
+}
