@@ -5,7 +5,7 @@
 #pragma once
 
 #include "object.h"
-#include "ole_date_time.h"
+#include "dao/date_time.h"
 
 #include <cstdint>
 #include <string>
@@ -27,7 +27,9 @@ public:
     std::int16_t m_catalogue = 0;
     std::int16_t m_group = 0;
     std::int16_t m_section = 0;
-    COleDateTime m_lastChanged;  // also the date from which the dated lists list changes
+    // Also the date from which the dated lists list changes. Starts as the date-time value 0,
+    // 30 December 1899, midnight.
+    vantor::dao::COleDateTime m_lastChanged{1899, 12, 30, 0, 0, 0};
     std::string m_text;
     int m_editFlag = 0;          // the row is being edited, or locked by another user
     std::string m_location;      // a readable place, filled by the listing page
@@ -49,5 +51,9 @@ public:
 
     std::string m_partNo;
 };
+
+// A date as the notes show it: the user's locale's date, and its time when that is not midnight;
+// empty for a null or invalid value.
+std::string FormatNoteDate(const vantor::dao::COleDateTime& date);
 
 } // namespace kvo

@@ -31,7 +31,7 @@ TEST_F(ClassicLocale, UserNoteBeginsWithItsPartNumberLineEvenWhenEmpty)
     note.m_section = 12;
     note.m_location = "DalenR / 7 / 0012";
     note.m_text = "Check torque";
-    note.m_lastChanged = COleDateTime(2003, 4, 5, 14, 30, 0);
+    note.m_lastChanged = vantor::dao::COleDateTime(2003, 4, 5, 14, 30, 0);
     EXPECT_EQ(note.GetText(), "PartNo : \r\nLocation : DalenR / 7 / 0012\r\nCatNo : 3\r\nGroupNo : 7\r\n"
                               "SectionNo : 12\r\nLast Edited: 04/05/03 14:30:00\r\nNotes : Check torque\r\n");
     note.m_partNo = "9746686";
@@ -52,30 +52,11 @@ TEST(NoteKinds, KindTestForTheBaseIsTrueOnlyForPlainNotes)
     EXPECT_EQ(CRuntimeClass::FromName("CKVOUserNote"), nullptr); // not creatable by name
 }
 
-TEST(OleDateTime, DatabaseTextRoundTripsAndRejectsImpossibleDates)
+TEST_F(ClassicLocale, NullOrInvalidDatesShowNothing)
 {
-    struct Case {
-        const char* text;
-        double value; // days since 1899-12-30, worked out by hand
-    };
-    const Case cases[] = {
-        {"1899-12-30 00:00:00", 0.0},
-        {"1899-12-31 12:00:00", 1.5},
-        {"1900-03-01 00:00:00", 61.0},
-        {"2000-01-01 06:00:00", 36526.25},
-        {"1899-12-29 06:00:00", -1.25},
-    };
-    for (const Case& c : cases) {
-        auto v = COleDateTime::FromDatabaseText(c.text);
-        ASSERT_TRUE(v) << c.text;
-        EXPECT_DOUBLE_EQ(v->m_dt, c.value) << c.text;
-        EXPECT_EQ(COleDateTime(c.value).ToDatabaseText(), c.text);
-    }
-    for (const char* bad : {"2023-02-29 00:00:00", "2023-13-01 00:00:00", "2023-04-31", "yesterday", "",
-                            "2023-01-01 25:00:00", "2023-01-01 10:00:00; DROP"})
-        EXPECT_FALSE(COleDateTime::FromDatabaseText(bad)) << bad;
-    COleDateTime invalid;
-    invalid.m_status = COleDateTime::invalid;
-    EXPECT_EQ(invalid.ToDatabaseText(), "");
-    EXPECT_EQ(invalid.Format(), "");
+    CKVONote note;
+    note.m_lastChanged = vantor::dao::COleDateTime();
+    EXPECT_NE(note.GetText().find("Last Edited: \r\n"), std::string::npos);
+    note.m_lastChanged = vantor::dao::COleDateTime(2023, 2, 29, 0, 0, 0);
+    EXPECT_EQ(FormatNoteDate(note.m_lastChanged), "");
 }

@@ -116,6 +116,37 @@ TEST_F(Sample, StoredQueriesDeclareExactlyTheParametersTheirSetsBind)
     }
 }
 
+TEST_F(Sample, QueriesWalkedInStepCarryTheirOrder)
+{
+    // SQLite promises no row order without ORDER BY; the catalogue merges these in one forward pass.
+    const std::map<std::string, std::string> orders = {
+        {"MODEL", "ORDER BY CATALOGUE_MODEL.DISPLAY_ORDER;"},
+        {"EXCH_MODELS", "ORDER BY CATALOGUE_MODEL.DISPLAY_ORDER;"},
+        {"GROUPQUERY", "ORDER BY CATALOGUE_GROUP.GROUP_NO;"},
+        {"SECTIONQUERY", "ORDER BY SECTION.SECTION_NO;"},
+        {"SECTIONALLYEARS", "ORDER BY SECTION.SECTION_NO;"},
+        {"MAFQUERY", "ORDER BY SECTION.GROUP_NO, SECTION.SECTION_NO;"},
+        {"SECTIONYEARQUERY", "ORDER BY SECTION_YEAR.SECTION_NO;"},
+        {"SECTIONFOOTNOTEQUERY", "ORDER BY SECTION_FOOTNOTE.SECTION_NO, SECTION_FOOTNOTE.SEQUENCE_NO;"},
+        {"SECTIONSERIALNUMBERQUERY", "ORDER BY SECTION_SERIAL_NUMBER.SECTION_NO, SECTION_SERIAL_NUMBER.SEQUENCE_NO;"},
+        {"TEXTLINEQUERY", "ORDER BY TEXTLINE.LINE_NO;"},
+        {"TEXTLINENEWITEMQUERY", "ORDER BY TEXTLINE.GROUP_NO, TEXTLINE.SECTION_NO, TEXTLINE.LINE_NO;"},
+        {"TEXTDESCRQUERY", "ORDER BY TEXTLINE_DESCRIPTION.LINE_NO, TEXTLINE_DESCRIPTION.SEQUENCE_NO;"},
+        {"TEXTLINEFOOTNOTEQUERY", "ORDER BY TEXTLINE_FOOTNOTE.LINE_NO, TEXTLINE_FOOTNOTE.SEQUENCE_NO;"},
+        {"TEXTLINEYEARQUERY", "ORDER BY TEXTLINE_YEAR.LINE_NO, TEXTLINE_YEAR.SEQUENCE_NO;"},
+        {"TEXTLINESERIALNUMBERQUERY", "ORDER BY TEXTLINE_SERIAL_NUMBER.LINE_NO, TEXTLINE_SERIAL_NUMBER.SEQUENCE_NO;"},
+        {"PARTNOQUERY", "ORDER BY PARTNO.PART_NO;"},
+        {"REPLACEQUERY", "ORDER BY REPLACEMENT.SEQUENCE_NO;"},
+        {"OPTIONQUERY", "ORDER BY VEHICLE_OPTION.OPTION_CODE;"},
+    };
+    const auto queries = storedQueries(m_db);
+    for (const auto& [name, order] : orders) {
+        const std::string& sql = queries.at(name);
+        ASSERT_GE(sql.size(), order.size()) << name;
+        EXPECT_EQ(sql.substr(sql.size() - order.size()), order) << name;
+    }
+}
+
 TEST_F(Sample, EverySectionHasExactlyOneYearRow)
 {
     // The search statements join SECTION_YEAR: a second row would list a hit twice.
