@@ -1,5 +1,6 @@
-// Path helpers shared by the file modules: names from data use "\" or "/" and may differ in case
-// from the names on disk; search paths come from environment variables and configuration values.
+// Path helpers shared by the file modules: names from data use "\" or "/", may carry a drive letter
+// and may differ in case from the names on disk; search paths come from environment variables and
+// configuration values.
 #pragma once
 
 #include <optional>
@@ -12,14 +13,12 @@ namespace trevane {
 // rather than being cut.
 constexpr size_t kMaxPath = 4095;
 
-// The path to hand to the system for `path`: "\" separates like "/", and each component that does
-// not exist under its exact name is replaced by an entry of its folder whose name differs only in
-// ASCII case (the first in folder order), so that files named on Windows are found. A component
-// without such an entry stays as written (a file about to be created). nullopt when the path is
-// empty or longer than kMaxPath.
+// The native path to hand to the system for a path from data (through the platform's path layer:
+// drive letters, both separators, case-insensitive look-up of each component). nullopt when the
+// path is empty, longer than kMaxPath or malformed.
 std::optional<std::string> hostPath(const char* path);
 
-// Whether `path` names an existing file system entry (after hostPath).
+// Whether `path` names an existing file system entry.
 bool pathExists(const std::string& path);
 
 // directory joined with name by "/" (none after an empty directory or one ending in "/", "\" or ":").

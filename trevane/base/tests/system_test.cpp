@@ -4,9 +4,12 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include <unistd.h>
 
+#include "base/atomic_file.h"
+#include "testing/test_prefix.h"
 #include "trevane/c.h"
 #include "trevane/errmsg.h"
 #include "trevane/sm.h"
@@ -93,11 +96,12 @@ TEST(Characters, WhiteSpace)
         EXPECT_EQ(C_NotWhite(c), 1) << c;
 }
 
-TEST(ErrorBox, PrintsOnStandardErrorAndAnswersOk)
+// Without a host's box the message goes to the message log that the test harness sets up.
+TEST(ErrorBox, GoesToTheMessageServiceAndAnswersOk)
 {
-    testing::internal::CaptureStderr();
     EXPECT_EQ(ERRMSG_DisplayError("disk full"), 1);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error: disk full\n");
+    const std::string log = vantor::readWholeFile(vantor::testing::prefix() / "messages.log");
+    EXPECT_NE(log.find("\tbox\tError\tdisk full\tOK\t"), std::string::npos) << log;
 }
 
 TEST(Interrupts, NotImplementedNotice)

@@ -7,6 +7,7 @@
 #include <stdio.h>
 
 #include "trevane/bf.h"
+#include "trevane/f.h"
 #include "trevane/types.h"
 
 TRV_BEGIN_DECLS
