@@ -5,6 +5,7 @@
 #include "testing/test_prefix.h"
 
 #include <cstring>
+#include <sys/stat.h>
 #include <elf.h>
 #include <functional>
 #include <gtest/gtest.h>
@@ -102,6 +103,11 @@ TEST(VersionRecord, FilesThatAreNotRecordsGiveNoVersionInformation)
     }
     EXPECT_FALSE(readVersionRecord(vantor::testing::prefix() / "missing"));
     EXPECT_FALSE(readVersionRecord(vantor::testing::prefix()));
+    EXPECT_FALSE(readVersionRecord("/dev/zero"));
+    // A FIFO without a writer: opening it must not wait.
+    fs::path fifo = vantor::testing::prefix() / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_FALSE(readVersionRecord(fifo));
 }
 
 // Edits of a copy of the fixture program, made through the ELF structures.
