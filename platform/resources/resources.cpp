@@ -316,6 +316,12 @@ LoadResult loadLanguageBundle(std::string_view prefix, std::string_view code, co
             return result;
         }
     }
+    // Only a regular file is read: a FIFO would block the reader, a folder cannot be a bundle.
+    if (!fs::is_regular_file(result.path, ec)) {
+        result.status = LoadStatus::Invalid;
+        result.error = result.path.string() + ": not a regular file";
+        return result;
+    }
     try {
         std::string text = readWholeFile(result.path, kMaxBundleBytes);
         result.bundle = std::make_shared<const Bundle>(Bundle::parse(text, result.path));

@@ -5,6 +5,7 @@
 #include "testing/test_prefix.h"
 
 #include <cstdlib>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
@@ -164,6 +165,20 @@ TEST(LoadLanguageBundle, ABrokenBundleIsReportedWithItsFileAndPlace)
         EXPECT_EQ(r.path, app / "KVO_DEU.json");
         EXPECT_NE(r.error.find((app / "KVO_DEU.json").string()), std::string::npos) << r.error;
         EXPECT_NE(r.error.find(c.message), std::string::npos) << r.error;
+    }
+}
+
+TEST(LoadLanguageBundle, ReadsOnlyRegularFiles)
+{
+    const fs::path app = appFolder();
+    writeBundle(app / "KVO_xxx.json", bundleText("xxx", "neutral"));
+    fs::create_directories(app / "KVO_DEU.json");
+    ASSERT_EQ(::mkfifo((app / "KVO_FRA.json").c_str(), 0600), 0);
+    for (const char* code : {"DEU", "FRA"}) {
+        SCOPED_TRACE(code);
+        LoadResult r = loadLanguageBundle("KVO", code, app);
+        EXPECT_EQ(r.status, LoadStatus::Invalid);
+        EXPECT_NE(r.error.find("not a regular file"), std::string::npos) << r.error;
     }
 }
 
