@@ -95,8 +95,18 @@ constexpr std::array<int, 9> kMarketCodes{1, 2, 3, 4, 5, 6, 10, 11, 12};
 // Bit 1 set and bit 4 clear is an ordinary searchable description; the rest cover 0 to 7.
 constexpr std::array<int, 12> kInUse{1, 5, 1, 3, 0, 1, 7, 2, 1, 4, 6, 1};
 
+// Model texts of sections and lines: the known model names in the later catalogues, variant
+// words (which the year variants of the earlier models name) in the others.
 constexpr const char* kKnownModelTexts[] = {"Brisa (Q10)", "Brisa (Q14)", "Corvo (Q20)", "Brisa (Q10) Sport",
                                             "Brisa (Q14)Corvo (Q20)"};
+constexpr const char* kVariantTexts[] = {"GL", "GLT", "Turbo", "GL Estate"};
+
+const char* modelText(Random& rng, int catalogue, bool section)
+{
+    if (catalogue == 4 || catalogue == 5)
+        return kKnownModelTexts[rng.below(section ? 3 : int(std::size(kKnownModelTexts)))];
+    return kVariantTexts[rng.below(section ? 2 : int(std::size(kVariantTexts)))];
+}
 
 // Description numbers by kind; they never overlap.
 constexpr int kGroupDescription = 1000;     // + group number
@@ -370,7 +380,7 @@ private:
                     .bind(11, m_rng.percent(6) ? (m_rng.percent(50) ? "LHD" : "RHD") : "")
                     .bind(12, m_rng.percent(8) ? twoDigitCodes(m_rng, kMarketCodes, 3) : "")
                     .bind(13, m_rng.percent(8) ? twoDigitCodes(m_rng, kEngineCodes, 2) : "")
-                    .bind(14, m_rng.percent(4) ? kKnownModelTexts[m_rng.below(3)] : "")
+                    .bind(14, m_rng.percent(4) ? modelText(m_rng, model.number, true) : "")
                     .bind(15, std::to_string(g * 100 + topic))
                     .run();
 
@@ -511,7 +521,7 @@ private:
                 .bind(19, chassis)
                 .bind(20, !partNo.empty() && rng.percent(3) ? "X" : "")
                 .bind(21, ++m_w.m_uniqueLineId)
-                .bind(22, rng.percent(5) ? kKnownModelTexts[rng.below(int(std::size(kKnownModelTexts)))] : "")
+                .bind(22, rng.percent(5) ? modelText(rng, model.number, false) : "")
                 .run();
             ++m_w.m_counts.lines;
 

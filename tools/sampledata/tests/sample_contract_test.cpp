@@ -216,6 +216,7 @@ TEST_F(Sample, CoversTheCasesTheCatalogueMustShow)
         {"new articles", "SELECT count(*) FROM TEXTLINE WHERE MARK_NEW_ARTICLE = 'X'", 1},
         {"format digits", "SELECT count(*) FROM TEXTLINE WHERE FORMAT BETWEEN '0' AND '9'", 1},
         {"known model names", "SELECT count(*) FROM TEXTLINE WHERE MODEL LIKE '%Brisa (Q1_)%'", 1},
+        {"variant words", "SELECT count(*) FROM TEXTLINE WHERE CATALOGUE_NO IN (1, 2, 3) AND MODEL = 'GLT'", 1},
         {"replaced parts 1, 3, 5 with replacements", "SELECT count(DISTINCT p.CODE_FOR_REPLACEMENT) FROM PARTNO p JOIN REPLACEMENT r ON r.PART_NO = p.PART_NO WHERE p.CODE_FOR_REPLACEMENT IN (1, 3, 5)", 3},
         {"no longer supplied 7", "SELECT count(*) FROM PARTNO WHERE CODE_FOR_REPLACEMENT = 7", 1},
         {"exchange parts in catalogue 10", "SELECT count(*) FROM PARTNO p JOIN SECTION s ON s.CATALOGUE_NO = p.EXCH_CATALOGUE_NO AND s.GROUP_NO = p.EXCH_GROUP_NO AND s.SECTION_NO = p.EXCH_SECTION_NO WHERE p.EXCH_CATALOGUE_NO = 10", 1},
