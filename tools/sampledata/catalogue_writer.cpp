@@ -445,11 +445,11 @@ private:
             std::string lastPosition;
             while (lineNo < count) {
                 // A main part: mostly the section's topic, sometimes another part of the group.
-                const auto& pool = names[std::size_t(rng.percent(70) ? topic : rng.below(int(names.size())))];
+                const auto& pool = names[std::size_t(lineNo == 0 || rng.percent(70) ? topic : rng.below(int(names.size())))];
                 // The first line shows the pool's first part, so a part (9746686 among them) is
                 // listed in every model that has the section.
                 const Part& part = lineNo == 0 ? pool[0] : pool[std::size_t(rng.below(int(pool.size())))];
-                if (rng.percent(2) && m_w.m_counts.sections > 0) {
+                if (lineNo > 0 && rng.percent(2)) {
                     // A reference to another section of the catalogue, without a part number.
                     const int refGroup = 1 + rng.below(int(groups().size()));
                     writeLine(model, g, s, ++lineNo, std::to_string(++position), "", 0, part.descriptionNo,
