@@ -186,7 +186,7 @@ void CDaoDatabase::Open(const std::string& name, bool exclusive, bool readOnly, 
 void CDaoDatabase::Close()
 {
     while (!m_openSets.empty())
-        (*m_openSets.begin())->Close();
+        (*m_openSets.begin())->Close();  // each Close takes its set out of the list
     if (m_db) {
         sqlite3_close_v2(m_db);
         m_db = nullptr;

@@ -136,6 +136,7 @@ void CDaoRecordset::Open(int openType, const std::string& sql, int)
         checkParameters();
         prepareStatement(buildFinalSql());
         m_pDatabase->m_openSets.insert(this);
+        m_registered = true;
         execute();
     } catch (...) {
         Close();
@@ -146,8 +147,11 @@ void CDaoRecordset::Open(int openType, const std::string& sql, int)
 void CDaoRecordset::Close()
 {
     finalizeStatements();
-    if (m_pDatabase)
+    // A database that closes first closes its sets; after that the set never touches it again,
+    // so a set may outlive its database object.
+    if (m_registered && m_pDatabase)
         m_pDatabase->m_openSets.erase(this);
+    m_registered = false;
     m_cells.clear();
     m_deleted.clear();
     m_rowCount = m_deletedCount = m_accessed = 0;

@@ -194,6 +194,7 @@ private:
     std::vector<FieldState> m_fieldStates;  // parallel to m_bindings
     std::string m_sourceSql;   // Jet text the set was opened with (statement or stored query)
     bool m_isStoredQuery = false;
+    bool m_registered = false;  // in m_pDatabase's list of open sets
     int m_openType = dbOpenDynaset;
     std::string m_finalSql;
     JetTranslation m_translation;

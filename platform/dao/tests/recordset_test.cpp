@@ -445,6 +445,23 @@ TEST_F(RecordsetTest, DatabaseOpenErrors)
     EXPECT_EQ(daoErrorOf([&] { open.MoveNext(); }), 3420);
 }
 
+// Regression: with SQLite's fallback, "PART_NO" in PART_NO = "PART_NO" named the column and the
+// comparison matched every row.
+TEST_F(RecordsetTest, DoubleQuotedTextIsALiteralNeverAColumn)
+{
+    CDaoRecordset set(&m_db);
+    set.m_strFilter = "PART_NO = \"PART_NO\"";
+    set.Open(dbOpenDynaset, "SELECT PART_NO FROM PARTNO");
+    EXPECT_TRUE(set.IsEOF());
+    set.m_strFilter.clear();
+    set.Requery();
+    EXPECT_FALSE(set.FindFirst("PART_NO = \"PART_NO\""));
+    // Nor does the connection itself fall back for SQL that bypasses the translator.
+    sqlite3_stmt* stmt = nullptr;
+    EXPECT_NE(sqlite3_prepare_v2(m_db.handle(), "SELECT \"no such column\"", -1, &stmt, nullptr), SQLITE_OK);
+    sqlite3_finalize(stmt);
+}
+
 TEST_F(RecordsetTest, WindowsPathsFromDataOpenThroughThePathLayer)
 {
     createFixtureDatabase("drive_c/TOVI/KVO/DATA/KVO-01-00.MDB");
@@ -456,6 +473,17 @@ TEST_F(RecordsetTest, WindowsPathsFromDataOpenThroughThePathLayer)
     EXPECT_EQ(daoErrorOf([&] { CDaoDatabase other; other.Open("\\\\server\\share\\kvo.mdb"); }), 3044);
     EXPECT_EQ(daoErrorOf([&] { CDaoDatabase other; other.Open("C:\\TOVI\\KVO\\DATA\\KVO-02-00.MDB"); }),
               3024);
+}
+
+TEST_F(RecordsetTest, SetOutlivingItsDatabaseIsClosedAndSafe)
+{
+    auto db = std::make_unique<CDaoDatabase>();
+    db->Open(m_path.string());
+    CModelSet set(db.get());
+    set.Open();
+    db.reset();
+    EXPECT_FALSE(set.IsOpen());
+    EXPECT_EQ(daoErrorOf([&] { set.MoveNext(); }), 3420);
 }
 
 TEST_F(RecordsetTest, ExecuteRunsOneActionStatementWithValues)
