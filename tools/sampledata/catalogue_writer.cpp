@@ -124,7 +124,7 @@ std::string twoDigitCodes(Random& rng, std::span<const int> codes, int maxCount)
         chosen.insert(rng.pick(codes));
     std::string text;
     for (int c : chosen) {
-        char buf[8];
+        char buf[16];
         std::snprintf(buf, sizeof buf, "%02d|", c);
         text += buf;
     }
@@ -134,7 +134,7 @@ std::string twoDigitCodes(Random& rng, std::span<const int> codes, int maxCount)
 std::string chassisCondition(Random& rng, int fromYear, int toYear)
 {
     const int year = std::min(2010, fromYear + rng.below(std::max(1, toYear - fromYear + 1)));
-    char serial[16];
+    char serial[40];
     std::snprintf(serial, sizeof serial, "%c%d%06d", kvo::YearToVinLetter(year), 1 + rng.below(9),
                   rng.below(1000000));
     switch (rng.below(6)) {
