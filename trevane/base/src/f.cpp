@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "base/text.h"
+#include "path/path.h"
 #include "file_path.h"
 
 namespace {
@@ -27,29 +27,6 @@ int openStream(FILE** stream, const char* path, int mode)
         return F_ERR_OPEN;
     *stream = f;
     return F_OK;
-}
-
-// Windows wildcards, ignoring case: "*" any run, "?" one character; a pattern ending in ".*" also
-// matches names without an extension ("*.*" matches every name).
-bool wildcardMatches(const char* pattern, const char* name)
-{
-    if (*pattern == '\0')
-        return *name == '\0';
-    if (*pattern == '*') {
-        for (const char* n = name;; ++n) {
-            if (wildcardMatches(pattern + 1, n))
-                return true;
-            if (*n == '\0')
-                return false;
-        }
-    }
-    if (pattern[0] == '.' && pattern[1] == '*' && pattern[2] == '\0' && *name == '\0')
-        return true;
-    if (*name == '\0')
-        return false;
-    if (*pattern != '?' && vantor::toLowerAscii(std::string_view(pattern, 1)) != vantor::toLowerAscii(std::string_view(name, 1)))
-        return false;
-    return wildcardMatches(pattern + 1, name + 1);
 }
 
 // Copies text into out when it fits a buffer of `size` bytes.
@@ -191,7 +168,7 @@ int F_AllDirFiles(const char* directory, const char* pattern, F_DirCallback call
         return -1;
     bool matched = false;
     while (const dirent* entry = readdir(dir)) {
-        if (entry->d_name[0] == '.' || !wildcardMatches(namePattern.c_str(), entry->d_name))
+        if (entry->d_name[0] == '.' || !vantor::matchesPattern(namePattern, entry->d_name))
             continue;
         matched = true;
         if (callback == nullptr)
