@@ -131,7 +131,10 @@ struct LoadResult {
 
 // Loads "<prefix>_<code>.json" from `folder` (the program folder by default), or
 // "<prefix>_xxx.json" when the first does not exist. The prefix must be "KVO" or "YRN" and the
-// code one of canonicalLanguageCode's; both are checked before any path is built.
+// code one of canonicalLanguageCode's; both are checked before any path is built, and an unknown
+// one gives UnknownCode without looking at any file. (No library exists for an unknown code, so a
+// caller that follows the Windows behaviour, "missing library: take xxx without a message", loads
+// kFallbackCode next.)
 LoadResult loadLanguageBundle(std::string_view prefix, std::string_view code);
 LoadResult loadLanguageBundle(std::string_view prefix, std::string_view code, const std::filesystem::path& folder);
 
