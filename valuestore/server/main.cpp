@@ -1,0 +1,91 @@
+// KAPLO.EXE: the value store server. With "RegServer" or "UnregServer" on its command line it
+// writes or removes its registration and ends; otherwise it serves until it is idle.
+#include "base/error.h"
+#include "base/prefix.h"
+#include "valuestore/server/kaplo_server.h"
+#include "valuestore/server/registration.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
+#include <mutex>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+// Where the server's reports go: the messages log when the environment names one (tests do),
+// else "KAPLO.log" in the runtime folder. A server never shows a box.
+std::string logFile()
+{
+    const char* messages = std::getenv("VANTOR_MESSAGES");
+    if (messages && std::string_view(messages).substr(0, 4) == "log:")
+        return messages + 4;
+    try {
+        return (vantor::runtimeDir() / "KAPLO.log").string();
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+void writeLog(const std::string& text)
+{
+    static std::mutex mutex;
+    static const std::string file = logFile();
+    std::lock_guard lock(mutex);
+    std::time_t now = std::time(nullptr);
+    struct tm local {};
+    ::localtime_r(&now, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
+    const std::string line = std::string(stamp) + " KAPLO[" + std::to_string(::getpid()) + "]: " + text + "\n";
+    const int fd = file.empty() ? -1 : ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        [[maybe_unused]] auto n = ::write(fd, line.data(), line.size());
+        ::close(fd);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // The command line as Windows would have passed it: the arguments joined by single blanks.
+    std::string commandLine;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1)
+            commandLine += ' ';
+        commandLine += argv[i];
+    }
+
+    using vantor::valuestore::RegistrationSwitch;
+    const RegistrationSwitch registration = vantor::valuestore::findRegistrationSwitch(commandLine);
+    if (registration != RegistrationSwitch::None) {
+        try {
+            if (registration == RegistrationSwitch::RegServer)
+                vantor::valuestore::registerServer(vantor::executablePath());
+            else
+                vantor::valuestore::unregisterServer();
+            return 0;
+        } catch (const vantor::Error& e) {
+            writeLog(std::string("registration failed: ") + e.what() + " (" + e.context() + ")");
+            return 1;
+        }
+    }
+
+    std::signal(SIGPIPE, SIG_IGN);
+    try {
+        vantor::valuestore::KaploOptions options;
+        options.server.log = writeLog;
+        options.report = writeLog;
+        vantor::valuestore::KaploServer server(options);
+        if (!server.start())
+            return 0;  // another server already serves this user
+        server.run();
+    } catch (const std::exception& e) {
+        writeLog(std::string("server failed: ") + e.what());
+        return 1;
+    }
+    return 0;
+}
