@@ -80,9 +80,13 @@ int main(int argc, char** argv)
         options.server.log = writeLog;
         options.report = writeLog;
         vantor::valuestore::KaploServer server(options);
-        if (!server.start())
-            return 0;  // another server already serves this user
+        if (!server.start()) {
+            writeLog("another server already serves this user; ending");
+            return 0;
+        }
+        writeLog("serving");
         server.run();
+        writeLog("idle; ending");
     } catch (const std::exception& e) {
         writeLog(std::string("server failed: ") + e.what());
         return 1;
