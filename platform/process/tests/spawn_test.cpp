@@ -69,7 +69,7 @@ TEST(RunAndWait, KillsAndReapsAProgramThatOutlivesTheBound)
 TEST(RunAndWait, CanLeaveATimedOutProgramRunning)
 {
     fs::path marker = vantor::testing::prefix() / "finished";
-    RunResult r = runAndWait(helperCommand({"sleep-then-touch", "400", marker.string()}), 50ms,
+    RunResult r = runAndWait(helperCommand({"sleep-then-touch", "1500", marker.string()}), 50ms,
                              OnTimeout::LeaveRunning);
     EXPECT_EQ(r.outcome, Outcome::TimedOut);
     EXPECT_FALSE(fs::exists(marker));
