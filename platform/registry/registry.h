@@ -5,9 +5,10 @@
 // Storage. HKEY_LOCAL_MACHINE and HKEY_USERS live in "machine.db", HKEY_CURRENT_USER in "user.db";
 // HKEY_CLASSES_ROOT is HKEY_LOCAL_MACHINE\Software\Classes. The files and their folder are made by
 // the first write; reading a registry that does not exist yet finds nothing. Each file is opened
-// once per process (re-opened when VANTOR_PREFIX changes, which only tests do) in WAL mode with a
-// 5 s busy timeout, and every write is its own IMMEDIATE transaction, so several processes may
-// read and write at once.
+// once per process (and again when VANTOR_PREFIX changes or the file is deleted or replaced, which
+// also ends the handles opened on it) in WAL mode, and every write is its own IMMEDIATE
+// transaction that waits up to 5 s for another writer, so several processes may read and write at
+// once.
 //
 // Names. Only "\" separates keys: "About/Left" is one key name. Key and value names keep the case
 // they were created with and compare without case. Folding covers ASCII, Latin-1, Latin
@@ -30,7 +31,7 @@
 // (garbage, another database) gives ERROR_BADDB; one that cannot be opened ERROR_CANTOPEN or
 // ERROR_ACCESS_DENIED; a write that still meets a lock after 5 s ERROR_BUSY. registryErrorText()
 // then tells which file and why. Handles are checked: a null, closed or unknown handle gives
-// ERROR_INVALID_HANDLE, one whose key was deleted meanwhile ERROR_KEY_DELETED.
+// ERROR_INVALID_HANDLE, one whose key (or registry file) was deleted meanwhile ERROR_KEY_DELETED.
 #pragma once
 
 #include "base/win32_types.h"

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <random>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
@@ -200,15 +201,19 @@ void Store::exec(const char* sql)
 bool Store::open(bool forWrite)
 {
     const fs::path file = prefixDir() / "registry" / m_fileName;
-    if (m_db && file == m_path)
+    struct stat st {};
+    const bool exists = ::stat(file.c_str(), &st) == 0;
+    // Inside a write the connection stays, whatever happens to the file meanwhile.
+    if (m_db && (m_depth > 0 || (file == m_path && exists && st.st_dev == m_device && st.st_ino == m_inode)))
         return true;
+    // Another prefix, or the file was deleted or replaced since it was opened: handles to keys
+    // of the old file die with it.
     if (m_db) {
         close();
         ++m_generation;
     }
     m_path = file;
     std::error_code ec;
-    const bool exists = fs::exists(file, ec);
     if (!exists && !forWrite)
         return false;
     if (!exists) {
@@ -220,6 +225,10 @@ bool Store::open(bool forWrite)
     try {
         openFile(file, !exists);
         ensureSchema();
+        if (::stat(file.c_str(), &st) == 0) {
+            m_device = st.st_dev;
+            m_inode = st.st_ino;
+        }
     } catch (...) {
         close();
         throw;

@@ -59,9 +59,10 @@ public:
     Store(const Store&) = delete;
     Store& operator=(const Store&) = delete;
 
-    // Makes sure the database for the current prefix is open. For reading, a file that does not
-    // exist yet is left alone and false returned (the registry is empty); for writing it is
-    // created. Throws StoreError.
+    // Makes sure the database for the current prefix is open, re-opening it when the prefix
+    // changed or the file was deleted or replaced. For reading, a file that does not exist is
+    // left alone and false returned (the registry is empty); for writing it is created. Throws
+    // StoreError.
     bool open(bool forWrite);
     // Changes whenever the store is re-opened on another file, so that old handles die.
     std::uint64_t generation() const { return m_generation; }
@@ -106,6 +107,8 @@ private:
     sqlite3* m_db = nullptr;
     std::vector<std::pair<const char*, sqlite3_stmt*>> m_statements;
     std::uint64_t m_generation = 0;
+    std::uint64_t m_device = 0; // of the file opened, to notice when it is replaced
+    std::uint64_t m_inode = 0;
     int m_depth = 0;
     std::chrono::steady_clock::time_point m_busySince;
 };

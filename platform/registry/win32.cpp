@@ -131,7 +131,11 @@ Store& storeOf(HKEY key)
 // Opens the store behind key for reading (false: its file does not exist yet) or writing.
 bool openStore(HKEY key, bool forWrite)
 {
-    return storeOf(key).open(forWrite);
+    const bool open = storeOf(key).open(forWrite);
+    // A handle outlives the file it was opened on when that is deleted or replaced.
+    if (!isPredefined(key) && !open)
+        throw Status{ERROR_KEY_DELETED};
+    return open;
 }
 
 // A write on store: joins the thread's Transaction when there is one.
@@ -181,7 +185,7 @@ std::optional<Location> locate(HKEY key, bool forWrite)
         throw Status{ERROR_INVALID_HANDLE};
     Handle& handle = it->second;
     if (!handle.store->open(false) || handle.store->generation() != handle.generation)
-        throw Status{ERROR_INVALID_HANDLE};
+        throw Status{ERROR_KEY_DELETED};
     if (!handle.store->alive(handle.id))
         throw Status{ERROR_KEY_DELETED};
     return Location{handle.store, handle.id, handle.access, false};

@@ -339,6 +339,30 @@ TEST(Registry, DamagedFileGivesAnErrorNamingItAndTheOtherFileStillWorks)
     EXPECT_EQ(std::optional<std::string>("ok"), registry::readString(HKEY_CURRENT_USER, "Software", "v"));
 }
 
+TEST(Registry, FileDeletedOrReplacedWhileOpenIsNoticed)
+{
+    const auto dir = testing::prefix() / "registry";
+    registry::writeString(HKEY_LOCAL_MACHINE, "Software", "v", "1");
+    Key key;
+    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyEx(HKEY_LOCAL_MACHINE, "Software", 0, KEY_READ, key.out()));
+    std::filesystem::remove_all(dir);
+    EXPECT_FALSE(registry::readString(HKEY_LOCAL_MACHINE, "Software", "v")) << "still reading the deleted file";
+    EXPECT_EQ(ERROR_KEY_DELETED, RegQueryValueEx(key.get(), "v", nullptr, nullptr, nullptr, nullptr));
+    registry::writeString(HKEY_LOCAL_MACHINE, "Software", "v", "2");
+    EXPECT_EQ(ERROR_KEY_DELETED, RegQueryValueEx(key.get(), "v", nullptr, nullptr, nullptr, nullptr))
+        << "the new file's key is another key";
+    EXPECT_TRUE(std::filesystem::exists(dir / "machine.db"));
+
+    std::filesystem::remove(dir / "machine.db-wal");
+    std::filesystem::remove(dir / "machine.db-shm");
+    {
+        std::ofstream out(dir / "machine.db.new", std::ios::binary);
+        out << std::string(4096, 'x');
+    }
+    std::filesystem::rename(dir / "machine.db.new", dir / "machine.db");
+    EXPECT_EQ(ERROR_BADDB, RegQueryValueEx(HKEY_LOCAL_MACHINE, "v", nullptr, nullptr, nullptr, nullptr));
+}
+
 TEST(Registry, AnotherSqliteDatabaseIsNotARegistry)
 {
     const auto dir = testing::prefix() / "registry";
