@@ -284,6 +284,9 @@ TEST(BinaryFiles, ReadWriteSeekAlign)
     BF_Handle h = 0;
     EXPECT_EQ(BF_OpenFile(&h, path.c_str(), BF_MODE_READ), BF_ERR_NOT_EXIST);
     EXPECT_EQ(BF_OpenFile(&h, path.c_str(), 5), BF_ERR_MODE);
+    const std::string tooLong(F_PATH_SIZE, 'p'); // fails whole, never opened cut short
+    EXPECT_EQ(BF_OpenFile(&h, tooLong.c_str(), BF_MODE_WRITE), BF_ERR_FAILURE);
+    EXPECT_EQ(BF_OpenFile(&h, tooLong.c_str(), BF_MODE_MAP), BF_ERR_ACCESS);
     ASSERT_EQ(BF_OpenFile(&h, path.c_str(), BF_MODE_WRITE), BF_OK);
     const std::string data(1000, 'x');
     EXPECT_EQ(BF_Write(h, data.data(), 1000), BF_OK);

@@ -23,5 +23,14 @@
 #if __has_include("trevane/qzm.h")
 #include "trevane/qzm.h"
 #endif
+#if __has_include("trevane/cli.h")
+#include "trevane/cli.h"
+#endif
+#if __has_include("trevane/euc.h")
+#include "trevane/euc.h"
+#endif
+#if __has_include("trevane/eep.h")
+#include "trevane/eep.h"
+#endif
 
 #endif
