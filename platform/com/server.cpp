@@ -278,6 +278,9 @@ void ComServer::readFrom(ServerConnection& connection)
                 if (connection.state == ServerConnection::State::Closed || !connection.fd.valid())
                     return;
             }
+            // A short read took all there was; epoll reports anything newer (level-triggered).
+            if (static_cast<std::size_t>(n) < sizeof chunk)
+                return;
             continue;
         }
         if (n == 0) {

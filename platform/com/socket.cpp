@@ -133,6 +133,9 @@ IoStatus readFrame(int fd, wire::FrameBuffer& buffer, wire::Frame& frame, Deadli
         case wire::FrameBuffer::kNeedMore:
             break;
         }
+        // Wait first: a reply is rarely there already, and a read that finds nothing costs a call.
+        if (!waitFor(fd, POLLIN, deadline))
+            return IoStatus::Timeout;
         const ssize_t n = ::recv(fd, chunk, sizeof chunk, MSG_DONTWAIT);
         if (n > 0) {
             buffer.append(chunk, static_cast<std::size_t>(n));
@@ -140,13 +143,8 @@ IoStatus readFrame(int fd, wire::FrameBuffer& buffer, wire::Frame& frame, Deadli
         }
         if (n == 0)
             return IoStatus::Eof;
-        if (errno == EINTR)
+        if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)
             continue;
-        if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            if (!waitFor(fd, POLLIN, deadline))
-                return IoStatus::Timeout;
-            continue;
-        }
         return errno == ECONNRESET ? IoStatus::Eof : IoStatus::Error;
     }
 }
