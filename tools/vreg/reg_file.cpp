@@ -347,11 +347,26 @@ std::string valueText(const registry::NamedValue& value)
     return hexLines(line + type, text ? utf8ToUtf16le(value.data) : value.data);
 }
 
+// A name with a line end would split its line and turn the rest into garbage on import.
+void checkName(const std::string& name, const std::string& key)
+{
+    if (name.find_first_of("\r\n") == std::string::npos)
+        return;
+    std::string shown; // the error is one line too
+    for (char c : key)
+        shown += c == '\r' ? "\\r" : c == '\n' ? "\\n" : std::string(1, c);
+    throw Error(ERROR_INVALID_PARAMETER, "a name with a line break cannot be written to a .reg file", shown);
+}
+
 void exportKey(std::string& out, HKEY root, const std::string& path)
 {
-    out += "[" + registry::rootName(root) + (path.empty() ? "" : "\\" + path) + "]\r\n";
-    for (const auto& value : registry::values(root, path))
+    const std::string key = registry::rootName(root) + (path.empty() ? "" : "\\" + path);
+    checkName(key, key);
+    out += "[" + key + "]\r\n";
+    for (const auto& value : registry::values(root, path)) {
+        checkName(value.name, key);
         out += valueText(value) + "\r\n";
+    }
     out += "\r\n";
     for (const std::string& child : registry::subkeys(root, path))
         exportKey(out, root, path.empty() ? child : path + "\\" + child);

@@ -103,6 +103,17 @@ TEST(RegFile, ExportWritesRegeditText)
               readWholeFile(file));
 }
 
+TEST(RegFile, ExportRefusesNamesThatWouldBreakTheirLine)
+{
+    for (const auto& [path, name] : {std::pair{"Software\\Line\nBreak", "v"}, std::pair{"Software\\Ok", "v\r\nw"}}) {
+        registry::writeString(HKEY_CURRENT_USER, path, name, "x");
+        const fs::path file = testing::prefix() / "broken.reg";
+        expectOneLineError(vreg({"export", "HKCU\\Software", file.string()}), "line break");
+        EXPECT_FALSE(fs::exists(file));
+        registry::deleteTree(HKEY_CURRENT_USER, path);
+    }
+}
+
 TEST(RegFile, ImportReadsWhatRegeditWrites)
 {
     registry::writeString(HKEY_LOCAL_MACHINE, "Software\\Old\\Sub", "x", "1");
