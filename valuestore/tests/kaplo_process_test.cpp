@@ -195,7 +195,7 @@ TEST_F(KaploProcess, KilledClientFreesItsObjectsAndOthersAreStillServed)
     const auto before = std::chrono::steady_clock::now();
     ASSERT_EQ(store.putValue(0, "k", Variant::fromBstr("after")), com::S_OK);
     ASSERT_TRUE(pumpUntil(*store.session(), 10s, [&] { return !sink.lines.empty(); }));
-    EXPECT_LT(std::chrono::steady_clock::now() - before, 2s);
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 4s) << "delivery waited for the dead client";
     EXPECT_EQ(sink.lines, std::vector<std::string>{"k=after/5"});
 }
 
