@@ -1,0 +1,44 @@
+#include "language_texts.h"
+
+#include <mutex>
+
+namespace kvo {
+
+namespace {
+
+std::mutex g_mutex;
+std::shared_ptr<const vantor::resources::Bundle> g_bundle;
+
+} // namespace
+
+void SetLanguageBundle(std::shared_ptr<const vantor::resources::Bundle> bundle)
+{
+    std::lock_guard lock(g_mutex);
+    g_bundle = std::move(bundle);
+}
+
+std::shared_ptr<const vantor::resources::Bundle> GetLanguageBundle()
+{
+    std::lock_guard lock(g_mutex);
+    return g_bundle;
+}
+
+std::string LoadString(std::uint32_t id)
+{
+    if (auto bundle = GetLanguageBundle())
+        if (const std::string* text = bundle->findString(id))
+            return *text;
+    const std::string_view builtin = vantor::resources::builtin::string(id);
+    return builtin.empty() ? "missing string " + std::to_string(id) : std::string(builtin);
+}
+
+std::string FormatText(const std::string& text, const std::string& value)
+{
+    for (std::size_t at = text.find('%'); at != std::string::npos; at = text.find('%', at + 2)) {
+        if (at + 1 < text.size() && (text[at + 1] == 'd' || text[at + 1] == 's'))
+            return text.substr(0, at) + value + text.substr(at + 2);
+    }
+    return text;
+}
+
+} // namespace kvo

@@ -1,0 +1,24 @@
+// The numbered texts of the running language: the language bundle the program loaded at start
+// (or after a language switch), with the texts the program holds itself as the fall-back.
+#pragma once
+
+#include "resources/resources.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace kvo {
+
+void SetLanguageBundle(std::shared_ptr<const vantor::resources::Bundle> bundle);
+std::shared_ptr<const vantor::resources::Bundle> GetLanguageBundle();
+
+// The text of `id` in the running language; the built-in text, or "missing string N", when the
+// bundle has none.
+std::string LoadString(std::uint32_t id);
+
+// Replaces the first "%d" (or "%s") of a text from a bundle with `value`. Bundle texts are data
+// and are never handed to printf.
+std::string FormatText(const std::string& text, const std::string& value);
+
+} // namespace kvo
