@@ -1,0 +1,344 @@
+#include "catalogue_fixture.h"
+
+#include "core/catalogue_database.h"
+#include "core/language_texts.h"
+
+#include "dao/dao_exception.h"
+#include "messages/testing/fake_message_service.h"
+#include "registry/registry.h"
+#include "resources/resources.h"
+#include "testing/sample_data.h"
+#include "testing/test_prefix.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+using kvo::CCatalogueDatabase;
+using kvo::CKVOTextline;
+using kvo::CSectionRecord;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+constexpr int kEnglish = 2;
+
+class CatalogueDatabaseTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_sample = vantor::testing::installSmallSample();
+        kvo::testing::AddFixtureCatalogue(m_sample.catalogueFile);
+        ASSERT_TRUE(m_manager.OpenCatalogue(m_sample.catalogueFile.string(), kEnglish));
+    }
+
+    // Line numbers of a fixture section as the line walk returns them.
+    std::vector<int> lines(short section)
+    {
+        std::vector<int> numbers;
+        CKVOTextline line;
+        line.m_catalogue = 7;
+        line.m_group = 1;
+        line.m_section = section;
+        for (bool more = m_manager.GetFirstLine(&line); more; more = m_manager.GetNextLine(&line))
+            numbers.push_back(line.m_lineNo);
+        return numbers;
+    }
+
+    std::vector<int> sections(short year)
+    {
+        std::vector<int> numbers;
+        CSectionRecord section;
+        section.m_catalogue = 7;
+        section.m_group = 1;
+        section.m_modelYear = year;
+        for (bool more = m_manager.GetFirstSection(&section); more; more = m_manager.GetNextSection(&section))
+            numbers.push_back(section.m_section);
+        return numbers;
+    }
+
+    void chooseVehicle()
+    {
+        m_manager.m_filterOn = 1;
+        m_manager.SetYear(1990);
+        m_manager.SetGearboxFilter(5);
+        m_manager.SetMarketFilter(99);
+        m_manager.SetEngineFilter("B200F, Catalyst"); // codes 12 and 55
+    }
+
+    vantor::testing::SamplePaths m_sample;
+    CCatalogueDatabase m_manager;
+};
+
+TEST_F(CatalogueDatabaseTest, FilterOffReturnsEveryLineWithItsYearTexts)
+{
+    m_manager.SetYear(1990);
+    EXPECT_THAT(lines(1), ElementsAre(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16));
+    EXPECT_FALSE(m_manager.LinesSkipped());
+
+    CKVOTextline line;
+    line.m_catalogue = 7;
+    line.m_group = 1;
+    line.m_section = 1;
+    ASSERT_TRUE(m_manager.GetFirstLine(&line));
+    while (line.m_lineNo < 12)
+        ASSERT_TRUE(m_manager.GetNextLine(&line));
+    EXPECT_EQ(line.m_usage, "1991-1995");
+    ASSERT_TRUE(m_manager.GetNextLine(&line));
+    EXPECT_EQ(line.m_usage, "1990");
+}
+
+TEST_F(CatalogueDatabaseTest, FilterOnAppliesEachRuleAndTakesSubLinesAlong)
+{
+    chooseVehicle();
+    EXPECT_EQ(m_manager.GetVehicleFilter().engine, "12 ");
+    EXPECT_EQ(m_manager.GetVehicleFilter().engineClassA, 1);
+    EXPECT_EQ(CCatalogueDatabase::GetNorthAmericanCodes(), "10|11");
+    // 2 gearbox (3, 4 go with it), 5 market, 7 engine class, 8 chassis, 12 line years,
+    // 14 gearbox (15 shares its call-out and stays), 16 gearbox as the last line.
+    EXPECT_THAT(lines(1), ElementsAre(1, 6, 9, 10, 11, 13, 15));
+    EXPECT_TRUE(m_manager.LinesSkipped());
+    // A rejected line at the call-out of the last passed line keeps its sub-lines.
+    EXPECT_THAT(lines(2), ElementsAre(1, 3));
+}
+
+TEST_F(CatalogueDatabaseTest, VariantRejectsLinesAndSections)
+{
+    m_manager.m_filterOn = 1;
+    m_manager.m_variant = "GL";
+    EXPECT_THAT(lines(3), ElementsAre(2, 3, 4));
+    m_manager.SetYear(1990);
+    m_manager.SetGearboxFilter(5);
+    EXPECT_THAT(sections(1990), ElementsAre(1, 2, 3));
+    m_manager.m_filterOn = 0;
+    EXPECT_THAT(sections(1990), ElementsAre(1, 2, 3, 4, 5, 6));
+}
+
+TEST_F(CatalogueDatabaseTest, SectionRecordIsAssembledFromItsRows)
+{
+    CSectionRecord section;
+    section.m_catalogue = 7;
+    section.m_group = 1;
+    section.m_modelYear = 0;
+    ASSERT_TRUE(m_manager.GetFirstSection(&section));
+    EXPECT_EQ(section.m_section, 1);
+    EXPECT_EQ(section.m_imageNo, "F710001");
+    EXPECT_EQ(section.m_heading1, "Brakes");
+    // The footnote marker "1)" and the blank before it give way to the footnote text.
+    EXPECT_EQ(section.m_heading2, "Front axleOnly with ABS");
+    EXPECT_EQ(section.m_notes, "Only with ABS  Gear box 123456");
+    EXPECT_EQ(section.m_usage, "(1985 - 1995)");
+    EXPECT_EQ(m_manager.GetSectionYearText(), "1995, 1985");
+
+    EXPECT_TRUE(m_manager.GetSectionYears(&section));
+    // A look-up of one section's years must not hide the other sections' years from the next walk.
+    m_manager.m_filterOn = 1;
+    m_manager.SetYear(1990);
+    EXPECT_THAT(sections(1990), ElementsAre(1, 2, 3, 4, 5));
+}
+
+TEST_F(CatalogueDatabaseTest, PartLineIsAssembledFromItsRowsAndSubsets)
+{
+    m_manager.SetYear(1990);
+    CKVOTextline line;
+    line.m_catalogue = 7;
+    line.m_group = 1;
+    line.m_section = 1;
+    ASSERT_TRUE(m_manager.GetFirstLine(&line));
+    EXPECT_EQ(line.m_lineNo, 1);
+    EXPECT_EQ(line.m_position, "1");
+    EXPECT_EQ(line.m_partNo, "N7770001");
+    EXPECT_EQ(line.m_quantity, "2");
+    EXPECT_EQ(line.m_dots, "..");
+    EXPECT_EQ(line.m_description, "Brake disc");
+    EXPECT_EQ(line.m_supplDesc, "Vented");
+    EXPECT_EQ(line.m_model, "Brisa (Q10)Brisa (Q14)");
+    EXPECT_EQ(line.m_groupName, "F1");
+    EXPECT_EQ(line.m_allNotes, "Left side\nCh. K100\nEngine -B123");
+    EXPECT_EQ(line.m_usage, "M90, AW71, Pair, NLS-USE 7770002,7770003");
+    EXPECT_EQ(line.m_replacementParts, 1);
+    EXPECT_THAT(line.m_replacementList, ElementsAre("7770001", "7770002", "7770003"));
+    EXPECT_EQ(line.m_exchPart, "X7770001");
+    EXPECT_EQ(line.m_exchCatalogue, 7);
+    EXPECT_EQ(line.m_exchGroup, 2);
+    EXPECT_EQ(line.m_exchSection, 3);
+    EXPECT_EQ(line.m_exchange, 0); // no exchange catalogue seen yet
+    EXPECT_EQ(line.m_groupRef, -1);
+    EXPECT_EQ(line.m_sectionRef, -1);
+    EXPECT_EQ(line.m_functionCode, 512);
+    EXPECT_EQ(line.m_formatDigit, '3');
+    EXPECT_EQ(line.m_uniqueLineId, 700001);
+
+    ASSERT_TRUE(m_manager.GetNextLine(&line));
+    EXPECT_EQ(line.m_groupRef, 5);
+    EXPECT_EQ(line.m_sectionRef, 2);
+}
+
+TEST_F(CatalogueDatabaseTest, EquivalentsModeShowsTheEquivalent)
+{
+    EXPECT_EQ(m_manager.FindEquivalent("7770001"), "7770101");
+    EXPECT_EQ(m_manager.FindEquivalent("7770101"), "7770001");
+    EXPECT_EQ(m_manager.FindEquivalent("777000"), "");
+
+    m_manager.SetEquivalentsMode(1);
+    CKVOTextline line;
+    line.m_catalogue = 7;
+    line.m_group = 1;
+    line.m_section = 1;
+    ASSERT_TRUE(m_manager.GetFirstLine(&line));
+    EXPECT_EQ(line.m_description, "Brake disc (77 70 001)");
+    EXPECT_EQ(line.m_partNo, "N7770101");
+    // A part without an equivalent shows an empty number and its own in the description.
+    ASSERT_TRUE(m_manager.GetNextLine(&line));
+    EXPECT_EQ(line.m_partNo, "");
+    EXPECT_EQ(line.m_description, "Brake disc (77 70 010)");
+    // The shown number is no longer the line's: it cannot be reloaded.
+    EXPECT_FALSE(m_manager.ReloadTextline(&line));
+}
+
+TEST_F(CatalogueDatabaseTest, ReloadFindsTheLineByNumberAndPartNumber)
+{
+    CKVOTextline line;
+    line.m_catalogue = 7;
+    line.m_group = 1;
+    line.m_section = 1;
+    line.m_lineNo = 6;
+    line.m_partNo = "7770014";
+    ASSERT_TRUE(m_manager.ReloadTextline(&line));
+    EXPECT_EQ(line.m_position, "6");
+    line.m_partNo = "7770099";
+    EXPECT_FALSE(m_manager.ReloadTextline(&line));
+    line.m_lineNo = 99;
+    EXPECT_FALSE(m_manager.ReloadTextline(&line));
+}
+
+TEST_F(CatalogueDatabaseTest, SectionIndexListsEntriesAndTheirLines)
+{
+    ASSERT_TRUE(m_manager.BuildSectionIndex(7, 0, 0));
+    ASSERT_EQ(m_manager.GetIndexSize(), 6);
+    EXPECT_EQ(m_manager.GetIndexKeys()[0], "F1/0001");
+    std::string image;
+    std::string text;
+    ASSERT_TRUE(m_manager.GetIndexEntry(1, &image, &text));
+    EXPECT_EQ(image, "F710002");
+    EXPECT_EQ(text, "F1 Fixture group \r\n0002 Brakes    (1985 - 1995)    ");
+    EXPECT_FALSE(m_manager.GetIndexEntry(6, &image, &text));
+    EXPECT_FALSE(m_manager.GetIndexEntry(-1, &image, &text));
+
+    CKVOTextline line;
+    ASSERT_TRUE(m_manager.GetFirstIndexedLine(1, &line));
+    EXPECT_EQ(line.m_lineNo, 1);
+    ASSERT_TRUE(m_manager.GetNextIndexedLine(1, &line));
+    ASSERT_TRUE(m_manager.GetNextIndexedLine(1, &line));
+    EXPECT_EQ(line.m_lineNo, 3);
+    EXPECT_FALSE(m_manager.GetNextIndexedLine(1, &line));
+
+    m_manager.m_filterOn = 1;
+    ASSERT_TRUE(m_manager.BuildSectionIndex(7, 1, 2));
+    EXPECT_EQ(m_manager.GetIndexSize(), 1);
+    EXPECT_EQ(m_manager.m_filterOn, 1);
+    EXPECT_FALSE(m_manager.BuildSectionIndex(-1, 0, 0));
+}
+
+TEST_F(CatalogueDatabaseTest, ModelsAndYearVariants)
+{
+    std::vector<kvo::CModelRecord> models;
+    ASSERT_TRUE(m_manager.FillModelList(false, models));
+    ASSERT_EQ(models.size(), 6u);
+    EXPECT_EQ(models[0].m_name, "ArvoJ");
+    kvo::CModelRecord model;
+    ASSERT_TRUE(m_manager.GetFirstModel(&model));
+    while (m_manager.GetNextModel(&model)) {
+    }
+    EXPECT_TRUE(m_manager.HasExchangeCatalogue());
+    EXPECT_EQ(m_manager.GetModelNameWithYears(3), "DalenR 1992-1998");
+    EXPECT_EQ(m_manager.GetModelName(42), "");
+
+    kvo::CYearVariantRecord variant;
+    ASSERT_TRUE(m_manager.GetFirstYearVariant("DalenR - 1994", &variant));
+    EXPECT_EQ(variant.m_kind, 1);
+    ASSERT_TRUE(m_manager.GetNextYearVariant(&variant));
+    EXPECT_EQ(variant.m_kind, 2);
+    EXPECT_FALSE(m_manager.GetNextYearVariant(&variant));
+    EXPECT_FALSE(m_manager.GetFirstYearVariant("Brisa - 1996", &variant));
+}
+
+TEST_F(CatalogueDatabaseTest, MarketOptionsAndSearchRestriction)
+{
+    std::int32_t code = 0;
+    std::string name = "CA";
+    ASSERT_TRUE(m_manager.FindMarketOption(&code, &name));
+    EXPECT_EQ(code, 11);
+    name.clear();
+    code = 4;
+    ASSERT_TRUE(m_manager.FindMarketOption(&code, &name));
+    EXPECT_EQ(name, "Japan");
+
+    std::vector<std::pair<std::string, std::int32_t>> choices;
+    ASSERT_TRUE(m_manager.FillMarketChoices(choices));
+    ASSERT_GE(choices.size(), 3u);
+    EXPECT_EQ(choices[1].second, 99);
+    EXPECT_THAT(choices[1].first, HasSubstr(" - (US,CA)"));
+    // "Export" has no description and is not offered.
+    for (const auto& [text, data] : choices)
+        EXPECT_NE(text, "Export");
+
+    EXPECT_EQ(m_manager.BuildSearchWhere(1, 1990, 5),
+              " TEXTLINE.CATALOGUE_NO=1 AND  ((SECTION_YEAR.FROM_YEAR)<=1990) AND ((SECTION_YEAR.TO_YEAR)>=1990) AND "
+              " TEXTLINE.GROUP_NO=5 AND  DESCR.LANGUAGE_CODE=2 AND ");
+    EXPECT_EQ(m_manager.BuildSearchWhere(-1, -1, -1), " DESCR.LANGUAGE_CODE=2 AND ");
+}
+
+TEST(CatalogueDatabaseOpenTest, ReportsProgressInItsSteps)
+{
+    const auto sample = vantor::testing::installSmallSample();
+    CCatalogueDatabase manager;
+    std::vector<int> progress;
+    ASSERT_TRUE(manager.OpenCatalogue(sample.catalogueFile.string(), kEnglish, [&](int p) { progress.push_back(p); }));
+    EXPECT_THAT(progress, ElementsAre(0, 0, 4, 16, 20, 22, 24, 28, 32, 36, 40, 44, 48, 52, 56, 60, 64, 68, 72, 76, 84,
+                                      88, 92, 96, 100));
+    // Opened exclusively: nobody else may open the file.
+    vantor::dao::CDaoDatabase other;
+    EXPECT_THROW(other.Open(sample.catalogueFile.string()), vantor::dao::CDaoException);
+
+    // Another path closes the first database before opening.
+    ASSERT_TRUE(manager.OpenCatalogue(sample.secondEditionCatalogueFile.string(), kEnglish));
+    EXPECT_NO_THROW(other.Open(sample.catalogueFile.string()));
+}
+
+TEST(CatalogueDatabaseOpenTest, MissingStoredQueryFailsWithTheStepAndClosesEverything)
+{
+    const auto sample = vantor::testing::installSmallSample();
+    kvo::testing::ExecuteSql(sample.catalogueFile, "DELETE FROM MSysQueries WHERE Name = 'FOOTQUERY'");
+    auto bundle = vantor::resources::loadLanguageBundle("KVO", "ENG",
+                                                        vantor::testing::sourceDir() / "platform/resources/bundles");
+    ASSERT_EQ(bundle.status, vantor::resources::LoadStatus::Loaded);
+    kvo::SetLanguageBundle(bundle.bundle);
+    auto fake = std::make_shared<vantor::messages::FakeMessageService>();
+    vantor::messages::ScopedMessageService scoped(fake);
+    fake->answer(vantor::messages::Answer::Ok);
+
+    CCatalogueDatabase manager;
+    EXPECT_FALSE(manager.OpenCatalogue(sample.catalogueFile.string(), kEnglish));
+    EXPECT_FALSE(manager.IsOpen());
+    ASSERT_EQ(fake->boxTexts().size(), 1u);
+    EXPECT_THAT(fake->boxTexts()[0], StartsWith("Database error: Open Footnote Set "));
+    EXPECT_EQ(fake->records()[0].icon, vantor::messages::Icon::Warning);
+    kvo::SetLanguageBundle(nullptr);
+
+    // Everything is closed: the file can be opened exclusively again.
+    vantor::dao::CDaoDatabase other;
+    EXPECT_NO_THROW(other.Open(sample.catalogueFile.string(), true));
+}
+
+TEST(CatalogueDatabaseOpenTest, EquivalentsSettingIsReadAtOpen)
+{
+    const auto sample = vantor::testing::installSmallSample();
+    vantor::registry::writeDword(vantor::HKEY_LOCAL_MACHINE, "Software\\Vantor\\KVO\\Settings", "Equivalents", 1);
+    CCatalogueDatabase manager;
+    ASSERT_TRUE(manager.OpenCatalogue(sample.catalogueFile.string(), kEnglish));
+    EXPECT_EQ(manager.GetEquivalentsMode(), 1);
+}
+
+} // namespace
