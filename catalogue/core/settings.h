@@ -1,0 +1,48 @@
+// Registry access, the administrator password and other small functions the whole catalogue uses.
+#pragma once
+
+#include "registry/registry.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kvo {
+
+// The settings key of the first edition, where the shared settings live in both editions.
+inline constexpr std::string_view kFirstEditionSettingsKey = "Software\\Vantor\\KVO\\Settings";
+
+// The text a value holds, up to its first zero byte, whatever its type; empty when the key or value
+// cannot be read or does not fit in 200 bytes.
+std::string GetRegistryString(vantor::HKEY root, std::string_view keyPath, std::string_view valueName);
+// Four bytes of a value; -1 (all bits set) when the key or value cannot be read.
+std::int32_t GetRegistryDword(vantor::HKEY root, std::string_view keyPath, std::string_view valueName);
+// Create or open the key and write; true on success.
+bool SetRegistryString(vantor::HKEY root, std::string_view keyPath, std::string_view valueName, std::string_view text);
+bool SetRegistryDword(vantor::HKEY root, std::string_view keyPath, std::string_view valueName, std::int32_t value);
+
+// The administrator password is kept as a salted Argon2id hash; an empty stored value means no
+// password. A stored value that is not a hash is the clear password of an older installation.
+bool IsPasswordHash(std::string_view stored);
+// Hashes with the cost that "Password Hash Cost" under the first edition's settings names
+// (0 the library's minimum, for tests; 1, the default, interactive; 2 moderate).
+std::string HashPassword(std::string_view password);
+bool PasswordMatches(std::string_view stored, std::string_view entered);
+// Stores the password ("" for none) as its hash under "Password"; false when the write fails.
+bool StorePassword(std::string_view password);
+
+// Asks for the administrator password when one is set: false on Cancel or a wrong entry (after
+// message 1428). A clear password of an older installation is accepted once and replaced by its
+// hash, in `stored` and in the settings.
+bool CheckAdminPassword(std::string& stored);
+
+// Registers a control file with the regsvr32 tool beside the program ("/s"); true when it ended
+// with exit code 0 (not started and failed are both false).
+bool RegisterControlFile(const std::filesystem::path& file);
+
+// The drive-side choices: text 1366 ("all"), then 1370 and 1371, appended to `choices`.
+void FillDriveChoices(std::vector<std::string>& choices);
+
+} // namespace kvo

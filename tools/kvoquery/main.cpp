@@ -1,0 +1,181 @@
+// kvoquery: the catalogue's models, groups, sections and part lines as stable text, for testing
+// and support.
+#include "query_options.h"
+
+#include "core/catalogue_database.h"
+#include "core/database_file.h"
+#include "core/language_table.h"
+#include "core/settings.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <iostream>
+#include <stdexcept>
+
+namespace {
+
+using kvoquery::NumberOption;
+using kvoquery::Options;
+
+std::string field(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        case '\\': out += "\\\\"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+template <typename... Fields>
+void printRow(const Fields&... fields)
+{
+    std::string line;
+    ((line += field(fields), line += '\t'), ...);
+    line.back() = '\n';
+    std::fputs(line.c_str(), stdout);
+}
+
+std::string text(long n)
+{
+    return std::to_string(n);
+}
+
+void applyFilter(kvo::CCatalogueDatabase& db, const Options& options)
+{
+    const auto value = [&](const char* name) -> const std::string* {
+        const auto it = options.values.find(name);
+        return it == options.values.end() ? nullptr : &it->second;
+    };
+    if (const auto* filter = value("filter")) {
+        if (*filter != "on" && *filter != "off")
+            throw std::runtime_error("--filter must be on or off");
+        db.m_filterOn = *filter == "on";
+    } else {
+        db.m_filterOn = 1;
+    }
+    if (auto gearbox = NumberOption(options, "gearbox", false))
+        db.SetGearboxFilter(static_cast<short>(*gearbox));
+    if (auto body = NumberOption(options, "body", false))
+        db.SetBodyStyleFilter(static_cast<std::int32_t>(*body));
+    if (const auto* drive = value("drive"))
+        db.SetDriveFilter(*drive);
+    if (auto market = NumberOption(options, "market", false))
+        db.SetMarketFilter(static_cast<short>(*market));
+    if (const auto* engine = value("engine"))
+        db.SetEngineFilter(*engine);
+    if (const auto* chassis = value("chassis"))
+        db.SetChassisNumber(*chassis);
+    if (const auto* variant = value("variant"))
+        db.m_variant = *variant;
+}
+
+void listModels(kvo::CCatalogueDatabase& db)
+{
+    std::vector<kvo::CModelRecord> models;
+    db.FillModelList(false, models);
+    for (const auto& m : models)
+        printRow(text(m.m_modelNo), m.m_name, text(m.m_fromYear), text(m.m_toYear));
+}
+
+void listGroups(kvo::CCatalogueDatabase& db, const Options& options)
+{
+    kvo::CGroupRecord group;
+    group.m_catalogue = static_cast<short>(*NumberOption(options, "model", true));
+    for (bool more = db.GetFirstGroup(&group); more; more = db.GetNextGroup(&group))
+        printRow(text(group.m_group), group.m_groupName, group.m_description);
+}
+
+void listSections(kvo::CCatalogueDatabase& db, const Options& options)
+{
+    const auto model = static_cast<short>(*NumberOption(options, "model", true));
+    const auto year = static_cast<short>(*NumberOption(options, "year", true));
+    applyFilter(db, options);
+    db.SetYear(year);
+    std::vector<short> groups;
+    kvo::CGroupRecord group;
+    group.m_catalogue = model;
+    for (bool more = db.GetFirstGroup(&group); more; more = db.GetNextGroup(&group))
+        groups.push_back(group.m_group);
+    for (short g : groups) {
+        kvo::CSectionRecord s;
+        s.m_catalogue = model;
+        s.m_group = g;
+        s.m_modelYear = year;
+        for (bool more = db.GetFirstSection(&s); more; more = db.GetNextSection(&s))
+            printRow(text(s.m_catalogue), text(s.m_group), text(s.m_section), s.m_imageNo, s.m_heading1,
+                     s.m_heading2, s.m_usage, s.m_notes, db.GetSectionYearText());
+    }
+}
+
+void listLines(kvo::CCatalogueDatabase& db, const Options& options)
+{
+    kvo::CKVOTextline line;
+    line.m_catalogue = static_cast<short>(*NumberOption(options, "catalogue", true));
+    line.m_group = static_cast<short>(*NumberOption(options, "group", true));
+    line.m_section = static_cast<short>(*NumberOption(options, "section", true));
+    applyFilter(db, options);
+    db.SetYear(static_cast<short>(*NumberOption(options, "year", true)));
+    for (bool more = db.GetFirstLine(&line); more; more = db.GetNextLine(&line))
+        printRow(text(line.m_lineNo), line.m_position, line.m_partNo, line.m_quantity, line.m_dots,
+                 line.m_description, line.m_usage, line.m_allNotes, line.m_supplDesc, text(line.m_functionCode));
+}
+
+int run(const Options& options)
+{
+    static const char* const kCommands[] = {"models", "groups", "sections", "lines"};
+    if (std::find(std::begin(kCommands), std::end(kCommands), options.command) == std::end(kCommands))
+        throw std::runtime_error("unknown command \"" + options.command + "\"");
+    const std::string key = "Software\\Vantor\\" + options.edition + "\\Settings";
+    const std::string code = options.language.value_or(kvo::GetRegistryString(vantor::HKEY_LOCAL_MACHINE, key, "Language"));
+    const int index = kvo::LanguageIndexFromCode(code.empty() ? "ENG" : code);
+    if (index < 0)
+        throw std::runtime_error("unknown language code \"" + code + "\"");
+
+    std::string path;
+    if (options.database) {
+        path = *options.database;
+    } else {
+        kvo::DatabaseLocations locations;
+        locations.dataPath = kvo::GetRegistryString(vantor::HKEY_LOCAL_MACHINE, key, "Data Path");
+        locations.prefix = options.edition;
+        const auto found = kvo::FindDatabaseCandidate(kvo::DatabaseKind::Catalogue, locations);
+        if (!found)
+            throw std::runtime_error("no catalogue database matches " +
+                                     kvo::DatabaseFilePattern(kvo::DatabaseKind::Catalogue, locations));
+        path = *found;
+    }
+
+    kvo::CCatalogueDatabase db;
+    if (!db.OpenCatalogue(path, kvo::LanguageDbNumber(index)))
+        return 1;
+    if (options.command == "models")
+        listModels(db);
+    else if (options.command == "groups")
+        listGroups(db, options);
+    else if (options.command == "sections")
+        listSections(db, options);
+    else
+        listLines(db, options);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    try {
+        return run(kvoquery::ParseOptions(argc, argv));
+    } catch (const std::invalid_argument&) {
+        std::fputs(kvoquery::kUsage, stdout);
+        return 0;
+    } catch (const std::exception& e) {
+        std::cerr << "kvoquery: " << e.what() << "\n";
+        return 1;
+    }
+}

@@ -1,0 +1,78 @@
+#include "query_options.h"
+
+#include <charconv>
+#include <stdexcept>
+
+namespace kvoquery {
+
+const char* const kUsage = R"(usage: kvoquery [--edition KVO|YRN] [--language CODE] [--db FILE] COMMAND [OPTIONS]
+
+Prints what the catalogue shows, as tab-separated lines, reading the catalogue's settings from the
+registry of $VANTOR_PREFIX (or the database named by --db). Line breaks, tabs and backslashes inside a
+field are written as \n, \t and \\.
+
+Commands and their columns:
+  models
+      model number, name, first model year, last model year
+  groups --model N
+      group number, group designation, description
+  sections --model N --year Y [FILTER]
+      catalogue, group, section, image, heading 1, heading 2, usage, notes, year text
+  lines --catalogue C --group G --section S --year Y [FILTER]
+      line number, position, part number, quantity, dots, description, usage, notes,
+      supplementary description, function code
+
+FILTER (the vehicle filter; on unless --filter off):
+  --filter on|off  --gearbox CODE  --body VALUE  --drive TEXT  --market CODE  --engine NAMES
+  --chassis TEXT (eight characters: year letter, digit, serial)  --variant TEXT
+)";
+
+Options ParseOptions(int argc, char** argv)
+{
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word.rfind("--", 0) == 0) {
+            if (word == "--help")
+                throw std::invalid_argument("help");
+            if (i + 1 >= argc)
+                throw std::runtime_error("option " + word + " needs a value");
+            const std::string value = argv[++i];
+            if (options.command.empty() && word == "--edition")
+                options.edition = value;
+            else if (options.command.empty() && word == "--language")
+                options.language = value;
+            else if (options.command.empty() && word == "--db")
+                options.database = value;
+            else
+                options.values[word.substr(2)] = value;
+        } else if (options.command.empty()) {
+            options.command = word;
+        } else {
+            options.arguments.push_back(word);
+        }
+    }
+    if (options.command.empty())
+        throw std::runtime_error("no command given");
+    if (options.edition != "KVO" && options.edition != "YRN")
+        throw std::runtime_error("edition must be KVO or YRN");
+    return options;
+}
+
+std::optional<long> NumberOption(const Options& options, const std::string& name, bool required)
+{
+    const auto it = options.values.find(name);
+    if (it == options.values.end()) {
+        if (required)
+            throw std::runtime_error("--" + name + " is required");
+        return std::nullopt;
+    }
+    long value = 0;
+    const std::string& text = it->second;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 0 == text.rfind("0x", 0) ? 16 : 10);
+    if (error != std::errc() || end != text.data() + text.size() || value < -2147483648L || value > 4294967295L)
+        throw std::runtime_error("--" + name + " needs a number, not \"" + text + "\"");
+    return value;
+}
+
+} // namespace kvoquery
