@@ -3,7 +3,7 @@
 // SQLite. The large catalogue is generated into build/fixtures/sample-large on first use, or
 // taken from VANTOR_BENCH_CATALOGUE.
 #include "core/catalogue_sets.h"
-#include "sample_generator.h"
+#include "large_sample.h"
 
 #include "dao/dao.h"
 
@@ -19,22 +19,7 @@
 
 namespace {
 
-std::filesystem::path largeCatalogue()
-{
-    if (const char* file = std::getenv("VANTOR_BENCH_CATALOGUE"))
-        return file;
-    const auto file = std::filesystem::path(VANTOR_DEFAULT_BUILD_DIR) / "fixtures" / "sample-large" / "KVO-01-00.MDB";
-    if (!std::filesystem::exists(file)) {
-        const auto start = std::chrono::steady_clock::now();
-        sampledata::SampleOptions options;
-        options.large = true;
-        const auto counts = sampledata::writeCatalogue(file, options);
-        std::fprintf(stderr, "generated %s: %ld part lines, %ld part numbers in %.1f s\n", file.c_str(), counts.lines,
-                     counts.parts,
-                     std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    return file;
-}
+using bench::largeCatalogue;
 
 // The sections walked in turn, spread over the catalogue so that no cache favours one.
 struct Section {
