@@ -230,7 +230,10 @@ JetLikePattern::JetLikePattern(std::string_view pattern, std::optional<char32_t>
 bool JetLikePattern::matchOne(const Token& token, char32_t c) const
 {
     switch (token.kind) {
-    case Kind::Literal: return foldCase(c) == token.ch;
+    case Kind::Literal:
+        if (c < 0x80)
+            return ((c >= U'A' && c <= U'Z') ? c + 32 : c) == token.ch;
+        return foldCase(c) == token.ch;
     case Kind::AnyOne: return true;
     case Kind::Digit: return c >= U'0' && c <= U'9';
     case Kind::Set: {
@@ -247,20 +250,19 @@ bool JetLikePattern::matchOne(const Token& token, char32_t c) const
     return false;
 }
 
-bool JetLikePattern::matches(std::string_view text) const
+template <typename Char>
+bool JetLikePattern::matchSequence(const Char* cs, std::size_t n) const
 {
-    thread_local std::vector<char32_t> cs;
-    decodeUtf8Lenient(text, cs);
     // Every token but "*" consumes exactly one character, so remembering the last "*" is enough:
     // on a mismatch the "*" takes one more character and matching resumes after it.
-    const std::size_t n = cs.size(), m = m_tokens.size();
+    const std::size_t m = m_tokens.size();
     std::size_t i = 0, p = 0;
     std::size_t starP = SIZE_MAX, starI = 0;
     while (i < n) {
         if (p < m && m_tokens[p].kind == Kind::AnyRun) {
             starP = p++;
             starI = i;
-        } else if (p < m && matchOne(m_tokens[p], cs[i])) {
+        } else if (p < m && matchOne(m_tokens[p], static_cast<char32_t>(cs[i]))) {
             ++i;
             ++p;
         } else if (starP != SIZE_MAX) {
@@ -273,6 +275,22 @@ bool JetLikePattern::matches(std::string_view text) const
     while (p < m && m_tokens[p].kind == Kind::AnyRun)
         ++p;
     return p == m;
+}
+
+bool JetLikePattern::matches(std::string_view text) const
+{
+    // Most catalogue text is ASCII: match its bytes as they are, without decoding.
+    bool ascii = true;
+    for (char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            ascii = false;
+            break;
+        }
+    if (ascii)
+        return matchSequence(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+    thread_local std::vector<char32_t> cs;
+    decodeUtf8Lenient(text, cs);
+    return matchSequence(cs.data(), cs.size());
 }
 
 std::string escapeJetLike(std::string_view text)

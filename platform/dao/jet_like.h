@@ -35,6 +35,8 @@ private:
     };
 
     bool matchOne(const Token& token, char32_t c) const;
+    template <typename Char>
+    bool matchSequence(const Char* cs, std::size_t n) const;
 
     std::vector<Token> m_tokens;
     std::vector<Range> m_ranges;
