@@ -13,6 +13,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <set>
+#include <tuple>
+
 namespace {
 
 using kvo::CCatalogueDatabase;
@@ -339,6 +342,75 @@ TEST(CatalogueDatabaseOpenTest, EquivalentsSettingIsReadAtOpen)
     CCatalogueDatabase manager;
     ASSERT_TRUE(manager.OpenCatalogue(sample.catalogueFile.string(), kEnglish));
     EXPECT_EQ(manager.GetEquivalentsMode(), 1);
+}
+
+} // namespace
+
+namespace {
+
+// Properties of the filter on the whole small sample, for a few vehicles: with the filter on, no
+// section or line appears that the filter off does not list, and every line shown passes the
+// filter tests on its own filter texts.
+TEST(CatalogueFilterPropertyTest, FilterOnIsASubsetAndEveryShownLinePasses)
+{
+    const auto sample = vantor::testing::installSmallSample();
+    CCatalogueDatabase manager;
+    ASSERT_TRUE(manager.OpenCatalogue(sample.catalogueFile.string(), kEnglish));
+
+    struct Vehicle {
+        short model, year, gearbox, market;
+        const char* drive;
+        const char* engines;
+        const char* variant;
+    };
+    const Vehicle vehicles[] = {
+        {1, 1988, 2, 99, "LHD", "B230F, Catalyst", ""},
+        {3, 1994, 4, 3, "RHD", "B230FT, Turbo", "Turbo"},
+        {4, 1996, 0, 10, "", "", ""},
+    };
+    using Key = std::tuple<int, int, int, int>;
+    for (const Vehicle& v : vehicles) {
+        std::set<Key> shown[2];
+        for (int filterOn = 0; filterOn < 2; ++filterOn) {
+            manager.m_filterOn = filterOn;
+            manager.SetYear(v.year);
+            manager.SetGearboxFilter(v.gearbox);
+            manager.SetMarketFilter(v.market);
+            manager.SetDriveFilter(v.drive);
+            manager.SetEngineFilter(v.engines);
+            manager.m_variant = v.variant;
+            for (short group = 1; group <= 10; ++group) {
+                std::vector<short> sections;
+                CSectionRecord section;
+                section.m_catalogue = v.model;
+                section.m_group = group;
+                section.m_modelYear = v.year;
+                for (bool more = manager.GetFirstSection(&section); more; more = manager.GetNextSection(&section)) {
+                    sections.push_back(section.m_section);
+                    shown[filterOn].insert({group, section.m_section, -1, 0});
+                }
+                for (short s : sections) {
+                    CKVOTextline line;
+                    line.m_catalogue = v.model;
+                    line.m_group = group;
+                    line.m_section = s;
+                    for (bool more = manager.GetFirstLine(&line); more; more = manager.GetNextLine(&line)) {
+                        shown[filterOn].insert({group, s, line.m_lineNo, 0});
+                        if (!filterOn)
+                            continue;
+                        EXPECT_TRUE(kvo::PassesVehicleFilter(manager.GetVehicleFilter(), line.m_gearboxFilter,
+                                                             line.m_bodyStyleFilter, line.m_driveFilter,
+                                                             line.m_marketFilter, line.m_engineFilter, ""))
+                            << "model " << v.model << " group " << group << " section " << s << " line " << line.m_lineNo;
+                        EXPECT_TRUE(kvo::PassesLineVariant(v.variant, line.m_position, line.m_model));
+                    }
+                }
+            }
+        }
+        EXPECT_LT(shown[1].size(), shown[0].size()) << "model " << v.model;
+        for (const Key& key : shown[1])
+            EXPECT_TRUE(shown[0].count(key)) << "model " << v.model;
+    }
 }
 
 } // namespace
