@@ -362,6 +362,18 @@ int QZM_CloseModule(QzmModule* handle, uint32_t flags, int release) noexcept
         return QZM_FAILURE;
     int status = QZM_SUCCESS;
     if (handle->forReading) {
+        // Everything indexed points into the image: drop it all, so that a kept handle (release
+        // 0) answers its look-ups with nothing rather than with freed memory.
+        handle->symbols.clear();
+        handle->codeVars.clear();
+        handle->globals.clear();
+        handle->types.clear();
+        handle->sources.clear();
+        std::fill(std::begin(handle->typeTable), std::end(handle->typeTable), nullptr);
+        handle->typeCount = 0;
+        handle->country = handle->currentStart = nullptr;
+        handle->statics.clear();
+        handle->debug.reset(QZMD_NewDebug(handle));
         std::free(handle->image);
         handle->image = nullptr;
         handle->closed = true;

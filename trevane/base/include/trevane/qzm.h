@@ -99,7 +99,8 @@ TRV_API int QZM_Symbol(QzmModule* handle, int symbolClass, const char* name, con
 TRV_API QzmSymbol* QZM_SetCountry(QzmModule* handle, const char* name) TRV_NOEXCEPT;
 /* Writes a module being written (0, or 3 when the file cannot be written; the target is then left
  * as it was) or releases the image of an opened module (0). flags 0x02 discards the module: no
- * file is left at the target. With release non-zero the handle is freed in every case. */
+ * file is left at the target. With release non-zero the handle is freed in every case; with
+ * release 0 it stays as an empty shell whose look-ups find nothing, to be freed by a later close. */
 TRV_API int QZM_CloseModule(QzmModule* handle, uint32_t flags, int release) TRV_NOEXCEPT;
 
 /* Reading. */

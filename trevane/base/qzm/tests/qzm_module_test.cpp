@@ -330,3 +330,28 @@ TEST(QzmTables, NamesMessagesAndFlags)
 }
 
 } // namespace
+
+namespace {
+
+TEST(QzmClose, KeptShellOfAnOpenedModuleFindsNothing)
+{
+    QzmModule* w = nullptr;
+    ASSERT_EQ(QZM_NewModule(&w, inPrefix("shell").c_str(), 0, "1", 1), 0);
+    QZM_Code(w, "ab", 2);
+    QZMD_Frame(w, nullptr, "f", 0, 0, 0);
+    ASSERT_EQ(QZM_CloseModule(w, 0, 1), 0);
+
+    QzmModule* m = nullptr;
+    ASSERT_EQ(QZM_OpenModule(&m, inPrefix("shell").c_str()), 0);
+    ASSERT_NE(QZM_FindGlobal(m, "$shell", "START"), nullptr);
+    ASSERT_EQ(QZM_CloseModule(m, 0, 0), 0);
+    EXPECT_EQ(QZM_CodeAddress(m), nullptr);
+    EXPECT_EQ(QZM_FindGlobal(m, "$shell", "START"), nullptr);
+    EXPECT_EQ(QZMD_FindFrame(m, "f"), nullptr);
+    int calls = 0;
+    QZM_AllSymbols(m, [](void* c, QzmSymbol*, const char*) { return ++*static_cast<int*>(c); }, &calls);
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(QZM_CloseModule(m, 0, 1), 0);
+}
+
+} // namespace
