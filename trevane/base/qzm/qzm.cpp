@@ -2,6 +2,10 @@
 // on either kind of handle.
 #include "qzm_files.h"
 #include "qzm_internal.h"
+#include "trevane/as.h"
+#include "trevane/bf.h"
+#include "trevane/c.h"
+#include "trevane/hs.h"
 #include "trevane/sm.h"
 #include "trevane/tim.h"
 
@@ -525,10 +529,21 @@ const char* QZM_Message(int code) noexcept
     return code >= 0 && code < int(std::size(kMessages)) ? kMessages[code] : "";
 }
 
+// The module's own state needs no preparation (opening works without this call); the modules it
+// stands on are initialised as the library's clients expect: the locale whose letter classes the
+// symbol-name check uses, and the file module's signal handlers.
 void QZM_Initialise(void) noexcept
 {
-    QZMR_Initialise();
+    static bool initialised = false;
+    if (initialised)
+        return;
+    initialised = true;
+    C_Initialise();
+    BF_Initialise();
+    HS_Initialise();
     QZMD_Initialise();
+    QZMR_Initialise();
+    AS_Initialise();
 }
 
 } // extern "C"

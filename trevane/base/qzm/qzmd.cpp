@@ -1,6 +1,7 @@
 // Debug frames: declaring frames and their entries, writing them into a module image newest first,
 // and rebuilding them from an opened module's image.
 #include "qzm_internal.h"
+#include "trevane/hs.h"
 
 #include <cstdio>
 
@@ -203,6 +204,10 @@ void QZMD_WriteFrames(QzmModule* module, unsigned char** image) noexcept
     }
 }
 
-void QZMD_Initialise(void) noexcept { QZMR_Initialise(); }
+void QZMD_Initialise(void) noexcept
+{
+    HS_Initialise();
+    QZMR_Initialise();
+}
 
 } // extern "C"
