@@ -9,6 +9,7 @@
 
 #include "catalogue_sets.h"
 #include "records.h"
+#include "search_records.h"
 #include "textline.h"
 #include "vehicle_filter.h"
 
@@ -115,6 +116,21 @@ public:
     const std::string& GetLineYearText() const { return m_lineYearText; }
     // The common WHERE part of the searches.
     std::string BuildSearchWhere(short catalogue, short year, short group) const;
+
+    // Part-line searches, without the vehicle filter; catalogue, year and group are -1 for any.
+    // Typed text is bound as a value; in descriptions "*" and "?" are wildcards, nothing else is.
+    bool RunSearch(CKVOTextline* line, const std::string& filter, std::vector<vantor::dao::Value> values);
+    bool SearchByDescription(CKVOTextline* line, short catalogue, short year, short group, const std::string& words,
+                             bool usageSwitch);
+    bool SearchByPartNumber(CKVOTextline* line, short catalogue, short year, short group,
+                            const std::string& partNumber, bool equivalent);
+    bool SearchByDescriptionNo(CKVOTextline* line, short catalogue, short year, short group, long descriptionNo);
+    bool GetNextSearchResult(CKVOTextline* line);
+    // Keywords of the current language, and part numbers, that begin with the record's text.
+    bool FindFirstKeyword(CKeywordRecord* record, bool usageSwitch);
+    bool FindNextKeyword(CKeywordRecord* record);
+    bool FindPartNumber(CPartNumberRecord* record);
+    bool FindNextPartNumber(CPartNumberRecord* record);
 
     // Look-ups used by the part-line assembly and the searches.
     std::string GetFootnoteText(short catalogue, short footnoteNumber);

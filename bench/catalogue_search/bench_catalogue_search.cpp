@@ -1,0 +1,149 @@
+// The searches as the search page runs them, on the large sample catalogue: an exact part-number
+// search over every catalogue, a "*word*" description search over the whole catalogue, and the
+// keyword and part-number completion that runs on every typed character. The large catalogue is
+// generated into build/fixtures/sample-large on first use, or taken from VANTOR_BENCH_CATALOGUE.
+#include "core/catalogue_database.h"
+#include "core/search_records.h"
+#include "sample_generator.h"
+
+#include "messages/messages.h"
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::filesystem::path largeCatalogue()
+{
+    if (const char* file = std::getenv("VANTOR_BENCH_CATALOGUE"))
+        return file;
+    const auto file = std::filesystem::path(VANTOR_DEFAULT_BUILD_DIR) / "fixtures" / "sample-large" / "KVO-01-00.MDB";
+    if (!std::filesystem::exists(file)) {
+        const auto start = std::chrono::steady_clock::now();
+        sampledata::SampleOptions options;
+        options.large = true;
+        const auto counts = sampledata::writeCatalogue(file, options);
+        std::fprintf(stderr, "generated %s: %ld part lines, %ld part numbers in %.1f s\n", file.c_str(), counts.lines,
+                     counts.parts,
+                     std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    return file;
+}
+
+// Part numbers spread over the catalogue, read with plain SQLite so that the searches find them.
+std::vector<std::string> samplePartNumbers(const std::filesystem::path& file)
+{
+    std::vector<std::string> out;
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, "SELECT PART_NO FROM PARTNO WHERE rowid % 997 = 1 ORDER BY rowid LIMIT 64", -1, &stmt,
+                       nullptr);
+    while (stmt && sqlite3_step(stmt) == SQLITE_ROW)
+        out.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return out;
+}
+
+kvo::CCatalogueDatabase& manager()
+{
+    static kvo::CCatalogueDatabase* instance = [] {
+        auto* m = new kvo::CCatalogueDatabase;
+        if (!m->OpenCatalogue(largeCatalogue().string(), 2)) {
+            std::fprintf(stderr, "cannot open the large catalogue\n");
+            std::exit(1);
+        }
+        return m;
+    }();
+    return *instance;
+}
+
+// One exact part-number search over every catalogue, every hit read.
+void BM_PartNumberSearch(benchmark::State& state)
+{
+    auto& m = manager();
+    const auto parts = samplePartNumbers(largeCatalogue());
+    std::size_t i = 0;
+    long hits = 0;
+    for (auto _ : state) {
+        kvo::CKVOTextline line;
+        for (bool more = m.SearchByPartNumber(&line, -1, -1, -1, parts[i++ % parts.size()], false); more;
+             more = m.GetNextSearchResult(&line))
+            ++hits;
+    }
+    state.counters["hits/search"] = benchmark::Counter(double(hits) / double(state.iterations()));
+}
+BENCHMARK(BM_PartNumberSearch)->Unit(benchmark::kMillisecond);
+
+// A "*word*" description search over the whole catalogue: the first page of hits (as the result
+// list shows them while the rest is read) and every hit.
+void BM_DescriptionSearch(benchmark::State& state)
+{
+    auto& m = manager();
+    const long wanted = state.range(0);
+    long hits = 0;
+    for (auto _ : state) {
+        kvo::CKVOTextline line;
+        long n = 0;
+        for (bool more = m.SearchByDescription(&line, -1, -1, -1, "pump", true); more && (wanted == 0 || n < wanted);
+             more = m.GetNextSearchResult(&line))
+            ++n;
+        hits += n;
+    }
+    state.counters["hits/search"] = benchmark::Counter(double(hits) / double(state.iterations()));
+}
+BENCHMARK(BM_DescriptionSearch)->Arg(50)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// Keyword completion as typed: every keyword that begins with the text, all read.
+void BM_KeywordCompletion(benchmark::State& state)
+{
+    auto& m = manager();
+    const char* const typed[] = {"Bra", "Whe", "Sea", "Fil", "Pum", "Scr"};
+    std::size_t i = 0;
+    long hits = 0;
+    for (auto _ : state) {
+        kvo::CKeywordRecord record;
+        record.m_keyword = typed[i++ % std::size(typed)];
+        for (bool more = m.FindFirstKeyword(&record, true); more; more = m.FindNextKeyword(&record))
+            ++hits;
+    }
+    state.counters["hits/search"] = benchmark::Counter(double(hits) / double(state.iterations()));
+}
+BENCHMARK(BM_KeywordCompletion)->Unit(benchmark::kMillisecond);
+
+// Part-number completion from five typed characters, every match read.
+void BM_PartNumberCompletion(benchmark::State& state)
+{
+    auto& m = manager();
+    const auto parts = samplePartNumbers(largeCatalogue());
+    std::size_t i = 0;
+    long hits = 0;
+    for (auto _ : state) {
+        kvo::CPartNumberRecord record;
+        record.m_partNo = parts[i++ % parts.size()].substr(0, 5);
+        for (bool more = m.FindPartNumber(&record); more; more = m.FindNextPartNumber(&record))
+            ++hits;
+    }
+    state.counters["hits/search"] = benchmark::Counter(double(hits) / double(state.iterations()));
+}
+BENCHMARK(BM_PartNumberCompletion)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Messages go to stderr, never to a window.
+    setenv("VANTOR_MESSAGES", "stderr", 0);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
