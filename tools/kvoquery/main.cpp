@@ -1,6 +1,7 @@
 // kvoquery: the catalogue's models, groups, sections and part lines as stable text, for testing
 // and support.
 #include "query_options.h"
+#include "search_commands.h"
 
 #include "core/catalogue_database.h"
 #include "core/database_file.h"
@@ -128,7 +129,7 @@ void listLines(kvo::CCatalogueDatabase& db, const Options& options)
 
 int run(const Options& options)
 {
-    static const char* const kCommands[] = {"models", "groups", "sections", "lines"};
+    static const char* const kCommands[] = {"models", "groups", "sections", "lines", "search", "footnotes", "notes"};
     if (std::find(std::begin(kCommands), std::end(kCommands), options.command) == std::end(kCommands))
         throw std::runtime_error("unknown command \"" + options.command + "\"");
     const std::string key = "Software\\Vantor\\" + options.edition + "\\Settings";
@@ -136,6 +137,19 @@ int run(const Options& options)
     const int index = kvo::LanguageIndexFromCode(code.empty() ? "ENG" : code);
     if (index < 0)
         throw std::runtime_error("unknown language code \"" + code + "\"");
+
+    if (options.command == "notes") {
+        kvo::DatabaseLocations locations;
+        locations.notesPath = kvo::GetRegistryString(vantor::HKEY_LOCAL_MACHINE, key, "Notes Path");
+        locations.prefix = options.edition;
+        const auto it = options.values.find("notes-db");
+        const auto found = it != options.values.end() ? std::optional<std::string>(it->second)
+                                                      : kvo::FindDatabaseCandidate(kvo::DatabaseKind::Notes, locations);
+        if (!found)
+            throw std::runtime_error("no notes database matches " +
+                                     kvo::DatabaseFilePattern(kvo::DatabaseKind::Notes, locations));
+        return kvoquery::RunNotesCommand(*found, options);
+    }
 
     std::string path;
     if (options.database) {
@@ -160,6 +174,10 @@ int run(const Options& options)
         listGroups(db, options);
     else if (options.command == "sections")
         listSections(db, options);
+    else if (options.command == "search")
+        kvoquery::RunSearchCommand(db, options);
+    else if (options.command == "footnotes")
+        kvoquery::RunFootnotesCommand(db, options);
     else
         listLines(db, options);
     return 0;

@@ -21,6 +21,21 @@ Commands and their columns:
   lines --catalogue C --group G --section S --year Y [FILTER]
       line number, position, part number, quantity, dots, description, usage, notes,
       supplementary description, function code
+  search partno|equivalent|description TEXT [--model N] [--year Y] [--group G] [--usage on|off]
+      catalogue, group, section, line number, part number, description (no vehicle filter)
+  search keyword TEXT [--usage on|off]
+      keyword, description number, description
+  search function CODE --model N [--group G]
+      group, section, function code
+  search replacement PARTNO
+      one replacement part number a line
+  footnotes --catalogue C NUMBER...
+      footnote number, text (in language 2 when the language has none)
+  notes list --catalogue C --group G [--since YYYY-MM-DD]
+  notes get|delete --catalogue C --group G --section S [--part P]
+  notes set --catalogue C --group G --section S [--part P] --text TEXT
+      kind (section or part), catalogue, group, section, part number, last change, text;
+      the notes database is found from "Notes Path" or named by --notes-db FILE
 
 FILTER (the vehicle filter; on unless --filter off):
   --filter on|off  --gearbox CODE  --body VALUE  --drive TEXT  --market CODE  --engine NAMES

@@ -81,4 +81,38 @@ TEST(KvoqueryTest, MissingDatabaseIsReported)
     EXPECT_EQ(kvoquery("models").status, 1);
 }
 
+TEST(KvoqueryTest, SearchesFootnotesAndNotesPrintStableRows)
+{
+    vantor::testing::installSmallSample();
+    struct Case {
+        const char* arguments;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"search partno 9746686 --model 3 --group 5", "3\t5\t1\t1\t9746686\tBrake disc\n"},
+        {"search equivalent 35050214", "4\t1\t1\t3\t7857233\tOil filter\n4\t1\t1\t24\t7857233\tOil filter\n"},
+        {"search partno \"' OR 1=1 --\"", ""},
+        {"search function 104 --model 1 --group 3", "3\t1\t300\n"},
+        {"--language DEU footnotes --catalogue 1 1 12",
+         "1\tNur f\xc3\xbcr Fahrzeuge mit Anh\xc3\xa4ngerkupplung\n12\tAlternative part, check before ordering\n"},
+        {"notes get --catalogue 1 --group 5 --section 2 --part 9746686",
+         "part\t1\t5\t2\t9746686\t2004-01-12 09:00:00\tCheck stock in the second store\n"},
+        {"notes delete --catalogue 1 --group 5 --section 2 --part 9746686", ""},
+        {"notes list --catalogue 1 --group 5 --since 2003-04-05",
+         "section\t1\t5\t1\t\t2003-04-05 14:35:00\tBrake kits come with new bolts; keep the old ones for the workshop\n"
+         "part\t1\t5\t1\t9746686\t2003-04-05 14:30:00\tCustomer prefers original discs\n"},
+    };
+    for (const Case& c : cases) {
+        const Result r = kvoquery(c.arguments);
+        EXPECT_EQ(r.status, 0) << c.arguments;
+        EXPECT_EQ(r.out, c.expected) << c.arguments;
+    }
+    const Result set = kvoquery("notes set --catalogue 1 --group 5 --section 3 --text \"New; 'quoted'\"");
+    EXPECT_EQ(set.status, 0);
+    const Result read = kvoquery("notes get --catalogue 1 --group 5 --section 3");
+    EXPECT_EQ(read.out.rfind("section\t1\t5\t3\t\t", 0), 0u) << read.out;
+    EXPECT_NE(read.out.find("\tNew; 'quoted'\n"), std::string::npos) << read.out;
+    EXPECT_EQ(kvoquery("search nothing 1").status, 1);
+}
+
 } // namespace
