@@ -93,7 +93,7 @@ void BM_DescriptionSearch(benchmark::State& state)
     for (auto _ : state) {
         kvo::CKVOTextline line;
         long n = 0;
-        for (bool more = m.SearchByDescription(&line, -1, -1, -1, "pump", true); more && (wanted == 0 || n < wanted);
+        for (bool more = m.SearchByDescription(&line, -1, -1, -1, "brake", true); more && (wanted == 0 || n < wanted);
              more = m.GetNextSearchResult(&line))
             ++n;
         hits += n;
