@@ -1,6 +1,8 @@
 // File handling of the module functions (see qzm_files.h).
 #include "qzm_files.h"
+
 #include "qzm_internal.h"
+#include "trevane/ostrelreg.h"
 
 #include <atomic>
 #include <cerrno>
@@ -228,9 +230,9 @@ bool commitTemporary(int fd, const std::string& tempPath, const std::string& tar
 
 std::string moduleSearchPath()
 {
-    // The configuration value "QzmInclude"; read from the environment until the library's
-    // configuration look-up is available here.
-    const char* value = std::getenv("QzmInclude");
+    // The configuration value "QzmInclude" from the host's callback, the registry or the
+    // environment, in the configuration look-up's order; copied, as the next look-up reuses it.
+    const char* value = OSTRELREG_GetOstrelKeyValue("QzmInclude");
     return value ? value : "";
 }
 

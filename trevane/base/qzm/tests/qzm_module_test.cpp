@@ -1,6 +1,7 @@
 // The module interface: finding and opening modules, what an opened module gives back, symbol
 // declaration rules, and how closing writes, discards and frees.
 #include "qzm_test_support.h"
+#include "registry/registry.h"
 #include "testing/test_prefix.h"
 
 #include <gtest/gtest.h>
@@ -87,6 +88,15 @@ TEST(QzmOpen, SearchesTheModulePathForTheFileName)
     EXPECT_EQ(codeOf("nowhere"), "<not opened>");
 }
 
+TEST(QzmOpen, ModulePathFromTheToolsRegistryKey)
+{
+    fs::create_directories(inPrefix("reg"));
+    writeSmallModule(inPrefix("reg/lib"), "from the registry");
+    ::unsetenv("QzmInclude");
+    vantor::registry::writeString(vantor::HKEY_CURRENT_USER, "Software\\Vantor\\Ostrel", "QzmInclude", inPrefix("reg"));
+    EXPECT_EQ(codeOf("lib"), "from the registry");
+}
+
 TEST(QzmOpen, FailuresReturnSevenAndLeaveNothingOpen)
 {
     writeSmallModule(inPrefix("good"));
@@ -105,6 +115,8 @@ TEST(QzmOpen, FailuresReturnSevenAndLeaveNothingOpen)
     writeFile(inPrefix("empty.qzm"), {});
     fs::create_directories(inPrefix("folder.qzm"));
 
+    // The search path's look-up opens the registry once per process: do it before counting.
+    codeOf("none.qzm");
     int descriptors = openDescriptorCount();
     for (const char* name : {"magic.qzm", "old.qzm", "new.qzm", "short.qzm", "empty.qzm", "folder.qzm", "none.qzm"}) {
         QzmModule* m = reinterpret_cast<QzmModule*>(1);
