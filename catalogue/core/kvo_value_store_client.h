@@ -5,6 +5,8 @@
 
 #include "value_store_client.h"
 
+#include "suite_host.h"
+
 namespace kvo {
 
 class CKVOValueStoreClient : public CValueStoreClient {
@@ -32,9 +34,45 @@ public:
     void RemoveContextItem(const std::string& item);
 
     void OnConnected(std::int32_t id) override;
+    void OnValueChanged(const std::string& name, const Variant& value, std::int32_t change) override;
+
+    // The catalogue's windows and pages; without one, registration and dispatch do nothing.
+    void SetHost(ISuiteHost* host) { m_host = host; }
+
+    // Announces the catalogue in the suite: About keys, actions, context, take-over of the
+    // host's and toolbar's state, service claims, server starts and advices, in that order.
+    void RegisterClient();
+
+    void RequestQelPartNumbers();
+    void RequestPricePartNumbers();
+    void SendQelPartNumber(const std::string& partNo);
+    void SendPricePartNumber(const std::string& partNo);
+    void ShowPartInQel(const std::string& partNo);
+    void EndPartNumberRequests();
+
+    bool IsQelOpen() const { return m_qelOpen; }
+    bool IsPriceOpen() const { return m_priceOpen; }
+    const std::string& GetQelRequestKey() const { return m_qelRequestKey; }
+    const std::string& GetPriceRequestKey() const { return m_priceRequestKey; }
+
+    // A server path from the store is started only when it names an existing regular executable
+    // file by an absolute path; the Windows form ("C:\...") is refused here.
+    static bool IsStartableServerPath(const std::string& path);
 
 protected:
+    std::string textOf(const Variant& value) const;
+    void startServer(const std::string& name);
+    bool claimService(const std::string& serviceKey, const std::string& requestName, const std::string& peer,
+                      bool& open, std::string& requestKey, std::string& replyKey);
+
     bool m_connected = false;
+    bool m_qelOpen = false;
+    std::string m_qelRequestKey;
+    std::string m_qelReplyKey;
+    bool m_priceOpen = false;
+    std::string m_priceRequestKey;
+    std::string m_priceReplyKey;
+    ISuiteHost* m_host = nullptr;
 };
 
 } // namespace kvo

@@ -1,0 +1,302 @@
+// The catalogue's side of the suite protocol: registration, the reaction to advised keys and the
+// part-number exchanges with QEL (is the part known) and Valmar (its price).
+#include "kvo_value_store_client.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+
+namespace kvo {
+
+namespace {
+
+using vantor::com::VT_BOOL;
+using vantor::com::VT_BSTR;
+using vantor::com::VT_I2;
+using vantor::com::VT_I4;
+
+const char* const kQelService = "QEL/Service/QueryPartsNum";
+const char* const kPriceService = "Valmar/Service/QueryPartsNum";
+const char* const kHostKeys[] = {"HolvaneWnd", "NavModel", "NavYear", "NavServCat",
+                                 "NavGotoSC",  "HolvaneHide", "HolvaneQuit"};
+
+// Leading blanks, an optional sign, digits up to the first other character; 0 without digits.
+// Saturates at the 32-bit range before the cut to 16 bits.
+std::int16_t yearOf(const std::string& text)
+{
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        negative = text[i++] == '-';
+    long long value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+        value = std::min<long long>(value * 10 + (text[i] - '0'), INT_MAX + 1LL);
+    if (negative)
+        value = -value;
+    value = std::clamp<long long>(value, INT_MIN, INT_MAX);
+    return static_cast<std::int16_t>(static_cast<std::uint32_t>(value) & 0xFFFF);
+}
+
+} // namespace
+
+std::string CKVOValueStoreClient::textOf(const Variant& value) const
+{
+    return value.type() == VT_BSTR ? value.bstr() : std::string();
+}
+
+bool CKVOValueStoreClient::IsStartableServerPath(const std::string& path)
+{
+    if (path.empty() || path.front() != '/')
+        return false;
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+void CKVOValueStoreClient::startServer(const std::string& name)
+{
+    const std::string path = GetString("Wexo", "Servers", name, "AppPath");
+    if (IsStartableServerPath(path))
+        m_host->StartProgram(path);
+}
+
+void CKVOValueStoreClient::RegisterClient()
+{
+    if (!m_host)
+        return;
+    const bool first = m_host->IsFirstEdition();
+    PutAppBool(false, "About", "Running");
+    SetupAdvise("Wexo/RequestedApp");
+
+    for (const char* service : {kQelService, kPriceService}) {
+        if (GetValueType(service) == VT_BSTR && GetString(service) == "/READY") {
+            if (service == kQelService)
+                RequestQelPartNumbers();
+            else
+                RequestPricePartNumbers();
+        } else {
+            SetupAdvise(service);
+        }
+    }
+
+    if (GetValueType("NavCurrentLanguage") == VT_BSTR)
+        m_host->SetLanguage(GetString("NavCurrentLanguage"));
+    if (first) {
+        if (GetValueType("NavModel") == VT_BSTR)
+            m_host->SetModel(GetString("NavModel"));
+        if (GetValueType("NavYear") == VT_BSTR)
+            m_host->SetYear(yearOf(GetString("NavYear")));
+        if (GetValueType("NavServCat") == VT_BSTR)
+            PutShort(m_host->SetServcat(GetString("NavServCat")), "HolvaneServCatHits");
+    }
+    const std::int16_t hideType = GetValueType("HolvaneHide");
+    if (hideType == VT_I4 || (first && hideType == VT_I2))
+        PutAppString(GetShort("HolvaneHide") != 0 ? "True" : "False", "Action", "Hide");
+
+    const std::string folder = m_host->GetAppDirectory();
+    PutAppLong(m_host->GetMainHwnd(), "About", "Hwnd");
+    if (m_appKey == "KVO")
+        PutAppString(folder + "/kvoicon.ico", "About", "IconPath");
+    else if (m_appKey == "YRN")
+        PutAppString(folder + "/yrnicon.ico", "About", "IconPath");
+    PutAppString(m_host->GetResourceString(12), "About", "Copyright");
+    std::string version = m_host->GetRegistryVersion();
+    std::erase_if(version, [](char c) { return c == '\r' || c == '\n'; });
+    PutAppString(version, "About", "Version");
+    PutAppString(folder + "/" + m_host->GetAppName(), "About", "AppPath");
+    PutAppBool(true, "About", "Persistent");
+    PutAppString("App", "About", "IsServer");
+    PutAppString(first ? "1" : "2", "About", "ToolBarOrder");
+    PutAppString(m_host->GetResourceString(m_appKey == "KVO" ? 32801 : 32802), "About", "ToolTipText");
+    PutAppBool(true, "About", "AppReady");
+    PutAppString("Hwnd,IconPath,Copyright,Version,AppPath,Persistent,IsServer,ToolTipText,ToolBarOrder,Running,"
+                 "AppReady",
+                 "About");
+    PutString(m_appKey, "Wexo", "Action", "ClientRegister");
+    PutAppString("Quit,Hide,ClearPicklist", "Action");
+    PutAppString("", "Context");
+    SetContextItem("Nav/Program", m_appKey + m_appKey);
+
+    if (GetValueType(MakeKeyPath(m_appKey, "Action", "Hide")) == VT_BSTR) {
+        m_host->Hide(GetAppString("Action", "Hide") == "True");
+    } else {
+        PutAppString("False", "Action", "Hide");
+        PutString(m_appKey, "Wexo", "Action", "AppInFocus");
+        m_host->BringToForeground();
+    }
+    for (const char* action : {"Hide", "Quit", "ClearPicklist"})
+        SetupAdvise(MakeKeyPath(m_appKey, "Action", action));
+    if (GetString("QEL", "Action", "Hide") != "False")
+        PutString("True", "QEL", "Action", "Hide");
+
+    const std::string servers = GetString("Wexo", "Servers");
+    if (servers.find("Valmar") != std::string::npos)
+        startServer("Valmar");
+    if (servers.find("QEL") != std::string::npos)
+        startServer("QEL");
+
+    if (first)
+        for (const char* key : kHostKeys)
+            SetupAdvise(key);
+    SetupAdvise("NavCurrentLanguage");
+    PutAppBool(true, "About", "Running");
+}
+
+void CKVOValueStoreClient::OnValueChanged(const std::string& name, const Variant& value, std::int32_t change)
+{
+    CValueStoreClient::OnValueChanged(name, value, change);
+    if (!m_host)
+        return;
+    const bool first = m_host->IsFirstEdition();
+    const std::string text = textOf(value);
+    if (!m_qelReplyKey.empty() && name == m_qelReplyKey) {
+        if (text == "/NEW") {
+            m_qelOpen = true;
+            m_host->SendNextQelRequest(true);
+        } else {
+            m_host->OnQelAnswer(text == "TRUE");
+        }
+    } else if (!m_priceReplyKey.empty() && name == m_priceReplyKey) {
+        if (text == "/NEW") {
+            m_priceOpen = true;
+            m_host->SendNextPriceRequest(true);
+        } else {
+            m_host->OnPriceAnswer(text);
+        }
+    } else if (first && name == "HolvaneWnd") {
+        RemoveAdvise("HolvaneWnd");
+        // A write in another type than the stored one would be dropped by the store.
+        const std::int32_t hwnd = m_host->GetMainHwnd();
+        if (GetValueType("HolvaneWnd") == VT_I2)
+            PutShort(static_cast<std::int16_t>(hwnd), "HolvaneWnd");
+        else
+            PutLong(hwnd, "HolvaneWnd");
+        SetupAdvise("HolvaneWnd");
+    } else if (name == "NavCurrentLanguage") {
+        m_host->SetLanguage(text);
+    } else if (first && (name == "NavModel" || name == "NavYear")) {
+        if (name == "NavModel")
+            m_host->SetModel(text);
+        else
+            m_host->SetYear(yearOf(text));
+        PutShort(m_host->SetServcat(GetString("NavServCat")), "HolvaneServCatHits");
+    } else if (first && name == "NavServCat") {
+        PutShort(m_host->SetServcat(text), "HolvaneServCatHits");
+    } else if (first && name == "NavGotoSC") {
+        if (text != "0") {
+            m_host->Navigate();
+            PutString("0", "NavGotoSC");
+            if (GetValueType("HolvaneHide") == VT_I4)
+                PutLong(0, "HolvaneHide");
+            else
+                PutShort(0, "HolvaneHide");
+        }
+    } else if (first && name == "HolvaneHide") {
+        if (value.type() == VT_I2 || value.type() == VT_I4)
+            PutAppString(value.i2() != 0 ? "True" : "False", "Action", "Hide");
+    } else if (first && name == "HolvaneQuit") {
+        if (value.type() == VT_BOOL && value.i2() != 0)
+            m_host->QuitApplication();
+    } else if (name == "Wexo/RequestedApp") {
+        if (text == m_appKey) {
+            PutAppString("False", "Action", "Hide");
+            m_host->BringToForeground();
+            if (!GetString("Wexo", "Context").empty())
+                m_host->ApplyContext(m_appKey);
+        }
+    } else if (name == kQelService) {
+        if (text == "/READY")
+            RequestQelPartNumbers();
+    } else if (name == kPriceService) {
+        if (text == "/READY")
+            RequestPricePartNumbers();
+    } else if (name == MakeKeyPath(m_appKey, "Action", "Hide")) {
+        const int left = m_host->GetWindowLeft();
+        m_host->Hide(text == "True");
+        if (text == "False") {
+            PutString(m_appKey, "Wexo", "Action", "AppInFocus");
+            m_host->BringToForeground();
+        }
+        if (left > 2000)
+            m_host->RestoreWindowPosition();
+    } else if (name == MakeKeyPath(m_appKey, "Action", "Quit")) {
+        if (GetAppBool("Action", "Quit"))
+            m_host->QuitApplication();
+    } else if (name == MakeKeyPath(m_appKey, "Action", "ClearPicklist")) {
+        m_host->ClearPickList();
+    } else if (!first && (name == "HolvaneWnd" || name == "NavModel" || name == "NavYear" || name == "NavServCat"
+                          || name == "NavGotoSC" || name == "HolvaneHide" || name == "HolvaneQuit")) {
+        // The second edition does not advise the host's keys; a stray event is not an error.
+    } else {
+        m_host->ReportBadKey(name);
+    }
+}
+
+bool CKVOValueStoreClient::claimService(const std::string& serviceKey, const std::string& requestName,
+                                        const std::string& peer, bool& open, std::string& requestKey,
+                                        std::string& replyKey)
+{
+    // Before the store named this client, its advice on the reply would never be delivered and
+    // the claimed service would stay blocked for the whole run.
+    if (open || !m_connected || m_broken)
+        return false;
+    const std::string ownRequest = MakeKeyPath(m_appKey, "Request", requestName);
+    const std::string current = GetString(serviceKey);
+    // A claim of our own left by a run that ended without "/END" counts as free.
+    if (current != "/READY" && current != ownRequest)
+        return false;
+    requestKey = ownRequest;
+    replyKey = requestKey + "/" + peer + "/Service/QueryPartsNum";
+    SetupAdvise(replyKey);
+    PutString(requestKey, serviceKey);
+    return true;
+}
+
+void CKVOValueStoreClient::RequestQelPartNumbers()
+{
+    claimService(kQelService, "QELQueryPartsNum", "QEL", m_qelOpen, m_qelRequestKey, m_qelReplyKey);
+}
+
+void CKVOValueStoreClient::RequestPricePartNumbers()
+{
+    claimService(kPriceService, "KWQueryPartsNum", "Valmar", m_priceOpen, m_priceRequestKey, m_priceReplyKey);
+}
+
+void CKVOValueStoreClient::SendQelPartNumber(const std::string& partNo)
+{
+    if (!m_qelRequestKey.empty())
+        PutString(partNo, m_qelRequestKey);
+}
+
+void CKVOValueStoreClient::SendPricePartNumber(const std::string& partNo)
+{
+    if (!m_priceRequestKey.empty())
+        PutString(partNo, m_priceRequestKey);
+}
+
+void CKVOValueStoreClient::ShowPartInQel(const std::string& partNo)
+{
+    PutString(partNo, "QEL", "Action", "NavPartNum");
+}
+
+void CKVOValueStoreClient::EndPartNumberRequests()
+{
+    if (m_priceOpen)
+        RemoveAdvise(m_priceReplyKey);
+    if (m_qelOpen)
+        RemoveAdvise(m_qelReplyKey);
+    if (!m_priceRequestKey.empty())
+        PutString("/END", m_priceRequestKey);
+    if (!m_qelRequestKey.empty())
+        PutString("/END", m_qelRequestKey);
+    m_priceOpen = m_qelOpen = false;
+    m_priceRequestKey.clear();
+    m_priceReplyKey.clear();
+    m_qelRequestKey.clear();
+    m_qelReplyKey.clear();
+}
+
+} // namespace kvo
