@@ -415,18 +415,38 @@ bool CCatalogueDatabase::GetNextYearVariant(CYearVariantRecord* variant)
 
 // Groups -----------------------------------------------------------------------------------------
 
+namespace {
+
+// Fills a record from the current row of its set; false at the end of the set.
+bool fillGroup(const CGroupSet& set, CGroupRecord* group)
+{
+    if (set.IsEOF())
+        return false;
+    group->m_group = set.m_GROUP_NO;
+    group->m_groupName = set.m_GROUP_NAME;
+    group->m_description = set.m_Desc1;
+    return true;
+}
+
+bool fillOption(const COptionSet& set, COptionRecord* option)
+{
+    if (set.IsEOF())
+        return false;
+    option->m_code = set.m_OPTION_CODE;
+    option->m_name = set.m_OPTION_NAME;
+    option->m_description = set.m_OPTION_DESCRIPTION;
+    return true;
+}
+
+} // namespace
+
 bool CCatalogueDatabase::GetFirstGroup(CGroupRecord* group)
 {
     if (!group || !m_groupSet || !m_groupSet->IsOpen())
         return false;
     m_groupSet->m_CATNOParam = group->m_catalogue;
     m_groupSet->Requery();
-    if (m_groupSet->IsEOF())
-        return false;
-    group->m_group = m_groupSet->m_GROUP_NO;
-    group->m_groupName = m_groupSet->m_GROUP_NAME;
-    group->m_description = m_groupSet->m_Desc1;
-    return true;
+    return fillGroup(*m_groupSet, group);
 }
 
 bool CCatalogueDatabase::GetNextGroup(CGroupRecord* group)
@@ -434,12 +454,7 @@ bool CCatalogueDatabase::GetNextGroup(CGroupRecord* group)
     if (!group || !m_groupSet || !m_groupSet->IsOpen() || m_groupSet->IsEOF())
         return false;
     m_groupSet->MoveNext();
-    if (m_groupSet->IsEOF())
-        return false;
-    group->m_group = m_groupSet->m_GROUP_NO;
-    group->m_groupName = m_groupSet->m_GROUP_NAME;
-    group->m_description = m_groupSet->m_Desc1;
-    return true;
+    return fillGroup(*m_groupSet, group);
 }
 
 bool CCatalogueDatabase::GetGroupName(short catalogue, short group, std::string* designation, std::string* description)
@@ -471,12 +486,7 @@ bool CCatalogueDatabase::GetFirstOption(COptionRecord* option, short type)
         return false;
     m_optionSet->m_OPTIONTYPECODEParam = type;
     m_optionSet->Requery();
-    if (m_optionSet->IsEOF())
-        return false;
-    option->m_code = m_optionSet->m_OPTION_CODE;
-    option->m_name = m_optionSet->m_OPTION_NAME;
-    option->m_description = m_optionSet->m_OPTION_DESCRIPTION;
-    return true;
+    return fillOption(*m_optionSet, option);
 }
 
 bool CCatalogueDatabase::GetNextOption(COptionRecord* option)
@@ -484,12 +494,7 @@ bool CCatalogueDatabase::GetNextOption(COptionRecord* option)
     if (!option || !m_optionSet || !m_optionSet->IsOpen() || m_optionSet->IsEOF())
         return false;
     m_optionSet->MoveNext();
-    if (m_optionSet->IsEOF())
-        return false;
-    option->m_code = m_optionSet->m_OPTION_CODE;
-    option->m_name = m_optionSet->m_OPTION_NAME;
-    option->m_description = m_optionSet->m_OPTION_DESCRIPTION;
-    return true;
+    return fillOption(*m_optionSet, option);
 }
 
 void CCatalogueDatabase::FillOptionNames(std::vector<std::string>& names, short type)
