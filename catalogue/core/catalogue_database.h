@@ -156,6 +156,10 @@ protected:
     void PrepareLineSubsets(short catalogue, short group, short section, bool force);
     void FillSectionRecord(CSectionRecord* record, CSectionSet& set);
     void FillTextline(CKVOTextline* line, CTextlineSet& set);
+    // The line of the set's current row, without the vehicle filter: the row's own sub-sets
+    // (requeried when forced or when its section changes), its year text, then the assembly.
+    // False at the end of the set.
+    bool FillUnfilteredLine(CKVOTextline* line, CTextlineSet& set, bool forceSubsets);
     bool PassesSectionYears(CSectionSet& set);
     bool PassesLineYears(CTextlineSet& set);
     void SkipFilteredSections(CSectionSet& set);
@@ -196,7 +200,6 @@ private:
     bool fillFirstModel(CModelRecord* model);
     bool walkSections(CSectionRecord* section, bool first);
     bool walkLines(CKVOTextline* line, CTextlineSet& set, bool first);
-    bool fillIndexedLine(CKVOTextline* line);
     void buildNorthAmericanCodes();
     void serialNumbersOf(const CSectionSet& current, std::string& out, bool typeOneOnly);
 

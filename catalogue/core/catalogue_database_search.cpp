@@ -70,12 +70,7 @@ bool CCatalogueDatabase::RunSearch(CKVOTextline* line, const std::string& filter
     set.m_strFilter = filter;
     set.m_filterValues = std::move(values);
     set.Requery();
-    if (set.IsEOF())
-        return false;
-    PrepareLineSubsets(set.m_CATALOGUE_NO, set.m_GROUP_NO, set.m_SECTION_NO, true);
-    PassesLineYears(set);
-    FillTextline(line, set);
-    return true;
+    return FillUnfilteredLine(line, set, true);
 }
 
 bool CCatalogueDatabase::SearchByDescription(CKVOTextline* line, short catalogue, short year, short group,
@@ -109,12 +104,7 @@ bool CCatalogueDatabase::GetNextSearchResult(CKVOTextline* line)
         return false;
     CTextlineSet& set = *m_currentSearchSet;
     set.MoveNext();
-    if (set.IsEOF())
-        return false;
-    PrepareLineSubsets(set.m_CATALOGUE_NO, set.m_GROUP_NO, set.m_SECTION_NO, false);
-    PassesLineYears(set);
-    FillTextline(line, set);
-    return true;
+    return FillUnfilteredLine(line, set, false);
 }
 
 bool CCatalogueDatabase::FindFirstKeyword(CKeywordRecord* record, bool usageSwitch)

@@ -465,10 +465,7 @@ bool CCatalogueDatabase::ReloadTextline(CKVOTextline* line)
     stepTo(set, line->m_lineNo, byLine);
     if (set.IsEOF() || set.m_LINE_NO != line->m_lineNo || set.m_PART_NO != line->m_partNo)
         return false;
-    PrepareLineSubsets(line->m_catalogue, line->m_group, line->m_section, true);
-    PassesLineYears(set);
-    FillTextline(line, set);
-    return true;
+    return FillUnfilteredLine(line, set, true);
 }
 
 bool CCatalogueDatabase::GetFirstNewItemLine(CKVOTextline* line)
@@ -478,12 +475,7 @@ bool CCatalogueDatabase::GetFirstNewItemLine(CKVOTextline* line)
     auto& set = *m_textlineNewItemSet;
     set.m_CATNOParam = line->m_catalogue;
     set.Requery();
-    if (set.IsEOF())
-        return false;
-    PrepareLineSubsets(set.m_CATALOGUE_NO, set.m_GROUP_NO, set.m_SECTION_NO, true);
-    PassesLineYears(set);
-    FillTextline(line, set);
-    return true;
+    return FillUnfilteredLine(line, set, true);
 }
 
 bool CCatalogueDatabase::GetNextNewItemLine(CKVOTextline* line)
@@ -492,12 +484,7 @@ bool CCatalogueDatabase::GetNextNewItemLine(CKVOTextline* line)
         return false;
     auto& set = *m_textlineNewItemSet;
     set.MoveNext();
-    if (set.IsEOF())
-        return false;
-    PrepareLineSubsets(set.m_CATALOGUE_NO, set.m_GROUP_NO, set.m_SECTION_NO, false);
-    PassesLineYears(set);
-    FillTextline(line, set);
-    return true;
+    return FillUnfilteredLine(line, set, false);
 }
 
 void CCatalogueDatabase::FillTextline(CKVOTextline* line, CTextlineSet& set)
@@ -711,11 +698,11 @@ bool CCatalogueDatabase::GetIndexEntry(int index, std::string* image, std::strin
     return true;
 }
 
-bool CCatalogueDatabase::fillIndexedLine(CKVOTextline* line)
+bool CCatalogueDatabase::FillUnfilteredLine(CKVOTextline* line, CTextlineSet& set, bool forceSubsets)
 {
-    auto& set = *m_textlineSet;
     if (set.IsEOF())
         return false;
+    PrepareLineSubsets(set.m_CATALOGUE_NO, set.m_GROUP_NO, set.m_SECTION_NO, forceSubsets);
     PassesLineYears(set);
     FillTextline(line, set);
     return true;
@@ -732,8 +719,7 @@ bool CCatalogueDatabase::GetFirstIndexedLine(int index, CKVOTextline* line)
     set.m_GRPNOParam = m_indexGroups[i];
     set.m_SECTNOParam = m_indexSections[i];
     set.Requery();
-    PrepareLineSubsets(m_indexCatalogue, m_indexGroups[i], m_indexSections[i], true);
-    return fillIndexedLine(line);
+    return FillUnfilteredLine(line, set, true);
 }
 
 bool CCatalogueDatabase::GetNextIndexedLine(int index, CKVOTextline* line)
@@ -742,7 +728,7 @@ bool CCatalogueDatabase::GetNextIndexedLine(int index, CKVOTextline* line)
         !m_textlineSet->IsOpen() || m_textlineSet->IsEOF())
         return false;
     m_textlineSet->MoveNext();
-    return fillIndexedLine(line);
+    return FillUnfilteredLine(line, *m_textlineSet, false);
 }
 
 } // namespace kvo
