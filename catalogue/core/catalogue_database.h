@@ -11,6 +11,7 @@
 #include "records.h"
 #include "search_records.h"
 #include "textline.h"
+#include "textline_reloader.h"
 #include "vehicle_filter.h"
 
 #include <algorithm>
@@ -27,12 +28,12 @@ public:
     std::string m_text;
 };
 
-class CCatalogueDatabase {
+class CCatalogueDatabase : public ITextlineReloader {
 public:
     using ProgressCallback = std::function<void(int percentage)>;
 
     CCatalogueDatabase();
-    ~CCatalogueDatabase();
+    ~CCatalogueDatabase() override;
     CCatalogueDatabase(const CCatalogueDatabase&) = delete;
     CCatalogueDatabase& operator=(const CCatalogueDatabase&) = delete;
 
@@ -88,7 +89,8 @@ public:
     // Part lines; the caller sets the line's catalogue, group and section first.
     bool GetFirstLine(CKVOTextline* line);
     bool GetNextLine(CKVOTextline* line);
-    bool ReloadTextline(CKVOTextline* line);
+    // Finds the line by its numbers and part number and fills it anew, unfiltered.
+    bool ReloadTextline(CKVOTextline* line) override;
     bool GetFirstNewItemLine(CKVOTextline* line);
     bool GetNextNewItemLine(CKVOTextline* line);
     bool LinesSkipped() const { return m_linesSkipped; }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "textline.h"
+#include "textline_reloader.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -16,14 +17,6 @@
 namespace kvo {
 
 class CKVOPickList;
-
-// Refreshes a line read from a file with the catalogue's current data (the catalogue database
-// manager); false when the catalogue has no such line, which leaves the line as the file gave it.
-class ITextlineReloader {
-public:
-    virtual ~ITextlineReloader() = default;
-    virtual bool ReloadTextline(CKVOTextline* line) = 0;
-};
 
 enum PickFieldId : std::uint32_t {
     kPickVersion = 0,
