@@ -152,6 +152,13 @@ void CKVOValueStoreClient::OnValueChanged(const std::string& name, const Variant
         return;
     const bool first = m_host->IsFirstEdition();
     const std::string text = textOf(value);
+    // Only a text is a service's word. A placeholder comes back on a reply key when this client
+    // claims again before the service answered (its renewed advice rewrites the placeholder), and
+    // taken as an answer it would shift the part-line list's questions by one.
+    const bool reply = (!m_qelReplyKey.empty() && name == m_qelReplyKey)
+        || (!m_priceReplyKey.empty() && name == m_priceReplyKey);
+    if (reply && value.type() != VT_BSTR)
+        return;
     if (!m_qelReplyKey.empty() && name == m_qelReplyKey) {
         if (text == "/NEW") {
             m_qelOpen = true;
@@ -244,10 +251,14 @@ bool CKVOValueStoreClient::claimService(const std::string& serviceKey, const std
     if (open || !m_connected || m_broken)
         return false;
     const std::string ownRequest = MakeKeyPath(m_appKey, "Request", requestName);
-    const std::string current = GetString(serviceKey);
-    // A claim of our own left by a run that ended without "/END" counts as free.
-    if (current != "/READY" && current != ownRequest)
-        return false;
+    // Only a text names a holder; a key without value, or with a value of another type, is free
+    // (with no service running the claim then waits in the key for the service to start).
+    if (GetValueType(serviceKey) == VT_BSTR) {
+        const std::string current = GetString(serviceKey);
+        // A claim of our own left by a run that ended without "/END" counts as free.
+        if (current != "/READY" && current != ownRequest)
+            return false;
+    }
     requestKey = ownRequest;
     replyKey = requestKey + "/" + peer + "/Service/QueryPartsNum";
     SetupAdvise(replyKey);
@@ -286,17 +297,14 @@ void CKVOValueStoreClient::EndPartNumberRequests()
 {
     if (m_priceOpen)
         RemoveAdvise(m_priceReplyKey);
-    if (m_qelOpen)
-        RemoveAdvise(m_qelReplyKey);
     if (!m_priceRequestKey.empty())
         PutString("/END", m_priceRequestKey);
+    if (m_qelOpen)
+        RemoveAdvise(m_qelReplyKey);
     if (!m_qelRequestKey.empty())
         PutString("/END", m_qelRequestKey);
-    m_priceOpen = m_qelOpen = false;
-    m_priceRequestKey.clear();
-    m_priceReplyKey.clear();
-    m_qelRequestKey.clear();
-    m_qelReplyKey.clear();
+    // The open flags stay set: a service that offers itself again ("/READY") while the program
+    // closes must not be claimed anew by a client that will never end that claim.
 }
 
 } // namespace kvo

@@ -257,7 +257,7 @@ TEST_F(SuiteFixture, PartNumberExchangeRunsFromClaimToEnd)
     EXPECT_EQ(store->log, (std::vector<std::string>{"put KVO/Request/KWQueryPartsNum=/END",
                                                     "put KVO/Request/QELQueryPartsNum=/END"}));
     EXPECT_EQ(store->advised.count(reply), 0u);
-    EXPECT_FALSE(client.IsQelOpen());
+    EXPECT_TRUE(client.IsQelOpen());
 }
 
 TEST(SuiteClaims, NoClaimBeforeTheStoreNamedTheClientAndAStaleOwnClaimIsTakenBack)
