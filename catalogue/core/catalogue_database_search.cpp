@@ -4,9 +4,11 @@
 // patterns "*" and "?" keep their meaning for the user, while "#" and "[" match themselves.
 #include "catalogue_database.h"
 
+#include "dao/dao_exception.h"
 #include "dao/jet_like.h"
 
 #include <cstdio>
+#include <optional>
 
 namespace kvo {
 
@@ -44,6 +46,15 @@ std::string keywordStatement(const std::string& prefix, bool usageSwitch, int la
            "USAGE FROM " + k + " INNER JOIN DESCR ON " + k + ".DESCRIPTION_NO = DESCR.DESCRIPTION_NO WHERE ((" + k +
            ".KEYWORD Like ?) AND (DESCR.LANGUAGE_CODE=" + std::to_string(languageNumber) + ")" +
            usageTest(usageSwitch) + ");";
+}
+
+std::optional<vantor::dao::JetLikePattern::NocaseRange> partNumberRange(const std::string& pattern)
+{
+    try {
+        return vantor::dao::JetLikePattern(pattern).nocaseRange();
+    } catch (const vantor::dao::CDaoException&) {
+        return std::nullopt; // the query itself reports the pattern's error
+    }
 }
 
 void fillKeyword(CKeywordRecord* record, const CKeywordSet& set)
@@ -140,6 +151,14 @@ bool CCatalogueDatabase::FindPartNumber(CPartNumberRecord* record)
         return false;
     CPartnoSet& set = *m_partnoSet;
     set.m_PARTNUMBERParam = typedPattern(record->m_partNo) + "*";
+    // The like function cannot use an index, so the typed beginning also bounds PART_NO, which
+    // lets the query read only the part numbers within it from the (NOCASE) primary key.
+    set.m_strFilter.clear();
+    set.m_filterValues.clear();
+    if (const auto range = partNumberRange(set.m_PARTNUMBERParam)) {
+        set.m_strFilter = "PART_NO >= ? COLLATE NOCASE AND PART_NO < ? COLLATE NOCASE";
+        set.m_filterValues = {Value(range->low), Value(range->high)};
+    }
     set.Requery();
     if (set.IsEOF())
         return false;

@@ -293,6 +293,35 @@ bool JetLikePattern::matches(std::string_view text) const
     return matchSequence(cs.data(), cs.size());
 }
 
+std::optional<JetLikePattern::NocaseRange> JetLikePattern::nocaseRange() const
+{
+    std::string low;
+    for (const Token& token : m_tokens) {
+        char32_t c = 0;
+        if (token.kind == Kind::Literal) {
+            c = token.ch;
+        } else if (token.kind == Kind::Set && !token.negated && token.setEnd == token.setBegin + 1 &&
+                   m_ranges[token.setBegin].low == m_ranges[token.setBegin].high) {
+            // "[x]" matches exactly what the literal x matches.
+            c = foldCase(m_ranges[token.setBegin].low);
+        } else {
+            break;
+        }
+        // Only U+0130 folds from beyond ASCII into it (to "i"); every other match of an ASCII
+        // literal is an ASCII letter of the other case, which NOCASE folds alike.
+        if (c == 0 || c >= 0x80 || c == U'i')
+            break;
+        low.push_back(static_cast<char>(c));
+    }
+    if (low.empty())
+        return std::nullopt;
+    std::string high = low;
+    // The last character is folded ASCII, so one more stays a single byte; when that byte is an
+    // upper-case letter NOCASE reads it as lower case, which only widens the range.
+    high.back() = static_cast<char>(high.back() + 1);
+    return NocaseRange{std::move(low), std::move(high)};
+}
+
 std::string escapeJetLike(std::string_view text)
 {
     std::string out;

@@ -21,6 +21,17 @@ public:
 
     bool matches(std::string_view text) const;
 
+    // An index range that holds every text the pattern matches, for a column compared with
+    // NOCASE: `low` is the pattern's leading run of literal characters (folded), `high` the first
+    // text after all that begin with them. The run stops at the first wildcard and at characters
+    // whose matches NOCASE cannot bound: any beyond ASCII, "i" (which matches U+0130 too) and NUL.
+    // nullopt when the run is empty, i.e. when no range may be assumed.
+    struct NocaseRange {
+        std::string low;
+        std::string high;
+    };
+    std::optional<NocaseRange> nocaseRange() const;
+
 private:
     enum class Kind : std::uint8_t { Literal, AnyOne, Digit, AnyRun, Set };
     struct Token {

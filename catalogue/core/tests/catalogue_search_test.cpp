@@ -201,6 +201,42 @@ TEST_F(CatalogueSearchTest, KeywordAndPartNumberCompletionFindEveryBeginning)
     EXPECT_EQ(record.m_description, "Brake disc");
 }
 
+// Completion reads only the part numbers within the typed beginning; these sit where a range
+// that ignored Jet's case rules would lose them: other case, and "İ", which matches "i" and "I".
+TEST_F(CatalogueSearchTest, PartNumberCompletionKeepsEveryCaseOfTheTypedBeginning)
+{
+    m_sample = vantor::testing::installSmallSample();
+    AddHostileFixture(m_sample.catalogueFile);
+    const std::string dottedI = "\xC4\xB0";
+    kvo::testing::ExecuteSql(m_sample.catalogueFile,
+                             "INSERT INTO PARTNO (PART_NO, DESCRIPTION_NO, FUNCTION_CODE, CODE_FOR_REPLACEMENT) "
+                             "VALUES ('QI-100', 990007, 100, 0), ('q" + dottedI + "-200', 990007, 100, 0), "
+                             "('Qi-300', 990007, 100, 0), ('qj-400', 990007, 100, 0), ('QA[1', 990007, 100, 0), "
+                             "('qa\\1', 990007, 100, 0);");
+    ASSERT_TRUE(m_manager.OpenCatalogue(m_sample.catalogueFile.string(), kEnglish));
+    const Hits allThree{"QI-100", "Qi-300", "q" + dottedI + "-200"};
+    struct Case {
+        std::string typed;
+        Hits expected;
+    };
+    const Case cases[] = {
+        {"qi", allThree},
+        {"QI", allThree},
+        {"q" + dottedI, allThree},
+        {"qI-3", {"Qi-300"}},
+        {"Qj", {"qj-400"}},
+        {"qa[", {"QA[1"}},
+        {"qa\\", {"qa\\1"}},
+        {"q?-", {"QI-100", "Qi-300", "qj-400", "q" + dottedI + "-200"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(partNumbers(c.typed), c.expected) << c.typed;
+    CPartNumberRecord record;
+    record.m_partNo = "qj";
+    ASSERT_TRUE(m_manager.FindPartNumber(&record));
+    EXPECT_EQ(record.m_description, "Sealant");
+}
+
 TEST_F(CatalogueSearchTest, GermanKeywordsAndFootnotesFallBackToLanguageTwo)
 {
     open(kGerman);

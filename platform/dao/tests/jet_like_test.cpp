@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 namespace vantor::dao {
 namespace {
 
@@ -88,6 +92,113 @@ TEST(JetLike, EscapedUserTextMatchesOnlyItself)
         EXPECT_TRUE(prefix.matches(text + "tail"));
         EXPECT_FALSE(prefix.matches("x" + text));
     }
+}
+
+TEST(JetLike, NocaseRangeCoversTheLiteralBeginningOnly)
+{
+    struct Case {
+        std::string pattern;
+        std::optional<char32_t> escape;
+        bool bounded;
+        std::string low, high;
+    };
+    const Case cases[] = {
+        {"9746*", {}, true, "9746", "9747"},
+        {"AbC*", {}, true, "abc", "abd"},           // folded: NOCASE reads either case alike
+        {"abz*", {}, true, "abz", "ab{"},
+        {"ab#c", {}, true, "ab", "ac"},             // a digit wildcard ends the run
+        {"ab?", {}, true, "ab", "ac"},
+        {"ab[!c]", {}, true, "ab", "ac"},
+        {"ab[c-d]", {}, true, "ab", "ac"},
+        {"ab[cd]", {}, true, "ab", "ac"},
+        {"ab[*]cd*", {}, true, "ab*cd", "ab*ce"},   // an escaped wildcard is literal
+        {"99[[]*", {}, true, "99[", "99\\"},
+        {"99[#]1", {}, true, "99#1", "99#2"},
+        {"ab[]c", {}, true, "abc", "abd"},          // "[]" matches nothing at all
+        {"a[!]b", {}, true, "a!b", "a!c"},          // "[!]" stands for "!"
+        {"a!*b", U'!', true, "a*b", "a*c"},
+        {"a@", {}, true, "a@", "aA"},               // "A" reads as "a": wider, never narrower
+        {"x\x7F*", {}, true, "x\x7F", "x\x80"},
+        {"FIL*", {}, true, "f", "g"},               // "İ" matches "I"
+        {"x\xC4\xB0y", {}, true, "x", "y"},         // and "İ" itself folds to "i"
+        {"ab\xC3\xA4*", {}, true, "ab", "ac"},      // beyond ASCII
+        {std::string("ab\0c", 4), {}, true, "ab", "ac"},
+        {"\xC3\x84pfel", {}, false, "", ""},
+        {"*brake*", {}, false, "", ""},
+        {"?abc", {}, false, "", ""},
+        {"#1", {}, false, "", ""},
+        {"[ab]x", {}, false, "", ""},
+        {"i*", {}, false, "", ""},
+        {"", {}, false, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("pattern \"" + c.pattern + "\"");
+        const auto range = JetLikePattern(c.pattern, c.escape).nocaseRange();
+        ASSERT_EQ(range.has_value(), c.bounded);
+        if (range) {
+            EXPECT_EQ(range->low, c.low);
+            EXPECT_EQ(range->high, c.high);
+        }
+    }
+}
+
+// A NOCASE-keyed table queried with the like function alone and with the range added: the
+// index serves the bounded form, and both give the same rows for texts chosen to sit on the
+// edges of the range (other case, "İ", the character after the last one, text beyond ASCII).
+TEST(JetLike, BoundedLikeIsServedByTheIndexAndLosesNoRow)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+    registerJetFunctions(db);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE TABLE P(PART_NO TEXT COLLATE NOCASE PRIMARY KEY);"
+                           "INSERT INTO P VALUES ('ab1'), ('AB2'), ('aB[3'), ('ab{'), ('ac'), ('aa9'), ('ab'),"
+                           " ('FIL1'), ('f\xC4\xB0L2'), ('fil3'), ('fjx'), ('Ab\xC3\xA4'), ('ab*x'), ('99[7'),"
+                           " ('99\\1'), ('99Z');",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    const auto rows = [&](const std::string& sql, const std::vector<std::string>& values) {
+        sqlite3_stmt* stmt = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        for (std::size_t i = 0; i < values.size(); ++i)
+            sqlite3_bind_text(stmt, static_cast<int>(i + 1), values[i].data(), static_cast<int>(values[i].size()),
+                              SQLITE_TRANSIENT);
+        std::vector<std::string> out;
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            out.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+        sqlite3_finalize(stmt);
+        return out;
+    };
+    const std::string plain = "SELECT PART_NO FROM P WHERE PART_NO LIKE ?1 ORDER BY PART_NO";
+    const std::string bounded = "SELECT PART_NO FROM P WHERE PART_NO LIKE ?1 AND PART_NO >= ?2 COLLATE NOCASE "
+                                "AND PART_NO < ?3 COLLATE NOCASE ORDER BY PART_NO";
+    using Rows = std::vector<std::string>;
+    const std::pair<std::string, Rows> cases[] = {
+        {"ab*", {"ab", "ab*x", "ab1", "AB2", "aB[3", "ab{", "Ab\xC3\xA4"}},
+        {"AB#", {"ab1", "AB2"}},
+        {"ab[[]*", {"aB[3"}},
+        {"ab[*]*", {"ab*x"}},
+        {"f?l*", {"FIL1", "fil3", "f\xC4\xB0L2"}},
+        {"fi*", {"FIL1", "fil3", "f\xC4\xB0L2"}},
+        {"99[[]*", {"99[7"}},
+        {"99?*", {"99[7", "99\\1", "99Z"}},
+    };
+    for (const auto& [pattern, expected] : cases) {
+        SCOPED_TRACE(pattern);
+        EXPECT_EQ(rows(plain, {pattern}), expected);
+        const auto range = JetLikePattern(pattern).nocaseRange();
+        ASSERT_TRUE(range.has_value());
+        EXPECT_EQ(rows(bounded, {pattern, range->low, range->high}), expected);
+    }
+    sqlite3_stmt* stmt = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, ("EXPLAIN QUERY PLAN " + bounded).c_str(), -1, &stmt, nullptr), SQLITE_OK);
+    std::string detail;
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        detail += reinterpret_cast<const char*>(sqlite3_column_text(stmt, 3)) + std::string("\n");
+    sqlite3_finalize(stmt);
+    EXPECT_NE(detail.find("PART_NO>? AND PART_NO<?"), std::string::npos) << detail;
+    EXPECT_EQ(detail.find("TEMP B-TREE"), std::string::npos) << detail;
+    sqlite3_close(db);
 }
 
 // A SQLite connection with the Jet functions, for expressions evaluated by SQL.
