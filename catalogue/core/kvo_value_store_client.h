@@ -7,6 +7,9 @@
 
 #include "suite_host.h"
 
+#include <filesystem>
+#include <optional>
+
 namespace kvo {
 
 class CKVOValueStoreClient : public CValueStoreClient {
@@ -55,13 +58,18 @@ public:
     const std::string& GetQelRequestKey() const { return m_qelRequestKey; }
     const std::string& GetPriceRequestKey() const { return m_priceRequestKey; }
 
-    // A server path from the store is started only when it names an existing regular executable
-    // file by an absolute path; the Windows form ("C:\...") is refused here.
-    static bool IsStartableServerPath(const std::string& path);
+    // The native program file of a server path from the store, or nothing when it may not be
+    // started. Anyone who can write the store can put a path there, so only an absolute path is
+    // taken: Windows form with a drive ("C:\Suite\Valmar.exe", mapped through the path layer,
+    // names matched without regard to case) or native ("/opt/suite/valmar"); it must name an
+    // existing regular file that this user may execute.
+    static std::optional<std::filesystem::path> CheckServerPath(const std::string& path);
 
 protected:
     std::string textOf(const Variant& value) const;
     void startServer(const std::string& name);
+    void resetStalePickListMirror();
+    void putInStoredType(const std::string& key, std::int32_t value, std::int16_t otherwise);
     bool claimService(const std::string& serviceKey, const std::string& requestName, const std::string& peer,
                       bool& open, std::string& requestKey, std::string& replyKey);
 
@@ -74,5 +82,9 @@ protected:
     std::string m_priceReplyKey;
     ISuiteHost* m_host = nullptr;
 };
+
+// Starts a program that CheckServerPath accepted: detached, by its argument vector with no
+// arguments, never through a shell. False when it could not be started.
+bool StartSuiteProgram(const std::filesystem::path& program);
 
 } // namespace kvo

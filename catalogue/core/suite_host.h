@@ -13,6 +13,8 @@ public:
     virtual ~ISuiteHost() = default;
 
     virtual bool IsFirstEdition() const = 0;
+    // True when a host program started the catalogue through automation, false for a user's start.
+    virtual bool IsAutomationStart() const = 0;
     virtual std::int32_t GetMainHwnd() = 0;
     virtual std::string GetAppDirectory() = 0;
     virtual std::string GetAppName() = 0;
@@ -39,7 +41,9 @@ public:
     virtual void SendNextPriceRequest(bool fromStart) = 0;
     virtual void OnPriceAnswer(const std::string& price) = 0;
 
-    // Starts a checked program file by its argument vector, without a shell; false when it fails.
+    // Starts a checked program file (a native absolute path naming an existing executable, see
+    // CKVOValueStoreClient::CheckServerPath) by its argument vector, without a shell, detached and
+    // without arguments; false when it fails. StartSuiteProgram does it.
     virtual bool StartProgram(const std::string& path) = 0;
 };
 

@@ -2,6 +2,12 @@
 // part-number exchanges with QEL (is the part known) and Valmar (its price).
 #include "kvo_value_store_client.h"
 
+#include "pick_list.h"
+
+#include "base/error.h"
+#include "path/path.h"
+#include "process/process.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +25,10 @@ using vantor::com::VT_I4;
 
 const char* const kQelService = "QEL/Service/QueryPartsNum";
 const char* const kPriceService = "Valmar/Service/QueryPartsNum";
+const char* const kQelRequest = "QELQueryPartsNum";
+const char* const kPriceRequest = "KWQueryPartsNum";
+// Keep in step with the mirror's entry fields in pick_list.cpp.
+const char* const kPickListEntryFields[] = {"Descr", "PartNum", "Qty", "Bookmark"};
 const char* const kHostKeys[] = {"HolvaneWnd", "NavModel", "NavYear", "NavServCat",
                                  "NavGotoSC",  "HolvaneHide", "HolvaneQuit"};
 
@@ -48,19 +58,60 @@ std::string CKVOValueStoreClient::textOf(const Variant& value) const
     return value.type() == VT_BSTR ? value.bstr() : std::string();
 }
 
-bool CKVOValueStoreClient::IsStartableServerPath(const std::string& path)
+std::optional<std::filesystem::path> CKVOValueStoreClient::CheckServerPath(const std::string& path)
 {
-    if (path.empty() || path.front() != '/')
-        return false;
+    const bool native = path.size() > 1 && path[0] == '/' && path[1] != '/';
+    const bool drive = path.size() > 2 && ((path[0] | 0x20) >= 'a' && (path[0] | 0x20) <= 'z') && path[1] == ':' && vantor::isPathSeparator(path[2]);
+    if (!native && !drive)
+        return std::nullopt;
+    std::filesystem::path program;
+    try {
+        program = vantor::nativePath(path);
+    } catch (const vantor::Error&) {
+        return std::nullopt;
+    }
     struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
+    if (::stat(program.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || ::access(program.c_str(), X_OK) != 0)
+        return std::nullopt;
+    return program;
+}
+
+bool StartSuiteProgram(const std::filesystem::path& program)
+{
+    return vantor::process::startDetached(vantor::process::Command(program)).has_value();
 }
 
 void CKVOValueStoreClient::startServer(const std::string& name)
 {
-    const std::string path = GetString("Wexo", "Servers", name, "AppPath");
-    if (IsStartableServerPath(path))
-        m_host->StartProgram(path);
+    if (const auto program = CheckServerPath(GetString("Wexo", "Servers", name, "AppPath")))
+        m_host->StartProgram(program->string());
+}
+
+void CKVOValueStoreClient::putInStoredType(const std::string& key, std::int32_t value, std::int16_t otherwise)
+{
+    // The store drops a write of another type than the one it holds, so an answer in our own type
+    // would never reach a host that stored the key differently.
+    std::int16_t type = GetValueType(key);
+    if (type != VT_I2 && type != VT_I4 && type != VT_BSTR)
+        type = otherwise;
+    if (type == VT_I2)
+        PutShort(static_cast<std::int16_t>(value), key);
+    else if (type == VT_BSTR)
+        PutString(std::to_string(value), key);
+    else
+        PutLong(value, key);
+}
+
+void CKVOValueStoreClient::resetStalePickListMirror()
+{
+    // Only a run that ended without clearing its mirror leaves the length behind; this run's pick
+    // list is still empty when it registers.
+    if (GetValueType(MakeKeyPath(m_appKey, "PickList", "Length")) == 0)
+        return;
+    for (int k = GetAppShort("PickList", "Length") - 1; k >= 0; --k)
+        for (const char* field : kPickListEntryFields)
+            DeleteAppKey(CKVOPickList::MakeStoreKey(k), field);
+    PutAppShort(0, "PickList", "Length");
 }
 
 void CKVOValueStoreClient::RegisterClient()
@@ -72,14 +123,19 @@ void CKVOValueStoreClient::RegisterClient()
     SetupAdvise("Wexo/RequestedApp");
 
     for (const char* service : {kQelService, kPriceService}) {
-        if (GetValueType(service) == VT_BSTR && GetString(service) == "/READY") {
-            if (service == kQelService)
-                RequestQelPartNumbers();
-            else
-                RequestPricePartNumbers();
-        } else {
-            SetupAdvise(service);
+        const bool qel = service == kQelService;
+        const std::string text = GetValueType(service) == VT_BSTR ? GetString(service) : std::string();
+        // Our own request key left there by a run that ended without "/END" would otherwise block
+        // the service for as long as the store lives.
+        const bool staleOwnClaim = text == MakeKeyPath(m_appKey, "Request", qel ? kQelRequest : kPriceRequest);
+        bool claimed = false;
+        if (text == "/READY" || staleOwnClaim) {
+            claimed = qel ? claimService(kQelService, kQelRequest, "QEL", m_qelOpen, m_qelRequestKey, m_qelReplyKey)
+                          : claimService(kPriceService, kPriceRequest, "Valmar", m_priceOpen, m_priceRequestKey,
+                                         m_priceReplyKey);
         }
+        if (!claimed)
+            SetupAdvise(service);
     }
 
     if (GetValueType("NavCurrentLanguage") == VT_BSTR)
@@ -93,7 +149,8 @@ void CKVOValueStoreClient::RegisterClient()
             PutShort(m_host->SetServcat(GetString("NavServCat")), "HolvaneServCatHits");
     }
     const std::int16_t hideType = GetValueType("HolvaneHide");
-    if (hideType == VT_I4 || (first && hideType == VT_I2))
+    const bool hideTakenOver = hideType == VT_I4 || (first && hideType == VT_I2);
+    if (hideTakenOver)
         PutAppString(GetShort("HolvaneHide") != 0 ? "True" : "False", "Action", "Hide");
 
     const std::string folder = m_host->GetAppDirectory();
@@ -119,10 +176,20 @@ void CKVOValueStoreClient::RegisterClient()
     PutAppString("Quit,Hide,ClearPicklist", "Action");
     PutAppString("", "Context");
     SetContextItem("Nav/Program", m_appKey + m_appKey);
+    resetStalePickListMirror();
 
+    bool announce = true;
     if (GetValueType(MakeKeyPath(m_appKey, "Action", "Hide")) == VT_BSTR) {
-        m_host->Hide(GetAppString("Action", "Hide") == "True");
-    } else {
+        const bool hidden = GetAppString("Action", "Hide") == "True";
+        // A "True" that an earlier run left behind would hide the window of a user who has just
+        // started the program; only a host (an automation start, or its hide key above) hides it.
+        const bool stale = hidden && !hideTakenOver && !m_host->IsAutomationStart();
+        if (!stale) {
+            m_host->Hide(hidden);
+            announce = false;
+        }
+    }
+    if (announce) {
         PutAppString("False", "Action", "Hide");
         PutString(m_appKey, "Wexo", "Action", "AppInFocus");
         m_host->BringToForeground();
@@ -175,12 +242,7 @@ void CKVOValueStoreClient::OnValueChanged(const std::string& name, const Variant
         }
     } else if (first && name == "HolvaneWnd") {
         RemoveAdvise("HolvaneWnd");
-        // A write in another type than the stored one would be dropped by the store.
-        const std::int32_t hwnd = m_host->GetMainHwnd();
-        if (GetValueType("HolvaneWnd") == VT_I2)
-            PutShort(static_cast<std::int16_t>(hwnd), "HolvaneWnd");
-        else
-            PutLong(hwnd, "HolvaneWnd");
+        putInStoredType("HolvaneWnd", m_host->GetMainHwnd(), VT_I4);
         SetupAdvise("HolvaneWnd");
     } else if (name == "NavCurrentLanguage") {
         m_host->SetLanguage(text);
@@ -196,10 +258,7 @@ void CKVOValueStoreClient::OnValueChanged(const std::string& name, const Variant
         if (text != "0") {
             m_host->Navigate();
             PutString("0", "NavGotoSC");
-            if (GetValueType("HolvaneHide") == VT_I4)
-                PutLong(0, "HolvaneHide");
-            else
-                PutShort(0, "HolvaneHide");
+            putInStoredType("HolvaneHide", 0, VT_I2);
         }
     } else if (first && name == "HolvaneHide") {
         if (value.type() == VT_I2 || value.type() == VT_I4)
@@ -251,12 +310,12 @@ bool CKVOValueStoreClient::claimService(const std::string& serviceKey, const std
     if (open || !m_connected || m_broken)
         return false;
     const std::string ownRequest = MakeKeyPath(m_appKey, "Request", requestName);
-    // Only a text names a holder; a key without value, or with a value of another type, is free
-    // (with no service running the claim then waits in the key for the service to start).
+    // Another client's request key, or our own claim of this run that is not yet answered, holds
+    // the service. Our own key while we hold no claim was left by a run that ended without "/END"
+    // and counts as free. A key with no text (none, or a value of another type) is free.
     if (GetValueType(serviceKey) == VT_BSTR) {
         const std::string current = GetString(serviceKey);
-        // A claim of our own left by a run that ended without "/END" counts as free.
-        if (current != "/READY" && current != ownRequest)
+        if (current != "/READY" && !(current == ownRequest && requestKey.empty()))
             return false;
     }
     requestKey = ownRequest;
@@ -268,12 +327,12 @@ bool CKVOValueStoreClient::claimService(const std::string& serviceKey, const std
 
 void CKVOValueStoreClient::RequestQelPartNumbers()
 {
-    claimService(kQelService, "QELQueryPartsNum", "QEL", m_qelOpen, m_qelRequestKey, m_qelReplyKey);
+    claimService(kQelService, kQelRequest, "QEL", m_qelOpen, m_qelRequestKey, m_qelReplyKey);
 }
 
 void CKVOValueStoreClient::RequestPricePartNumbers()
 {
-    claimService(kPriceService, "KWQueryPartsNum", "Valmar", m_priceOpen, m_priceRequestKey, m_priceReplyKey);
+    claimService(kPriceService, kPriceRequest, "Valmar", m_priceOpen, m_priceRequestKey, m_priceReplyKey);
 }
 
 void CKVOValueStoreClient::SendQelPartNumber(const std::string& partNo)

@@ -18,6 +18,19 @@ bool isStoreRefusal(HRESULT result)
 
 CValueStoreClient::CValueStoreClient(std::string appKey) : m_appKey(std::move(appKey)) {}
 
+CValueStoreClient::~CValueStoreClient()
+{
+    if (m_store)
+        m_store->detach();
+}
+
+void CValueStoreClient::AttachStore(std::shared_ptr<IValueStoreBackend> store)
+{
+    if (m_store && m_store != store)
+        m_store->detach();
+    m_store = std::move(store);
+}
+
 void CValueStoreClient::SetAppKey(const std::string& name)
 {
     m_appKey = vantor::toUpperAscii(name);

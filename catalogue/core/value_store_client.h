@@ -28,6 +28,8 @@ public:
     virtual HRESULT deleteValue(const std::string& name) = 0;
     virtual HRESULT setupAdvise(std::int32_t id, const std::string& name, std::int32_t flags) = 0;
     virtual HRESULT removeAdviseOnChange(std::int32_t id, const std::string& name) = 0;
+    // The client is going: disconnect its event sink, so that no event reaches it any more.
+    virtual void detach() {}
 };
 
 // Continuous, on every write, on change, and create (placeholder; replaces an earlier advice).
@@ -36,12 +38,12 @@ constexpr std::int32_t kCatalogueAdviseFlags = 0x27;
 class CValueStoreClient {
 public:
     explicit CValueStoreClient(std::string appKey);
-    virtual ~CValueStoreClient() = default;
+    virtual ~CValueStoreClient();
     CValueStoreClient(const CValueStoreClient&) = delete;
     CValueStoreClient& operator=(const CValueStoreClient&) = delete;
 
     // Hands the client its store; without one every call behaves as on a broken client.
-    void AttachStore(std::shared_ptr<IValueStoreBackend> store) { m_store = std::move(store); }
+    void AttachStore(std::shared_ptr<IValueStoreBackend> store);
     bool HasStore() const { return static_cast<bool>(m_store); }
 
     void SetAppKey(const std::string& name);

@@ -22,6 +22,7 @@ const std::string kPriceReply = "KVO/Request/KWQueryPartsNum/Valmar/Service/Quer
 struct AnswerHost : ISuiteHost {
     std::vector<std::string> calls;
     bool IsFirstEdition() const override { return true; }
+    bool IsAutomationStart() const override { return false; }
     std::int32_t GetMainHwnd() override { return 1; }
     std::string GetAppDirectory() override { return "/"; }
     std::string GetAppName() override { return "KVO"; }

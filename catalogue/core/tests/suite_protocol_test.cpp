@@ -1,5 +1,6 @@
 #include "core/kvo_value_store_client.h"
 
+#include "fake_suite_host.h"
 #include "fake_value_store.h"
 
 #include "testing/test_prefix.h"
@@ -14,46 +15,7 @@ namespace {
 
 using testing::FakeValueStore;
 
-struct FakeHost : ISuiteHost {
-    bool firstEdition = true;
-    std::vector<std::string> calls;
-    int left = 0;
-
-    bool IsFirstEdition() const override { return firstEdition; }
-    std::int32_t GetMainHwnd() override { return 4242; }
-    std::string GetAppDirectory() override { return "/opt/vantor"; }
-    std::string GetAppName() override { return "KVO"; }
-    std::string GetResourceString(int id) override { return "S" + std::to_string(id); }
-    std::string GetRegistryVersion() override { return "5.1\r\n"; }
-    bool SetLanguage(const std::string& code) override { return record("SetLanguage " + code); }
-    void SetModel(const std::string& model) override { record("SetModel " + model); }
-    void SetYear(std::int16_t year) override { record("SetYear " + std::to_string(year)); }
-    std::int16_t SetServcat(const std::string& category) override
-    {
-        record("SetServcat " + category);
-        return 3;
-    }
-    void Navigate() override { record("Navigate"); }
-    void Hide(bool hide) override { record(hide ? "Hide" : "Show"); }
-    void BringToForeground() override { record("Foreground"); }
-    int GetWindowLeft() override { return left; }
-    void RestoreWindowPosition() override { record("RestoreWindowPosition"); }
-    void QuitApplication() override { record("Quit"); }
-    void ApplyContext(const std::string& appKey) override { record("ApplyContext " + appKey); }
-    void ClearPickList() override { record("ClearPickList"); }
-    void ReportBadKey(const std::string& key) override { record("BadKey " + key); }
-    void SendNextQelRequest(bool) override { record("NextQel"); }
-    void OnQelAnswer(bool found) override { record(found ? "QelAnswer TRUE" : "QelAnswer FALSE"); }
-    void SendNextPriceRequest(bool) override { record("NextPrice"); }
-    void OnPriceAnswer(const std::string& price) override { record("PriceAnswer " + price); }
-    bool StartProgram(const std::string& path) override { return record("Start " + path); }
-
-    bool record(const std::string& call)
-    {
-        calls.push_back(call);
-        return true;
-    }
-};
+using FakeHost = testing::FakeSuiteHost;
 
 struct SuiteFixture : ::testing::Test {
     std::shared_ptr<FakeValueStore> store = std::make_shared<FakeValueStore>();
