@@ -172,6 +172,11 @@ void CDaoDatabase::Open(const std::string& name, bool exclusive, bool readOnly, 
         run("PRAGMA query_only=1");
     if (exclusive)
         run("PRAGMA locking_mode=EXCLUSIVE");
+    // Searches join rows spread over the whole catalogue file and sort thousands of them. With
+    // SQLite's default cache of 2 MB most pages are read from the file again on every search, and
+    // a sort larger than the cache spills to temporary files. The cache grows only as pages are
+    // read, so a small database costs no more.
+    run("PRAGMA cache_size=-32768");
     // The first read checks that the file is a database; in exclusive mode it also takes the
     // shared lock that SQLite then keeps until Close.
     run("SELECT count(*) FROM sqlite_master");
