@@ -7,8 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <thread>
 
 namespace kvo {
 namespace {
@@ -101,14 +104,24 @@ TEST_F(SuiteFixture, RegistrationTakesOverTheStateOthersLeft)
     EXPECT_EQ(store->text("YRN/About/ToolTipText"), "S32802");
 }
 
+// Writes an executable script; the folders on the way are made.
+void writeProgram(const std::filesystem::path& file, const std::string& body)
+{
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file) << "#!/bin/sh\n" << body;
+    std::filesystem::permissions(file, std::filesystem::perms::owner_all);
+}
+
 TEST_F(SuiteFixture, RegistrationStartsOnlyCheckedServerPaths)
 {
     const auto dir = vantor::testing::prefix();
     const auto program = dir / "valmar";
-    std::ofstream(program) << "#!/bin/sh\n";
-    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    writeProgram(program, "");
     const auto plain = dir / "plain";
     std::ofstream(plain) << "data";
+    // What "C:\Suite\Valmar.exe" names: drive C: is the prefix's drive_c.
+    const auto onDriveC = dir / "drive_c" / "Suite" / "Valmar.exe";
+    writeProgram(onDriveC, "");
 
     struct Case {
         std::string servers;
@@ -116,27 +129,127 @@ TEST_F(SuiteFixture, RegistrationStartsOnlyCheckedServerPaths)
         std::string qel;
         std::vector<std::string> starts;
     };
+    const std::string start = "Start " + program.string();
+    const std::string startOnC = "Start " + onDriveC.string();
     const Case cases[] = {
-        {"Valmar/AppPath,QEL/AppPath", program.string(), program.string(),
-         {"Start " + program.string(), "Start " + program.string()}},
-        {"XValmarY", program.string(), "", {"Start " + program.string()}},
-        {"Valmar,QEL", "valmar", plain.string(), {}},
-        {"Valmar", dir.string(), "", {}},
-        {"Valmar", "C:\\Vantor\\Valmar.exe", "", {}},
+        {"Valmar/AppPath,QEL/AppPath", program.string(), program.string(), {start, start}},
+        {"XValmarY", program.string(), "", {start}},
         {"", program.string(), program.string(), {}},
+        // Windows form, names matched without regard to case, either separator.
+        {"Valmar", "C:\\Suite\\Valmar.exe", "", {startOnC}},
+        {"QEL", "", "c:/SUITE/valmar.EXE", {startOnC}},
+        // Refused: relative, drive-relative, rooted without a drive, UNC, a folder, a file that
+        // is not executable, a missing file, a path climbing above its drive.
+        {"Valmar,QEL", "valmar", "Suite\\Valmar.exe", {}},
+        {"Valmar,QEL", "C:Suite\\Valmar.exe", "\\Suite\\Valmar.exe", {}},
+        {"Valmar,QEL", "\\\\server\\share\\Valmar.exe", "//server/share/Valmar.exe", {}},
+        {"Valmar,QEL", dir.string(), plain.string(), {}},
+        {"Valmar,QEL", "C:\\Suite\\Missing.exe", "C:\\..\\valmar", {}},
     };
     for (const Case& c : cases) {
         host.calls.clear();
         store->values["Wexo/Servers"] = Variant::fromBstr(c.servers);
         store->values["Wexo/Servers/Valmar/AppPath"] = Variant::fromBstr(c.valmar);
         store->values["Wexo/Servers/QEL/AppPath"] = Variant::fromBstr(c.qel);
-        store->values["KVO/Action/Hide"] = Variant::fromBstr("True");
         client.RegisterClient();
         std::vector<std::string> starts;
         for (const auto& call : host.calls)
             if (call.rfind("Start ", 0) == 0)
                 starts.push_back(call);
-        EXPECT_EQ(starts, c.starts) << c.servers << " " << c.valmar;
+        EXPECT_EQ(starts, c.starts) << c.servers << " " << c.valmar << " " << c.qel;
+    }
+}
+
+TEST_F(SuiteFixture, AServerStartsByItsArgumentVectorWithoutAShell)
+{
+    const auto dir = vantor::testing::prefix();
+    // Through a shell this name would also run "touch <dir>/injected".
+    const std::string name = "Val mar;touch " + (dir / "injected").string() + ";.sh";
+    const auto program = dir / "drive_c" / "Suite" / name;
+    writeProgram(program, "echo \"$#\" > '" + (dir / "started").string() + "'\n");
+    store->values["Wexo/Servers"] = Variant::fromBstr("Valmar/AppPath");
+    store->values["Wexo/Servers/Valmar/AppPath"] = Variant::fromBstr("C:\\Suite\\" + name);
+    host.starter = [](const std::string& path) { return StartSuiteProgram(path); };
+    client.RegisterClient();
+
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!std::filesystem::exists(dir / "started") && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::ifstream started(dir / "started");
+    std::string arguments;
+    std::getline(started, arguments);
+    EXPECT_EQ(arguments, "0") << "the server was not started, or not without arguments";
+    EXPECT_FALSE(std::filesystem::exists(dir / "injected"));
+}
+
+// The hide key decides at registration whether the window shows; a "True" an earlier run left
+// behind must not hide the window of a program the user has just started.
+TEST_F(SuiteFixture, RegistrationHidesOnlyForAHostOrAnAutomationStart)
+{
+    struct Case {
+        const char* what;
+        bool automationStart;
+        std::optional<Variant> holvaneHide;
+        std::optional<std::string> hideKey;
+        std::vector<std::string> calls;
+        std::string hideAfter;
+        std::string focusAfter;
+    };
+    const Case cases[] = {
+        {"user start, stale True", false, std::nullopt, "True", {"Foreground"}, "False", "KVO"},
+        {"automation start, True", true, std::nullopt, "True", {"Hide"}, "True", "QEL"},
+        {"user start, a host hides", false, Variant::fromI2(1), std::nullopt, {"Hide"}, "True", "QEL"},
+        {"user start, False", false, std::nullopt, "False", {"Show"}, "False", "QEL"},
+        {"user start, other text", false, std::nullopt, "XYZ", {"Show"}, "XYZ", "QEL"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        store->values.clear();
+        host.calls.clear();
+        host.automationStart = c.automationStart;
+        store->values["Wexo/Action/AppInFocus"] = Variant::fromBstr("QEL");
+        if (c.holvaneHide)
+            store->values["HolvaneHide"] = *c.holvaneHide;
+        if (c.hideKey)
+            store->values["KVO/Action/Hide"] = Variant::fromBstr(*c.hideKey);
+        client.RegisterClient();
+        EXPECT_EQ(host.calls, c.calls);
+        EXPECT_EQ(store->text("KVO/Action/Hide"), c.hideAfter);
+        EXPECT_EQ(store->text("Wexo/Action/AppInFocus"), c.focusAfter);
+    }
+}
+
+TEST_F(SuiteFixture, HostKeysAreAnsweredInTheTypeTheHostStored)
+{
+    struct Case {
+        std::optional<Variant> stored;
+        vantor::com::VarType type;
+        std::string text;
+    };
+    const Case cases[] = {
+        {std::nullopt, vantor::com::VT_I4, "4242"},
+        {Variant::fromI4(1), vantor::com::VT_I4, "4242"},
+        {Variant::fromI2(1), vantor::com::VT_I2, "4242"},
+        {Variant::fromBstr("?"), vantor::com::VT_BSTR, "4242"},
+    };
+    for (const Case& c : cases) {
+        store->values.erase("HolvaneWnd");
+        if (c.stored)
+            store->values["HolvaneWnd"] = *c.stored;
+        event("HolvaneWnd", c.stored.value_or(Variant()));
+        ASSERT_EQ(store->values.count("HolvaneWnd"), 1u);
+        EXPECT_EQ(store->values["HolvaneWnd"].type(), c.type);
+        EXPECT_EQ(store->text("HolvaneWnd"), c.text);
+        // Its own advice is taken off around the answer and set up again.
+        EXPECT_EQ(store->advised.count("HolvaneWnd"), 1u);
+    }
+    for (const auto& [stored, type] : {std::pair{Variant::fromI4(9), vantor::com::VT_I4},
+                                       std::pair{Variant::fromBstr("1"), vantor::com::VT_BSTR}}) {
+        store->values["HolvaneHide"] = stored;
+        event("NavGotoSC", Variant::fromBstr("1"));
+        EXPECT_EQ(store->values["HolvaneHide"].type(), type);
+        EXPECT_EQ(store->text("HolvaneHide"), "0");
     }
 }
 
@@ -236,6 +349,18 @@ TEST(SuiteClaims, NoClaimBeforeTheStoreNamedTheClientAndAStaleOwnClaimIsTakenBac
     store->values["QEL/Service/QueryPartsNum"] = Variant::fromBstr("KVO/Request/QELQueryPartsNum");
     client.RequestQelPartNumbers();
     EXPECT_EQ(client.GetQelRequestKey(), "KVO/Request/QELQueryPartsNum");
+}
+
+// Within a run the service key holds our own request key until the service answers; claiming
+// again (each section load tries) would rewrite the key and make the service start over.
+TEST_F(SuiteFixture, AnUnansweredClaimOfThisRunIsNotMadeAgain)
+{
+    store->values["QEL/Service/QueryPartsNum"] = Variant::fromBstr("/READY");
+    client.RequestQelPartNumbers();
+    ASSERT_EQ(store->text("QEL/Service/QueryPartsNum"), "KVO/Request/QELQueryPartsNum");
+    store->log.clear();
+    client.RequestQelPartNumbers();
+    EXPECT_TRUE(store->log.empty());
 }
 
 } // namespace
