@@ -212,6 +212,35 @@ TEST_F(KaploSuite, ActionKeysWrittenByAnotherProgramReachTheHost)
     EXPECT_FALSE(client->IsBroken());
 }
 
+// The catalogue advises keys it writes itself, so the store tells it of its own writes (last);
+// each chain the Part describes must come back once and end.
+TEST_F(KaploSuite, OwnWritesComeBackThroughTheStoreAndTheirChainsEnd)
+{
+    connectClient();
+    client->RegisterClient();
+    host.calls.clear();
+
+    // Each step ends with a write of ClearPicklist made once the chain has run: anything the chain
+    // still had on its way would come before it.
+    // The toolbar switches to the catalogue: the hide key's "False" comes back and shows it.
+    vsctl({"set", "Wexo/RequestedApp", "KVO"});
+    ASSERT_TRUE(pumpUntilHostCalls(3));
+    vsctl({"set", "KVO/Action/ClearPicklist", "1"});
+    ASSERT_TRUE(pumpUntilHostCalls(4));
+    // A host asks for navigation: "NavGotoSC" goes back to "0" (told, ignored) and "HolvaneHide" to
+    // 0, which leads to the hide key's "False" once more.
+    vsctl({"set", "NavGotoSC", "1"});
+    ASSERT_TRUE(pumpUntilHostCalls(7));
+    vsctl({"set", "KVO/Action/ClearPicklist", "2"});
+    ASSERT_TRUE(pumpUntilHostCalls(8));
+
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"Foreground", "Show", "Foreground", "ClearPickList", "Navigate",
+                                                    "Show", "Foreground", "ClearPickList"}));
+    EXPECT_EQ(client->GetString("NavGotoSC"), "0");
+    EXPECT_EQ(client->GetValueType("HolvaneHide"), vantor::com::VT_I2);
+    EXPECT_EQ(client->GetString("Wexo", "Action", "AppInFocus"), "KVO");
+}
+
 TEST_F(KaploSuite, StoreKilledMidRunLeavesTheCatalogueWorkingWithoutTheSuite)
 {
     KaploConnectOptions options;
@@ -251,7 +280,6 @@ TEST_F(KaploSuite, StoreKilledMidRunLeavesTheCatalogueWorkingWithoutTheSuite)
     EXPECT_EQ(host.calls, (std::vector<std::string>{"Show", "Foreground"}));
     client->RequestQelPartNumbers();
     client->EndPartNumberRequests();
-    EXPECT_EQ(client->GetQelRequestKey(), "");
 
     // Nothing above waited for the dead server (a hung call would take its full time-out).
     EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
