@@ -250,6 +250,8 @@ int nocaseCompare(void*, int n1, const void* a, int n2, const void* b)
     const auto* q = static_cast<const unsigned char*>(b);
     const int n = std::min(n1, n2);
     for (int i = 0; i < n; ++i) {
+        if (p[i] == q[i])
+            continue; // most bytes compared on an index seek are equal
         const int ca = (p[i] >= 'A' && p[i] <= 'Z') ? p[i] + 32 : p[i];
         const int cb = (q[i] >= 'A' && q[i] <= 'Z') ? q[i] + 32 : q[i];
         if (ca != cb)

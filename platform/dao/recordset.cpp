@@ -58,16 +58,21 @@ bool kindFitsType(CDaoFieldExchange::Kind kind, JetType type)
     return false;
 }
 
+// One call for the column's value, then the plain value accessors: each sqlite3_column_* call
+// looks the column up and checks the connection's error state again, per cell. Reading the
+// column's value directly is safe here because a connection is only used by one thread (it is
+// opened without SQLite's mutex) and text is read as stored, without a conversion.
 Value columnValue(sqlite3_stmt* stmt, int column)
 {
-    switch (sqlite3_column_type(stmt, column)) {
-    case SQLITE_INTEGER: return Value(static_cast<std::int64_t>(sqlite3_column_int64(stmt, column)));
-    case SQLITE_FLOAT: return Value(sqlite3_column_double(stmt, column));
+    sqlite3_value* value = sqlite3_column_value(stmt, column);
+    switch (sqlite3_value_type(value)) {
+    case SQLITE_INTEGER: return Value(static_cast<std::int64_t>(sqlite3_value_int64(value)));
+    case SQLITE_FLOAT: return Value(sqlite3_value_double(value));
     case SQLITE_NULL: return Value();
     default: {
-        const auto* p = static_cast<const char*>(sqlite3_column_blob(stmt, column));
-        const auto n = static_cast<std::size_t>(sqlite3_column_bytes(stmt, column));
-        return Value(std::string(p ? p : "", n));
+        const auto* p = static_cast<const char*>(sqlite3_value_blob(value));
+        const auto n = static_cast<std::size_t>(sqlite3_value_bytes(value));
+        return Value(std::string_view(p ? p : "", n));
     }
     }
 }
@@ -621,7 +626,14 @@ void CDaoRecordset::setMember(const Binding& b, const Value& v)
     case Kind::Short: *static_cast<short*>(b.address) = static_cast<short>(v.toInteger()); break;
     case Kind::Long: *static_cast<std::int32_t*>(b.address) = static_cast<std::int32_t>(v.toInteger()); break;
     case Kind::Int64: *static_cast<long*>(b.address) = static_cast<long>(v.toInteger()); break;
-    case Kind::Text: *static_cast<std::string*>(b.address) = v.toText(); break;
+    case Kind::Text:
+        // Assigning the text in place reuses the member's buffer: this runs for every text field
+        // of every row read.
+        if (const auto* text = std::get_if<std::string>(&v.variant()))
+            *static_cast<std::string*>(b.address) = *text;
+        else
+            *static_cast<std::string*>(b.address) = v.toText();
+        break;
     case Kind::DateTime: *static_cast<COleDateTime*>(b.address) = v.toDateTime(); break;
     case Kind::Bool: *static_cast<bool*>(b.address) = v.toInteger() != 0; break;
     case Kind::Double: *static_cast<double*>(b.address) = v.toDouble(); break;

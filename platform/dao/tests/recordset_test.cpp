@@ -293,6 +293,60 @@ TEST_F(RecordsetTest, NullColumnsAndDateTimes)
     EXPECT_EQ(seen, (std::vector<std::string>{"1:2024-03-01 12:30:00", "2:2024-05-06 07:08:09"}));
 }
 
+// A set whose one output column is read into a text member, whatever SQLite stored in it.
+class CTextColumnSet : public CDaoRecordset {
+public:
+    using CDaoRecordset::CDaoRecordset;
+    void DoFieldExchange(CDaoFieldExchange* pFX) override
+    {
+        pFX->SetFieldType(CDaoFieldExchange::outputColumn);
+        DFX_Text(pFX, "[V]", m_V);
+    }
+    std::string m_V = "before";
+};
+
+TEST_F(RecordsetTest, CellsKeepEachStorageClassAndTextFieldsConvertIt)
+{
+    runRawSql(m_path, "CREATE TABLE CELLS(N INTEGER, V);"
+                      "INSERT INTO CELLS VALUES (1, 42), (2, -1.5), (3, NULL), (4, 'Brake disc'),"
+                      " (5, 'a' || char(0) || 'b'), (6, CAST(X'FF41' AS TEXT)), (7, X'00FF'),"
+                      " (8, 'a text well beyond the short-string buffer of std::string');");
+    m_db.Close();
+    m_db.Open(m_path.string());
+    CTextColumnSet set(&m_db);
+    set.Open(dbOpenDynaset, "SELECT V FROM CELLS ORDER BY N");
+    struct Row {
+        Value cell;
+        std::string member;
+        bool null;
+    };
+    const Row expected[] = {
+        {Value(42), "42", false},
+        {Value(-1.5), "-1.5", false},
+        {Value(), "", true},
+        {Value("Brake disc"), "Brake disc", false},
+        {Value(std::string("a\0b", 3)), std::string("a\0b", 3), false},
+        {Value(std::string("\xFF" "A")), "\xFF" "A", false},
+        {Value(std::string("\0\xFF", 2)), std::string("\0\xFF", 2), false},
+        {Value("a text well beyond the short-string buffer of std::string"),
+         "a text well beyond the short-string buffer of std::string", false},
+    };
+    for (const Row& row : expected) {
+        SCOPED_TRACE(row.member);
+        ASSERT_FALSE(set.IsEOF());
+        EXPECT_EQ(set.GetFieldValue("V"), row.cell);
+        EXPECT_EQ(set.m_V, row.member);
+        EXPECT_EQ(set.IsFieldNull(&set.m_V), row.null);
+        set.MoveNext();
+    }
+    EXPECT_TRUE(set.IsEOF());
+    // Moving back reads the kept cells again, the long text included.
+    set.MovePrev();
+    EXPECT_EQ(set.m_V, "a text well beyond the short-string buffer of std::string");
+    set.MoveFirst();
+    EXPECT_EQ(set.m_V, "42");
+}
+
 TEST_F(RecordsetTest, EditAddUpdateDeleteOnTheNoteStatement)
 {
     CUserNotesSet set(&m_db);
