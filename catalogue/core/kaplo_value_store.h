@@ -11,6 +11,7 @@
 
 #include "valuestore/client/value_store_client.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>

@@ -213,7 +213,7 @@ TEST_F(KaploSuite, ActionKeysWrittenByAnotherProgramReachTheHost)
 }
 
 // The catalogue advises keys it writes itself, so the store tells it of its own writes (last);
-// each chain the Part describes must come back once and end.
+// each chain of them must come back once and end.
 TEST_F(KaploSuite, OwnWritesComeBackThroughTheStoreAndTheirChainsEnd)
 {
     connectClient();
