@@ -225,6 +225,28 @@ JetLikePattern::JetLikePattern(std::string_view pattern, std::optional<char32_t>
             m_tokens.push_back({Kind::Literal, false, foldCase(c)});
         }
     }
+    if (m_tokens.size() >= 3 && m_tokens.front().kind == Kind::AnyRun && m_tokens.back().kind == Kind::AnyRun) {
+        std::string needle;
+        for (std::size_t t = 1; t + 1 < m_tokens.size(); ++t) {
+            const auto c = literalOf(m_tokens[t]);
+            if (!c || *c >= 0x80)
+                return;
+            needle.push_back(static_cast<char>(*c));
+        }
+        m_needleHasI = needle.find('i') != std::string::npos;
+        m_needle = std::move(needle);
+    }
+}
+
+std::optional<char32_t> JetLikePattern::literalOf(const Token& token) const
+{
+    if (token.kind == Kind::Literal)
+        return token.ch;
+    // "[x]" matches exactly what the literal x matches.
+    if (token.kind == Kind::Set && !token.negated && token.setEnd == token.setBegin + 1 &&
+        m_ranges[token.setBegin].low == m_ranges[token.setBegin].high)
+        return foldCase(m_ranges[token.setBegin].low);
+    return std::nullopt;
 }
 
 bool JetLikePattern::matchOne(const Token& token, char32_t c) const
@@ -277,8 +299,46 @@ bool JetLikePattern::matchSequence(const Char* cs, std::size_t n) const
     return p == m;
 }
 
+// Whether the text holds the folded ASCII needle, with ASCII letters of either case. Bytes of
+// 0x80 and above never equal a needle byte, which is right for every character beyond ASCII
+// except U+0130, which folds to "i": matches() keeps text that may hold it away from here.
+bool JetLikePattern::containsNeedle(std::string_view text) const
+{
+    const std::size_t m = m_needle.size();
+    if (text.size() < m)
+        return false;
+    const auto fold = [](unsigned char c) { return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c; };
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* needle = reinterpret_cast<const unsigned char*>(m_needle.data());
+    const unsigned char first = needle[0];
+    const unsigned char firstUpper = (first >= 'a' && first <= 'z') ? static_cast<unsigned char>(first - 32) : first;
+    const std::size_t last = text.size() - m;
+    for (std::size_t i = 0; i <= last; ++i) {
+        if (p[i] != first && p[i] != firstUpper)
+            continue;
+        std::size_t k = 1;
+        while (k < m && fold(p[i + k]) == needle[k])
+            ++k;
+        if (k == m)
+            return true;
+    }
+    return false;
+}
+
 bool JetLikePattern::matches(std::string_view text) const
 {
+    if (!m_needle.empty()) {
+        if (!m_needleHasI)
+            return containsNeedle(text);
+        bool ascii = true;
+        for (char c : text)
+            if (static_cast<unsigned char>(c) >= 0x80) {
+                ascii = false;
+                break;
+            }
+        if (ascii)
+            return containsNeedle(text);
+    }
     // Most catalogue text is ASCII: match its bytes as they are, without decoding.
     bool ascii = true;
     for (char c : text)
@@ -297,16 +357,10 @@ std::optional<JetLikePattern::NocaseRange> JetLikePattern::nocaseRange() const
 {
     std::string low;
     for (const Token& token : m_tokens) {
-        char32_t c = 0;
-        if (token.kind == Kind::Literal) {
-            c = token.ch;
-        } else if (token.kind == Kind::Set && !token.negated && token.setEnd == token.setBegin + 1 &&
-                   m_ranges[token.setBegin].low == m_ranges[token.setBegin].high) {
-            // "[x]" matches exactly what the literal x matches.
-            c = foldCase(m_ranges[token.setBegin].low);
-        } else {
+        const auto literal = literalOf(token);
+        if (!literal)
             break;
-        }
+        const char32_t c = *literal;
         // Only U+0130 folds from beyond ASCII into it (to "i"); every other match of an ASCII
         // literal is an ASCII letter of the other case, which NOCASE folds alike.
         if (c == 0 || c >= 0x80 || c == U'i')

@@ -46,11 +46,17 @@ private:
     };
 
     bool matchOne(const Token& token, char32_t c) const;
+    std::optional<char32_t> literalOf(const Token& token) const;
+    bool containsNeedle(std::string_view text) const;
     template <typename Char>
     bool matchSequence(const Char* cs, std::size_t n) const;
 
     std::vector<Token> m_tokens;
     std::vector<Range> m_ranges;
+    // "*text*" with ASCII literals only (a description search): the folded text, searched for
+    // byte by byte instead of through the general matcher. Empty for any other pattern.
+    std::string m_needle;
+    bool m_needleHasI = false;
 };
 
 // Case folding used by the like function and LCase/UCase: simple one-to-one mappings.

@@ -68,6 +68,40 @@ TEST(JetLike, WildcardsSetsAndCase)
     }
 }
 
+// "*text*" patterns of ASCII literals take a byte search of their own; it must agree with the
+// general rules, beyond ASCII and with escaped characters too.
+TEST(JetLike, ContainsPatternsMatchAnywhereInEitherCase)
+{
+    const LikeCase cases[] = {
+        {"*brake*", "Brake disc", true},         {"*brake*", "Front BRAKE", true},
+        {"*brake*", "brak", false},              {"*brake*", "", false},
+        {"*disc*", "Brake disc", true},          {"*brake*", "b r a k e", false},
+        {"*aab*", "aaab", true},                 {"*abab*", "abaabab", true},
+        {"*abc*", "ab", false},                  {"*c*", "abc", true},
+        {"*BREMSE*", "Bremsscheibe f\xC3\xBCr Bremse", true},           // text beyond ASCII
+        {"*bremse*", "\xC3\x84" "BREMSE", true},
+        {"*fur*", "f\xC3\xBCr", false},
+        {"*ab*", "\xFF" "AB", true},                                     // not UTF-8
+        {"*a*", std::string("\0a", 2), true},
+        {"*[#]1*", "Seal #1", true},             {"*[#]1*", "Seal 11", false},
+        {"*[[]kit*", "Seal [kit]", true},        {"*[[]kit*", "Seal kit", false},
+        {"*[*]*", "a*b", true},                  {"*[*]*", "ab", false},
+        {"*50%*", "50% off", true},              {"*_*", "a_b", true},  {"*_*", "ab", false},
+        // "İ" (U+0130) folds to "i": a needle with "i" matches it, one without never does.
+        {"*li*", "x L\xC4\xB0 x", true},         {"*oil*", "O\xC4\xB0L", true},
+        {"*lx*", "L\xC4\xB0x", false},
+        {"*filter*", "\xC3\x96" "lfilter", true}, {"*filter*", "Oil FILTER", true},
+        {"*filter*", "filte", false},
+        // Not this form: the general matcher decides.
+        {"*b?ake*", "Brake", true},              {"*\xC3\xA4*", "\xC3\x84pfel", true},
+        {"*a*b*", "xaxbx", true},                {"*[ab]*", "xbx", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("pattern \"" + c.pattern + "\" text \"" + c.text + "\"");
+        EXPECT_EQ(JetLikePattern(c.pattern).matches(c.text), c.matches);
+    }
+}
+
 TEST(JetLike, MalformedPatternsAreErrors)
 {
     for (const char* pattern : {"[abc", "a[", "[c-a]", "[!"}) {
