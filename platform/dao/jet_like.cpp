@@ -7,6 +7,14 @@ namespace vantor::dao {
 
 namespace {
 
+bool isAscii(std::string_view text)
+{
+    for (char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
 // Latin Extended-A: the pairs where the capital is the even (or odd) code point of the pair.
 char32_t foldLatinExtendedA(char32_t c)
 {
@@ -328,25 +336,11 @@ bool JetLikePattern::containsNeedle(std::string_view text) const
 bool JetLikePattern::matches(std::string_view text) const
 {
     if (!m_needle.empty()) {
-        if (!m_needleHasI)
-            return containsNeedle(text);
-        bool ascii = true;
-        for (char c : text)
-            if (static_cast<unsigned char>(c) >= 0x80) {
-                ascii = false;
-                break;
-            }
-        if (ascii)
+        if (!m_needleHasI || isAscii(text))
             return containsNeedle(text);
     }
     // Most catalogue text is ASCII: match its bytes as they are, without decoding.
-    bool ascii = true;
-    for (char c : text)
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            ascii = false;
-            break;
-        }
-    if (ascii)
+    if (isAscii(text))
         return matchSequence(reinterpret_cast<const unsigned char*>(text.data()), text.size());
     thread_local std::vector<char32_t> cs;
     decodeUtf8Lenient(text, cs);
