@@ -2,6 +2,7 @@
 // without case, UTF-8 validation, and decoding of legacy Windows-1252 bytes.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,14 @@ std::string toUpperAscii(std::string_view text);
 bool iequalsAscii(std::string_view a, std::string_view b);
 
 bool isValidUtf8(std::string_view bytes);
+
+// The well-formed UTF-8 sequence at text[pos]: its length (1-4) with its code point in `cp`, or 0
+// when the bytes there are not one (stray or truncated bytes, overlong forms, surrogates, values
+// past U+10FFFF). `pos` must be inside `text`.
+std::size_t decodeUtf8At(std::string_view text, std::size_t pos, char32_t& cp);
+
+// Appends a code point (at most U+10FFFF) as UTF-8.
+void appendUtf8(std::string& out, char32_t cp);
 
 // Windows-1252 bytes as UTF-8 (the five undefined bytes map to U+FFFD).
 std::string cp1252ToUtf8(std::string_view bytes);

@@ -5,6 +5,8 @@
 #include "dao/dao_exception.h"
 #include "dao/jet_like.h"
 
+#include "base/text.h"
+
 #include <sqlite3.h>
 
 #include <algorithm>

@@ -3,6 +3,8 @@
 
 #include "dao/dao_exception.h"
 
+#include "base/text.h"
+
 namespace vantor::dao {
 
 namespace {
@@ -115,59 +117,17 @@ char32_t upperCase(char32_t c)
 void decodeUtf8Lenient(std::string_view text, std::vector<char32_t>& out)
 {
     out.clear();
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t n = text.size();
-    std::size_t i = 0;
-    while (i < n) {
-        const unsigned char b = p[i];
-        if (b < 0x80) {
+    for (std::size_t i = 0; i < text.size();) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        char32_t c = b;
+        const std::size_t len = b < 0x80 ? 1 : decodeUtf8At(text, i, c);
+        if (len == 0) {
             out.push_back(b);
             ++i;
-            continue;
-        }
-        int len = 0;
-        char32_t c = 0;
-        if ((b & 0xE0) == 0xC0 && b >= 0xC2)
-            len = 2, c = b & 0x1F;
-        else if ((b & 0xF0) == 0xE0)
-            len = 3, c = b & 0x0F;
-        else if ((b & 0xF8) == 0xF0 && b <= 0xF4)
-            len = 4, c = b & 0x07;
-        bool ok = len > 0 && i + static_cast<std::size_t>(len) <= n;
-        for (int k = 1; ok && k < len; ++k) {
-            if ((p[i + k] & 0xC0) != 0x80)
-                ok = false;
-            else
-                c = (c << 6) | (p[i + k] & 0x3F);
-        }
-        if (ok && ((len == 3 && (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF))) || (len == 4 && (c < 0x10000 || c > 0x10FFFF))))
-            ok = false;
-        if (ok) {
-            out.push_back(c);
-            i += static_cast<std::size_t>(len);
         } else {
-            out.push_back(b);
-            ++i;
+            out.push_back(c);
+            i += len;
         }
-    }
-}
-
-void appendUtf8(std::string& out, char32_t c)
-{
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
     }
 }
 

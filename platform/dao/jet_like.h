@@ -66,7 +66,6 @@ char32_t upperCase(char32_t c);
 // UTF-8 decoding that never fails: a byte that does not start a valid sequence is taken as the
 // Windows-1252/Latin-1 character of that value.
 void decodeUtf8Lenient(std::string_view text, std::vector<char32_t>& out);
-void appendUtf8(std::string& out, char32_t c);
 
 // User text as a Jet LIKE pattern that matches only that text: "*", "?", "#" and "[" become "[*]",
 // "[?]", "[#]" and "[[]". Add wildcards around the result in code.

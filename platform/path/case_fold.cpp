@@ -1,5 +1,7 @@
 #include "path/case_fold.h"
 
+#include "base/text.h"
+
 #include <cstddef>
 
 namespace vantor {
@@ -43,20 +45,6 @@ char32_t foldCodePoint(char32_t c)
     return c;
 }
 
-void appendUtf8(std::string& out, char32_t cp)
-{
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 } // namespace
 
 std::string foldCase(std::string_view utf8)
@@ -64,26 +52,14 @@ std::string foldCase(std::string_view utf8)
     std::string out;
     out.reserve(utf8.size());
     for (std::size_t i = 0; i < utf8.size();) {
-        const auto b0 = static_cast<unsigned char>(utf8[i]);
-        if (b0 < 0x80) {
-            out += static_cast<char>(foldCodePoint(b0));
-            ++i;
+        char32_t cp = 0;
+        const std::size_t len = decodeUtf8At(utf8, i, cp);
+        if (len == 0) {
+            out += utf8[i++];
             continue;
         }
-        // Only two-byte sequences hold foldable letters; longer ones and stray bytes are copied.
-        if ((b0 & 0xE0) == 0xC0 && i + 1 < utf8.size()) {
-            const auto b1 = static_cast<unsigned char>(utf8[i + 1]);
-            if ((b1 & 0xC0) == 0x80) {
-                const char32_t cp = (char32_t(b0 & 0x1F) << 6) | (b1 & 0x3F);
-                if (cp >= 0x80) {
-                    appendUtf8(out, foldCodePoint(cp));
-                    i += 2;
-                    continue;
-                }
-            }
-        }
-        out += utf8[i];
-        ++i;
+        appendUtf8(out, foldCodePoint(cp));
+        i += len;
     }
     return out;
 }

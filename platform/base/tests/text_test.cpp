@@ -28,6 +28,34 @@ TEST(TextTest, Utf8ValidationRejectsMalformedSequences)
         EXPECT_EQ(vantor::isValidUtf8(c.bytes), c.valid) << c.name;
 }
 
+TEST(TextTest, Utf8SequencesDecodeAndEncodeOneCodePointAtATime)
+{
+    struct Case {
+        std::string bytes;
+        std::size_t length;
+        char32_t codePoint;
+    };
+    const Case cases[] = {
+        {"A", 1, U'A'},
+        {"\xC3\x9F", 2, 0xDF},
+        {"\xE2\x82\xAC", 3, 0x20AC},
+        {"\xF0\x9F\x98\x80", 4, 0x1F600},
+        {"\xF4\x8F\xBF\xBF", 4, 0x10FFFF},
+    };
+    for (const auto& c : cases) {
+        char32_t cp = 0;
+        EXPECT_EQ(vantor::decodeUtf8At("x" + c.bytes, 1, cp), c.length) << c.bytes;
+        EXPECT_EQ(cp, c.codePoint) << c.bytes;
+        std::string out = "x";
+        vantor::appendUtf8(out, c.codePoint);
+        EXPECT_EQ(out, "x" + c.bytes);
+    }
+    for (const std::string bad : {"\x80", "\xE2\x82", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE2(\xAC"}) {
+        char32_t cp = 0;
+        EXPECT_EQ(vantor::decodeUtf8At(bad, 0, cp), 0u) << bad;
+    }
+}
+
 TEST(TextTest, LegacyBytesDecodeAsWindows1252)
 {
     EXPECT_EQ(vantor::decodeLegacyText("Gr\xF6\xDF" "e"), "Gr\xC3\xB6\xC3\x9F" "e");
