@@ -191,6 +191,15 @@ std::optional<Location> locate(HKEY key, bool forWrite)
     return Location{handle.store, handle.id, handle.access, false};
 }
 
+// The key for a read: nothing when its store's file does not exist yet or a predefined root's key
+// is missing.
+std::optional<Location> locateForRead(HKEY key)
+{
+    if (!openStore(key, false))
+        return std::nullopt;
+    return locate(key, false);
+}
+
 std::optional<KeyId> walk(Store& store, KeyId id, const std::vector<std::string_view>& parts)
 {
     for (std::string_view part : parts) {
@@ -292,9 +301,7 @@ LONG RegOpenKeyEx(HKEY key, const char* subKey, DWORD, REGSAM desired, PHKEY res
             *result = key;
             return ERROR_SUCCESS;
         }
-        if (!openStore(key, false))
-            return ERROR_FILE_NOT_FOUND;
-        const auto location = locate(key, false);
+        const auto location = locateForRead(key);
         if (!location)
             return ERROR_FILE_NOT_FOUND;
         const auto id = walk(*location->store, location->id, parts);
@@ -350,9 +357,7 @@ LONG RegCloseKey(HKEY key)
 LONG RegQueryValueEx(HKEY key, const char* valueName, DWORD*, DWORD* type, BYTE* data, DWORD* dataSize)
 {
     return guarded([&]() -> LONG {
-        if (!openStore(key, false))
-            return ERROR_FILE_NOT_FOUND;
-        const auto location = locate(key, false);
+        const auto location = locateForRead(key);
         if (!location)
             return ERROR_FILE_NOT_FOUND;
         const auto value = location->store->value(location->id, valueNameOf(valueName));
@@ -390,9 +395,7 @@ LONG RegEnumKeyEx(HKEY key, DWORD index, char* name, DWORD* nameSize, DWORD*, ch
     return guarded([&]() -> LONG {
         if (!name || !nameSize)
             return ERROR_INVALID_PARAMETER;
-        if (!openStore(key, false))
-            return ERROR_NO_MORE_ITEMS;
-        const auto location = locate(key, false);
+        const auto location = locateForRead(key);
         if (!location)
             return ERROR_NO_MORE_ITEMS;
         const auto child = location->store->childAt(location->id, index);
@@ -419,9 +422,7 @@ LONG RegEnumValue(HKEY key, DWORD index, char* name, DWORD* nameSize, DWORD*, DW
     return guarded([&]() -> LONG {
         if (!name || !nameSize)
             return ERROR_INVALID_PARAMETER;
-        if (!openStore(key, false))
-            return ERROR_NO_MORE_ITEMS;
-        const auto location = locate(key, false);
+        const auto location = locateForRead(key);
         if (!location)
             return ERROR_NO_MORE_ITEMS;
         const auto value = location->store->valueAt(location->id, index);
@@ -554,9 +555,7 @@ LONG listSubkeys(HKEY key, std::vector<std::string>& names)
 {
     names.clear();
     return guarded([&]() -> LONG {
-        if (!openStore(key, false))
-            return ERROR_SUCCESS;
-        if (const auto location = locate(key, false))
+        if (const auto location = locateForRead(key))
             names = location->store->children(location->id);
         return ERROR_SUCCESS;
     });
@@ -566,9 +565,7 @@ LONG listValues(HKEY key, std::vector<NamedValue>& list)
 {
     list.clear();
     return guarded([&]() -> LONG {
-        if (!openStore(key, false))
-            return ERROR_SUCCESS;
-        if (const auto location = locate(key, false))
+        if (const auto location = locateForRead(key))
             for (auto& value : location->store->valueList(location->id))
                 list.push_back(NamedValue{std::move(value.name), value.type, std::move(value.data)});
         return ERROR_SUCCESS;
