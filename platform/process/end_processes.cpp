@@ -1,10 +1,11 @@
 #include "process/process.h"
 
+#include "base/atomic_file.h"
+#include "base/error.h"
 #include "base/text.h"
 
 #include <cerrno>
 #include <csignal>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -18,18 +19,14 @@ namespace {
 // The kernel keeps at most 15 bytes of the name in /proc/PID/comm.
 constexpr std::size_t kCommLength = 15;
 
+// A /proc file of a process that may end at any moment: empty when it cannot be read.
 std::string readSmallFile(const std::filesystem::path& file)
 {
-    std::string text;
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return text;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
-        text.append(buffer, static_cast<std::size_t>(n));
-    ::close(fd);
-    return text;
+    try {
+        return readWholeFile(file);
+    } catch (const Error&) {
+        return {};
+    }
 }
 
 std::string baseName(std::string_view path)

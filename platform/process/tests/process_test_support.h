@@ -2,10 +2,12 @@
 // guard that kills started programs when a test fails half-way.
 #pragma once
 
+#include "base/atomic_file.h"
+#include "base/error.h"
+
 #include <chrono>
 #include <csignal>
 #include <filesystem>
-#include <fcntl.h>
 #include <functional>
 #include <unistd.h>
 #include <string>
@@ -32,18 +34,14 @@ inline bool waitFor(const std::function<bool()>& condition,
     return true;
 }
 
+// The file's bytes; empty while it does not exist or cannot be read.
 inline std::string slurp(const std::filesystem::path& file)
 {
-    std::string text;
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return text;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
-        text.append(buffer, static_cast<std::size_t>(n));
-    ::close(fd);
-    return text;
+    try {
+        return readWholeFile(file);
+    } catch (const Error&) {
+        return {};
+    }
 }
 
 // True while /proc holds the process in any state but zombie.
