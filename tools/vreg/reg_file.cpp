@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <optional>
 
 using namespace vantor;
 
@@ -211,18 +212,26 @@ private:
         return text.size() >= prefix.size() && iequalsAscii(text.substr(0, prefix.size()), prefix);
     }
 
-    DWORD dword(std::string_view digits) const
+    // One to eight hex digits as a number; nothing for anything else.
+    static std::optional<DWORD> hexNumber(std::string_view digits)
     {
-        digits = trim(digits);
         if (digits.empty() || digits.size() > 8)
-            fail("dword: needs one to eight hex digits");
+            return std::nullopt;
         DWORD value = 0;
         for (char c : digits) {
             if (!std::isxdigit(static_cast<unsigned char>(c)))
-                fail("dword: needs one to eight hex digits");
+                return std::nullopt;
             value = value * 16 + static_cast<DWORD>(std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : (std::tolower(c) - 'a' + 10));
         }
         return value;
+    }
+
+    DWORD dword(std::string_view digits) const
+    {
+        const auto value = hexNumber(trim(digits));
+        if (!value)
+            fail("dword: needs one to eight hex digits");
+        return *value;
     }
 
     // hex:.. or hex(N):..
@@ -232,15 +241,10 @@ private:
         entry.type = REG_BINARY;
         if (!text.empty() && text.front() == '(') {
             const std::size_t close = text.find(')');
-            if (close == std::string_view::npos || close == 1 || close > 9)
+            const auto type = close == std::string_view::npos ? std::nullopt : hexNumber(text.substr(1, close - 1));
+            if (!type)
                 fail("bad hex(type)");
-            DWORD type = 0;
-            for (char c : text.substr(1, close - 1)) {
-                if (!std::isxdigit(static_cast<unsigned char>(c)))
-                    fail("bad hex(type)");
-                type = type * 16 + static_cast<DWORD>(std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : (std::tolower(c) - 'a' + 10));
-            }
-            entry.type = type;
+            entry.type = *type;
             text.remove_prefix(close + 1);
         }
         if (text.empty() || text.front() != ':')
