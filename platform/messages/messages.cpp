@@ -80,6 +80,16 @@ bool writeAll(int fd, const std::string& bytes)
     return true;
 }
 
+// The file of VANTOR_MESSAGES=log:FILE; nothing for any other setting.
+std::optional<std::string> logFileSetting()
+{
+    const char* mode = std::getenv("VANTOR_MESSAGES");
+    const std::string_view setting = mode ? mode : "";
+    if (setting.size() > 4 && setting.substr(0, 4) == "log:")
+        return std::string(setting.substr(4));
+    return std::nullopt;
+}
+
 // Headless service: every message becomes one line, in FILE (log mode) or on stderr. Lines are
 // "time TAB kind TAB caption TAB text TAB buttons TAB icon TAB answer" with backslash, newline,
 // carriage return and tab escaped as \\ \n \r \t, written with one append so that processes
@@ -107,17 +117,14 @@ private:
         std::string line = utcTimestamp() + '\t' + std::string(kind) + '\t' + escapeField(caption) + '\t' +
                            escapeField(text) + '\t' + std::string(buttons) + '\t' + std::string(icon) + '\t' +
                            std::string(answer) + '\n';
-        const char* mode = std::getenv("VANTOR_MESSAGES");
-        std::string_view setting = mode ? mode : "";
-        if (setting.substr(0, 4) == "log:" && setting.size() > 4) {
-            std::string file(setting.substr(4));
-            int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+        if (const auto file = logFileSetting()) {
+            int fd = ::open(file->c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
             bool written = fd >= 0 && writeAll(fd, line);
             if (fd >= 0)
                 ::close(fd);
             if (written)
                 return;
-            writeAll(2, "message log " + file + " cannot be written; message follows\n");
+            writeAll(2, "message log " + *file + " cannot be written; message follows\n");
         }
         writeAll(2, "message: " + line);
     }
@@ -129,10 +136,7 @@ std::shared_ptr<MessageService> g_installed;
 bool headlessRequested()
 {
     const char* mode = std::getenv("VANTOR_MESSAGES");
-    if (!mode)
-        return false;
-    std::string_view setting = mode;
-    return setting == "stderr" || (setting.size() > 4 && setting.substr(0, 4) == "log:");
+    return (mode && std::string_view(mode) == "stderr") || logFileSetting();
 }
 
 } // namespace
