@@ -4,38 +4,21 @@
 // generated into build/fixtures/sample-large on first use, or taken from VANTOR_BENCH_CATALOGUE.
 #include "core/catalogue_database.h"
 #include "core/search_records.h"
-#include "sample_generator.h"
+#include "large_sample.h"
 
 #include "messages/messages.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 namespace {
 
-std::filesystem::path largeCatalogue()
-{
-    if (const char* file = std::getenv("VANTOR_BENCH_CATALOGUE"))
-        return file;
-    const auto file = std::filesystem::path(VANTOR_DEFAULT_BUILD_DIR) / "fixtures" / "sample-large" / "KVO-01-00.MDB";
-    if (!std::filesystem::exists(file)) {
-        const auto start = std::chrono::steady_clock::now();
-        sampledata::SampleOptions options;
-        options.large = true;
-        const auto counts = sampledata::writeCatalogue(file, options);
-        std::fprintf(stderr, "generated %s: %ld part lines, %ld part numbers in %.1f s\n", file.c_str(), counts.lines,
-                     counts.parts,
-                     std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    return file;
-}
+using bench::largeCatalogue;
 
 // Part numbers spread over the catalogue, read with plain SQLite so that the searches find them.
 std::vector<std::string> samplePartNumbers(const std::filesystem::path& file)
