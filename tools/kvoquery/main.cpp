@@ -17,30 +17,7 @@ namespace {
 
 using kvoquery::NumberOption;
 using kvoquery::Options;
-
-std::string field(const std::string& text)
-{
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\\': out += "\\\\"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
-
-template <typename... Fields>
-void printRow(const Fields&... fields)
-{
-    std::string line;
-    ((line += field(fields), line += '\t'), ...);
-    line.back() = '\n';
-    std::fputs(line.c_str(), stdout);
-}
+using kvoquery::PrintFields;
 
 std::string text(long n)
 {
@@ -81,7 +58,7 @@ void listModels(kvo::CCatalogueDatabase& db)
     std::vector<kvo::CModelRecord> models;
     db.FillModelList(false, models);
     for (const auto& m : models)
-        printRow(text(m.m_modelNo), m.m_name, text(m.m_fromYear), text(m.m_toYear));
+        PrintFields({text(m.m_modelNo), m.m_name, text(m.m_fromYear), text(m.m_toYear)});
 }
 
 void listGroups(kvo::CCatalogueDatabase& db, const Options& options)
@@ -89,7 +66,7 @@ void listGroups(kvo::CCatalogueDatabase& db, const Options& options)
     kvo::CGroupRecord group;
     group.m_catalogue = static_cast<short>(*NumberOption(options, "model", true));
     for (bool more = db.GetFirstGroup(&group); more; more = db.GetNextGroup(&group))
-        printRow(text(group.m_group), group.m_groupName, group.m_description);
+        PrintFields({text(group.m_group), group.m_groupName, group.m_description});
 }
 
 void listSections(kvo::CCatalogueDatabase& db, const Options& options)
@@ -109,8 +86,8 @@ void listSections(kvo::CCatalogueDatabase& db, const Options& options)
         s.m_group = g;
         s.m_modelYear = year;
         for (bool more = db.GetFirstSection(&s); more; more = db.GetNextSection(&s))
-            printRow(text(s.m_catalogue), text(s.m_group), text(s.m_section), s.m_imageNo, s.m_heading1,
-                     s.m_heading2, s.m_usage, s.m_notes, db.GetSectionYearText());
+            PrintFields({text(s.m_catalogue), text(s.m_group), text(s.m_section), s.m_imageNo, s.m_heading1,
+                         s.m_heading2, s.m_usage, s.m_notes, db.GetSectionYearText()});
     }
 }
 
@@ -123,8 +100,8 @@ void listLines(kvo::CCatalogueDatabase& db, const Options& options)
     applyFilter(db, options);
     db.SetYear(static_cast<short>(*NumberOption(options, "year", true)));
     for (bool more = db.GetFirstLine(&line); more; more = db.GetNextLine(&line))
-        printRow(text(line.m_lineNo), line.m_position, line.m_partNo, line.m_quantity, line.m_dots,
-                 line.m_description, line.m_usage, line.m_allNotes, line.m_supplDesc, text(line.m_functionCode));
+        PrintFields({text(line.m_lineNo), line.m_position, line.m_partNo, line.m_quantity, line.m_dots,
+                     line.m_description, line.m_usage, line.m_allNotes, line.m_supplDesc, text(line.m_functionCode)});
 }
 
 int run(const Options& options)
