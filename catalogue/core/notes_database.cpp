@@ -95,6 +95,35 @@ bool isReady(const std::unique_ptr<Set>& set)
     return set && set->IsOpen();
 }
 
+// The notes of a catalogue group changed since the note's date, first and following; the user and
+// the section notes are walked alike.
+template <typename Set, typename Note>
+bool firstDatedNote(const std::unique_ptr<Set>& set, Note* pNote)
+{
+    if (!isReady(set))
+        return false;
+    set->m_CATNOParam = pNote->m_catalogue;
+    set->m_GRPNOParam = pNote->m_group;
+    set->m_CHDATParam = pNote->m_lastChanged;
+    set->Requery();
+    if (set->IsEOF())
+        return false;
+    fillFromRow(pNote, *set);
+    return true;
+}
+
+template <typename Set, typename Note>
+bool nextDatedNote(const std::unique_ptr<Set>& set, Note* pNote)
+{
+    if (!isReady(set) || set->IsEOF())
+        return false;
+    set->MoveNext();
+    if (set->IsEOF())
+        return false;
+    fillFromRow(pNote, *set);
+    return true;
+}
+
 } // namespace
 
 CNotesDatabase::CNotesDatabase() = default;
@@ -181,28 +210,12 @@ bool CNotesDatabase::GetUserNote(CKVOUserNote* pNote)
 
 bool CNotesDatabase::GetFirstUserNote(CKVOUserNote* pNote)
 {
-    if (!isReady(m_pUserNotesDateSet))
-        return false;
-    CUserNotesSet& set = *m_pUserNotesDateSet;
-    set.m_CATNOParam = pNote->m_catalogue;
-    set.m_GRPNOParam = pNote->m_group;
-    set.m_CHDATParam = pNote->m_lastChanged;
-    set.Requery();
-    if (set.IsEOF())
-        return false;
-    fillFromRow(pNote, set);
-    return true;
+    return firstDatedNote(m_pUserNotesDateSet, pNote);
 }
 
 bool CNotesDatabase::GetNextUserNote(CKVOUserNote* pNote)
 {
-    if (!isReady(m_pUserNotesDateSet) || m_pUserNotesDateSet->IsEOF())
-        return false;
-    m_pUserNotesDateSet->MoveNext();
-    if (m_pUserNotesDateSet->IsEOF())
-        return false;
-    fillFromRow(pNote, *m_pUserNotesDateSet);
-    return true;
+    return nextDatedNote(m_pUserNotesDateSet, pNote);
 }
 
 bool CNotesDatabase::GetSectionNote(CKVOSectionNote* pNote)
@@ -224,28 +237,12 @@ bool CNotesDatabase::GetSectionNote(CKVOSectionNote* pNote)
 
 bool CNotesDatabase::GetFirstSectionNote(CKVOSectionNote* pNote)
 {
-    if (!isReady(m_pSectionNotesDateSet))
-        return false;
-    CSectionNotesSet& set = *m_pSectionNotesDateSet;
-    set.m_CATNOParam = pNote->m_catalogue;
-    set.m_GRPNOParam = pNote->m_group;
-    set.m_CHDATParam = pNote->m_lastChanged;
-    set.Requery();
-    if (set.IsEOF())
-        return false;
-    fillFromRow(pNote, set);
-    return true;
+    return firstDatedNote(m_pSectionNotesDateSet, pNote);
 }
 
 bool CNotesDatabase::GetNextSectionNote(CKVOSectionNote* pNote)
 {
-    if (!isReady(m_pSectionNotesDateSet) || m_pSectionNotesDateSet->IsEOF())
-        return false;
-    m_pSectionNotesDateSet->MoveNext();
-    if (m_pSectionNotesDateSet->IsEOF())
-        return false;
-    fillFromRow(pNote, *m_pSectionNotesDateSet);
-    return true;
+    return nextDatedNote(m_pSectionNotesDateSet, pNote);
 }
 
 template <typename Note, typename Set>
