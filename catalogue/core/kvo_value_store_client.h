@@ -67,6 +67,9 @@ public:
 
 protected:
     std::string textOf(const Variant& value) const;
+    // The key's text when it holds a string; nothing for a missing key or a value of another type.
+    // One type query and one read, where a type test followed by GetString would ask twice.
+    std::optional<std::string> storedText(const std::string& key);
     void startServer(const std::string& name);
     void resetStalePickListMirror();
     void putInStoredType(const std::string& key, std::int32_t value, std::int16_t otherwise);

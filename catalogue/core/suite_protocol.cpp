@@ -58,6 +58,15 @@ std::string CKVOValueStoreClient::textOf(const Variant& value) const
     return value.type() == VT_BSTR ? value.bstr() : std::string();
 }
 
+std::optional<std::string> CKVOValueStoreClient::storedText(const std::string& key)
+{
+    if (GetValueType(key) != VT_BSTR)
+        return std::nullopt;
+    Variant value;
+    GetValue(key, value);
+    return vantor::com::toText(value);
+}
+
 std::optional<std::filesystem::path> CKVOValueStoreClient::CheckServerPath(const std::string& path)
 {
     const bool native = path.size() > 1 && path[0] == '/' && path[1] != '/';
@@ -124,7 +133,7 @@ void CKVOValueStoreClient::RegisterClient()
 
     for (const char* service : {kQelService, kPriceService}) {
         const bool qel = service == kQelService;
-        const std::string text = GetValueType(service) == VT_BSTR ? GetString(service) : std::string();
+        const std::string text = storedText(service).value_or(std::string());
         // Our own request key left there by a run that ended without "/END" would otherwise block
         // the service for as long as the store lives.
         const bool staleOwnClaim = text == MakeKeyPath(m_appKey, "Request", qel ? kQelRequest : kPriceRequest);
@@ -138,15 +147,15 @@ void CKVOValueStoreClient::RegisterClient()
             SetupAdvise(service);
     }
 
-    if (GetValueType("NavCurrentLanguage") == VT_BSTR)
-        m_host->SetLanguage(GetString("NavCurrentLanguage"));
+    if (const auto language = storedText("NavCurrentLanguage"))
+        m_host->SetLanguage(*language);
     if (first) {
-        if (GetValueType("NavModel") == VT_BSTR)
-            m_host->SetModel(GetString("NavModel"));
-        if (GetValueType("NavYear") == VT_BSTR)
-            m_host->SetYear(yearOf(GetString("NavYear")));
-        if (GetValueType("NavServCat") == VT_BSTR)
-            PutShort(m_host->SetServcat(GetString("NavServCat")), "HolvaneServCatHits");
+        if (const auto model = storedText("NavModel"))
+            m_host->SetModel(*model);
+        if (const auto year = storedText("NavYear"))
+            m_host->SetYear(yearOf(*year));
+        if (const auto category = storedText("NavServCat"))
+            PutShort(m_host->SetServcat(*category), "HolvaneServCatHits");
     }
     const std::int16_t hideType = GetValueType("HolvaneHide");
     const bool hideTakenOver = hideType == VT_I4 || (first && hideType == VT_I2);
@@ -179,8 +188,8 @@ void CKVOValueStoreClient::RegisterClient()
     resetStalePickListMirror();
 
     bool announce = true;
-    if (GetValueType(MakeKeyPath(m_appKey, "Action", "Hide")) == VT_BSTR) {
-        const bool hidden = GetAppString("Action", "Hide") == "True";
+    if (const auto hide = storedText(MakeKeyPath(m_appKey, "Action", "Hide"))) {
+        const bool hidden = *hide == "True";
         // A "True" that an earlier run left behind would hide the window of a user who has just
         // started the program; only a host (an automation start, or its hide key above) hides it.
         const bool stale = hidden && !hideTakenOver && !m_host->IsAutomationStart();
@@ -313,9 +322,8 @@ bool CKVOValueStoreClient::claimService(const std::string& serviceKey, const std
     // Another client's request key, or our own claim of this run that is not yet answered, holds
     // the service. Our own key while we hold no claim was left by a run that ended without "/END"
     // and counts as free. A key with no text (none, or a value of another type) is free.
-    if (GetValueType(serviceKey) == VT_BSTR) {
-        const std::string current = GetString(serviceKey);
-        if (current != "/READY" && !(current == ownRequest && requestKey.empty()))
+    if (const auto current = storedText(serviceKey)) {
+        if (*current != "/READY" && !(*current == ownRequest && requestKey.empty()))
             return false;
     }
     requestKey = ownRequest;
