@@ -233,14 +233,18 @@ void CKVOPickList::AddToQuantity(const CKVOTextline& line, int delta)
     m_store->PutAppShort(static_cast<std::int16_t>(m_store->GetAppShort(key, "Qty") + delta), key, "Qty");
 }
 
+void CKVOPickList::ClearStoreEntries(CKVOValueStoreClient& store)
+{
+    for (int k = store.GetAppShort("PickList", "Length") - 1; k >= 0; --k)
+        for (const char* field : kEntryFields)
+            store.DeleteAppKey(MakeStoreKey(k), field);
+    store.PutAppShort(0, "PickList", "Length");
+}
+
 void CKVOPickList::Clear()
 {
-    if (m_store) {
-        for (int k = GetStoreLength() - 1; k >= 0; --k)
-            for (const char* field : kEntryFields)
-                m_store->DeleteAppKey(MakeStoreKey(k), field);
-        m_store->PutAppShort(0, "PickList", "Length");
-    }
+    if (m_store)
+        ClearStoreEntries(*m_store);
     m_shadow.clear();
     m_shadowLoaded = m_store != nullptr;
     RemoveAll();

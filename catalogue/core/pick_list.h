@@ -57,6 +57,8 @@ public:
     std::string GetStorePartNum(int index);
     int FindStoreIndex(const std::string& partNo);
     void RemoveStoreEntry(int index);
+    // Deletes every entry of a client's mirror, last first, and sets its length to 0.
+    static void ClearStoreEntries(CKVOValueStoreClient& store);
 
     static bool IsSamePick(const CKVOTextline& a, const CKVOTextline& b);
 

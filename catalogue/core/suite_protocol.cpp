@@ -27,8 +27,6 @@ const char* const kQelService = "QEL/Service/QueryPartsNum";
 const char* const kPriceService = "Valmar/Service/QueryPartsNum";
 const char* const kQelRequest = "QELQueryPartsNum";
 const char* const kPriceRequest = "KWQueryPartsNum";
-// Keep in step with the mirror's entry fields in pick_list.cpp.
-const char* const kPickListEntryFields[] = {"Descr", "PartNum", "Qty", "Bookmark"};
 const char* const kHostKeys[] = {"HolvaneWnd", "NavModel", "NavYear", "NavServCat",
                                  "NavGotoSC",  "HolvaneHide", "HolvaneQuit"};
 
@@ -117,10 +115,7 @@ void CKVOValueStoreClient::resetStalePickListMirror()
     // list is still empty when it registers.
     if (GetValueType(MakeKeyPath(m_appKey, "PickList", "Length")) == 0)
         return;
-    for (int k = GetAppShort("PickList", "Length") - 1; k >= 0; --k)
-        for (const char* field : kPickListEntryFields)
-            DeleteAppKey(CKVOPickList::MakeStoreKey(k), field);
-    PutAppShort(0, "PickList", "Length");
+    CKVOPickList::ClearStoreEntries(*this);
 }
 
 void CKVOValueStoreClient::RegisterClient()
