@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string_view>
 
 namespace vantor::testing {
 
@@ -16,5 +17,8 @@ std::filesystem::path sourceDir();
 
 // A built program under build/bin.
 std::filesystem::path program(const char* name);
+
+// Writes a fixture file byte for byte, creating the folders on its way.
+void writeFile(const std::filesystem::path& file, std::string_view bytes);
 
 } // namespace vantor::testing

@@ -5,20 +5,14 @@
 #include "testing/test_prefix.h"
 
 #include <cerrno>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <string>
 
 namespace fs = std::filesystem;
 using vantor::testing::prefix;
+using vantor::testing::writeFile;
 
 namespace {
-
-void writeBytes(const fs::path& file, const std::string& bytes)
-{
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << bytes;
-}
 
 // A file with the quirks the readers must cope with: a key before any section, a section named
 // twice, a key named twice, quotes, comments, blanks, mixed line ends.
@@ -51,7 +45,7 @@ protected:
     void SetUp() override
     {
         m_file = prefix() / "drive_c" / "TOVI" / "KVO" / "sample.ini";
-        writeBytes(m_file, kSample);
+        writeFile(m_file, kSample);
     }
     std::string read(const char* section, const char* key, const char* def)
     {
@@ -191,7 +185,7 @@ TEST(IniOddFileTest, DamagedOrUnusualFilesReadWhatTheyCan)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const fs::path file = prefix() / "odd.ini";
-        writeBytes(file, c.bytes);
+        writeFile(file, c.bytes);
         EXPECT_EQ(vantor::ini::readString(file.string(), c.section, c.key, "<default>"), c.expected);
         char buffer[32];
         vantor::GetPrivateProfileString(c.section, c.key, "<default>", buffer, sizeof buffer, file.c_str());
@@ -204,7 +198,7 @@ TEST(IniOddFileTest, UnreadableFilesAreErrorsInCppAndDefaultsInWindowsForm)
     const fs::path folder = prefix() / "folder.ini";
     fs::create_directories(folder);
     const fs::path big = prefix() / "big.ini";
-    writeBytes(big, "[S]\r\nk=v\r\n" + std::string(vantor::kMaxIniFileBytes, ';'));
+    writeFile(big, "[S]\r\nk=v\r\n" + std::string(vantor::kMaxIniFileBytes, ';'));
     struct Case {
         fs::path file;
         int code;
@@ -228,7 +222,7 @@ TEST(IniOddFileTest, UnreadableFilesAreErrorsInCppAndDefaultsInWindowsForm)
 
 TEST(IniOddFileTest, BareFileNameMeansTheWindowsFolder)
 {
-    writeBytes(prefix() / "drive_c" / "windows" / "win.ini", "[Desktop]\r\nWallpaper=none\r\n");
+    writeFile(prefix() / "drive_c" / "windows" / "win.ini", "[Desktop]\r\nWallpaper=none\r\n");
     EXPECT_EQ(vantor::ini::readString("WIN.INI", "desktop", "wallpaper"), "none");
 }
 

@@ -6,7 +6,6 @@
 #include "testing/test_prefix.h"
 
 #include <cerrno>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
@@ -17,14 +16,9 @@
 
 namespace fs = std::filesystem;
 using vantor::testing::prefix;
+using vantor::testing::writeFile;
 
 namespace {
-
-void writeBytes(const fs::path& file, const std::string& bytes)
-{
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << bytes;
-}
 
 std::string readBytes(const fs::path& file)
 {
@@ -72,7 +66,7 @@ TEST(IniWriteTest, ChangesOnlyTheLinesItWrites)
     const fs::path file = prefix() / "drive_c" / "WEXOBAR" / "WexoBar.INI";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        writeBytes(file, kToolbar);
+        writeFile(file, kToolbar);
         EXPECT_TRUE(vantor::WritePrivateProfileString(c.section, c.key, c.value, "c:\\wexobar\\wexobar.ini"));
         EXPECT_EQ(readBytes(file), c.expected);
     }
@@ -95,7 +89,7 @@ TEST(IniWriteTest, LastLineWithoutLineEndGetsOneBeforeNewText)
     const fs::path file = prefix() / "end.ini";
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.section) + "/" + c.key);
-        writeBytes(file, "[A]\r\nx=1");
+        writeFile(file, "[A]\r\nx=1");
         ASSERT_TRUE(vantor::WritePrivateProfileString(c.section, c.key, c.value, file.c_str()));
         EXPECT_EQ(readBytes(file), c.expected);
     }
@@ -130,7 +124,7 @@ TEST(IniWriteTest, WindowsCodePageFileStaysInItsEncoding)
 {
     const fs::path file = prefix() / "legacy.ini";
     const std::string original = "[G\xC9N\xC9RAL]\r\nNom=Caf\xE9\r\n";
-    writeBytes(file, original);
+    writeFile(file, original);
     vantor::ini::write(file.string(), "g\xC3\xA9n\xC3\xA9ral", "Ville", "Z\xC3\xBCrich \xE2\x82\xAC");
     EXPECT_EQ(readBytes(file), original + "Ville=Z\xFCrich \x80\r\n");
     EXPECT_EQ(vantor::ini::readString(file.string(), "G\xC3\x89N\xC3\x89RAL", "ville"), "Z\xC3\xBCrich \xE2\x82\xAC");
@@ -166,7 +160,7 @@ TEST(IniWriteTest, RefusesTextThatWouldChangeTheFileStructure)
     };
     const fs::path file = prefix() / "keep.ini";
     const std::string original = "[S]\r\nk=old\r\n";
-    writeBytes(file, original);
+    writeFile(file, original);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_THROW(vantor::ini::write(file.string(), c.section, c.key, c.value), vantor::Error);
@@ -182,7 +176,7 @@ TEST(IniWriteTest, FailedWriteLeavesTheOldFile)
 {
     const fs::path file = prefix() / "old.ini";
     const std::string original = "[S]\r\nk=old\r\n";
-    writeBytes(file, original);
+    writeFile(file, original);
     std::string offered;
     const vantor::ini::FileWriter failing = [&](const fs::path& target, std::string_view bytes) {
         EXPECT_EQ(target, file);
@@ -222,7 +216,7 @@ TEST(IniWriteTest, ReadOnlyFolderRefusesTheWriteAndKeepsTheFile)
         GTEST_SKIP() << "root writes into read-only folders";
     const fs::path dir = prefix() / "ro";
     const fs::path file = dir / "x.ini";
-    writeBytes(file, "[S]\r\nk=old\r\n");
+    writeFile(file, "[S]\r\nk=old\r\n");
     ::chmod(dir.c_str(), 0500);
     EXPECT_FALSE(vantor::WritePrivateProfileString("S", "k", "new", file.c_str()));
     ::chmod(dir.c_str(), 0700);

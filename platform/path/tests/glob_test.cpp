@@ -3,26 +3,20 @@
 #include "path/path.h"
 #include "testing/test_prefix.h"
 
-#include <fstream>
 #include <gtest/gtest.h>
 #include <string>
 
 namespace fs = std::filesystem;
 using vantor::testing::prefix;
+using vantor::testing::writeFile;
 
 namespace {
-
-void touch(const fs::path& file)
-{
-    fs::create_directories(file.parent_path());
-    std::ofstream(file) << "x";
-}
 
 TEST(GlobTest, DatabasePatternMatchesBothCasesAndKeepsDiskNames)
 {
     const fs::path data = prefix() / "drive_c" / "TOVI" / "KVO" / "Data";
     for (const char* name : {"kvo-0401.mdb", "KVO-0312.MDB", "KVO-0312.LDB", "KVONOTES.MDB", "notes.txt", "xKVO-1.MDB"})
-        touch(data / name);
+        writeFile(data / name, "x");
     fs::create_directories(data / "KVO-OLD.MDB.d");
 
     const std::vector<fs::path> expected = {data / "KVO-0312.MDB", data / "kvo-0401.mdb"};
@@ -40,7 +34,7 @@ TEST(GlobTest, DatabasePatternMatchesBothCasesAndKeepsDiskNames)
 
 TEST(GlobTest, MissingFolderOrEmptyNameGivesNothingAndNulIsAnError)
 {
-    touch(prefix() / "drive_c" / "a" / "b.txt");
+    writeFile(prefix() / "drive_c" / "a" / "b.txt", "x");
     EXPECT_TRUE(vantor::globPath("C:\\nowhere\\*.MDB").empty());
     EXPECT_TRUE(vantor::globPath("C:\\a\\b.txt\\*").empty()); // the "folder" is a file
     EXPECT_TRUE(vantor::globPath("C:\\a\\").empty());

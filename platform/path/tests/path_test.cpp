@@ -6,21 +6,15 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
 
 namespace fs = std::filesystem;
 using vantor::testing::prefix;
+using vantor::testing::writeFile;
 
 namespace {
-
-void touch(const fs::path& file)
-{
-    fs::create_directories(file.parent_path());
-    std::ofstream(file) << "x";
-}
 
 // Sets an environment variable for the life of the object and restores the old state after.
 class ScopedEnv {
@@ -51,8 +45,8 @@ protected:
     void SetUp() override
     {
         m_driveC = prefix() / "drive_c";
-        touch(m_driveC / "TOVI" / "KVO" / "Data" / "KVO-0312.MDB");
-        touch(m_driveC / "TOVI" / "KVO" / "models.ini");
+        writeFile(m_driveC / "TOVI" / "KVO" / "Data" / "KVO-0312.MDB", "x");
+        writeFile(m_driveC / "TOVI" / "KVO" / "models.ini", "x");
     }
     fs::path m_driveC;
 };
@@ -148,14 +142,14 @@ TEST_F(PathTest, ExactNamePreferredElseSmallestCaseInsensitiveMatch)
 
 TEST_F(PathTest, NonAsciiNamesMatchWithoutCase)
 {
-    touch(m_driveC / "Überblick" / "Éditions.TXT");
+    writeFile(m_driveC / "Überblick" / "Éditions.TXT", "x");
     EXPECT_EQ(vantor::nativePath("C:\\überblick\\éditions.txt"), m_driveC / "Überblick" / "Éditions.TXT");
 }
 
 TEST_F(PathTest, OtherDrivesFollowTheirVariableOrThePrefix)
 {
     const fs::path cdrom = prefix() / "media" / "cdrom";
-    touch(cdrom / "SETUP" / "Setup.exe");
+    writeFile(cdrom / "SETUP" / "Setup.exe", "x");
     ScopedEnv drive("VANTOR_DRIVE_D", cdrom.string());
     EXPECT_EQ(vantor::driveFolder('d'), cdrom);
     EXPECT_EQ(vantor::nativePath("D:\\setup\\SETUP.EXE"), cdrom / "SETUP" / "Setup.exe");
