@@ -143,20 +143,37 @@ const std::vector<std::string>& CKVOPickList::storePartNums(std::int16_t length)
     return m_shadow;
 }
 
-int CKVOPickList::FindStoreIndex(const std::string& partNo)
+int CKVOPickList::storeIndexOf(const std::string& partNo, std::int16_t length)
 {
-    if (!m_store)
-        return -1;
-    const auto& partNums = storePartNums(GetStoreLength());
+    const auto& partNums = storePartNums(length);
     const auto it = std::find(partNums.begin(), partNums.end(), partNo);
     return it == partNums.end() ? -1 : static_cast<int>(it - partNums.begin());
+}
+
+int CKVOPickList::FindStoreIndex(const std::string& partNo)
+{
+    return m_store ? storeIndexOf(partNo, GetStoreLength()) : -1;
 }
 
 void CKVOPickList::RemoveStoreEntry(int index)
 {
     if (index == -1 || !m_store)
         return;
+    removeStoreEntry(index, GetStoreLength());
+}
+
+void CKVOPickList::removeFromStore(const std::string& partNo)
+{
+    if (!m_store)
+        return;
     const std::int16_t length = GetStoreLength();
+    const int index = storeIndexOf(partNo, length);
+    if (index != -1)
+        removeStoreEntry(index, length);
+}
+
+void CKVOPickList::removeStoreEntry(int index, std::int16_t length)
+{
     storePartNums(length);
     for (int j = index; j <= length - 2; ++j) {
         const std::string from = MakeStoreKey(j + 1);
@@ -178,12 +195,12 @@ void CKVOPickList::RemoveStoreEntry(int index)
 CKVOTextline* CKVOPickList::PublishItem(const CKVOTextline& line)
 {
     if (m_store) {
-        const int index = FindStoreIndex(line.m_partNo);
+        const std::int16_t length = GetStoreLength();
+        const int index = storeIndexOf(line.m_partNo, length);
         if (index != -1) {
             const std::string key = MakeStoreKey(index);
             m_store->PutAppShort(static_cast<std::int16_t>(m_store->GetAppShort(key, "Qty") + 1), key, "Qty");
         } else {
-            const std::int16_t length = GetStoreLength();
             const std::string key = MakeStoreKey(length);
             m_store->PutAppString(line.m_description, key, "Descr");
             m_store->PutAppString(line.m_partNo, key, "PartNum");
@@ -200,24 +217,25 @@ bool CKVOPickList::RemoveItem(POSITION position)
 {
     if (!position)
         return false;
-    RemoveStoreEntry(FindStoreIndex(position->m_partNo));
+    removeFromStore(position->m_partNo);
     return DeleteItemAt(position);
 }
 
 bool CKVOPickList::RemoveLine(const CKVOTextline& line)
 {
-    RemoveStoreEntry(FindStoreIndex(line.m_partNo));
+    removeFromStore(line.m_partNo);
     return DeleteLine(line);
 }
 
 bool CKVOPickList::DecrementLine(const CKVOTextline& line)
 {
-    const int index = FindStoreIndex(line.m_partNo);
+    const std::int16_t length = GetStoreLength();
+    const int index = m_store ? storeIndexOf(line.m_partNo, length) : -1;
     if (index != -1) {
         const std::string key = MakeStoreKey(index);
         const auto qty = static_cast<std::int16_t>(m_store->GetAppShort(key, "Qty") - 1);
         if (qty <= 0)
-            RemoveStoreEntry(index);
+            removeStoreEntry(index, length);
         else
             m_store->PutAppShort(qty, key, "Qty");
     }

@@ -73,6 +73,11 @@ private:
     // own writes, so that finding an entry costs no store reads per entry. Read again whenever
     // the stored length no longer matches.
     const std::vector<std::string>& storePartNums(std::int16_t length);
+    // The mirror operations on a stored length read once by the caller: each read of the length
+    // is a round trip to the store.
+    int storeIndexOf(const std::string& partNo, std::int16_t length);
+    void removeStoreEntry(int index, std::int16_t length);
+    void removeFromStore(const std::string& partNo);
 
     CKVOValueStoreClient* m_store;
     ItemList m_items;
