@@ -48,12 +48,6 @@ bool digitCount(char c, std::size_t& count)
                         "not a valid pick-list file: " + what + " at byte " + std::to_string(offset));
 }
 
-// Texts are written as UTF-8; files from older installations hold Windows-1252 bytes.
-std::string fileText(std::string_view value)
-{
-    return vantor::isValidUtf8(value) ? std::string(value) : vantor::cp1252ToUtf8(value);
-}
-
 std::int32_t fileInteger(std::string_view value, std::size_t offset)
 {
     if (value.empty() || value.size() > 8 || !allHex(value))
@@ -148,21 +142,22 @@ PickFileContents ParsePickListFile(std::string_view bytes)
         if (first && id != kPickBeginOfFile)
             malformed("file not beginning with the begin-of-file field", offset);
         first = false;
+        // Texts are written as UTF-8; files from older installations hold Windows-1252 bytes.
         switch (id) {
-        case kPickLanguage: contents.language = fileText(value); break;
+        case kPickLanguage: contents.language = vantor::decodeLegacyText(value); break;
         case kPickCatNo: record.m_catalogue = static_cast<std::int16_t>(fileInteger(value, offset)); break;
         case kPickGroupNo: record.m_group = static_cast<std::int16_t>(fileInteger(value, offset)); break;
-        case kPickGroupName: record.m_groupName = fileText(value); break;
+        case kPickGroupName: record.m_groupName = vantor::decodeLegacyText(value); break;
         case kPickSectionNo: record.m_section = static_cast<std::int16_t>(fileInteger(value, offset)); break;
         case kPickLineNo: record.m_lineNo = static_cast<std::int16_t>(fileInteger(value, offset)); break;
-        case kPickPos: record.m_position = fileText(value); break;
-        case kPickPartNo: record.m_partNo = fileText(value); break;
-        case kPickQuantity: record.m_quantity = fileText(value); break;
-        case kPickDots: record.m_dots = fileText(value); break;
-        case kPickDescription: record.m_description = fileText(value); break;
-        case kPickUsage: record.m_usage = fileText(value); break;
-        case kPickSupplDesc: record.m_supplDesc = fileText(value); break;
-        case kPickAllNotes: record.m_allNotes = fileText(value); break;
+        case kPickPos: record.m_position = vantor::decodeLegacyText(value); break;
+        case kPickPartNo: record.m_partNo = vantor::decodeLegacyText(value); break;
+        case kPickQuantity: record.m_quantity = vantor::decodeLegacyText(value); break;
+        case kPickDots: record.m_dots = vantor::decodeLegacyText(value); break;
+        case kPickDescription: record.m_description = vantor::decodeLegacyText(value); break;
+        case kPickUsage: record.m_usage = vantor::decodeLegacyText(value); break;
+        case kPickSupplDesc: record.m_supplDesc = vantor::decodeLegacyText(value); break;
+        case kPickAllNotes: record.m_allNotes = vantor::decodeLegacyText(value); break;
         case kPickOrderQuantity: record.m_orderQuantity = fileInteger(value, offset); break;
         case kPickEndOfRecord:
             contents.lines.push_back(record);
