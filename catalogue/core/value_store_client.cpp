@@ -118,37 +118,34 @@ HRESULT CValueStoreClient::RemoveAdvise(const std::string& key)
     return result;
 }
 
+std::optional<Variant> CValueStoreClient::readPresent(const std::string& key)
+{
+    if (GetValueType(key) == 0)
+        return std::nullopt;
+    Variant value;
+    GetValue(key, value);
+    return value;
+}
+
 std::string CValueStoreClient::GetString(const std::string& p1, const std::string& p2, const std::string& p3,
                                          const std::string& p4, const std::string& p5)
 {
-    const std::string key = MakeKeyPath(p1, p2, p3, p4, p5);
-    if (GetValueType(key) == 0)
-        return {};
-    Variant value;
-    GetValue(key, value);
-    return vantor::com::toText(value);
+    const auto value = readPresent(MakeKeyPath(p1, p2, p3, p4, p5));
+    return value ? vantor::com::toText(*value) : std::string();
 }
 
 std::int16_t CValueStoreClient::GetShort(const std::string& p1, const std::string& p2, const std::string& p3,
                                          const std::string& p4, const std::string& p5)
 {
-    const std::string key = MakeKeyPath(p1, p2, p3, p4, p5);
-    if (GetValueType(key) == 0)
-        return 0;
-    Variant value;
-    GetValue(key, value);
-    return vantor::com::toShort(value);
+    const auto value = readPresent(MakeKeyPath(p1, p2, p3, p4, p5));
+    return value ? vantor::com::toShort(*value) : std::int16_t{0};
 }
 
 bool CValueStoreClient::GetBool(const std::string& p1, const std::string& p2, const std::string& p3,
                                 const std::string& p4, const std::string& p5)
 {
-    const std::string key = MakeKeyPath(p1, p2, p3, p4, p5);
-    if (GetValueType(key) == 0)
-        return false;
-    Variant value;
-    GetValue(key, value);
-    return vantor::com::toBool(value);
+    const auto value = readPresent(MakeKeyPath(p1, p2, p3, p4, p5));
+    return value && vantor::com::toBool(*value);
 }
 
 HRESULT CValueStoreClient::PutString(const std::string& value, const std::string& p1, const std::string& p2,

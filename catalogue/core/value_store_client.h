@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace kvo {
@@ -90,6 +91,8 @@ protected:
     // True when the store answered; a transport failure marks the client broken.
     bool storeAnswered(HRESULT result);
     bool usable() const { return m_store && !m_broken; }
+    // The key's value, or nothing when the store holds no such key.
+    std::optional<Variant> readPresent(const std::string& key);
 
     std::string m_appKey;
     bool m_broken = false;
