@@ -202,16 +202,24 @@ int watch(ValueStore& store, const Options& o)
     return (o.count && !reached) ? 3 : 0;
 }
 
+// Creates a monitor and connects it to the store; 0, or the exit code after reporting the failure.
+int connectMonitor(Monitor& m, const std::string& storeName)
+{
+    if (HRESULT hr = Monitor::create(m); com::failed(hr))
+        return fail("creating a monitor", hr);
+    Status status = vsConnectFailed;
+    if (HRESULT hr = m.connect(Variant::fromBstr(storeName), status); com::failed(hr) || status != vsOK)
+        return fail("connecting the monitor", com::failed(hr) ? hr : com::E_FAIL);
+    return 0;
+}
+
 int monitor(ValueStore& store, const Options& o)
 {
     Monitor m;
-    if (HRESULT hr = Monitor::create(m); com::failed(hr))
-        return fail("creating a monitor", hr);
+    if (const int failure = connectMonitor(m, o.store))
+        return failure;
     MonitorSink sink;
     std::uint32_t cookie = 0;
-    Status status = vsConnectFailed;
-    if (HRESULT hr = m.connect(Variant::fromBstr(o.store), status); com::failed(hr) || status != vsOK)
-        return fail("connecting the monitor", com::failed(hr) ? hr : com::E_FAIL);
     if (HRESULT hr = m.advise(sink, cookie); com::failed(hr))
         return fail("advise", hr);
     if (HRESULT hr = m.start(); com::failed(hr))
@@ -271,12 +279,9 @@ int run(const Options& o)
     }
     if (o.command == "list" && o.operands.empty()) {
         Monitor m;
-        Status status = vsConnectFailed;
+        if (const int failure = connectMonitor(m, o.store))
+            return failure;
         std::string listing;
-        if (HRESULT hr = Monitor::create(m); com::failed(hr))
-            return fail("creating a monitor", hr);
-        if (HRESULT hr = m.connect(Variant::fromBstr(o.store), status); com::failed(hr) || status != vsOK)
-            return fail("connecting the monitor", com::failed(hr) ? hr : com::E_FAIL);
         if (HRESULT hr = m.valueInfo(vsSimpleStrings, listing); com::failed(hr))
             return fail("list", hr, m.lastError());
         std::fwrite(listing.data(), 1, listing.size(), stdout);
