@@ -166,6 +166,15 @@ HRESULT Session::roundTrip(std::uint16_t type, std::string_view payload, wire::F
     return S_OK;
 }
 
+HRESULT Session::statusCall(std::uint16_t type, std::string_view payload)
+{
+    wire::Frame reply;
+    HRESULT result = roundTrip(type, payload, reply);
+    if (result == S_OK)
+        result = wire::Reader(reply.payload).i32();
+    return result;
+}
+
 HRESULT Session::createInstance(const Guid& classId, const Guid& interfaceId, ObjectRef& out)
 {
     wire::Writer w;
@@ -257,12 +266,7 @@ HRESULT Session::unadvise(std::uint32_t handle, std::uint32_t cookie)
 {
     wire::Writer w;
     w.u32(handle).u32(cookie);
-    wire::Frame reply;
-    HRESULT result = roundTrip(wire::kUnadvise, w.data(), reply);
-    if (result == S_OK) {
-        wire::Reader in(reply.payload);
-        result = in.i32();
-    }
+    const HRESULT result = statusCall(wire::kUnadvise, w.data());
     if (auto it = m_tokenOfCookie.find({handle, cookie}); it != m_tokenOfCookie.end()) {
         m_sinks.erase(it->second);
         m_tokenOfCookie.erase(it);
@@ -274,22 +278,14 @@ HRESULT Session::release(std::uint32_t handle)
 {
     wire::Writer w;
     w.u32(handle).u32(1);
-    wire::Frame reply;
-    HRESULT result = roundTrip(wire::kRelease, w.data(), reply);
-    if (result == S_OK)
-        result = wire::Reader(reply.payload).i32();
-    return result;
+    return statusCall(wire::kRelease, w.data());
 }
 
 HRESULT Session::lockServer(bool lock)
 {
     wire::Writer w;
     w.u8(lock ? 1 : 0);
-    wire::Frame reply;
-    HRESULT result = roundTrip(wire::kLockServer, w.data(), reply);
-    if (result == S_OK)
-        result = wire::Reader(reply.payload).i32();
-    return result;
+    return statusCall(wire::kLockServer, w.data());
 }
 
 HRESULT Session::dispatchOne(wire::Frame& frame)

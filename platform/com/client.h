@@ -99,6 +99,8 @@ private:
     Session() = default;
     HRESULT open(const std::filesystem::path& socketPath);
     HRESULT roundTrip(std::uint16_t type, std::string_view payload, wire::Frame& reply);
+    // A call whose reply is the server's HRESULT alone.
+    HRESULT statusCall(std::uint16_t type, std::string_view payload);
     HRESULT dispatchOne(wire::Frame& frame);
     void lost();
 
