@@ -5,6 +5,7 @@
 // processes, the physical limit for (a) and (b). The server is the real KAPLO.EXE in a private
 // prefix; the clients of (b) and (c) are processes of their own.
 #include "base/prefix.h"
+#include "private_prefix.h"
 #include "valuestore/client/value_store_client.h"
 
 #include <benchmark/benchmark.h>
@@ -18,7 +19,6 @@
 #include <string>
 #include <sys/socket.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -253,11 +253,9 @@ private:
 
 int main(int argc, char** argv)
 {
-    // A private prefix: the benchmark never meets, or disturbs, a user's own server.
-    char prefix[] = "/tmp/vantor-bench-XXXXXX";
-    if (!::mkdtemp(prefix))
+    const bench::PrivatePrefix prefix;
+    if (!prefix.made())
         return 1;
-    ::setenv("VANTOR_PREFIX", prefix, 1);
     g_kaplo = executablePath().parent_path() / "KAPLO.EXE";
 
     benchmark::Initialize(&argc, argv);
@@ -273,12 +271,5 @@ int main(int argc, char** argv)
         g_store = nullptr;
     }
     benchmark::Shutdown();
-    // The server ends two seconds after its last client; wait for it before removing its folder.
-    const auto socket = std::filesystem::path(prefix) / "run" / "kaplo.sock";
-    const auto giveUp = Clock::now() + std::chrono::seconds(10);
-    while (std::filesystem::exists(socket) && Clock::now() < giveUp)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    std::error_code ec;
-    std::filesystem::remove_all(prefix, ec);
     return 0;
 }

@@ -9,14 +9,12 @@
 #include "core/kvo_value_store_client.h"
 #include "core/pick_list.h"
 #include "core/pick_list_file.h"
+#include "private_prefix.h"
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <thread>
 
 using namespace kvo;
 
@@ -165,12 +163,10 @@ BENCHMARK(BM_OpenPickListFile)->Arg(100)->Arg(250)->Arg(500)->Unit(benchmark::kM
 
 int main(int argc, char** argv)
 {
-    // A private prefix: the benchmark never meets, or disturbs, a user's own server.
-    char prefix[] = "/tmp/vantor-bench-XXXXXX";
-    if (!::mkdtemp(prefix))
+    const bench::PrivatePrefix prefix;
+    if (!prefix.made())
         return 1;
-    ::setenv("VANTOR_PREFIX", prefix, 1);
-    g_folder = prefix;
+    g_folder = prefix.path();
     benchmark::Initialize(&argc, argv);
     int status = 0;
     {
@@ -194,12 +190,5 @@ int main(int argc, char** argv)
         }
     }
     benchmark::Shutdown();
-    // The server ends two seconds after its last client; wait for it before removing its folder.
-    const auto socket = std::filesystem::path(prefix) / "run" / "kaplo.sock";
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::filesystem::exists(socket) && std::chrono::steady_clock::now() < giveUp)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    std::error_code ec;
-    std::filesystem::remove_all(prefix, ec);
     return status;
 }
