@@ -41,7 +41,7 @@ bool fits(char* out, const std::string& text, size_t size)
 
 char* makeFilename(char* out, const char* directory, const char* name, const char* extension, const char* suffix)
 {
-    std::string path = trevane::joinPath(directory != nullptr ? directory : "", name != nullptr ? name : "");
+    std::string path = vantor::pathJoin(directory != nullptr ? directory : "", name != nullptr ? name : "", '/');
     if (extension != nullptr && *extension != '\0') {
         path += '.';
         path += extension;
@@ -158,7 +158,7 @@ int F_CheckAccess(const char* path, int mode) noexcept
 int F_AllDirFiles(const char* directory, const char* pattern, F_DirCallback callback, void* context) noexcept
 {
     // The pattern may carry folders of its own: split the joined name again.
-    const std::string joined = trevane::joinPath(directory != nullptr ? directory : "", pattern != nullptr ? pattern : "*");
+    const std::string joined = vantor::pathJoin(directory != nullptr ? directory : "", pattern != nullptr ? pattern : "*", '/');
     const size_t slash = joined.find_last_of("/\\");
     std::string folder = slash == std::string::npos ? "." : joined.substr(0, slash + 1);
     const std::string namePattern = slash == std::string::npos ? joined : joined.substr(slash + 1);

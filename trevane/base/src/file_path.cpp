@@ -28,22 +28,13 @@ bool pathExists(const std::string& path)
     return path.size() <= kMaxPath && vantor::pathExists(path);
 }
 
-std::string joinPath(std::string_view directory, std::string_view name)
-{
-    std::string out(directory);
-    if (!out.empty() && out.back() != '/' && out.back() != '\\' && out.back() != ':')
-        out += '/';
-    out += name;
-    return out;
-}
-
 std::string searchPathCandidate(std::string_view list, std::string_view name)
 {
     std::string candidate;
     size_t pos = 0;
     while (true) {
         const size_t end = list.find(';', pos);
-        candidate = joinPath(list.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos), name);
+        candidate = vantor::pathJoin(list.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos), name, '/');
         if (pathExists(candidate) || end == std::string_view::npos)
             return candidate;
         pos = end + 1;

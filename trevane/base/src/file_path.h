@@ -21,9 +21,6 @@ std::optional<std::string> hostPath(const char* path);
 // Whether `path` names an existing file system entry.
 bool pathExists(const std::string& path);
 
-// directory joined with name by "/" (none after an empty directory or one ending in "/", "\" or ":").
-std::string joinPath(std::string_view directory, std::string_view name);
-
 // The candidate that a search path selects for `name`: the first entry of `list` (split at ";")
 // under which the name exists, else the last entry's candidate.
 std::string searchPathCandidate(std::string_view list, std::string_view name);
