@@ -1,6 +1,7 @@
 // File handling of the module functions (see qzm_files.h).
 #include "qzm_files.h"
 
+#include "base/text.h"
 #include "qzm_internal.h"
 #include "trevane/ostrelreg.h"
 
@@ -32,22 +33,6 @@ bool existsAny(const std::string& path)
     return ::stat(path.c_str(), &st) == 0;
 }
 
-bool iequal(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        unsigned char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = x - 'A' + 'a';
-        if (y >= 'A' && y <= 'Z')
-            y = y - 'A' + 'a';
-        if (x != y)
-            return false;
-    }
-    return true;
-}
-
 // The entry of `directory` whose name equals `name` without regard to case; the first in sorted
 // order when several do, so that the choice does not depend on the directory's order.
 std::optional<std::string> matchInDirectory(const std::string& directory, const std::string& name)
@@ -58,7 +43,7 @@ std::optional<std::string> matchInDirectory(const std::string& directory, const 
     std::optional<std::string> best;
     while (dirent* entry = ::readdir(dir)) {
         std::string_view candidate = entry->d_name;
-        if (iequal(candidate, name) && (!best || candidate < *best))
+        if (iequalsAscii(candidate, name) && (!best || candidate < *best))
             best = std::string(candidate);
     }
     ::closedir(dir);
