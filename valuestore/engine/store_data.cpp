@@ -83,8 +83,7 @@ HRESULT StoreData::setValue(std::int32_t writer, const std::string& name, std::i
 
     auto advIt = m_advices.find(name);
     if (advIt != m_advices.end()) {
-        ChangeNotice notice;
-        notice.target = NoticeTarget::Clients;
+        std::vector<std::uint64_t> receivers;
         bool writerFired = false;
         auto& list = advIt->second;
         for (auto a = list.begin(); a != list.end();) {
@@ -96,21 +95,16 @@ HRESULT StoreData::setValue(std::int32_t writer, const std::string& name, std::i
             if (a->id == writer)
                 writerFired = true;
             else
-                notice.receivers.push_back(static_cast<std::uint32_t>(a->id));
+                receivers.push_back(static_cast<std::uint32_t>(a->id));
             a = (a->flags & vsAdviseContinuous) ? std::next(a) : list.erase(a);
         }
         // The writer hears of its own write after everybody else, and once.
         if (writerFired)
-            notice.receivers.push_back(static_cast<std::uint32_t>(writer));
+            receivers.push_back(static_cast<std::uint32_t>(writer));
         if (list.empty())
             m_advices.erase(advIt);
-        if (!notice.receivers.empty()) {
-            notice.timestamp = entry.timestamp;
-            notice.name = name;
-            notice.value = entry.value;
-            notice.change = change;
-            m_poster.post(std::move(notice));
-        }
+        if (!receivers.empty())
+            post(NoticeTarget::Clients, std::move(receivers), name, entry, change);
     }
     postToMonitors(name, entry, change);
     return com::S_OK;
@@ -127,18 +121,13 @@ bool StoreData::deleteValue(const std::string& name)
 
     auto advIt = m_advices.find(name);
     if (advIt != m_advices.end()) {
-        ChangeNotice notice;
-        notice.target = NoticeTarget::Clients;
+        std::vector<std::uint64_t> receivers;
         for (const auto& a : advIt->second)
             if (a.flags & vsAdviseContinuous)
-                notice.receivers.push_back(static_cast<std::uint32_t>(a.id));
+                receivers.push_back(static_cast<std::uint32_t>(a.id));
         m_advices.erase(advIt);
-        if (!notice.receivers.empty()) {
-            notice.timestamp = entry.timestamp;
-            notice.name = name;
-            notice.change = vsDeleted;
-            m_poster.post(std::move(notice));
-        }
+        if (!receivers.empty())
+            post(NoticeTarget::Clients, std::move(receivers), name, entry, vsDeleted);
     }
     postToMonitors(name, entry, vsDeleted);
     m_values.erase(it);
@@ -156,14 +145,7 @@ HRESULT StoreData::advise(const std::string& name, const Variant* current, std::
             return VS_TYPE_MISMATCH;
         if (!sameValue(*current, entry.value)) {
             // The caller's idea of the value is stale: tell it now instead of registering.
-            ChangeNotice notice;
-            notice.target = NoticeTarget::Clients;
-            notice.receivers.push_back(static_cast<std::uint32_t>(id));
-            notice.timestamp = entry.timestamp;
-            notice.name = name;
-            notice.value = entry.value;
-            notice.change = vsChanged;
-            m_poster.post(std::move(notice));
+            post(NoticeTarget::Clients, {static_cast<std::uint32_t>(id)}, name, entry, vsChanged);
             return com::S_OK;
         }
     }
@@ -198,11 +180,16 @@ void StoreData::removeMonitor(std::uint64_t sink)
 
 void StoreData::postToMonitors(const std::string& name, const StoreEntry& entry, Status change)
 {
-    if (m_monitors.empty())
-        return;
+    if (!m_monitors.empty())
+        post(NoticeTarget::Monitors, {m_monitors.begin(), m_monitors.end()}, name, entry, change);
+}
+
+void StoreData::post(NoticeTarget target, std::vector<std::uint64_t> receivers, const std::string& name,
+                     const StoreEntry& entry, Status change)
+{
     ChangeNotice notice;
-    notice.target = NoticeTarget::Monitors;
-    notice.receivers.assign(m_monitors.begin(), m_monitors.end());
+    notice.target = target;
+    notice.receivers = std::move(receivers);
     notice.timestamp = entry.timestamp;
     notice.name = name;
     notice.value = entry.value;

@@ -83,6 +83,9 @@ public:
 
 private:
     void postToMonitors(const std::string& name, const StoreEntry& entry, Status change);
+    // Hands the entry's present value and time to the poster as one notice.
+    void post(NoticeTarget target, std::vector<std::uint64_t> receivers, const std::string& name,
+              const StoreEntry& entry, Status change);
 
     NoticePoster& m_poster;
     Clock m_clock;
