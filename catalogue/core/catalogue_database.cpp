@@ -652,19 +652,25 @@ int CCatalogueDatabase::BuildReplacementList(const std::string& partNumber, std:
     return static_cast<int>(list.size() - before);
 }
 
+void CCatalogueDatabase::appendReplacementUsage(CKVOTextline* line, const std::vector<std::string>& list)
+{
+    std::string joined;
+    for (std::size_t i = 1; i < list.size(); ++i) {
+        if (!joined.empty())
+            joined += ',';
+        joined += list[i];
+    }
+    if (!joined.empty())
+        line->m_usage += " " + joined;
+}
+
 void CCatalogueDatabase::AppendReplacementParts(CKVOTextline* line)
 {
     if (!line)
         return;
-    std::string joined;
-    std::string replacement;
-    for (bool more = GetFirstReplacement(line->m_partNo, &replacement); more; more = GetNextReplacement(&replacement)) {
-        if (!joined.empty())
-            joined += ',';
-        joined += replacement;
-    }
-    if (!joined.empty())
-        line->m_usage += " " + joined;
+    std::vector<std::string> list;
+    BuildReplacementList(line->m_partNo, list);
+    appendReplacementUsage(line, list);
 }
 
 } // namespace kvo

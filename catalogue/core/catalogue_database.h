@@ -204,6 +204,9 @@ private:
     bool walkLines(CKVOTextline* line, CTextlineSet& set, bool first);
     void buildNorthAmericanCodes();
     void serialNumbersOf(const CSectionSet& current, std::string& out, bool typeOneOnly);
+    // Appends " " and the replacements of a replacement list (its elements after the part number),
+    // joined by ",", to the line's usage; nothing when there are none.
+    static void appendReplacementUsage(CKVOTextline* line, const std::vector<std::string>& list);
 
     std::string m_path;
     ProgressCallback m_progress;

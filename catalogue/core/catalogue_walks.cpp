@@ -610,9 +610,10 @@ void CCatalogueDatabase::FillTextline(CKVOTextline* line, CTextlineSet& set)
     line->m_usage = usage;
 
     if (line->m_replacementParts) {
-        AppendReplacementParts(line);
+        // One walk of the replacement set gives both the list and the usage text's tail.
         line->m_replacementList.clear();
         BuildReplacementList(line->m_partNo, line->m_replacementList);
+        appendReplacementUsage(line, line->m_replacementList);
     }
 
     if (m_equivalentsMode != 0 && !line->m_partNo.empty()) {
