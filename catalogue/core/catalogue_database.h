@@ -200,7 +200,6 @@ protected:
 private:
     void openAllSets(std::string& label);
     bool fillFirstModel(CModelRecord* model);
-    bool walkSections(CSectionRecord* section, bool first);
     bool walkLines(CKVOTextline* line, CTextlineSet& set, bool first);
     void buildNorthAmericanCodes();
     void serialNumbersOf(const CSectionSet& current, std::string& out, bool typeOneOnly);
