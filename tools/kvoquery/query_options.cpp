@@ -82,8 +82,12 @@ std::optional<long> NumberOption(const Options& options, const std::string& name
             throw std::runtime_error("--" + name + " is required");
         return std::nullopt;
     }
+    return NumberValue(it->second, name);
+}
+
+long NumberValue(const std::string& text, const std::string& name)
+{
     long value = 0;
-    const std::string& text = it->second;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 0 == text.rfind("0x", 0) ? 16 : 10);
     if (error != std::errc() || end != text.data() + text.size() || value < -2147483648L || value > 4294967295L)
         throw std::runtime_error("--" + name + " needs a number, not \"" + text + "\"");

@@ -23,6 +23,8 @@ Options ParseOptions(int argc, char** argv);
 // The option's value as a whole number; throws std::runtime_error when it is missing (and
 // required) or not a number in range.
 std::optional<long> NumberOption(const Options& options, const std::string& name, bool required);
+// A value given for option `name` (or in its place) as a whole number; throws as NumberOption.
+long NumberValue(const std::string& text, const std::string& name);
 
 extern const char* const kUsage;
 

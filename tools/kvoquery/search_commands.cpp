@@ -105,10 +105,8 @@ void RunSearchCommand(kvo::CCatalogueDatabase& db, const Options& options)
     } else if (kind == "function") {
         if (model == -1)
             throw std::runtime_error("search function needs --model");
-        Options code = options;
-        code.values["code"] = typed;
         kvo::CFunctionCodeSet set(db.GetDatabase());
-        if (set.FindFunctionCode(model, static_cast<int>(*NumberOption(code, "code", true)), group))
+        if (set.FindFunctionCode(model, static_cast<int>(NumberValue(typed, "code")), group))
             PrintFields({n(set.m_GROUP_NO), n(set.m_SECTION_NO), n(set.m_FUNCTION_CODE)});
     } else if (kind == "replacement") {
         std::vector<std::string> list;
@@ -126,9 +124,7 @@ void RunFootnotesCommand(kvo::CCatalogueDatabase& db, const Options& options)
     if (options.arguments.empty())
         throw std::runtime_error("missing footnote number");
     for (const std::string& word : options.arguments) {
-        Options number = options;
-        number.values["footnote"] = word;
-        const auto footnote = static_cast<short>(*NumberOption(number, "footnote", true));
+        const auto footnote = static_cast<short>(NumberValue(word, "footnote"));
         PrintFields({word, db.GetFootnoteText(catalogue, footnote)});
     }
 }
