@@ -2,6 +2,7 @@
 // delivery order across processes, activation, idle shutdown, dead clients, other users and bad
 // bytes on the wire.
 #include "process_helpers.h"
+#include "pump_until.h"
 
 #include "base/atomic_file.h"
 #include "base/prefix.h"
@@ -69,17 +70,6 @@ public:
     std::int32_t id = -1;
     std::vector<std::string> lines;
 };
-
-bool pumpUntil(com::Session& session, std::chrono::milliseconds bound, const std::function<bool()>& done)
-{
-    const auto end = std::chrono::steady_clock::now() + bound;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        session.pumpEvents(20ms);
-    }
-    return true;
-}
 
 TEST_F(KaploProcess, EveryWatcherSeesEveryWriteOnceInWriteOrder)
 {

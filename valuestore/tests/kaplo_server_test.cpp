@@ -1,5 +1,7 @@
 // The value store's members, events and delivery rules, with the server running in this process
 // and clients talking to it over its socket.
+#include "pump_until.h"
+
 #include "com/socket.h"
 #include "testing/test_prefix.h"
 #include "valuestore/client/value_store_client.h"
@@ -16,6 +18,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using com::Variant;
+using testing::pumpUntil;
 
 class InProcessServer : public ::testing::Test {
 protected:
@@ -72,17 +75,6 @@ protected:
     std::mutex m_mutex;
     std::vector<std::string> m_log;
 };
-
-bool pumpUntil(com::Session& session, std::chrono::milliseconds bound, const std::function<bool()>& done)
-{
-    const auto end = std::chrono::steady_clock::now() + bound;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        session.pumpEvents(10ms);
-    }
-    return true;
-}
 
 // Records events; answers DISP_E_EXCEPTION to the first `failures` ValueChanged calls (and to
 // every Connected call when failConnected is set).
