@@ -20,8 +20,7 @@ namespace fs = std::filesystem;
 
 fs::path writeFile(const fs::path& path, const std::string& content)
 {
-    fs::create_directories(path.parent_path());
-    vantor::writeFileAtomically(path, content);
+    vantor::testing::writeFile(path, content);
     return path;
 }
 

@@ -28,7 +28,7 @@ struct DemoRun {
 
 void writeFile(const std::string& name, const std::string& content)
 {
-    std::ofstream(vantor::testing::prefix() / name, std::ios::binary) << content;
+    vantor::testing::writeFile(vantor::testing::prefix() / name, content);
 }
 
 // Runs the demo in the test's prefix with input on standard input; returns standard output.

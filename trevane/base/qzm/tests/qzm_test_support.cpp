@@ -1,5 +1,7 @@
 #include "qzm_test_support.h"
 
+#include "testing/test_prefix.h"
+
 #include <fstream>
 #include <iterator>
 
@@ -13,8 +15,7 @@ ByteVector readFile(const std::filesystem::path& path)
 
 void writeFile(const std::filesystem::path& path, const ByteVector& bytes)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    vantor::testing::writeFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 long firstDifference(const ByteVector& a, const ByteVector& b)
