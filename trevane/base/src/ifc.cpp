@@ -1,13 +1,11 @@
 // Big-endian 16- and 32-bit fields, read and written byte by byte (fields may sit at odd offsets).
 #include "trevane/ifc.h"
 
+#include <bit>
+
 namespace {
 
-bool littleEndianHost()
-{
-    const uint16_t probe = 1;
-    return *reinterpret_cast<const unsigned char*>(&probe) == 1;
-}
+constexpr bool kLittleEndianHost = std::endian::native == std::endian::little;
 
 uint32_t swap16(uint32_t v) { return ((v & 0xFF) << 8) | ((v >> 8) & 0xFF); }
 uint32_t swap32(uint32_t v)
@@ -50,10 +48,10 @@ uint32_t IFC_Get32(const void* p) noexcept
            (static_cast<uint32_t>(b[2]) << 8) | b[3];
 }
 
-uint32_t IFC_GetHost16(uint32_t value) noexcept { return littleEndianHost() ? swap16(value) : (value & 0xFFFF); }
-uint32_t IFC_GetHost32(uint32_t value) noexcept { return littleEndianHost() ? swap32(value) : value; }
-uint32_t IFC_GetStd16(uint32_t value) noexcept { return littleEndianHost() ? swap16(value) : (value & 0xFFFF); }
-uint32_t IFC_GetStd32(uint32_t value) noexcept { return littleEndianHost() ? swap32(value) : value; }
+uint32_t IFC_GetHost16(uint32_t value) noexcept { return kLittleEndianHost ? swap16(value) : (value & 0xFFFF); }
+uint32_t IFC_GetHost32(uint32_t value) noexcept { return kLittleEndianHost ? swap32(value) : value; }
+uint32_t IFC_GetStd16(uint32_t value) noexcept { return kLittleEndianHost ? swap16(value) : (value & 0xFFFF); }
+uint32_t IFC_GetStd32(uint32_t value) noexcept { return kLittleEndianHost ? swap32(value) : value; }
 void IFC_Initialise(void) noexcept {}
 
 } // extern "C"
