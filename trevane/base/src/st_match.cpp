@@ -1,8 +1,8 @@
 // Wildcard matching: "*" any run (longest first), "+" the next element repeated, "?" one
 // character, "[..]" a set without ranges ("[~..]" negated, "\" escaping), "\" a literal.
+#include <cctype>
 #include <string>
 
-#include "base/text.h"
 #include "trevane/st.h"
 
 namespace {
@@ -92,6 +92,14 @@ bool match(const char* p, const char* t)
     }
 }
 
+std::string upperCopy(const char* text)
+{
+    std::string copy(text);
+    for (char& c : copy)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return copy;
+}
+
 } // namespace
 
 extern "C" {
@@ -100,8 +108,8 @@ int ST_Match(const char* pattern, const char* text) noexcept { return match(patt
 
 int ST_MatchCI(const char* pattern, const char* text) noexcept
 {
-    const std::string p = vantor::toUpperAscii(pattern);
-    const std::string t = vantor::toUpperAscii(text);
+    const std::string p = upperCopy(pattern);
+    const std::string t = upperCopy(text);
     return match(p.c_str(), t.c_str()) ? 1 : 0;
 }
 
