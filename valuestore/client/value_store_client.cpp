@@ -15,6 +15,16 @@ com::ActivationOptions activationOptions(const com::Guid& classId, std::optional
     return options;
 }
 
+HRESULT ProxyBase::createObject(ProxyBase& out, const com::Guid& classId, const com::Guid& iid,
+                                std::optional<std::filesystem::path> serverPath)
+{
+    com::ObjectRef object;
+    const HRESULT hr = com::createInstance(activationOptions(classId, std::move(serverPath)), iid, object);
+    if (com::succeeded(hr))
+        out = ProxyBase(std::move(object));
+    return hr;
+}
+
 com::CallResult ProxyBase::call(std::int32_t dispid, std::uint8_t kind, std::vector<Variant> args)
 {
     com::CallResult result = m_object.invoke(dispid, kind, std::move(args));
@@ -60,12 +70,7 @@ Variant text(const std::string& s)
 
 HRESULT ValueStore::create(ValueStore& out, std::optional<std::filesystem::path> serverPath)
 {
-    com::ObjectRef object;
-    const HRESULT hr = com::createInstance(activationOptions(CLSID_ValueStoreAsync, std::move(serverPath)),
-                                           IID_IValueStoreAsync, object);
-    if (com::succeeded(hr))
-        out = ValueStore(std::move(object));
-    return hr;
+    return createObject(out, CLSID_ValueStoreAsync, IID_IValueStoreAsync, std::move(serverPath));
 }
 
 HRESULT ValueStore::typeOf(const std::string& name, std::int16_t& type)
@@ -144,12 +149,7 @@ HRESULT ValueStore::unadvise(std::uint32_t cookie)
 
 HRESULT StoreManager::create(StoreManager& out, std::optional<std::filesystem::path> serverPath)
 {
-    com::ObjectRef object;
-    const HRESULT hr = com::createInstance(activationOptions(CLSID_StoreManager, std::move(serverPath)),
-                                           IID_IStoreManager, object);
-    if (com::succeeded(hr))
-        out = StoreManager(std::move(object));
-    return hr;
+    return createObject(out, CLSID_StoreManager, IID_IStoreManager, std::move(serverPath));
 }
 
 HRESULT StoreManager::getStore(const Variant& name, ValueStore& out)
@@ -174,11 +174,7 @@ HRESULT StoreManager::stores(std::vector<std::string>& names)
 
 HRESULT Monitor::create(Monitor& out, std::optional<std::filesystem::path> serverPath)
 {
-    com::ObjectRef object;
-    const HRESULT hr = com::createInstance(activationOptions(CLSID_Monitor, std::move(serverPath)), IID_IMonitor, object);
-    if (com::succeeded(hr))
-        out = Monitor(std::move(object));
-    return hr;
+    return createObject(out, CLSID_Monitor, IID_IMonitor, std::move(serverPath));
 }
 
 HRESULT Monitor::connect(const Variant& name, Status& status)

@@ -32,6 +32,9 @@ public:
 protected:
     ProxyBase() = default;
     explicit ProxyBase(com::ObjectRef object) : m_object(std::move(object)) {}
+    // Activates the class and points `out` at the new object (the proxies hold nothing else).
+    static HRESULT createObject(ProxyBase& out, const com::Guid& classId, const com::Guid& iid,
+                                std::optional<std::filesystem::path> serverPath);
     com::CallResult call(std::int32_t dispid, std::uint8_t kind, std::vector<Variant> args);
     // A call whose only result is its HRESULT.
     HRESULT callHr(std::int32_t dispid, std::uint8_t kind, std::vector<Variant> args);
