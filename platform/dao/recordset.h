@@ -179,6 +179,8 @@ private:
     void moveTo(long position);
     void loadFields();
     void clearFields();
+    // Remembers the members' values, for CancelUpdate and for finding the fields Update writes.
+    void snapshotFields();
     void checkOpen(const char* operation) const;
     void checkCurrent(const char* operation) const;
     const Value& cell(std::size_t row, std::size_t column) const { return m_cells[row * m_columnNames.size() + column]; }

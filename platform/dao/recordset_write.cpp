@@ -123,6 +123,14 @@ bool CDaoRecordset::CanUpdate() const
     return IsOpen() && m_updatable;
 }
 
+void CDaoRecordset::snapshotFields()
+{
+    for (std::size_t i = 0; i < m_bindings.size(); ++i) {
+        m_fieldStates[i].snapshot = memberValue(m_bindings[i]);
+        m_fieldStates[i].snapshotNull = m_fieldStates[i].null;
+    }
+}
+
 void CDaoRecordset::Edit()
 {
     checkOpen("Edit");
@@ -131,10 +139,7 @@ void CDaoRecordset::Edit()
     if (m_editMode == dbEditAdd)
         CancelUpdate();
     checkCurrent("Edit");
-    for (std::size_t i = 0; i < m_bindings.size(); ++i) {
-        m_fieldStates[i].snapshot = memberValue(m_bindings[i]);
-        m_fieldStates[i].snapshotNull = m_fieldStates[i].null;
-    }
+    snapshotFields();
     m_editMode = dbEditInProgress;
 }
 
@@ -145,10 +150,7 @@ void CDaoRecordset::AddNew()
         throwDaoError(kDaoReadOnly, kSource, daoErrorText(kDaoReadOnly), m_sourceSql);
     cancelPendingEdit();
     clearFields();
-    for (std::size_t i = 0; i < m_bindings.size(); ++i) {
-        m_fieldStates[i].snapshot = memberValue(m_bindings[i]);
-        m_fieldStates[i].snapshotNull = m_fieldStates[i].null;
-    }
+    snapshotFields();
     m_editMode = dbEditAdd;
 }
 
