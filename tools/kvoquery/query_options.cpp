@@ -87,9 +87,14 @@ std::optional<long> NumberOption(const Options& options, const std::string& name
 
 long NumberValue(const std::string& text, const std::string& name)
 {
+    // "0x..." is hexadecimal; from_chars wants the digits without the prefix.
+    const bool hex = text.rfind("0x", 0) == 0;
+    const char* first = text.data() + (hex ? 2 : 0);
+    const char* last = text.data() + text.size();
     long value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 0 == text.rfind("0x", 0) ? 16 : 10);
-    if (error != std::errc() || end != text.data() + text.size() || value < -2147483648L || value > 4294967295L)
+    const auto [end, error] = std::from_chars(first, last, value, hex ? 16 : 10);
+    const bool wellFormed = first != last && !(hex && *first == '-') && error == std::errc() && end == last;
+    if (!wellFormed || value < -2147483648L || value > 4294967295L)
         throw std::runtime_error("--" + name + " needs a number, not \"" + text + "\"");
     return value;
 }

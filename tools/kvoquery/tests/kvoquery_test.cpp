@@ -75,6 +75,19 @@ TEST(KvoqueryTest, BadCommandLinesFailWithOneLine)
     EXPECT_EQ(kvoquery("--help").status, 0);
 }
 
+TEST(KvoqueryTest, NumbersMayBeWrittenInHexadecimal)
+{
+    vantor::testing::installSmallSample();
+    const Result decimal = kvoquery("groups --model 10");
+    const Result hex = kvoquery("groups --model 0xA");
+    ASSERT_EQ(decimal.status, 0);
+    EXPECT_FALSE(decimal.out.empty());
+    EXPECT_EQ(hex.status, 0);
+    EXPECT_EQ(hex.out, decimal.out);
+    for (const char* arguments : {"groups --model 0x", "groups --model 0x-1", "groups --model 0xG"})
+        EXPECT_EQ(kvoquery(arguments).status, 1) << arguments;
+}
+
 TEST(KvoqueryTest, MissingDatabaseIsReported)
 {
     // An empty prefix: no settings, so no database.
