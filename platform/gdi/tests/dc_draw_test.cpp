@@ -1,0 +1,252 @@
+// Pixels drawn into an image: GDI's edge rules for shapes, pens that scale with the mapping, brushes,
+// edges, clipping and the system colour table.
+#include "gdi/dc.h"
+#include "gdi/sys_colors.h"
+#include "gdi/testing/gdi_test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace vantor::gdi {
+namespace {
+
+using testing::inkedBox;
+using testing::pixel;
+using testing::whiteImage;
+
+const QColor kWhite(255, 255, 255), kBlack(0, 0, 0), kRed(255, 0, 0);
+
+struct PixelCase {
+    int x, y;
+    QColor expected;
+};
+
+void expectPixels(const QImage& image, std::initializer_list<PixelCase> cases)
+{
+    for (const auto& c : cases)
+        EXPECT_EQ(pixel(image, c.x, c.y), c.expected) << "at " << c.x << "," << c.y;
+}
+
+TEST(DcDrawTest, RectangleLeavesOutItsRightAndBottomEdges)
+{
+    QImage image = whiteImage(40, 40);
+    {
+        Dc dc(image);
+        dc.selectBrush(Brush::solid(rgb(255, 0, 0)));
+        dc.rectangle(10, 10, 20, 20);
+    }
+    expectPixels(image, {{10, 10, kBlack}, {19, 10, kBlack}, {19, 19, kBlack}, {10, 19, kBlack},
+                         {15, 15, kRed}, {11, 11, kRed}, {20, 15, kWhite}, {15, 20, kWhite}, {9, 9, kWhite}});
+}
+
+TEST(DcDrawTest, NullPenRectangleFillsOnePixelLess)
+{
+    QImage image = whiteImage(40, 40);
+    {
+        Dc dc(image);
+        dc.selectPen(Pen::null());
+        dc.selectBrush(Brush::solid(rgb(255, 0, 0)));
+        dc.rectangle(10, 10, 20, 20);
+    }
+    EXPECT_EQ(inkedBox(image), QRect(10, 10, 9, 9));
+}
+
+TEST(DcDrawTest, FillRectCoversLeftToRightMinusOne)
+{
+    QImage image = whiteImage(40, 40);
+    {
+        Dc dc(image);
+        dc.fillRect({5, 6, 15, 16}, Brush::solid(rgb(255, 0, 0)));
+    }
+    EXPECT_EQ(inkedBox(image), QRect(5, 6, 10, 10));
+    EXPECT_EQ(pixel(image, 14, 15), kRed);
+}
+
+TEST(DcDrawTest, EllipseAndDiamondStayInsideTheirBoxes)
+{
+    QImage image = whiteImage(100, 60);
+    {
+        Dc dc(image);
+        dc.selectBrush(Brush::solid(rgb(255, 0, 0)));
+        dc.ellipse(10, 10, 40, 40);
+        const Point diamond[] = {{70, 10}, {90, 30}, {70, 50}, {50, 30}};
+        dc.polygon(diamond);
+    }
+    // Ellipse box 10..39: the centre is filled, the box corners are not, the extremes touch the box.
+    expectPixels(image, {{25, 25, kRed}, {10, 10, kWhite}, {39, 39, kWhite}, {40, 25, kWhite}, {25, 40, kWhite}});
+    EXPECT_NE(pixel(image, 10, 25), kWhite);
+    EXPECT_NE(pixel(image, 25, 10), kWhite);
+    // Diamond: filled middle, empty corners of its box, tips inked within a pixel.
+    expectPixels(image, {{70, 30, kRed}, {52, 12, kWhite}, {88, 48, kWhite}});
+    const QRect box = inkedBox(image.copy(45, 0, 55, 60)).translated(45, 0);
+    EXPECT_NEAR(box.left(), 50, 1);
+    EXPECT_NEAR(box.right(), 90, 1);
+    EXPECT_NEAR(box.top(), 10, 1);
+    EXPECT_NEAR(box.bottom(), 50, 1);
+}
+
+TEST(DcDrawTest, LineToLeavesOutItsLastPixelAndMovesTheCurrentPosition)
+{
+    QImage image = whiteImage(30, 30);
+    {
+        Dc dc(image);
+        dc.moveTo(2, 5);
+        dc.lineTo(12, 5);
+        EXPECT_EQ(dc.currentPosition(), (Point{12, 5}));
+    }
+    expectPixels(image, {{2, 5, kBlack}, {11, 5, kBlack}, {12, 5, kWhite}, {1, 5, kWhite}});
+}
+
+TEST(DcDrawTest, ThinPensStayOnePixelAndWidePensScaleWithTheMapping)
+{
+    const auto inkedRows = [](int penWidth) {
+        QImage image = whiteImage(60, 60);
+        {
+            Dc dc(image);
+            dc.setMapMode(MM_ANISOTROPIC);
+            dc.setWindowExt(10, 10);
+            dc.setViewportExt(40, 40); // four device pixels per logical unit
+            dc.selectPen({PS_SOLID, penWidth, 0});
+            dc.moveTo(1, 7);
+            dc.lineTo(12, 7);
+        }
+        return inkedBox(image.copy(20, 0, 1, 60)).height();
+    };
+    EXPECT_EQ(inkedRows(0), 1);
+    EXPECT_EQ(inkedRows(1), 1);
+    EXPECT_NEAR(inkedRows(3), 12, 1);
+}
+
+TEST(DcDrawTest, InsideFramePenKeepsTheOutlineInTheBox)
+{
+    QImage image = whiteImage(40, 40);
+    {
+        Dc dc(image);
+        dc.selectPen({PS_INSIDEFRAME, 6, 0});
+        dc.selectBrush(Brush::null());
+        dc.rectangle(10, 10, 30, 30);
+    }
+    const QRect box = inkedBox(image);
+    EXPECT_NEAR(box.left(), 10, 1);
+    EXPECT_NEAR(box.right(), 29, 1);
+    EXPECT_EQ(pixel(image, 20, 20), kWhite);
+    EXPECT_EQ(pixel(image, 12, 20), kBlack);
+}
+
+TEST(DcDrawTest, HatchedBrushInOpaqueModePaintsItsBackground)
+{
+    QImage image = whiteImage(20, 20);
+    {
+        Dc dc(image);
+        dc.setBkColor(rgb(0, 0, 255));
+        dc.fillRect({0, 0, 20, 20}, Brush::hatched(HS_CROSS, rgb(255, 0, 0)));
+    }
+    int red = 0, blue = 0;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x) {
+            const QColor c = pixel(image, x, y);
+            red += c == kRed;
+            blue += c == QColor(0, 0, 255);
+        }
+    EXPECT_GT(red, 0);
+    EXPECT_GT(blue, red);
+    EXPECT_EQ(red + blue, 400);
+}
+
+TEST(DcDrawTest, RaisedEdgeUsesTheClassicColours)
+{
+    QImage image = whiteImage(20, 20);
+    Rect r{0, 0, 10, 10};
+    {
+        Dc dc(image);
+        dc.drawEdge(r, EDGE_RAISED, BF_RECT | BF_ADJUST | BF_MIDDLE);
+    }
+    const QColor light(192, 192, 192), grey(128, 128, 128);
+    expectPixels(image, {{0, 0, light}, {5, 0, light}, {0, 5, light}, {9, 9, kBlack}, {9, 0, kBlack},
+                         {1, 1, kWhite}, {8, 8, grey}, {5, 5, light}, {10, 10, kWhite}});
+    EXPECT_EQ(r, (Rect{2, 2, 8, 8}));
+}
+
+TEST(DcDrawTest, ClipRectangleLimitsDrawingAndRestoresWithTheState)
+{
+    QImage image = whiteImage(40, 40);
+    {
+        Dc dc(image);
+        dc.saveDC();
+        dc.intersectClipRect(10, 10, 20, 20);
+        dc.fillRect({0, 0, 40, 40}, Brush::solid(rgb(255, 0, 0)));
+        dc.restoreDC(-1);
+        dc.fillRect({30, 30, 35, 35}, Brush::solid(rgb(0, 0, 0)));
+    }
+    expectPixels(image, {{10, 10, kRed}, {19, 19, kRed}, {20, 20, kWhite}, {9, 9, kWhite}, {32, 32, kBlack}});
+}
+
+TEST(DcDrawTest, RegionCombinationsClipAsNamed)
+{
+    QImage image = whiteImage(40, 10);
+    {
+        Dc dc(image);
+        const QRegion left(0, 0, 20, 10), middle(10, 0, 20, 10);
+        dc.selectClipRegion(&left, RGN_COPY);
+        dc.selectClipRegion(&middle, RGN_DIFF); // 0..9
+        dc.fillRect({0, 0, 40, 10}, Brush::solid(rgb(255, 0, 0)));
+        dc.selectClipRegion(nullptr, RGN_COPY);
+        dc.excludeClipRect(0, 0, 35, 10); // 35..39
+        dc.fillRect({0, 0, 40, 10}, Brush::solid(rgb(0, 0, 0)));
+    }
+    expectPixels(image, {{0, 5, kRed}, {9, 5, kRed}, {10, 5, kWhite}, {34, 5, kWhite}, {35, 5, kBlack}, {39, 5, kBlack}});
+}
+
+TEST(DcDrawTest, PathsFillWhatWasTracedInsteadOfDrawingIt)
+{
+    QImage image = whiteImage(40, 40);
+    {
+        Dc dc(image);
+        dc.selectBrush(Brush::solid(rgb(255, 0, 0)));
+        dc.beginPath();
+        dc.moveTo(10, 10);
+        const Point rest[] = {{30, 10}, {30, 30}, {10, 30}};
+        dc.polylineTo(rest);
+        dc.closeFigure();
+        dc.endPath();
+        EXPECT_EQ(inkedBox(image), QRect()); // nothing drawn while tracing
+        dc.fillPath();
+    }
+    EXPECT_EQ(pixel(image, 20, 20), kRed);
+    EXPECT_EQ(pixel(image, 5, 5), kWhite);
+}
+
+TEST(DcDrawTest, ImagesAreCopiedWithoutSmoothing)
+{
+    QImage source(2, 1, QImage::Format_ARGB32);
+    source.setPixel(0, 0, qRgb(255, 0, 0));
+    source.setPixel(1, 0, qRgb(0, 0, 255));
+    QImage image = whiteImage(20, 10);
+    {
+        Dc dc(image);
+        dc.stretchBlt({0, 0, 20, 10}, source, source.rect());
+    }
+    expectPixels(image, {{0, 0, kRed}, {9, 9, kRed}, {10, 0, QColor(0, 0, 255)}, {19, 9, QColor(0, 0, 255)}});
+}
+
+TEST(SysColorTest, StandardSchemeValues)
+{
+    const struct {
+        int index;
+        ColorRef color;
+    } cases[] = {
+        {COLOR_BTNFACE, rgb(192, 192, 192)},    {COLOR_3DLIGHT, rgb(192, 192, 192)},
+        {COLOR_BTNSHADOW, rgb(128, 128, 128)},  {COLOR_GRAYTEXT, rgb(128, 128, 128)},
+        {COLOR_BTNHIGHLIGHT, rgb(255, 255, 255)}, {COLOR_WINDOW, rgb(255, 255, 255)},
+        {COLOR_HIGHLIGHTTEXT, rgb(255, 255, 255)}, {COLOR_3DDKSHADOW, 0},
+        {COLOR_WINDOWTEXT, 0},                  {COLOR_BTNTEXT, 0},
+        {COLOR_HIGHLIGHT, rgb(0, 0, 128)},      {COLOR_ACTIVECAPTION, rgb(0, 0, 128)},
+        {COLOR_INFOBK, rgb(255, 255, 225)},     {99, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(sysColor(c.index), c.color) << c.index;
+    EXPECT_EQ(qColor(rgb(1, 2, 3)), QColor(1, 2, 3));
+    EXPECT_EQ(colorRef(QColor(1, 2, 3)), 0x030201u);
+}
+
+} // namespace
+} // namespace vantor::gdi
