@@ -1,0 +1,96 @@
+// eqimport [--edition KVO|YRN|both] [--log] FILE
+//
+// The equivalents import without a window: converts the edition (KVO unless told), printing the
+// status text to standard output as it is appended. Ctrl-C cancels as the dialog's Cancel does.
+// Exit status: 0 when every conversion completed, 1 when one was refused or failed (or the file
+// could not be opened: "CFile Exception: %d" on standard error), 2 when cancelled.
+#include "equivalents_import.h"
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::atomic<bool> g_cancel{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+extern "C" void onInterrupt(int)
+{
+    g_cancel.store(true);
+}
+
+class StdoutSink : public equivalents::StatusSink {
+public:
+    void appendStatus(std::string_view text) override
+    {
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        std::fflush(stdout);
+    }
+};
+
+int usage()
+{
+    std::fputs("usage: eqimport [--edition KVO|YRN|both] [--log] FILE\n", stderr);
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<std::string> editions{"KVO"};
+    bool log = false;
+    std::string file;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--log") {
+            log = true;
+        } else if (arg == "--edition" && i + 1 < argc) {
+            const std::string edition = argv[++i];
+            if (edition == "KVO" || edition == "YRN")
+                editions = {edition};
+            else if (edition == "both")
+                editions = {"KVO", "YRN"};
+            else
+                return usage();
+        } else if (arg == "--help") {
+            usage();
+            return 0;
+        } else if (file.empty() && !arg.starts_with("--")) {
+            file = arg;
+        } else {
+            return usage();
+        }
+    }
+    if (file.empty())
+        return usage();
+
+    struct sigaction action {};
+    action.sa_handler = onInterrupt;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART; // a write of the status resumes; the flag is read after each line
+    sigaction(SIGINT, &action, nullptr);
+
+    StdoutSink sink;
+    bool allCompleted = true;
+    try {
+        for (const std::string& edition : editions) {
+            const auto outcome = equivalents::RunConversion(edition, file, log, g_cancel, sink);
+            if (outcome == equivalents::ConversionOutcome::Cancelled)
+                return 2;
+            if (outcome != equivalents::ConversionOutcome::Completed)
+                allCompleted = false;
+        }
+    } catch (const equivalents::CFileException& e) {
+        std::fprintf(stderr, "CFile Exception: %d\n", e.m_cause);
+        return 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "eqimport: %s\n", e.what());
+        return 1;
+    }
+    return allCompleted ? 0 : 1;
+}

@@ -1,0 +1,311 @@
+// eqimport as a program: the status on standard output byte for byte, its exit statuses, Ctrl-C as
+// Cancel, and a kill in the middle of an import.
+#include "import_fixture.h"
+
+#include "registry/registry.h"
+#include "testing/sample_data.h"
+#include "testing/test_prefix.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+
+namespace equivalents {
+namespace {
+
+using namespace equivalents::testing;
+using vantor::testing::prefix;
+using vantor::testing::writeFile;
+
+// A program started with its standard output and error on pipes. The destructor kills and reaps
+// it, so no test leaves it running.
+class Child {
+public:
+    explicit Child(const std::vector<std::string>& argv)
+    {
+        int outPipe[2], errPipe[2];
+        if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0)
+            throw std::runtime_error("pipe");
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::dup2(outPipe[1], 1);
+            ::dup2(errPipe[1], 2);
+            std::vector<char*> args;
+            for (const auto& a : argv)
+                args.push_back(const_cast<char*>(a.c_str()));
+            args.push_back(nullptr);
+            ::execv(args[0], args.data());
+            ::_exit(127);
+        }
+        ::close(outPipe[1]);
+        ::close(errPipe[1]);
+        m_out = outPipe[0];
+        m_err = errPipe[0];
+    }
+    ~Child()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+        ::close(m_out);
+        ::close(m_err);
+    }
+
+    // Reads standard output until it holds `text` (true) or ends, or 30 s pass.
+    bool readUntil(const std::string& text)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (out.find(text) == std::string::npos) {
+            if (std::chrono::steady_clock::now() > end || !readSome(m_out, out, 100))
+                return out.find(text) != std::string::npos;
+        }
+        return true;
+    }
+
+    // Reads both streams to their end and reaps the program: its exit status, or 128 + signal.
+    int finish()
+    {
+        while (readSome(m_out, out, 30000)) {
+        }
+        while (readSome(m_err, err, 30000)) {
+        }
+        int status = 0;
+        ::waitpid(m_pid, &status, 0);
+        m_pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+    void signal(int number) { ::kill(m_pid, number); }
+
+    std::string out;
+    std::string err;
+
+private:
+    // False at the end of the stream; true after reading or when `ms` passed without data.
+    static bool readSome(int fd, std::string& into, int ms)
+    {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, ms) <= 0)
+            return true;
+        char buffer[4096];
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n <= 0)
+            return false;
+        into.append(buffer, static_cast<std::size_t>(n));
+        return true;
+    }
+
+    pid_t m_pid = -1;
+    int m_out = -1;
+    int m_err = -1;
+};
+
+std::string program(const char* name)
+{
+    return vantor::testing::program(name).string();
+}
+
+TEST(EqimportTest, ImportsTheWorkedExampleByteForByte)
+{
+    const auto database = installEdition("KVO", {"100000", "100001", "100005", "200000", "300000"});
+    const std::string input = (prefix() / "pairs.txt").string();
+    writeFile(input, "100001 300001\r\n12345 300002\n100001;300003\r\n100000-300004\n200000\t300005\r\n");
+
+    Child child({program("eqimport"), "--edition", "KVO", "--log", input});
+    ASSERT_EQ(child.finish(), 0) << child.err;
+
+    EXPECT_EQ(child.out, "\r\nKVO Conversion \r\nImporting Equivalents from " + input +
+                             "..\r\n\r\nError - equivalent pair out of order - 100000.\r\n"
+                             "Import complete - 2 number pairs on 5 lines.\r\n");
+    EXPECT_EQ(equivalentsIn(database), (std::map<std::string, std::string>{{"100000", ""},
+                                                                           {"100001", "300001"},
+                                                                           {"100005", ""},
+                                                                           {"200000", "300005"},
+                                                                           {"300000", ""}}));
+    EXPECT_EQ(readFile(dataFolderOf("KVO") / "NewQRTNumbers.txt"),
+              "The following part numbers have been updated:\n100001       300001\r\n200000       300005\r\n");
+    EXPECT_EQ(readFile(dataFolderOf("KVO") / "NotQRTNumbers.txt"),
+              "100000\tNo matching equivalents partnumber\r\n100001       300003\t is not in the Database\r\n"
+              "\r\nError - equivalent pair out of order - 100000.\r\n100000       300004\t is not in the Database\r\n"
+              "100005\tNo matching equivalents partnumber\r\n");
+
+    Child query({program("vreg"), "query", "HKLM\\Software\\Vantor\\KVO\\Settings", "/v", "Equivalents"});
+    ASSERT_EQ(query.finish(), 0);
+    EXPECT_NE(query.out.find("REG_DWORD"), std::string::npos) << query.out;
+    EXPECT_NE(query.out.find("0x1"), std::string::npos) << query.out;
+}
+
+TEST(EqimportTest, ExitStatusTellsCompletedRefusedAndUnopenableFiles)
+{
+    installEdition("KVO", {"100000"});
+    writeFile(prefix() / "pairs.txt", "100000 300001\n");
+    const std::string input = (prefix() / "pairs.txt").string();
+
+    Child missing({program("eqimport"), (prefix() / "none.txt").string()});
+    EXPECT_EQ(missing.finish(), 1);
+    EXPECT_EQ(missing.err, "CFile Exception: 2\n");
+    EXPECT_EQ(missing.out, "");
+
+    // KVO completes, YRN has no installation: refused.
+    Child both({program("eqimport"), "--edition", "both", input});
+    EXPECT_EQ(both.finish(), 1);
+    EXPECT_EQ(both.out, "\r\nKVO Conversion \r\nImporting Equivalents from " + input +
+                            "..\r\n\r\nImport complete - 1 number pairs on 1 lines.\r\n\r\nYRN Conversion \r\n"
+                            "There is no YRN installation on this machine.\r\nInstall KVO before using this utility.");
+
+    Child plain({program("eqimport"), input});
+    EXPECT_EQ(plain.finish(), 0);
+    // Without --log both files are there and empty.
+    EXPECT_EQ(readFile(dataFolderOf("KVO") / "NewQRTNumbers.txt"), "");
+    EXPECT_EQ(readFile(dataFolderOf("KVO") / "NotQRTNumbers.txt"), "");
+
+    for (const std::vector<std::string>& bad : {std::vector<std::string>{program("eqimport")},
+                                                 {program("eqimport"), "--edition", "XYZ", input},
+                                                 {program("eqimport"), input, input}}) {
+        Child usage(bad);
+        EXPECT_EQ(usage.finish(), 1);
+    }
+}
+
+// A pair file whose first `updates` lines update rows of the sample and whose many out-of-order
+// lines after them fill the status output (about 1 MB): with nobody reading it, eqimport stops in the middle of
+// its import, holding uncommitted updates.
+struct StalledImport {
+    std::filesystem::path database;
+    std::map<std::string, std::string> before;
+    std::string input;
+    int updates = 0;
+};
+
+StalledImport stallingInput()
+{
+    StalledImport s;
+    s.database = vantor::testing::installSmallSample().catalogueFile;
+    s.before = equivalentsIn(s.database);
+    std::string text;
+    for (const auto& [part, equivalent] : s.before) {
+        if (part.size() < 6 || part.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        text += part + " 4" + part + "\n";
+        if (++s.updates == 500)
+            break;
+    }
+    // Each line below the one before: every one is reported (an equal one would not be).
+    for (int i = 0; i < 20000; ++i)
+        text += "0" + std::to_string(999999 - i) + " 000002\n";
+    s.input = (prefix() / "pairs.txt").string();
+    writeFile(s.input, text);
+    return s;
+}
+
+TEST(EqimportTest, CtrlCCancelsKeepingTheUpdatesMadeAndWritesNoSetting)
+{
+    const StalledImport s = stallingInput();
+    ASSERT_EQ(s.updates, 500);
+    Child child({program("eqimport"), "--log", s.input});
+    ASSERT_TRUE(child.readUntil("out of order"));
+    child.signal(SIGINT);
+    EXPECT_EQ(child.finish(), 2);
+    EXPECT_TRUE(child.out.ends_with("\r\nImport cancelled by user after 500 items.")) << child.out.substr(child.out.size() - 200);
+
+    const auto after = equivalentsIn(s.database);
+    int changed = 0;
+    for (const auto& [part, equivalent] : after)
+        if (equivalent != s.before.at(part)) {
+            EXPECT_EQ(equivalent, "4" + part);
+            ++changed;
+        }
+    EXPECT_EQ(changed, 500);
+    EXPECT_EQ(equivalentsSetting("KVO"), 0u); // the sample's value, not rewritten
+}
+
+TEST(EqimportTest, AKilledImportLeavesTheTableAndSettingsAsTheyWere)
+{
+    const StalledImport s = stallingInput();
+    const std::string before = readFile(s.database);
+    Child child({program("eqimport"), s.input});
+    ASSERT_TRUE(child.readUntil("out of order"));
+    child.signal(SIGKILL);
+    EXPECT_EQ(child.finish(), 128 + SIGKILL);
+
+    EXPECT_EQ(equivalentsIn(s.database), s.before);
+    EXPECT_EQ(equivalentsSetting("KVO"), 0u);
+}
+
+// Every third part number of the sample with separators of every kind, numbers the table lacks
+// and repeated lines: each line is updated or logged, and the catalogue's search finds the result.
+TEST(EqimportTest, AGeneratedFileOverTheSampleIsImportedAndSearchable)
+{
+    const auto database = vantor::testing::installSmallSample().catalogueFile;
+    const auto before = equivalentsIn(database); // std::map: byte order
+    std::vector<std::string> parts;
+    for (const auto& [part, equivalent] : before)
+        if (part.size() >= 6 && part.find_first_not_of("0123456789") == std::string::npos)
+            parts.push_back(part);
+    ASSERT_GT(parts.size(), 300u);
+
+    const char* separators[] = {" ", "\t", ";", "-"};
+    std::string text;
+    std::map<std::string, std::string> expected = before;
+    int chosen = 0, missing = 0, repeated = 0;
+    // 9746686 opens a section of the sample, so the catalogue's search finds its line.
+    const std::string known = "9746686";
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const std::string& part = parts[i];
+        if (i % 3 != 0 && part != known)
+            continue;
+        text += part + separators[chosen % 4] + "4" + part + "\r\n";
+        expected[part] = "4" + part;
+        ++chosen;
+        if (repeated < 5 && chosen % 7 == 0) {
+            text += part + " 4" + part + "\n";
+            ++repeated;
+        }
+        // A number just above this one that the table does not hold, below the next row.
+        const std::string absent = part + "5";
+        if (missing < 20 && chosen % 5 == 0 && !before.contains(absent) &&
+            (i + 1 >= parts.size() || absent < parts[i + 1])) {
+            text += absent + " 4" + absent + "\n";
+            ++missing;
+        }
+    }
+    ASSERT_TRUE(expected.at(known) == "4" + known);
+    ASSERT_EQ(missing, 20);
+    ASSERT_EQ(repeated, 5);
+    writeFile(prefix() / "pairs.txt", text);
+
+    Child child({program("eqimport"), "--log", (prefix() / "pairs.txt").string()});
+    ASSERT_EQ(child.finish(), 0) << child.out << child.err;
+    EXPECT_EQ(equivalentsIn(database), expected);
+
+    const std::string newLog = readFile(dataFolderOf("KVO") / "NewQRTNumbers.txt");
+    const std::string notLog = readFile(dataFolderOf("KVO") / "NotQRTNumbers.txt");
+    const auto count = [](const std::string& log, const std::string& what) {
+        std::size_t n = 0;
+        for (auto at = log.find(what); at != std::string::npos; at = log.find(what, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count(newLog, "\r\n"), static_cast<std::size_t>(chosen));
+    EXPECT_EQ(count(notLog, "is not in the Database"), static_cast<std::size_t>(missing + repeated));
+    EXPECT_NE(child.out.find("Import complete - " + std::to_string(chosen) + " number pairs on " +
+                             std::to_string(chosen + missing + repeated) + " lines."),
+              std::string::npos)
+        << child.out;
+
+    Child search({program("kvoquery"), "search", "equivalent", "4" + known});
+    ASSERT_EQ(search.finish(), 0) << search.err;
+    // The catalogue lists the part's lines under the equivalent number.
+    EXPECT_NE(search.out.find("\t4" + known + "\tBrake disc (97 46 686)\n"), std::string::npos) << search.out;
+}
+
+} // namespace
+} // namespace equivalents
