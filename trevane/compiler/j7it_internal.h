@@ -1,0 +1,55 @@
+// The fields of type identifiers and of the identifier kinds made with the types, shared by the
+// type module's sources.
+#pragma once
+
+#include "j7i_internal.h"
+#include "trevane/j7it.h"
+
+namespace vantor::jexa7 {
+
+// Shared by every type of one kind. The base type is filled in when the primitives exist.
+struct TypeInfo {
+    int subclass;
+    J7I_Identifier* base;
+    int32_t size;
+    int variant;
+    int32_t (*sizeHook)(J7I_Identifier* type);
+};
+
+struct TypeFields {
+    TypeInfo* info;
+    int debugCode;
+    TRV_Value word;           // element type, value count, prototype, target or record scope
+    int quantity;             // quantity types: 1-35
+    J7I_Identifier* first;    // enumerations: the values in order
+    J7I_Identifier* last;
+};
+
+struct EnumValueFields {
+    int ordinal;
+    J7I_Identifier* enumeration;
+    J7I_Identifier* next;
+};
+
+struct BuiltInFields {
+    const void* descriptor;
+};
+
+// The language's own constants (ALLOCATE_SPACE): one 32-bit value.
+struct ConstantFields {
+    int32_t value;
+};
+
+extern const J7I_Class kSimpleType, kQuantityType, kEnumerationType, kDataType, kFunctionType, kRecordType,
+    kArrayType, kPointerType, kEnumerationValue, kBuiltIn, kLanguageConstant;
+
+extern TypeInfo kIntInfo, kCharInfo, kStringInfo, kShortInfo, kFloatInfo, kVoidInfo, kHiddenInfo, kEnumInfo,
+    kDataInfo, kFunctionInfo, kRecordInfo, kArrayInfo, kPointerInfo;
+
+// The type's fields; null for an identifier that is not a type.
+TypeFields* typeFields(J7I_Identifier* identifier);
+// A new type identifier of the given kind, declared in the domain's current scope.
+J7I_Identifier* declareType(J7I_Domain* dataTypes, J7I_Domain* domain, J7T_Statement* statement, const char* name,
+                            const J7I_Class* kind, TypeInfo* info, int debugCode);
+
+} // namespace vantor::jexa7
