@@ -90,48 +90,29 @@ std::optional<std::string> logFileSetting()
     return std::nullopt;
 }
 
-// Headless service: every message becomes one line, in FILE (log mode) or on stderr. Lines are
-// "time TAB kind TAB caption TAB text TAB buttons TAB icon TAB answer" with backslash, newline,
-// carriage return and tab escaped as \\ \n \r \t, written with one append so that processes
-// sharing a log do not mix their lines.
+// Headless service: every message becomes one log line (see writeLogLine).
 class HeadlessService final : public MessageService {
 public:
     Answer messageBox(const MessageBoxRequest& request) override
     {
         Answer answer = request.defaultAnswer();
-        emit("box", request.caption, request.text, buttonsName(request.buttons), iconName(request.icon),
-             answerName(answer));
+        writeLogLine({"box", request.caption, request.text, buttonsName(request.buttons), iconName(request.icon),
+                      answerName(answer), request.stringId});
         return answer;
     }
-    void beep(Beep type) override { emit("beep", "", "", "", beepName(type), ""); }
+    void beep(Beep type) override { writeLogLine({"beep", "", "", "", beepName(type), "", std::nullopt}); }
     std::optional<std::string> prompt(const PromptRequest& request) override
     {
-        emit("prompt", request.caption, request.label, "OK/Cancel", request.masked ? "masked" : "plain", "Cancel");
+        writeLogLine({"prompt", request.caption, request.label, "OK/Cancel", request.masked ? "masked" : "plain",
+                      "Cancel", std::nullopt});
         return std::nullopt;
-    }
-
-private:
-    void emit(std::string_view kind, std::string_view caption, std::string_view text, std::string_view buttons,
-              std::string_view icon, std::string_view answer)
-    {
-        std::string line = utcTimestamp() + '\t' + std::string(kind) + '\t' + escapeField(caption) + '\t' +
-                           escapeField(text) + '\t' + std::string(buttons) + '\t' + std::string(icon) + '\t' +
-                           std::string(answer) + '\n';
-        if (const auto file = logFileSetting()) {
-            int fd = ::open(file->c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-            bool written = fd >= 0 && writeAll(fd, line);
-            if (fd >= 0)
-                ::close(fd);
-            if (written)
-                return;
-            writeAll(2, "message log " + *file + " cannot be written; message follows\n");
-        }
-        writeAll(2, "message: " + line);
     }
 };
 
 std::mutex g_mutex;
 std::shared_ptr<MessageService> g_installed;
+std::string g_programTitle;
+std::function<std::string(std::uint32_t)> g_stringSource;
 
 bool headlessRequested()
 {
@@ -140,6 +121,43 @@ bool headlessRequested()
 }
 
 } // namespace
+
+void writeLogLine(const LogLine& entry)
+{
+    // One write per line, so that processes sharing a log do not mix their lines.
+    std::string line = utcTimestamp() + '\t' + std::string(entry.kind) + '\t' + escapeField(entry.caption) + '\t' +
+                       escapeField(entry.text) + '\t' + escapeField(entry.buttons) + '\t' + escapeField(entry.icon) +
+                       '\t' + escapeField(entry.answer) + '\t' +
+                       (entry.stringId ? std::to_string(*entry.stringId) : std::string()) + '\n';
+    if (const auto file = logFileSetting()) {
+        int fd = ::open(file->c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+        bool written = fd >= 0 && writeAll(fd, line);
+        if (fd >= 0)
+            ::close(fd);
+        if (written)
+            return;
+        writeAll(2, "message log " + *file + " cannot be written; message follows\n");
+    }
+    writeAll(2, "message: " + line);
+}
+
+void setProgramTitle(std::string title)
+{
+    std::lock_guard lock(g_mutex);
+    g_programTitle = std::move(title);
+}
+
+std::string programTitle()
+{
+    std::lock_guard lock(g_mutex);
+    return g_programTitle;
+}
+
+void setStringSource(std::function<std::string(std::uint32_t)> source)
+{
+    std::lock_guard lock(g_mutex);
+    g_stringSource = std::move(source);
+}
 
 MessageBoxRequest MessageBoxRequest::fromStyle(std::string text, std::string caption, std::uint32_t style)
 {
@@ -236,12 +254,33 @@ std::shared_ptr<MessageService> messageService()
 
 Answer messageBox(const MessageBoxRequest& request)
 {
-    return messageService()->messageBox(request);
+    if (!request.caption.empty())
+        return messageService()->messageBox(request);
+    MessageBoxRequest titled = request;
+    titled.caption = programTitle();
+    return messageService()->messageBox(titled);
+}
+
+Answer messageBoxId(std::uint32_t stringId, Buttons buttons, Icon icon, int defaultButton)
+{
+    std::function<std::string(std::uint32_t)> source;
+    {
+        std::lock_guard lock(g_mutex);
+        source = g_stringSource;
+    }
+    MessageBoxRequest request{source ? source(stringId) : std::string(), {}, buttons, icon, defaultButton, stringId};
+    return messageBox(request);
+}
+
+int messageBoxIdStyle(std::uint32_t stringId, std::uint32_t style)
+{
+    MessageBoxRequest r = MessageBoxRequest::fromStyle({}, {}, style);
+    return static_cast<int>(messageBoxId(stringId, r.buttons, r.icon, r.defaultButton));
 }
 
 Answer messageBox(std::string text, std::string caption, Buttons buttons, Icon icon, int defaultButton)
 {
-    return messageBox(MessageBoxRequest{std::move(text), std::move(caption), buttons, icon, defaultButton});
+    return messageBox(MessageBoxRequest{std::move(text), std::move(caption), buttons, icon, defaultButton, std::nullopt});
 }
 
 int messageBoxStyle(std::string text, std::string caption, std::uint32_t style)

@@ -10,9 +10,14 @@
 //   - otherwise (VANTOR_MESSAGES=stderr, unset, or any other value): the message is written to
 //     stderr and the default answer is taken.
 // A prompt answered headlessly is cancelled.
+//
+// A box is given either a text or a string id (AfxMessageBox(id)): the id's text comes from the
+// string source the program installed (its running language) and is logged with the box. A box
+// without a caption gets the program title.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -67,6 +72,8 @@ struct MessageBoxRequest {
     Icon icon = Icon::None;
     // Index of the default button (0 = first); an index past the set means the first, as on Windows.
     int defaultButton = 0;
+    // The string id the text was loaded from; none for a box given a text.
+    std::optional<std::uint32_t> stringId;
 
     // From a Windows style word (MB_ buttons | MB_ICON | MB_DEFBUTTON). Unknown button sets become OK.
     static MessageBoxRequest fromStyle(std::string text, std::string caption, std::uint32_t style);
@@ -101,14 +108,41 @@ std::shared_ptr<MessageService> setMessageService(std::shared_ptr<MessageService
 // The service in use now (see the top of this file).
 std::shared_ptr<MessageService> messageService();
 
-// Shorthands for the service in use.
+// The program title: the caption of every box given none (empty until set).
+void setProgramTitle(std::string title);
+std::string programTitle();
+
+// Where a box by string id finds its text (the running language's strings). Without one, the
+// text of a box by id is empty.
+void setStringSource(std::function<std::string(std::uint32_t)> source);
+
+// Shorthands for the service in use. A box with an empty caption gets the program title.
 Answer messageBox(const MessageBoxRequest& request);
 Answer messageBox(std::string text, std::string caption = {}, Buttons buttons = Buttons::Ok,
                   Icon icon = Icon::None, int defaultButton = 0);
 // MessageBox with a style word; returns the answer id.
 int messageBoxStyle(std::string text, std::string caption, std::uint32_t style);
+// AfxMessageBox(id): the text of string `stringId`, the program title as caption.
+Answer messageBoxId(std::uint32_t stringId, Buttons buttons = Buttons::Ok, Icon icon = Icon::None,
+                    int defaultButton = 0);
+int messageBoxIdStyle(std::uint32_t stringId, std::uint32_t style);
 void beep(Beep type = Beep::Simple);
 std::optional<std::string> prompt(const PromptRequest& request);
+
+// One line of the headless log: VANTOR_MESSAGES=log:FILE appends it to FILE, any other setting
+// writes it to stderr. Lines are "time TAB kind TAB caption TAB text TAB buttons TAB icon TAB
+// answer TAB string id" with backslash, newline, carriage return and tab escaped as \\ \n \r \t.
+// Services other than boxes (the dialog service's scripted answers) log through it too.
+struct LogLine {
+    std::string_view kind;
+    std::string_view caption;
+    std::string_view text;
+    std::string_view buttons;
+    std::string_view icon;
+    std::string_view answer;
+    std::optional<std::uint32_t> stringId;
+};
+void writeLogLine(const LogLine& line);
 
 // Names used in the log ("OK/Cancel", "warning", "Yes", "question").
 std::string_view buttonsName(Buttons buttons);

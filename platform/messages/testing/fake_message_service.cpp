@@ -49,6 +49,7 @@ Answer FakeMessageService::messageBox(const MessageBoxRequest& request)
     r.buttons = request.buttons;
     r.icon = request.icon;
     r.defaultButton = request.defaultButton;
+    r.stringId = request.stringId;
     r.answer = request.defaultAnswer();
     if (m_script.empty() || !std::holds_alternative<Answer>(m_script.front())) {
         ADD_FAILURE() << "unscripted message box: \"" << request.text << "\" (" << buttonsName(request.buttons) << ")";

@@ -24,6 +24,7 @@ public:
         Buttons buttons = Buttons::Ok;
         Icon icon = Icon::None;
         int defaultButton = 0;
+        std::optional<std::uint32_t> stringId; // boxes by string id
         Beep beep = Beep::Simple;
         bool masked = false;
         Answer answer = Answer::Ok;             // boxes

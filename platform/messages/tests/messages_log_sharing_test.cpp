@@ -38,7 +38,7 @@ TEST(HeadlessMessages, ProcessesSharingALogNeverMixTheirLines)
     const std::string log = readWholeFile(vantor::testing::prefix() / "messages.log");
     std::set<std::string> seen;
     std::size_t start = 0;
-    const std::string tail = std::string(300, 'x') + "\tYes/No\tnone\tYes";
+    const std::string tail = std::string(300, 'x') + "\tYes/No\tnone\tYes\t";
     while (start < log.size()) {
         std::size_t end = log.find('\n', start);
         ASSERT_NE(end, std::string::npos);

@@ -159,10 +159,34 @@ TEST(HeadlessMessages, LogModeWritesOneLinePerMessageAndTakesTheDefault)
     EXPECT_EQ(prompt(PromptRequest{"Password", "Enter the password", "", true, 0}), std::nullopt);
 
     const std::vector<std::string> expected = {
-        "box\tKVO\tCONFIGURATION ERROR - Database file c:\\\\tovi\\\\kvo-0312.mdb not found.\tAbort/Retry/Ignore\terror\tAbort",
-        "box\tcap\\\\tion\ttwo\\r\\nlines\\tand a tab\tYes/No/Cancel\tquestion\tNo",
-        "beep\t\t\t\twarning\t",
-        "prompt\tPassword\tEnter the password\tOK/Cancel\tmasked\tCancel",
+        "box\tKVO\tCONFIGURATION ERROR - Database file c:\\\\tovi\\\\kvo-0312.mdb not found.\tAbort/Retry/Ignore\terror\tAbort\t",
+        "box\tcap\\\\tion\ttwo\\r\\nlines\\tand a tab\tYes/No/Cancel\tquestion\tNo\t",
+        "beep\t\t\t\twarning\t\t",
+        "prompt\tPassword\tEnter the password\tOK/Cancel\tmasked\tCancel\t",
+    };
+    EXPECT_EQ(logLinesWithoutTime(log), expected);
+}
+
+TEST(HeadlessMessages, ABoxByStringIdShowsItsTextUnderTheProgramTitleAndLogsTheId)
+{
+    EnvGuard env;
+    fs::path log = vantor::testing::prefix() / "ids.log";
+    ::setenv("VANTOR_MESSAGES", ("log:" + log.string()).c_str(), 1);
+    setProgramTitle("Tovi Parts Catalogue");
+    setStringSource([](std::uint32_t id) { return id == 1428 ? std::string("Wrong password.") : std::string(); });
+
+    EXPECT_EQ(messageBoxId(1428, Buttons::Ok, Icon::Error), Answer::Ok);
+    EXPECT_EQ(messageBoxIdStyle(1126, 0x31), static_cast<int>(Answer::Ok)); // an id the source lacks
+    EXPECT_EQ(messageBox("given text"), Answer::Ok);
+    EXPECT_EQ(messageBox("own caption", "KAPLO"), Answer::Ok);
+    setProgramTitle({});
+    setStringSource(nullptr);
+
+    const std::vector<std::string> expected = {
+        "box\tTovi Parts Catalogue\tWrong password.\tOK\terror\tOK\t1428",
+        "box\tTovi Parts Catalogue\t\tOK/Cancel\twarning\tOK\t1126",
+        "box\tTovi Parts Catalogue\tgiven text\tOK\tnone\tOK\t",
+        "box\tKAPLO\town caption\tOK\tnone\tOK\t",
     };
     EXPECT_EQ(logLinesWithoutTime(log), expected);
 }
@@ -177,7 +201,7 @@ TEST(HeadlessMessages, StderrModeAndAnUnwritableLogWriteToStderr)
         Answer answer = messageBox("Unable to send AdviseChange to client.", "KAPLO", Buttons::OkCancel, Icon::Error, 1);
         std::string err = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(answer, Answer::Cancel);
-        EXPECT_NE(err.find("\tbox\tKAPLO\tUnable to send AdviseChange to client.\tOK/Cancel\terror\tCancel\n"),
+        EXPECT_NE(err.find("\tbox\tKAPLO\tUnable to send AdviseChange to client.\tOK/Cancel\terror\tCancel\t\n"),
                   std::string::npos)
             << err;
     }

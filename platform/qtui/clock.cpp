@@ -1,0 +1,27 @@
+#include "qtui/clock.h"
+
+#include "qtui/service_slot.h"
+
+namespace vantor::qtui {
+
+namespace {
+
+ServiceSlot<Clock>& slot()
+{
+    static ServiceSlot<Clock> s([] { return std::make_shared<SystemClock>(); });
+    return s;
+}
+
+} // namespace
+
+std::shared_ptr<Clock> setClock(std::shared_ptr<Clock> clock)
+{
+    return slot().install(std::move(clock));
+}
+
+std::shared_ptr<Clock> clock()
+{
+    return slot().get();
+}
+
+} // namespace vantor::qtui
