@@ -17,3 +17,10 @@ QApplication& testApplication()
 }
 
 } // namespace vantor::qtui
+
+// Under LeakSanitizer: fontconfig keeps its caches until the process ends (Qt never calls
+// FcFini); these are not leaks of ours. Widget tests reach this file through testApplication().
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
