@@ -5,9 +5,11 @@
 #include "language_texts.h"
 #include "statements.h"
 
+#include "base/format.h"
 #include "dao/dao_exception.h"
 #include "messages/messages.h"
 #include "registry/registry.h"
+#include "resources/string_ids.h"
 
 #include <cstdio>
 
@@ -154,7 +156,7 @@ bool CCatalogueDatabase::OpenCatalogue(const std::string& path, int languageNumb
     } catch (const vantor::Error& e) {
         CloseAll();
         vantor::messages::messageBox("The following error occurred opening the database or a record set :\n\n" + label +
-                                         " " + FormatText(LoadString(26), std::to_string(e.code())),
+                                         " " + vantor::formatText(LoadString(vantor::resources::ids::kDaoErrorCode), {e.code()}),
                                      {}, vantor::messages::Buttons::Ok, vantor::messages::Icon::Warning);
         return false;
     }

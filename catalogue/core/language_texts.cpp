@@ -32,13 +32,4 @@ std::string LoadString(std::uint32_t id)
     return builtin.empty() ? "missing string " + std::to_string(id) : std::string(builtin);
 }
 
-std::string FormatText(const std::string& text, const std::string& value)
-{
-    for (std::size_t at = text.find('%'); at != std::string::npos; at = text.find('%', at + 2)) {
-        if (at + 1 < text.size() && (text[at + 1] == 'd' || text[at + 1] == 's'))
-            return text.substr(0, at) + value + text.substr(at + 2);
-    }
-    return text;
-}
-
 } // namespace kvo

@@ -17,8 +17,4 @@ std::shared_ptr<const vantor::resources::Bundle> GetLanguageBundle();
 // bundle has none.
 std::string LoadString(std::uint32_t id);
 
-// Replaces the first "%d" (or "%s") of a text from a bundle with `value`. Bundle texts are data
-// and are never handed to printf.
-std::string FormatText(const std::string& text, const std::string& value);
-
 } // namespace kvo

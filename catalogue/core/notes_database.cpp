@@ -3,6 +3,7 @@
 #include "language_texts.h"
 #include "statements.h"
 
+#include "base/format.h"
 #include "dao/dao_exception.h"
 #include "messages/messages.h"
 #include "resources/string_ids.h"
@@ -167,7 +168,7 @@ bool CNotesDatabase::Open(const std::string& path)
         Close();
         vantor::messages::messageBox(
             LoadString(vantor::resources::ids::kDaoErrorHeading) +
-                FormatText(LoadString(vantor::resources::ids::kDaoErrorCode), std::to_string(e.code())),
+                vantor::formatText(LoadString(vantor::resources::ids::kDaoErrorCode), {e.code()}),
             {}, vantor::messages::Buttons::Ok, vantor::messages::Icon::Warning);
     }
     return false;
