@@ -1,6 +1,9 @@
 #include "language_texts.h"
 
+#include "messages/messages.h"
+
 #include <mutex>
+#include <utility>
 
 namespace kvo {
 
@@ -13,8 +16,12 @@ std::shared_ptr<const vantor::resources::Bundle> g_bundle;
 
 void SetLanguageBundle(std::shared_ptr<const vantor::resources::Bundle> bundle)
 {
+    // Boxes raised by string id take their texts from the running language.
+    static std::once_flag s_source;
+    std::call_once(s_source, [] { vantor::messages::setStringSource(&LoadString); });
+    std::shared_ptr<const vantor::resources::Bundle> previous;
     std::lock_guard lock(g_mutex);
-    g_bundle = std::move(bundle);
+    previous = std::exchange(g_bundle, std::move(bundle));
 }
 
 std::shared_ptr<const vantor::resources::Bundle> GetLanguageBundle()

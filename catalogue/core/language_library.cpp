@@ -1,0 +1,114 @@
+#include "language_library.h"
+
+#include "language_texts.h"
+#include "settings.h"
+
+#include "base/prefix.h"
+#include "base/text.h"
+#include "messages/messages.h"
+#include "resources/resources.h"
+
+#include <mutex>
+
+namespace kvo {
+
+namespace res = vantor::resources;
+
+namespace {
+
+std::mutex g_mutex;
+LanguageLibraryHooks g_hooks;
+std::filesystem::path g_helpFile;
+std::filesystem::path g_activeHelpFile;
+
+LanguageLibraryHooks hooks()
+{
+    std::lock_guard lock(g_mutex);
+    return g_hooks;
+}
+
+std::filesystem::path folderOf(const LanguageLibraryHooks& h)
+{
+    return h.folder.empty() ? vantor::appDir() : h.folder;
+}
+
+} // namespace
+
+void SetLanguageLibraryHooks(LanguageLibraryHooks newHooks)
+{
+    std::lock_guard lock(g_mutex);
+    g_hooks = std::move(newHooks);
+}
+
+bool LoadLanguageLibrary(const std::string& code)
+{
+    const LanguageLibraryHooks h = hooks();
+    if (h.removeAccelerators)
+        h.removeAccelerators();
+
+    const std::filesystem::path folder = folderOf(h);
+    res::LoadResult result = res::loadLanguageBundle(h.prefix, code, folder);
+    // No bundle exists for a code the program does not know: the fall-back's, as for a missing one.
+    if (result.status == res::LoadStatus::UnknownCode)
+        result = res::loadLanguageBundle(h.prefix, res::kFallbackCode, folder);
+    if (result.status != res::LoadStatus::Loaded) {
+        std::string path = result.path.empty() ? (folder / (h.prefix + "_xxx.json")).string() : result.path.string();
+        vantor::messages::messageBox(std::string(res::builtin::kFailedToLoadLibrary) + path, {},
+                                     vantor::messages::Buttons::Ok);
+        return false;
+    }
+
+    // The previous bundle goes only now, when the new one is in place.
+    SetLanguageBundle(std::move(result.bundle));
+
+    const auto locate = h.locateHelpFile ? h.locateHelpFile : LocateHelpFile;
+    if (!locate(code, "chm"))
+        locate(code, "hlp");
+
+    if (h.loadAccelerators)
+        h.loadAccelerators();
+    return true;
+}
+
+bool LoadLanguageAtStartup(const std::string& code)
+{
+    if (LoadLanguageLibrary(code))
+        return true;
+    vantor::messages::messageBox(std::string(res::builtin::kUnableToLoadLanguageSupport), {},
+                                 vantor::messages::Buttons::Ok);
+    return false;
+}
+
+bool LocateHelpFile(const std::string& code, const std::string& extension)
+{
+    const LanguageLibraryHooks h = hooks();
+    std::string language = code;
+    if (language.empty())
+        language = GetRegistryString(vantor::HKEY_LOCAL_MACHINE, "Software\\Vantor\\" + h.prefix + "\\Settings",
+                                     "Language");
+    // The code becomes part of a file name: one that could leave the folder names no help file.
+    const bool plain = language.find_first_of("/\\") == std::string::npos && language != ".." && language != ".";
+    const std::filesystem::path path =
+        folderOf(h) / (vantor::toLowerAscii(h.prefix) + "_" + language + "." + extension);
+    std::error_code error;
+    const bool exists = plain && std::filesystem::is_regular_file(path, error);
+    std::lock_guard lock(g_mutex);
+    g_helpFile = path;
+    if (exists)
+        g_activeHelpFile = path;
+    return exists;
+}
+
+std::filesystem::path HelpFilePath()
+{
+    std::lock_guard lock(g_mutex);
+    return g_helpFile;
+}
+
+std::filesystem::path ActiveHelpFilePath()
+{
+    std::lock_guard lock(g_mutex);
+    return g_activeHelpFile;
+}
+
+} // namespace kvo

@@ -1,0 +1,49 @@
+// Loading the language bundle of a language code (LoadLanguageLibrary): the running language's
+// strings, dialogs, menus and accelerators, replaced at start-up and at every language switch.
+//
+// Usage: the application sets the edition's prefix and, once its main window exists, the
+// accelerator callbacks (SetLanguageLibraryHooks), then calls LoadLanguageLibrary(code). The
+// help-file step defaults to LocateHelpFile; a program may replace it.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace kvo {
+
+struct LanguageLibraryHooks {
+    // "KVO" or "YRN": the bundle's and the help file's prefix.
+    std::string prefix = "KVO";
+    // The folder of the bundles and help files; empty: the program folder.
+    std::filesystem::path folder;
+    // Set while a main window exists: its accelerator table is removed before a load and loaded
+    // again from the new bundle after a successful one (a failed load leaves it without).
+    std::function<void()> removeAccelerators;
+    std::function<void()> loadAccelerators;
+    // The help-file step: true when the help file of the code with the extension ("chm", then
+    // "hlp") exists. Empty: LocateHelpFile.
+    std::function<bool(const std::string& code, const std::string& extension)> locateHelpFile;
+};
+
+void SetLanguageLibraryHooks(LanguageLibraryHooks hooks);
+
+// Loads "<prefix>_<code>.json", or "<prefix>_xxx.json" when the code has none (silently). On
+// failure shows "Failed to load library " + the path and returns false; the previous bundle
+// stays in use. On success the new bundle becomes the running language (the previous one is
+// released only then), the help file is located and the accelerators are loaded again.
+bool LoadLanguageLibrary(const std::string& code);
+
+// Start-up: LoadLanguageLibrary, and on failure the message "Unable to load language support.
+// Exiting KVO." after the first one; false means the program must end.
+bool LoadLanguageAtStartup(const std::string& code);
+
+// Sets the help file for a language code and an extension: folder + "/kvo_" (or "/yrn_") + code
+// + "." + extension becomes HelpFilePath(); when that file exists it also becomes
+// ActiveHelpFilePath() and the result is true. An empty code takes "Language" from the edition's
+// settings key.
+bool LocateHelpFile(const std::string& code, const std::string& extension);
+std::filesystem::path HelpFilePath();
+std::filesystem::path ActiveHelpFilePath();
+
+} // namespace kvo

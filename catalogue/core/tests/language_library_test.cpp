@@ -1,0 +1,169 @@
+// LoadLanguageLibrary: the fall-back bundle, the two failure messages, the previous bundle kept
+// on failure and released on success, the accelerator callbacks' order and the help-file step.
+#include "core/language_library.h"
+#include "core/language_texts.h"
+
+#include "messages/testing/fake_message_service.h"
+#include "testing/test_prefix.h"
+
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+namespace kvo {
+namespace {
+
+using vantor::messages::Answer;
+using vantor::messages::FakeMessageService;
+using vantor::messages::ScopedMessageService;
+
+std::string bundle(const char* language, const char* text)
+{
+    return std::string(R"({"format": 1, "language": ")") + language + R"(", "strings": {"1366": ")" + text +
+           R"("}})";
+}
+
+class LanguageLibrary : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_folder = vantor::testing::prefix() / "app";
+        fs::create_directories(m_folder);
+        m_hooks.folder = m_folder;
+        SetLanguageLibraryHooks(m_hooks);
+        SetLanguageBundle(nullptr);
+    }
+    void TearDown() override
+    {
+        SetLanguageLibraryHooks({});
+        SetLanguageBundle(nullptr);
+    }
+    void write(const char* name, const std::string& text) { vantor::testing::writeFile(m_folder / name, text); }
+    std::string language() const
+    {
+        auto b = GetLanguageBundle();
+        return b ? b->language() : std::string("(none)");
+    }
+
+    fs::path m_folder;
+    LanguageLibraryHooks m_hooks;
+    std::shared_ptr<FakeMessageService> m_messages = std::make_shared<FakeMessageService>();
+    ScopedMessageService m_scope{m_messages};
+};
+
+TEST_F(LanguageLibrary, LoadsTheCodesBundleOrTheFallBackAndReportsWhatFails)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, std::string>> files;
+        const char* code;
+        bool startup;
+        bool expected;
+        const char* language;
+        std::vector<std::string> boxes; // the paths are relative to the bundle folder
+    };
+    const Case cases[] = {
+        {"present", {{"KVO_ENG.json", bundle("ENG", "(all)")}, {"KVO_xxx.json", bundle("xxx", "*")}}, "ENG", false,
+         true, "ENG", {}},
+        {"missing: xxx silently", {{"KVO_xxx.json", bundle("xxx", "*")}}, "DEU", false, true, "xxx", {}},
+        {"unknown code: xxx silently", {{"KVO_xxx.json", bundle("xxx", "*")}}, "../etc", false, true, "xxx", {}},
+        {"both missing", {}, "ENG", false, false, "(none)", {"Failed to load library KVO_xxx.json"}},
+        {"both missing at start-up",
+         {},
+         "ENG",
+         true,
+         false,
+         "(none)",
+         {"Failed to load library KVO_xxx.json", "Unable to load language support. Exiting KVO."}},
+        {"corrupt", {{"KVO_FRA.json", "{\"format\": 1, \"strings\": [}"}, {"KVO_xxx.json", bundle("xxx", "*")}},
+         "FRA", false, false, "(none)", {"Failed to load library KVO_FRA.json"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& entry : fs::directory_iterator(m_folder))
+            fs::remove(entry.path());
+        SetLanguageBundle(nullptr);
+        for (const auto& [name, text] : c.files)
+            write(name, text);
+        auto fake = std::make_shared<FakeMessageService>();
+        ScopedMessageService scope(fake);
+        for (std::size_t i = 0; i < c.boxes.size(); ++i)
+            fake->answer(Answer::Ok);
+        EXPECT_EQ(c.startup ? LoadLanguageAtStartup(c.code) : LoadLanguageLibrary(c.code), c.expected);
+        EXPECT_EQ(language(), c.language);
+        std::vector<std::string> boxes;
+        for (std::string text : fake->boxTexts()) {
+            const std::string folder = m_folder.string() + "/";
+            if (const auto at = text.find(folder); at != std::string::npos)
+                text.erase(at, folder.size());
+            boxes.push_back(text);
+        }
+        EXPECT_EQ(boxes, c.boxes);
+    }
+}
+
+TEST_F(LanguageLibrary, AFailedLoadKeepsThePreviousBundleAndASwitchReleasesItOnlyAfterTheNewOneLoaded)
+{
+    write("KVO_ENG.json", bundle("ENG", "(all)"));
+    write("KVO_DEU.json", bundle("DEU", "(alle)"));
+    write("KVO_FRA.json", "not json");
+    ASSERT_TRUE(LoadLanguageLibrary("ENG"));
+    std::weak_ptr<const vantor::resources::Bundle> english = GetLanguageBundle();
+
+    m_messages->answer(Answer::Ok);
+    EXPECT_FALSE(LoadLanguageLibrary("FRA"));
+    EXPECT_EQ(language(), "ENG");
+    EXPECT_EQ(LoadString(1366), "(all)");
+
+    bool previousAliveDuringSwitch = false;
+    m_hooks.removeAccelerators = [&] { previousAliveDuringSwitch = !english.expired(); };
+    SetLanguageLibraryHooks(m_hooks);
+    EXPECT_TRUE(LoadLanguageLibrary("DEU"));
+    EXPECT_TRUE(previousAliveDuringSwitch);
+    EXPECT_TRUE(english.expired());
+    EXPECT_EQ(LoadString(1366), "(alle)");
+}
+
+TEST_F(LanguageLibrary, AcceleratorsGoBeforeTheLoadAndComeBackOnlyAfterASuccess)
+{
+    write("KVO_ENG.json", bundle("ENG", "(all)"));
+    std::vector<std::string> calls;
+    m_hooks.removeAccelerators = [&] { calls.push_back("remove accelerators"); };
+    m_hooks.loadAccelerators = [&] { calls.push_back("load accelerators " + language()); };
+    m_hooks.locateHelpFile = [&](const std::string& code, const std::string& extension) {
+        calls.push_back("help " + code + " " + extension);
+        return false;
+    };
+    SetLanguageLibraryHooks(m_hooks);
+
+    EXPECT_TRUE(LoadLanguageLibrary("ENG"));
+    EXPECT_EQ(calls, (std::vector<std::string>{"remove accelerators", "help ENG chm", "help ENG hlp",
+                                               "load accelerators ENG"}));
+    calls.clear();
+    fs::remove(m_folder / "KVO_ENG.json");
+    m_messages->answer(Answer::Ok);
+    EXPECT_FALSE(LoadLanguageLibrary("ENG"));
+    EXPECT_EQ(calls, (std::vector<std::string>{"remove accelerators"})); // left without accelerators
+}
+
+TEST_F(LanguageLibrary, TheHelpFileIsTheChmBeforeTheHlp)
+{
+    write("KVO_ENG.json", bundle("ENG", "(all)"));
+    m_hooks.prefix = "YRN";
+    write("YRN_ENG.json", bundle("ENG", "(all)"));
+    SetLanguageLibraryHooks(m_hooks);
+
+    EXPECT_TRUE(LoadLanguageLibrary("ENG")); // neither help file
+    EXPECT_EQ(HelpFilePath(), m_folder / "yrn_ENG.hlp"); // the last one tried
+    EXPECT_EQ(ActiveHelpFilePath(), fs::path());
+
+    write("yrn_ENG.hlp", "hlp");
+    EXPECT_TRUE(LoadLanguageLibrary("ENG"));
+    EXPECT_EQ(ActiveHelpFilePath(), m_folder / "yrn_ENG.hlp");
+    write("yrn_ENG.chm", "chm");
+    EXPECT_TRUE(LoadLanguageLibrary("ENG"));
+    EXPECT_EQ(ActiveHelpFilePath(), m_folder / "yrn_ENG.chm");
+}
+
+} // namespace
+} // namespace kvo
