@@ -11,13 +11,24 @@
 //     "menus": { "128": [ { "text": "&File", "items": [ { "id": 57600, "text": "&New\tCtrl+N" },
 //                                                        { "separator": true } ] } ] },
 //     "accelerators": { "128": [ { "key": "N", "modifiers": ["Ctrl"], "id": 57600 } ] },
+//     "dialogFont": { "face": "MS Sans Serif", "points": 8 },
 //     "dialogs": { "1009": { "caption": "About", "width": 200, "height": 100,
+//                            "font": { "face": "MS Sans Serif", "points": 8 },
 //                            "controls": [ { "id": 1011, "class": "static", "text": "",
+//                                            "style": ["SS_LEFT"],
 //                                            "x": 8, "y": 8, "width": 120, "height": 10 } ] } },
-//     "bitmaps": { "1040": "splash_kvo.png" }
+//     "toolbars": { "128": { "image": "KVO_toolbar.png", "cellWidth": 16, "cellHeight": 15,
+//                            "buttons": [ 57601, 0, 32775 ] } },
+//     "commandPrompts": { "32775": "Switch the vehicle filter on or off\nVehicle filter" },
+//     "bitmaps": { "1040": "splash_kvo.png" },
+//     "icons": { "425": "copy_vin.png" }
 //   }
-// Dialog units and control classes are those of the Windows templates ("button", "edit",
-// "static", "listbox", "combobox", ...). A bitmap is a plain file name in the bundle's folder.
+// Dialog units, control classes and style flags are those of the Windows templates ("button",
+// "edit", "static", "listbox", "combobox", ...; "WS_TABSTOP", "ES_MULTILINE", ...). A control id
+// of -1 is the unnamed static (IDC_STATIC); other ids are 0..65535 and unique in their template.
+// A toolbar button 0 is a separator; the others take the image strip's cells in order. Bitmaps,
+// icons and toolbar images are plain file names in the bundle's folder. Command prompts ("status
+// prompt\ntool tip" per command id) are a table of their own: command ids and string ids overlap.
 // String texts may hold "%s" and "%d" where the program inserts values; they are data, so the
 // program substitutes them itself and never hands them to printf.
 #pragma once
@@ -69,23 +80,53 @@ struct Accelerator {
     std::uint32_t id = 0;
 };
 
+// The id Windows gives a static control that the code never addresses (IDC_STATIC).
+inline constexpr int kUnnamedControlId = -1;
+
+struct DialogFont {
+    std::string face = "MS Sans Serif";
+    int points = 8;
+    bool operator==(const DialogFont&) const = default;
+};
+
 struct DialogControl {
-    std::uint32_t id = 0;
+    int id = 0; // 0..65535, or kUnnamedControlId
     std::string kind;
     std::string text;
+    std::vector<std::string> styles; // style flag names, as written
     int x = 0, y = 0, width = 0, height = 0;
+
+    bool hasStyle(std::string_view flag) const;
 };
 
 struct DialogTemplate {
     std::string caption;
     int width = 0, height = 0;
+    std::optional<DialogFont> font; // the bundle's dialog font when not set
     std::vector<DialogControl> controls;
+
+    // The first control with the id, or null.
+    const DialogControl* findControl(int id) const;
 };
+
+struct Toolbar {
+    std::string image; // the image strip's file name
+    int cellWidth = 16, cellHeight = 15;
+    std::vector<std::uint32_t> buttons; // command ids; 0 is a separator
+};
+
+// Style flags a template may name; anything else makes the bundle invalid.
+bool isKnownStyleFlag(std::string_view flag);
+
+inline constexpr std::size_t kMaxTextBytes = 65535;
+inline constexpr int kMaxNesting = 16;
 
 class Bundle {
 public:
     // Parses bundle text; throws Error naming `file` (and the line and column of a JSON syntax
-    // error, or the member at fault) when it is not a valid bundle.
+    // error, or the member at fault) when it is not a valid bundle. Limits keep hostile files
+    // cheap: texts of at most kMaxTextBytes, nesting of at most kMaxNesting, no key twice in
+    // one object.
     static Bundle parse(std::string_view json, const std::filesystem::path& file);
 
     const std::filesystem::path& file() const { return m_file; }
@@ -101,8 +142,26 @@ public:
     const DialogTemplate* findDialog(std::uint32_t id) const;
     // The bitmap file's path (beside the bundle), or std::nullopt when the bundle names none.
     std::optional<std::filesystem::path> findBitmap(std::uint32_t id) const;
+    std::optional<std::filesystem::path> findIcon(std::uint32_t id) const;
+    const Toolbar* findToolbar(std::uint32_t id) const;
+    // The toolbar's image strip path, or std::nullopt without such a toolbar.
+    std::optional<std::filesystem::path> findToolbarImage(std::uint32_t id) const;
+    // "status prompt\ntool tip" of a command, or null.
+    const std::string* findCommandPrompt(std::uint32_t id) const;
+    // The font of the templates that name none (and of the program's own templates).
+    const DialogFont& dialogFont() const { return m_dialogFont; }
 
     std::size_t stringCount() const { return m_strings.size(); }
+
+    // Everything, for the checker.
+    const std::map<std::uint32_t, std::string>& strings() const { return m_strings; }
+    const std::map<std::uint32_t, std::vector<MenuItem>>& menus() const { return m_menus; }
+    const std::map<std::uint32_t, std::vector<Accelerator>>& accelerators() const { return m_accelerators; }
+    const std::map<std::uint32_t, DialogTemplate>& dialogs() const { return m_dialogs; }
+    const std::map<std::uint32_t, Toolbar>& toolbars() const { return m_toolbars; }
+    const std::map<std::uint32_t, std::string>& bitmaps() const { return m_bitmaps; }
+    const std::map<std::uint32_t, std::string>& icons() const { return m_icons; }
+    const std::map<std::uint32_t, std::string>& commandPrompts() const { return m_commandPrompts; }
 
 private:
     std::filesystem::path m_file;
@@ -112,6 +171,12 @@ private:
     std::map<std::uint32_t, std::vector<Accelerator>> m_accelerators;
     std::map<std::uint32_t, DialogTemplate> m_dialogs;
     std::map<std::uint32_t, std::string> m_bitmaps;
+    std::map<std::uint32_t, std::string> m_icons;
+    std::map<std::uint32_t, Toolbar> m_toolbars;
+    std::map<std::uint32_t, std::string> m_commandPrompts;
+    DialogFont m_dialogFont;
+
+    friend class BundleReader;
 };
 
 enum class LoadStatus {

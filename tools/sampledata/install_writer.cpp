@@ -4,6 +4,11 @@
 #include "sqlite_writer.h"
 
 #include "base/atomic_file.h"
+#include "base/error.h"
+#include "resources/resources.h"
+
+#include <cerrno>
+#include <set>
 
 namespace sampledata {
 
@@ -68,6 +73,43 @@ void writeProgramFiles(const std::filesystem::path& appDir)
     const std::string build = "[Version]\r\nCDBuildID=12\r\n";
     vantor::writeFileAtomically(appDir / "BuildID.ini", build);
     vantor::writeFileAtomically(appDir / "YrnBldID.ini", build);
+}
+
+int copyLanguageBundles(const std::filesystem::path& shippedDir, const std::filesystem::path& appDir)
+{
+    namespace fs = std::filesystem;
+    std::set<std::string> files;
+    std::error_code ec;
+    for (const fs::directory_entry& entry : fs::directory_iterator(shippedDir, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (!entry.is_regular_file() || entry.path().extension() != ".json" ||
+            (name.rfind("KVO_", 0) != 0 && name.rfind("YRN_", 0) != 0))
+            continue;
+        files.insert(name);
+        try {
+            const auto bundle = vantor::resources::Bundle::parse(vantor::readWholeFile(entry.path()), entry.path());
+            for (const auto* names : {&bundle.bitmaps(), &bundle.icons()})
+                for (const auto& [id, file] : *names)
+                    files.insert(file);
+            for (const auto& [id, toolbar] : bundle.toolbars())
+                files.insert(toolbar.image);
+        } catch (const vantor::Error&) {
+            // Copied as it is: the program reports it when it loads.
+        }
+    }
+    if (ec)
+        throw vantor::Error(ec.value(), "cannot list the shipped bundles: " + ec.message(), shippedDir.string());
+    fs::create_directories(appDir);
+    int copied = 0;
+    for (const std::string& name : files) {
+        if (!fs::exists(shippedDir / name))
+            continue;
+        fs::copy_file(shippedDir / name, appDir / name, fs::copy_options::overwrite_existing, ec);
+        if (ec)
+            throw vantor::Error(ec.value(), "cannot copy " + name + ": " + ec.message(), appDir.string());
+        ++copied;
+    }
+    return copied;
 }
 
 } // namespace sampledata

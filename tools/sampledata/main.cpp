@@ -5,6 +5,7 @@
 #include "settings.h"
 
 #include "base/atomic_file.h"
+#include "base/prefix.h"
 #include "base/error.h"
 
 #include <sqlite3.h>
@@ -107,6 +108,8 @@ int main(int argc, char** argv)
         sampledata::writeNotes(layout.notesFile);
         sampledata::writeNotes(layout.secondEditionNotesFile);
         sampledata::writeProgramFiles(layout.appDir);
+        // The language bundles ship beside this program (the build's bin/ or the installed folder).
+        sampledata::copyLanguageBundles(vantor::executablePath().parent_path(), layout.appDir);
         // The settings go into the sample prefix's registry, whatever prefix this program runs in.
         ::setenv("VANTOR_PREFIX", std::filesystem::absolute(prefix).c_str(), 1);
         const auto settings = sampledata::sampleSettings();

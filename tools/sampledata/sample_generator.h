@@ -21,7 +21,7 @@ struct CatalogueCounts {
 // Where the sample puts its files, below the prefix's drive C.
 struct SampleLayout {
     explicit SampleLayout(const std::filesystem::path& prefix);
-    std::filesystem::path appDir;        // drive_c/TOVI/KVO: models.ini, BuildID.ini, YrnBldID.ini
+    std::filesystem::path appDir;        // drive_c/TOVI/KVO: models.ini, BuildID.ini, YrnBldID.ini, bundles
     std::filesystem::path dataDir;       // "Data Path": KVO-01-00.MDB and YRN-01-00.MDB
     std::filesystem::path notesDir;      // "Notes Path": KVONOTES.MDB and YRNNOTES.MDB
     std::filesystem::path imageDir;      // "Image Path"
@@ -38,5 +38,9 @@ CatalogueCounts writeCatalogue(const std::filesystem::path& file, const SampleOp
 void writeNotes(const std::filesystem::path& file);
 // Writes "models.ini", "BuildID.ini" and "YrnBldID.ini" into the program folder.
 void writeProgramFiles(const std::filesystem::path& appDir);
+// Copies the language bundles found in `shippedDir` ("KVO_*.json", "YRN_*.json") and every picture
+// they name into the program folder; returns how many files were copied. A bundle that does not
+// load is copied without its pictures. Throws vantor::Error when a copy fails.
+int copyLanguageBundles(const std::filesystem::path& shippedDir, const std::filesystem::path& appDir);
 
 } // namespace sampledata

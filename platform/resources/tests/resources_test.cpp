@@ -154,6 +154,35 @@ TEST(LoadLanguageBundle, ABrokenBundleIsReportedWithItsFileAndPlace)
         {"control position not a number",
          "{\"format\": 1, \"dialogs\": {\"1009\": {\"controls\": [{\"id\": 1, \"x\": \"left\"}]}}}",
          "dialogs.1009.controls[0].x: not a whole number"},
+        {"control id below -1", "{\"format\": 1, \"dialogs\": {\"1009\": {\"controls\": [{\"id\": -2}]}}}",
+         "dialogs.1009.controls[0].id: not a whole number from -1 to 65535"},
+        {"control id twice",
+         "{\"format\": 1, \"dialogs\": {\"1009\": {\"controls\": [{\"id\": 424}, {\"id\": -1}, {\"id\": -1}, {\"id\": 424}]}}}",
+         "dialogs.1009.controls[3].id: control 424 is given twice"},
+        {"unknown style flag",
+         "{\"format\": 1, \"dialogs\": {\"1009\": {\"controls\": [{\"id\": 1, \"style\": [\"WS_TABSTOP\", \"WS_FANCY\"]}]}}}",
+         "dialogs.1009.controls[0].style[1]: \"WS_FANCY\" is not a style flag"},
+        {"style not a list", "{\"format\": 1, \"dialogs\": {\"1009\": {\"controls\": [{\"style\": \"WS_GROUP\"}]}}}",
+         "dialogs.1009.controls[0].style: not a list of style flags"},
+        {"string id twice", "{\"format\": 1, \"strings\": {\"1006\": \"a\", \"1006\": \"b\"}}",
+         "strings.1006: given twice"},
+        {"text of a megabyte", "{\"format\": 1, \"strings\": {\"1006\": \"" + std::string(1 << 20, 'x') + "\"}}",
+         "strings.1006: text longer than 65535 bytes"},
+        {"deep nesting", "{\"format\": 1, \"x\": " + std::string(5000, '[') + std::string(5000, ']') + "}",
+         "nests too deep (limit is 16 levels)"},
+        {"dialog font without face", "{\"format\": 1, \"dialogFont\": {\"points\": 8}}", "dialogFont.face: missing"},
+        {"dialog font of no size", "{\"format\": 1, \"dialogFont\": {\"face\": \"A\", \"points\": 0}}",
+         "dialogFont.points: not a whole number from 1 to 72"},
+        {"toolbar button not an id",
+         "{\"format\": 1, \"toolbars\": {\"128\": {\"image\": \"t.png\", \"buttons\": [57601, -4]}}}",
+         "toolbars.128.buttons[1]: not a command id"},
+        {"toolbar image in another folder", "{\"format\": 1, \"toolbars\": {\"128\": {\"image\": \"../t.png\"}}}",
+         "toolbars.128.image: not a plain file name"},
+        {"icon not a name", "{\"format\": 1, \"icons\": {\"425\": 425}}", "icons.425: not a plain file name"},
+        {"prompt not a text", "{\"format\": 1, \"commandPrompts\": {\"32775\": [\"a\"]}}",
+         "commandPrompts.32775: not a text"},
+        {"separator not a flag", "{\"format\": 1, \"menus\": {\"128\": [{\"separator\": \"yes\"}]}}",
+         "menus.128[0].separator: not true or false"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -186,18 +215,26 @@ TEST(Bundle, ReadsEveryPartOfTheSchema)
 {
     const std::string text = R"({
       "format": 1, "language": "ENG",
-      "strings": { "0": "zero", "1006": "Gr\u00f6\u00dfe %s", "65535": "" },
       "menus": { "128": [ { "text": "&File", "items": [ { "id": 57600, "text": "&New\tCtrl+N" },
                                                        { "separator": true },
                                                        { "text": "Recent", "items": [ { "id": 57616, "text": "1" } ] } ] } ] },
       "accelerators": { "128": [ { "key": "N", "modifiers": ["Ctrl", "Shift"], "id": 57600 }, { "key": "F1", "id": 57670 } ] },
       "dialogs": { "1415": { "caption": "Password", "width": 186, "height": 54,
-                             "controls": [ { "id": 1001, "class": "edit", "text": "", "x": 7, "y": 20, "width": 120, "height": 12 } ] } },
-      "bitmaps": { "1040": "splash_kvo.png" }
+                             "font": { "face": "Terminal", "points": 6 },
+                             "controls": [ { "id": 1001, "class": "edit", "text": "", "x": 7, "y": 20, "width": 120, "height": 12,
+                                             "style": [ "WS_TABSTOP", "ES_PASSWORD" ] },
+                                           { "id": -1, "class": "static", "text": "a" }, { "id": -1, "class": "static" } ] },
+                   "1434": { "controls": [] } },
+      "bitmaps": { "1040": "splash_kvo.png" },
+      "dialogFont": { "face": "DejaVu Sans", "points": 9 },
+      "toolbars": { "128": { "image": "toolbar.png", "cellWidth": 20, "buttons": [ 57601, 0, 32775 ] } },
+      "icons": { "425": "copy.png" },
+      "commandPrompts": { "32801": "Zoom in\nZoom" },
+      "strings": { "0": "zero", "1006": "Gr\u00f6\u00dfe %s", "65535": "", "32801": "KVO" }
     })";
     Bundle b = Bundle::parse(text, "/app/KVO_ENG.json");
     EXPECT_EQ(b.language(), "ENG");
-    EXPECT_EQ(b.stringCount(), 3u);
+    EXPECT_EQ(b.stringCount(), 4u);
     EXPECT_EQ(b.loadString(0), "zero");
     EXPECT_EQ(b.loadString(1006), "Gr\xC3\xB6\xC3\x9F" "e %s");
     ASSERT_NE(b.findString(65535), nullptr);
@@ -228,13 +265,35 @@ TEST(Bundle, ReadsEveryPartOfTheSchema)
     const DialogTemplate* dialog = b.findDialog(1415);
     ASSERT_TRUE(dialog);
     EXPECT_EQ(dialog->caption, "Password");
-    ASSERT_EQ(dialog->controls.size(), 1u);
-    EXPECT_EQ(dialog->controls[0].id, 1001u);
+    ASSERT_EQ(dialog->controls.size(), 3u);
+    EXPECT_EQ(dialog->controls[0].id, 1001);
     EXPECT_EQ(dialog->controls[0].kind, "edit");
     EXPECT_EQ(dialog->controls[0].width, 120);
+    EXPECT_TRUE(dialog->controls[0].hasStyle("ES_PASSWORD"));
+    EXPECT_FALSE(dialog->controls[0].hasStyle("ES_READONLY"));
+    EXPECT_EQ(dialog->controls[1].id, kUnnamedControlId);
+    EXPECT_EQ(dialog->findControl(kUnnamedControlId), &dialog->controls[1]);
+    EXPECT_EQ(dialog->findControl(1002), nullptr);
+    EXPECT_EQ(dialog->font, (DialogFont{"Terminal", 6}));
+    // A template without a font of its own takes the bundle's.
+    EXPECT_EQ(b.findDialog(1434)->font, std::nullopt);
+    EXPECT_EQ(b.dialogFont(), (DialogFont{"DejaVu Sans", 9}));
+    EXPECT_EQ(Bundle::parse("{\"format\": 1}", "/app/x.json").dialogFont(), (DialogFont{"MS Sans Serif", 8}));
 
     EXPECT_EQ(b.findBitmap(1040), fs::path("/app/splash_kvo.png"));
     EXPECT_EQ(b.findBitmap(1039), std::nullopt);
+    EXPECT_EQ(b.findIcon(425), fs::path("/app/copy.png"));
+    const Toolbar* toolbar = b.findToolbar(128);
+    ASSERT_TRUE(toolbar);
+    EXPECT_EQ(toolbar->buttons, (std::vector<std::uint32_t>{57601, 0, 32775}));
+    EXPECT_EQ(toolbar->cellWidth, 20);
+    EXPECT_EQ(toolbar->cellHeight, 15);
+    EXPECT_EQ(b.findToolbarImage(128), fs::path("/app/toolbar.png"));
+    EXPECT_EQ(b.findToolbarImage(129), std::nullopt);
+    // Command prompts and strings are apart: 32801 is the program title and a command's prompt.
+    EXPECT_EQ(b.loadString(32801), "KVO");
+    ASSERT_TRUE(b.findCommandPrompt(32801));
+    EXPECT_EQ(*b.findCommandPrompt(32801), "Zoom in\nZoom");
 }
 
 TEST(BuiltinStrings, HoldTheTextsShownWithoutABundle)
