@@ -1,0 +1,57 @@
+#include "ui_test_app.h"
+
+#include "base/atomic_file.h"
+#include "testing/test_prefix.h"
+
+#include <QApplication>
+#include <QFont>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+namespace kvo::ui::testing {
+
+namespace {
+
+class QtEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        static int argc = 1;
+        static char name[] = "kvo_ui_tests";
+        static char* argv[] = {name, nullptr};
+        m_app = std::make_unique<QApplication>(argc, argv);
+        QApplication::setFont(QFont(kTestFontFace, kTestFontPoints));
+    }
+    void TearDown() override { m_app.reset(); }
+
+private:
+    std::unique_ptr<QApplication> m_app;
+};
+
+[[maybe_unused]] const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+} // namespace
+
+std::shared_ptr<const vantor::resources::Bundle> shippedBundle(const std::string& name)
+{
+    const auto file = vantor::testing::buildDir() / "bin" / (name + ".json");
+    return std::make_shared<const vantor::resources::Bundle>(
+        vantor::resources::Bundle::parse(vantor::readWholeFile(file), file));
+}
+
+std::string testBundleText()
+{
+    const auto file = vantor::testing::buildDir() / "bin" / "KVO_ENG.json";
+    nlohmann::json root = nlohmann::json::parse(vantor::readWholeFile(file));
+    root["dialogFont"] = {{"face", kTestFontFace}, {"points", kTestFontPoints}};
+    root["strings"]["1345"] = kTestFontFace;
+    return root.dump(1);
+}
+
+std::shared_ptr<const vantor::resources::Bundle> testBundle()
+{
+    const auto file = vantor::testing::buildDir() / "bin" / "KVO_ENG.json";
+    return std::make_shared<const vantor::resources::Bundle>(vantor::resources::Bundle::parse(testBundleText(), file));
+}
+
+} // namespace kvo::ui::testing

@@ -1,0 +1,155 @@
+// kvolang: checks, shows and renders the catalogue's language bundles.
+//   kvolang check FILE...                          every id the code uses is there; exit 1 naming what is not
+//   kvolang string FILE ID                         prints the string
+//   kvolang dialog FILE ID -o OUT.png              renders a template of the bundle (offscreen)
+//   kvolang dialog --builtin ID -o OUT.png [--bundle FILE]
+//                                                  renders one of the program's own templates in the
+//                                                  bundle's dialog font
+#include "ui/builtin_templates.h"
+#include "ui/bundle_check.h"
+#include "ui/template_builder.h"
+
+#include "base/atomic_file.h"
+#include "base/error.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QPixmap>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using vantor::resources::Bundle;
+
+int usage()
+{
+    std::fprintf(stderr, "usage: kvolang check FILE...\n"
+                         "       kvolang string FILE ID\n"
+                         "       kvolang dialog {FILE|--builtin} ID -o OUT.png [--bundle FILE]\n");
+    return 2;
+}
+
+std::optional<std::uint32_t> parseId(const std::string& text)
+{
+    if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    const unsigned long id = std::stoul(text);
+    if (id > 65535)
+        return std::nullopt;
+    return static_cast<std::uint32_t>(id);
+}
+
+Bundle loadBundle(const std::string& file)
+{
+    return Bundle::parse(vantor::readWholeFile(file, std::size_t(16) << 20), file);
+}
+
+int check(const std::vector<std::string>& files)
+{
+    if (files.empty())
+        return usage();
+    int status = 0;
+    for (const std::string& file : files) {
+        const std::vector<std::string> faults = kvo::ui::checkBundleFile(file);
+        for (const std::string& fault : faults)
+            std::printf("%s: %s\n", file.c_str(), fault.c_str());
+        if (faults.empty())
+            std::printf("%s: ok\n", file.c_str());
+        else
+            status = 1;
+    }
+    return status;
+}
+
+int string(const std::vector<std::string>& args)
+{
+    if (args.size() != 2)
+        return usage();
+    const auto id = parseId(args[1]);
+    if (!id)
+        return usage();
+    const Bundle bundle = loadBundle(args[0]);
+    const std::string* text = bundle.findString(*id);
+    if (!text) {
+        std::fprintf(stderr, "kvolang: %s has no string %u\n", args[0].c_str(), *id);
+        return 1;
+    }
+    std::printf("%s\n", text->c_str());
+    return 0;
+}
+
+int dialog(int argc, char** argv, const std::vector<std::string>& args)
+{
+    std::string source, output, bundleFile;
+    std::optional<std::uint32_t> id;
+    bool builtin = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--builtin")
+            builtin = true;
+        else if (args[i] == "-o" && i + 1 < args.size())
+            output = args[++i];
+        else if (args[i] == "--bundle" && i + 1 < args.size())
+            bundleFile = args[++i];
+        else if (!builtin && source.empty())
+            source = args[i];
+        else if (!id)
+            id = parseId(args[i]);
+        else
+            return usage();
+    }
+    if (!id || output.empty() || (builtin == !source.empty()))
+        return usage();
+
+    std::optional<Bundle> bundle;
+    if (!source.empty())
+        bundle = loadBundle(source);
+    else if (!bundleFile.empty())
+        bundle = loadBundle(bundleFile);
+    const vantor::resources::DialogTemplate* dialogTemplate =
+        builtin ? kvo::ui::builtinTemplate(*id) : bundle->findDialog(*id);
+    if (!dialogTemplate) {
+        std::fprintf(stderr, "kvolang: no template %u in %s\n", *id, builtin ? "the program" : source.c_str());
+        return 1;
+    }
+
+    // Rendering needs no display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const vantor::resources::DialogFont font = bundle ? bundle->dialogFont() : vantor::resources::DialogFont{};
+    QDialog host;
+    host.setFont(kvo::ui::templateFont(*dialogTemplate, font));
+    kvo::ui::TemplateBuilder().build(*dialogTemplate, &host,
+                                     kvo::ui::measureBaseUnits(kvo::ui::templateFont(*dialogTemplate, font)));
+    if (!host.grab().save(QString::fromStdString(output), "PNG")) {
+        std::fprintf(stderr, "kvolang: cannot write %s\n", output.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2)
+        return usage();
+    const std::string command = argv[1];
+    const std::vector<std::string> args(argv + 2, argv + argc);
+    try {
+        if (command == "check")
+            return check(args);
+        if (command == "string")
+            return string(args);
+        if (command == "dialog")
+            return dialog(argc, argv, args);
+    } catch (const vantor::Error& e) {
+        std::fprintf(stderr, "kvolang: %s (%s)\n", e.message().c_str(), e.context().c_str());
+        return 1;
+    }
+    return usage();
+}

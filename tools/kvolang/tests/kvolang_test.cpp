@@ -1,0 +1,171 @@
+// kvolang passes the shipped bundles, names every fault of a damaged one, and renders a template
+// at the size Windows would give it.
+#include "ui/builtin_templates.h"
+#include "ui/dialog_units.h"
+#include "ui/template_builder.h"
+#include "ui_test_app.h"
+
+#include "base/atomic_file.h"
+#include "testing/test_prefix.h"
+
+#include <QFont>
+#include <QImage>
+#include <array>
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <sys/wait.h>
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+struct Result {
+    int status = -1;
+    std::string out;
+};
+
+Result kvolang(const std::string& arguments)
+{
+    const std::string command = "'" + vantor::testing::program("kvolang").string() + "' " + arguments + " 2>&1";
+    Result result;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe)
+        return result;
+    std::array<char, 4096> buffer{};
+    std::size_t n = 0;
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+        result.out.append(buffer.data(), n);
+    const int status = ::pclose(pipe);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+std::string quoted(const fs::path& file)
+{
+    return "'" + file.string() + "'";
+}
+
+fs::path shipped(const char* name)
+{
+    return vantor::testing::buildDir() / "bin" / name;
+}
+
+// A copy of the shipped KVO_ENG bundle and its pictures in a folder of the test's prefix.
+fs::path fixtureFolder()
+{
+    const fs::path folder = vantor::testing::prefix() / "app";
+    fs::create_directories(folder);
+    for (const char* picture : {"splash_kvo.png", "toolbar.png", "icon_copy_vin.png"})
+        fs::copy_file(shipped(picture), folder / picture);
+    return folder;
+}
+
+json shippedJson()
+{
+    return json::parse(vantor::readWholeFile(shipped("KVO_ENG.json")));
+}
+
+TEST(KvolangCheck, PassesTheShippedBundles)
+{
+    const Result r = kvolang("check " + quoted(shipped("KVO_ENG.json")) + " " + quoted(shipped("KVO_xxx.json")) + " " +
+                             quoted(shipped("YRN_ENG.json")) + " " + quoted(shipped("YRN_xxx.json")));
+    EXPECT_EQ(r.status, 0) << r.out;
+}
+
+TEST(KvolangCheck, NamesAStringATemplateControlAndAMenuCommandThatAreGone)
+{
+    json bundle = shippedJson();
+    bundle["strings"].erase("1126");
+    json& controls = bundle["dialogs"]["1013"]["controls"];
+    controls.erase(std::find_if(controls.begin(), controls.end(), [](const json& c) { return c["id"] == 1062; }));
+    json& viewMenu = bundle["menus"]["128"][2]["items"];
+    viewMenu.erase(std::find_if(viewMenu.begin(), viewMenu.end(), [](const json& i) { return i.value("id", 0) == 32788; }));
+    const fs::path file = fixtureFolder() / "KVO_ENG.json";
+    vantor::testing::writeFile(file, bundle.dump(1));
+
+    const Result r = kvolang("check " + quoted(file));
+    EXPECT_EQ(r.status, 1);
+    const std::string prefix = file.string() + ": ";
+    for (const char* fault : {"string 1126 is missing", "template 1013: control 1062 is missing",
+                              "menu 128: command 32788 is missing"})
+        EXPECT_NE(r.out.find(prefix + fault + "\n"), std::string::npos) << fault << "\n" << r.out;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 3) << r.out;
+}
+
+TEST(KvolangCheck, NamesEachFaultOfABadBundleWithoutCrashing)
+{
+    struct Case {
+        const char* name;
+        std::function<void(json&)> damage; // applied to the shipped bundle
+        std::string rawText;               // used instead when not empty
+        std::string fault;
+    };
+    const fs::path folder = fixtureFolder();
+    const Case cases[] = {
+        {"string of the wrong type", [](json& b) { b["strings"]["1126"] = 1126; }, "", "strings.1126: not a text"},
+        {"dialogs not an object", [](json& b) { b["dialogs"] = json::array(); }, "", "dialogs: not an object"},
+        {"a megabyte string", [](json& b) { b["strings"]["1126"] = std::string(1 << 20, 'x'); }, "",
+         "strings.1126: text longer than 65535 bytes"},
+        {"deep nesting", {}, "{\"format\": 1, \"menus\": {\"128\": " + std::string(100000, '[') + "}}",
+         "nests too deep"},
+        {"duplicate string id", {}, "{\"format\": 1, \"strings\": {\"1126\": \"a\", \"1126\": \"b\"}}",
+         "strings.1126: given twice"},
+        {"negative control id", [](json& b) { b["dialogs"]["1415"]["controls"][0]["id"] = -5; }, "",
+         "dialogs.1415.controls[0].id: not a whole number"},
+        {"duplicate control id", [](json& b) { b["dialogs"]["1415"]["controls"][3]["id"] = 1; }, "",
+         "control 1 is given twice"},
+        {"overlapping controls", [](json& b) { b["dialogs"]["1415"]["controls"][1]["y"] = 10; }, "",
+         "template 1415: controls -1 and 1095 overlap"},
+        {"splash that is not a picture",
+         [&](json&) { vantor::testing::writeFile(folder / "splash_kvo.png", "MZ not a picture"); }, "",
+         "bitmap 1040: file splash_kvo.png is not a picture"},
+        {"icon file missing", [](json& b) { b["icons"]["425"] = "gone.png"; }, "", "icon 425: file gone.png is missing"},
+        {"toolbar strip too small", [](json& b) { b["toolbars"]["128"]["cellWidth"] = 100; }, "",
+         "toolbar 128: the picture holds fewer than 19 cells of 100 x 15"},
+        {"unknown class", [](json& b) { b["dialogs"]["1415"]["controls"][0]["class"] = "Gizmo"; }, "",
+         "template 1415: control -1 has the unknown class \"Gizmo\""},
+        {"page without its default button",
+         [](json& b) {
+             json& c = b["dialogs"]["1014"]["controls"];
+             c.erase(std::find_if(c.begin(), c.end(), [](const json& x) { return x["id"] == 1065; }));
+         },
+         "", "template 1014: control 1065 is missing"},
+        {"command without a prompt", [](json& b) { b["commandPrompts"].erase("32775"); }, "",
+         "command 32775 has no prompt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::copy_file(shipped("splash_kvo.png"), folder / "splash_kvo.png", fs::copy_options::overwrite_existing);
+        json bundle = shippedJson();
+        if (c.damage)
+            c.damage(bundle);
+        const fs::path file = folder / "KVO_ENG.json";
+        vantor::testing::writeFile(file, c.rawText.empty() ? bundle.dump(1) : c.rawText);
+        const Result r = kvolang("check " + quoted(file));
+        EXPECT_EQ(r.status, 1) << r.out;
+        EXPECT_NE(r.out.find(c.fault), std::string::npos) << r.out;
+    }
+}
+
+TEST(KvolangDialog, RendersTheBuiltinPromptAtItsConvertedSize)
+{
+    const fs::path bundle = vantor::testing::prefix() / "KVO_ENG.json";
+    vantor::testing::writeFile(bundle, kvo::ui::testing::testBundleText());
+    const fs::path png = vantor::testing::prefix() / "p.png";
+    const Result r = kvolang("dialog --builtin 1434 -o " + quoted(png) + " --bundle " + quoted(bundle));
+    ASSERT_EQ(r.status, 0) << r.out;
+    const QImage image(QString::fromStdString(png.string()));
+    ASSERT_FALSE(image.isNull());
+    const auto units = kvo::ui::measureBaseUnits(QFont(kvo::ui::testing::kTestFontFace, kvo::ui::testing::kTestFontPoints));
+    EXPECT_EQ(image.size(), kvo::ui::dialogRectToPixels(0, 0, 248, 58, units).size());
+
+    const fs::path page = vantor::testing::prefix() / "page.png";
+    EXPECT_EQ(kvolang("dialog " + quoted(bundle) + " 1013 -o " + quoted(page)).status, 0);
+    EXPECT_FALSE(QImage(QString::fromStdString(page.string())).isNull());
+    EXPECT_EQ(kvolang("dialog " + quoted(bundle) + " 4242 -o " + quoted(page)).status, 1);
+    EXPECT_EQ(kvolang("dialog --builtin 1434").status, 2);
+}
+
+} // namespace
