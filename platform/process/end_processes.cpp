@@ -4,7 +4,9 @@
 #include "base/error.h"
 #include "base/text.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <csignal>
 #include <sys/stat.h>
 #include <thread>
@@ -35,17 +37,24 @@ std::string baseName(std::string_view path)
     return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
-bool matchesImageName(const fs::path& procDir, std::string_view imageName)
+// The program file of a process, a trailing " (deleted)" removed; empty when it cannot be read.
+std::string executableOf(const fs::path& procDir)
 {
     std::error_code ec;
     std::string exe = fs::read_symlink(procDir / "exe", ec).string();
-    if (!ec) {
-        constexpr std::string_view deleted = " (deleted)";
-        if (exe.size() > deleted.size() && exe.compare(exe.size() - deleted.size(), deleted.size(), deleted) == 0)
-            exe.resize(exe.size() - deleted.size());
-        if (iequalsAscii(baseName(exe), imageName))
-            return true;
-    }
+    if (ec)
+        return {};
+    constexpr std::string_view deleted = " (deleted)";
+    if (exe.size() > deleted.size() && exe.compare(exe.size() - deleted.size(), deleted.size(), deleted) == 0)
+        exe.resize(exe.size() - deleted.size());
+    return exe;
+}
+
+bool matchesImageName(const fs::path& procDir, std::string_view imageName)
+{
+    const std::string exe = executableOf(procDir);
+    if (!exe.empty() && iequalsAscii(baseName(exe), imageName))
+        return true;
     std::string comm = readSmallFile(procDir / "comm");
     if (!comm.empty() && comm.back() == '\n')
         comm.pop_back();
@@ -68,12 +77,10 @@ bool isGone(pid_t pid)
     return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z';
 }
 
-} // namespace
-
-int endProcessesByImageName(std::string_view imageName, std::chrono::milliseconds bound)
+// SIGKILLs this user's processes (other than the caller) that `matches` accepts and waits at most
+// `bound` for them to be gone; returns how many were signalled.
+int endMatchingProcesses(const std::function<bool(const fs::path& procDir)>& matches, std::chrono::milliseconds bound)
 {
-    if (imageName.empty() || imageName.find('/') != std::string_view::npos)
-        return 0;
     const uid_t self = ::geteuid();
     const pid_t own = ::getpid();
     std::vector<pid_t> signalled;
@@ -88,7 +95,7 @@ int endProcessesByImageName(std::string_view imageName, std::chrono::millisecond
         struct stat st {};
         if (::stat(entry.path().c_str(), &st) != 0 || st.st_uid != self)
             continue;
-        if (isGone(pid) || !matchesImageName(entry.path(), imageName))
+        if (isGone(pid) || !matches(entry.path()))
             continue;
         if (::kill(pid, SIGKILL) == 0)
             signalled.push_back(pid);
@@ -99,6 +106,37 @@ int endProcessesByImageName(std::string_view imageName, std::chrono::millisecond
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return static_cast<int>(signalled.size());
+}
+
+} // namespace
+
+int endProcessesByImageName(std::string_view imageName, std::chrono::milliseconds bound)
+{
+    if (imageName.empty() || imageName.find('/') != std::string_view::npos)
+        return 0;
+    return endMatchingProcesses([&](const fs::path& procDir) { return matchesImageName(procDir, imageName); },
+                                bound);
+}
+
+int endProcessesByImageName(std::string_view imageName, const std::vector<fs::path>& folders,
+                            std::chrono::milliseconds bound)
+{
+    if (imageName.empty() || imageName.find('/') != std::string_view::npos || folders.empty())
+        return 0;
+    std::vector<fs::path> resolved;
+    for (const fs::path& folder : folders) {
+        std::error_code ec;
+        const fs::path canonical = fs::weakly_canonical(folder, ec);
+        resolved.push_back(ec ? folder.lexically_normal() : canonical);
+    }
+    return endMatchingProcesses(
+        [&](const fs::path& procDir) {
+            const fs::path exe = executableOf(procDir);
+            if (exe.empty() || !iequalsAscii(exe.filename().string(), imageName))
+                return false;
+            return std::find(resolved.begin(), resolved.end(), exe.parent_path()) != resolved.end();
+        },
+        bound);
 }
 
 } // namespace vantor::process

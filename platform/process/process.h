@@ -33,12 +33,21 @@ struct Command {
         workingDir = std::move(folder);
         return *this;
     }
+    // runAndWait: start the program in a session of its own with its standard streams on
+    // /dev/null, as startDetached always does, so that it keeps running unattached when the
+    // wait gives up on it.
+    Command& unattached()
+    {
+        ownSession = true;
+        return *this;
+    }
 
     std::filesystem::path program;
     std::vector<std::string> arguments;
     std::optional<std::string> argv0;
     // Empty: the caller's current folder.
     std::filesystem::path workingDir;
+    bool ownSession = false;
 };
 
 // Starts the program in a session of its own with its standard streams on /dev/null, so that it
@@ -111,6 +120,13 @@ std::filesystem::path instanceLockFile(std::string_view name);
 // to be gone. Returns how many processes were signalled. An empty name or one holding '/' matches
 // nothing.
 int endProcessesByImageName(std::string_view imageName,
+                            std::chrono::milliseconds bound = std::chrono::milliseconds(3000));
+
+// The same, limited to programs run from the given folders: only this user's processes whose
+// executable (the target of /proc/PID/exe, a trailing " (deleted)" removed) has the file name
+// imageName (without regard to ASCII case) and lies directly in one of the folders (compared
+// after resolving links). An empty folder list matches nothing.
+int endProcessesByImageName(std::string_view imageName, const std::vector<std::filesystem::path>& folders,
                             std::chrono::milliseconds bound = std::chrono::milliseconds(3000));
 
 } // namespace vantor::process

@@ -243,12 +243,18 @@ RunResult runAndWait(const Command& command, std::chrono::milliseconds bound, On
     posix_spawnattr_init(&attr);
     if (!command.workingDir.empty())
         posix_spawn_file_actions_addchdir_np(&actions, command.workingDir.c_str());
+    short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+    if (command.ownSession) {
+        flags |= POSIX_SPAWN_SETSID;
+        for (int fd = 0; fd < 3; ++fd)
+            posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+    }
     sigset_t none, all;
     sigemptyset(&none);
     sigfillset(&all);
     posix_spawnattr_setsigmask(&attr, &none);
     posix_spawnattr_setsigdefault(&attr, &all);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setflags(&attr, flags);
 
     auto deadline = std::chrono::steady_clock::now() + bound;
     pid_t pid = -1;

@@ -18,9 +18,10 @@ using testing::isAlive;
 using testing::KillGuard;
 using testing::waitFor;
 
-pid_t startCopyOfSleep(const std::string& name, KillGuard& guard)
+pid_t startCopyOfSleep(const std::string& name, KillGuard& guard, const fs::path& folder = vantor::testing::prefix())
 {
-    fs::path copy = vantor::testing::prefix() / name;
+    fs::create_directories(folder);
+    fs::path copy = folder / name;
     fs::copy_file("/bin/sleep", copy, fs::copy_options::overwrite_existing);
     std::optional<pid_t> pid = startDetached(Command(copy, {"60"}));
     EXPECT_TRUE(pid);
@@ -85,6 +86,26 @@ TEST(EndProcessesByImageName, FindsAProgramStartedUnderAnotherArgv0)
     ASSERT_TRUE(waitFor([&] { return fs::read_symlink("/proc/" + std::to_string(*pid) + "/exe") == copy; }));
     EXPECT_EQ(endProcessesByImageName(toUpperAscii(uniqueName("Setup"))), 1);
     EXPECT_TRUE(waitFor([&] { return !isAlive(*pid); }));
+}
+
+// The installer's form: only programs whose executable lies in one of the given folders.
+TEST(EndProcessesByImageName, WithFoldersEndsOnlyProgramsRunFromThem)
+{
+    KillGuard guard;
+    const std::string name = uniqueName("KVO");
+    const fs::path target = vantor::testing::prefix() / "TOVI" / "KVO";
+    const fs::path toolbar = vantor::testing::prefix() / "WEXOBAR";
+    pid_t inTarget = startCopyOfSleep(name, guard, target);
+    pid_t elsewhere = startCopyOfSleep(name, guard, vantor::testing::prefix() / "OTHER");
+    pid_t below = startCopyOfSleep(name, guard, target / "SUB");
+    // A link to the target folder names the same folder.
+    fs::create_directory_symlink(target, vantor::testing::prefix() / "link");
+
+    EXPECT_EQ(endProcessesByImageName(toLowerAscii(name), {vantor::testing::prefix() / "link", toolbar}), 1);
+    EXPECT_FALSE(isAlive(inTarget));
+    EXPECT_TRUE(isAlive(elsewhere));
+    EXPECT_TRUE(isAlive(below));
+    EXPECT_EQ(endProcessesByImageName(name, std::vector<fs::path>{}), 0);
 }
 
 } // namespace

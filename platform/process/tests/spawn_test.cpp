@@ -114,6 +114,18 @@ TEST(RunAndWait, PassesArgumentsLiterallyAndRunsInTheGivenFolder)
     EXPECT_FALSE(fs::exists(vantor::testing::prefix() / "x"));
 }
 
+TEST(RunAndWait, AnUnattachedProgramRunsInASessionOfItsOwnWithNullStreams)
+{
+    fs::path report = vantor::testing::prefix() / "report";
+    ASSERT_EQ(runAndWait(helperCommand({"describe", report.string()}).unattached(), 10s).outcome, Outcome::Exited);
+    const std::string text = slurp(report);
+    EXPECT_NE(text.find("fd0=/dev/null\nfd1=/dev/null\nfd2=/dev/null\n"), std::string::npos) << text;
+    const auto pidAt = text.find("pid=");
+    ASSERT_NE(pidAt, std::string::npos);
+    EXPECT_NE(text.find("sid=" + text.substr(pidAt + 4, text.find('\n', pidAt) - pidAt - 4) + "\n"), std::string::npos)
+        << text;
+}
+
 TEST(StartDetached, StartsInANewSessionWithNullStreamsAndLeavesNoZombie)
 {
     fs::path report = vantor::testing::prefix() / "report";
