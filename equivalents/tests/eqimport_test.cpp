@@ -3,6 +3,7 @@
 #include "import_fixture.h"
 
 #include "registry/registry.h"
+#include "testing/child_process.h"
 #include "testing/sample_data.h"
 #include "testing/test_prefix.h"
 
@@ -10,12 +11,6 @@
 #include <sqlite3.h>
 
 #include <csignal>
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
 
 namespace equivalents {
 namespace {
@@ -24,89 +19,7 @@ using namespace equivalents::testing;
 using vantor::testing::prefix;
 using vantor::testing::writeFile;
 
-// A program started with its standard output and error on pipes. The destructor kills and reaps
-// it, so no test leaves it running.
-class Child {
-public:
-    explicit Child(const std::vector<std::string>& argv)
-    {
-        int outPipe[2], errPipe[2];
-        if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0)
-            throw std::runtime_error("pipe");
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            ::dup2(outPipe[1], 1);
-            ::dup2(errPipe[1], 2);
-            std::vector<char*> args;
-            for (const auto& a : argv)
-                args.push_back(const_cast<char*>(a.c_str()));
-            args.push_back(nullptr);
-            ::execv(args[0], args.data());
-            ::_exit(127);
-        }
-        ::close(outPipe[1]);
-        ::close(errPipe[1]);
-        m_out = outPipe[0];
-        m_err = errPipe[0];
-    }
-    ~Child()
-    {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGKILL);
-            ::waitpid(m_pid, nullptr, 0);
-        }
-        ::close(m_out);
-        ::close(m_err);
-    }
-
-    // Reads standard output until it holds `text` (true) or ends, or 30 s pass.
-    bool readUntil(const std::string& text)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (out.find(text) == std::string::npos) {
-            if (std::chrono::steady_clock::now() > end || !readSome(m_out, out, 100))
-                return out.find(text) != std::string::npos;
-        }
-        return true;
-    }
-
-    // Reads both streams to their end and reaps the program: its exit status, or 128 + signal.
-    int finish()
-    {
-        while (readSome(m_out, out, 30000)) {
-        }
-        while (readSome(m_err, err, 30000)) {
-        }
-        int status = 0;
-        ::waitpid(m_pid, &status, 0);
-        m_pid = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-
-    void signal(int number) { ::kill(m_pid, number); }
-
-    std::string out;
-    std::string err;
-
-private:
-    // False at the end of the stream; true after reading or when `ms` passed without data.
-    static bool readSome(int fd, std::string& into, int ms)
-    {
-        pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, ms) <= 0)
-            return true;
-        char buffer[4096];
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n <= 0)
-            return false;
-        into.append(buffer, static_cast<std::size_t>(n));
-        return true;
-    }
-
-    pid_t m_pid = -1;
-    int m_out = -1;
-    int m_err = -1;
-};
+using Child = vantor::testing::ChildProcess;
 
 std::string program(const char* name)
 {
