@@ -1,0 +1,157 @@
+// jexa7: the Jexa7 compiler program. For now it offers the lexer's view of a source:
+//   jexa7 --tokens FILE
+// prints every logical line (physical lines joined at a trailing "\") as its tokens, one a line
+// ("number<TAB>text<TAB>value<TAB>quantity", value and quantity 0 for tokens other than numbers,
+// the end-of-line token included), followed by the statement's messages as the compiler prints
+// them. In token texts a backslash, tab, newline, carriage return and other control characters
+// are written as C escapes so that each token stays on one line.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "trevane/f.h"
+#include "trevane/j7t.h"
+
+namespace {
+
+constexpr int kLineBuffer = J7T_LINE_LENGTH + 1; // one physical line and its terminator
+
+void usage(FILE* out)
+{
+    std::fputs("Usage: jexa7 --tokens FILE\n"
+               "  --tokens FILE  print each logical line of FILE as its tokens and messages\n",
+               out);
+}
+
+std::string escaped(const char* text)
+{
+    std::string out;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != 0; ++p) {
+        switch (*p) {
+        case '\\': out += "\\\\"; break;
+        case '\t': out += "\\t"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        default:
+            if (*p < 0x20 || *p == 0x7F) {
+                char hex[8];
+                std::snprintf(hex, sizeof hex, "\\x%02x", *p);
+                out += hex;
+            } else
+                out.push_back(char(*p));
+        }
+    }
+    return out;
+}
+
+void printMessage(void* context, J7T_Statement* statement, int severity, const char* text)
+{
+    J7T_PrintMessage(static_cast<FILE*>(context), statement, severity, text);
+}
+
+// Tokenises one logical line and prints it.
+void printStatement(const std::string& text, const std::string& fileName, int firstLine, int lineNumber, bool tooLong)
+{
+    J7T_Statement* statement = J7T_NewStatement(text.c_str(), fileName.c_str(), firstLine, lineNumber);
+    if (statement == nullptr)
+        return;
+    if (tooLong)
+        J7T_Error(statement, "Line too long");
+    char buffer[J7T_TEXT_SIZE];
+    for (;;) {
+        int token = J7T_GetToken(statement, buffer);
+        int quantity = 0;
+        int32_t value = J7T_GetNumber(statement, &quantity);
+        if (token != J7T_NUMBER)
+            value = quantity = 0;
+        std::printf("%d\t%s\t%d\t%d\n", token, escaped(buffer).c_str(), int(value), quantity);
+        if (token == J7T_END_OF_LINE)
+            break;
+    }
+    J7T_AllMessages(statement, printMessage, stdout);
+    J7T_DelStatement(statement);
+}
+
+// Reads the file's physical lines (a carriage return before a line end is dropped), joins them
+// into logical lines and prints each. A physical line longer than the language allows is cut,
+// its rest dropped, and its statement gets the error "Line too long".
+int printTokens(const char* path)
+{
+    FILE* file = nullptr;
+    if (F_OpenFile(&file, path, F_MODE_READ) != F_OK) {
+        std::fprintf(stderr, "jexa7: %s cannot be opened\n", path);
+        return 1;
+    }
+    std::string fileName = path;
+    if (std::size_t slash = fileName.find_last_of("/\\"); slash != std::string::npos)
+        fileName.erase(0, slash + 1);
+
+    char buffer[kLineBuffer];
+    std::string logical;
+    bool continuing = false, tooLong = false;
+    int lineNumber = 0, firstLine = 0, statements = 0;
+    for (;;) {
+        int count = F_GetString(file, buffer, kLineBuffer);
+        if (count < 0)
+            break;
+        ++lineNumber;
+        std::string line(buffer, std::size_t(count));
+        auto endsLine = [](char c) { return c == '\n' || c == '\r'; };
+        if (!line.empty() && endsLine(line.back()))
+            line.pop_back();
+        else if (count == kLineBuffer - 1) {
+            // Longer than a line may be: the rest is read and dropped.
+            int more = F_GetString(file, buffer, kLineBuffer);
+            if (more > 0 && !(more == 1 && endsLine(buffer[0]))) {
+                tooLong = true;
+                while (more > 0 && !endsLine(buffer[more - 1]))
+                    more = F_GetString(file, buffer, kLineBuffer);
+            }
+        }
+        for (char& c : line)
+            if (c == '\0')
+                c = ' '; // a statement is a C text; a NUL byte must not end it early
+        while (!line.empty() && (line.back() == ' ' || line.back() == '\t'))
+            line.pop_back();
+        if (!continuing) {
+            logical.clear();
+            firstLine = lineNumber;
+        }
+        continuing = !line.empty() && line.back() == '\\';
+        if (continuing)
+            line.back() = '\n';
+        logical += line;
+        if (!continuing) {
+            printStatement(logical, fileName, firstLine, ++statements, tooLong);
+            tooLong = false;
+        }
+    }
+    if (continuing) {
+        logical.pop_back(); // the file ended after a continuation
+        printStatement(logical, fileName, firstLine, ++statements, tooLong);
+    }
+    F_CloseFile(file);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    try {
+        if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+            usage(stdout);
+            return 0;
+        }
+        if (argc != 3 || std::strcmp(argv[1], "--tokens") != 0) {
+            usage(stderr);
+            return 1;
+        }
+        J7T_Initialise();
+        return printTokens(argv[2]);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "jexa7: %s\n", e.what());
+        return 1;
+    }
+}
