@@ -6,6 +6,8 @@
 #include "dao/jet_functions.h"
 #include "dao/jet_sql.h"
 #include "dao/recordset.h"
+#include "dao/recordset_internal.h"
+#include "base/text.h"
 #include "path/path.h"
 
 #include <sqlite3.h>
@@ -219,7 +221,10 @@ void CDaoDatabase::setBusyTimeout(int milliseconds)
 void CDaoDatabase::Execute(std::string_view jetSql, const std::vector<Value>& values)
 {
     checkOpen("Execute");
-    const JetTranslation t = translateJetSql(jetSql, JetTextKind::Statement);
+    const JetTranslation t = translateJetSql(jetSql, JetTextKind::Statement, 0,
+                                             [this](std::string_view table, std::string_view column) {
+                                                 return isTextColumn(table, column);
+                                             });
     if (!t.parameters.empty())
         throwDaoError(kDaoTooFewParameters, kSource,
                       "Too few parameters. Expected " + std::to_string(t.parameters.size()) + ".",
@@ -268,6 +273,60 @@ std::string CDaoDatabase::storedQuerySql(std::string_view name) const
     if (rc != SQLITE_DONE)
         throwSqliteError(m_db, rc, kSource, sql);
     throwDaoError(kDaoTableOrQueryNotFound, kSource, notFound, std::string(name));
+}
+
+bool CDaoDatabase::isTextColumn(std::string_view table, std::string_view column)
+{
+    if (!m_db)
+        return false;
+    const auto query = [&](const std::string& sql, auto&& onRow) {
+        sqlite3_stmt* raw = nullptr;
+        if (sqlite3_prepare_v2(m_db, sql.c_str(), -1, &raw, nullptr) != SQLITE_OK)
+            return false;
+        StatementPtr stmt(raw);
+        while (sqlite3_step(stmt.get()) == SQLITE_ROW)
+            onRow(stmt.get());
+        return true;
+    };
+    const auto textAt = [](sqlite3_stmt* stmt, int i) {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+        return p ? std::string(p) : std::string();
+    };
+    long long version = -1;
+    query("PRAGMA schema_version", [&](sqlite3_stmt* stmt) { version = sqlite3_column_int64(stmt, 0); });
+    if (version != m_columnsVersion) {
+        m_textColumns.clear();
+        std::vector<std::string> tables;
+        query("SELECT name FROM sqlite_schema WHERE type = 'table'",
+              [&](sqlite3_stmt* stmt) { tables.push_back(textAt(stmt, 0)); });
+        for (const auto& name : tables) {
+            auto& columns = m_textColumns[toUpperAscii(name)];
+            query("PRAGMA table_info(" + detail::quoteIdentifier(name) + ")", [&](sqlite3_stmt* stmt) {
+                // SQLite's affinity rules: INT first, then CHAR, CLOB or TEXT make text.
+                const std::string type = toUpperAscii(textAt(stmt, 2));
+                const bool text = type.find("INT") == std::string::npos &&
+                                  (type.find("CHAR") != std::string::npos || type.find("CLOB") != std::string::npos ||
+                                   type.find("TEXT") != std::string::npos);
+                columns[toUpperAscii(textAt(stmt, 1))] = text;
+            });
+        }
+        m_columnsVersion = version;
+    }
+    const std::string wanted = toUpperAscii(column);
+    if (const auto t = m_textColumns.find(toUpperAscii(table)); !table.empty() && t != m_textColumns.end()) {
+        const auto c = t->second.find(wanted);
+        return c != t->second.end() && c->second;
+    }
+    bool found = false;
+    for (const auto& [name, columns] : m_textColumns) {
+        const auto c = columns.find(wanted);
+        if (c == columns.end())
+            continue;
+        if (!c->second)
+            return false;
+        found = true;
+    }
+    return found;
 }
 
 } // namespace vantor::dao

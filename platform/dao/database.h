@@ -8,6 +8,8 @@
 #include "dao/value.h"
 
 #include <string>
+#include <functional>
+#include <map>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
@@ -55,6 +57,12 @@ public:
 
     sqlite3* handle() const { return m_db; }
 
+    // Whether `column` of `table` is declared as text (SQLite's text affinity). A `table` that
+    // names no table (an alias, or empty) matches by column name: true when at least one table has
+    // such a column and every table that has one declares it text. Reads the schema again after
+    // it changed.
+    bool isTextColumn(std::string_view table, std::string_view column);
+
 private:
     friend class CDaoRecordset;
     void checkOpen(const char* operation) const;
@@ -67,6 +75,10 @@ private:
     int m_busyTimeoutMs = 2000;
     long m_recordsAffected = 0;
     std::unordered_set<CDaoRecordset*> m_openSets;
+    // Column text-ness by upper-case table, then upper-case column; read at schema version
+    // m_columnsVersion (-1: not read).
+    std::map<std::string, std::map<std::string, bool>, std::less<>> m_textColumns;
+    long long m_columnsVersion = -1;
 };
 
 // Errors from SQLite as DAO errors: the engine's code and message become the DAO number, and the

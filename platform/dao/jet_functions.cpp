@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,45 @@ void likeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         }
     }
     sqlite3_result_int(ctx, cached->pattern.matches(textOf(argv[1])) ? 1 : 0);
+}
+
+// jet_like_low(pattern [, escape]) and jet_like_high(pattern [, escape]): the NOCASE index range
+// that holds every text the pattern matches (JetLikePattern::nocaseRange), so that
+// "col >= jet_like_low(?1) AND col < jet_like_high(?1)" beside "col Like ?1" lets an index serve a
+// bound pattern. Without a literal beginning the range is every text: '' up to an empty blob,
+// which sorts after all text. A malformed pattern gets the same, so that the like function still
+// meets it and reports it.
+template <bool High>
+void likeBoundFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || (argc == 2 && sqlite3_value_type(argv[1]) == SQLITE_NULL)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    std::optional<JetLikePattern::NocaseRange> range;
+    try {
+        std::optional<char32_t> escape;
+        std::vector<char32_t> cs;
+        if (argc == 2)
+            decodeUtf8Lenient(textOf(argv[1]), cs);
+        if (argc == 2 && cs.size() == 1)
+            escape = cs[0];
+        if (argc == 1 || escape)
+            range = JetLikePattern(textOf(argv[0]), escape).nocaseRange();
+    } catch (const CDaoException&) {
+        range.reset();
+    } catch (const std::bad_alloc&) {
+        sqlite3_result_error_nomem(ctx);
+        return;
+    }
+    if (!range) {
+        if (High)
+            sqlite3_result_zeroblob(ctx, 0);
+        else
+            sqlite3_result_text(ctx, "", 0, SQLITE_STATIC);
+        return;
+    }
+    resultText(ctx, High ? range->high : range->low);
 }
 
 // Jet Int: the largest whole number not above the value.
@@ -273,6 +313,8 @@ void registerJetFunctions(sqlite3* db)
     };
     static const Function functions[] = {
         {"like", 2, likeFunction},        {"like", 3, likeFunction},
+        {"jet_like_low", 1, likeBoundFunction<false>},  {"jet_like_low", 2, likeBoundFunction<false>},
+        {"jet_like_high", 1, likeBoundFunction<true>},  {"jet_like_high", 2, likeBoundFunction<true>},
         {"int", 1, intFunction},          {"iif", 3, iifFunction},
         {"nz", 1, nzFunction},            {"nz", 2, nzFunction},
         {"jet_left", 2, leftFunction},    {"jet_right", 2, rightFunction},

@@ -310,6 +310,7 @@ bool JetLikePattern::matches(std::string_view text) const
 std::optional<JetLikePattern::NocaseRange> JetLikePattern::nocaseRange() const
 {
     std::string low;
+    std::size_t used = 0;
     for (const Token& token : m_tokens) {
         const auto literal = literalOf(token);
         if (!literal)
@@ -320,6 +321,12 @@ std::optional<JetLikePattern::NocaseRange> JetLikePattern::nocaseRange() const
         if (c == 0 || c >= 0x80 || c == U'i')
             break;
         low.push_back(static_cast<char>(c));
+        ++used;
+    }
+    if (used == m_tokens.size()) {
+        std::string high = low;
+        high.push_back('\0');
+        return NocaseRange{std::move(low), std::move(high), true};
     }
     if (low.empty())
         return std::nullopt;
@@ -327,7 +334,7 @@ std::optional<JetLikePattern::NocaseRange> JetLikePattern::nocaseRange() const
     // The last character is folded ASCII, so one more stays a single byte; when that byte is an
     // upper-case letter NOCASE reads it as lower case, which only widens the range.
     high.back() = static_cast<char>(high.back() + 1);
-    return NocaseRange{std::move(low), std::move(high)};
+    return NocaseRange{std::move(low), std::move(high), false};
 }
 
 std::string escapeJetLike(std::string_view text)

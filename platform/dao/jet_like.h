@@ -25,10 +25,14 @@ public:
     // NOCASE: `low` is the pattern's leading run of literal characters (folded), `high` the first
     // text after all that begin with them. The run stops at the first wildcard and at characters
     // whose matches NOCASE cannot bound: any beyond ASCII, "i" (which matches U+0130 too) and NUL.
-    // nullopt when the run is empty, i.e. when no range may be assumed.
+    // When the run is the whole pattern (no wildcard at all, the empty pattern included) the
+    // pattern matches only texts equal to `low` under NOCASE: `exact` is set and `high` is `low`
+    // followed by NUL, the first text after `low` itself.
+    // nullopt when no range may be assumed (no literal beginning).
     struct NocaseRange {
         std::string low;
         std::string high;
+        bool exact = false;
     };
     std::optional<NocaseRange> nocaseRange() const;
 

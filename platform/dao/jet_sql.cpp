@@ -420,9 +420,13 @@ private:
 
 } // namespace
 
-JetTranslation translateJetSql(std::string_view jet, JetTextKind kind, int firstPlaceholder)
+JetTranslation translateJetSql(std::string_view jet, JetTextKind kind, int firstPlaceholder,
+                               const TextColumnTest& textColumns)
 {
-    return Translator(jet, kind, firstPlaceholder).run();
+    JetTranslation t = Translator(jet, kind, firstPlaceholder).run();
+    if (textColumns)
+        t.sql = addLikeIndexRanges(t.sql, textColumns);
+    return t;
 }
 
 std::optional<JetType> jetTypeFromName(std::string_view name)

@@ -19,6 +19,7 @@
 // parameter markers), a malformed PARAMETERS clause or an unknown parameter type (3075).
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,9 +46,20 @@ struct JetTranslation {
     std::optional<long> top;               // TOP n
 };
 
-// `firstPlaceholder` 0 means "after the declared parameters". Throws CDaoException.
+// Whether a column reference names a column declared as text: `table` is its qualifier as
+// written (a table or an alias), empty when there is none.
+using TextColumnTest = std::function<bool(std::string_view table, std::string_view column)>;
+
+// `firstPlaceholder` 0 means "after the declared parameters". With `textColumns`, each Like on a
+// text column gets its index range (addLikeIndexRanges). Throws CDaoException.
 JetTranslation translateJetSql(std::string_view jet, JetTextKind kind = JetTextKind::Statement,
-                               int firstPlaceholder = 0);
+                               int firstPlaceholder = 0, const TextColumnTest& textColumns = {});
+
+// Adds, beside each "column Like pattern" of translated SQL whose column is text, the NOCASE
+// range that holds every text the pattern matches, so that an index on the column serves it:
+// from the pattern's literal beginning for a literal, an equality for a literal without
+// wildcards, jet_like_low/jet_like_high of a bound parameter. The rows stay the same.
+std::string addLikeIndexRanges(std::string_view sql, const TextColumnTest& isTextColumn);
 
 // Parses a PARAMETERS type name ("Short", "Text", "DateTime", "Integer" = Long, ...).
 std::optional<JetType> jetTypeFromName(std::string_view name);

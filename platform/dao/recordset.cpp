@@ -194,6 +194,12 @@ void CDaoRecordset::collectBindings()
         ++(b.fieldType == CDaoFieldExchange::param ? m_nParams : m_nFields);
 }
 
+TextColumnTest CDaoRecordset::textColumnTest() const
+{
+    CDaoDatabase* db = m_pDatabase;
+    return [db](std::string_view table, std::string_view column) { return db->isTextColumn(table, column); };
+}
+
 void CDaoRecordset::resolveSource()
 {
     const std::string_view text = trimmed(m_sourceSql);
@@ -209,7 +215,7 @@ void CDaoRecordset::resolveSource()
     } else {
         jet = m_sourceSql;
     }
-    m_translation = translateJetSql(jet, JetTextKind::Statement);
+    m_translation = translateJetSql(jet, JetTextKind::Statement, 0, textColumnTest());
     if (m_isStoredQuery && m_translation.placeholders > 0)
         throwDaoError(kDaoSyntaxError, kSource, "Syntax error: a stored query cannot hold '?' placeholders.",
                       m_sourceSql + ": " + jet);
@@ -267,7 +273,8 @@ std::string CDaoRecordset::buildFinalSql()
     }
     if (hasFilter) {
         const JetTranslation filter =
-            translateJetSql(m_strFilter, JetTextKind::Fragment, declared + m_translation.placeholders + 1);
+            translateJetSql(m_strFilter, JetTextKind::Fragment, declared + m_translation.placeholders + 1,
+                            textColumnTest());
         if (filter.placeholders != static_cast<int>(m_filterValues.size()))
             throwDaoError(kDaoTooFewParameters, kSource,
                           "Too few parameters. The filter has " + std::to_string(filter.placeholders) + " '?' and " +

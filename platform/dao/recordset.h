@@ -167,6 +167,7 @@ private:
 
     void collectBindings();
     void resolveSource();
+    TextColumnTest textColumnTest() const;
     void checkParameters();
     std::string buildFinalSql();
     void prepareStatement(const std::string& sql);

@@ -34,6 +34,10 @@ struct SampleLayout {
 
 // Writes the catalogue database to `file` (replacing it). Throws vantor::Error on failure.
 CatalogueCounts writeCatalogue(const std::filesystem::path& file, const SampleOptions& options);
+// The large sample catalogue that the benchmarks and the long tests of one build share:
+// buildDir/fixtures/sample-large/KVO-01-00.MDB, generated on first use (about 15 s), or the file
+// that VANTOR_BENCH_CATALOGUE names.
+std::filesystem::path largeSampleCatalogue(const std::filesystem::path& buildDir);
 // Writes the notes database with a few notes (replacing it).
 void writeNotes(const std::filesystem::path& file);
 // Writes "models.ini", "BuildID.ini" and "YrnBldID.ini" into the program folder.

@@ -147,11 +147,12 @@ TEST(JetLike, NocaseRangeCoversTheLiteralBeginningOnly)
         {"ab[cd]", {}, true, "ab", "ac"},
         {"ab[*]cd*", {}, true, "ab*cd", "ab*ce"},   // an escaped wildcard is literal
         {"99[[]*", {}, true, "99[", "99\\"},
-        {"99[#]1", {}, true, "99#1", "99#2"},
-        {"ab[]c", {}, true, "abc", "abd"},          // "[]" matches nothing at all
-        {"a[!]b", {}, true, "a!b", "a!c"},          // "[!]" stands for "!"
-        {"a!*b", U'!', true, "a*b", "a*c"},
-        {"a@", {}, true, "a@", "aA"},               // "A" reads as "a": wider, never narrower
+        {"99[#]1", {}, true, "99#1", std::string("99#1\0", 5)}, // no wildcard: equality
+        {"ab[]c", {}, true, "abc", std::string("abc\0", 4)}, // "[]" matches the empty text
+        {"a[!]b", {}, true, "a!b", std::string("a!b\0", 4)}, // "[!]" stands for "!"
+        {"a!*b", U'!', true, "a*b", std::string("a*b\0", 4)},
+        {"a@*", {}, true, "a@", "aA"},              // "A" reads as "a": wider, never narrower
+        {"AbC", {}, true, "abc", std::string("abc\0", 4)},
         {"x\x7F*", {}, true, "x\x7F", "x\x80"},
         {"FIL*", {}, true, "f", "g"},               // "İ" matches "I"
         {"x\xC4\xB0y", {}, true, "x", "y"},         // and "İ" itself folds to "i"
@@ -163,7 +164,7 @@ TEST(JetLike, NocaseRangeCoversTheLiteralBeginningOnly)
         {"#1", {}, false, "", ""},
         {"[ab]x", {}, false, "", ""},
         {"i*", {}, false, "", ""},
-        {"", {}, false, "", ""},
+        {"", {}, true, "", std::string(1, '\0')},  // only the empty text
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("pattern \"" + c.pattern + "\"");
@@ -172,6 +173,7 @@ TEST(JetLike, NocaseRangeCoversTheLiteralBeginningOnly)
         if (range) {
             EXPECT_EQ(range->low, c.low);
             EXPECT_EQ(range->high, c.high);
+            EXPECT_EQ(range->exact, c.high.size() == c.low.size() + 1 && c.high.back() == '\0');
         }
     }
 }

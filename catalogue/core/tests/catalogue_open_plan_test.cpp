@@ -1,0 +1,87 @@
+// What opening a catalogue asks of SQLite, on the large sample (a million part lines): no
+// statement of the open may walk a large table. Each statement the open runs is replayed on its
+// own, stepped to the first row as the open does, and must take at most 100 full-scan steps; its
+// query plan may scan neither TEXTLINE nor PARTNO, except the equivalent set's own statement,
+// whose text is a plain walk of PARTNO and of which the open reads one row.
+#include "core/catalogue_database.h"
+#include "core/statements.h"
+
+#include "dao/database.h"
+#include "dao/jet_functions.h"
+#include "dao/statement_recording.h"
+#include "sample_generator.h"
+#include "testing/test_prefix.h"
+
+#include <sqlite3.h>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <regex>
+
+namespace {
+
+using vantor::dao::StatementRecorder;
+using vantor::dao::StatementRecording;
+
+std::string queryPlan(sqlite3* db, const std::string& sql)
+{
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, ("EXPLAIN QUERY PLAN " + sql).c_str(), -1, &stmt, nullptr) != SQLITE_OK)
+        return std::string("cannot explain: ") + sqlite3_errmsg(db);
+    std::string detail;
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        detail += reinterpret_cast<const char*>(sqlite3_column_text(stmt, 3)) + std::string("\n");
+    sqlite3_finalize(stmt);
+    return detail;
+}
+
+TEST(CatalogueOpenPlan, NoStatementOfTheOpenWalksALargeTable)
+{
+    const auto file = sampledata::largeSampleCatalogue(vantor::testing::buildDir());
+    StatementRecording recording;
+    {
+        kvo::CCatalogueDatabase manager;
+        std::optional<StatementRecorder> recorder;
+        ASSERT_TRUE(manager.OpenCatalogue(file.string(), 2, [&](int) {
+            if (!recorder && manager.GetDatabase() && manager.GetDatabase()->handle())
+                recorder.emplace(manager.GetDatabase()->handle());
+        }));
+        ASSERT_TRUE(recorder.has_value());
+        recording = recorder->take();
+    }
+    ASSERT_GT(recording.executions.size(), 20u);
+
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    vantor::dao::registerJetFunctions(db);
+    const std::regex largeScan(R"((^|\n)SCAN (TEXTLINE|PARTNO)\b)");
+    const std::string equivalentSet = "SELECT PART_NO,EQUIVALENT FROM PARTNO";
+    bool keywordSearchSeen = false;
+    for (const auto& execution : recording.executions) {
+        const std::string& sql = recording.texts[execution.text];
+        SCOPED_TRACE(sql);
+        keywordSearchSeen = keywordSearchSeen || sql.find("_KEYWORDS.KEYWORD Like") != std::string::npos;
+        const bool equivalent = sql.starts_with(equivalentSet);
+        const std::string plan = queryPlan(db, sql);
+        if (!equivalent) {
+            EXPECT_FALSE(std::regex_search(plan, largeScan)) << plan;
+        }
+
+        sqlite3_stmt* stmt = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        for (std::size_t k = 0; k < execution.values.size(); ++k)
+            vantor::dao::bindValue(stmt, int(k + 1), execution.values[k]);
+        const int rc = sqlite3_step(stmt);
+        EXPECT_TRUE(rc == SQLITE_ROW || rc == SQLITE_DONE) << sqlite3_errmsg(db);
+        const int fullScanSteps = sqlite3_stmt_status(stmt, SQLITE_STMTSTATUS_FULLSCAN_STEP, 0);
+        sqlite3_finalize(stmt);
+        if (!equivalent) {
+            EXPECT_LE(fullScanSteps, 100) << plan;
+        }
+    }
+    EXPECT_TRUE(keywordSearchSeen);
+    sqlite3_close(db);
+}
+
+} // namespace
