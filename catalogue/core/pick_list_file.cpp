@@ -48,6 +48,15 @@ bool digitCount(char c, std::size_t& count)
                         "not a valid pick-list file: " + what + " at byte " + std::to_string(offset));
 }
 
+// A text value. The writer never puts a NUL byte into one (a C string ends there), so a NUL
+// means a damaged or forged file: refused, with the NUL's offset, rather than carried into the list.
+std::string fileText(std::string_view value, std::size_t valueOffset)
+{
+    if (const auto nul = value.find('\0'); nul != std::string_view::npos)
+        malformed("NUL byte inside a text value", valueOffset + nul);
+    return vantor::decodeLegacyText(value);
+}
+
 std::int32_t fileInteger(std::string_view value, std::size_t offset)
 {
     if (value.empty() || value.size() > 8 || !allHex(value))
@@ -144,20 +153,20 @@ PickFileContents ParsePickListFile(std::string_view bytes)
         first = false;
         // Texts are written as UTF-8; files from older installations hold Windows-1252 bytes.
         switch (id) {
-        case kPickLanguage: contents.language = vantor::decodeLegacyText(value); break;
+        case kPickLanguage: contents.language = fileText(value, offset + valuePos); break;
         case kPickCatNo: record.m_catalogue = static_cast<std::int16_t>(fileInteger(value, offset)); break;
         case kPickGroupNo: record.m_group = static_cast<std::int16_t>(fileInteger(value, offset)); break;
-        case kPickGroupName: record.m_groupName = vantor::decodeLegacyText(value); break;
+        case kPickGroupName: record.m_groupName = fileText(value, offset + valuePos); break;
         case kPickSectionNo: record.m_section = static_cast<std::int16_t>(fileInteger(value, offset)); break;
         case kPickLineNo: record.m_lineNo = static_cast<std::int16_t>(fileInteger(value, offset)); break;
-        case kPickPos: record.m_position = vantor::decodeLegacyText(value); break;
-        case kPickPartNo: record.m_partNo = vantor::decodeLegacyText(value); break;
-        case kPickQuantity: record.m_quantity = vantor::decodeLegacyText(value); break;
-        case kPickDots: record.m_dots = vantor::decodeLegacyText(value); break;
-        case kPickDescription: record.m_description = vantor::decodeLegacyText(value); break;
-        case kPickUsage: record.m_usage = vantor::decodeLegacyText(value); break;
-        case kPickSupplDesc: record.m_supplDesc = vantor::decodeLegacyText(value); break;
-        case kPickAllNotes: record.m_allNotes = vantor::decodeLegacyText(value); break;
+        case kPickPos: record.m_position = fileText(value, offset + valuePos); break;
+        case kPickPartNo: record.m_partNo = fileText(value, offset + valuePos); break;
+        case kPickQuantity: record.m_quantity = fileText(value, offset + valuePos); break;
+        case kPickDots: record.m_dots = fileText(value, offset + valuePos); break;
+        case kPickDescription: record.m_description = fileText(value, offset + valuePos); break;
+        case kPickUsage: record.m_usage = fileText(value, offset + valuePos); break;
+        case kPickSupplDesc: record.m_supplDesc = fileText(value, offset + valuePos); break;
+        case kPickAllNotes: record.m_allNotes = fileText(value, offset + valuePos); break;
         case kPickOrderQuantity: record.m_orderQuantity = fileInteger(value, offset); break;
         case kPickEndOfRecord:
             contents.lines.push_back(record);

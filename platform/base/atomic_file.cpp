@@ -3,6 +3,7 @@
 #include "base/error.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -76,10 +77,20 @@ void writeFileAtomically(const std::filesystem::path& target, std::string_view b
 std::string readWholeFile(const std::filesystem::path& file, std::size_t maxBytes)
 {
     const std::string context = file.string();
-    FdOwner fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    // O_NONBLOCK keeps the open of a FIFO from waiting for a writer; what is not a regular file
+    // (FIFO, folder, device, socket) is refused before a byte is read, as is a file over the cap.
+    FdOwner fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0)
         throwErrno("cannot open", context);
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0)
+        throwErrno("cannot read", context);
+    if (!S_ISREG(info.st_mode))
+        throw Error(EINVAL, "not a regular file", context);
+    if (static_cast<std::uintmax_t>(info.st_size) > maxBytes)
+        throw Error(EFBIG, "file is larger than " + std::to_string(maxBytes) + " bytes", context);
     std::string data;
+    data.reserve(static_cast<std::size_t>(info.st_size));
     char buffer[65536];
     for (;;) {
         const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);

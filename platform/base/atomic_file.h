@@ -12,7 +12,9 @@ namespace vantor {
 // and the temporary file is removed.
 void writeFileAtomically(const std::filesystem::path& target, std::string_view bytes);
 
-// Reads a whole file. Throws Error when it cannot be opened or read, or is larger than maxBytes.
+// Reads a whole file. Throws Error when it cannot be opened or read, is not a regular file (a FIFO,
+// folder or device: refused at once, never waited on) or is larger than maxBytes (refused before
+// reading when its size says so).
 std::string readWholeFile(const std::filesystem::path& file, std::size_t maxBytes = std::size_t(1) << 30);
 
 } // namespace vantor

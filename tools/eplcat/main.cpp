@@ -1,5 +1,6 @@
 // eplcat FILE: prints the lines of a pick-list file, one per line, with every field named and
 // texts quoted (control bytes, quotes and backslashes escaped), or why the file is not valid.
+#include "base/guarded_main.h"
 #include "core/pick_list_file.h"
 
 #include "base/atomic_file.h"
@@ -31,7 +32,7 @@ std::string quoted(const std::string& text)
 
 } // namespace
 
-int main(int argc, char** argv)
+static int programMain(int argc, char** argv)
 {
     if (argc != 2) {
         std::cerr << "usage: eplcat FILE\n";
@@ -41,7 +42,7 @@ int main(int argc, char** argv)
     try {
         contents = kvo::ParsePickListFile(vantor::readWholeFile(argv[1], kvo::kMaxPickFileBytes));
     } catch (const vantor::Error& error) {
-        std::cerr << "eplcat: " << argv[1] << ": " << error.what() << '\n';
+        std::cerr << "eplcat: " << error.what() << '\n'; // names the file once
         return 1;
     }
     std::cout << "language " << quoted(contents.language) << '\n';
@@ -56,4 +57,9 @@ int main(int argc, char** argv)
                   << " OrderQuantity=" << l.m_orderQuantity << '\n';
     }
     return 0;
+}
+
+int main(int argc, char** argv)
+{
+    return vantor::guardedMain("eplcat", argc, argv, programMain);
 }

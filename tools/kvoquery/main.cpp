@@ -1,5 +1,6 @@
 // kvoquery: the catalogue's models, groups, sections and part lines as stable text, for testing
 // and support.
+#include "base/guarded_main.h"
 #include "query_options.h"
 #include "search_commands.h"
 
@@ -72,7 +73,8 @@ void listGroups(kvo::CCatalogueDatabase& db, const Options& options)
 void listSections(kvo::CCatalogueDatabase& db, const Options& options)
 {
     const auto model = static_cast<short>(*NumberOption(options, "model", true));
-    const auto year = static_cast<short>(*NumberOption(options, "year", true));
+    // No --year: no year chosen, as SetYear below 1 means.
+    const auto year = static_cast<short>(NumberOption(options, "year", false).value_or(0));
     applyFilter(db, options);
     db.SetYear(year);
     std::vector<short> groups;
@@ -98,7 +100,7 @@ void listLines(kvo::CCatalogueDatabase& db, const Options& options)
     line.m_group = static_cast<short>(*NumberOption(options, "group", true));
     line.m_section = static_cast<short>(*NumberOption(options, "section", true));
     applyFilter(db, options);
-    db.SetYear(static_cast<short>(*NumberOption(options, "year", true)));
+    db.SetYear(static_cast<short>(NumberOption(options, "year", false).value_or(0)));
     for (bool more = db.GetFirstLine(&line); more; more = db.GetNextLine(&line))
         PrintFields({text(line.m_lineNo), line.m_position, line.m_partNo, line.m_quantity, line.m_dots,
                      line.m_description, line.m_usage, line.m_allNotes, line.m_supplDesc, text(line.m_functionCode)});
@@ -162,7 +164,7 @@ int run(const Options& options)
 
 } // namespace
 
-int main(int argc, char** argv)
+static int programMain(int argc, char** argv)
 {
     try {
         return run(kvoquery::ParseOptions(argc, argv));
@@ -173,4 +175,9 @@ int main(int argc, char** argv)
         std::cerr << "kvoquery: " << e.what() << "\n";
         return 1;
     }
+}
+
+int main(int argc, char** argv)
+{
+    return vantor::guardedMain("kvoquery", argc, argv, programMain);
 }

@@ -16,9 +16,10 @@ Commands and their columns:
       model number, name, first model year, last model year
   groups --model N
       group number, group designation, description
-  sections --model N --year Y [FILTER]
+  sections --model N [--year Y] [FILTER]
       catalogue, group, section, image, heading 1, heading 2, usage, notes, year text
-  lines --catalogue C --group G --section S --year Y [FILTER]
+      (without --year no year is chosen: every section and line, whatever its years)
+  lines --catalogue C --group G --section S [--year Y] [FILTER]
       line number, position, part number, quantity, dots, description, usage, notes,
       supplementary description, function code
   search partno|equivalent|description TEXT [--model N] [--year Y] [--group G] [--usage on|off]

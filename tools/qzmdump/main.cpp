@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -70,7 +71,7 @@ std::uint32_t field(const unsigned char* image, std::size_t at) { return vantor:
 
 } // namespace
 
-int main(int argc, char** argv)
+static int programMain(int argc, char** argv)
 {
     if (argc != 2) {
         std::fprintf(stderr, "usage: qzmdump FILE\n");
@@ -125,4 +126,14 @@ int main(int argc, char** argv)
         QZMR_AllFrames(image, printFrame, const_cast<unsigned char*>(image));
     }
     return 0;
+}
+
+int main(int argc, char** argv)
+{
+    try {
+        return programMain(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "qzmdump: %s\n", e.what());
+        return 1;
+    }
 }

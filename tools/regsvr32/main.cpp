@@ -10,6 +10,7 @@
 //   4 the library has no such function
 //   5 the function returned a failure code
 // Without /s one line on stdout tells the outcome; with /s nothing is printed.
+#include "base/guarded_main.h"
 #include "base/error.h"
 #include "path/path.h"
 
@@ -35,7 +36,7 @@ bool isSwitch(const std::string& arg)
 
 } // namespace
 
-int main(int argc, char** argv)
+static int programMain(int argc, char** argv)
 {
     bool unregister = false;
     bool silent = false;
@@ -96,4 +97,9 @@ int main(int argc, char** argv)
     if (!silent)
         std::printf("%s in %s succeeded.\n", entry, file.c_str());
     return kOk;
+}
+
+int main(int argc, char** argv)
+{
+    return vantor::guardedMain("regsvr32", argc, argv, programMain);
 }

@@ -1,6 +1,7 @@
 // sampledata: writes a sample installation of the catalogue into a prefix, or summarises one.
 //   sampledata --prefix DIR [--size small|large] [--seed N]
 //   sampledata --prefix DIR --summary
+#include "base/guarded_main.h"
 #include "sample_generator.h"
 #include "settings.h"
 
@@ -65,7 +66,7 @@ int summary(const sampledata::SampleLayout& layout)
 
 } // namespace
 
-int main(int argc, char** argv)
+static int programMain(int argc, char** argv)
 {
     std::string prefix, size = "small";
     bool wantSummary = false;
@@ -131,4 +132,9 @@ int main(int argc, char** argv)
         return 1;
     }
     return 0;
+}
+
+int main(int argc, char** argv)
+{
+    return vantor::guardedMain("sampledata", argc, argv, programMain);
 }

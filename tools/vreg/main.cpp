@@ -10,6 +10,7 @@
 // success, 1 on failure with one "ERROR: ..." line on stderr. There is no console to ask: add
 // overwrites an existing value and delete deletes without /f as with it, and export overwrites
 // FILE.
+#include "base/guarded_main.h"
 #include "base/atomic_file.h"
 #include "base/error.h"
 #include "base/text.h"
@@ -330,7 +331,7 @@ int importFile(const std::vector<std::string>& args)
 
 } // namespace
 
-int main(int argc, char** argv)
+static int programMain(int argc, char** argv)
 {
     const std::vector<std::string> all(argv + 1, argv + argc);
     if (all.empty() || isSwitch(all[0], "?") || iequalsAscii(all[0], "help")) {
@@ -362,4 +363,9 @@ int main(int argc, char** argv)
     }
     std::cout.flush();
     return 1;
+}
+
+int main(int argc, char** argv)
+{
+    return vantor::guardedMain("vreg", argc, argv, programMain);
 }

@@ -1,5 +1,6 @@
 // vsctl: reads, writes and watches the value store from the command line. Like any client it
 // starts the server KAPLO on first use, through the server's registration.
+#include "base/guarded_main.h"
 #include "valuestore/client/value_store_client.h"
 
 #include <chrono>
@@ -296,10 +297,15 @@ int run(const Options& o)
 
 } // namespace
 
-int main(int argc, char** argv)
+static int programMain(int argc, char** argv)
 {
     auto options = parse(argc, argv);
     if (!options || options->command.empty())
         return usage();
     return run(*options);
+}
+
+int main(int argc, char** argv)
+{
+    return vantor::guardedMain("vsctl", argc, argv, programMain);
 }

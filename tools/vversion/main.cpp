@@ -10,6 +10,7 @@
 // media); a file without a record is refused (exit 1).
 #include "base/atomic_file.h"
 #include "base/error.h"
+#include "base/guarded_main.h"
 #include "version/version.h"
 #include "version_stamp.h"
 
@@ -116,7 +117,7 @@ int usage()
 
 } // namespace
 
-int main(int argc, char** argv)
+static int programMain(int argc, char** argv)
 {
     if (argc == 3 && std::string_view(argv[1]) == "--stamp") {
         const std::string stamp = rendex::GetVersionStamp(argv[2]);
@@ -142,4 +143,9 @@ int main(int argc, char** argv)
     for (const auto& [name, value] : record->strings)
         std::printf("%s=%s\n", name.c_str(), value.c_str());
     return 0;
+}
+
+int main(int argc, char** argv)
+{
+    return vantor::guardedMain("vversion", argc, argv, programMain);
 }

@@ -1,11 +1,13 @@
 // KAPLO.EXE: the value store server. With "RegServer" or "UnregServer" on its command line it
 // writes or removes its registration and ends; otherwise it serves until it is idle.
+#include "base/guarded_main.h"
 #include "base/error.h"
 #include "base/prefix.h"
 #include "valuestore/server/kaplo_server.h"
 #include "valuestore/server/registration.h"
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
@@ -49,7 +51,7 @@ void writeLog(const std::string& text)
 
 } // namespace
 
-int main(int argc, char** argv)
+static int programMain(int argc, char** argv)
 {
     // The command line as Windows would have passed it: the arguments joined by single blanks.
     std::string commandLine;
@@ -70,6 +72,7 @@ int main(int argc, char** argv)
             return 0;
         } catch (const vantor::Error& e) {
             writeLog(std::string("registration failed: ") + e.what() + " (" + e.context() + ")");
+            std::fprintf(stderr, "KAPLO.EXE: registration failed: %s\n", e.what());
             return 1;
         }
     }
@@ -89,7 +92,14 @@ int main(int argc, char** argv)
         writeLog("idle; ending");
     } catch (const std::exception& e) {
         writeLog(std::string("server failed: ") + e.what());
+        // The log may be what failed (a prefix that cannot be made): say it where a caller sees it.
+        std::fprintf(stderr, "KAPLO.EXE: server failed: %s\n", e.what());
         return 1;
     }
     return 0;
+}
+
+int main(int argc, char** argv)
+{
+    return vantor::guardedMain("KAPLO.EXE", argc, argv, programMain);
 }

@@ -5,6 +5,7 @@
 #include "fake_value_store.h"
 
 #include "base/atomic_file.h"
+#include "base/error.h"
 #include "testing/test_prefix.h"
 
 #include <gtest/gtest.h>
@@ -212,6 +213,8 @@ TEST_F(FileFixture, MalformedFilesAreRefusedAndChangeNothing)
         {"value over 65535 bytes", header + "1B510000" + std::string(0x10000, 'v') + "2FD10" "2FE10"},
         {"NUL bytes", header + std::string("\0\0\0\0", 4) + "2FE10"},
         {"NUL in a digit count", std::string("\0", 1) + kEmptyFile},
+        {"NUL inside a part number", header + "181A" + std::string("123\0" "45-678", 10) + "2FD10" "2FE10"},
+        {"NUL ending the language", "2FF10" "101111" "1114" + std::string("ENG\0", 4) + "2FE10"},
         {"integer that is not hex", header + "1211-" "2FD10" "2FE10"},
         {"integer of 9 digits", header + "12191FFFFFFFF" "2FD10" "2FE10"},
         {"record broken off mid-file", header + kFullRecord.substr(0, 40)},
@@ -231,6 +234,13 @@ TEST_F(FileFixture, MalformedFilesAreRefusedAndChangeNothing)
         EXPECT_TRUE(store->log.empty()) << name;
     }
     EXPECT_FALSE(OpenPickListFile(dir / "missing.epl", list, nullptr));
+    // The NUL's own offset: 17 header bytes, 4 of the part number's field header, then "123".
+    try {
+        ParsePickListFile(cases.at("NUL inside a part number"));
+        ADD_FAILURE() << "parsed";
+    } catch (const vantor::Error& e) {
+        EXPECT_NE(std::string(e.what()).find("NUL byte inside a text value at byte 24"), std::string::npos) << e.what();
+    }
 }
 
 TEST_F(FileFixture, OversizedFilesAreRefusedBeforeReading)

@@ -13,6 +13,7 @@
 // beginning with "#" are skipped. A part number missing from the table gets the default answer
 // ("FALSE" for QEL, the empty text for Valmar). Exit status: 0 after "/END", 1 when the store
 // fails, 2 for a bad command line or script, 3 when the time-out passes first.
+#include "base/guarded_main.h"
 #include "valuestore/client/value_store_client.h"
 
 #include <algorithm>
@@ -279,11 +280,16 @@ int run(const Options& options)
 
 } // namespace
 
-int main(int argc, char** argv)
+static int programMain(int argc, char** argv)
 {
     std::string why;
     const auto options = parse(argc, argv, why);
     if (!options)
         return usage(why);
     return run(*options);
+}
+
+int main(int argc, char** argv)
+{
+    return vantor::guardedMain("suite_service_peer", argc, argv, programMain);
 }
