@@ -109,6 +109,7 @@ static int programMain(int argc, char** argv)
         sampledata::writeNotes(layout.notesFile);
         sampledata::writeNotes(layout.secondEditionNotesFile);
         sampledata::writeProgramFiles(layout.appDir);
+        sampledata::writeVinDatabase(layout.appDir);
         // The language bundles ship beside this program (the build's bin/ or the installed folder).
         sampledata::copyLanguageBundles(vantor::executablePath().parent_path(), layout.appDir);
         // The settings go into the sample prefix's registry, whatever prefix this program runs in.

@@ -3,9 +3,12 @@
 // size and a seed.
 #pragma once
 
+#include "vin_database.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace sampledata {
 
@@ -42,6 +45,10 @@ std::filesystem::path largeSampleCatalogue(const std::filesystem::path& buildDir
 void writeNotes(const std::filesystem::path& file);
 // Writes "models.ini", "BuildID.ini" and "YrnBldID.ini" into the program folder.
 void writeProgramFiles(const std::filesystem::path& appDir);
+
+// The vehicles the sample's "VIN.MDB" decodes, and the database at appDir (the "Vin Path").
+std::vector<vin::VehicleRow> sampleVinVehicles();
+void writeVinDatabase(const std::filesystem::path& appDir);
 // Copies the language bundles found in `shippedDir` ("KVO_*.json", "YRN_*.json") and every picture
 // they name into the program folder; returns how many files were copied. A bundle that does not
 // load is copied without its pictures. Throws vantor::Error when a copy fails.

@@ -1,0 +1,75 @@
+#include "vin_database.h"
+
+#include <sqlite3.h>
+#include <stdexcept>
+
+namespace vin {
+
+const std::vector<std::pair<int, std::string>>& englishItemLabels()
+{
+    static const std::vector<std::pair<int, std::string>> labels = {
+        {4, "Model"},   {5, "Trim"},       {6, "Body style"}, {7, "Gearbox"},       {8, "Engine"},
+        {9, "Market"},  {10, "Model year"}, {11, "Model"},     {12, "Serial number"},
+    };
+    return labels;
+}
+
+namespace {
+
+void check(int status, sqlite3* db, const char* what)
+{
+    if (status != SQLITE_OK && status != SQLITE_DONE)
+        throw std::runtime_error(std::string(what) + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(status)));
+}
+
+} // namespace
+
+void writeVinDatabase(const std::filesystem::path& file, const std::vector<VehicleRow>& rows)
+{
+    std::error_code ignored;
+    std::filesystem::remove(file, ignored);
+    sqlite3* db = nullptr;
+    check(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr), db, "open");
+    struct Closer {
+        sqlite3* db;
+        ~Closer() { sqlite3_close(db); }
+    } closer{db};
+    check(sqlite3_exec(db,
+                       "BEGIN;"
+                       "CREATE TABLE VIN_DECODE(VIN TEXT PRIMARY KEY COLLATE NOCASE, RESULT INTEGER NOT NULL, "
+                       "MODEL TEXT NOT NULL, MODEL_CODE TEXT NOT NULL, MODEL_YEAR INTEGER NOT NULL, TRIM TEXT NOT NULL, "
+                       "BODY_STYLE TEXT NOT NULL, GEARBOX TEXT NOT NULL, ENGINE TEXT NOT NULL, MARKET TEXT NOT NULL, "
+                       "PLANT TEXT NOT NULL);"
+                       "CREATE TABLE ITEM_LABEL(LANGUAGE TEXT NOT NULL, ITEM INTEGER NOT NULL, LABEL TEXT NOT NULL, "
+                       "PRIMARY KEY(LANGUAGE, ITEM));",
+                       nullptr, nullptr, nullptr),
+          db, "schema");
+    sqlite3_stmt* insert = nullptr;
+    check(sqlite3_prepare_v2(db, "INSERT INTO VIN_DECODE VALUES(?,?,?,?,?,?,?,?,?,?,?)", -1, &insert, nullptr), db,
+          "prepare");
+    for (const VehicleRow& r : rows) {
+        const std::string* texts[] = {&r.model, &r.modelCode};
+        sqlite3_bind_text(insert, 1, r.vin.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int(insert, 2, r.result);
+        sqlite3_bind_text(insert, 3, texts[0]->c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 4, texts[1]->c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int(insert, 5, r.modelYear);
+        int column = 6;
+        for (const std::string* text : {&r.trim, &r.bodyStyle, &r.gearbox, &r.engine, &r.market, &r.plant})
+            sqlite3_bind_text(insert, column++, text->c_str(), -1, SQLITE_TRANSIENT);
+        check(sqlite3_step(insert), db, "insert");
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    check(sqlite3_prepare_v2(db, "INSERT INTO ITEM_LABEL VALUES('ENG',?,?)", -1, &insert, nullptr), db, "prepare");
+    for (const auto& [item, label] : englishItemLabels()) {
+        sqlite3_bind_int(insert, 1, item);
+        sqlite3_bind_text(insert, 2, label.c_str(), -1, SQLITE_TRANSIENT);
+        check(sqlite3_step(insert), db, "insert");
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    check(sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr), db, "commit");
+}
+
+} // namespace vin
