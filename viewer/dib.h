@@ -1,0 +1,151 @@
+// Device-independent bitmaps: a packed DIB (the header, the colour table and the pixel bits in one
+// block, as a ".BMP" file holds them after its 14-byte file header) and the functions the picture
+// classes, the viewer and the control share: read and write bitmap files, measure a block, build a
+// palette from its colour table. Painting and the conversion from an image live in dib_paint.h.
+//
+// A block is shared: a picture keeps it alive as long as it shows it (the kit's bitmaps too), so a
+// caller that drops its reference never leaves another holder with freed bytes. The measuring
+// functions take the block as a span and never read outside it: a header the span cannot hold
+// gives 0, and a colour table that runs past the end gives no bits.
+#pragma once
+
+#include "base/win32_types.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+class QImage;
+
+namespace vantor::viewer {
+
+using DibBlock = std::vector<BYTE>;
+// A packed DIB, or null for none.
+using HDIB = std::shared_ptr<DibBlock>;
+
+inline constexpr DWORD kInfoHeaderSize = 40; // BITMAPINFOHEADER
+inline constexpr DWORD kCoreHeaderSize = 12; // BITMAPCOREHEADER
+inline constexpr std::size_t kFileHeaderSize = 14;
+inline constexpr WORD kBitmapFileType = 0x4D42; // "BM"
+inline constexpr DWORD kCompressionRle8 = 1;
+inline constexpr DWORD kCompressionRle4 = 2;
+
+// The Windows information header, in host order (the block holds it little-endian).
+struct BITMAPINFOHEADER {
+    DWORD biSize = 0;
+    LONG biWidth = 0;
+    LONG biHeight = 0;
+    WORD biPlanes = 0;
+    WORD biBitCount = 0;
+    DWORD biCompression = 0;
+    DWORD biSizeImage = 0;
+    LONG biXPelsPerMeter = 0;
+    LONG biYPelsPerMeter = 0;
+    DWORD biClrUsed = 0;
+    DWORD biClrImportant = 0;
+};
+
+// Writes `header` as the 40 little-endian bytes of a block's header.
+void storeInfoHeader(const BITMAPINFOHEADER& header, BYTE* to);
+// Reads the 40-byte header at the start of a block that holds at least 40 bytes.
+BITMAPINFOHEADER loadInfoHeader(const BYTE* from);
+
+struct PaletteEntry {
+    BYTE red = 0;
+    BYTE green = 0;
+    BYTE blue = 0;
+    BYTE flags = 0;
+    bool operator==(const PaletteEntry&) const = default;
+};
+
+// A logical palette: a colour table that a DIB is painted through. On a true-colour display
+// realising it changes nothing, so it is the table alone.
+class CPalette {
+public:
+    bool attached() const { return m_attached; }
+    const std::vector<PaletteEntry>& entries() const { return m_entries; }
+    void Attach(std::vector<PaletteEntry> entries);
+    void DeleteObject();
+
+    // The 256-entry halftone palette made for the screen: the 6 x 6 x 6 colour cube and 40 greys.
+    static std::vector<PaletteEntry> halftoneEntries();
+
+private:
+    std::vector<PaletteEntry> m_entries;
+    bool m_attached = false;
+};
+
+class CDIB {
+public:
+    // bitmap = ReadDIBFile(fileName); no palette, which counts as borrowed.
+    explicit CDIB(const std::string& fileName);
+    // bitmap = BitmapToDIB(bitmap, palette); with a palette, keeps it (borrowed), else makes an
+    // empty palette object of its own. Defined with the drawing functions (dib_paint.cpp).
+    CDIB(const QImage& bitmap, std::shared_ptr<CPalette> palette);
+    CDIB(const CDIB&) = delete;
+    CDIB& operator=(const CDIB&) = delete;
+    ~CDIB();
+
+    // (width, height) of the bitmap; (0, 0) without one.
+    std::pair<LONG, LONG> Dimensions() const;
+    // 1 after writing the file; 4 (after the warning "WID-DIB-5 %s ") when it cannot be created;
+    // 0 when the bitmap cannot be written or a write fails.
+    int Save(const std::string& fileName) const;
+
+    const HDIB& bitmap() const { return m_bitmap; }
+    const std::shared_ptr<CPalette>& palette() const { return m_palette; }
+    bool paletteBorrowed() const { return m_paletteBorrowed; }
+
+    // The packed DIB of a bitmap file, or null. Warnings: "WID-DIB-7 %s " (cannot open),
+    // "WID-DIB-8" (no "BM" file header), "WID-DIB-9 %s" (a read error). A short file gives null
+    // silently.
+    static HDIB ReadDIBFile(const std::string& fileName);
+    // The packed DIB of an image (1, 4 or 8 bits through the palette's colours, else 24), or null
+    // with the warnings "DIB-2: Invalid Bitmap Handle", "DIB-4: Unable to retreive Bitmap Bits".
+    // Defined in dib_paint.cpp.
+    static HDIB BitmapToDIB(const QImage& bitmap, const CPalette* palette);
+    // True for a block whose header size is 40 or 12; a null block gives false silently, any other
+    // header the warning "WID-dib-1".
+    static bool IsBitmap(const HDIB& block);
+    static void CloseDIBFile(HDIB& block);
+    // Attaches the block's colour table to `palette`, or a halftone palette for a block without
+    // one; false for a null block or a colour table that runs past its end.
+    static bool CreateDIBPalette(const HDIB& block, CPalette& palette);
+
+    // The pixel bits: after the header (its first 32-bit field) and the colour table; null when
+    // they would lie past the end of the block.
+    static const BYTE* FindDIBBits(std::span<const BYTE> dib);
+    // Width and height from a 40-byte or 12-byte header; 0 for any other.
+    static LONG DIBWidth(std::span<const BYTE> dib);
+    static LONG DIBHeight(std::span<const BYTE> dib);
+    // Colour-table bytes: colours x 4 (information header) or x 3 (core header).
+    static std::size_t PaletteSize(std::span<const BYTE> dib);
+    // biClrUsed when not 0, else by the bit count: 1 -> 2, 4 -> 16, 8 -> 256, other -> 0.
+    static DWORD DIBNumColors(std::span<const BYTE> dib);
+    // An information header (size 40, planes 1) with the bits rounded up to 1, 4, 8 or 24 and the
+    // image size of the padded rows.
+    static void InitBitmapInfoHeader(BITMAPINFOHEADER& header, DWORD width, DWORD height, int bits);
+    // Writes a bitmap file (file header, then the block) for a block with an information header,
+    // storing the recomputed image size of an uncompressed bitmap into the block; 1 when written,
+    // 0 otherwise.
+    static int WriteDIB(const HDIB& block, std::FILE* file);
+
+private:
+    HDIB m_bitmap;
+    std::shared_ptr<CPalette> m_palette;
+    bool m_paletteBorrowed = true;
+};
+
+// The header size (first 32-bit field) of a block, 0 when it cannot hold one.
+DWORD dibHeaderSize(std::span<const BYTE> dib);
+
+// Byte count of one row of `width` pixels at `bits` per pixel, padded to 32 bits; 0 when it does
+// not fit in 32 bits.
+std::uint64_t dibStride(std::uint64_t width, unsigned bits);
+
+} // namespace vantor::viewer

@@ -1,0 +1,522 @@
+// The imaging kit on libtiff: decoding into packed DIBs, the handle table and the kit's messages.
+#include "viewer/image_kit.h"
+
+#include "viewer/message_box.h"
+
+#include "base/error.h"
+#include "messages/messages.h"
+#include "path/path.h"
+
+#include <tiffio.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdarg>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <optional>
+#include <unistd.h>
+#include <vector>
+
+namespace vantor::viewer {
+
+namespace {
+
+struct KitImage {
+    long width = 0;
+    long height = 0;
+    std::uint32_t bits = 0;
+    HDIB dib;
+};
+
+// Handles are indexes + 1 into the table, so that 0 and negatives never name an image.
+constexpr std::size_t kMaxImages = 4096;
+std::mutex g_tableMutex;
+std::vector<std::optional<KitImage>> g_images;
+
+std::atomic<bool> g_kitMissing{false};
+thread_local std::string t_lastError;
+
+// libtiff allocates no single block larger than this (strip and tile buffers of forged headers).
+constexpr tmsize_t kMaxLibtiffAllocation = tmsize_t(256) << 20;
+
+// Collects the errors libtiff reports for one TIFF handle; warnings are dropped.
+struct TiffDiagnostics {
+    bool failed = false;
+    std::string first;
+};
+
+int onTiffError(TIFF*, void* user, const char* module, const char* format, va_list args)
+{
+    auto* diagnostics = static_cast<TiffDiagnostics*>(user);
+    if (!diagnostics->failed) {
+        char text[512];
+        std::vsnprintf(text, sizeof text, format, args);
+        diagnostics->first = std::string(module ? module : "") + ": " + text;
+    }
+    diagnostics->failed = true;
+    return 1;
+}
+
+int onTiffWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+
+class OpenOptions {
+public:
+    explicit OpenOptions(TiffDiagnostics& diagnostics) : m_options(TIFFOpenOptionsAlloc())
+    {
+        TIFFOpenOptionsSetMaxSingleMemAlloc(m_options, kMaxLibtiffAllocation);
+        TIFFOpenOptionsSetErrorHandlerExtR(m_options, onTiffError, &diagnostics);
+        TIFFOpenOptionsSetWarningHandlerExtR(m_options, onTiffWarning, &diagnostics);
+    }
+    OpenOptions(const OpenOptions&) = delete;
+    OpenOptions& operator=(const OpenOptions&) = delete;
+    ~OpenOptions() { TIFFOpenOptionsFree(m_options); }
+    TIFFOpenOptions* get() const { return m_options; }
+
+private:
+    TIFFOpenOptions* m_options;
+};
+
+struct TiffCloser {
+    void operator()(TIFF* tif) const { TIFFClose(tif); }
+};
+using TiffHandle = std::unique_ptr<TIFF, TiffCloser>;
+
+// A bounded, read-only buffer as a libtiff client stream.
+struct MemoryStream {
+    const unsigned char* data;
+    toff_t size;
+    toff_t position;
+};
+
+tsize_t memoryRead(thandle_t handle, tdata_t buffer, tsize_t count)
+{
+    auto* stream = static_cast<MemoryStream*>(handle);
+    if (count <= 0 || stream->position >= stream->size)
+        return 0;
+    const toff_t available = stream->size - stream->position;
+    const toff_t n = std::min<toff_t>(available, toff_t(count));
+    std::memcpy(buffer, stream->data + stream->position, std::size_t(n));
+    stream->position += n;
+    return tsize_t(n);
+}
+
+tsize_t memoryWrite(thandle_t, tdata_t, tsize_t) { return -1; }
+
+toff_t memorySeek(thandle_t handle, toff_t offset, int whence)
+{
+    auto* stream = static_cast<MemoryStream*>(handle);
+    toff_t base = 0;
+    if (whence == SEEK_CUR)
+        base = stream->position;
+    else if (whence == SEEK_END)
+        base = stream->size;
+    else if (whence != SEEK_SET)
+        return toff_t(-1);
+    if (offset > ~toff_t(0) - base)
+        return toff_t(-1);
+    stream->position = base + offset;
+    return stream->position;
+}
+
+int memoryClose(thandle_t) { return 0; }
+toff_t memorySize(thandle_t handle) { return static_cast<MemoryStream*>(handle)->size; }
+int memoryMap(thandle_t, tdata_t*, toff_t*) { return 0; }
+void memoryUnmap(thandle_t, tdata_t, toff_t) {}
+
+void storeColour(BYTE* quad, BYTE red, BYTE green, BYTE blue)
+{
+    quad[0] = blue;
+    quad[1] = green;
+    quad[2] = red;
+    quad[3] = 0;
+}
+
+// A zero-filled packed DIB with its header and colour table; null when it cannot be sized.
+HDIB newDib(std::uint32_t width, std::uint32_t height, unsigned bits, DWORD colours)
+{
+    const std::uint64_t stride = dibStride(width, bits);
+    const std::uint64_t image = stride * height;
+    if (stride == 0 || image > 0xFFFFFFFFu)
+        return nullptr;
+    BITMAPINFOHEADER header;
+    CDIB::InitBitmapInfoHeader(header, width, height, int(bits));
+    header.biClrUsed = colours;
+    auto dib = std::make_shared<DibBlock>(kInfoHeaderSize + colours * 4 + std::size_t(image), BYTE(0));
+    storeInfoHeader(header, dib->data());
+    return dib;
+}
+
+// Where pixel (x, y) of the stored image lands in the picture, by the orientation tag; the
+// picture's top-left is (0, 0).
+struct Placement {
+    std::uint32_t x;
+    std::uint32_t y;
+};
+
+Placement place(std::uint16_t orientation, std::uint32_t x, std::uint32_t y, std::uint32_t w, std::uint32_t h)
+{
+    switch (orientation) {
+    case ORIENTATION_TOPRIGHT:
+        return {w - 1 - x, y};
+    case ORIENTATION_BOTRIGHT:
+        return {w - 1 - x, h - 1 - y};
+    case ORIENTATION_BOTLEFT:
+        return {x, h - 1 - y};
+    case ORIENTATION_LEFTTOP:
+        return {y, x};
+    case ORIENTATION_RIGHTTOP:
+        return {h - 1 - y, x};
+    case ORIENTATION_RIGHTBOT:
+        return {h - 1 - y, w - 1 - x};
+    case ORIENTATION_LEFTBOT:
+        return {y, w - 1 - x};
+    default:
+        return {x, y};
+    }
+}
+
+// Calls `row(y, bytes)` for every stored row of a 1-bit image, top to bottom, from strips or
+// tiles; false on the first decoding failure.
+template <typename RowSink>
+bool readBilevelRows(TIFF* tif, std::uint32_t width, std::uint32_t height, RowSink row)
+{
+    const std::size_t rowBytes = (std::size_t(width) + 7) / 8;
+    if (TIFFIsTiled(tif)) {
+        std::uint32_t tileWidth = 0, tileLength = 0;
+        if (!TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth) || !TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileLength)
+            || tileWidth == 0 || tileLength == 0 || tileWidth % 8 != 0)
+            return false;
+        const tmsize_t tileSize = TIFFTileSize(tif);
+        const tmsize_t tileRowBytes = TIFFTileRowSize(tif);
+        if (tileSize <= 0 || tileRowBytes <= 0 || std::uint64_t(tileRowBytes) * tileLength > std::uint64_t(tileSize))
+            return false;
+        std::vector<BYTE> tile(static_cast<std::size_t>(tileSize));
+        std::vector<BYTE> band(rowBytes * tileLength);
+        for (std::uint32_t top = 0; top < height; top += tileLength) {
+            const std::uint32_t rows = std::min(tileLength, height - top);
+            for (std::uint32_t left = 0; left < width; left += tileWidth) {
+                if (TIFFReadEncodedTile(tif, TIFFComputeTile(tif, left, top, 0, 0), tile.data(), tileSize) < 0)
+                    return false;
+                const std::size_t bytes = std::min<std::size_t>(tileRowBytes, rowBytes - left / 8);
+                for (std::uint32_t r = 0; r < rows; ++r)
+                    std::memcpy(band.data() + r * rowBytes + left / 8, tile.data() + r * tileRowBytes, bytes);
+            }
+            for (std::uint32_t r = 0; r < rows; ++r)
+                row(top + r, band.data() + r * rowBytes);
+        }
+        return true;
+    }
+    std::uint32_t rowsPerStrip = 0;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    if (rowsPerStrip == 0 || rowsPerStrip > height)
+        rowsPerStrip = height;
+    const tmsize_t scanline = TIFFScanlineSize(tif);
+    if (scanline <= 0 || std::size_t(scanline) < rowBytes)
+        return false;
+    std::vector<BYTE> strip(std::size_t(scanline) * rowsPerStrip);
+    for (std::uint32_t top = 0; top < height; top += rowsPerStrip) {
+        const std::uint32_t rows = std::min(rowsPerStrip, height - top);
+        const tmsize_t wanted = scanline * tmsize_t(rows);
+        const tmsize_t got = TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, top, 0), strip.data(), wanted);
+        if (got < wanted)
+            return false;
+        for (std::uint32_t r = 0; r < rows; ++r)
+            row(top + r, strip.data() + std::size_t(r) * std::size_t(scanline));
+    }
+    return true;
+}
+
+int decodeBilevel(TIFF* tif, std::uint32_t width, std::uint32_t height, std::uint16_t photometric,
+                  std::uint16_t orientation, KitImage& out)
+{
+    const bool transposed = orientation >= ORIENTATION_LEFTTOP && orientation <= ORIENTATION_LEFTBOT;
+    const std::uint32_t pictureWidth = transposed ? height : width;
+    const std::uint32_t pictureHeight = transposed ? width : height;
+    HDIB dib = newDib(pictureWidth, pictureHeight, 1, 2);
+    if (!dib)
+        return kKitTooLarge;
+    // The stored bits go in unchanged; the colour table says which value is black.
+    BYTE* table = dib->data() + kInfoHeaderSize;
+    const bool whiteIsZero = photometric == PHOTOMETRIC_MINISWHITE;
+    storeColour(table, whiteIsZero ? 255 : 0, whiteIsZero ? 255 : 0, whiteIsZero ? 255 : 0);
+    storeColour(table + 4, whiteIsZero ? 0 : 255, whiteIsZero ? 0 : 255, whiteIsZero ? 0 : 255);
+    BYTE* bits = table + 8;
+    const std::size_t stride = std::size_t(dibStride(pictureWidth, 1));
+    const std::size_t rowBytes = (std::size_t(width) + 7) / 8;
+    // The DIB is bottom-up: picture row y is DIB row (height - 1 - y).
+    auto dibRow = [&](std::uint32_t y) { return bits + std::size_t(pictureHeight - 1 - y) * stride; };
+
+    bool ok;
+    if (orientation <= ORIENTATION_TOPLEFT || orientation > ORIENTATION_LEFTBOT) {
+        ok = readBilevelRows(tif, width, height,
+                             [&](std::uint32_t y, const BYTE* row) { std::memcpy(dibRow(y), row, rowBytes); });
+    } else if (orientation == ORIENTATION_BOTLEFT) {
+        ok = readBilevelRows(tif, width, height, [&](std::uint32_t y, const BYTE* row) {
+            std::memcpy(dibRow(height - 1 - y), row, rowBytes);
+        });
+    } else {
+        ok = readBilevelRows(tif, width, height, [&](std::uint32_t y, const BYTE* row) {
+            for (std::uint32_t x = 0; x < width; ++x) {
+                if (row[x / 8] & (0x80 >> (x % 8))) {
+                    const Placement at = place(orientation, x, y, width, height);
+                    dibRow(at.y)[at.x / 8] |= BYTE(0x80 >> (at.x % 8));
+                }
+            }
+        });
+    }
+    if (!ok)
+        return kKitDecodeFailed;
+    out = KitImage{long(pictureWidth), long(pictureHeight), 1, std::move(dib)};
+    return 0;
+}
+
+int decodeColour(TIFF* tif, std::uint32_t width, std::uint32_t height, KitImage& out)
+{
+    if (std::uint64_t(width) * height > kMaxColourPixels)
+        return kKitTooLarge;
+    char reason[1024] = {};
+    if (!TIFFRGBAImageOK(tif, reason))
+        return kKitDecodeFailed;
+    std::vector<std::uint32_t> raster(std::size_t(width) * height);
+    if (!TIFFReadRGBAImageOriented(tif, width, height, raster.data(), ORIENTATION_TOPLEFT, 1))
+        return kKitDecodeFailed;
+    HDIB dib = newDib(width, height, 24, 0);
+    if (!dib)
+        return kKitTooLarge;
+    BYTE* bits = dib->data() + kInfoHeaderSize;
+    const std::size_t stride = std::size_t(dibStride(width, 24));
+    for (std::uint32_t y = 0; y < height; ++y) {
+        const std::uint32_t* from = raster.data() + std::size_t(y) * width;
+        BYTE* to = bits + std::size_t(height - 1 - y) * stride;
+        for (std::uint32_t x = 0; x < width; ++x) {
+            // The reader's colours carry associated alpha: put them over white.
+            const std::uint32_t abgr = from[x];
+            const unsigned cover = 255 - TIFFGetA(abgr);
+            to[3 * x] = BYTE(std::min(255u, TIFFGetB(abgr) + cover));
+            to[3 * x + 1] = BYTE(std::min(255u, TIFFGetG(abgr) + cover));
+            to[3 * x + 2] = BYTE(std::min(255u, TIFFGetR(abgr) + cover));
+        }
+    }
+    out = KitImage{long(width), long(height), 24, std::move(dib)};
+    return 0;
+}
+
+int decode(TIFF* tif, TiffDiagnostics& diagnostics, KitImage& out)
+{
+    std::uint32_t width = 0, height = 0;
+    if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height)
+        || width == 0 || height == 0)
+        return kKitNotTiff;
+    std::uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+    if (!TIFFIsCODECConfigured(compression))
+        return kKitUnsupportedCompression;
+    std::uint16_t bitsPerSample = 1, samplesPerPixel = 1, photometric = 0, orientation = ORIENTATION_TOPLEFT;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bitsPerSample);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samplesPerPixel);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
+    const bool hasPhotometric = TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric) != 0;
+
+    // Errors reported while reading the directory are not the decoder's: it may still succeed.
+    diagnostics.failed = false;
+    int result;
+    if (bitsPerSample == 1 && samplesPerPixel == 1 && hasPhotometric
+        && (photometric == PHOTOMETRIC_MINISWHITE || photometric == PHOTOMETRIC_MINISBLACK)) {
+        if (std::uint64_t(width) * height > kMaxBilevelPixels)
+            return kKitTooLarge;
+        result = decodeBilevel(tif, width, height, photometric, orientation, out);
+    } else {
+        result = decodeColour(tif, width, height, out);
+    }
+    // A row the codec could not decode fails the whole image, never a partly blank picture.
+    if (result == 0 && diagnostics.failed)
+        return kKitDecodeFailed;
+    return result;
+}
+
+int addImage(KitImage image, HIGEAR* handle)
+{
+    std::lock_guard lock(g_tableMutex);
+    std::size_t slot = 0;
+    while (slot < g_images.size() && g_images[slot])
+        ++slot;
+    if (slot == kMaxImages)
+        return kKitNoHandles;
+    if (slot == g_images.size())
+        g_images.emplace_back();
+    g_images[slot] = std::move(image);
+    *handle = HIGEAR(slot + 1);
+    return 0;
+}
+
+// Runs `body` on the live image of `handle` under the table's lock; kKitBadArgument otherwise.
+template <typename Body>
+int withImage(HIGEAR handle, Body body)
+{
+    std::lock_guard lock(g_tableMutex);
+    if (handle <= 0 || std::size_t(handle) > g_images.size() || !g_images[std::size_t(handle) - 1])
+        return kKitBadArgument;
+    return body(*g_images[std::size_t(handle) - 1]);
+}
+
+int finishLoad(TIFF* tif, TiffDiagnostics& diagnostics, HIGEAR* image)
+{
+    if (!tif) {
+        t_lastError = diagnostics.first;
+        return kKitNotTiff;
+    }
+    TiffHandle owner(tif);
+    KitImage decoded;
+    const int result = decode(tif, diagnostics, decoded);
+    t_lastError = diagnostics.first;
+    if (result != 0)
+        return result;
+    return addImage(std::move(decoded), image);
+}
+
+} // namespace
+
+int IG_load_file(const char* path, HIGEAR* image)
+{
+    if (imageKitMissing())
+        return kKitMissing;
+    if (!path || !image)
+        return kKitBadArgument;
+    *image = 0;
+    int fd = -1;
+    try {
+        fd = ::open(nativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+    } catch (const Error&) {
+        fd = -1;
+    }
+    if (fd < 0)
+        return kKitNotFound;
+    TiffDiagnostics diagnostics;
+    OpenOptions options(diagnostics);
+    TIFF* tif = TIFFFdOpenExt(fd, path, "r", options.get());
+    if (!tif)
+        ::close(fd);
+    return finishLoad(tif, diagnostics, image);
+}
+
+int IG_load_mem(const void* bytes, std::size_t size, std::uint32_t, std::uint32_t, HIGEAR* image)
+{
+    if (imageKitMissing())
+        return kKitMissing;
+    if (!bytes || !image)
+        return kKitBadArgument;
+    *image = 0;
+    MemoryStream stream{static_cast<const unsigned char*>(bytes), toff_t(size), 0};
+    TiffDiagnostics diagnostics;
+    OpenOptions options(diagnostics);
+    TIFF* tif = TIFFClientOpenExt("memory", "rm", &stream, memoryRead, memoryWrite, memorySeek, memoryClose,
+                                  memorySize, memoryMap, memoryUnmap, options.get());
+    return finishLoad(tif, diagnostics, image);
+}
+
+int IG_image_is_valid(HIGEAR image)
+{
+    if (imageKitMissing())
+        return kKitMissing;
+    return withImage(image, [](KitImage&) { return 1; }) == 1 ? 1 : 0;
+}
+
+int IG_image_dimensions_get(HIGEAR image, long* width, long* height, std::uint32_t* bitsPerPixel)
+{
+    if (imageKitMissing())
+        return kKitMissing;
+    return withImage(image, [&](KitImage& kit) {
+        if (width)
+            *width = kit.width;
+        if (height)
+            *height = kit.height;
+        if (bitsPerPixel)
+            *bitsPerPixel = kit.bits;
+        return 0;
+    });
+}
+
+int IG_IP_convert_runs_to_DIB(HIGEAR image)
+{
+    if (imageKitMissing())
+        return kKitMissing;
+    return withImage(image, [](KitImage& kit) { return kit.bits == 1 ? 0 : kKitBadArgument; });
+}
+
+int IG_IP_color_promote(HIGEAR image, int mode)
+{
+    if (imageKitMissing())
+        return kKitMissing;
+    if (mode != kPromoteTo8)
+        return kKitBadArgument;
+    return withImage(image, [](KitImage& kit) {
+        if (kit.bits >= 8)
+            return 0;
+        const auto width = std::uint32_t(kit.width), height = std::uint32_t(kit.height);
+        HDIB promoted = newDib(width, height, 8, 2);
+        if (!promoted)
+            return kKitTooLarge;
+        std::memcpy(promoted->data() + kInfoHeaderSize, kit.dib->data() + kInfoHeaderSize, 8);
+        const BYTE* from = kit.dib->data() + kInfoHeaderSize + 8;
+        BYTE* to = promoted->data() + kInfoHeaderSize + 8;
+        const std::size_t fromStride = std::size_t(dibStride(width, 1));
+        const std::size_t toStride = std::size_t(dibStride(width, 8));
+        for (std::uint32_t y = 0; y < height; ++y)
+            for (std::uint32_t x = 0; x < width; ++x)
+                to[y * toStride + x] = (from[y * fromStride + x / 8] >> (7 - x % 8)) & 1;
+        kit.dib = std::move(promoted);
+        kit.bits = 8;
+        return 0;
+    });
+}
+
+int IG_image_DIB_pntr_get(HIGEAR image, HDIB* dib)
+{
+    if (imageKitMissing())
+        return kKitMissing;
+    if (!dib)
+        return kKitBadArgument;
+    return withImage(image, [&](KitImage& kit) {
+        *dib = kit.dib;
+        return 0;
+    });
+}
+
+int IG_image_delete(HIGEAR image)
+{
+    if (imageKitMissing())
+        return kKitMissing;
+    std::lock_guard lock(g_tableMutex);
+    if (image <= 0 || std::size_t(image) > g_images.size() || !g_images[std::size_t(image) - 1])
+        return kKitBadArgument;
+    g_images[std::size_t(image) - 1].reset();
+    return 0;
+}
+
+std::string imageKitLastError() { return t_lastError; }
+
+int ImageKitLoadFile(const std::string& path, HIGEAR* image)
+{
+    // Without the kit there is nothing to report on: the caller gets -1 and no box.
+    if (imageKitMissing())
+        return kKitMissing;
+    const int result = IG_load_file(path.c_str(), image);
+    if (result == kKitUnsupportedCompression) {
+        messages::messageBox(formatMessage("File %s\ncontains an unsupported file compression type (LZH) and as a result "
+                                  "cannot be loaded.",
+                                  {path}));
+    } else if (result != 0) {
+        messages::messageBox(formatMessage("File %s\n cannot be found or loaded.  Please check that this file exists and "
+                                  "its file type is supported by this product.\nAccusoft error code = %d.",
+                                  {path, std::to_string(result)}));
+    }
+    return result;
+}
+
+void setImageKitMissingForTesting(bool missing) { g_kitMissing = missing; }
+
+bool imageKitMissing() { return g_kitMissing; }
+
+} // namespace vantor::viewer

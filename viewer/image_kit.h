@@ -1,0 +1,74 @@
+// The imaging kit: TIFF images decoded by libtiff into packed DIBs, behind the kit's handle-based
+// interface that the control and the picture classes call.
+//
+// Images are kept in a process-wide table and named by small integer handles (HIGEAR); a negative
+// or unknown handle is invalid. An image owns one packed DIB (bottom-up, 40-byte header): 1-bit
+// images stay 1 bit per pixel (CCITT fax pages are large), everything else becomes 24 bits through
+// libtiff's RGBA reader. Only the first image of a multi-page file is read.
+//
+// Result codes (kit functions and the bound IG_ functions):
+//   0 success; 1 a compression libtiff has no codec for;
+//   -1 the kit or one of its functions is missing (only through setImageKitMissingForTesting);
+//   kKitNotFound, kKitNotTiff, kKitDecodeFailed, kKitTooLarge, kKitBadArgument, kKitNoHandles.
+// The kit is used from the user-interface thread; the table is locked all the same.
+#pragma once
+
+#include "viewer/dib.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace vantor::viewer {
+
+using HIGEAR = std::int32_t;
+
+inline constexpr int kKitMissing = -1;
+inline constexpr int kKitNotFound = -2;
+inline constexpr int kKitNotTiff = -3;
+inline constexpr int kKitDecodeFailed = -4;
+inline constexpr int kKitTooLarge = -5;
+inline constexpr int kKitBadArgument = -6;
+inline constexpr int kKitNoHandles = -7;
+inline constexpr int kKitUnsupportedCompression = 1;
+
+// Colour promotion modes (IG_IP_color_promote).
+inline constexpr int kPromoteTo8 = 2;
+
+// Images larger than these are refused with kKitTooLarge before any pixel is decoded.
+inline constexpr std::uint64_t kMaxBilevelPixels = std::uint64_t(1) << 32;   // 512 MB at 1 bit
+inline constexpr std::uint64_t kMaxColourPixels = std::uint64_t(1) << 26;    // 256 MB as RGBA
+
+// The kit's own functions, always present in this build.
+int IG_load_file(const char* path, HIGEAR* image);
+// `page` and `tile` are accepted for the caller's sake; the first image is read.
+int IG_load_mem(const void* bytes, std::size_t size, std::uint32_t page, std::uint32_t tile, HIGEAR* image);
+// Non-zero for a live image.
+int IG_image_is_valid(HIGEAR image);
+int IG_image_dimensions_get(HIGEAR image, long* width, long* height, std::uint32_t* bitsPerPixel);
+// A 1-bit image is held as a DIB from the start, so its runs need no further conversion: 0 for a
+// live 1-bit image, kKitBadArgument for anything else.
+int IG_IP_convert_runs_to_DIB(HIGEAR image);
+// Mode kPromoteTo8 raises a 1-bit image to 8 bits per pixel (the same two colours); images of 8
+// bits or more are left as they are.
+int IG_IP_color_promote(HIGEAR image, int mode);
+// The image's packed DIB; it stays valid while the image lives (and while `dib` is held).
+int IG_image_DIB_pntr_get(HIGEAR image, HDIB* dib);
+int IG_image_delete(HIGEAR image);
+
+// The text of the last decoding error libtiff reported on this thread (for logs), or empty.
+std::string imageKitLastError();
+
+// Loads a file through the bound kit (the path is mapped as paths from data are). A result other
+// than 0 shows its message box: 1 "File %s\ncontains an unsupported file compression type (LZH)
+// and as a result cannot be loaded.", any other "File %s\n cannot be found or loaded.  Please
+// check that this file exists and its file type is supported by this product.\nAccusoft error
+// code = %d.". Returns the result.
+int ImageKitLoadFile(const std::string& path, HIGEAR* image);
+
+// Test hook: while set, the binding behaves as if the kit's library could not be loaded, and
+// every bound call returns -1.
+void setImageKitMissingForTesting(bool missing);
+bool imageKitMissing();
+
+} // namespace vantor::viewer

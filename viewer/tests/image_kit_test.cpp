@@ -1,0 +1,265 @@
+// The TIFF imaging kit: decoding each kind of image into a packed DIB, loading from memory, the
+// handle table, the refusals and the messages of ImageKitLoadFile.
+#include "viewer/image_kit.h"
+
+#include "tiff_writer.h"
+
+#include "messages/testing/fake_message_service.h"
+#include "testing/test_prefix.h"
+
+#include <gtest/gtest.h>
+#include <tiffio.h>
+
+namespace vantor::viewer {
+namespace {
+
+using messages::Answer;
+using messages::FakeMessageService;
+using messages::ScopedMessageService;
+using testing::Rgb;
+using testing::TiffSpec;
+
+// The colour of picture pixel (x, y) (top-left origin) of a bottom-up packed DIB of 1, 8 or 24 bits.
+Rgb dibPixel(const DibBlock& dib, std::uint32_t x, std::uint32_t y)
+{
+    const auto header = loadInfoHeader(dib.data());
+    const std::uint32_t row = std::uint32_t(header.biHeight) - 1 - y;
+    const std::size_t stride = (std::size_t(header.biWidth) * header.biBitCount + 31) / 32 * 4;
+    const std::uint32_t colours = header.biClrUsed ? header.biClrUsed : (header.biBitCount <= 8 ? 1u << header.biBitCount : 0);
+    const BYTE* bits = dib.data() + 40 + colours * 4 + row * stride;
+    std::uint32_t index = 0;
+    switch (header.biBitCount) {
+    case 1:
+        index = (bits[x / 8] >> (7 - x % 8)) & 1;
+        break;
+    case 8:
+        index = bits[x];
+        break;
+    default:
+        return {bits[3 * x + 2], bits[3 * x + 1], bits[3 * x]};
+    }
+    const BYTE* quad = dib.data() + 40 + index * 4;
+    return {quad[2], quad[1], quad[0]};
+}
+
+class ImageKitTest : public ::testing::Test {
+protected:
+    std::shared_ptr<FakeMessageService> m_messages = std::make_shared<FakeMessageService>();
+    ScopedMessageService m_scope{m_messages};
+    std::vector<HIGEAR> m_images;
+
+    ~ImageKitTest() override
+    {
+        for (const HIGEAR image : m_images)
+            IG_image_delete(image);
+        setImageKitMissingForTesting(false);
+    }
+
+    HIGEAR loadMemory(const std::string& bytes, int expected = 0)
+    {
+        HIGEAR image = -99;
+        EXPECT_EQ(IG_load_mem(bytes.data(), bytes.size(), 1, 0, &image), expected);
+        if (expected == 0)
+            m_images.push_back(image);
+        return image;
+    }
+
+    std::string file(const std::string& name, const std::string& bytes)
+    {
+        const auto path = vantor::testing::prefix() / name;
+        vantor::testing::writeFile(path, bytes);
+        return path.string();
+    }
+};
+
+Rgb gradient(std::uint32_t x, std::uint32_t y) { return {std::uint8_t(x * 4), std::uint8_t(y * 5), std::uint8_t(200 - x)}; }
+Rgb paletteIndex(std::uint32_t x, std::uint32_t y) { return {std::uint8_t((x + 3 * y) % 256), 0, 0}; }
+
+// The first half of the strip data (which libtiff writes right after the 8-byte header) zeroed.
+std::string zeroed(std::string tiff)
+{
+    std::fill(tiff.begin() + 8, tiff.begin() + 8 + std::ptrdiff_t(tiff.size() / 4), '\0');
+    return tiff;
+}
+
+struct KitCase {
+    const char* name;
+    TiffSpec spec;
+    std::uint32_t bits; // of the kit's image
+    // The expected colour of picture pixel (x, y).
+    std::function<Rgb(std::uint32_t, std::uint32_t)> expected;
+};
+
+Rgb paletteColour(std::uint32_t x, std::uint32_t y)
+{
+    const auto i = std::uint8_t((x + 3 * y) % 256);
+    return {i, std::uint8_t(255 - i), std::uint8_t(i / 2)};
+}
+
+TEST_F(ImageKitTest, DecodesEachKindWithItsSizeAndPixels)
+{
+    const std::vector<KitCase> cases = {
+        {"G4 striped, min-is-white", {100, 61, 1, COMPRESSION_CCITTFAX4, PHOTOMETRIC_MINISWHITE, false, 16, 1, 1, false, testing::checker}, 1, testing::checker},
+        {"G4 tiled", {100, 61, 1, COMPRESSION_CCITTFAX4, PHOTOMETRIC_MINISWHITE, true, 16, 1, 1, false, testing::checker}, 1, testing::checker},
+        {"uncompressed min-is-black, LSB first, big-endian", {37, 23, 1, COMPRESSION_NONE, PHOTOMETRIC_MINISBLACK, false, 5, 1, FILLORDER_LSB2MSB, true, testing::checker}, 1, testing::checker},
+        {"bilevel stored bottom-up", {30, 25, 1, COMPRESSION_PACKBITS, PHOTOMETRIC_MINISWHITE, false, 7, ORIENTATION_BOTLEFT, 1, false, testing::checker}, 1, testing::checker},
+        {"bilevel stored mirrored", {30, 25, 1, COMPRESSION_NONE, PHOTOMETRIC_MINISWHITE, false, 7, ORIENTATION_BOTRIGHT, 1, false, testing::checker}, 1, testing::checker},
+        {"LZW palette", {50, 40, 8, COMPRESSION_LZW, 0, false, 8, 1, 1, false, paletteIndex}, 24, paletteColour},
+        {"LZW RGB, big-endian", {50, 40, 24, COMPRESSION_LZW, 0, false, 8, 1, 1, true, gradient}, 24, gradient},
+        {"RGB tiled", {70, 33, 24, COMPRESSION_ADOBE_DEFLATE, 0, true, 8, 1, 1, false, gradient}, 24, gradient},
+    };
+    for (const KitCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HIGEAR image = loadMemory(testing::writeTiff(c.spec));
+        EXPECT_GT(image, 0);
+        EXPECT_NE(IG_image_is_valid(image), 0);
+        long width = 0, height = 0;
+        std::uint32_t bits = 0;
+        ASSERT_EQ(IG_image_dimensions_get(image, &width, &height, &bits), 0);
+        EXPECT_EQ(width, long(c.spec.width));
+        EXPECT_EQ(height, long(c.spec.height));
+        EXPECT_EQ(bits, c.bits);
+        HDIB dib;
+        ASSERT_EQ(IG_image_DIB_pntr_get(image, &dib), 0);
+        ASSERT_TRUE(dib);
+        const auto header = loadInfoHeader(dib->data());
+        EXPECT_EQ(header.biBitCount, c.bits);
+        EXPECT_EQ(header.biWidth, LONG(c.spec.width));
+        int wrong = 0;
+        for (std::uint32_t y = 0; y < c.spec.height; ++y)
+            for (std::uint32_t x = 0; x < c.spec.width; ++x)
+                wrong += dibPixel(*dib, x, y) == c.expected(x, y) ? 0 : 1;
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+TEST_F(ImageKitTest, BilevelImagesStayOneBitPerPixel)
+{
+    // 2000 x 1500 at 1 bit: 252 bytes a row; as RGBA it would be 12 MB.
+    const HIGEAR image = loadMemory(testing::writeTiff(
+        {2000, 1500, 1, COMPRESSION_CCITTFAX4, PHOTOMETRIC_MINISWHITE, false, 100, 1, 1, false, testing::checker}));
+    HDIB dib;
+    ASSERT_EQ(IG_image_DIB_pntr_get(image, &dib), 0);
+    EXPECT_EQ(dib->size(), 40u + 8u + 252u * 1500u);
+    EXPECT_EQ(IG_IP_convert_runs_to_DIB(image), 0);
+}
+
+TEST_F(ImageKitTest, ColourPromotionKeepsTheTwoColours)
+{
+    const HIGEAR image = loadMemory(testing::writeTiff(
+        {33, 21, 1, COMPRESSION_NONE, PHOTOMETRIC_MINISWHITE, false, 21, 1, 1, false, testing::checker}));
+    HDIB before;
+    ASSERT_EQ(IG_image_DIB_pntr_get(image, &before), 0);
+    ASSERT_EQ(IG_IP_color_promote(image, kPromoteTo8), 0);
+    std::uint32_t bits = 0;
+    IG_image_dimensions_get(image, nullptr, nullptr, &bits);
+    EXPECT_EQ(bits, 8u);
+    HDIB after;
+    ASSERT_EQ(IG_image_DIB_pntr_get(image, &after), 0);
+    for (std::uint32_t y = 0; y < 21; ++y)
+        for (std::uint32_t x = 0; x < 33; ++x)
+            ASSERT_EQ(dibPixel(*after, x, y), testing::checker(x, y)) << x << "," << y;
+    // The DIB handed out earlier stays whole.
+    EXPECT_EQ(dibPixel(*before, 0, 0), (Rgb{0, 0, 0}));
+    EXPECT_EQ(IG_IP_convert_runs_to_DIB(image), kKitBadArgument);
+}
+
+TEST_F(ImageKitTest, HandlesAreSmallIntegersAndDieOnDelete)
+{
+    const std::string bytes = testing::writeTiff({8, 8, 1, COMPRESSION_NONE, 0, false, 8, 1, 1, false, testing::checker});
+    HIGEAR first = 0, second = 0;
+    ASSERT_EQ(IG_load_mem(bytes.data(), bytes.size(), 1, 0, &first), 0);
+    ASSERT_EQ(IG_load_mem(bytes.data(), bytes.size(), 1, 0, &second), 0);
+    EXPECT_GT(first, 0);
+    EXPECT_NE(first, second);
+    HDIB kept;
+    IG_image_DIB_pntr_get(first, &kept);
+    EXPECT_EQ(IG_image_delete(first), 0);
+    EXPECT_EQ(IG_image_is_valid(first), 0);
+    EXPECT_LT(IG_image_delete(first), 0);
+    EXPECT_LT(IG_image_dimensions_get(first, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(IG_image_is_valid(-1), 0);
+    EXPECT_EQ(dibPixel(*kept, 0, 0), (Rgb{0, 0, 0})); // a holder's reference outlives the image
+    EXPECT_EQ(IG_image_delete(second), 0);
+}
+
+TEST_F(ImageKitTest, RefusesWhatItCannotDecode)
+{
+    const std::string good = testing::writeTiff(
+        {200, 120, 1, COMPRESSION_CCITTFAX4, PHOTOMETRIC_MINISWHITE, false, 120, 1, 1, false, testing::checker});
+    const std::string rgb = testing::writeTiff({64, 64, 24, COMPRESSION_LZW, 0, false, 64, 1, 1, false, gradient});
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int expected;
+    };
+    const std::vector<Case> cases = {
+        // libtiff writes the directory after the data: cutting loses it.
+        {"G4 cut in half", good.substr(0, good.size() / 2), kKitNotTiff},
+        {"G4 with its strip zeroed", zeroed(good), kKitDecodeFailed},
+        {"LZW RGB with its strip zeroed", zeroed(rgb), kKitDecodeFailed},
+        {"header only", good.substr(0, 8), kKitNotTiff},
+        {"not a TIFF", "GIF89a and more bytes", kKitNotTiff},
+        {"empty", "", kKitNotTiff},
+        {"JPEG 2000 compression", testing::handMadeTiff(16, 16, 34712, 1, 1, 0), kKitUnsupportedCompression},
+        {"100,000 x 100,000 bilevel", testing::handMadeTiff(100000, 100000, 1, 1, 1, 0), kKitTooLarge},
+        {"20,000 x 20,000 grey", testing::handMadeTiff(20000, 20000, 1, 8, 1, 1), kKitTooLarge},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HIGEAR image = 1234;
+        EXPECT_EQ(IG_load_mem(c.bytes.data(), c.bytes.size(), 1, 0, &image), c.expected);
+        EXPECT_EQ(IG_image_is_valid(image), 0);
+    }
+}
+
+TEST_F(ImageKitTest, LoadFileReportsFailuresWithTheTwoTexts)
+{
+    const std::string good = testing::writeTiff({16, 16, 1, COMPRESSION_CCITTFAX4, 0, false, 16, 1, 1, false, testing::checker});
+    const std::string okPath = file("good.tif", good);
+    const std::string truncated = file("cut.tif", good.substr(0, good.size() - 20));
+    const std::string lzh = file("lzh.tif", testing::handMadeTiff(16, 16, 34712, 1, 1, 0));
+    const std::string missing = (vantor::testing::prefix() / "missing.tif").string();
+
+    HIGEAR image = 0;
+    ASSERT_EQ(ImageKitLoadFile(okPath, &image), 0);
+    m_images.push_back(image);
+    m_messages->answer(Answer::Ok);
+    EXPECT_EQ(ImageKitLoadFile(lzh, &image), 1);
+    m_messages->answer(Answer::Ok);
+    const int cut = ImageKitLoadFile(truncated, &image);
+    EXPECT_LT(cut, 0);
+    m_messages->answer(Answer::Ok);
+    EXPECT_EQ(ImageKitLoadFile(missing, &image), kKitNotFound);
+
+    const auto texts = m_messages->boxTexts();
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_EQ(texts[0], "File " + lzh + "\ncontains an unsupported file compression type (LZH) and as a result cannot be loaded.");
+    EXPECT_EQ(texts[1], "File " + truncated
+                  + "\n cannot be found or loaded.  Please check that this file exists and its file type is supported "
+                    "by this product.\nAccusoft error code = " + std::to_string(cut) + ".");
+    EXPECT_EQ(texts[2], "File " + missing
+                  + "\n cannot be found or loaded.  Please check that this file exists and its file type is supported "
+                    "by this product.\nAccusoft error code = -2.");
+}
+
+TEST_F(ImageKitTest, AMissingKitGivesMinusOneEverywhereAndNoBox)
+{
+    const std::string good = testing::writeTiff({8, 8, 1, COMPRESSION_NONE, 0, false, 8, 1, 1, false, testing::checker});
+    const HIGEAR image = loadMemory(good);
+    const std::string path = file("good.tif", good);
+    setImageKitMissingForTesting(true);
+    HIGEAR other = 0;
+    EXPECT_EQ(ImageKitLoadFile(path, &other), -1);
+    EXPECT_EQ(IG_load_mem(good.data(), good.size(), 1, 0, &other), -1);
+    EXPECT_EQ(IG_image_is_valid(image), -1);
+    EXPECT_EQ(IG_image_dimensions_get(image, nullptr, nullptr, nullptr), -1);
+    HDIB dib;
+    EXPECT_EQ(IG_image_DIB_pntr_get(image, &dib), -1);
+    EXPECT_EQ(IG_image_delete(image), -1);
+    setImageKitMissingForTesting(false);
+    EXPECT_TRUE(m_messages->records().empty());
+}
+
+} // namespace
+} // namespace vantor::viewer

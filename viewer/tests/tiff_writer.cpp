@@ -1,0 +1,157 @@
+// Writing the kit's TIFF fixtures.
+#include "tiff_writer.h"
+
+#include "testing/test_prefix.h"
+
+#include <tiffio.h>
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <vector>
+
+namespace vantor::viewer::testing {
+
+namespace {
+
+// Where stored pixel (x, y) shows in the picture for an orientation (the inverse of what a reader
+// does); only the four unrotated orientations are written.
+void shownAt(std::uint16_t orientation, std::uint32_t x, std::uint32_t y, std::uint32_t w, std::uint32_t h,
+             std::uint32_t& px, std::uint32_t& py)
+{
+    px = (orientation == 2 || orientation == 3) ? w - 1 - x : x;
+    py = (orientation == 3 || orientation == 4) ? h - 1 - y : y;
+}
+
+} // namespace
+
+Rgb checker(std::uint32_t x, std::uint32_t y)
+{
+    return ((x / 10 + y / 10) % 2 == 0) ? Rgb{0, 0, 0} : Rgb{255, 255, 255};
+}
+
+std::string writeTiff(const TiffSpec& spec)
+{
+    const auto path = vantor::testing::prefix() / "fixture.tif";
+    TIFF* tif = TIFFOpen(path.c_str(), spec.bigEndian ? "wb" : "wl");
+    if (!tif)
+        throw std::runtime_error("cannot write the TIFF fixture");
+    const std::uint16_t samples = spec.bits == 24 ? 3 : 1;
+    const std::uint16_t bitsPerSample = spec.bits == 1 ? 1 : 8;
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, spec.width);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, spec.height);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, bitsPerSample);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, samples);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, spec.compression);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_ORIENTATION, spec.orientation);
+    TIFFSetField(tif, TIFFTAG_FILLORDER, spec.fillOrder);
+    const std::uint16_t photometric = spec.bits == 1 ? spec.photometric
+        : spec.bits == 8                             ? std::uint16_t(PHOTOMETRIC_PALETTE)
+                                                     : std::uint16_t(PHOTOMETRIC_RGB);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, photometric);
+
+    // The palette fixture: index i is (i, 255 - i, i / 2), so black (0,0,0) is not in it; the
+    // picture function gives the index in r.
+    std::vector<std::uint16_t> red(256), green(256), blue(256);
+    for (int i = 0; i < 256; ++i) {
+        red[std::size_t(i)] = std::uint16_t(i * 257);
+        green[std::size_t(i)] = std::uint16_t((255 - i) * 257);
+        blue[std::size_t(i)] = std::uint16_t((i / 2) * 257);
+    }
+    if (spec.bits == 8)
+        TIFFSetField(tif, TIFFTAG_COLORMAP, red.data(), green.data(), blue.data());
+
+    // The stored image, row by row.
+    const std::size_t rowBytes = spec.bits == 1 ? (spec.width + 7) / 8 : std::size_t(spec.width) * samples;
+    std::vector<std::uint8_t> image(rowBytes * spec.height, 0);
+    for (std::uint32_t y = 0; y < spec.height; ++y) {
+        for (std::uint32_t x = 0; x < spec.width; ++x) {
+            std::uint32_t px, py;
+            shownAt(spec.orientation, x, y, spec.width, spec.height, px, py);
+            const Rgb c = spec.pixel(px, py);
+            std::uint8_t* row = image.data() + y * rowBytes;
+            if (spec.bits == 1) {
+                const bool black = c.r < 128;
+                const bool one = spec.photometric == PHOTOMETRIC_MINISWHITE ? black : !black;
+                if (one)
+                    row[x / 8] |= std::uint8_t(0x80 >> (x % 8));
+            } else if (spec.bits == 8) {
+                row[x] = c.r;
+            } else {
+                row[3 * x] = c.r;
+                row[3 * x + 1] = c.g;
+                row[3 * x + 2] = c.b;
+            }
+        }
+    }
+
+    if (spec.tiled) {
+        const std::uint32_t tile = 32;
+        TIFFSetField(tif, TIFFTAG_TILEWIDTH, tile);
+        TIFFSetField(tif, TIFFTAG_TILELENGTH, tile);
+        const tmsize_t tileRow = TIFFTileRowSize(tif);
+        std::vector<std::uint8_t> buffer(std::size_t(TIFFTileSize(tif)));
+        for (std::uint32_t top = 0; top < spec.height; top += tile) {
+            for (std::uint32_t left = 0; left < spec.width; left += tile) {
+                std::fill(buffer.begin(), buffer.end(), 0);
+                const std::size_t leftByte = spec.bits == 1 ? left / 8 : std::size_t(left) * samples;
+                for (std::uint32_t r = 0; r < tile && top + r < spec.height; ++r) {
+                    const std::size_t n = std::min<std::size_t>(std::size_t(tileRow), rowBytes - leftByte);
+                    std::copy_n(image.data() + (top + r) * rowBytes + leftByte, n, buffer.data() + r * std::size_t(tileRow));
+                }
+                if (TIFFWriteTile(tif, buffer.data(), left, top, 0, 0) < 0)
+                    throw std::runtime_error("cannot write a tile");
+            }
+        }
+    } else {
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, spec.rowsPerStrip);
+        for (std::uint32_t y = 0; y < spec.height; ++y)
+            if (TIFFWriteScanline(tif, image.data() + y * rowBytes, y, 0) < 0)
+                throw std::runtime_error("cannot write a row");
+    }
+    TIFFClose(tif);
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+std::string handMadeTiff(std::uint32_t width, std::uint32_t height, std::uint16_t compression, std::uint16_t bits,
+                         std::uint16_t samples, std::uint16_t photometric)
+{
+    auto le16 = [](std::string& s, std::uint16_t v) { s += char(v), s += char(v >> 8); };
+    auto le32 = [](std::string& s, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            s += char(v >> (8 * i));
+    };
+    std::string out = "II";
+    le16(out, 42);
+    le32(out, 8);
+    struct Tag {
+        std::uint16_t id, type;
+        std::uint32_t value;
+    };
+    const std::uint32_t stripOffset = 8 + 2 + 9 * 12 + 4;
+    const std::uint32_t stripBytes = 64;
+    const Tag tags[] = {{256, 4, width},       {257, 4, height},       {258, 3, bits},
+                        {259, 3, compression}, {262, 3, photometric},  {273, 4, stripOffset},
+                        {277, 3, samples},     {278, 4, height},       {279, 4, stripBytes}};
+    le16(out, 9);
+    for (const Tag& t : tags) {
+        le16(out, t.id);
+        le16(out, t.type);
+        le32(out, 1);
+        if (t.type == 3) {
+            le16(out, std::uint16_t(t.value));
+            le16(out, 0);
+        } else {
+            le32(out, t.value);
+        }
+    }
+    le32(out, 0);
+    out.append(stripBytes, '\0');
+    return out;
+}
+
+} // namespace vantor::viewer::testing

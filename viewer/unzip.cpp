@@ -1,0 +1,179 @@
+// The unzip library's operations on libzip.
+#include "viewer/unzip.h"
+
+#include "base/error.h"
+#include "path/path.h"
+
+#include <zip.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace vantor::viewer {
+
+namespace {
+
+struct UnzipSettings {
+    std::string archive;
+    std::vector<std::string> members;
+    std::string destination;
+    std::uint16_t lastError = 0;
+};
+
+UnzipSettings g_unzip;
+
+struct ArchiveCloser {
+    void operator()(zip_t* archive) const { zip_discard(archive); }
+};
+struct MemberCloser {
+    void operator()(zip_file_t* file) const { zip_fclose(file); }
+};
+
+bool isPlainMemberName(const std::string& name)
+{
+    if (name.empty() || name == "." || name == "..")
+        return false;
+    return name.find_first_of(std::string("/\\\0", 3)) == std::string::npos && name.find("..") == std::string::npos;
+}
+
+bool writeAll(int fd, const char* bytes, std::size_t count)
+{
+    while (count > 0) {
+        const ssize_t n = ::write(fd, bytes, count);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        bytes += n;
+        count -= std::size_t(n);
+    }
+    return true;
+}
+
+// Extracts one member; 0 or the error code.
+std::uint16_t extractMember(zip_t* archive, const std::string& member, const std::string& destination)
+{
+    if (!isPlainMemberName(member))
+        return kUnzipBadMemberName;
+    zip_int64_t index = zip_name_locate(archive, member.c_str(), 0);
+    if (index < 0)
+        index = zip_name_locate(archive, member.c_str(), ZIP_FL_NOCASE);
+    if (index < 0)
+        return ZIP_ER_NOENT;
+
+    zip_uint8_t system = 0;
+    zip_uint32_t attributes = 0;
+    if (zip_file_get_external_attributes(archive, zip_uint64_t(index), 0, &system, &attributes) == 0
+        && system == ZIP_OPSYS_UNIX && S_ISLNK(attributes >> 16))
+        return kUnzipMemberIsLink;
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(archive, zip_uint64_t(index), 0, &st) != 0)
+        return std::uint16_t(zip_error_code_zip(zip_get_error(archive)));
+    if ((st.valid & ZIP_STAT_SIZE) == 0 || st.size > kMaxMemberSize)
+        return kUnzipMemberTooLarge;
+
+    std::unique_ptr<zip_file_t, MemberCloser> file(zip_fopen_index(archive, zip_uint64_t(index), 0));
+    if (!file)
+        return std::uint16_t(zip_error_code_zip(zip_get_error(archive)));
+    const std::string target = pathJoin(destination, member, '/');
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return kUnzipWriteFailed;
+    std::uint16_t error = 0;
+    std::uint64_t total = 0;
+    std::vector<char> buffer(64 * 1024);
+    for (;;) {
+        const zip_int64_t n = zip_fread(file.get(), buffer.data(), buffer.size());
+        if (n < 0) {
+            error = std::uint16_t(zip_error_code_zip(zip_file_get_error(file.get())));
+            break;
+        }
+        if (n == 0)
+            break;
+        total += std::uint64_t(n);
+        // The stored size may lie; the cap holds for what is actually inflated.
+        if (total > kMaxMemberSize) {
+            error = kUnzipMemberTooLarge;
+            break;
+        }
+        if (!writeAll(fd, buffer.data(), std::size_t(n))) {
+            error = kUnzipWriteFailed;
+            break;
+        }
+    }
+    if (::close(fd) != 0 && error == 0)
+        error = kUnzipWriteFailed;
+    if (error != 0)
+        ::unlink(target.c_str());
+    return error;
+}
+
+} // namespace
+
+void addUNZIP_Initialise() { g_unzip = UnzipSettings{}; }
+
+void addUNZIP_ArchiveName(const char* archive) { g_unzip.archive = archive ? archive : ""; }
+
+void addUNZIP_Include(const char* member)
+{
+    g_unzip.members.clear();
+    if (member)
+        g_unzip.members.emplace_back(member);
+}
+
+void addUNZIP_ExtractTo(const char* folder) { g_unzip.destination = folder ? folder : ""; }
+
+void addUNZIP_IncludeListFile(const char* listFile)
+{
+    if (!listFile)
+        return;
+    std::ifstream in(nativePath(listFile));
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (!line.empty())
+            g_unzip.members.push_back(line);
+    }
+}
+
+int addUNZIP()
+{
+    if (g_unzip.archive.empty() || g_unzip.members.empty() || g_unzip.destination.empty()) {
+        g_unzip.lastError = kUnzipNotSet;
+        return 0;
+    }
+    std::string archivePath;
+    try {
+        archivePath = nativePath(g_unzip.archive).string();
+    } catch (const Error&) {
+        g_unzip.lastError = ZIP_ER_OPEN;
+        return 0;
+    }
+    int openError = 0;
+    std::unique_ptr<zip_t, ArchiveCloser> archive(zip_open(archivePath.c_str(), ZIP_RDONLY, &openError));
+    if (!archive) {
+        g_unzip.lastError = std::uint16_t(openError);
+        return 0;
+    }
+    int extracted = 0;
+    for (const std::string& member : g_unzip.members) {
+        if (const std::uint16_t error = extractMember(archive.get(), member, g_unzip.destination); error != 0) {
+            g_unzip.lastError = error;
+            return 0;
+        }
+        ++extracted;
+    }
+    g_unzip.lastError = 0;
+    return extracted;
+}
+
+std::uint16_t addUNZIP_GetLastError() { return g_unzip.lastError; }
+
+} // namespace vantor::viewer
