@@ -1,6 +1,8 @@
 // Packed DIBs: reading bitmap files of each kind, the measuring functions, palettes, and writing.
 #include "viewer/dib.h"
 
+#include "dib_fixtures.h"
+
 #include "messages/testing/fake_message_service.h"
 #include "testing/test_prefix.h"
 
@@ -17,31 +19,10 @@ using messages::FakeMessageService;
 using messages::Icon;
 using messages::ScopedMessageService;
 
-std::string le32(std::uint32_t v)
-{
-    return {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
-}
-std::string le16(std::uint16_t v) { return {char(v), char(v >> 8)}; }
-
-std::string infoHeader(std::int32_t width, std::int32_t height, std::uint16_t bits, std::uint32_t compression = 0,
-                       std::uint32_t clrUsed = 0, std::uint32_t size = 40)
-{
-    std::string h = le32(size) + le32(std::uint32_t(width)) + le32(std::uint32_t(height)) + le16(1) + le16(bits)
-        + le32(compression) + le32(0) + le32(2835) + le32(2835) + le32(clrUsed) + le32(0);
-    h.resize(size, '\0');
-    return h;
-}
-
-std::string coreHeader(std::uint16_t width, std::uint16_t height, std::uint16_t bits)
-{
-    return le32(12) + le16(width) + le16(height) + le16(1) + le16(bits);
-}
-
-// A bitmap file: "BM" file header, then the packed DIB.
-std::string bmpFile(const std::string& dib, const std::string& type = "BM")
-{
-    return type + le32(std::uint32_t(14 + dib.size())) + le32(0) + le32(0) + dib;
-}
+using testing::bmpFile;
+using testing::coreHeader;
+using testing::infoHeader;
+using testing::le32;
 
 std::span<const BYTE> bytes(const std::string& s) { return {reinterpret_cast<const BYTE*>(s.data()), s.size()}; }
 
@@ -52,8 +33,8 @@ protected:
 
     std::string fixture(const std::string& name, const std::string& content)
     {
-        const auto path = testing::prefix() / name;
-        testing::writeFile(path, content);
+        const auto path = vantor::testing::prefix() / name;
+        vantor::testing::writeFile(path, content);
         return path.string();
     }
 };
@@ -121,11 +102,11 @@ TEST_F(DibTest, RefusesFilesThatAreNoBitmap)
     EXPECT_FALSE(CDIB::ReadDIBFile(fixture("ba.bmp", bmpFile(infoHeader(1, 1, 24) + le32(0), "BA"))));
     // A missing file.
     m_messages->answer(Answer::Ok);
-    const std::string missing = (testing::prefix() / "none.bmp").string();
+    const std::string missing = (vantor::testing::prefix() / "none.bmp").string();
     EXPECT_FALSE(CDIB::ReadDIBFile(missing));
     // A folder opens but cannot be read.
     m_messages->answer(Answer::Ok);
-    EXPECT_FALSE(CDIB::ReadDIBFile(testing::prefix().string()));
+    EXPECT_FALSE(CDIB::ReadDIBFile(vantor::testing::prefix().string()));
     // Shorter than the file header: nothing to say.
     EXPECT_FALSE(CDIB::ReadDIBFile(fixture("short.bmp", "BM\x10")));
 
@@ -133,7 +114,7 @@ TEST_F(DibTest, RefusesFilesThatAreNoBitmap)
     ASSERT_EQ(records.size(), 3u);
     EXPECT_EQ(records[0].text, "WID-DIB-8");
     EXPECT_EQ(records[1].text, "WID-DIB-7 " + missing + " ");
-    EXPECT_EQ(records[2].text, "WID-DIB-9 " + testing::prefix().string());
+    EXPECT_EQ(records[2].text, "WID-DIB-9 " + vantor::testing::prefix().string());
     for (const auto& r : records) {
         EXPECT_EQ(r.icon, Icon::Warning);
         EXPECT_EQ(r.caption, "");
@@ -194,7 +175,7 @@ TEST_F(DibTest, WriteDibWritesTheFileWorkedOutByHand)
     const std::string pixels("\x01\x02\x03\x04\x05\x06\x00\x00\x07\x08\x09\x0a\x0b\x0c\x00\x00", 16);
     const std::string dib = infoHeader(2, 2, 24) + pixels;
     auto block = std::make_shared<DibBlock>(dib.begin(), dib.end());
-    const std::string out = (testing::prefix() / "out.bmp").string();
+    const std::string out = (vantor::testing::prefix() / "out.bmp").string();
     std::FILE* file = std::fopen(out.c_str(), "wb");
     ASSERT_TRUE(file);
     EXPECT_EQ(CDIB::WriteDIB(block, file), 1);
@@ -215,7 +196,7 @@ TEST_F(DibTest, WriteDibWritesTheFileWorkedOutByHand)
 
 TEST_F(DibTest, WriteDibRefusesCoreHeadersAndShortBlocks)
 {
-    std::FILE* file = std::fopen((testing::prefix() / "x.bmp").c_str(), "wb");
+    std::FILE* file = std::fopen((vantor::testing::prefix() / "x.bmp").c_str(), "wb");
     ASSERT_TRUE(file);
     const std::string core = coreHeader(1, 1, 24) + le32(0);
     EXPECT_EQ(CDIB::WriteDIB(std::make_shared<DibBlock>(core.begin(), core.end()), file), 0);
@@ -231,7 +212,7 @@ TEST_F(DibTest, SaveWritesWhatReadDibFileReadsBack)
     const CDIB source(fixture("in.bmp", bmpFile(dib)));
     ASSERT_TRUE(source.bitmap());
     EXPECT_EQ(source.Dimensions(), (std::pair<LONG, LONG>{2, 1}));
-    const std::string copy = (testing::prefix() / "copy.bmp").string();
+    const std::string copy = (vantor::testing::prefix() / "copy.bmp").string();
     EXPECT_EQ(source.Save(copy), 1);
     const CDIB reread(copy);
     ASSERT_TRUE(reread.bitmap());
@@ -244,7 +225,7 @@ TEST_F(DibTest, SaveWritesWhatReadDibFileReadsBack)
 TEST_F(DibTest, SaveIntoAFolderThatCannotBeWrittenGivesFour)
 {
     const CDIB source(fixture("in.bmp", bmpFile(infoHeader(1, 1, 24) + le32(0))));
-    const std::string target = (testing::prefix() / "no-such-folder" / "x.bmp").string();
+    const std::string target = (vantor::testing::prefix() / "no-such-folder" / "x.bmp").string();
     m_messages->answer(Answer::Ok);
     EXPECT_EQ(source.Save(target), 4);
     const auto records = m_messages->records();
