@@ -22,6 +22,11 @@
 
 class QImage;
 
+namespace vantor::gdi {
+class Dc;
+struct Rect;
+} // namespace vantor::gdi
+
 namespace vantor::viewer {
 
 using DibBlock = std::vector<BYTE>;
@@ -93,6 +98,9 @@ public:
 
     // (width, height) of the bitmap; (0, 0) without one.
     std::pair<LONG, LONG> Dimensions() const;
+    // PaintDIB and DrawDIB with the bitmap and palette (dib_paint.cpp).
+    int Paint(gdi::Dc& dc, const gdi::Rect& destination, const gdi::Rect& source) const;
+    int Draw(gdi::Dc& dc, const gdi::Rect& destination, const gdi::Rect& source) const;
     // 1 after writing the file; 4 (after the warning "WID-DIB-5 %s ") when it cannot be created;
     // 0 when the bitmap cannot be written or a write fails.
     int Save(const std::string& fileName) const;
@@ -113,6 +121,16 @@ public:
     // header the warning "WID-dib-1".
     static bool IsBitmap(const HDIB& block);
     static void CloseDIBFile(HDIB& block);
+    // Paint the source rectangle S of the block (picture pixels, top row 0) into the logical
+    // rectangle D, without smoothing. PaintDIB copies unscaled when D and S have one size and the
+    // context maps logical units to device pixels one to one (not a printer), else stretches;
+    // DrawDIB always copies unscaled. The number of scan lines drawn, or 0 (no block, a block that
+    // cannot be decoded, a failed drawing). The palette changes nothing on a true-colour surface.
+    // Defined in dib_paint.cpp.
+    static int PaintDIB(gdi::Dc& dc, const HDIB& block, const CPalette* palette, const gdi::Rect& destination,
+                        const gdi::Rect& source);
+    static int DrawDIB(gdi::Dc& dc, const HDIB& block, const CPalette* palette, const gdi::Rect& destination,
+                       const gdi::Rect& source);
     // Attaches the block's colour table to `palette`, or a halftone palette for a block without
     // one; false for a null block or a colour table that runs past its end.
     static bool CreateDIBPalette(const HDIB& block, CPalette& palette);

@@ -1,0 +1,80 @@
+// Painting packed DIBs through a device context.
+#include "viewer/dib.h"
+#include "viewer/dib_image.h"
+
+#include "gdi/dc.h"
+
+namespace vantor::viewer {
+
+namespace {
+
+constexpr int kColorOnColor = 3; // COLORONCOLOR: stretching drops lines, no smoothing
+
+QRect sourceRect(const gdi::Rect& source)
+{
+    return QRect(source.left, source.top, source.right - source.left, source.bottom - source.top);
+}
+
+// Copies S unscaled to D's top-left (SetDIBitsToDevice over the whole bitmap height); the number
+// of scan lines set, or 0.
+int copyUnscaled(gdi::Dc& dc, const QImage& image, const gdi::Rect& destination, const gdi::Rect& source)
+{
+    const QImage part = image.copy(sourceRect(source));
+    if (part.isNull() || !dc.drawImage(destination.left, destination.top, part))
+        return 0;
+    return image.height();
+}
+
+// Stretches S into D (StretchDIBits with SRCCOPY); the number of scan lines copied, or 0.
+int stretch(gdi::Dc& dc, const QImage& image, const gdi::Rect& destination, const gdi::Rect& source)
+{
+    if (!dc.stretchBlt(destination, image, sourceRect(source)))
+        return 0;
+    return source.bottom - source.top;
+}
+
+} // namespace
+
+int CDIB::PaintDIB(gdi::Dc& dc, const HDIB& block, const CPalette*, const gdi::Rect& destination,
+                   const gdi::Rect& source)
+{
+    if (!block)
+        return 0;
+    // A palette needs no realising on a true-colour surface.
+    const QImage image = dibToImage(block);
+    if (image.isNull())
+        return 0;
+    dc.setStretchBltMode(kColorOnColor);
+    const bool sameSize = destination.right - destination.left == source.right - source.left
+        && destination.bottom - destination.top == source.bottom - source.top;
+    const gdi::Point corner{destination.right, destination.bottom};
+    const gdi::Point mapped = dc.lpToDp(corner);
+    // A printer or a zoomed context maps the corner elsewhere and always stretches.
+    if (sameSize && mapped.x == corner.x && mapped.y == corner.y && !dc.isPrinter())
+        return copyUnscaled(dc, image, destination, source);
+    return stretch(dc, image, destination, source);
+}
+
+int CDIB::DrawDIB(gdi::Dc& dc, const HDIB& block, const CPalette*, const gdi::Rect& destination,
+                  const gdi::Rect& source)
+{
+    if (!block)
+        return 0;
+    const QImage image = dibToImage(block);
+    if (image.isNull())
+        return 0;
+    dc.setStretchBltMode(kColorOnColor);
+    return copyUnscaled(dc, image, destination, source);
+}
+
+int CDIB::Paint(gdi::Dc& dc, const gdi::Rect& destination, const gdi::Rect& source) const
+{
+    return PaintDIB(dc, m_bitmap, m_palette.get(), destination, source);
+}
+
+int CDIB::Draw(gdi::Dc& dc, const gdi::Rect& destination, const gdi::Rect& source) const
+{
+    return DrawDIB(dc, m_bitmap, m_palette.get(), destination, source);
+}
+
+} // namespace vantor::viewer

@@ -1,0 +1,216 @@
+// Packed DIBs and Qt images: converting an image to a block, and painting blocks through a device
+// context (copy or stretch, source rectangles, RLE and core-header blocks).
+#include "viewer/dib.h"
+#include "viewer/dib_image.h"
+
+#include "dib_fixtures.h"
+
+#include "gdi/dc.h"
+#include "messages/testing/fake_message_service.h"
+
+#include <gtest/gtest.h>
+
+#include <QPainter>
+
+namespace vantor::viewer {
+namespace {
+
+using messages::Answer;
+using messages::FakeMessageService;
+using messages::ScopedMessageService;
+
+const QRgb kRed = qRgb(255, 0, 0), kGreen = qRgb(0, 255, 0), kBlue = qRgb(0, 0, 255), kWhite = qRgb(255, 255, 255),
+           kBlack = qRgb(0, 0, 0), kGrey = qRgb(128, 128, 128);
+
+// 4 x 2: red green blue white / black grey red green.
+QImage sample()
+{
+    QImage image(4, 2, QImage::Format_RGB32);
+    const QRgb colours[] = {kRed, kGreen, kBlue, kWhite, kBlack, kGrey, kRed, kGreen};
+    for (int i = 0; i < 8; ++i)
+        image.setPixel(i % 4, i / 4, colours[i]);
+    return image;
+}
+
+std::shared_ptr<CPalette> paletteOf(std::vector<QRgb> colours, std::size_t size)
+{
+    std::vector<PaletteEntry> entries;
+    for (std::size_t i = 0; i < size; ++i) {
+        const QRgb c = i < colours.size() ? colours[i] : qRgb(int(i), int(i), int(i));
+        entries.push_back({BYTE(qRed(c)), BYTE(qGreen(c)), BYTE(qBlue(c)), 0});
+    }
+    auto palette = std::make_shared<CPalette>();
+    palette->Attach(std::move(entries));
+    return palette;
+}
+
+class DibPaintTest : public ::testing::Test {
+protected:
+    std::shared_ptr<FakeMessageService> m_messages = std::make_shared<FakeMessageService>();
+    ScopedMessageService m_scope{m_messages};
+
+    static QImage canvas(int w, int h)
+    {
+        QImage image(w, h, QImage::Format_RGB32);
+        image.fill(qRgb(1, 2, 3));
+        return image;
+    }
+};
+
+TEST_F(DibPaintTest, BitmapToDibChoosesTheBitsByThePaletteSize)
+{
+    const std::vector<QRgb> used = {kRed, kGreen, kBlue, kWhite, kBlack, kGrey};
+    struct Case {
+        std::size_t entries; // 0: no palette
+        WORD bits;
+    };
+    // Two entries cannot hold the sample's six colours: only the table's own colours survive.
+    for (const Case& c : {Case{0, 24}, Case{16, 4}, Case{20, 4}, Case{21, 8}, Case{256, 8}, Case{257, 24}}) {
+        SCOPED_TRACE(c.entries);
+        const auto palette = c.entries ? paletteOf(used, c.entries) : nullptr;
+        const HDIB block = CDIB::BitmapToDIB(sample(), palette.get());
+        ASSERT_TRUE(block);
+        const auto header = loadInfoHeader(block->data());
+        EXPECT_EQ(header.biBitCount, c.bits);
+        EXPECT_EQ(header.biWidth, 4);
+        EXPECT_EQ(header.biHeight, 2);
+        EXPECT_EQ(dibToImage(block).convertToFormat(QImage::Format_RGB32), sample());
+    }
+    const auto two = paletteOf({kBlack, kWhite}, 2);
+    const HDIB mono = CDIB::BitmapToDIB(sample(), two.get());
+    ASSERT_TRUE(mono);
+    EXPECT_EQ(loadInfoHeader(mono->data()).biBitCount, 1);
+    const QImage shown = dibToImage(mono).convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(shown.pixel(3, 0), kWhite);
+    EXPECT_EQ(shown.pixel(0, 1), kBlack);
+}
+
+TEST_F(DibPaintTest, BitmapToDibWarnsForANullImage)
+{
+    m_messages->answer(Answer::Ok);
+    EXPECT_FALSE(CDIB::BitmapToDIB(QImage(), nullptr));
+    EXPECT_EQ(m_messages->boxTexts(), std::vector<std::string>{"DIB-2: Invalid Bitmap Handle"});
+}
+
+TEST_F(DibPaintTest, TheImageConstructorOwnsAPaletteOnlyWhenGivenNone)
+{
+    const CDIB own(sample(), nullptr);
+    EXPECT_TRUE(own.bitmap());
+    EXPECT_FALSE(own.paletteBorrowed());
+    ASSERT_TRUE(own.palette());
+    const auto palette = paletteOf({kRed}, 256);
+    const CDIB borrowed(sample(), palette);
+    EXPECT_TRUE(borrowed.paletteBorrowed());
+    EXPECT_EQ(borrowed.palette(), palette);
+    EXPECT_EQ(borrowed.Dimensions(), (std::pair<LONG, LONG>{4, 2}));
+}
+
+// Paints into a fresh 8 x 4 canvas (background (1, 2, 3)) through a memory context.
+template <typename Paint>
+QImage painted(Paint paint)
+{
+    QImage out(8, 4, QImage::Format_RGB32);
+    out.fill(qRgb(1, 2, 3));
+    {
+        gdi::Dc dc(out);
+        paint(dc);
+    }
+    return out;
+}
+
+const QRgb kBackground = qRgb(1, 2, 3);
+
+TEST_F(DibPaintTest, PaintCopiesOrStretchesWithoutSmoothing)
+{
+    const HDIB block = CDIB::BitmapToDIB(sample(), nullptr);
+    // Same size on a one-to-one context: an unscaled copy at D's corner.
+    QImage out = painted([&](gdi::Dc& dc) { EXPECT_EQ(CDIB::PaintDIB(dc, block, nullptr, {1, 1, 5, 3}, {0, 0, 4, 2}), 2); });
+    EXPECT_EQ(out.pixel(1, 1), kRed);
+    EXPECT_EQ(out.pixel(4, 2), kGreen);
+    EXPECT_EQ(out.pixel(0, 0), kBackground);
+    EXPECT_EQ(out.pixel(5, 3), kBackground);
+
+    // Twice the size: every source pixel becomes a 2 x 2 block, with no blended colours.
+    out = painted([&](gdi::Dc& dc) { EXPECT_GT(CDIB::PaintDIB(dc, block, nullptr, {0, 0, 8, 4}, {0, 0, 4, 2}), 0); });
+    const QImage big = sample().scaled(8, 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 8; ++x)
+            EXPECT_EQ(out.pixel(x, y), big.pixel(x, y)) << x << "," << y;
+
+    // A source rectangle: (1, 0)-(3, 2) is green, blue over grey, red.
+    out = painted([&](gdi::Dc& dc) { CDIB::PaintDIB(dc, block, nullptr, {0, 0, 2, 2}, {1, 0, 3, 2}); });
+    EXPECT_EQ(out.pixel(0, 0), kGreen);
+    EXPECT_EQ(out.pixel(1, 0), kBlue);
+    EXPECT_EQ(out.pixel(0, 1), kGrey);
+    EXPECT_EQ(out.pixel(1, 1), kRed);
+    EXPECT_EQ(out.pixel(2, 0), kBackground);
+}
+
+TEST_F(DibPaintTest, AZoomedContextAlwaysStretches)
+{
+    const HDIB block = CDIB::BitmapToDIB(sample(), nullptr);
+    const QImage out = painted([&](gdi::Dc& dc) {
+        dc.setMapMode(gdi::MM_ANISOTROPIC);
+        dc.setWindowExt(1, 1);
+        dc.setViewportExt(2, 2);
+        EXPECT_GT(CDIB::PaintDIB(dc, block, nullptr, {0, 0, 4, 2}, {0, 0, 4, 2}), 0);
+    });
+    EXPECT_EQ(out.pixel(1, 1), kRed);
+    EXPECT_EQ(out.pixel(7, 3), kGreen);
+}
+
+TEST_F(DibPaintTest, DrawAlwaysCopiesUnscaled)
+{
+    const HDIB block = CDIB::BitmapToDIB(sample(), nullptr);
+    const QImage out = painted([&](gdi::Dc& dc) { CDIB::DrawDIB(dc, block, nullptr, {0, 0, 8, 4}, {0, 0, 4, 2}); });
+    EXPECT_EQ(out.pixel(3, 0), kWhite);
+    EXPECT_EQ(out.pixel(4, 0), kBackground);
+    EXPECT_EQ(out.pixel(0, 2), kBackground);
+}
+
+TEST_F(DibPaintTest, PaintsRle8AndCoreHeaderBlocks)
+{
+    using namespace testing;
+    // RLE8, bottom row first: three of index 1, end of line; one of index 0, two of index 1, end.
+    const std::string rle = infoHeader(3, 2, 8, 1, 2) + std::string("\xff\x00\x00\x00\x00\x00\xff\x00", 8)
+        + std::string("\x03\x01\x00\x00\x01\x00\x02\x01\x00\x01", 10);
+    const QImage rleOut = painted([&](gdi::Dc& dc) {
+        EXPECT_GT(CDIB::PaintDIB(dc, std::make_shared<DibBlock>(rle.begin(), rle.end()), nullptr, {0, 0, 3, 2},
+                                 {0, 0, 3, 2}),
+                  0);
+    });
+    EXPECT_EQ(rleOut.pixel(0, 0), kBlue);
+    EXPECT_EQ(rleOut.pixel(1, 0), kRed);
+    EXPECT_EQ(rleOut.pixel(0, 1), kRed);
+    EXPECT_EQ(rleOut.pixel(2, 1), kRed);
+
+    // A 4-bit core header: 3-byte table entries; index 1 red, index 0 black.
+    std::string table(48, '\0');
+    table[5] = '\xff';
+    const std::string core = coreHeader(2, 1, 4) + table + std::string("\x10\x00\x00\x00", 4);
+    const QImage coreOut = painted([&](gdi::Dc& dc) {
+        CDIB::PaintDIB(dc, std::make_shared<DibBlock>(core.begin(), core.end()), nullptr, {0, 0, 2, 1}, {0, 0, 2, 1});
+    });
+    EXPECT_EQ(coreOut.pixel(0, 0), kRed);
+    EXPECT_EQ(coreOut.pixel(1, 0), kBlack);
+}
+
+TEST_F(DibPaintTest, BlocksThatCannotBeShownPaintNothing)
+{
+    using namespace testing;
+    const std::string v5 = infoHeader(1, 1, 24, 0, 0, 124) + le32(0);
+    const std::string pastEnd = infoHeader(2, 2, 8, 0, 200) + std::string(16, '\0');
+    const QImage out = painted([&](gdi::Dc& dc) {
+        EXPECT_EQ(CDIB::PaintDIB(dc, nullptr, nullptr, {0, 0, 1, 1}, {0, 0, 1, 1}), 0);
+        EXPECT_EQ(CDIB::PaintDIB(dc, std::make_shared<DibBlock>(v5.begin(), v5.end()), nullptr, {0, 0, 1, 1},
+                                 {0, 0, 1, 1}),
+                  0);
+        EXPECT_EQ(CDIB::DrawDIB(dc, std::make_shared<DibBlock>(pastEnd.begin(), pastEnd.end()), nullptr,
+                                {0, 0, 2, 2}, {0, 0, 2, 2}),
+                  0);
+    });
+    EXPECT_EQ(out.pixel(0, 0), kBackground);
+}
+
+} // namespace
+} // namespace vantor::viewer
