@@ -174,6 +174,7 @@ public:
             m_db.exec(sql);
         m_counts.models = long(std::size(kModels));
         m_counts.languages = long(m_languages.size());
+        m_counts.sections += m_sectionsAbove10000;
         return m_counts;
     }
 
@@ -390,7 +391,15 @@ private:
                     from += m_rng.below(std::max(1, (to - from) / 2));
                     to -= m_rng.below(std::max(1, (to - from) / 2));
                 }
-                year.bind(1, model.number).bind(2, g).bind(3, s).bind(4, from).bind(5, to).bind(6, from).run();
+                if (g == 1 && s == sections && model.lastCatalogueYear - model.fromYear >= 6) {
+                    // The last section of group 1 has two year ranges with a gap between them:
+                    // the first three and the last three years of the catalogue.
+                    const int first = model.fromYear, last = model.lastCatalogueYear;
+                    year.bind(1, model.number).bind(2, g).bind(3, s).bind(4, first).bind(5, first + 2).bind(6, first).run();
+                    year.bind(1, model.number).bind(2, g).bind(3, s).bind(4, last - 2).bind(5, last).bind(6, last - 2).run();
+                } else {
+                    year.bind(1, model.number).bind(2, g).bind(3, s).bind(4, from).bind(5, to).bind(6, from).run();
+                }
 
                 if (footnotes) {
                     const int n = 1 + m_rng.below(2);
@@ -410,6 +419,18 @@ private:
                 }
                 lines.writeSection(model, g, s, topic, from, to);
                 ++m_counts.sections;
+            }
+            if (g == 1) {
+                // A section numbered above 10000 with a year row over the catalogue's years, and no
+                // part lines (lines would draw part numbers and change the rest of the sample).
+                const int number = 10001;
+                section.bind(1, model.number).bind(2, g).bind(3, number).bind(4, "I" + std::to_string(model.number) + "0110001")
+                    .bind(5, kPartDescription + g * 100).bind(6, std::optional<int>()).bind(7, "")
+                    .bind(8, std::optional<int>()).bind(9, "").bind(10, "").bind(11, "").bind(12, "").bind(13, "")
+                    .bind(14, "").bind(15, "9999").run();
+                year.bind(1, model.number).bind(2, g).bind(3, number).bind(4, model.fromYear)
+                    .bind(5, model.lastCatalogueYear).bind(6, model.fromYear).run();
+                ++m_sectionsAbove10000; // counted at the end: the running count shapes the lines
             }
         }
     }
@@ -638,6 +659,7 @@ private:
     std::map<std::pair<int, int>, std::string> m_exchangeParts; // a part listed in each exchange section
     int m_uniqueLineId = 100000;
     CatalogueCounts m_counts;
+    long m_sectionsAbove10000 = 0;
 };
 
 } // namespace

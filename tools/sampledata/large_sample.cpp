@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <string>
 
 namespace sampledata {
 
@@ -11,14 +13,22 @@ std::filesystem::path largeSampleCatalogue(const std::filesystem::path& buildDir
 {
     if (const char* file = std::getenv("VANTOR_BENCH_CATALOGUE"))
         return file;
+    // Raise when the generator changes what it writes, so that builds generate the file again.
+    const std::string version = "2 (sections with two year rows and above 10000)";
     const auto file = buildDir / "fixtures" / "sample-large" / "KVO-01-00.MDB";
-    if (!std::filesystem::exists(file)) {
+    auto stamp = file;
+    stamp += ".version";
+    std::string written;
+    if (std::ifstream in(stamp); in)
+        std::getline(in, written);
+    if (!std::filesystem::exists(file) || written != version) {
         const auto start = std::chrono::steady_clock::now();
         SampleOptions options;
         options.large = true;
         const auto counts = writeCatalogue(file, options);
         std::fprintf(stderr, "generated %s: %ld part lines, %ld part numbers in %.1f s\n", file.c_str(), counts.lines,
                      counts.parts, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        std::ofstream(stamp) << version << '\n';
     }
     return file;
 }

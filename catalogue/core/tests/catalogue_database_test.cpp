@@ -413,4 +413,50 @@ TEST(CatalogueFilterPropertyTest, FilterOnIsASubsetAndEveryShownLinePasses)
     }
 }
 
+// Group 1 of catalogue 1 in the small sample: section 3 has two year ranges, 1985-1987 and
+// 1990-1992; section 10001 has one year row (1985-1992) which the section-year set passes over,
+// so for the year test it has no rows at all.
+TEST_F(CatalogueDatabaseTest, SectionsWithTwoYearRangesOrNumberedAbove10000)
+{
+    struct Case {
+        int filterOn;
+        short year;
+        bool sectionThree; // listed, once
+    };
+    const Case cases[] = {
+        {0, 0, true}, {1, 0, true}, {1, 1986, true}, {1, 1991, true}, {0, 1991, true},
+        {1, 1988, false}, {0, 1988, false}, // no row holds 1988
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.filterOn) + " " + std::to_string(c.year));
+        m_manager.m_filterOn = c.filterOn;
+        m_manager.SetYear(c.year);
+        std::vector<std::pair<int, std::string>> listed;
+        CSectionRecord section;
+        section.m_catalogue = 1;
+        section.m_group = 1;
+        section.m_modelYear = c.year;
+        for (bool more = m_manager.GetFirstSection(&section); more; more = m_manager.GetNextSection(&section))
+            listed.emplace_back(section.m_section, m_manager.GetSectionYearText());
+        const auto count = [&](int number) {
+            return std::count_if(listed.begin(), listed.end(), [&](const auto& p) { return p.first == number; });
+        };
+        const auto text = [&](int number) {
+            for (const auto& [n, t] : listed)
+                if (n == number)
+                    return t;
+            return std::string("(not listed)");
+        };
+        EXPECT_EQ(count(3), c.sectionThree ? 1 : 0);
+        if (c.sectionThree) {
+            EXPECT_EQ(text(3), "1992, 1985"); // "%d, %d" of the highest TO_YEAR and the lowest FROM_YEAR
+        }
+        // Section 10001: its query lists it in every year of its row, and it passes with no years.
+        EXPECT_EQ(count(10001), 1);
+        EXPECT_EQ(text(10001), "0, 9999");
+        ASSERT_FALSE(listed.empty());
+        EXPECT_EQ(listed.back().first, 10001);
+    }
+}
+
 } // namespace

@@ -14,6 +14,8 @@
 
 #include <algorithm>
 
+#include <sqlite3.h>
+
 namespace {
 
 using kvo::CCatalogueDatabase;
@@ -332,6 +334,35 @@ TEST_F(CatalogueSearchTest, HostileTextsMatchLiterallyWithoutAnError)
     // The catalogue is intact after all of them.
     EXPECT_EQ(hits([&](CKVOTextline* l) { return m_manager.SearchByPartNumber(l, 1, -1, -1, "9746686", false); }),
               Hits{"1/5/1/1 9746686"});
+}
+
+// The search statements join SECTION_YEAR row by row as they are written: a search without a
+// year finds each line of a section with two year rows twice; with a year, only the row holding it.
+TEST_F(CatalogueSearchTest, SearchWithoutAYearFindsLinesOfATwoRangeSectionOncePerRange)
+{
+    open(kEnglish);
+    // The first part number of section 1/1/3 (year rows 1985-1987 and 1990-1992), read raw.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(m_sample.catalogueFile.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* stmt = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db,
+                                 "SELECT PART_NO, count(*) FROM TEXTLINE WHERE CATALOGUE_NO = 1 AND GROUP_NO = 1 AND "
+                                 "SECTION_NO = 3 GROUP BY PART_NO ORDER BY min(LINE_NO) LIMIT 1",
+                                 -1, &stmt, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+    const std::string part = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+    const long lines = sqlite3_column_int(stmt, 1);
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    const auto inSection = [&](short year) {
+        const auto all = hits([&](CKVOTextline* l) { return m_manager.SearchByPartNumber(l, 1, year, 1, part, false); });
+        return std::count_if(all.begin(), all.end(), [](const std::string& h) { return h.starts_with("1/1/3/"); });
+    };
+    EXPECT_EQ(inSection(-1), 2 * lines);
+    EXPECT_EQ(inSection(1986), lines);
+    EXPECT_EQ(inSection(1991), lines);
+    EXPECT_EQ(inSection(1988), 0);
 }
 
 } // namespace

@@ -288,7 +288,8 @@ TEST_F(SampleSets, SectionSetsComeInSectionOrderForEveryGroup)
         };
         const auto yearKeys = walk<CSectionYearSet, int>(years, [](const CSectionYearSet& s) { return int(s.m_SECTION_NO); });
         check(yearKeys, "years");
-        EXPECT_EQ(yearKeys.size(), main.size()) << "one year row per section";
+        // Every listed section has year rows, some two; each section is listed once all the same.
+        EXPECT_EQ(std::set<int>(yearKeys.begin(), yearKeys.end()).size(), main.size()) << "year rows of every section";
         check(walk<CSectionFootnoteSet, int>(footnotes, [](const CSectionFootnoteSet& s) { return int(s.m_SECTION_NO); }),
               "footnotes");
         check(walk<CSectionSerialNumberSet, int>(serials, [](const CSectionSerialNumberSet& s) { return int(s.m_SECTION_NO); }),

@@ -48,6 +48,35 @@ TEST(KvoqueryTest, ListsTheSampleModelsAndGroupsInTheirLanguage)
     EXPECT_NE(groups.out.find("5\t5\tBremsen\n"), std::string::npos) << groups.out;
 }
 
+// Without --year no year is chosen: section 1/1/3, with the year rows 1985-1987 and 1990-1992, is
+// listed once with the year text of the highest and the lowest year; 1/1/10001 with none.
+TEST(KvoqueryTest, SectionsWithoutAYearListEachSectionOnce)
+{
+    vantor::testing::installSmallSample();
+    const Result all = kvoquery("sections --model 1");
+    ASSERT_EQ(all.status, 0);
+    std::size_t threes = 0, above = 0;
+    for (std::size_t start = 0; start < all.out.size();) {
+        const std::size_t end = all.out.find('\n', start);
+        const std::string line = all.out.substr(start, end - start);
+        if (line.starts_with("1\t1\t3\t")) {
+            ++threes;
+            EXPECT_TRUE(line.ends_with("\t1992, 1985")) << line;
+        }
+        if (line.starts_with("1\t1\t10001\t")) {
+            ++above;
+            EXPECT_TRUE(line.ends_with("\t0, 9999")) << line;
+        }
+        start = end + 1;
+    }
+    EXPECT_EQ(threes, 1u);
+    EXPECT_EQ(above, 1u);
+    // 1988 lies between the two ranges.
+    const Result gap = kvoquery("sections --model 1 --year 1988");
+    ASSERT_EQ(gap.status, 0);
+    EXPECT_EQ(gap.out.find("1\t1\t3\t"), std::string::npos);
+}
+
 TEST(KvoqueryTest, FilterOnListsNoMoreThanFilterOff)
 {
     vantor::testing::installSmallSample();

@@ -126,7 +126,7 @@ TEST_F(Sample, QueriesWalkedInStepCarryTheirOrder)
         {"SECTIONQUERY", "ORDER BY SECTION.SECTION_NO;"},
         {"SECTIONALLYEARS", "ORDER BY SECTION.SECTION_NO;"},
         {"MAFQUERY", "ORDER BY SECTION.GROUP_NO, SECTION.SECTION_NO;"},
-        {"SECTIONYEARQUERY", "ORDER BY SECTION_YEAR.SECTION_NO;"},
+        {"SECTIONYEARQUERY", "ORDER BY SECTION_YEAR.SECTION_NO, SECTION_YEAR.FROM_YEAR;"},
         {"SECTIONFOOTNOTEQUERY", "ORDER BY SECTION_FOOTNOTE.SECTION_NO, SECTION_FOOTNOTE.SEQUENCE_NO;"},
         {"SECTIONSERIALNUMBERQUERY", "ORDER BY SECTION_SERIAL_NUMBER.SECTION_NO, SECTION_SERIAL_NUMBER.SEQUENCE_NO;"},
         {"TEXTLINEQUERY", "ORDER BY TEXTLINE.LINE_NO;"},
@@ -147,13 +147,24 @@ TEST_F(Sample, QueriesWalkedInStepCarryTheirOrder)
     }
 }
 
-TEST_F(Sample, EverySectionHasExactlyOneYearRow)
+TEST_F(Sample, SectionsHaveYearRowsSomeTwoAndSomeAreNumberedAbove10000)
 {
-    // The search statements join SECTION_YEAR: a second row would list a hit twice.
-    EXPECT_EQ(scalar("SELECT count(*) FROM SECTION s WHERE (SELECT count(*) FROM SECTION_YEAR y WHERE "
-                     "y.CATALOGUE_NO = s.CATALOGUE_NO AND y.GROUP_NO = s.GROUP_NO AND y.SECTION_NO = s.SECTION_NO) <> 1"),
+    // Every section has a year row; in each of the six catalogues (each spans at least six years)
+    // the last regular section of group 1 has two, its first three and last three years, and
+    // section 10001 of group 1 has one.
+    EXPECT_EQ(scalar("SELECT count(*) FROM SECTION s WHERE NOT EXISTS (SELECT * FROM SECTION_YEAR y WHERE "
+                     "y.CATALOGUE_NO = s.CATALOGUE_NO AND y.GROUP_NO = s.GROUP_NO AND y.SECTION_NO = s.SECTION_NO)"),
               0);
-    EXPECT_EQ(scalar("SELECT count(*) FROM SECTION_YEAR"), scalar("SELECT count(*) FROM SECTION"));
+    EXPECT_EQ(scalar("SELECT count(*) FROM (SELECT 1 FROM SECTION_YEAR GROUP BY CATALOGUE_NO, GROUP_NO, SECTION_NO "
+                     "HAVING count(*) = 2)"),
+              6);
+    EXPECT_EQ(scalar("SELECT count(*) FROM SECTION_YEAR"), scalar("SELECT count(*) FROM SECTION") + 6);
+    EXPECT_EQ(scalar("SELECT count(*) FROM SECTION_YEAR WHERE CATALOGUE_NO = 1 AND GROUP_NO = 1 AND SECTION_NO = 3 "
+                     "AND ((FROM_YEAR = 1985 AND TO_YEAR = 1987) OR (FROM_YEAR = 1990 AND TO_YEAR = 1992))"),
+              2);
+    EXPECT_EQ(scalar("SELECT count(*) FROM SECTION s JOIN SECTION_YEAR y USING (CATALOGUE_NO, GROUP_NO, SECTION_NO) "
+                     "WHERE s.GROUP_NO = 1 AND s.SECTION_NO = 10001"),
+              6);
     EXPECT_EQ(scalar("SELECT count(*) FROM SECTION_YEAR WHERE FROM_YEAR > TO_YEAR"), 0);
 }
 
