@@ -1,0 +1,97 @@
+#include "fill_helpers.h"
+
+#include "control_helpers.h"
+
+#include "core/catalogue_database.h"
+#include "core/language_table.h"
+#include "core/language_texts.h"
+#include "core/settings.h"
+
+#include <QComboBox>
+#include <QListWidget>
+#include <QSignalBlocker>
+
+namespace kvo::ui {
+
+namespace {
+
+// Item data of a model entry: its position in the records, offset so that 0 (no data) is never one.
+constexpr qint64 kModelDataBase = 1;
+
+QString toQt(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+template <typename Add>
+bool fillModels(CCatalogueDatabase& database, bool exchange, std::vector<CModelRecord>& records, Add add)
+{
+    const std::size_t first = records.size();
+    const bool any = database.FillModelList(exchange, records);
+    for (std::size_t i = first; i < records.size(); ++i)
+        add(toQt(records[i].m_name), static_cast<qint64>(i) + kModelDataBase);
+    return any;
+}
+
+const CModelRecord* modelOfData(qint64 data, const std::vector<CModelRecord>& records)
+{
+    const qint64 index = data - kModelDataBase;
+    return index >= 0 && index < static_cast<qint64>(records.size()) ? &records[static_cast<std::size_t>(index)] : nullptr;
+}
+
+} // namespace
+
+void FillDriveCombo(QComboBox* combo)
+{
+    std::vector<std::string> choices;
+    FillDriveChoices(choices);
+    // choices: the "all" entry, then the two sides.
+    ComboInsertString(combo, 0, toQt(choices[0]));
+    for (std::size_t i = 1; i < choices.size(); ++i)
+        ComboAddString(combo, toQt(choices[i]));
+}
+
+bool FillMarketCombo(QComboBox* combo, CCatalogueDatabase& database)
+{
+    std::vector<std::pair<std::string, std::int32_t>> choices;
+    const bool any = database.FillMarketChoices(choices);
+    for (const auto& [text, code] : choices)
+        ComboAddString(combo, toQt(text), code);
+    return any;
+}
+
+bool FillModelList(QListWidget* list, CCatalogueDatabase& database, bool exchange, std::vector<CModelRecord>& records)
+{
+    const QSignalBlocker silence(list);
+    return fillModels(database, exchange, records, [list](const QString& name, qint64 data) {
+        auto* item = new QListWidgetItem(name, list);
+        item->setData(Qt::UserRole, data);
+    });
+}
+
+bool FillModelList(QComboBox* combo, CCatalogueDatabase& database, bool exchange, std::vector<CModelRecord>& records)
+{
+    return fillModels(database, exchange, records,
+                      [combo](const QString& name, qint64 data) { ComboAddString(combo, name, data); });
+}
+
+const CModelRecord* ModelOfEntry(const QListWidget* list, int row, const std::vector<CModelRecord>& records)
+{
+    const QListWidgetItem* item = list->item(row);
+    return item ? modelOfData(item->data(Qt::UserRole).toLongLong(), records) : nullptr;
+}
+
+const CModelRecord* ModelOfEntry(const QComboBox* combo, int row, const std::vector<CModelRecord>& records)
+{
+    return row >= 0 && row < combo->count() ? modelOfData(ComboGetItemData(combo, row), records) : nullptr;
+}
+
+void FillLanguageCombo(QComboBox* combo)
+{
+    const QSignalBlocker silence(combo);
+    combo->clear();
+    for (int index = 0; index < kLanguageCount; ++index)
+        ComboAddString(combo, toQt(LanguageDisplayName(index, [](int id) { return LoadString(static_cast<std::uint32_t>(id)); })));
+}
+
+} // namespace kvo::ui

@@ -1,0 +1,35 @@
+// Boxes the catalogue's core fills as vectors, shown in list and combo boxes. Each adds to the box
+// as the Windows code did, without emptying it first unless that code emptied it, and leaves the
+// selection alone.
+#pragma once
+
+#include "core/records.h"
+
+#include <vector>
+
+class QComboBox;
+class QListWidget;
+
+namespace kvo {
+class CCatalogueDatabase;
+}
+
+namespace kvo::ui {
+
+// String 1366 inserted at the top, strings 1370 and 1371 appended.
+void FillDriveCombo(QComboBox* combo);
+// The market choices with their codes as item data, appended; false when the catalogue has no
+// market option.
+bool FillMarketCombo(QComboBox* combo, CCatalogueDatabase& database);
+// The models' names appended, each with its position in `records` as item data; the records are
+// appended to `records`, which the page owns for as long as the box shows them. False when the
+// model set has no row.
+bool FillModelList(QListWidget* list, CCatalogueDatabase& database, bool exchange, std::vector<CModelRecord>& records);
+bool FillModelList(QComboBox* combo, CCatalogueDatabase& database, bool exchange, std::vector<CModelRecord>& records);
+// The record an entry of a model box stands for, or null (an entry added by other code).
+const CModelRecord* ModelOfEntry(const QListWidget* list, int row, const std::vector<CModelRecord>& records);
+const CModelRecord* ModelOfEntry(const QComboBox* combo, int row, const std::vector<CModelRecord>& records);
+// Empties the box, then the fifteen language names in table order in the running language.
+void FillLanguageCombo(QComboBox* combo);
+
+} // namespace kvo::ui
