@@ -1,6 +1,7 @@
 #include "ui_test_app.h"
 
 #include "base/atomic_file.h"
+#include "qtui/testing/test_application.h"
 #include "testing/test_prefix.h"
 
 #include <QApplication>
@@ -12,20 +13,14 @@ namespace kvo::ui::testing {
 
 namespace {
 
+// The application exists before any case makes a widget, with the pinned font.
 class QtEnvironment : public ::testing::Environment {
 public:
     void SetUp() override
     {
-        static int argc = 1;
-        static char name[] = "kvo_ui_tests";
-        static char* argv[] = {name, nullptr};
-        m_app = std::make_unique<QApplication>(argc, argv);
+        vantor::qtui::testApplication();
         QApplication::setFont(QFont(kTestFontFace, kTestFontPoints));
     }
-    void TearDown() override { m_app.reset(); }
-
-private:
-    std::unique_ptr<QApplication> m_app;
 };
 
 [[maybe_unused]] const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
