@@ -1,0 +1,235 @@
+// Commands route along view, document, frame and application; a command nobody handles is
+// disabled; menus update as they open and toolbar buttons when the program idles, coalesced.
+#include "ui/command_router.h"
+#include "ui/resource_ids.h"
+#include "ui_test_app.h"
+
+#include "qtui/pump.h"
+
+#include <QAction>
+#include <QEventLoop>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTimer>
+#include <QTest>
+#include <QToolBar>
+#include <gtest/gtest.h>
+
+namespace kvo::ui {
+namespace {
+
+constexpr int kFilter = 32775, kDetails = 32798, kCopy = 0xE122, kZoomIn = 32801, kAbout = 0xE140;
+
+// Runs the event loop (which blocks between events, as the program's does) until `done` or the
+// bound; true when `done` came true.
+bool runLoopUntil(const std::function<bool()>& done, int boundMs = 2000)
+{
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    poll.start(5);
+    QTimer::singleShot(boundMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    return done();
+}
+
+class Router : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        bundle = testing::testBundle();
+        router.setTarget(Route::View, &view);
+        router.setTarget(Route::Document, &document);
+        router.setTarget(Route::Frame, &frame);
+        router.setTarget(Route::Application, &app);
+        router.loadCommands(*bundle, ids::kMainMenuFirst, ids::toolbarId(ids::Edition::First),
+                            ids::acceleratorsId(ids::Edition::First));
+    }
+    std::shared_ptr<const vantor::resources::Bundle> bundle;
+    CommandRouter router;
+    CommandMap view, document, frame, app;
+    std::vector<std::string> ran;
+};
+
+TEST_F(Router, ACommandRunsTheFirstHandlerOfTheChainAndNobodysCommandIsDisabled)
+{
+    frame.on(kCopy, [&] { ran.push_back("frame copy"); });
+    view.on(kCopy, [&] { ran.push_back("view copy"); });
+    app.on(kAbout, [&] { ran.push_back("app about"); });
+    document.onRange(32791, 32794, [&](int id) { ran.push_back("document " + std::to_string(id)); });
+
+    EXPECT_TRUE(router.route(kCopy));
+    EXPECT_TRUE(router.route(kAbout));
+    EXPECT_TRUE(router.route(32793));
+    EXPECT_FALSE(router.route(kZoomIn));
+    EXPECT_EQ(ran, (std::vector<std::string>{"view copy", "app about", "document 32793"}));
+
+    struct Case {
+        int id;
+        bool enabled;
+    };
+    for (const Case& c : {Case{kCopy, true}, Case{kAbout, true}, Case{32791, true}, Case{kZoomIn, false}, Case{kFilter, false}}) {
+        router.updateAction(router.action(c.id));
+        EXPECT_EQ(router.action(c.id)->isEnabled(), c.enabled) << c.id;
+    }
+}
+
+TEST_F(Router, AnUpdateHandlerAnywhereInTheChainDecidesTheState)
+{
+    bool filterOn = true, canCopy = false;
+    view.on(kCopy, [&] { ran.push_back("copy"); });
+    frame.onUpdate(kCopy, [&](CommandUi& ui) { ui.Enable(canCopy); });
+    frame.on(kFilter, [&] { filterOn = !filterOn; });
+    frame.onUpdate(kFilter, [&](CommandUi& ui) { ui.SetCheck(filterOn); });
+    app.onUpdate(kZoomIn, [](CommandUi& ui) { ui.SetText("Zoom"); }); // enabled, though nobody handles it
+
+    EXPECT_FALSE(router.commandState(kCopy).enabled);
+    EXPECT_FALSE(router.route(kCopy)); // a disabled command does not run, whatever the shortcut
+    canCopy = true;
+    EXPECT_TRUE(router.route(kCopy));
+    EXPECT_EQ(ran, (std::vector<std::string>{"copy"}));
+
+    router.action(kFilter)->trigger();
+    router.updateAction(router.action(kFilter));
+    EXPECT_FALSE(filterOn);
+    EXPECT_TRUE(router.action(kFilter)->isCheckable());
+    EXPECT_FALSE(router.action(kFilter)->isChecked());
+    router.updateAction(router.action(kZoomIn));
+    EXPECT_EQ(router.action(kZoomIn)->text(), "Zoom");
+    EXPECT_TRUE(router.action(kZoomIn)->isEnabled());
+}
+
+TEST_F(Router, ActionsTakeTextsShortcutsPromptsAndTipsFromTheBundle)
+{
+    QAction* filter = router.action(kFilter);
+    ASSERT_TRUE(filter);
+    EXPECT_EQ(filter->text(), "Vehicle &filter\tCtrl+F");
+    EXPECT_EQ(filter->shortcut(), QKeySequence("Ctrl+F"));
+    EXPECT_EQ(filter->statusTip(), "Switch the vehicle filter on or off");
+    EXPECT_EQ(filter->toolTip(), "Vehicle filter");
+    // Help has two keys; the language box placeholder is a toolbar button only.
+    EXPECT_EQ(router.action(0xE146)->shortcuts().size(), 1);
+    EXPECT_EQ(router.action(0xE147)->shortcut(), QKeySequence("Shift+F1"));
+    ASSERT_TRUE(router.action(ids::kLanguageBoxPlaceholder));
+    EXPECT_EQ(router.action(ids::kLanguageBoxPlaceholder)->toolTip(), "Language");
+    // Prompts are their own table: 32801 is the zoom command here, not the program title.
+    EXPECT_EQ(router.action(kZoomIn)->toolTip(), "Zoom in");
+}
+
+TEST_F(Router, AMenuIsUpdatedAsItOpens)
+{
+    bool canShowDetails = false;
+    view.on(kDetails, [] {});
+    view.onUpdate(kDetails, [&](CommandUi& ui) { ui.Enable(canShowDetails); });
+    QMenuBar bar;
+    router.fillMenuBar(&bar, *bundle, ids::kMainMenuFirst);
+    ASSERT_EQ(bar.actions().size(), 7);
+    QMenu* viewMenu = bar.actions()[2]->menu();
+    ASSERT_TRUE(viewMenu);
+    EXPECT_TRUE(viewMenu->actions().contains(router.action(kDetails)));
+    emit viewMenu->aboutToShow();
+    EXPECT_FALSE(router.action(kDetails)->isEnabled());
+    canShowDetails = true;
+    emit viewMenu->aboutToShow();
+    EXPECT_TRUE(router.action(kDetails)->isEnabled());
+}
+
+TEST_F(Router, AContextMenuRoutesThroughTheSameChain)
+{
+    int details = 0;
+    view.on(kDetails, [&] { ++details; });
+    std::unique_ptr<QMenu> menu(router.contextMenu(*bundle, ids::kListContextMenu, 0, nullptr));
+    ASSERT_TRUE(menu);
+    QAction* first = menu->actions().value(0);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->data().toInt(), kDetails);
+    EXPECT_NE(first, router.action(kDetails)); // the context menu's own text and action
+    emit menu->aboutToShow();
+    EXPECT_TRUE(first->isEnabled());
+    EXPECT_FALSE(menu->actions().value(1)->isEnabled()); // pick add: nobody handles it
+    first->trigger();
+    EXPECT_EQ(details, 1);
+    EXPECT_EQ(router.contextMenu(*bundle, ids::kListContextMenu, 5, nullptr), nullptr);
+}
+
+TEST_F(Router, ToolbarButtonsFollowTheStateWithinOneCoalescingPeriodOfIdling)
+{
+    bool filterAvailable = false;
+    int updates = 0;
+    frame.on(kFilter, [] {});
+    frame.onUpdate(kFilter, [&](CommandUi& ui) {
+        ++updates;
+        ui.Enable(filterAvailable);
+    });
+    QToolBar toolbar;
+    router.fillToolBar(&toolbar, *bundle, ids::toolbarId(ids::Edition::First));
+    QAction* filter = router.action(kFilter);
+    EXPECT_TRUE(toolbar.actions().contains(filter));
+    EXPECT_FALSE(filter->icon().isNull());
+    EXPECT_FALSE(filter->isEnabled());
+
+    // Right after an update, idling asks nothing; the state change shows once the period is over,
+    // with no further event than the program's own idling.
+    filterAvailable = true;
+    router.idle(0);
+    EXPECT_FALSE(filter->isEnabled());
+    EXPECT_TRUE(runLoopUntil([&] { return filter->isEnabled(); }));
+
+    // Idling with events arriving every millisecond for half a second updates at most once per period.
+    updates = 0;
+    QTimer busy;
+    busy.start(1);
+    runLoopUntil([] { return false; }, 500);
+    busy.stop();
+    EXPECT_GE(updates, 1);
+    EXPECT_LE(updates, 500 / 100 + 1);
+}
+
+TEST_F(Router, PumpMessagesRunsTheRoutersIdleUpdate)
+{
+    bool available = false;
+    frame.on(kFilter, [] {});
+    frame.onUpdate(kFilter, [&](CommandUi& ui) { ui.Enable(available); });
+    QToolBar toolbar;
+    router.fillToolBar(&toolbar, *bundle, ids::toolbarId(ids::Edition::First));
+    available = true;
+    // A long loop pumps between records; the event loop itself never blocks meanwhile.
+    QTest::qSleep(static_cast<int>(CommandRouter::kIdleUpdatePeriod.count()) + 10);
+    vantor::qtui::PumpMessages();
+    EXPECT_FALSE(router.action(kFilter)->isEnabled()); // no idle handler installed yet
+    router.installIdleHandler();
+    vantor::qtui::PumpMessages();
+    EXPECT_TRUE(router.action(kFilter)->isEnabled());
+}
+
+TEST(RouterToolbar, ButtonsTakeTheStripsCellsInOrderPastSeparators)
+{
+    const auto bundle = testing::testBundle();
+    CommandRouter router;
+    QToolBar toolbar;
+    router.fillToolBar(&toolbar, *bundle, 128);
+    const auto* resource = bundle->findToolbar(128);
+    ASSERT_TRUE(resource);
+    ASSERT_EQ(toolbar.actions().size(), static_cast<qsizetype>(resource->buttons.size()));
+    const QImage strip(QString::fromStdString(bundle->findToolbarImage(128)->string()));
+    int cell = 0;
+    for (std::size_t i = 0; i < resource->buttons.size(); ++i) {
+        QAction* a = toolbar.actions()[static_cast<qsizetype>(i)];
+        if (resource->buttons[i] == 0) {
+            EXPECT_TRUE(a->isSeparator()) << i;
+            continue;
+        }
+        EXPECT_EQ(a->data().toInt(), static_cast<int>(resource->buttons[i]));
+        const QImage icon = a->icon().pixmap(16, 15).toImage().convertToFormat(strip.format());
+        EXPECT_EQ(icon, strip.copy(cell * 16, 0, 16, 15)) << "button " << resource->buttons[i];
+        ++cell;
+    }
+    // Every button is disabled while nobody handles it.
+    EXPECT_FALSE(router.action(32775)->isEnabled());
+}
+
+} // namespace
+} // namespace kvo::ui
