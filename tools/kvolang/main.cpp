@@ -1,6 +1,8 @@
 // kvolang: checks, shows and renders the catalogue's language bundles.
 //   kvolang check FILE...                          every id the code uses is there; exit 1 naming what is not
-//   kvolang string FILE ID                         prints the string
+//   kvolang string FILE ID [ARG...]                prints the string formatted with the arguments
+//                                                  (a whole number without a leading zero is passed
+//                                                  as a number, anything else as a text)
 //   kvolang dialog FILE ID -o OUT.png              renders a template of the bundle (offscreen)
 //   kvolang dialog --builtin ID -o OUT.png [--bundle FILE]
 //                                                  renders one of the program's own templates in the
@@ -11,6 +13,7 @@
 
 #include "base/atomic_file.h"
 #include "base/error.h"
+#include "base/format.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -28,7 +31,7 @@ using vantor::resources::Bundle;
 int usage()
 {
     std::fprintf(stderr, "usage: kvolang check FILE...\n"
-                         "       kvolang string FILE ID\n"
+                         "       kvolang string FILE ID [ARG...]\n"
                          "       kvolang dialog {FILE|--builtin} ID -o OUT.png [--bundle FILE]\n");
     return 2;
 }
@@ -65,9 +68,21 @@ int check(const std::vector<std::string>& files)
     return status;
 }
 
+// A command-line argument as the formatter takes it: whole numbers as numbers, the rest (a leading
+// zero too, as in the group code "05") as texts.
+vantor::FormatArg formatArg(const std::string& text)
+{
+    const bool negative = !text.empty() && text[0] == '-';
+    const std::string digits = negative ? text.substr(1) : text;
+    if (!digits.empty() && digits.size() <= 18 && digits.find_first_not_of("0123456789") == std::string::npos &&
+        (digits.size() == 1 || digits[0] != '0'))
+        return vantor::FormatArg(std::stoll(text));
+    return vantor::FormatArg(text);
+}
+
 int string(const std::vector<std::string>& args)
 {
-    if (args.size() != 2)
+    if (args.size() < 2)
         return usage();
     const auto id = parseId(args[1]);
     if (!id)
@@ -78,7 +93,10 @@ int string(const std::vector<std::string>& args)
         std::fprintf(stderr, "kvolang: %s has no string %u\n", args[0].c_str(), *id);
         return 1;
     }
-    std::printf("%s\n", text->c_str());
+    std::vector<vantor::FormatArg> values;
+    for (std::size_t i = 2; i < args.size(); ++i)
+        values.push_back(formatArg(args[i]));
+    std::printf("%s\n", vantor::formatText(*text, values).c_str());
     return 0;
 }
 

@@ -149,6 +149,33 @@ TEST(KvolangCheck, NamesEachFaultOfABadBundleWithoutCrashing)
     }
 }
 
+TEST(KvolangString, PrintsAStringFormattedWithItsArguments)
+{
+    const std::string bundle = quoted(shipped("KVO_ENG.json"));
+    struct Case {
+        std::string args;
+        int status;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"1126", 0, "No default printer is installed.\n"},
+        {"1387 05 12", 0, "See 05-0012\n"},            // "%s-%04d": a number given for %s prints as it is
+        {"1431 Lumen.OCX -2147221164", 0, "The component Lumen.OCX could not be registered (code 0x80040154). "
+                                          "The program will end.\n"},
+        {"1337", 0, " found so far...\n"},          // a missing argument prints nothing
+        {"4242", 1, ""},
+        {"x", 2, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const Result r = kvolang("string " + bundle + " " + c.args);
+        EXPECT_EQ(r.status, c.status) << r.out;
+        if (c.status == 0) {
+            EXPECT_EQ(r.out, c.out);
+        }
+    }
+}
+
 TEST(KvolangDialog, RendersTheBuiltinPromptAtItsConvertedSize)
 {
     const fs::path bundle = vantor::testing::prefix() / "KVO_ENG.json";
