@@ -395,7 +395,9 @@ int IG_load_file(const char* path, HIGEAR* image)
         return kKitNotFound;
     TiffDiagnostics diagnostics;
     OpenOptions options(diagnostics);
-    TIFF* tif = TIFFFdOpenExt(fd, path, "r", options.get());
+    // Read, not mapped: a file cut short by another process while it is decoded must give a read
+    // error, not SIGBUS.
+    TIFF* tif = TIFFFdOpenExt(fd, path, "rm", options.get());
     if (!tif)
         ::close(fd);
     return finishLoad(tif, diagnostics, image);

@@ -1,7 +1,7 @@
 // The viewer's raster sources in a private prefix:
 //   - decoding a 14,000 x 10,000 1-bit CCITT G4 page (a grid with strokes, like a scanned drawing)
-//     through the imaging kit; reports the peak resident size during the decode (the counter
-//     "peak_MB", after resetting the peak once the fixture is written);
+//     through the imaging kit; reports the process's peak resident size while decoding (the
+//     counter "peak_MB", the peak reset once the fixture is written; it includes the decoded page);
 //   - extracting a 5 MB member of a zip archive (deflated, text-like content).
 #include "viewer/archive_extract.h"
 #include "viewer/image_kit.h"
@@ -73,7 +73,6 @@ void BM_DecodeG4Page(benchmark::State& state)
     if (!std::filesystem::exists(path))
         writePage(path);
     resetPeakResident();
-    const long before = peakResidentKb();
     long peak = 0;
     for (auto _ : state) {
         vantor::viewer::HIGEAR image = 0;
@@ -85,7 +84,6 @@ void BM_DecodeG4Page(benchmark::State& state)
         vantor::viewer::IG_image_delete(image);
     }
     state.counters["peak_MB"] = double(peak) / 1024.0;
-    state.counters["peak_growth_MB"] = double(peak - before) / 1024.0;
 }
 BENCHMARK(BM_DecodeG4Page)->Unit(benchmark::kMillisecond)->MinTime(3);
 

@@ -200,6 +200,8 @@ TEST_F(DibPaintTest, BlocksThatCannotBeShownPaintNothing)
     using namespace testing;
     const std::string v5 = infoHeader(1, 1, 24, 0, 0, 124) + le32(0);
     const std::string pastEnd = infoHeader(2, 2, 8, 0, 200) + std::string(16, '\0');
+    // Sizes whose image would need 2^31 x 2^31 pixels, with 12 bytes of bits.
+    const std::string huge = infoHeader(0x7FFFFFFF, 0x7FFFFFFF, 24) + std::string(12, '\0');
     const QImage out = painted([&](gdi::Dc& dc) {
         EXPECT_EQ(CDIB::PaintDIB(dc, nullptr, nullptr, {0, 0, 1, 1}, {0, 0, 1, 1}), 0);
         EXPECT_EQ(CDIB::PaintDIB(dc, std::make_shared<DibBlock>(v5.begin(), v5.end()), nullptr, {0, 0, 1, 1},
@@ -207,6 +209,9 @@ TEST_F(DibPaintTest, BlocksThatCannotBeShownPaintNothing)
                   0);
         EXPECT_EQ(CDIB::DrawDIB(dc, std::make_shared<DibBlock>(pastEnd.begin(), pastEnd.end()), nullptr,
                                 {0, 0, 2, 2}, {0, 0, 2, 2}),
+                  0);
+        EXPECT_EQ(CDIB::PaintDIB(dc, std::make_shared<DibBlock>(huge.begin(), huge.end()), nullptr, {0, 0, 2, 2},
+                                 {0, 0, 2, 2}),
                   0);
     });
     EXPECT_EQ(out.pixel(0, 0), kBackground);
