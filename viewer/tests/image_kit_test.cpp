@@ -133,6 +133,30 @@ TEST_F(ImageKitTest, DecodesEachKindWithItsSizeAndPixels)
     }
 }
 
+// Stored rows become picture columns: a 30 x 20 stored page shows 20 x 30.
+TEST_F(ImageKitTest, TransposedBilevelOrientationsTurnThePage)
+{
+    // An asymmetric picture: the checkerboard plus a black bar along the picture's top 3 rows.
+    auto picture = [](std::uint32_t x, std::uint32_t y) { return y < 3 ? Rgb{0, 0, 0} : testing::checker(x, y); };
+    for (const std::uint16_t orientation : {ORIENTATION_LEFTTOP, ORIENTATION_RIGHTTOP, ORIENTATION_RIGHTBOT,
+                                            ORIENTATION_LEFTBOT}) {
+        SCOPED_TRACE(orientation);
+        const HIGEAR image = loadMemory(testing::writeTiff(
+            {30, 20, 1, COMPRESSION_CCITTFAX4, PHOTOMETRIC_MINISWHITE, false, 20, orientation, 1, false, picture}));
+        long width = 0, height = 0;
+        ASSERT_EQ(IG_image_dimensions_get(image, &width, &height, nullptr), 0);
+        EXPECT_EQ(width, 20);
+        EXPECT_EQ(height, 30);
+        HDIB dib;
+        ASSERT_EQ(IG_image_DIB_pntr_get(image, &dib), 0);
+        int wrong = 0;
+        for (std::uint32_t y = 0; y < 30; ++y)
+            for (std::uint32_t x = 0; x < 20; ++x)
+                wrong += dibPixel(*dib, x, y) == picture(x, y) ? 0 : 1;
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 TEST_F(ImageKitTest, BilevelImagesStayOneBitPerPixel)
 {
     // 2000 x 1500 at 1 bit: 252 bytes a row; as RGBA it would be 12 MB.

@@ -14,13 +14,22 @@ namespace vantor::viewer::testing {
 
 namespace {
 
-// Where stored pixel (x, y) shows in the picture for an orientation (the inverse of what a reader
-// does); only the four unrotated orientations are written.
+// Where stored pixel (x, y) of a w x h stored image shows in the picture, by the TIFF orientation
+// tag: 1-4 keep rows as rows (mirrored left-right for 2 and 3, bottom-up for 3 and 4); 5-8 make
+// stored rows picture columns (row 0 is the left side for 5 and 8, the right for 6 and 7; column 0
+// is the top for 5 and 6, the bottom for 7 and 8).
 void shownAt(std::uint16_t orientation, std::uint32_t x, std::uint32_t y, std::uint32_t w, std::uint32_t h,
              std::uint32_t& px, std::uint32_t& py)
 {
-    px = (orientation == 2 || orientation == 3) ? w - 1 - x : x;
-    py = (orientation == 3 || orientation == 4) ? h - 1 - y : y;
+    switch (orientation) {
+    case 5: px = y, py = x; break;
+    case 6: px = h - 1 - y, py = x; break;
+    case 7: px = h - 1 - y, py = w - 1 - x; break;
+    case 8: px = y, py = w - 1 - x; break;
+    default:
+        px = (orientation == 2 || orientation == 3) ? w - 1 - x : x;
+        py = (orientation == 3 || orientation == 4) ? h - 1 - y : y;
+    }
 }
 
 } // namespace

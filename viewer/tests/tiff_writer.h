@@ -22,6 +22,7 @@ struct TiffSpec {
     std::uint16_t photometric = 0; // bilevel: 0 min-is-white or 1 min-is-black
     bool tiled = false;
     std::uint32_t rowsPerStrip = 16;
+    // With 5-8 the stored image is `width` x `height` and the picture `height` x `width`.
     std::uint16_t orientation = 1;
     std::uint16_t fillOrder = 1;
     bool bigEndian = false;
