@@ -4,6 +4,7 @@
 #include "viewer/message_box.h"
 
 #include "base/error.h"
+#include "base/format.h"
 #include "path/path.h"
 
 #include <cerrno>
@@ -175,7 +176,7 @@ int CDIB::Save(const std::string& fileName) const
         file = nullptr;
     }
     if (!file) {
-        WidWarningBox(formatMessage("WID-DIB-5 %s ", {fileName}));
+        WidWarningBox(formatText("WID-DIB-5 %s ", {fileName}));
         return 4;
     }
     const int written = WriteDIB(m_bitmap, file);
@@ -192,7 +193,7 @@ HDIB CDIB::ReadDIBFile(const std::string& fileName)
         fd = -1;
     }
     if (fd < 0) {
-        WidWarningBox(formatMessage("WID-DIB-7 %s ", {fileName}));
+        WidWarningBox(formatText("WID-DIB-7 %s ", {fileName}));
         return nullptr;
     }
     FdCloser closer(fd);
@@ -200,7 +201,7 @@ HDIB CDIB::ReadDIBFile(const std::string& fileName)
     BYTE fileHeader[kFileHeaderSize];
     const long long got = readFully(fd, fileHeader, sizeof fileHeader);
     if (got < 0) {
-        WidWarningBox(formatMessage("WID-DIB-9 %s", {fileName}));
+        WidWarningBox(formatText("WID-DIB-9 %s", {fileName}));
         return nullptr;
     }
     if (got < static_cast<long long>(kFileHeaderSize))
@@ -219,7 +220,7 @@ HDIB CDIB::ReadDIBFile(const std::string& fileName)
     const std::size_t wanted = std::size_t(st.st_size) - kFileHeaderSize;
     const long long read = readFully(fd, block->data(), wanted);
     if (read < 0) {
-        WidWarningBox(formatMessage("WID-DIB-9 %s", {fileName}));
+        WidWarningBox(formatText("WID-DIB-9 %s", {fileName}));
         return nullptr;
     }
     if (std::size_t(read) != wanted)

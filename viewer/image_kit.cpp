@@ -4,6 +4,7 @@
 #include "viewer/message_box.h"
 
 #include "base/error.h"
+#include "base/format.h"
 #include "messages/messages.h"
 #include "path/path.h"
 
@@ -506,13 +507,13 @@ int ImageKitLoadFile(const std::string& path, HIGEAR* image)
         return kKitMissing;
     const int result = IG_load_file(path.c_str(), image);
     if (result == kKitUnsupportedCompression) {
-        messages::messageBox(formatMessage("File %s\ncontains an unsupported file compression type (LZH) and as a result "
+        messages::messageBox(formatText("File %s\ncontains an unsupported file compression type (LZH) and as a result "
                                   "cannot be loaded.",
                                   {path}));
     } else if (result != 0) {
-        messages::messageBox(formatMessage("File %s\n cannot be found or loaded.  Please check that this file exists and "
+        messages::messageBox(formatText("File %s\n cannot be found or loaded.  Please check that this file exists and "
                                   "its file type is supported by this product.\nAccusoft error code = %d.",
-                                  {path, std::to_string(result)}));
+                                  {path, result}));
     }
     return result;
 }

@@ -3,18 +3,11 @@
 // process's message service, so tests and headless runs record them instead of blocking.
 #pragma once
 
-#include <initializer_list>
 #include <string>
-#include <string_view>
 
 namespace vantor::viewer {
 
 void WidErrorBox(const std::string& text);
 void WidWarningBox(const std::string& text);
-
-// The message text with its "%s" and "%d" fields replaced, in order, by `arguments` (already
-// rendered as text). The format is always one of ours, never outside text: a file name may hold
-// "%", and it is only ever an argument.
-std::string formatMessage(std::string_view format, std::initializer_list<std::string> arguments);
 
 } // namespace vantor::viewer
