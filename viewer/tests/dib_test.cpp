@@ -95,6 +95,16 @@ TEST_F(DibTest, PaletteTakesTheColoursOfEitherTableKind)
     }
 }
 
+// The catalogue passes paths from its data: drive letters and any case, as on Windows.
+TEST_F(DibTest, ReadsWindowsPathsFromData)
+{
+    vantor::testing::writeFile(vantor::testing::prefix() / "drive_c" / "Pics" / "part.bmp",
+                               bmpFile(infoHeader(5, 4, 24) + std::string(4 * 16, '\0')));
+    const HDIB block = CDIB::ReadDIBFile("C:\\PICS\\PART.BMP");
+    ASSERT_TRUE(block);
+    EXPECT_EQ(CDIB::DIBWidth(*block), 5);
+}
+
 TEST_F(DibTest, RefusesFilesThatAreNoBitmap)
 {
     // "BA" instead of "BM".

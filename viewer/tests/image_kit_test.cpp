@@ -267,6 +267,18 @@ TEST_F(ImageKitTest, LoadFileReportsFailuresWithTheTwoTexts)
                     "by this product.\nAccusoft error code = -2.");
 }
 
+TEST_F(ImageKitTest, LoadFileTakesWindowsPathsFromData)
+{
+    vantor::testing::writeFile(vantor::testing::prefix() / "drive_c" / "Pics" / "page.tif",
+                               testing::writeTiff({16, 8, 1, COMPRESSION_NONE, 0, false, 8, 1, 1, false, testing::checker}));
+    HIGEAR image = 0;
+    ASSERT_EQ(ImageKitLoadFile("C:\\PICS\\PAGE.TIF", &image), 0);
+    m_images.push_back(image);
+    long width = 0;
+    IG_image_dimensions_get(image, &width, nullptr, nullptr);
+    EXPECT_EQ(width, 16);
+}
+
 TEST_F(ImageKitTest, AMissingKitGivesMinusOneEverywhereAndNoBox)
 {
     const std::string good = testing::writeTiff({8, 8, 1, COMPRESSION_NONE, 0, false, 8, 1, 1, false, testing::checker});
