@@ -233,6 +233,11 @@ ImportResult EquivalentsImport::ImportEquivalents(std::string_view product, CNum
     if (log)
         newNumbers.write("The following part numbers have been updated:\n");
     m_sink.appendStatus("Importing Equivalents from " + std::string(inputName) + "..\r\n");
+    m_sink.importStarted();
+    struct EndNotice {
+        StatusSink& sink;
+        ~EndNotice() { sink.importEnded(); }
+    } endNotice{m_sink};
 
     int lines = 0;
     int updates = 0;

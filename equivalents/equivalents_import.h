@@ -28,6 +28,10 @@ public:
     // After each line is counted: a window dispatches its pending events here, so that a cancel
     // can be asked for.
     virtual void lineProcessed(int /*lineCount*/) {}
+    // Around the merge of one import (after "Importing Equivalents from"; at its end, whatever the
+    // outcome): a window offers "Cancel" in between and "Close" after.
+    virtual void importStarted() {}
+    virtual void importEnded() {}
 };
 
 enum class ImportResult {

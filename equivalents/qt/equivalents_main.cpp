@@ -1,0 +1,16 @@
+// EQUIVALENTS.EXE: the dealer utility that imports equivalent part numbers into the catalogue
+// database of one or both editions.
+#include "equivalents_dialog.h"
+
+#include "qtui/message_service.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    vantor::qtui::installQtMessageService();
+    equivalents::CEquivalentsDlg dialog;
+    dialog.exec();
+    return 0;
+}
