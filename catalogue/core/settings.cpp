@@ -150,7 +150,15 @@ bool CheckAdminPassword(std::string& stored)
 
 bool RegisterControlFile(const std::filesystem::path& file)
 {
-    process::Command command(appDir() / "regsvr32", {"/s", file.string()});
+    return RegisterControlFile(file, executablePath().parent_path());
+}
+
+bool RegisterControlFile(const std::filesystem::path& file, const std::filesystem::path& programFolder)
+{
+    const std::string text = file.string();
+    const bool bare = text.find_first_of("/\\") == std::string::npos && !(text.size() >= 2 && text[1] == ':');
+    const std::filesystem::path control = bare ? programFolder / file : file;
+    process::Command command(programFolder / "regsvr32", {"/s", control.string()});
     const auto result = process::runAndWait(command, std::chrono::seconds(60));
     return result.outcome == process::Outcome::Exited && result.exitCode == 0;
 }

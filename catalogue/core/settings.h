@@ -38,9 +38,12 @@ bool StorePassword(std::string_view password);
 // hash, in `stored` and in the settings.
 bool CheckAdminPassword(std::string& stored);
 
-// Registers a control file with the regsvr32 tool beside the program ("/s"); true when it ended
-// with exit code 0 (not started and failed are both false).
+// Registers a control file with the regsvr32 tool beside the running executable ("/s"); true when
+// it ended with exit code 0 (not started and failed are both false). A bare file name
+// ("VIN.OCX") names the control beside the executable, whatever the current folder is; a path is
+// handed on as it is. The second form takes the programs' folder from the caller (tests).
 bool RegisterControlFile(const std::filesystem::path& file);
+bool RegisterControlFile(const std::filesystem::path& file, const std::filesystem::path& programFolder);
 
 // The drive-side choices: text 1366 ("all"), then 1370 and 1371, appended to `choices`.
 void FillDriveChoices(std::vector<std::string>& choices);

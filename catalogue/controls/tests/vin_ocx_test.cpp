@@ -1,6 +1,8 @@
 // VIN.OCX through the real tools: its registration keys (regsvr32, vreg export), and its decoding
 // of the sample's "VIN.MDB" as ocxhost prints it.
 #include "base/atomic_file.h"
+#include "core/settings.h"
+#include "registry/registry.h"
 #include "testing/run_program.h"
 #include "testing/sample_data.h"
 #include "testing/test_prefix.h"
@@ -159,6 +161,21 @@ TEST_F(SampleDecoder, RefusesBadArgumentsWithTheDispatchResults)
                        "call\tGetResult\t0x80020005\t\t\n"
                        "call\tGetItemName\t0x8002000E\t\t\n"
                        "call\tGetResult\t0x8002000A\t\t\n");
+}
+
+TEST_F(SampleDecoder, RegisterControlFileRegistersTheControlBesideTheProgramsWhateverTheCurrentFolder)
+{
+    ASSERT_EQ(runProgram(program("regsvr32"), {"/u", "/s", vinOcx()}).exit, 0);
+    const fs::path before = fs::current_path();
+    fs::current_path(m_sample.appDir); // the sample's program folder holds no VIN.OCX
+    const bool registered = kvo::RegisterControlFile("VIN.OCX", vantor::testing::buildDir() / "bin");
+    const bool missing = kvo::RegisterControlFile("NOSUCH.OCX", vantor::testing::buildDir() / "bin");
+    fs::current_path(before);
+    EXPECT_TRUE(registered);
+    EXPECT_FALSE(missing);
+    EXPECT_EQ(vantor::registry::readString(vantor::HKEY_CLASSES_ROOT,
+                                           std::string("CLSID\\") + kVinClassId + "\\InprocServer32", ""),
+              vinOcx());
 }
 
 } // namespace
