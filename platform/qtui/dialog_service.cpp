@@ -4,7 +4,9 @@
 #include "qtui/scripted_dialogs.h"
 #include "qtui/widgets.h"
 
+#include <QDialog>
 #include <QFileDialog>
+#include <QVariant>
 #include <QFontDialog>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
@@ -110,6 +112,20 @@ std::optional<std::string> QtDialogService::prompt(const messages::PromptRequest
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.text();
+}
+
+std::optional<std::string> QtDialogService::runDialog(QDialog& dialog, std::string_view)
+{
+    dialog.setProperty("vantorAnswer", QVariant());
+    if (dialog.exec() != QDialog::Accepted || !dialog.property("vantorAnswer").isValid())
+        return std::nullopt;
+    return dialog.property("vantorAnswer").toString().toStdString();
+}
+
+void answerDialog(QDialog& dialog, const std::string& answer)
+{
+    dialog.setProperty("vantorAnswer", QString::fromStdString(answer));
+    dialog.accept();
 }
 
 namespace {

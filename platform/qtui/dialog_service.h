@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+class QDialog;
 class QPrinter;
 class QString;
 
@@ -61,6 +62,10 @@ public:
     virtual void preview(QPrinter& printer, const std::function<void(QPrinter&)>& render) = 0;
     // A one-line prompt (masked or plain); std::nullopt when cancelled.
     virtual std::optional<std::string> prompt(const messages::PromptRequest& request) = 0;
+    // A modal window of the program's own whose buttons end it with an answer (a form with Print
+    // and Close): shows it and returns the answer, std::nullopt when it was closed without one.
+    // The dialog ends with an answer by answerDialog(). `kind` names it to scripts ("form").
+    virtual std::optional<std::string> runDialog(QDialog& dialog, std::string_view kind) = 0;
     // True for a service that shows real windows; VANTOR_DIALOGS then overrides it.
     virtual bool interactive() const { return false; }
 };
@@ -74,8 +79,12 @@ public:
     bool printSetup(QPrinter& printer) override;
     void preview(QPrinter& printer, const std::function<void(QPrinter&)>& render) override;
     std::optional<std::string> prompt(const messages::PromptRequest& request) override;
+    std::optional<std::string> runDialog(QDialog& dialog, std::string_view kind) override;
     bool interactive() const override { return true; }
 };
+
+// Ends a dialog shown by runDialog with `answer` (a button's slot calls it).
+void answerDialog(QDialog& dialog, const std::string& answer);
 
 // Installs the process-wide service (nullptr: back to the default); returns the previous.
 std::shared_ptr<DialogService> setDialogService(std::shared_ptr<DialogService> service);

@@ -110,6 +110,11 @@ void ScriptedDialogService::preview(QPrinter& printer, const std::function<void(
         {"preview", printer.docName().toStdString(), std::to_string(widget.pageCount()), "", "", "", std::nullopt});
 }
 
+std::optional<std::string> ScriptedDialogService::runDialog(QDialog&, std::string_view kind)
+{
+    return next(kind);
+}
+
 std::optional<std::string> ScriptedDialogService::prompt(const messages::PromptRequest& request)
 {
     auto answer = next("prompt", request.masked);

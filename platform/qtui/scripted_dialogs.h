@@ -2,8 +2,9 @@
 // programs.
 //
 // FILE holds one line per request, in the order the program asks: "kind TAB answer", kinds open,
-// save, font, print and prompt; the answer is a path (open, save), "face,points" (font), OK
-// (print) or a text (prompt); "Cancel" cancels. A request with no line left, or whose line is of
+// save, font, print and prompt, and the kinds of the program's own modal windows ("form"); the
+// answer is a path (open, save), "face,points" (font), OK (print), a text (prompt) or the
+// window's button (form: Print, Close); "Cancel" cancels. A request with no line left, or whose line is of
 // another kind, is cancelled (the latter also reported on stderr). Each request is logged to the
 // message log (messages::writeLogLine) as a line of kind "dialog", the request's kind in the
 // caption field and the answer in the text field; the answer of a masked prompt is logged as
@@ -30,6 +31,7 @@ public:
     bool printSetup(QPrinter& printer) override;
     void preview(QPrinter& printer, const std::function<void(QPrinter&)>& render) override;
     std::optional<std::string> prompt(const messages::PromptRequest& request) override;
+    std::optional<std::string> runDialog(QDialog& dialog, std::string_view kind) override;
 
 private:
     // The answer of the next line for `kind`, or std::nullopt for a cancelled request; logs it.

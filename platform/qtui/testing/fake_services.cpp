@@ -2,6 +2,7 @@
 
 #include "qtui/scripted_dialogs.h"
 
+#include <QDialog>
 #include <QEventLoop>
 #include <QPainter>
 #include <QPrintPreviewWidget>
@@ -94,6 +95,11 @@ void FakeDialogService::preview(QPrinter& printer, const std::function<void(QPri
     widget.updatePreview();
     std::lock_guard lock(m_mutex);
     m_records.push_back({"preview", printer.docName().toStdString(), std::nullopt, widget.pageCount()});
+}
+
+std::optional<std::string> FakeDialogService::runDialog(QDialog& dialog, std::string_view kind)
+{
+    return take(std::string(kind), dialog.windowTitle().toStdString());
 }
 
 std::optional<std::string> FakeDialogService::prompt(const messages::PromptRequest& request)

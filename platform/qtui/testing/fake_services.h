@@ -31,7 +31,7 @@ void waitInNestedLoop(std::chrono::milliseconds delay);
 class FakeDialogService : public DialogService {
 public:
     struct Record {
-        std::string kind;   // open, save, font, print, preview, prompt
+        std::string kind;   // open, save, font, print, preview, prompt, or a runDialog kind
         std::string detail; // the file request's title and filter, the font's "face,points", the prompt's label
         std::optional<std::string> answer;
         int previewPages = 0;
@@ -51,6 +51,7 @@ public:
     bool printSetup(QPrinter& printer) override;
     void preview(QPrinter& printer, const std::function<void(QPrinter&)>& render) override;
     std::optional<std::string> prompt(const messages::PromptRequest& request) override;
+    std::optional<std::string> runDialog(QDialog& dialog, std::string_view kind) override;
 
 private:
     std::optional<std::string> take(const std::string& kind, std::string detail);

@@ -8,6 +8,7 @@
 #include "base/atomic_file.h"
 #include "testing/test_prefix.h"
 
+#include <QDialog>
 #include <QPainter>
 #include <QPrinter>
 #include <QTimer>
@@ -83,7 +84,8 @@ TEST(ScriptedDialogs, AnswersEachRequestFromItsLineAndLogsIt)
                                        "prompt\ts3cret\n"
                                        "print\tCancel\n"
                                        "font\tno points\n"
-                                       "save\tCancel\n");
+                                       "save\tCancel\n"
+                                       "form\tPrint\n");
     ScriptedDialogService dialogs(script);
     QPrinter printer;
     EXPECT_EQ(dialogs.openFile({"Open", "Pick lists|*.pck||", "", ""}), "/data/list one.pck");
@@ -95,6 +97,8 @@ TEST(ScriptedDialogs, AnswersEachRequestFromItsLineAndLogsIt)
     EXPECT_FALSE(dialogs.printSetup(printer));
     EXPECT_EQ(dialogs.chooseFont({"Arial", 8}), std::nullopt);
     EXPECT_EQ(dialogs.saveFile({"Save", "", "", "pck"}), std::nullopt);
+    QDialog form;
+    EXPECT_EQ(dialogs.runDialog(form, "form"), "Print");
     // The script has run out: cancelled.
     EXPECT_EQ(dialogs.openFile({}), std::nullopt);
 
@@ -108,6 +112,7 @@ TEST(ScriptedDialogs, AnswersEachRequestFromItsLineAndLogsIt)
         "dialog\tprint\tCancel\t\t\tCancel\t",
         "dialog\tfont\tno points\t\t\tOK\t",
         "dialog\tsave\tCancel\t\t\tCancel\t",
+        "dialog\tform\tPrint\t\t\tOK\t",
         "dialog\topen\tCancel\t\t\tCancel\t",
     };
     EXPECT_EQ(logLines(), expected);
