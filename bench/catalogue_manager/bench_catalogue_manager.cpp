@@ -1,18 +1,26 @@
 // The catalogue database manager on the large sample: opening, all sections of one vehicle with
 // the filter on, and all part lines of the 20 largest sections. Each is measured against raw
-// SQLite running the very statements, with the same parameter values, that the manager ran: they
-// are recorded once through SQLite's statement trace and replayed (every row stepped, every column
-// read). The difference is what the record sets, the filter and the assembly cost.
+// SQLite running the very statements, with the same parameter values, that the manager ran, as a
+// careful hand-written program would: they are recorded once (text, bound values, rows stepped)
+// and replayed with one prepared statement per distinct text, reset and rebound per execution,
+// stepped as far as the manager stepped, every column read. The raw rows report project/raw,
+// the ratio of the project's median time to the replay's. The difference is what the record sets,
+// the filter and the assembly cost.
 #include "large_sample.h"
 
 #include "core/catalogue_database.h"
 
+#include "dao/database.h"
 #include "dao/jet_functions.h"
+#include "dao/statement_recording.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -87,57 +95,26 @@ long walkLargestSections(kvo::CCatalogueDatabase& manager)
     return count;
 }
 
-// Statements as SQLite ran them for the manager, parameters filled in.
-std::vector<std::string> g_trace;
-
-int recordStatement(unsigned, void*, void* statement, void*)
-{
-    if (char* sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(statement))) {
-        g_trace.emplace_back(sql);
-        sqlite3_free(sql);
-    }
-    return 0;
-}
-
-// Records the statements `work` runs on an open manager; with includeOpen, also those of the open
-// from the first one after the database file itself is open.
-std::vector<std::string> recordStatements(const std::function<void(kvo::CCatalogueDatabase&)>& work, bool includeOpen)
+// Records what `work` asks of SQLite on an open manager: each execution's statement text, bound
+// values and the rows the manager stepped; with includeOpen, also the open's, from the first
+// statement after the database file itself is open.
+vantor::dao::StatementRecording recordStatements(const std::function<void(kvo::CCatalogueDatabase&)>& work,
+                                                 bool includeOpen)
 {
     kvo::CCatalogueDatabase manager;
-    bool traced = false;
+    std::optional<vantor::dao::StatementRecorder> recorder;
     auto install = [&] {
         sqlite3* handle = manager.GetDatabase() ? manager.GetDatabase()->handle() : nullptr;
-        if (!traced && handle) {
-            sqlite3_trace_v2(handle, SQLITE_TRACE_STMT, recordStatement, nullptr);
-            traced = true;
-        }
+        if (!recorder && handle)
+            recorder.emplace(handle);
     };
-    g_trace.clear();
     manager.OpenCatalogue(bench::largeCatalogue().string(), kEnglish,
                           includeOpen ? kvo::CCatalogueDatabase::ProgressCallback([&](int) { install(); })
                                       : kvo::CCatalogueDatabase::ProgressCallback());
-    if (!includeOpen) {
-        g_trace.clear();
+    if (!includeOpen)
         install();
-    }
     work(manager);
-    return std::move(g_trace);
-}
-
-long replay(sqlite3* db, const std::vector<std::string>& statements)
-{
-    long cells = 0;
-    for (const std::string& sql : statements) {
-        sqlite3_stmt* stmt = nullptr;
-        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
-            continue;
-        const int columns = sqlite3_column_count(stmt);
-        while (sqlite3_step(stmt) == SQLITE_ROW)
-            for (int c = 0; c < columns; ++c)
-                cells += sqlite3_column_bytes(stmt, c) + (sqlite3_column_text(stmt, c) != nullptr);
-        sqlite3_finalize(stmt);
-    }
-    return cells;
+    return recorder ? recorder->take() : vantor::dao::StatementRecording{};
 }
 
 sqlite3* openRaw()
@@ -146,6 +123,34 @@ sqlite3* openRaw()
     sqlite3_open_v2(bench::largeCatalogue().c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
     vantor::dao::registerJetFunctions(db);
     return db;
+}
+
+double millisecondsOf(const std::function<void()>& work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The median of five runs of the project's side, for the ratio in the raw row.
+double projectMilliseconds(const std::function<void()>& work)
+{
+    std::vector<double> times;
+    for (int i = 0; i < 5; ++i)
+        times.push_back(millisecondsOf(work));
+    std::sort(times.begin(), times.end());
+    return times[2];
+}
+
+// The raw side as a careful hand-written SQLite program: one prepared statement per distinct
+// text, reset and rebound for each execution, stepped as far as the manager stepped. Reports the
+// ratio of the project's time to its own.
+void reportRaw(benchmark::State& state, const vantor::dao::StatementRecording& recording, double rawMs,
+               double projectMs)
+{
+    state.counters["statements"] = double(recording.executions.size());
+    state.counters["texts"] = double(recording.texts.size());
+    state.counters["project/raw"] = projectMs / (rawMs / double(state.iterations()));
 }
 
 void BM_ManagerOpen(benchmark::State& state)
@@ -160,13 +165,20 @@ void BM_ManagerOpen(benchmark::State& state)
 
 void BM_RawOpen(benchmark::State& state)
 {
-    const auto statements = recordStatements([](kvo::CCatalogueDatabase&) {}, true);
-    state.counters["statements"] = double(statements.size());
-    for (auto _ : state) {
-        sqlite3* db = openRaw();
-        benchmark::DoNotOptimize(replay(db, statements));
-        sqlite3_close(db);
-    }
+    const auto recording = recordStatements([](kvo::CCatalogueDatabase&) {}, true);
+    const std::string file = bench::largeCatalogue().string();
+    const double projectMs = projectMilliseconds([&] {
+        kvo::CCatalogueDatabase manager;
+        manager.OpenCatalogue(file, kEnglish);
+    });
+    double rawMs = 0;
+    for (auto _ : state)
+        rawMs += millisecondsOf([&] {
+            sqlite3* db = openRaw();
+            benchmark::DoNotOptimize(vantor::dao::replayRecording(db, recording).bytes);
+            sqlite3_close(db);
+        });
+    reportRaw(state, recording, rawMs, projectMs);
 }
 
 void BM_ManagerVehicleSections(benchmark::State& state)
@@ -181,12 +193,16 @@ void BM_ManagerVehicleSections(benchmark::State& state)
 
 void BM_RawVehicleSections(benchmark::State& state)
 {
-    const auto statements = recordStatements([](kvo::CCatalogueDatabase& m) { walkVehicleSections(m); }, false);
-    state.counters["statements"] = double(statements.size());
+    const auto recording = recordStatements([](kvo::CCatalogueDatabase& m) { walkVehicleSections(m); }, false);
+    kvo::CCatalogueDatabase manager;
+    manager.OpenCatalogue(bench::largeCatalogue().string(), kEnglish);
+    const double projectMs = projectMilliseconds([&] { walkVehicleSections(manager); });
     sqlite3* db = openRaw();
+    double rawMs = 0;
     for (auto _ : state)
-        benchmark::DoNotOptimize(replay(db, statements));
+        rawMs += millisecondsOf([&] { benchmark::DoNotOptimize(vantor::dao::replayRecording(db, recording).bytes); });
     sqlite3_close(db);
+    reportRaw(state, recording, rawMs, projectMs);
 }
 
 void BM_ManagerLargestSectionsLines(benchmark::State& state)
@@ -201,12 +217,16 @@ void BM_ManagerLargestSectionsLines(benchmark::State& state)
 
 void BM_RawLargestSectionsLines(benchmark::State& state)
 {
-    const auto statements = recordStatements([](kvo::CCatalogueDatabase& m) { walkLargestSections(m); }, false);
-    state.counters["statements"] = double(statements.size());
+    const auto recording = recordStatements([](kvo::CCatalogueDatabase& m) { walkLargestSections(m); }, false);
+    kvo::CCatalogueDatabase manager;
+    manager.OpenCatalogue(bench::largeCatalogue().string(), kEnglish);
+    const double projectMs = projectMilliseconds([&] { walkLargestSections(manager); });
     sqlite3* db = openRaw();
+    double rawMs = 0;
     for (auto _ : state)
-        benchmark::DoNotOptimize(replay(db, statements));
+        rawMs += millisecondsOf([&] { benchmark::DoNotOptimize(vantor::dao::replayRecording(db, recording).bytes); });
     sqlite3_close(db);
+    reportRaw(state, recording, rawMs, projectMs);
 }
 
 BENCHMARK(BM_ManagerOpen)->Unit(benchmark::kMillisecond);

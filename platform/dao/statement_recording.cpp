@@ -222,8 +222,17 @@ ReplayCounts replayRecording(sqlite3* db, const StatementRecording& recording)
             if (sqlite3_step(stmt) != SQLITE_ROW)
                 break;
             ++stepped;
-            for (int c = 0; c < columns; ++c)
-                counts.bytes += sqlite3_column_bytes(stmt, c) + (sqlite3_column_text(stmt, c) != nullptr);
+            // Each column read as what it holds, as a program that knows its columns would.
+            for (int c = 0; c < columns; ++c) {
+                switch (sqlite3_column_type(stmt, c)) {
+                case SQLITE_INTEGER: counts.bytes += sqlite3_column_int64(stmt, c) != 0; break;
+                case SQLITE_FLOAT: counts.bytes += sqlite3_column_double(stmt, c) != 0.0; break;
+                case SQLITE_NULL: break;
+                default:
+                    counts.bytes += (sqlite3_column_blob(stmt, c) != nullptr) + sqlite3_column_bytes(stmt, c);
+                    break;
+                }
+            }
         } while (stepped < execution.rows);
         counts.rows += stepped;
     }

@@ -55,7 +55,7 @@ struct ReplayCounts {
     long prepares = 0;
     long executions = 0;
     long rows = 0;
-    long long bytes = 0;  // bytes of every column of every row read, so nothing is skipped
+    long long bytes = 0;  // a sum over every column of every row read, so no read is skipped
 };
 
 // Replays a recording on `db`: one prepared statement per distinct text, reset and rebound for
