@@ -1,6 +1,7 @@
 // A private VANTOR_PREFIX for a benchmark that starts its own KAPLO, so that it never meets, or
-// disturbs, a user's own server. The folder goes when the object does, after the server (which
-// ends two seconds after its last client) has left it.
+// disturbs, a user's own server; a VANTOR_PREFIX already set is used as it is (and kept). When
+// the object goes it waits for the server (which ends two seconds after its last client), reaps
+// every process the benchmark started, and removes the folder it made.
 #pragma once
 
 #include <filesystem>
@@ -20,6 +21,7 @@ public:
 
 private:
     std::filesystem::path m_path;
+    bool m_owned = true;
 };
 
 } // namespace bench
