@@ -23,6 +23,19 @@ if(BUILD_TESTING)
   set_tests_properties(vantor.prefixes.no_leftover_processes PROPERTIES FIXTURES_CLEANUP vantor_prefixes)
 endif()
 
+# A test labelled fuzz, long or x11 (a fuzzer's bounded run, a large fixture, a real X server)
+# gets a high COST, so that a parallel CTest starts it first instead of ending on it; a COST given
+# in the test's own properties wins. Sets `out` to the properties to add.
+function(vantor_long_test_cost out)
+  set(cost "")
+  foreach(label fuzz long x11)
+    if(label IN_LIST ARGN)
+      set(cost COST 1000)
+    endif()
+  endforeach()
+  set(${out} ${cost} PARENT_SCOPE)
+endfunction()
+
 # vantor_add_gtest(NAME SOURCES src... [LIBS lib...] [PROPERTIES prop value...])
 # Builds a GoogleTest program linked with the per-test prefix main and registers each case with CTest.
 function(vantor_add_gtest name)
@@ -30,6 +43,7 @@ function(vantor_add_gtest name)
     return()
   endif()
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
+  vantor_long_test_cost(cost ${ARG_PROPERTIES})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE vantor_test_main ${ARG_LIBS})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
@@ -38,7 +52,7 @@ function(vantor_add_gtest name)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES FIXTURES_REQUIRED vantor_prefixes TIMEOUT 300 ${ARG_PROPERTIES})
+    PROPERTIES FIXTURES_REQUIRED vantor_prefixes TIMEOUT 300 ${cost} ${ARG_PROPERTIES})
 endfunction()
 
 # vantor_add_test(NAME COMMAND cmd args... [PROPERTIES ...]): a plain command as a test, with the
@@ -50,6 +64,7 @@ function(vantor_add_test name)
   endif()
   cmake_parse_arguments(ARG "" "" "COMMAND;PROPERTIES" ${ARGN})
   add_test(NAME ${name} COMMAND ${ARG_COMMAND})
+  vantor_long_test_cost(cost ${ARG_PROPERTIES})
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "${VANTOR_TEST_ENV}" FIXTURES_REQUIRED vantor_prefixes
-                       TIMEOUT 300 ${ARG_PROPERTIES})
+                       TIMEOUT 300 ${cost} ${ARG_PROPERTIES})
 endfunction()
