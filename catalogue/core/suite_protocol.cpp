@@ -67,20 +67,7 @@ std::optional<std::string> CKVOValueStoreClient::storedText(const std::string& k
 
 std::optional<std::filesystem::path> CKVOValueStoreClient::CheckServerPath(const std::string& path)
 {
-    const bool native = path.size() > 1 && path[0] == '/' && path[1] != '/';
-    const bool drive = path.size() > 2 && ((path[0] | 0x20) >= 'a' && (path[0] | 0x20) <= 'z') && path[1] == ':' && vantor::isPathSeparator(path[2]);
-    if (!native && !drive)
-        return std::nullopt;
-    std::filesystem::path program;
-    try {
-        program = vantor::nativePath(path);
-    } catch (const vantor::Error&) {
-        return std::nullopt;
-    }
-    struct stat info {};
-    if (::stat(program.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || ::access(program.c_str(), X_OK) != 0)
-        return std::nullopt;
-    return program;
+    return vantor::process::checkProgramPath(path);
 }
 
 bool StartSuiteProgram(const std::filesystem::path& program)

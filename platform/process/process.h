@@ -86,6 +86,13 @@ RunResult runAndWait(const Command& command, std::chrono::milliseconds bound,
 // at the first blank outside quotes and backslashes are taken as they are.
 std::vector<std::string> splitWindowsCommandLine(std::string_view commandLine);
 
+// A program path from data (a registry value, a store value) checked before anything starts it:
+// absolute in Windows form under a drive ("C:\TOVI\KVO.EXE") or native ("/opt/..."), mapped
+// through vantor::nativePath, naming an existing regular file that this user may execute. The
+// native path, or nothing for a relative, drive-relative or UNC path, one above its drive, a
+// folder, a missing file or one that is not executable.
+std::optional<std::filesystem::path> checkProgramPath(std::string_view path);
+
 // A named mutex held for the life of the process: an flock'd file in the runtime folder. The kernel
 // releases it when the holder ends in any way, so a crash leaves no stale lock. The file is opened
 // close-on-exec: programs that the holder starts do not hold it.
