@@ -148,7 +148,7 @@ std::string legacyCodePage(const std::string& localeName)
         return "CP932";
     if (language == "zh")
         return lower.rfind("zh_tw", 0) == 0 || lower.rfind("zh_hk", 0) == 0 || lower.rfind("zh_mo", 0) == 0
-                   ? "CP950"
+                   ? "BIG5-HKSCS"
                    : "CP936";
     if (language == "ko")
         return "CP949";
@@ -217,14 +217,20 @@ std::string ConvToUnicode(const std::string& text, const std::string& codePage)
 
 int CheckDoubleByte(const std::string& codePage)
 {
-    const std::string text = StrConvFromBytes(std::string{static_cast<char>(130), static_cast<char>(233)}, codePage);
-    std::size_t characters = 0;
-    for (std::size_t pos = 0; pos < text.size(); ++characters) {
-        char32_t cp = 0;
-        const std::size_t length = vantor::decodeUtf8At(text, pos, cp);
-        pos += length == 0 ? 1 : length;
-    }
-    return characters == 2 ? 0 : 1;
+    // Byte 130 opens a two-byte character exactly when, alone, it is an incomplete one; so 130 and
+    // 233 make one character even where the pair has no mapping of its own.
+    iconv_t cd = iconv_open("UTF-8", codePage.c_str());
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return 0;
+    char input[] = {static_cast<char>(130)};
+    char* in = input;
+    std::size_t inLeft = 1;
+    char output[16];
+    char* out = output;
+    std::size_t outLeft = sizeof output;
+    const bool incomplete = iconv(cd, &in, &inLeft, &out, &outLeft) == static_cast<std::size_t>(-1) && errno == EINVAL;
+    iconv_close(cd);
+    return incomplete ? 1 : 0;
 }
 
 std::optional<double> numberOf(const std::string& text)

@@ -55,7 +55,8 @@ void removeTree(const std::string& name);
 } // namespace settings
 
 // The legacy ("ANSI") code page of a locale name such as "ja_JP.UTF-8": CP932 for Japanese, CP936
-// for simplified Chinese, CP950 for traditional Chinese, CP949 for Korean, CP874 for Thai, CP1251 for
+// for simplified Chinese, Big5-HKSCS for traditional Chinese (glibc's CP950 lacks the
+// lead bytes 0x81 to 0xA0 of Windows' code page 950), CP949 for Korean, CP874 for Thai, CP1251 for
 // Russian, Ukrainian, Belarusian, Bulgarian and Serbian, CP1250 for central European languages,
 // CP1252 otherwise.
 std::string legacyCodePage(const std::string& localeName);
