@@ -1,0 +1,153 @@
+// WEXOBAR.EXE: the suite toolbar. Its window is an empty top-level window until the strip of
+// buttons is drawn in it; everything else of the toolbar runs here.
+#include "qt_scheduler.h"
+#include "wexobar_host.h"
+#include "x11_windows.h"
+
+#include "core/kaplo_store.h"
+#include "core/toolbar.h"
+
+#include "base/error.h"
+#include "base/prefix.h"
+#include "base/text.h"
+#include "com/qt/qt_event_pump.h"
+#include "path/path.h"
+#include "process/process.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QSocketNotifier>
+#include <QWidget>
+
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace {
+
+// The toolbar's window; a close that the toolbar refuses (a switch is waiting) is ignored.
+class ToolbarWindow final : public QWidget {
+public:
+    ToolbarWindow() : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+    {
+        setWindowTitle("Wexo");
+        resize(64, 40);
+    }
+    wexo::Toolbar* toolbar = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* event) override
+    {
+        if (toolbar && !toolbar->ended() && !toolbar->requestClose(false))
+            event->ignore();
+        else
+            event->accept();
+    }
+};
+
+// The folder of "WexoBar.INI" and "LOGBOOK.TXT": the program folder, or a folder of the user's
+// prefix when the program folder cannot be written.
+std::filesystem::path dataFolder()
+{
+    const std::filesystem::path program = vantor::appDir();
+    if (::access(program.c_str(), W_OK) == 0)
+        return program;
+    const std::filesystem::path own = vantor::prefixDir() / "WexoBar";
+    std::error_code ignored;
+    std::filesystem::create_directories(own, ignored);
+    return own;
+}
+
+// SIGTERM asks the window to close, as a user's close does: refused while a switch waits.
+void closeOnTerminate(ToolbarWindow& window)
+{
+    static int fds[2] = {-1, -1};
+    if (::pipe(fds) != 0)
+        return;
+    std::signal(SIGTERM, [](int) { [[maybe_unused]] const auto written = ::write(fds[1], "t", 1); });
+    auto* notifier = new QSocketNotifier(fds[0], QSocketNotifier::Read, &window);
+    QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window] {
+        char byte;
+        [[maybe_unused]] const auto got = ::read(fds[0], &byte, 1);
+        window.close();
+    });
+}
+
+std::optional<int> takeRestartCount()
+{
+    const char* value = std::getenv(wexo::kRestartCountVariable);
+    std::optional<int> count;
+    if (value && *value)
+        count = std::atoi(value);
+    // Programs the toolbar starts must not take it for themselves.
+    ::unsetenv(wexo::kRestartCountVariable);
+    return count;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string commandLine;
+    for (int i = 1; i < argc; ++i)
+        commandLine += (i > 1 ? " " : "") + std::string(argv[i]);
+    // The installer registers every program it copies; the toolbar has nothing to register.
+    if (vantor::iequalsAscii(commandLine, "/RegServer") || vantor::iequalsAscii(commandLine, "-RegServer") ||
+        vantor::iequalsAscii(commandLine, "/UnregServer") || vantor::iequalsAscii(commandLine, "-UnregServer"))
+        return 0;
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+
+    try {
+        const std::optional<int> restartCount = takeRestartCount();
+        QApplication app(argc, argv);
+        app.setQuitOnLastWindowClosed(false);
+
+        ToolbarWindow window;
+        // The window's id is fixed before it is published.
+        window.winId();
+        wexo::QtScheduler scheduler;
+        wexo::X11WindowOps windows(window);
+        wexo::WexobarHost host(window);
+
+        const std::filesystem::path folder = dataFolder();
+        wexo::ToolbarConfig config;
+        config.iniPath = (folder / "WexoBar.INI").string();
+        config.logBook = folder / "LOGBOOK.TXT";
+        config.appPath = vantor::windowsPath(vantor::executablePath());
+        config.commandLine = commandLine;
+        config.restartCount = restartCount;
+        config.codePage = wexo::systemCodePage();
+
+        wexo::StoreFactory stores = [](wexo::StoreEvents& events) -> std::unique_ptr<wexo::ToolbarStore> {
+            auto store = wexo::KaploStore::create(events);
+            if (!store)
+                return nullptr;
+            if (auto session = store->session())
+                store->attach(std::make_shared<vantor::com::QtEventPump>(session));
+            return store;
+        };
+        wexo::Toolbar toolbar(config, scheduler, windows, host, stores);
+        window.toolbar = &toolbar;
+        host.setToolbar(&toolbar);
+        closeOnTerminate(window);
+
+        std::optional<vantor::process::InstanceLock> lock;
+        const bool started = toolbar.start([&] {
+            lock = vantor::process::InstanceLock::tryAcquire("WexoBar");
+            return !lock.has_value();
+        });
+        if (!started && toolbar.ended())
+            return 0;
+        return app.exec();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "WEXOBAR.EXE: %s\n", error.what());
+        return 1;
+    }
+}
