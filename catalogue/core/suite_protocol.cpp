@@ -5,6 +5,7 @@
 #include "pick_list.h"
 
 #include "base/error.h"
+#include "base/prefix.h"
 #include "path/path.h"
 #include "process/process.h"
 
@@ -144,17 +145,20 @@ void CKVOValueStoreClient::RegisterClient()
     if (hideTakenOver)
         PutAppString(GetShort("HolvaneHide") != 0 ? "True" : "False", "Action", "Hide");
 
-    const std::string folder = m_host->GetAppDirectory();
+    // Paths in the store are in Windows form when the folder lies under a drive, as the installer
+    // writes them; the program path names the file the toolbar starts.
+    const std::string folder = vantor::windowsPath(m_host->GetAppDirectory());
     PutAppLong(m_host->GetMainHwnd(), "About", "Hwnd");
     if (m_appKey == "KVO")
-        PutAppString(folder + "/kvoicon.ico", "About", "IconPath");
+        PutAppString(folder + "\\kvoicon.ico", "About", "IconPath");
     else if (m_appKey == "YRN")
-        PutAppString(folder + "/yrnicon.ico", "About", "IconPath");
+        PutAppString(folder + "\\yrnicon.ico", "About", "IconPath");
     PutAppString(m_host->GetResourceString(12), "About", "Copyright");
     std::string version = m_host->GetRegistryVersion();
     std::erase_if(version, [](char c) { return c == '\r' || c == '\n'; });
     PutAppString(version, "About", "Version");
-    PutAppString(folder + "/" + m_host->GetAppName(), "About", "AppPath");
+    PutAppString(vantor::windowsPath(vantor::executablePath().parent_path()) + "\\" + m_host->GetAppName() + ".exe",
+                 "About", "AppPath");
     PutAppBool(true, "About", "Persistent");
     PutAppString("App", "About", "IsServer");
     PutAppString(first ? "1" : "2", "About", "ToolBarOrder");

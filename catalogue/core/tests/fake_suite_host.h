@@ -4,10 +4,19 @@
 
 #include "core/suite_host.h"
 
+#include "base/prefix.h"
+#include "path/path.h"
+
 #include <string>
 #include <vector>
 
 namespace kvo::testing {
+
+// The program path the catalogue publishes when it runs as `name` from the folder of this test.
+inline std::string ownProgram(const std::string& name)
+{
+    return vantor::windowsPath(vantor::executablePath().parent_path()) + "\\" + name + ".exe";
+}
 
 struct FakeSuiteHost : ISuiteHost {
     bool firstEdition = true;

@@ -36,10 +36,10 @@ std::vector<std::string> aboutKeysCreated()
 {
     return {
         "KVO/About/Hwnd\tint\t4242\tcreated",
-        "KVO/About/IconPath\tstring\t/opt/vantor/kvoicon.ico\tcreated",
+        "KVO/About/IconPath\tstring\t/opt/vantor\\kvoicon.ico\tcreated",
         "KVO/About/Copyright\tstring\tS12\tcreated",
         "KVO/About/Version\tstring\t5.1\tcreated",
-        "KVO/About/AppPath\tstring\t/opt/vantor/KVO\tcreated",
+        "KVO/About/AppPath\tstring\t" + ownProgram("KVO") + "\tcreated",
         "KVO/About/Persistent\tboolean\tTrue\tcreated",
         "KVO/About/IsServer\tstring\tApp\tcreated",
         "KVO/About/ToolBarOrder\tstring\t1\tcreated",

@@ -39,10 +39,10 @@ TEST_F(SuiteFixture, RegistrationOnAnEmptyStoreWritesTheKeysInOrder)
     const std::vector<std::string> expected = {
         "put KVO/About/Running=False",
         "put KVO/About/Hwnd=4242",
-        "put KVO/About/IconPath=/opt/vantor/kvoicon.ico",
+        "put KVO/About/IconPath=/opt/vantor\\kvoicon.ico",
         "put KVO/About/Copyright=S12",
         "put KVO/About/Version=5.1",
-        "put KVO/About/AppPath=/opt/vantor/KVO",
+        "put KVO/About/AppPath=" + testing::ownProgram("KVO"),
         "put KVO/About/Persistent=True",
         "put KVO/About/IsServer=App",
         "put KVO/About/ToolBarOrder=1",
@@ -100,7 +100,7 @@ TEST_F(SuiteFixture, RegistrationTakesOverTheStateOthersLeft)
     EXPECT_EQ(store->values.count("Wexo/Action/AppInFocus"), 0u);
     EXPECT_EQ(store->text("QEL/Action/Hide"), "True");
     EXPECT_EQ(store->text("YRN/About/ToolBarOrder"), "2");
-    EXPECT_EQ(store->text("YRN/About/IconPath"), "/opt/vantor/yrnicon.ico");
+    EXPECT_EQ(store->text("YRN/About/IconPath"), "/opt/vantor\\yrnicon.ico");
     EXPECT_EQ(store->text("YRN/About/ToolTipText"), "S32802");
 }
 
