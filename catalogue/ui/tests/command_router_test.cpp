@@ -5,6 +5,7 @@
 #include "ui_test_app.h"
 
 #include "qtui/pump.h"
+#include "testing/test_prefix.h"
 
 #include <QAction>
 #include <QEventLoop>
@@ -229,6 +230,23 @@ TEST(RouterToolbar, ButtonsTakeTheStripsCellsInOrderPastSeparators)
     }
     // Every button is disabled while nobody handles it.
     EXPECT_FALSE(router.action(32775)->isEnabled());
+}
+
+TEST(RouterToolbar, AStripThatIsNotAPictureLeavesTheButtonsWithoutPictures)
+{
+    const auto folder = vantor::testing::prefix() / "app";
+    vantor::testing::writeFile(folder / "toolbar.png", "GIF89a not really");
+    const auto bundle = std::make_shared<const vantor::resources::Bundle>(vantor::resources::Bundle::parse(
+        R"({"format": 1, "toolbars": {"128": {"image": "toolbar.png", "buttons": [32775, 0, 32776]}},
+            "commandPrompts": {"32775": "Filter\nFilter"}})",
+        folder / "KVO_ENG.json"));
+    CommandRouter router;
+    QToolBar toolbar;
+    router.fillToolBar(&toolbar, *bundle, 128);
+    ASSERT_EQ(toolbar.actions().size(), 3);
+    EXPECT_TRUE(router.action(32775)->icon().isNull());
+    EXPECT_EQ(router.action(32775)->data().toInt(), 32775);
+    EXPECT_TRUE(router.action(32776));
 }
 
 } // namespace

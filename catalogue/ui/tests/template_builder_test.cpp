@@ -1,6 +1,7 @@
 // Dialog templates become widgets at the rectangles Windows would give them, in tab order, with
 // their radio groups and the widgets pages put in themselves.
 #include "ui/builtin_templates.h"
+#include "ui/program_icons.h"
 #include "ui/template_builder.h"
 #include "ui_test_app.h"
 
@@ -234,6 +235,16 @@ TEST(TemplateBuilder, StylesGiveTheWidgetsTheirWindowsBehaviour)
     EXPECT_FALSE(isKnownControlClass("NoSuchClass"));
     EXPECT_TRUE(isKnownControlClass("systreeview32"));
     EXPECT_EQ(controls.item(8), nullptr);
+}
+
+TEST(ProgramIcons, TheNotesAndAllLinesIconsAreTheProgramsOwn)
+{
+    for (int id : {kNotesIcon, kAllLinesIcon}) {
+        const QIcon icon = programIcon(id);
+        ASSERT_FALSE(icon.isNull()) << id;
+        EXPECT_FALSE(icon.pixmap(16, 16).isNull()) << id;
+    }
+    EXPECT_TRUE(programIcon(425).isNull()); // a bundle's icon, not the program's
 }
 
 } // namespace

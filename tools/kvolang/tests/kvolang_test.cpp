@@ -10,36 +10,19 @@
 
 #include <QFont>
 #include <QImage>
-#include <array>
-#include <cstdio>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-#include <sys/wait.h>
 
 namespace fs = std::filesystem;
 using nlohmann::json;
 
 namespace {
 
-struct Result {
-    int status = -1;
-    std::string out;
-};
+using Result = vantor::testing::ProgramResult;
 
 Result kvolang(const std::string& arguments)
 {
-    const std::string command = "'" + vantor::testing::program("kvolang").string() + "' " + arguments + " 2>&1";
-    Result result;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe)
-        return result;
-    std::array<char, 4096> buffer{};
-    std::size_t n = 0;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-        result.out.append(buffer.data(), n);
-    const int status = ::pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
+    return vantor::testing::runProgram("kvolang", arguments, true);
 }
 
 std::string quoted(const fs::path& file)

@@ -1,34 +1,17 @@
 #include "testing/sample_data.h"
 #include "testing/test_prefix.h"
 
-#include <array>
-#include <cstdio>
 #include <gtest/gtest.h>
 #include <string>
-#include <sys/wait.h>
 
 namespace {
 
-struct Result {
-    int status = -1;
-    std::string out;
-};
+using Result = vantor::testing::ProgramResult;
 
 // Runs kvoquery with the given arguments (fixed words of the test, quoted for the shell).
 Result kvoquery(const std::string& arguments)
 {
-    const std::string command = "'" + vantor::testing::program("kvoquery").string() + "' " + arguments + " 2>/dev/null";
-    Result result;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe)
-        return result;
-    std::array<char, 4096> buffer{};
-    std::size_t n = 0;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-        result.out.append(buffer.data(), n);
-    const int status = ::pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
+    return vantor::testing::runProgram("kvoquery", arguments);
 }
 
 TEST(KvoqueryTest, ListsTheSampleModelsAndGroupsInTheirLanguage)
