@@ -116,6 +116,9 @@ public:
     Point getWindowOrg() const { return m_state.mapping.windowOrg(); }
     Point getViewportOrg() const { return m_state.mapping.viewportOrg(); }
     const Mapping& mapping() const { return m_state.mapping; }
+    // The device the fixed mapping modes measure in (the context's own unless a metafile player sets
+    // the metafile's reference device); part of the saved state.
+    void setMappingDevice(const DeviceMetrics& device) { m_state.mapping.setDevice(device); }
 
     Point lpToDp(Point p) const;
     Point dpToLp(Point p) const;
@@ -204,8 +207,10 @@ public:
     // --- edges, icons, images ---
     // DrawEdge with the classic system colours; BF_ADJUST shrinks rect by the edges drawn.
     bool drawEdge(Rect& rect, unsigned edge, unsigned flags);
-    // StretchBlt/StretchDIBits with SRCCOPY: `source` (image pixels) into `dest` (logical), not smoothed.
-    bool stretchBlt(const Rect& dest, const QImage& image, const QRect& source);
+    // StretchBlt/StretchDIBits: `source` (image pixels) into `dest` (logical), not smoothed. SRCCOPY;
+    // SRCAND, SRCPAINT and SRCINVERT combine with the destination on image targets (the masks of
+    // transparent bitmaps) and copy elsewhere.
+    bool stretchBlt(const Rect& dest, const QImage& image, const QRect& source, std::uint32_t rop = SRCCOPY);
     bool drawImage(int x, int y, const QImage& image);
     // DrawIcon of the system error icon (32 x 32 device pixels at the logical point).
     bool drawErrorIcon(int x, int y);
@@ -218,6 +223,7 @@ public:
     std::optional<QRegion> clipRegion() const { return m_state.clip; }
     Rect getClipBox() const; // logical
     void setMetaRegion(std::optional<QRegion> region);
+    std::optional<QRegion> metaRegion() const { return m_metaRegion; }
 
     // --- paths ---
     bool beginPath();

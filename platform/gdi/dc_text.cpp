@@ -3,6 +3,7 @@
 #include "gdi/sys_colors.h"
 
 #include <QFontMetricsF>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QRegularExpression>
 
@@ -316,7 +317,7 @@ bool Dc::drawEdge(Rect& rect, unsigned edge, unsigned flags)
 
 // ---------------------------------------------------------------- images
 
-bool Dc::stretchBlt(const Rect& dest, const QImage& image, const QRect& source)
+bool Dc::stretchBlt(const Rect& dest, const QImage& image, const QRect& source, std::uint32_t rop)
 {
     if (image.isNull() || source.isEmpty())
         return false;
@@ -335,6 +336,14 @@ bool Dc::stretchBlt(const Rect& dest, const QImage& image, const QRect& source)
         part = part.mirrored(mirrorX, mirrorY);
     m_painter->save();
     m_painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
+    if (m_painter->paintEngine() && m_painter->paintEngine()->type() == QPaintEngine::Raster) {
+        if (rop == SRCAND)
+            m_painter->setCompositionMode(QPainter::RasterOp_SourceAndDestination);
+        else if (rop == SRCPAINT)
+            m_painter->setCompositionMode(QPainter::RasterOp_SourceOrDestination);
+        else if (rop == SRCINVERT)
+            m_painter->setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    }
     m_painter->drawImage(target, part);
     m_painter->restore();
     m_clipDirty = true;

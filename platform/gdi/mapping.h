@@ -45,6 +45,9 @@ public:
     QTransform transform() const;
 
     const DeviceMetrics& device() const { return m_device; }
+    // The device whose millimetres the fixed modes and the isotropic adjustment use (a metafile player
+    // sets the metafile's reference device).
+    void setDevice(const DeviceMetrics& device) { m_device = device; }
 
 private:
     void fixIsotropic();

@@ -1,17 +1,22 @@
 // lumenview: shows, describes or renders the picture sources the viewer reads itself (bitmap files,
-// TIFF images through the imaging kit, compiled modules' headers), and traces the extraction of a
-// zipped image.
+// TIFF images through the imaging kit, enhanced and Windows metafiles, compiled modules' headers),
+// and traces the extraction of a zipped image.
 //
-//   lumenview FILE                  shows the picture in a window
-//   lumenview --info FILE           prints what the file holds
-//   lumenview -o OUT.png FILE       paints the picture into a PNG
-//   lumenview --extract PATH        finds PATH's archive, prints each archive and member tried,
-//                                   extracts the member into the private folder and deletes it again
+//   lumenview FILE                        shows the picture in a window
+//   lumenview --info FILE                 prints what the file holds
+//   lumenview [--size WxH] -o OUT.png FILE  paints the picture into a PNG (a metafile fitted into
+//                                         W x H, by default its own pixel size)
+//   lumenview --extract PATH              finds PATH's archive, prints each archive and member tried,
+//                                         extracts the member into the private folder and deletes it
+//
+// Options and the file may come in any order.
 #include "viewer/archive_extract.h"
 #include "viewer/dib.h"
 #include "viewer/dib_image.h"
 #include "viewer/image_kit.h"
 #include "viewer/module_file.h"
+
+#include "metafile_commands.h"
 
 #include "base/text.h"
 #include "gdi/dc.h"
@@ -34,7 +39,7 @@ namespace {
 
 int usage()
 {
-    std::cerr << "usage: lumenview [--info | -o OUT.png] FILE\n"
+    std::cerr << "usage: lumenview [--info | [--size WxH] -o OUT.png] FILE\n"
                  "       lumenview --extract PATH\n";
     return 2;
 }
@@ -129,45 +134,91 @@ int extract(const std::string& path)
     return 0;
 }
 
+
+struct Options {
+    bool info = false;
+    std::optional<std::string> extract;
+    std::optional<std::string> out;
+    int width = 0, height = 0;
+    std::optional<std::string> file;
+};
+
+std::optional<Options> parse(const std::vector<std::string>& args)
+{
+    Options o;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        const bool hasValue = i + 1 < args.size();
+        if (a == "--info") {
+            o.info = true;
+        } else if (a == "--extract" && hasValue) {
+            o.extract = args[++i];
+        } else if (a == "-o" && hasValue) {
+            o.out = args[++i];
+        } else if (a == "--size" && hasValue) {
+            if (std::sscanf(args[++i].c_str(), "%dx%d", &o.width, &o.height) != 2 || o.width <= 0 || o.height <= 0
+                || o.width > 16384 || o.height > 16384)
+                return std::nullopt;
+        } else if (!a.starts_with("-") && !o.file) {
+            o.file = a;
+        } else {
+            return std::nullopt;
+        }
+    }
+    const int modes = int(o.info) + int(o.extract.has_value()) + int(o.out.has_value());
+    if (modes > 1 || (o.extract ? o.file.has_value() : !o.file))
+        return std::nullopt;
+    return o;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     try {
-        const std::vector<std::string> args(argv + 1, argv + argc);
-        if (args.size() == 2 && args[0] == "--extract")
-            return extract(args[1]);
+        const auto options = parse(std::vector<std::string>(argv + 1, argv + argc));
+        if (!options)
+            return usage();
+        if (options->extract)
+            return extract(*options->extract);
+        const std::string& file = *options->file;
         // Describing and rendering need no display.
-        if ((args.size() == 2 && args[0] == "--info") || (args.size() == 3 && args[0] == "-o"))
-            if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-                qputenv("QT_QPA_PLATFORM", "offscreen");
-        if (args.size() == 2 && args[0] == "--info") {
+        if ((options->info || options->out) && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        if (options->info) {
             QGuiApplication app(argc, argv);
-            return info(args[1]);
+            return lumenview::isMetafileName(file) ? lumenview::metafileInfo(file) : info(file);
         }
-        if (args.size() == 3 && args[0] == "-o") {
+        if (options->out) {
             QGuiApplication app(argc, argv);
-            const auto picture = readPicture(args[2]);
+            if (lumenview::isMetafileName(file))
+                return lumenview::renderMetafile(file, *options->out, options->width, options->height);
+            const auto picture = readPicture(file);
             if (!picture)
                 return 1;
             const QImage image = render(*picture);
-            if (image.isNull() || !image.save(QString::fromStdString(args[1]), "PNG")) {
-                std::cerr << "lumenview: cannot paint " << args[2] << " into " << args[1] << "\n";
+            if (image.isNull() || !image.save(QString::fromStdString(*options->out), "PNG")) {
+                std::cerr << "lumenview: cannot paint " << file << " into " << *options->out << "\n";
                 return 1;
             }
             return 0;
         }
-        if (args.size() != 1 || args[0].starts_with("-"))
-            return usage();
         QApplication app(argc, argv);
-        const auto picture = readPicture(args[0]);
-        if (!picture)
+        QImage image;
+        if (lumenview::isMetafileName(file)) {
+            image = lumenview::metafileImage(file, options->width, options->height);
+        } else {
+            const auto picture = readPicture(file);
+            if (picture)
+                image = render(*picture);
+        }
+        if (image.isNull())
             return 1;
         QScrollArea area;
         auto* label = new QLabel;
-        label->setPixmap(QPixmap::fromImage(render(*picture)));
+        label->setPixmap(QPixmap::fromImage(image));
         area.setWidget(label);
-        area.setWindowTitle(QString::fromStdString(args[0]));
+        area.setWindowTitle(QString::fromStdString(file));
         area.resize(800, 600);
         area.show();
         return app.exec();
