@@ -795,9 +795,7 @@ bool Dc::fillRect(const Rect& rect, const Brush& brush)
 {
     if (m_recorder) {
         m_recorder->brush(brush);
-        m_recorder->pen(Pen::null());
-        m_recorder->rectangle({rect.left, rect.top, rect.right + 1, rect.bottom + 1});
-        m_recorder->pen(m_state.pen);
+        m_recorder->patBlt(rect);
         m_recorder->brush(m_state.brush);
     }
     QPainterPath path;

@@ -44,6 +44,8 @@ public:
     virtual void rectangle(const Rect& r) = 0;
     virtual void ellipse(const Rect& r) = 0;
     virtual void roundRect(const Rect& r, Size corner) = 0;
+    // A rectangle filled with the selected brush and no outline (FillRect, PatBlt with PATCOPY).
+    virtual void patBlt(const Rect& r) = 0;
     virtual void polygon(std::span<const Point> points) = 0;
     virtual void polyline(std::span<const Point> points) = 0;
     virtual void polyBezier(std::span<const Point> points) = 0;

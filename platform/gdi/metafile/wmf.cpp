@@ -297,6 +297,8 @@ public:
     void record(const WmfRecord& rec);
     EmfWriter& writer() { return m_writer; }
     void setFixedMode(bool fixed) { m_fixedMode = fixed; }
+    // Added to every window origin the file sets (see the recentring in convertWmf).
+    void setOriginShift(Point shift) { m_originShift = shift; }
 
 private:
     std::optional<std::uint32_t> createSlot();
@@ -310,6 +312,7 @@ private:
     EmfWriter m_writer;
     std::vector<bool> m_used;
     Point m_windowOrg;
+    Point m_originShift;
     bool m_fixedMode = false;
 };
 
@@ -357,7 +360,7 @@ void Converter::record(const WmfRecord& rec)
     case META_SETWINDOWORG:
         if (need(2) && !m_fixedMode) {
             m_windowOrg = {rec.p(1), rec.p(0)};
-            m_writer.setWindowOrg(m_windowOrg);
+            m_writer.setWindowOrg({m_windowOrg.x + m_originShift.x, m_windowOrg.y + m_originShift.y});
         }
         break;
     case META_SETWINDOWEXT:
@@ -368,7 +371,7 @@ void Converter::record(const WmfRecord& rec)
         if (need(2) && !m_fixedMode) {
             m_windowOrg.x += rec.p(1);
             m_windowOrg.y += rec.p(0);
-            m_writer.setWindowOrg(m_windowOrg);
+            m_writer.setWindowOrg({m_windowOrg.x + m_originShift.x, m_windowOrg.y + m_originShift.y});
         }
         break;
     case META_SCALEWINDOWEXT:
@@ -661,8 +664,27 @@ WmfConversion convertWmf(std::span<const std::uint8_t> bits, const std::optional
     reference.horzRes = reference.vertRes = 100000;
     reference.horzSize = reference.vertSize = 1000;
 
+    // A drawing that would fit its window but sticks out of it (by more than 5 % of the window on an
+    // axis) is centred in it: its writer put the window in the wrong place, and clipping it would
+    // lose part of the picture.
+    Point shift;
+    if (!fixedMode && pre.bounds.any()) {
+        const Rect b = pre.bounds.rect();
+        const auto recentre = [](int boundsLow, int boundsHigh, int org, int ext) {
+            const int low = std::min(org, org + ext), high = std::max(org, org + ext);
+            const int size = high - low;
+            const int outside = std::max(0, low - boundsLow) + std::max(0, boundsHigh - high);
+            if (boundsHigh - boundsLow > size || outside * 20 <= size)
+                return 0;
+            return (boundsLow + boundsHigh) / 2 - (low + high) / 2;
+        };
+        shift = {recentre(b.left, b.right, windowOrg.x, windowExt.cx), recentre(b.top, b.bottom, windowOrg.y, windowExt.cy)};
+        windowOrg = {windowOrg.x + shift.x, windowOrg.y + shift.y};
+    }
+
     Converter converter(bits, out);
     converter.setFixedMode(fixedMode);
+    converter.setOriginShift(shift);
     EmfWriter& w = converter.writer();
     w.setMapMode(MM_ANISOTROPIC);
     w.setWindowOrg(windowOrg);

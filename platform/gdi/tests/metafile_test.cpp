@@ -1,0 +1,444 @@
+// Enhanced metafiles written, read back and played; Windows metafile conversion and sizes; the
+// loader's failure texts; the run-time recorder; bounded reading of damaged records.
+#include "gdi/dc.h"
+#include "gdi/metafile/diagnostics.h"
+#include "gdi/metafile/emf_player.h"
+#include "gdi/metafile/emf_writer.h"
+#include "gdi/metafile/load_metafile.h"
+#include "gdi/metafile/rtemf.h"
+#include "gdi/metafile/wmf.h"
+#include "gdi/testing/gdi_test_support.h"
+#include "messages/testing/fake_message_service.h"
+#include "testing/test_prefix.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace vantor::gdi {
+namespace {
+
+using testing::pixel;
+using testing::whiteImage;
+
+const QColor kWhite(255, 255, 255), kRed(255, 0, 0), kBlue(0, 0, 255);
+
+std::string asString(const std::vector<std::uint8_t>& bytes)
+{
+    return std::string(bytes.begin(), bytes.end());
+}
+
+std::vector<std::uint8_t> bytesOf(const Metafile& m)
+{
+    return {m.bytes().begin(), m.bytes().end()};
+}
+
+// A 100 x 100 pixel picture: blue everywhere, a red box at (20, 30)-(60, 50).
+Metafile blueWithRedBox()
+{
+    EmfRecorder recorder;
+    {
+        Dc dc(recorder);
+        dc.fillRect({0, 0, 100, 100}, Brush::solid(rgb(0, 0, 255)));
+        dc.fillRect({20, 30, 60, 50}, Brush::solid(rgb(255, 0, 0)));
+    }
+    return recorder.writer().finish(screenMetrics(), std::nullopt, u"test\0\0");
+}
+
+QImage played(const Metafile& m, int width, int height, const Rect& dest)
+{
+    QImage image = whiteImage(width, height);
+    Dc dc(image);
+    EXPECT_TRUE(playEnhMetaFile(dc, m, dest));
+    return image;
+}
+
+TEST(EmfTest, WrittenMetafilePlaysItsBoxOnTheExpectedPixels)
+{
+    const Metafile m = blueWithRedBox();
+    ASSERT_TRUE(m);
+    const QImage same = played(m, 120, 120, {0, 0, 100, 100});
+    for (auto [x, y, c] : {std::tuple{20, 30, kRed}, {59, 49, kRed}, {60, 50, kBlue}, {19, 29, kBlue},
+                           {0, 0, kBlue}, {99, 99, kBlue}, {100, 100, kWhite}})
+        EXPECT_EQ(pixel(same, x, y), c) << x << "," << y;
+    // Twice the size: the frame maps onto the destination.
+    const QImage doubled = played(m, 220, 220, {10, 10, 210, 210});
+    for (auto [x, y, c] : {std::tuple{50, 70, kRed}, {129, 109, kRed}, {130, 110, kBlue}, {49, 69, kBlue},
+                           {9, 9, kWhite}, {210, 210, kWhite}})
+        EXPECT_EQ(pixel(doubled, x, y), c) << x << "," << y;
+}
+
+TEST(EmfTest, FrameGivesThePixelPositionAtTheScreenScale)
+{
+    EmfRecorder recorder;
+    {
+        Dc dc(recorder);
+        dc.fillRect({0, 0, 100, 200}, Brush::solid(rgb(255, 0, 0)));
+    }
+    const Metafile m = recorder.writer().finish(screenMetrics(), std::nullopt, {});
+    EXPECT_EQ(m.header().frame, (Rect{0, 0, 3125, 6250}));
+    EXPECT_EQ(m.pixelSize(31.25f, 31.25f), (Size{100, 200}));
+}
+
+TEST(EmfTest, FileWithTheSignatureOpensDirectlyAndPlaysTheSame)
+{
+    const Metafile m = blueWithRedBox();
+    const auto file = vantor::testing::prefix() / "box.emf";
+    vantor::testing::writeFile(file, asString(bytesOf(m)));
+    auto fake = std::make_shared<messages::FakeMessageService>();
+    messages::ScopedMessageService scoped(fake);
+    const Metafile loaded = LoadMetaFileAsEnh(file.string());
+    ASSERT_TRUE(loaded);
+    EXPECT_TRUE(fake->records().empty());
+    EXPECT_EQ(loaded.header().frame, m.header().frame);
+    EXPECT_EQ(played(loaded, 100, 100, {0, 0, 100, 100}), played(m, 100, 100, {0, 0, 100, 100}));
+}
+
+// Records: type, size, payload.
+std::vector<std::uint8_t> withRecords(const std::vector<std::uint8_t>& emf, const std::vector<std::uint8_t>& extra)
+{
+    // Inserted before the end record (the last 20 bytes).
+    std::vector<std::uint8_t> out(emf.begin(), emf.end() - 20);
+    out.insert(out.end(), extra.begin(), extra.end());
+    out.insert(out.end(), emf.end() - 20, emf.end());
+    return out;
+}
+
+std::vector<std::uint8_t> rawRecord(std::uint32_t type, std::uint32_t size, std::initializer_list<std::uint32_t> words)
+{
+    emf::ByteWriter w;
+    w.u32(type);
+    w.u32(size);
+    for (std::uint32_t v : words)
+        w.u32(v);
+    return w.data();
+}
+
+TEST(EmfTest, DamagedRecordSizesCutTheRestOff)
+{
+    const auto good = bytesOf(blueWithRedBox());
+    const std::size_t records = Metafile::fromBytes(good).recordCount();
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> extra;
+    } cases[] = {
+        {"size 0", rawRecord(emf::EMR_SAVEDC, 0, {})},
+        {"size 4", rawRecord(emf::EMR_SAVEDC, 4, {})},
+        {"size not a multiple of 4", rawRecord(emf::EMR_SETMAPMODE, 10, {1, 0})},
+        {"size past the end", rawRecord(emf::EMR_SETMAPMODE, 4000, {1})},
+        {"size near 4 GiB", rawRecord(emf::EMR_SETMAPMODE, 0xFFFFFFF0u, {1})},
+    };
+    for (const auto& c : cases) {
+        const Metafile m = Metafile::fromBytes(withRecords(good, c.extra));
+        ASSERT_TRUE(m) << c.name;
+        EXPECT_TRUE(m.truncated()) << c.name;
+        EXPECT_EQ(m.recordCount(), records - 1) << c.name; // everything before the bad one, no end record
+        QImage image = whiteImage(100, 100);
+        Dc dc(image);
+        EXPECT_TRUE(playEnhMetaFile(dc, m, {0, 0, 100, 100})) << c.name;
+        EXPECT_EQ(pixel(image, 30, 40), kRed) << c.name;
+    }
+}
+
+TEST(EmfTest, HeadersThatAreNoEnhancedMetafileGiveNone)
+{
+    auto good = bytesOf(blueWithRedBox());
+    const auto patched = [&](std::size_t offset, std::uint32_t value) {
+        auto b = good;
+        for (int i = 0; i < 4; ++i)
+            b.at(offset + std::size_t(i)) = std::uint8_t(value >> (8 * i));
+        return b;
+    };
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+    } cases[] = {
+        {"empty", {}},
+        {"40 bytes", std::vector<std::uint8_t>(good.begin(), good.begin() + 40)},
+        {"first record not a header", patched(0, 115)},
+        {"header shorter than 88", patched(4, 84)},
+        {"no signature", patched(40, 0x20202020)},
+        {"zero reference device", patched(72, 0)},
+    };
+    for (const auto& c : cases)
+        EXPECT_FALSE(Metafile::fromBytes(c.bytes)) << c.name;
+}
+
+TEST(EmfTest, OverflowingCountsAndOffsetsDrawNothingAndReadNothingOutside)
+{
+    const auto good = bytesOf(blueWithRedBox());
+    std::vector<std::uint8_t> bad;
+    const auto add = [&](const std::vector<std::uint8_t>& r) { bad.insert(bad.end(), r.begin(), r.end()); };
+    add(rawRecord(emf::EMR_POLYGON, 36, {0, 0, 0, 0, 0x40000000u, 1, 1}));              // count * 8 wraps in 32 bits
+    add(rawRecord(emf::EMR_POLYPOLYGON16, 40, {0, 0, 0, 0, 0xFFFFFFFFu, 0xFFFFFFFFu, 1, 1}));
+    add(rawRecord(emf::EMR_EXTTEXTOUTW, 76, {0, 0, 0, 0, 1, 0, 0, 0, 0, 0x7FFFFFFFu, 0xFFFFFFF0u, 0, 0, 0, 0, 0, 0}));
+    add(rawRecord(emf::EMR_STRETCHDIBITS, 80,
+                  {0, 0, 0, 0, 0, 0, 0, 0, 10, 10, 0xFFFFFFF0u, 40, 80, 0xFFFFFFFFu, 0, SRCCOPY, 10, 10}));
+    add(rawRecord(emf::EMR_EXTSELECTCLIPRGN, 48, {0xFFFFFFF0u, RGN_COPY, 32, 1, 0x7FFFFFFFu, 16, 0, 0, 10, 10}));
+    add(rawRecord(emf::EMR_SELECTOBJECT, 12, {0x7FFFFFFFu}));
+    add(rawRecord(emf::EMR_CREATEPEN, 28, {0xFFFFFFFFu, 0, 5, 0, 0}));
+    add(rawRecord(emf::EMR_RESTOREDC, 12, {0xFFFFF000u}));
+    add(rawRecord(emf::EMR_SETWINDOWEXTEX, 16, {0, 0}));
+    add(rawRecord(emf::EMR_SETMAPMODE, 12, {0x7FFFFFFFu}));
+    const Metafile m = Metafile::fromBytes(withRecords(good, bad));
+    ASSERT_TRUE(m);
+    EXPECT_FALSE(m.truncated());
+    QImage image = whiteImage(100, 100);
+    Dc dc(image);
+    EXPECT_TRUE(playEnhMetaFile(dc, m, {0, 0, 100, 100}));
+    EXPECT_EQ(pixel(image, 30, 40), kRed);
+    EXPECT_EQ(dc.saveLevel(), 0);
+    EXPECT_EQ(dc.getMapMode(), MM_TEXT);
+}
+
+TEST(EmfTest, NestedSavesAndManyObjectsAreBoundedAndLeaveTheCallerAsItWas)
+{
+    const auto good = bytesOf(blueWithRedBox());
+    std::vector<std::uint8_t> many;
+    const auto add = [&](const std::vector<std::uint8_t>& r) { many.insert(many.end(), r.begin(), r.end()); };
+    for (int i = 0; i < 1000; ++i)
+        add(rawRecord(emf::EMR_SAVEDC, 8, {}));
+    add(rawRecord(emf::EMR_SETMAPMODE, 12, {MM_LOMETRIC}));
+    for (std::uint32_t i = 0; i < 1000000; ++i)
+        add(rawRecord(emf::EMR_CREATEBRUSHINDIRECT, 24, {1 + i % 70000, BS_SOLID, 0x00FF00, 0}));
+    add(rawRecord(emf::EMR_RESTOREDC, 12, {std::uint32_t(-1000)}));
+    const Metafile m = Metafile::fromBytes(withRecords(good, many));
+    ASSERT_TRUE(m);
+    QImage image = whiteImage(100, 100);
+    Dc dc(image);
+    dc.setWindowOrg(3, 4);
+    EXPECT_TRUE(playEnhMetaFile(dc, m, {3, 4, 103, 104}));
+    EXPECT_EQ(dc.saveLevel(), 0);
+    EXPECT_EQ(dc.getWindowOrg(), (Point{3, 4}));
+    EXPECT_EQ(pixel(image, 30, 40), kRed);
+}
+
+TEST(EmfTest, SkippedRecordTypesGetOneNoteEach)
+{
+    const auto good = bytesOf(blueWithRedBox());
+    std::vector<std::uint8_t> extra;
+    for (int i = 0; i < 3; ++i) {
+        const auto r = rawRecord(emf::EMR_POLYDRAW, 12, {0});
+        extra.insert(extra.end(), r.begin(), r.end());
+    }
+    const Metafile m = Metafile::fromBytes(withRecords(good, extra));
+    std::vector<std::string> notes;
+    const DiagnosticSink previous = setDiagnosticSink([&](std::string_view line) { notes.emplace_back(line); });
+    Dc dc;
+    PlayReport report;
+    playEnhMetaFile(dc, m, {0, 0, 100, 100}, &report, "pic.emf");
+    setDiagnosticSink(previous);
+    EXPECT_EQ(report.skipped, (std::map<std::uint32_t, int>{{emf::EMR_POLYDRAW, 3}}));
+    EXPECT_EQ(notes, (std::vector<std::string>{"pic.emf: EMF record type 56 skipped (3 records)"}));
+}
+
+// ---------------------------------------------------------------- Windows metafiles
+
+// Builds a Windows metafile: 16-bit parameter words per record.
+class WmfBuilder {
+public:
+    void rec(std::uint16_t function, std::initializer_list<int> params)
+    {
+        m_body.u32(std::uint32_t(3 + params.size()));
+        m_body.u16(function);
+        for (int p : params)
+            m_body.u16(std::uint16_t(p));
+        ++m_records;
+    }
+    std::vector<std::uint8_t> plain(std::uint32_t sizeWords = 0)
+    {
+        emf::ByteWriter w;
+        const std::uint32_t words = std::uint32_t(9 + m_body.size() / 2 + 3);
+        w.u16(1), w.u16(9), w.u16(0x300);
+        w.u32(sizeWords ? sizeWords : words);
+        w.u16(4), w.u32(16), w.u16(0);
+        w.bytes(m_body.data());
+        w.u32(3), w.u16(0);
+        return w.data();
+    }
+    std::vector<std::uint8_t> placeable(Rect box, int unitsPerInch)
+    {
+        const auto bits = plain();
+        emf::ByteWriter w;
+        w.u32(kPlaceableKey), w.u16(0);
+        w.u16(std::uint16_t(box.left)), w.u16(std::uint16_t(box.top)), w.u16(std::uint16_t(box.right)),
+            w.u16(std::uint16_t(box.bottom));
+        w.u16(std::uint16_t(unitsPerInch)), w.u32(0), w.u16(0);
+        w.bytes(bits);
+        return w.data();
+    }
+
+private:
+    emf::ByteWriter m_body;
+    int m_records = 0;
+};
+
+constexpr std::uint16_t META_SETMAPMODE = 0x0103, META_SETWINDOWORG = 0x020B, META_SETWINDOWEXT = 0x020C,
+                        META_RECTANGLE = 0x041B, META_CREATEPENINDIRECT = 0x02FA,
+                        META_CREATEBRUSHINDIRECT = 0x02FC, META_SELECTOBJECT = 0x012D,
+                        META_DELETEOBJECT = 0x01F0;
+
+Rect loadedFrame(const std::vector<std::uint8_t>& bytes, const char* name)
+{
+    const auto file = vantor::testing::prefix() / name;
+    vantor::testing::writeFile(file, asString(bytes));
+    const LoadedMetafile loaded = loadMetafileFile(file.string());
+    EXPECT_TRUE(loaded.metafile) << name;
+    return loaded.metafile ? loaded.metafile.header().frame : Rect{};
+}
+
+TEST(WmfTest, SizesComeFromTheFileNeverFromTheScreen)
+{
+    for (const char* screen : {"320x240mm@1024x768", "500x300mm@1920x1080"}) {
+        ::setenv("VANTOR_SCREEN", screen, 1);
+        WmfBuilder placeable;
+        placeable.rec(META_RECTANGLE, {1440, 2880, 0, 0});
+        EXPECT_EQ(loadedFrame(placeable.placeable({0, 0, 2880, 1440}, 1440), "p.wmf"), (Rect{0, 0, 5080, 2540}));
+
+        WmfBuilder anisotropic;
+        anisotropic.rec(META_SETMAPMODE, {MM_ANISOTROPIC});
+        anisotropic.rec(META_SETWINDOWORG, {0, 0});
+        anisotropic.rec(META_SETWINDOWEXT, {720, 1440});
+        anisotropic.rec(META_RECTANGLE, {700, 1400, 10, 10});
+        EXPECT_EQ(loadedFrame(anisotropic.plain(), "a.wmf"), (Rect{0, 0, 2540, 1270}));
+
+        WmfBuilder metric; // tenths of a millimetre, y up; no window extent: the drawing's bounds
+        metric.rec(META_SETMAPMODE, {MM_LOMETRIC});
+        metric.rec(META_RECTANGLE, {-500, 1000, 0, 0});
+        EXPECT_EQ(loadedFrame(metric.plain(), "m.wmf"), (Rect{0, 0, 10000, 5000}));
+
+        WmfBuilder bounds; // no window extent, no mapping mode: the bounds at 1440 units per inch
+        bounds.rec(META_RECTANGLE, {1540, 1540, 100, 100});
+        EXPECT_EQ(loadedFrame(bounds.plain(), "b.wmf"), (Rect{0, 0, 2540, 2540}));
+    }
+    ::setenv("VANTOR_SCREEN", "320x240mm@1024x768", 1);
+}
+
+TEST(WmfTest, ObjectsTakeTheLowestFreeSlotAndBadIndexesAreIgnored)
+{
+    WmfBuilder b;
+    b.rec(META_SETMAPMODE, {MM_ANISOTROPIC});
+    b.rec(META_SETWINDOWEXT, {100, 100});
+    b.rec(META_CREATEPENINDIRECT, {PS_NULL, 0, 0, 0, 0});            // slot 0
+    b.rec(META_CREATEBRUSHINDIRECT, {BS_SOLID, 0xFF00, 0x00, 0});    // slot 1: green
+    b.rec(META_DELETEOBJECT, {0});
+    b.rec(META_CREATEBRUSHINDIRECT, {BS_SOLID, 0x00FF, 0x00, 0});    // slot 0 again: red
+    b.rec(META_CREATEPENINDIRECT, {PS_NULL, 0, 0, 0, 0});            // slot 2
+    b.rec(META_SELECTOBJECT, {2});
+    b.rec(META_SELECTOBJECT, {0});
+    b.rec(META_SELECTOBJECT, {99});                                  // beyond the table
+    b.rec(META_SELECTOBJECT, {0x7FFF});
+    b.rec(META_DELETEOBJECT, {5000});
+    b.rec(META_RECTANGLE, {100, 100, 0, 0});
+    const WmfConversion c = convertWmf(b.plain(), std::nullopt);
+    ASSERT_TRUE(c.metafile);
+    const QImage image = played(c.metafile, 50, 50, {0, 0, 50, 50});
+    EXPECT_EQ(pixel(image, 25, 25), kRed);
+}
+
+TEST(WmfTest, PlaceableLengthIsClampedToTheFile)
+{
+    WmfBuilder b;
+    b.rec(META_CREATEBRUSHINDIRECT, {BS_SOLID, 0x00FF, 0x00, 0});
+    b.rec(META_SELECTOBJECT, {0});
+    b.rec(META_RECTANGLE, {100, 100, 0, 0});
+    auto bytes = b.placeable({0, 0, 100, 100}, 1000);
+    bytes[28] = 0xFF; // claims far more words than the file holds
+    bytes[29] = 0x7F;
+    const auto bits = placeableBits(bytes);
+    EXPECT_EQ(bits.size(), bytes.size() - 22);
+    const WmfConversion c = convertWmf(bits, readPlaceableHeader(bytes));
+    ASSERT_TRUE(c.metafile);
+    EXPECT_EQ(pixel(played(c.metafile, 40, 40, {0, 0, 40, 40}), 20, 20), kRed);
+}
+
+// ---------------------------------------------------------------- LoadMetaFileAsEnh failures
+
+TEST(LoadMetaFileTest, EachFailureShowsItsTextTitledError)
+{
+    const auto dir = vantor::testing::prefix();
+    const auto file = [&](const char* name, const std::string& bytes) {
+        vantor::testing::writeFile(dir / name, bytes);
+        return (dir / name).string();
+    };
+    WmfBuilder small;
+    small.rec(META_RECTANGLE, {10, 10, 0, 0});
+    const auto wmfWithSize = [&](std::uint32_t words) { return asString(small.plain(words)); };
+    std::filesystem::create_directories(dir / "folder.wmf");
+    const struct {
+        std::string path;
+        std::string text;
+    } cases[] = {
+        {(dir / "missing.emf").string(), "Fail in load EMF file! 2\n"},
+        {file("empty.emf", ""), "Fail in creating map file! Error 22\\n"},
+        {(dir / "folder.wmf").string(), "Fail in mapping view of the Map File object! Error 19\\n"},
+        {file("placeable.wmf", std::string("\xD7\xCD\xC6\x9A", 4) + std::string(60, 'x')),
+         "SetWinMetaFileBits failed, d"},
+        {file("text.wmf", std::string(80, 't')), "GetMetaFile failed, d"},
+        {file("size.wmf", wmfWithSize(4)), "Fail in 1st GetMetaFileBitsEx!"},
+        {file("memory.wmf", wmfWithSize(0x7FFFFFFF)), "Fail in Memory Allocation!"},
+        {file("bits.wmf", wmfWithSize(100000)), "Fail in 2nd GetMetaFileBitsEx!"},
+    };
+    for (const auto& c : cases) {
+        auto fake = std::make_shared<messages::FakeMessageService>();
+        fake->answer(messages::Answer::Ok);
+        messages::ScopedMessageService scoped(fake);
+        EXPECT_FALSE(LoadMetaFileAsEnh(c.path)) << c.path;
+        const auto records = fake->records();
+        ASSERT_EQ(records.size(), 1u) << c.path;
+        EXPECT_EQ(records[0].text, c.text);
+        EXPECT_EQ(records[0].caption, "ERROR!");
+    }
+}
+
+TEST(LoadMetaFileTest, SignatureWithoutAHeaderRecordGivesNoneWithoutABox)
+{
+    auto bytes = bytesOf(blueWithRedBox());
+    bytes[0] = 115; // the damaged file of the test set: " EMF" at 40, first record type 115
+    const auto path = vantor::testing::prefix() / "damaged.emf";
+    vantor::testing::writeFile(path, asString(bytes));
+    auto fake = std::make_shared<messages::FakeMessageService>();
+    messages::ScopedMessageService scoped(fake);
+    EXPECT_FALSE(LoadMetaFileAsEnh(path.string()));
+    EXPECT_TRUE(fake->records().empty());
+}
+
+// ---------------------------------------------------------------- CRTEMF
+
+TEST(CrtEmfTest, PictureIsTakenOnceAndSharedByCopies)
+{
+    CRTEMF recorder;
+    ASSERT_NE(recorder.dc(), nullptr);
+    recorder.dc()->fillRect({0, 0, 10, 10}, Brush::solid(rgb(255, 0, 0)));
+    CRTEMF copy = recorder;
+    const Metafile first = copy.GetPicture();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(recorder.dc(), nullptr);
+    EXPECT_EQ(recorder.GetPicture().identity(), first.identity());
+    EXPECT_EQ(QString::fromStdU16String(first.header().description).section(QChar(0), 0, 0), "Vantor Ltd.");
+    EXPECT_EQ(first.header().device, (Size{1024, 768}));
+}
+
+TEST(CrtEmfTest, ReplayedPlaceholderShowsTheErrorIconAndItsText)
+{
+    CRTEMF recorder;
+    Dc& dc = *recorder.dc();
+    dc.drawErrorIcon(0, 0);
+    dc.setBkMode(TRANSPARENT);
+    dc.textOut(32, 0, QStringLiteral("WID_PIC_13"));
+    const Metafile m = recorder.GetPicture();
+    const Size size = m.pixelSize(31.25f, 31.25f);
+    ASSERT_GT(size.cx, 32);
+    const QImage image = played(m, size.cx, size.cy, {0, 0, size.cx, size.cy});
+    EXPECT_EQ(pixel(image, 16, 6), kRed);               // the icon's disc
+    EXPECT_EQ(pixel(image, 15, 15), kWhite);            // its cross
+    const QRect text = testing::inkedBox(image.copy(33, 0, image.width() - 33, image.height()));
+    ASSERT_FALSE(text.isNull());
+    EXPECT_GT(text.width(), 40);                        // ten characters of text beside the icon
+    EXPECT_EQ(testing::pixel(image, 33 + text.left() + text.width() / 2, text.top() + text.height() / 2).red(),
+              testing::pixel(image, 33 + text.left() + text.width() / 2, text.top() + text.height() / 2).blue());
+}
+
+} // namespace
+} // namespace vantor::gdi

@@ -1,0 +1,274 @@
+// The real metafiles of the viewer test set (../shared/testdata/viewer beside the source tree), each
+// rendered by lumenview: every file opens or is refused as documented, never crashes or hangs, and
+// every good file's rendering agrees with a reference converter's (emf2svg-conv rasterised with Qt
+// SVG for EMF, wmf2gd for WMF): inked bounding box proportions and an 8 x 8 grid of inked cells.
+#include "gdi/testing/gdi_test_support.h"
+#include "testing/test_prefix.h"
+
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QSvgRenderer>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+using vantor::gdi::testing::inkedBox;
+
+constexpr int kSide = 200;
+// Tolerances against the reference: the inked box's aspect within 25 %, and at least 70 % of the
+// 8 x 8 cells over the inked box inked alike. Fonts and text measuring differ between the renderers.
+constexpr double kAspectTolerance = 0.25;
+constexpr double kGridAgreement = 0.70;
+// Files whose reference rendering is known to be unusable, with the reason; their own rendering is
+// still required to open and ink pixels.
+const std::map<std::string, std::string> kUnusableReference = {
+    {"EA-test-file-003.emf", "emf2svg-conv maps its window extent of 1 unit to zero-sized coordinates"},
+};
+
+// ../shared/testdata/viewer seen from the source tree or, for a work tree kept deeper, from the
+// nearest folder above it that has one.
+fs::path testSet()
+{
+    for (fs::path dir = vantor::testing::sourceDir().parent_path(); !dir.empty(); dir = dir.parent_path()) {
+        const fs::path candidate = dir / "shared" / "testdata" / "viewer";
+        if (fs::is_directory(candidate))
+            return candidate;
+        if (dir == dir.root_path())
+            break;
+    }
+    return vantor::testing::sourceDir().parent_path() / "shared" / "testdata" / "viewer";
+}
+
+struct ProcessRun {
+    int exitCode = -1;
+    bool crashed = false;
+    QString errors;
+};
+
+ProcessRun run(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    ProcessRun r;
+    if (!p.waitForStarted(10000))
+        return r;
+    if (!p.waitForFinished(120000)) {
+        p.kill();
+        p.waitForFinished();
+        r.crashed = true;
+        r.errors = QStringLiteral("timed out");
+        return r;
+    }
+    r.crashed = p.exitStatus() != QProcess::NormalExit;
+    r.exitCode = p.exitCode();
+    r.errors = QString::fromLocal8Bit(p.readAllStandardError());
+    return r;
+}
+
+// Files the test set's README marks DAMAGED.
+std::vector<std::string> damagedFiles()
+{
+    std::ifstream in(testSet() / "README.md");
+    std::vector<std::string> names;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.find("DAMAGED") == std::string::npos || line.rfind("| ", 0) != 0)
+            continue;
+        const auto end = line.find(" |", 2);
+        names.push_back(fs::path(line.substr(2, end - 2)).filename().string());
+    }
+    return names;
+}
+
+QImage fitted(const QImage& picture)
+{
+    QImage out(kSide, kSide, QImage::Format_RGB32);
+    out.fill(Qt::white);
+    QPainter p(&out);
+    const QSize s = picture.size().scaled(kSide, kSide, Qt::KeepAspectRatio);
+    p.drawImage(QRect(QPoint((kSide - s.width()) / 2, (kSide - s.height()) / 2), s), picture);
+    return out;
+}
+
+QImage reference(const fs::path& file, const fs::path& work, QString& why)
+{
+    const bool emf = file.extension() == ".emf";
+    const QString tool = QStandardPaths::findExecutable(emf ? QStringLiteral("emf2svg-conv") : QStringLiteral("wmf2gd"));
+    if (tool.isEmpty()) {
+        why = QStringLiteral("reference converter missing (scripts/install-deps installs it)");
+        return {};
+    }
+    const QString out = QString::fromStdString((work / (file.stem().string() + (emf ? ".svg" : ".png"))).string());
+    const QString in = QString::fromStdString(file.string());
+    const ProcessRun r = emf ? run(tool, {QStringLiteral("-i"), in, QStringLiteral("-o"), out})
+                      : run(tool, {QStringLiteral("-t"), QStringLiteral("png"), QStringLiteral("-o"), out,
+                                   QStringLiteral("--maxwidth=%1").arg(kSide), QStringLiteral("--maxheight=%1").arg(kSide),
+                                   QStringLiteral("--maxpect"), in});
+    if (r.crashed || !QFile::exists(out)) {
+        why = QStringLiteral("reference converter failed: ") + r.errors.left(200);
+        return {};
+    }
+    if (!emf) {
+        QImage png(out);
+        QImage flat(png.size(), QImage::Format_RGB32);
+        flat.fill(Qt::white);
+        QPainter(&flat).drawImage(0, 0, png);
+        return fitted(flat);
+    }
+    QSvgRenderer svg(out);
+    if (!svg.isValid()) {
+        why = QStringLiteral("reference SVG unreadable");
+        return {};
+    }
+    QImage image(kSide, kSide, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    const QSizeF s = svg.defaultSize().scaled(kSide, kSide, Qt::KeepAspectRatio);
+    svg.render(&p, QRectF(QPointF((kSide - s.width()) / 2, (kSide - s.height()) / 2), s));
+    return image;
+}
+
+// Near-white counts as paper: anti-aliased references fade their edges.
+bool inked(QRgb c)
+{
+    return qRed(c) < 235 || qGreen(c) < 235 || qBlue(c) < 235;
+}
+
+QRect inkBox(const QImage& image)
+{
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (inked(image.pixel(x, y)))
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+std::vector<bool> grid(const QImage& image, const QRect& box)
+{
+    std::vector<bool> cells(64, false);
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x)
+            if (inked(image.pixel(x, y))) {
+                const int cx = std::min(7, (x - box.left()) * 8 / box.width());
+                const int cy = std::min(7, (y - box.top()) * 8 / box.height());
+                cells[std::size_t(cy * 8 + cx)] = true;
+            }
+    return cells;
+}
+
+class RealFilesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!fs::is_directory(testSet()))
+            GTEST_SKIP() << "test set not found at " << testSet();
+    }
+};
+
+TEST_F(RealFilesTest, EveryMetafileRendersOrIsRefusedAndMatchesItsReference)
+{
+    const auto damaged = damagedFiles();
+    const fs::path work = vantor::testing::prefix();
+    const QString lumenview = QString::fromStdString(vantor::testing::program("lumenview").string());
+    int files = 0;
+    for (const char* folder : {"emf", "wmf"}) {
+        std::vector<fs::path> paths;
+        for (const auto& entry : fs::directory_iterator(testSet() / folder))
+            paths.push_back(entry.path());
+        std::sort(paths.begin(), paths.end());
+        for (const fs::path& file : paths) {
+            SCOPED_TRACE(file.filename().string());
+            ++files;
+            const fs::path png = work / (file.filename().string() + ".png");
+            const ProcessRun r = run(lumenview, {QString::fromStdString(file.string()), QStringLiteral("--size"),
+                                          QStringLiteral("%1x%1").arg(kSide), QStringLiteral("-o"),
+                                          QString::fromStdString(png.string())});
+            ASSERT_FALSE(r.crashed) << r.errors.toStdString();
+            // Notes: only "FILE: ..." lines about the picture (and Qt's own start-up remarks).
+            for (const QString& line : r.errors.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+                if (line.startsWith(QStringLiteral("QStandardPaths:")))
+                    continue;
+                EXPECT_TRUE(line.startsWith(QString::fromStdString(file.string()) + QStringLiteral(": "))
+                            || line.startsWith(QStringLiteral("lumenview: ")))
+                    << line.toStdString();
+            }
+            const bool isDamaged = std::find(damaged.begin(), damaged.end(), file.filename().string()) != damaged.end();
+            if (isDamaged) {
+                EXPECT_EQ(r.exitCode, 1);
+                EXPECT_FALSE(fs::exists(png));
+                continue;
+            }
+            ASSERT_EQ(r.exitCode, 0) << r.errors.toStdString();
+            const QImage mine(QString::fromStdString(png.string()));
+            ASSERT_EQ(mine.size(), QSize(kSide, kSide));
+            const QRect myBox = inkBox(mine);
+            ASSERT_FALSE(myBox.isNull()) << "nothing inked";
+
+            if (const auto it = kUnusableReference.find(file.filename().string()); it != kUnusableReference.end()) {
+                std::printf("%s: reference not compared: %s\n", it->first.c_str(), it->second.c_str());
+                continue;
+            }
+            QString why;
+            const QImage ref = reference(file, work, why);
+            if (ref.isNull()) {
+                ADD_FAILURE() << why.toStdString();
+                continue;
+            }
+            const QRect refBox = inkBox(ref);
+            ASSERT_FALSE(refBox.isNull()) << "reference inked nothing";
+            const double myAspect = double(myBox.width()) / myBox.height();
+            const double refAspect = double(refBox.width()) / refBox.height();
+            EXPECT_NEAR(myAspect / refAspect, 1.0, kAspectTolerance) << "inked boxes " << myBox.width() << "x"
+                                                                       << myBox.height() << " and " << refBox.width()
+                                                                       << "x" << refBox.height();
+            const auto a = grid(mine, myBox), b = grid(ref, refBox);
+            int same = 0;
+            for (std::size_t i = 0; i < a.size(); ++i)
+                same += a[i] == b[i];
+            EXPECT_GE(same / 64.0, kGridAgreement) << same << " of 64 cells agree";
+        }
+    }
+    EXPECT_GE(files, 10);
+}
+
+// drawing.emf and drawing.wmf hold the same drawing: a red disc with a black outline.
+TEST_F(RealFilesTest, DrawingIsARedDiscFillingAQuarterPiOfItsSquare)
+{
+    const QString lumenview = QString::fromStdString(vantor::testing::program("lumenview").string());
+    for (const char* name : {"emf/drawing.emf", "wmf/drawing.wmf"}) {
+        SCOPED_TRACE(name);
+        const fs::path png = vantor::testing::prefix() / "drawing.png";
+        const ProcessRun r = run(lumenview, {QString::fromStdString((testSet() / name).string()), QStringLiteral("--size"),
+                                      QStringLiteral("200x200"), QStringLiteral("-o"), QString::fromStdString(png.string())});
+        ASSERT_EQ(r.exitCode, 0) << r.errors.toStdString();
+        const QImage image(QString::fromStdString(png.string()));
+        std::map<QRgb, int> counts;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                ++counts[image.pixel(x, y) | 0xFF000000u];
+        const auto top = std::max_element(counts.begin(), counts.end(),
+                                          [](const auto& a, const auto& b) { return a.second < b.second; });
+        EXPECT_EQ(top->first, qRgb(255, 0, 0));
+        const double share = top->second / double(image.width() * image.height());
+        EXPECT_GE(share, 0.65);
+        EXPECT_LE(share, 0.85);
+        EXPECT_EQ(image.pixel(100, 100) | 0xFF000000u, qRgb(255, 0, 0));
+        for (auto [x, y] : {std::pair{0, 0}, {199, 0}, {0, 199}, {199, 199}})
+            EXPECT_EQ(image.pixel(x, y) | 0xFF000000u, qRgb(255, 255, 255)) << x << "," << y;
+    }
+}
+
+} // namespace
