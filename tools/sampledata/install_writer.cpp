@@ -73,6 +73,7 @@ void writeProgramFiles(const std::filesystem::path& appDir)
     const std::string build = "[Version]\r\nCDBuildID=12\r\n";
     vantor::writeFileAtomically(appDir / "BuildID.ini", build);
     vantor::writeFileAtomically(appDir / "YrnBldID.ini", build);
+    writeColourFields(appDir / "colcmyk.emf");
 }
 
 int copyLanguageBundles(const std::filesystem::path& shippedDir, const std::filesystem::path& appDir)

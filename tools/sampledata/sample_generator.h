@@ -54,4 +54,7 @@ void writeVinDatabase(const std::filesystem::path& appDir);
 // load is copied without its pictures. Throws vantor::Error when a copy fails.
 int copyLanguageBundles(const std::filesystem::path& shippedDir, const std::filesystem::path& appDir);
 
+// The printing page's colour sample "colcmyk.emf" (four colour fields) at `file`.
+void writeColourFields(const std::filesystem::path& file);
+
 } // namespace sampledata
