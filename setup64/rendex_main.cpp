@@ -1,10 +1,16 @@
 // RENDEX.EXE /I|/U SYS=<system> SRC=<source folder> TAR=<target folder>
 // The installer of one suite program; the arguments are joined with single blanks into the
-// command line it parses.
+// command line it parses. Its windows and message boxes are Qt windows; with no display it runs
+// on the offscreen platform (messages then follow VANTOR_MESSAGES, choices VANTOR_RENDEX_ANSWERS).
 #include "rendex.h"
 
-#include <exception>
+#include "qtui/message_service.h"
+
+#include <QApplication>
+
 #include <cstdio>
+#include <cstdlib>
+#include <exception>
 #include <string>
 
 int main(int argc, char** argv)
@@ -12,6 +18,12 @@ int main(int argc, char** argv)
     std::string commandLine;
     for (int i = 1; i < argc; ++i)
         commandLine += (i > 1 ? " " : "") + std::string(argv[i]);
+    const auto unset = [](const char* name) { return !std::getenv(name) || !*std::getenv(name); };
+    if (unset("DISPLAY") && unset("WAYLAND_DISPLAY") && unset("QT_QPA_PLATFORM"))
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    app.setApplicationName("Rendex");
+    vantor::qtui::installQtMessageService();
     try {
         return rendex::RunRendex(commandLine);
     } catch (const std::exception& e) {

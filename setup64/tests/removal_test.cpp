@@ -69,8 +69,17 @@ int rendex(const std::string& commandLine, std::string* log = nullptr)
 {
     vantor::testing::ChildProcess child({vantor::testing::program("RENDEX.EXE").string(), commandLine});
     const int status = child.finish();
-    if (log)
-        *log = child.err;
+    // The commands' lines, without what the window system may say on standard error.
+    if (log) {
+        log->clear();
+        std::size_t start = 0;
+        while (start < child.err.size()) {
+            const std::size_t end = std::min(child.err.find('\n', start), child.err.size() - 1);
+            if (child.err.compare(start, 8, "rendex: ") == 0)
+                *log += child.err.substr(start, end - start + 1);
+            start = end + 1;
+        }
+    }
     return status;
 }
 
