@@ -26,6 +26,16 @@ ServiceSlot<PrinterService>& slot()
     return s;
 }
 
+// The default printer (the configured one, or the PDF printer) for a job.
+std::unique_ptr<QPrinter> defaultPrinterFor(const PrintJob& job, bool pdf)
+{
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    if (!pdf)
+        printer->setPrinterName(QPrinterInfo::defaultPrinter().printerName());
+    printer->setDocName(QString::fromStdString(job.name));
+    return printer;
+}
+
 } // namespace
 
 PrintOutcome renderJob(const PrintJob& job, QPrinter& printer)
@@ -56,10 +66,8 @@ PrintOutcome QtPrinterService::print(const PrintJob& job)
     const auto pdf = defaultIsPdf();
     if (!pdf)
         return PrintOutcome::NoPrinter;
-    QPrinter printer(QPrinter::HighResolution);
-    if (!*pdf)
-        printer.setPrinterName(QPrinterInfo::defaultPrinter().printerName());
-    printer.setDocName(QString::fromStdString(job.name));
+    const auto made = defaultPrinterFor(job, *pdf);
+    QPrinter& printer = *made;
     if (job.askUser && !dialogService()->printSetup(printer))
         return PrintOutcome::Cancelled;
     if (*pdf && printer.outputFormat() != QPrinter::PdfFormat)
@@ -79,10 +87,8 @@ PrintOutcome QtPrinterService::preview(const PrintJob& job)
     const auto pdf = defaultIsPdf();
     if (!pdf)
         return PrintOutcome::NoPrinter;
-    QPrinter printer(QPrinter::HighResolution);
-    if (!*pdf)
-        printer.setPrinterName(QPrinterInfo::defaultPrinter().printerName());
-    printer.setDocName(QString::fromStdString(job.name));
+    const auto made = defaultPrinterFor(job, *pdf);
+    QPrinter& printer = *made;
     bool rendered = true;
     dialogService()->preview(printer, [&](QPrinter& target) { rendered = job.render && job.render(target); });
     return rendered ? PrintOutcome::Printed : PrintOutcome::Failed;

@@ -182,5 +182,21 @@ TEST_F(HostedControls, OcxhostPaintsWhatTheRecordingViewerWasGivenAndLogsTheCall
     EXPECT_GT(inkIn(0, 100), inkIn(100, 200)); // "C:\x.TIF" is the longer text
 }
 
+TEST_F(HostedControls, OcxhostPrintsTheEventsAControlFiresInCallOrder)
+{
+    registerControl(recordingLumen());
+    const auto run = runProgram(program("ocxhost"),
+                                {"LUMEN.LumenCtrl.1", "--events", "--call", "FireTestEvent HotspotTouched \"A 12\" 1 2",
+                                 "--call", "FireTestEvent SetViewerSize 0", "--call", "ZoomLevel 3", "--call",
+                                 "ZoomLevel"});
+    ASSERT_EQ(run.exit, 0) << run.err;
+    EXPECT_EQ(run.out, "event\tHotspotTouched\tA 12\t1\t2\n"
+                       "call\tFireTestEvent\t0x00000000\t\t\n"
+                       "event\tSetViewerSize\tFalse\n"
+                       "call\tFireTestEvent\t0x00000000\t\t\n"
+                       "call\tZoomLevel\t0x00000000\t\t\n"
+                       "call\tZoomLevel\t0x00000000\t3\t\n");
+}
+
 } // namespace
 } // namespace kvo
