@@ -54,6 +54,17 @@ Fields& fieldsOf(J7I_Identifier* identifier)
     return *reinterpret_cast<Fields*>(identifier->fields.get());
 }
 
+// Appends item to a list of identifiers linked through the next field of their kind's Fields.
+template <typename Fields>
+void appendLinked(J7I_Identifier*& first, J7I_Identifier*& last, J7I_Identifier* item)
+{
+    if (last != nullptr)
+        fieldsOf<Fields>(last).next = item;
+    else
+        first = item;
+    last = item;
+}
+
 // A name cut to the language's 31 characters.
 std::string cutName(const char* name);
 // Gives the identifier its kind's fields, zero-filled.

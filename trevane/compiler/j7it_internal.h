@@ -35,13 +35,9 @@ struct BuiltInFields {
     const void* descriptor;
 };
 
-// The language's own constants (ALLOCATE_SPACE): one 32-bit value.
-struct ConstantFields {
-    int32_t value;
-};
 
 extern const J7I_Class kSimpleType, kQuantityType, kEnumerationType, kDataType, kFunctionType, kRecordType,
-    kArrayType, kPointerType, kEnumerationValue, kBuiltIn, kLanguageConstant;
+    kArrayType, kPointerType, kEnumerationValue, kBuiltIn;
 
 extern TypeInfo kIntInfo, kCharInfo, kStringInfo, kShortInfo, kFloatInfo, kVoidInfo, kHiddenInfo, kEnumInfo,
     kDataInfo, kFunctionInfo, kRecordInfo, kArrayInfo, kPointerInfo;
@@ -51,5 +47,8 @@ TypeFields* typeFields(J7I_Identifier* identifier);
 // A new type identifier of the given kind, declared in the domain's current scope.
 J7I_Identifier* declareType(J7I_Domain* dataTypes, J7I_Domain* domain, J7T_Statement* statement, const char* name,
                             const J7I_Class* kind, TypeInfo* info, int debugCode);
+
+// The field after field in its record (j7iv_kinds.cpp).
+J7I_Identifier* J7IV_GetNextField(J7I_Identifier* field);
 
 } // namespace vantor::jexa7

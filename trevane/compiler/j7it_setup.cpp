@@ -5,6 +5,8 @@
 #include "j7it_internal.h"
 #include "trevane/euc.h"
 #include "trevane/hs.h"
+#include "trevane/j7e.h"
+#include "trevane/j7iv.h"
 #include "trevane/j7p.h"
 
 extern "C" {
@@ -110,9 +112,8 @@ void J7IT_Initialise(void) noexcept
     J7IT_False = J7IT_EnumerationValue(nullptr, g_language, nullptr, J7IT_BoolType, "FALSE");
     J7IT_True = J7IT_EnumerationValue(nullptr, g_language, nullptr, J7IT_BoolType, "TRUE");
 
-    J7I_Identifier* space = J7I_NewIdentifier(nullptr, g_language, nullptr, "ALLOCATE_SPACE", J7IT_IntType, &kLanguageConstant);
-    if (space != nullptr)
-        fieldsOf<ConstantFields>(space).value = kAllocateSpace;
+    J7IC_Constant(nullptr, g_language, nullptr, "ALLOCATE_SPACE", J7IT_IntType, J7IV_SCALAR, nullptr,
+                  J7E_Append(nullptr, J7E_ConstantTerm(J7E_CONSTANT, J7IT_IntType, kAllocateSpace)));
 
     kIntInfo.base = J7IT_IntType;
     kCharInfo.base = J7IT_CharType;

@@ -4,6 +4,7 @@
 
 #include "j7it_internal.h"
 #include "j7t_internal.h"
+#include "trevane/j7iv.h"
 #include "trevane/j7p.h"
 
 namespace vantor::jexa7 {
@@ -56,14 +57,6 @@ int enumValueConstant(J7I_Identifier* value, int, TRV_Value* out, J7P_Module*)
         *out = fieldsOf<EnumValueFields>(value).ordinal;
     return 1;
 }
-int languageConstant(J7I_Identifier* constant, int index, TRV_Value* out, J7P_Module*)
-{
-    if (index != 0)
-        return 0;
-    if (out != nullptr)
-        *out = fieldsOf<ConstantFields>(constant).value;
-    return 1;
-}
 int scalar(J7I_Identifier*, J7I_Identifier**) { return -1; }
 
 constexpr std::size_t kTypeSize = sizeof(TypeFields);
@@ -81,7 +74,6 @@ const J7I_Class kArrayType = {"ARRAY", kTypeSize, J7I_TYPE | J7I_DIMENSIONED, nu
 const J7I_Class kPointerType = {"POINTER_TYPE", kTypeSize, J7I_TYPE, nullptr, printPointer, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
 const J7I_Class kEnumerationValue = {"ENUMERATION_VALUE", sizeof(EnumValueFields), J7I_ENUM_VALUE, nullptr, nullptr, enumValueConstant, nullptr, nullptr, nullptr, scalar, nullptr};
 const J7I_Class kBuiltIn = {"BIF", sizeof(BuiltInFields), J7I_BUILT_IN_FUNCTION, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
-const J7I_Class kLanguageConstant = {"CONSTANT_CLASS", sizeof(ConstantFields), J7I_CONSTANT, nullptr, nullptr, languageConstant, nullptr, nullptr, nullptr, scalar, nullptr};
 
 // subclass, base type (filled at initialisation), size, variant type code, size hook
 TypeInfo kIntInfo = {J7IT_SIMPLE, nullptr, 4, 3, nullptr};
@@ -164,11 +156,7 @@ J7I_Identifier* J7IT_EnumerationValue(J7I_Domain* data_types, J7I_Domain* domain
     auto& v = fieldsOf<EnumValueFields>(value);
     v.ordinal = int(e->word++);
     v.enumeration = enumeration;
-    if (e->last != nullptr)
-        fieldsOf<EnumValueFields>(e->last).next = value;
-    else
-        e->first = value;
-    e->last = value;
+    appendLinked<EnumValueFields>(e->first, e->last, value);
     return value;
 }
 
@@ -283,6 +271,18 @@ TRV_Value J7IT_ArrayOf(J7I_Identifier* type) noexcept
     TypeFields* f = typeFields(type);
     return f != nullptr ? f->word : 0;
 }
+J7I_Identifier* J7IT_RecordNthField(J7I_Identifier* record, int n, int* dimension) noexcept
+{
+    if (subclassOf(record) != J7IT_RECORD || n < 0)
+        return nullptr;
+    J7I_Identifier* field = typeFields(record)->first;
+    for (; field != nullptr && n > 0; --n)
+        field = J7IV_GetNextField(field);
+    if (field != nullptr && dimension != nullptr)
+        *dimension = J7I_IdentifierDimension(field, nullptr);
+    return field;
+}
+
 int J7IT_EnumRange(J7I_Identifier* type) noexcept
 {
     return int(wordOf(type, J7IT_ENUMERATION));
@@ -401,7 +401,12 @@ int J7IT_MatchArgType(J7P_Module* module, J7T_Statement* statement, J7I_Identifi
 
 int J7IT_MatchType(J7P_Module* module, J7T_Statement* statement, J7I_Identifier* a, J7I_Identifier* b) noexcept
 {
-    return J7IT_MatchArgType(module, statement, a, b) || (J7IT_IntegerType(a) && J7IT_IntegerType(b));
+    if (J7IT_MatchArgType(module, statement, a, b) || (J7IT_IntegerType(a) && J7IT_IntegerType(b)))
+        return 1;
+    // A function type and a function whose signature agrees with its prototype (not strictly).
+    J7I_Identifier* prototype = J7IT_FunctionTypePrototype(a);
+    return prototype != nullptr && J7I_IdentifierClass(b) == J7I_FUNCTION &&
+           J7IV_CompareFunctions(statement, b, prototype, 0);
 }
 
 } // extern "C"

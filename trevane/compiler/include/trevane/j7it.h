@@ -80,6 +80,8 @@ TRV_API int J7IT_EnumRange(J7I_Identifier* type) TRV_NOEXCEPT;
 TRV_API J7I_Identifier* J7IT_FunctionTypePrototype(J7I_Identifier* type) TRV_NOEXCEPT;
 TRV_API J7I_Identifier* J7IT_PointerAt(J7I_Identifier* type) TRV_NOEXCEPT;
 TRV_API J7I_Scope* J7IT_RecordScope(J7I_Identifier* type) TRV_NOEXCEPT;
+/* The n-th field (from 0) of a record, or null; its dimension goes to *dimension. */
+TRV_API J7I_Identifier* J7IT_RecordNthField(J7I_Identifier* record, int n, int* dimension) TRV_NOEXCEPT;
 /* The value of that ordinal, or null. */
 TRV_API J7I_Identifier* J7IT_EnumGetValue(J7I_Identifier* enumeration, int ordinal) TRV_NOEXCEPT;
 /* Quantity type 1-35; 0 gives INT; null otherwise. */
@@ -107,7 +109,8 @@ TRV_API void J7IT_EnglishStringWarning(J7P_Module* module, J7T_Statement* statem
  * its size; pointers to the same record. */
 TRV_API int J7IT_MatchArgType(J7P_Module* module, J7T_Statement* statement, J7I_Identifier* a,
                               J7I_Identifier* b) TRV_NOEXCEPT;
-/* J7IT_MatchArgType, or both integer types. */
+/* J7IT_MatchArgType, or both integer types, or a function type and a function that matches its
+ * prototype (not strictly). */
 TRV_API int J7IT_MatchType(J7P_Module* module, J7T_Statement* statement, J7I_Identifier* a,
                            J7I_Identifier* b) TRV_NOEXCEPT;
 

@@ -44,6 +44,8 @@ TRV_API void J7P_SetDataTypeDomain(J7P_Module* module, J7I_Domain* domain) TRV_N
  * or with "'%s' - Wrong class of identifier" when class_number is not 0 and differs. */
 TRV_API J7I_Identifier* J7P_FindIdentifier(J7P_Module* module, J7T_Statement* statement, const char* name,
                                            int class_number) TRV_NOEXCEPT;
+/* 1 when the module reports possible unintended assignments (flag J7P_POSSIBLE_ASSIGNMENTS). */
+TRV_API int J7P_GetPossUnintendAssignInfo(const J7P_Module* module) TRV_NOEXCEPT;
 /* A warning that strict modules always give; otherwise each text once per module, with
  * " - further warnings in this category suppressed" appended. */
 TRV_API void J7P_StrictWarning(J7P_Module* module, J7T_Statement* statement, const char* text) TRV_NOEXCEPT;
