@@ -112,9 +112,11 @@ void X11WindowOps::restoreAndRaise(std::int32_t hwnd)
 
 void X11WindowOps::raiseOwnWindow()
 {
+    // A bar with too few buttons stays hidden (the original moved it off the screen).
+    if (!m_own.isVisible())
+        return;
     if (m_own.isMinimized())
         m_own.showNormal();
-    m_own.show();
     m_own.raise();
     m_own.activateWindow();
 }
