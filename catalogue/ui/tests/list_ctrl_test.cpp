@@ -1,0 +1,488 @@
+// The owner-drawn part-line list: text rules (position reflow, user-note cut, emphasis), the
+// header's proportional widths with their minimum, the check-box place, measured heights, check
+// changes over a selection, order-quantity keys against the pick list, and the printed layout.
+#include "ui/list_ctrl.h"
+#include "ui/list_text.h"
+#include "ui_test_app.h"
+
+#include "core/pick_list.h"
+#include "core/textline.h"
+
+#include <QAbstractItemModelTester>
+#include <QHeaderView>
+#include <QImage>
+#include <QMenu>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <memory>
+
+namespace kvo::ui {
+namespace {
+
+TEST(ListText, PositionIsReflowedEveryTenCharactersWithABlankBeforeNine)
+{
+    struct Case {
+        std::string in;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"0123456789", "0123456789"},
+        {"0123456789" "9123456789" "ABCDE", "0123456789 9123456789ABCDE"},
+        {"0123456789" "A123456789" "9BCDE", "0123456789A123456789 9BCDE"},
+        {"0123456789" "9123456789", "0123456789 9123456789"},
+        {"01234567899", "0123456789 9"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ReflowPosition(c.in), c.out) << c.in;
+}
+
+TEST(ListText, UserNoteIsCutTwoCharactersBeforeTheLastLineFeedPassed)
+{
+    struct Case {
+        std::string in;
+        int lines;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"A\nB\nC\nD\nE\nF\nG\nH", 6, "A\nB\nC\nD\nE\n..."},
+        {"A\r\nB\r\nC\r\nD\r\nE\r\nF\r\nG\r\nH", 6, "A\r\nB\r\nC\r\nD\r\nE\r\nF..."},
+        // Fewer line feeds than allowed: the scan reaches the end of the text.
+        {"ABCDEFGH", 6, "ABCDEF..."},
+        {"A", 6, "..."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CutUserNote(c.in, c.lines), c.out);
+}
+
+TEST(ListText, PartKeyDropsBlanksAndX)
+{
+    EXPECT_EQ(PartKey("X 12 345 67"), "1234567");
+    EXPECT_EQ(PartKey("   "), "");
+    EXPECT_EQ(PartKey("XX"), "");
+}
+
+TEST(ListText, FormatDigitSelectsTheBoldAreasOnScreenAndInPrint)
+{
+    using A = EmphasisArea;
+    struct Case {
+        char digit;
+        A area;
+        bool screen;
+        bool print;
+    };
+    const Case cases[] = {
+        {'1', A::Description, true, true},   {'3', A::Position, true, true},    {'3', A::PartNumber, true, true},
+        {'3', A::Description, false, false}, {'4', A::Description, true, true}, {'4', A::Usage, false, false},
+        {'5', A::Usage, true, true},         {'5', A::Price, true, false},      {'5', A::Notes, true, true},
+        {'6', A::Quantity, true, true},      {'6', A::OrderQuantity, true, false}, {'2', A::Position, false, false},
+        {0, A::Quantity, false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsEmphasised(c.digit, c.area, false), c.screen) << c.digit << int(c.area);
+        EXPECT_EQ(IsEmphasised(c.digit, c.area, true), c.print) << c.digit << int(c.area);
+    }
+}
+
+TEST(ListText, PrintColumnsAreTruncatedPercentagesOfTheWidth)
+{
+    EXPECT_EQ(PartPrintColumns(4000), (std::array<int, 5>{0, 480, 960, 2600, 3800}));
+    EXPECT_EQ(PartPrintColumns(999), (std::array<int, 5>{0, 119, 239, 649, 949}));
+}
+
+// A base-class list without check boxes, so that column widths are exactly those given.
+class PlainList : public CKVOListCtrlBase {
+public:
+    using CKVOListCtrlBase::CKVOListCtrlBase;
+    int MeasureItemHeight(int) override { return 25; }
+    void DisplayItem(QPainter&, int, const QRect&, const QColor&, const QColor&) override {}
+    void AddContextMenuItems(QMenu&, int) override {}
+    void SelectAllItems() override {}
+};
+
+std::vector<int> widthsOf(const CKVOListCtrlBase& list)
+{
+    std::vector<int> widths;
+    QHeaderView* header = list.Header();
+    if (!header)
+        return widths;
+    for (int c = 0; c < list.ColumnCount(); ++c) {
+        widths.push_back(list.ColumnWidth(c));
+        EXPECT_EQ(header->sectionSize(c), list.ColumnWidth(c)) << "header and widths agree, column " << c;
+    }
+    return widths;
+}
+
+TEST(ListHeader, ColumnsScaleAgainstTheSumAtTheFirstResizeAndKeepTheMinimum)
+{
+    QWidget host;
+    host.resize(1200, 600);
+    auto* list = new PlainList(&host);
+    list->setFrameShape(QFrame::NoFrame); // the client width is the widget width
+    list->setGeometry(10, 40, 500, 300);
+    list->CreateHeader();
+    QHeaderView* header = list->Header();
+    ASSERT_NE(header, nullptr);
+    ASSERT_TRUE(list->AddColumn(0, "A", 100));
+    ASSERT_TRUE(list->AddColumn(1, "B", 333));
+    ASSERT_TRUE(list->AddColumn(2, "C", 67));
+    EXPECT_FALSE(list->AddColumn(0, "late", 10)) << "an index below the count minus one is refused";
+    EXPECT_EQ(list->GetColumnLeft(2), 433);
+    EXPECT_EQ(widthsOf(*list), (std::vector<int>{100, 333, 67}));
+    EXPECT_EQ(list->GetColumnLeft(0), 0);
+    list->resize(750, 300);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    EXPECT_EQ(widthsOf(*list), (std::vector<int>{150, 500, 101}));
+    list->resize(1000, 300);
+    EXPECT_EQ(widthsOf(*list), (std::vector<int>{200, 667, 135}));
+    EXPECT_EQ(header->y(), list->y() - kHeaderHeightAbove);
+    EXPECT_TRUE(header->isVisible());
+
+    list->SetColumnWidth(1, 10);
+    EXPECT_EQ(widthsOf(*list), (std::vector<int>{200, 15, 135}));
+
+    // Halving takes column 1 to 7.5 → 8, raised to the minimum.
+    list->resize(500, 300);
+    EXPECT_EQ(widthsOf(*list), (std::vector<int>{100, 15, 68}));
+
+    list->hide();
+    EXPECT_FALSE(header->isVisible()) << "the header hides with the list";
+}
+
+TEST(ListCheckBox, TallItemsHaveTheBoxInTheirFirstLine)
+{
+    PlainList list;
+    struct Case {
+        QRect item;
+        QRect box;
+    };
+    const Case cases[] = {
+        {QRect(0, 0, 300, 25), QRect(1, 6, kCheckBoxSize, kCheckBoxSize)},   // the framework's place
+        {QRect(0, 50, 300, 19), QRect(1, 53, kCheckBoxSize, kCheckBoxSize)}, // centred in a short item
+        {QRect(0, 100, 300, 60), QRect(1, 106, kCheckBoxSize, kCheckBoxSize)},
+        {QRect(0, 100, 300, 26), QRect(1, 106, kCheckBoxSize, kCheckBoxSize)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(list.OnGetCheckPosition(c.item), c.box) << c.item.height();
+    EXPECT_EQ(list.CheckBoxIndent(), 1 + kCheckBoxSize + 5);
+}
+
+// A part-line list in a window with the five columns of the pages and lines it borrows.
+struct PartListFixture : ::testing::Test {
+    void SetUp() override
+    {
+        host.resize(900, 700);
+        list = new CKVOListCtrl(&host);
+        list->SetBundle(testing::testBundle());
+        list->setGeometry(0, 30, 860, 600);
+        list->CreateHeader();
+        const int widths[] = {60, 300, 180, 50, 120};
+        for (int c = 0; c < 5; ++c)
+            list->AddColumn(c, QString::number(c), widths[c]);
+        tester = std::make_unique<QAbstractItemModelTester>(&list->Model(),
+                                                             QAbstractItemModelTester::FailureReportingMode::Warning);
+    }
+
+    CKVOTextline& addLine(const std::string& partNo, const std::string& description = "Bolt")
+    {
+        auto line = std::make_unique<CKVOTextline>();
+        line->m_catalogue = 1;
+        line->m_group = 2;
+        line->m_section = 3;
+        line->m_lineNo = static_cast<std::int16_t>(lines.size() + 1);
+        line->m_position = std::to_string(lines.size() + 1);
+        line->m_partNo = partNo;
+        line->m_description = description;
+        line->m_quantity = "1";
+        lines.push_back(std::move(line));
+        list->AddItem(lines.back().get());
+        return *lines.back();
+    }
+
+    int lineHeight(bool bold = false) const
+    {
+        return QFontMetrics(bold ? list->BoldFont() : list->NormalFont(), list->viewport()).height();
+    }
+
+    QWidget host;
+    CKVOListCtrl* list = nullptr;
+    std::vector<std::unique_ptr<CKVOTextline>> lines;
+    std::unique_ptr<QAbstractItemModelTester> tester;
+};
+
+TEST_F(PartListFixture, HeightsFollowTheLinesTexts)
+{
+    list->AddItem(nullptr);
+    EXPECT_EQ(list->GetItemHeight(0), 25) << "an item without a line";
+
+    CKVOTextline& plain = addLine("1234567");
+    const int plainHeight = list->GetItemHeight(1);
+    EXPECT_GT(plainHeight, lineHeight());
+
+    // Checking adds the order-quantity line (the label in the normal, the number in the bold font).
+    list->SetCheck(1, true);
+    list->SetItemHeight(1);
+    EXPECT_EQ(list->GetItemHeight(1), plainHeight + std::max(lineHeight(), lineHeight(true)));
+    list->SetCheck(1, false);
+    list->SetItemHeight(1);
+    EXPECT_EQ(list->GetItemHeight(1), plainHeight);
+
+    // Notes add their lines below everything.
+    plain.m_allNotes = "first note\nsecond note";
+    list->SetItemHeight(1);
+    EXPECT_EQ(list->GetItemHeight(1), plainHeight + 2 * lineHeight());
+}
+
+TEST_F(PartListFixture, LongUserNotesAreCutToWholeLinesWithinOneHundredPixels)
+{
+    CKVOTextline& line = addLine("1234567");
+    const int plainHeight = list->GetItemHeight(0);
+    const QFontMetrics metrics(list->NormalFont(), list->viewport());
+    const int h = metrics.boundingRect("Test").height();
+    const int n = 100 / h;
+    ASSERT_GT(n, 1);
+
+    std::string longNote;
+    for (int i = 0; i < n + 2; ++i)
+        longNote += std::string(1, char('A' + i)) + (i + 1 < n + 2 ? "\n" : "");
+    line.m_userNote = longNote;
+    list->SetItemHeight(0);
+    EXPECT_EQ(list->GetItemHeight(0), plainHeight + n * h) << "cut to the largest multiple of a line under 100";
+
+    std::string shortNote = "A\nB";
+    line.m_userNote = shortNote;
+    list->SetItemHeight(0);
+    EXPECT_EQ(list->GetItemHeight(0), plainHeight + 2 * lineHeight()) << "a short note is not cut";
+}
+
+TEST_F(PartListFixture, CheckingOneOfThreeSelectedLinesChecksAllAndNotifiesEach)
+{
+    for (const char* partNo : {"1111111", "2222222", "3333333", "4444444"})
+        addLine(partNo).m_orderQuantity = 4;
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    auto* selection = list->selectionModel();
+    for (int row : {0, 2, 3})
+        selection->select(list->Model().index(row), QItemSelectionModel::Select);
+    selection->setCurrentIndex(list->Model().index(2), QItemSelectionModel::NoUpdate);
+    QSignalSpy spy(list, &CKVOListCtrlBase::checkChanged);
+
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Space);
+
+    ASSERT_EQ(spy.count(), 3);
+    EXPECT_EQ(spy.at(0).at(0).toInt(), 0);
+    EXPECT_EQ(spy.at(1).at(0).toInt(), 2);
+    EXPECT_EQ(spy.at(2).at(0).toInt(), 3);
+    for (int row : {0, 2, 3}) {
+        EXPECT_TRUE(list->GetCheck(row)) << row;
+        EXPECT_EQ(lines[static_cast<std::size_t>(row)]->m_orderQuantity, 1) << row;
+    }
+    EXPECT_FALSE(list->GetCheck(1));
+    EXPECT_EQ(lines[1]->m_orderQuantity, 4) << "an unselected line keeps its quantity";
+}
+
+TEST_F(PartListFixture, SpaceAndDoubleClickLeaveALineWithoutPartNumberAlone)
+{
+    addLine("", "Heading");
+    addLine("1234567");
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    QSignalSpy spy(list, &CKVOListCtrlBase::checkChanged);
+    list->setCurrentIndex(list->Model().index(0));
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Space);
+    const QPoint first = list->visualRect(list->Model().index(0)).center();
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, first);
+    EXPECT_EQ(spy.count(), 0);
+    EXPECT_FALSE(list->GetCheck(0));
+
+    const QPoint second = list->visualRect(list->Model().index(1)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, second);
+    EXPECT_TRUE(list->GetCheck(1)) << "a double click toggles a line with a part number";
+    EXPECT_EQ(spy.count(), 1);
+}
+
+TEST_F(PartListFixture, QuantityKeysChangeThePickListCopiesAndCarryNegativeChanges)
+{
+    struct Case {
+        const char* name;
+        int lineQuantity;
+        std::vector<int> copies; // the first is the same line, the others the same part number
+        char key;
+        std::vector<int> after;
+    };
+    const Case cases[] = {
+        {"plus at the largest quantity changes nothing", INT_MAX, {INT_MAX}, '+', {INT_MAX}},
+        {"minus at 1 removes the copy", 1, {1}, '-', {}},
+        {"a digit sets the copy", 2, {2}, '5', {5}},
+        {"negative change carried to the next copy", 9, {3, 7}, '1', {2}},
+        {"plus adds one", 3, {3}, '+', {4}},
+    };
+    CKVOTextline& line = addLine("1234567");
+    for (const Case& c : cases) {
+        CKVOPickList pickList;
+        line.m_orderQuantity = c.lineQuantity;
+        for (std::size_t k = 0; k < c.copies.size(); ++k) {
+            CKVOTextline copy = line;
+            if (k > 0) {
+                copy.m_group = 9; // another section's line of the same part number
+                copy.m_lineNo = 77;
+            }
+            copy.m_orderQuantity = c.copies[k];
+            pickList.AddItem(copy);
+        }
+        int notified = 0;
+        list->SetPickList(&pickList);
+        list->SetPageNotifier([&](int code) {
+            EXPECT_EQ(code, kQsPickListChanged);
+            ++notified;
+        });
+        list->ChangeQuantity(0, c.key);
+        std::vector<int> after;
+        for (const auto& item : pickList.Items())
+            after.push_back(item->m_orderQuantity);
+        EXPECT_EQ(after, c.after) << c.name;
+        EXPECT_EQ(notified, 1) << c.name;
+        list->SetPickList(nullptr);
+    }
+}
+
+TEST_F(PartListFixture, QuantityKeysActOnlyOnACheckedCurrentLine)
+{
+    CKVOTextline& line = addLine("1234567");
+    line.m_orderQuantity = 2;
+    CKVOPickList pickList;
+    pickList.AddItem(line);
+    list->SetPickList(&pickList);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    list->setCurrentIndex(list->Model().index(0));
+    list->setFocus();
+    QTest::keyClicks(list, "3");
+    EXPECT_EQ(pickList.Items().front()->m_orderQuantity, 2) << "unchecked: no change";
+    list->SetCheck(0, true);
+    QTest::keyClicks(list, "3");
+    EXPECT_EQ(pickList.Items().front()->m_orderQuantity, 3);
+}
+
+TEST_F(PartListFixture, ToolTipAndPriceLookUp)
+{
+    CKVOTextline& withUsage = addLine("X 12 345 67");
+    withUsage.m_usage = "M1, M2";
+    addLine("7654321");
+    EXPECT_FALSE(list->HasNoButton(0));
+    EXPECT_TRUE(list->HasNoButton(1));
+    EXPECT_EQ(list->GetToolTipText(0), list->LoadString(1390) + "M1, M2");
+    EXPECT_EQ(list->GetToolTipText(1), QString());
+
+    list->AddPartRequest("1234567", 0, "12,50");
+    list->AddPartRequest("1234567", 1, "99");
+    EXPECT_EQ(list->FindPriceText("1234567"), "12,50") << "the first entry of a key answers";
+    EXPECT_EQ(list->FindPriceText("X1234567"), "") << "exact comparison";
+}
+
+// Counts pixels of exactly one colour inside a rectangle of an image.
+int countColour(const QImage& image, const QRect& area, QRgb colour)
+{
+    int count = 0;
+    const QRect inside = area.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            if ((image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF))
+                ++count;
+    return count;
+}
+
+TEST_F(PartListFixture, DrawingShowsPricesNotesMarkerAndTheCheckedLine)
+{
+    addLine("1111111");
+    CKVOTextline& priced = addLine("2222222");
+    CKVOTextline& zero = addLine("3333333");
+    CKVOTextline& marked = addLine("X4444444");
+    marked.m_allNotes = "NOTE TEXT WITH SOME WORDS";
+    list->AddPartRequest("1111111", 0, "10.00");
+    list->AddPartRequest("2222222", 1, "20.00");
+    list->AddPartRequest("3333333", 2, "0");
+    list->AddPartRequest("4444444", 3, "40.00");
+    (void)priced;
+    (void)zero;
+    list->SetCheck(1, true);
+    list->SetItemHeight(1);
+    for (int i = 0; i < 4; ++i)
+        list->SetItemHeight(i);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    const QImage image = list->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    auto itemRect = [&](int row) { return list->visualRect(list->Model().index(row)); };
+    const QRgb red = qRgb(255, 0, 0);
+    EXPECT_GT(countColour(image, itemRect(0), red), 0);
+    EXPECT_GT(countColour(image, itemRect(1), red), 0);
+    EXPECT_EQ(countColour(image, itemRect(2), red), 0) << "a price \"0\" is no price";
+    EXPECT_GT(countColour(image, itemRect(3), qRgb(0, 0, 128)), 0) << "notes in navy";
+
+    // The marker lies just left of the part-number column.
+    const int partLeft = list->GetColumnLeft(4);
+    const QRect marker(partLeft - 9, itemRect(3).top() + 3, 9, 12);
+    EXPECT_GT(countColour(image, marker, qRgb(0, 192, 0)), 0);
+
+    // The item heights hold everything that was drawn: nothing below the last item.
+    const int end = itemRect(3).bottom() + 1;
+    EXPECT_EQ(countColour(image, QRect(0, end, image.width(), image.height() - end), qRgb(0, 0, 0)), 0);
+}
+
+TEST_F(PartListFixture, BadTextsAreDrawnWithBoundedHeights)
+{
+    CKVOTextline& huge = addLine("1234567", std::string(10000, 'W'));
+    huge.m_usage = std::string(10000, 'u');
+    huge.m_allNotes = std::string("\x01\x02\xff\xfe bad \x1b", 10);
+    huge.m_userNote = std::string(5000, '\n');
+    addLine("", std::string("\xc3\x28 invalid", 10));
+    list->SetItemHeight(0);
+    EXPECT_GE(list->GetItemHeight(0), 25);
+    EXPECT_LE(list->GetItemHeight(0), 30000);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    EXPECT_FALSE(list->viewport()->grab().isNull());
+}
+
+TEST_F(PartListFixture, PrintedHeightsBoundTheDrawnText)
+{
+    QImage page(4000, 3000, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QPainter painter(&page);
+    QFont font(testing::kTestFontFace);
+    font.setPixelSize(40);
+    painter.setFont(font);
+    const int alphabet =
+        QFontMetrics(font, &page).boundingRect("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz").height();
+    EXPECT_EQ(list->MeasurePrintedItem(painter, nullptr, QRect(0, 0, 4000, 3000), font), alphabet + alphabet / 4);
+
+    CKVOTextline& line = addLine("X1234567", "A description long enough to wrap in the printed column more than once "
+                                             "because it keeps going and going with words");
+    line.m_usage = "Usage text";
+    line.m_supplDesc = "Supplementary";
+    line.m_allNotes = "a footnote";
+    line.m_position = "12)(3)";
+    const QRect area(0, 100, 4000, 2000);
+    const int measured = list->MeasurePrintedItem(painter, &line, area, font);
+    const int drawn = list->DrawItemContent(painter, &line, area, font, false, true);
+    painter.end();
+    EXPECT_EQ(measured, drawn);
+    int lowest = -1;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); x += 2)
+            if ((page.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF)
+                lowest = y;
+    ASSERT_GT(lowest, 100);
+    EXPECT_LE(lowest, area.top() + measured) << "the returned height bounds the drawn text";
+}
+
+} // namespace
+} // namespace kvo::ui
