@@ -141,6 +141,8 @@ CKVOTextline* CKVOListCtrl::Line(int index) const
 
 bool CKVOListCtrl::ShowsCheckBox(int index) const
 {
+    if (!DrawsCheckBox())
+        return false;
     const CKVOTextline* line = Line(index);
     return !line || !line->m_partNo.empty();
 }
