@@ -1,6 +1,7 @@
 #include "ui/list_ctrl.h"
 
 #include "core/catalogue_text.h"
+#include "core/kvo_value_store_client.h"
 #include "core/pick_list.h"
 #include "core/textline.h"
 #include "ui/list_text.h"
@@ -562,6 +563,93 @@ std::string CKVOListCtrl::FindPriceText(const std::string& partKey) const
         if (request.partKey == partKey)
             return request.priceText;
     return {};
+}
+
+void CKVOListCtrl::sendQueued(Queue& queue, bool qel)
+{
+    while (queue.cursor < m_requests.size()) {
+        const std::string key = m_requests[queue.cursor].partKey;
+        if (!key.empty()) {
+            queue.busy = true;
+            const RequestSender& send = qel ? m_sendQel : m_sendPrice;
+            if (send)
+                send(key);
+            else if (m_store && qel)
+                m_store->SendQelPartNumber(key);
+            else if (m_store)
+                m_store->SendPricePartNumber(key);
+            return;
+        }
+        // No key to ask: the entry keeps "no button" / "no price".
+        ++queue.cursor;
+    }
+    viewport()->update();
+}
+
+void CKVOListCtrl::SendNextQelRequest(bool restart)
+{
+    if (restart) {
+        m_qel.restart = true;
+        if (m_qel.busy)
+            return;
+        m_qel.cursor = 0;
+        if (m_requests.empty()) {
+            m_qel.restart = false;
+            return;
+        }
+    }
+    m_qel.restart = false;
+    sendQueued(m_qel, true);
+}
+
+void CKVOListCtrl::OnQelAnswer(bool flag)
+{
+    m_qel.busy = false;
+    if (m_qel.restart) {
+        SendNextQelRequest(true);
+        return;
+    }
+    if (m_qel.cursor >= m_requests.size())
+        return;
+    m_requests[m_qel.cursor].qelFlag = flag;
+    ++m_qel.cursor;
+    sendQueued(m_qel, true);
+}
+
+void CKVOListCtrl::SendNextPriceRequest(bool restart)
+{
+    if (restart) {
+        m_price.restart = true;
+        if (m_price.busy)
+            return;
+        m_price.cursor = 0;
+        if (m_requests.empty()) {
+            m_price.restart = false;
+            return;
+        }
+    }
+    m_price.restart = false;
+    sendQueued(m_price, false);
+}
+
+void CKVOListCtrl::OnPriceAnswer(const std::string& text)
+{
+    m_price.busy = false;
+    if (m_price.restart) {
+        SendNextPriceRequest(true);
+        return;
+    }
+    if (m_price.cursor >= m_requests.size())
+        return;
+    PartRequest& answered = m_requests[m_price.cursor];
+    answered.priceText = text;
+    const int item = answered.itemIndex;
+    ++m_price.cursor;
+    // Only a shown price changes the item's height; the model relays the new height to the
+    // view, which lays out once per event-loop turn.
+    if (!text.empty() && text != "0")
+        SetItemHeight(item);
+    sendQueued(m_price, false);
 }
 
 } // namespace kvo::ui

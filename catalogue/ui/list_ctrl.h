@@ -106,6 +106,20 @@ public:
     std::string FindPriceText(const std::string& partKey) const;
     const std::vector<PartRequest>& PartRequests() const { return m_requests; }
 
+    // The request queues: at most one QEL and one price request outstanding; a restart while a
+    // request is pending restarts from the first entry when its answer comes. Requests go to the
+    // value-store client, or to the senders set here (tests, benchmarks).
+    void SendNextQelRequest(bool restart);
+    void OnQelAnswer(bool flag);
+    void SendNextPriceRequest(bool restart);
+    void OnPriceAnswer(const std::string& text);
+    using RequestSender = std::function<void(const std::string& partKey)>;
+    void SetRequestSenders(RequestSender qel, RequestSender price)
+    {
+        m_sendQel = std::move(qel);
+        m_sendPrice = std::move(price);
+    }
+
 protected:
     void OnCheckChange(int index, bool checked) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -123,6 +137,17 @@ private:
     CKVOValueStoreClient* m_store = nullptr;
     std::function<void(int)> m_notifyPages;
     std::vector<PartRequest> m_requests;
+    struct Queue {
+        bool busy = false;
+        bool restart = false;
+        std::size_t cursor = 0;
+    };
+    // Sends the request at the cursor, skipping entries without a key (answered FALSE / "").
+    void sendQueued(Queue& queue, bool qel);
+    Queue m_qel;
+    Queue m_price;
+    RequestSender m_sendQel;
+    RequestSender m_sendPrice;
     QFont m_printBold;
     bool m_hasPrintBold = false;
 };

@@ -388,6 +388,54 @@ TEST_F(PartListFixture, ToolTipAndPriceLookUp)
     EXPECT_EQ(list->FindPriceText("X1234567"), "") << "exact comparison";
 }
 
+TEST_F(PartListFixture, QelRequestsGoOutOneAtATimeInListOrderWithoutEmptyKeys)
+{
+    for (const char* partNo : {"X 12 345 67", "", "76 543 21"}) {
+        list->AddPartRequest(PartKey(partNo), static_cast<int>(lines.size()));
+        addLine(partNo);
+    }
+    std::vector<std::string> asked;
+    list->SetRequestSenders([&](const std::string& key) { asked.push_back(key); }, {});
+
+    list->SendNextQelRequest(true);
+    EXPECT_EQ(asked, (std::vector<std::string>{"1234567"}));
+    list->SendNextQelRequest(true); // a restart while the answer is awaited
+    EXPECT_EQ(asked.size(), 1u) << "one request per service";
+    list->OnQelAnswer(true);
+    EXPECT_EQ(asked, (std::vector<std::string>{"1234567", "1234567"})) << "restarted from the first entry";
+    EXPECT_FALSE(list->GetQelFlag("1234567")) << "the answer to the abandoned round is dropped";
+    list->OnQelAnswer(true);
+    EXPECT_EQ(asked, (std::vector<std::string>{"1234567", "1234567", "7654321"}));
+    list->OnQelAnswer(false);
+    EXPECT_EQ(asked.size(), 3u);
+    EXPECT_TRUE(list->GetQelFlag("1234567"));
+    EXPECT_FALSE(list->GetQelFlag("7654321"));
+}
+
+TEST_F(PartListFixture, APriceAnswerZeroShowsNothingAndDoesNotRemeasure)
+{
+    for (const char* partNo : {"1111111", "2222222"}) {
+        list->AddPartRequest(partNo, static_cast<int>(lines.size()));
+        addLine(partNo);
+    }
+    std::vector<std::string> asked;
+    list->SetRequestSenders({}, [&](const std::string& key) { asked.push_back(key); });
+    const int before0 = list->GetItemHeight(0);
+    const int before1 = list->GetItemHeight(1);
+    QSignalSpy heights(&list->Model(), &QAbstractItemModel::dataChanged);
+
+    list->SendNextPriceRequest(true);
+    list->OnPriceAnswer("0");
+    EXPECT_EQ(heights.count(), 0) << "not re-measured";
+    EXPECT_EQ(asked, (std::vector<std::string>{"1111111", "2222222"}));
+    EXPECT_EQ(list->GetItemHeight(0), before0);
+
+    list->OnPriceAnswer("12.50");
+    EXPECT_EQ(list->FindPriceText("2222222"), "12.50");
+    EXPECT_GT(list->GetItemHeight(1), before1) << "the price line is added below the usage";
+    EXPECT_EQ(asked.size(), 2u);
+}
+
 // Counts pixels of exactly one colour inside a rectangle of an image.
 int countColour(const QImage& image, const QRect& area, QRgb colour)
 {
