@@ -174,3 +174,10 @@ TEST_F(X11WindowsTest, AKilledProgramsWindowCountsAsGone)
 }
 
 } // namespace
+
+// Under LeakSanitizer: the xcb platform's D-Bus and fontconfig keep process-long allocations that Qt
+// never frees; they are not leaks of ours.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libdbus-1.so\nleak:libfontconfig.so\n";
+}
