@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
 #include <QToolTip>
 
 #include <algorithm>
@@ -243,7 +244,14 @@ int CKVOListCtrl::DisplayItemCore(QPainter* painter, int index, const QRect& rec
         box.line(fontFor(EmphasisArea::Quantity), left(PartLineColumn::Quantity), top, left(PartLineColumn::PartNumber),
                  QuantityShown(line->m_quantity), Qt::AlignHCenter);
         const int partLeft = left(PartLineColumn::PartNumber);
-        const QString shown = DrawXMarker(painter, FormattedPartNumber(line->m_partNo), partLeft, top, 7);
+        const QString formatted = FormattedPartNumber(line->m_partNo);
+        if (qelOpen()) {
+            const QFontMetrics metrics(fontFor(EmphasisArea::PartNumber), viewport());
+            const QRect extent(partLeft, top, metrics.horizontalAdvance(formatted), metrics.height());
+            const int cx = style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+            placeQelButton(index, extent.adjusted(0, -2 * cx, 4 * cx, 2 * cx));
+        }
+        const QString shown = DrawXMarker(painter, formatted, partLeft, top, 7);
         box.line(fontFor(EmphasisArea::PartNumber), partLeft, top, left(PartLineColumn::Count), shown);
     }
 
@@ -586,10 +594,63 @@ void CKVOListCtrl::sendQueued(Queue& queue, bool qel)
     viewport()->update();
 }
 
+bool CKVOListCtrl::qelOpen() const
+{
+    return m_store ? m_store->IsQelOpen() : m_qelOpenWithoutStore;
+}
+
+QPushButton* CKVOListCtrl::QelButton(std::size_t entry) const
+{
+    return entry < m_qelButtons.size() ? m_qelButtons[entry].data() : nullptr;
+}
+
+void CKVOListCtrl::recreateQelButtons()
+{
+    for (const QPointer<QPushButton>& button : m_qelButtons)
+        delete button.data();
+    m_qelButtons.clear();
+    for (std::size_t k = 0; k < m_requests.size(); ++k) {
+        auto* button = new QPushButton(FormattedPartNumber(m_requests[k].partKey), viewport());
+        button->hide();
+        button->setFocusPolicy(Qt::NoFocus);
+        connect(button, &QPushButton::clicked, this, [this, k] {
+            if (k >= m_requests.size() || m_requests[k].partKey.empty())
+                return;
+            const std::string key = m_requests[k].partKey;
+            if (m_showInQel)
+                m_showInQel(key);
+            else if (m_store)
+                m_store->ShowPartInQel(key);
+        });
+        m_qelButtons.emplace_back(button);
+    }
+}
+
+void CKVOListCtrl::placeQelButton(int index, const QRect& textRect)
+{
+    for (std::size_t k = 0; k < m_requests.size() && k < m_qelButtons.size(); ++k) {
+        if (m_requests[k].itemIndex != index)
+            continue;
+        QPushButton* button = m_qelButtons[k].data();
+        if (!button || m_requests[k].partKey.empty())
+            return;
+        if (!GetQelFlag(m_requests[k].partKey)) {
+            button->hide();
+            return;
+        }
+        button->setFont(SecondEdition() ? BoldFont() : NormalFont());
+        if (button->geometry() != textRect)
+            button->setGeometry(textRect);
+        button->show();
+        return;
+    }
+}
+
 void CKVOListCtrl::SendNextQelRequest(bool restart)
 {
     if (restart) {
         m_qel.restart = true;
+        recreateQelButtons();
         if (m_qel.busy)
             return;
         m_qel.cursor = 0;

@@ -6,6 +6,8 @@
 
 #include "ui/list_ctrl_base.h"
 
+#include <QPointer>
+#include <QPushButton>
 #include <QString>
 
 #include <functional>
@@ -113,7 +115,14 @@ public:
     void OnQelAnswer(bool flag);
     void SendNextPriceRequest(bool restart);
     void OnPriceAnswer(const std::string& text);
+    // The QEL buttons: one per request entry, made by a restart of the QEL queue, shown over the
+    // part number of a line whose key QEL answered TRUE while the QEL exchange is open; a click
+    // asks QEL to show that entry's part.
+    QPushButton* QelButton(std::size_t entry) const;
+    // The QEL exchange's state when no value-store client is set.
+    void SetQelOpen(bool open) { m_qelOpenWithoutStore = open; }
     using RequestSender = std::function<void(const std::string& partKey)>;
+    void SetShowInQel(RequestSender show) { m_showInQel = std::move(show); }
     void SetRequestSenders(RequestSender qel, RequestSender price)
     {
         m_sendQel = std::move(qel);
@@ -144,6 +153,12 @@ private:
     };
     // Sends the request at the cursor, skipping entries without a key (answered FALSE / "").
     void sendQueued(Queue& queue, bool qel);
+    void recreateQelButtons();
+    void placeQelButton(int index, const QRect& textRect);
+    bool qelOpen() const;
+    std::vector<QPointer<QPushButton>> m_qelButtons;
+    bool m_qelOpenWithoutStore = false;
+    RequestSender m_showInQel;
     Queue m_qel;
     Queue m_price;
     RequestSender m_sendQel;

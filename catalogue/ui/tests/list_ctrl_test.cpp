@@ -412,6 +412,33 @@ TEST_F(PartListFixture, QelRequestsGoOutOneAtATimeInListOrderWithoutEmptyKeys)
     EXPECT_FALSE(list->GetQelFlag("7654321"));
 }
 
+TEST_F(PartListFixture, QelButtonsShowForTrueAnswersAndAskQelToShowTheirPart)
+{
+    for (const char* partNo : {"X 12 345 67", "76 543 21"}) {
+        list->AddPartRequest(PartKey(partNo), static_cast<int>(lines.size()));
+        addLine(partNo);
+    }
+    std::vector<std::string> shown;
+    list->SetRequestSenders([](const std::string&) {}, {});
+    list->SetShowInQel([&](const std::string& key) { shown.push_back(key); });
+    list->SetQelOpen(true);
+    list->SendNextQelRequest(true);
+    list->OnQelAnswer(true);
+    list->OnQelAnswer(false);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    list->viewport()->repaint();
+    QPushButton* first = list->QelButton(0);
+    QPushButton* second = list->QelButton(1);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_FALSE(second->isVisible());
+    EXPECT_TRUE(list->visualRect(list->Model().index(0)).intersects(first->geometry()));
+    QTest::mouseClick(first, Qt::LeftButton);
+    EXPECT_EQ(shown, (std::vector<std::string>{"1234567"}));
+}
+
 TEST_F(PartListFixture, APriceAnswerZeroShowsNothingAndDoesNotRemeasure)
 {
     for (const char* partNo : {"1111111", "2222222"}) {
