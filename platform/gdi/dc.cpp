@@ -358,10 +358,19 @@ int Dc::setStretchBltMode(int mode)
 
 // ---------------------------------------------------------------- drawing helpers
 
+namespace {
+// Device coordinates are kept within +-2^26 pixels, so that sizes computed from them stay within int.
+double deviceCoordinate(double v)
+{
+    constexpr double kLimit = double(1 << 26);
+    return std::clamp(double(gdiRound(v)), -kLimit, kLimit);
+}
+} // namespace
+
 QPointF Dc::toDevice(Point p) const
 {
     const QPointF d = deviceTransform().map(QPointF(p.x, p.y));
-    return {double(gdiRound(d.x())), double(gdiRound(d.y()))};
+    return {deviceCoordinate(d.x()), deviceCoordinate(d.y())};
 }
 
 QPolygonF Dc::toDevice(std::span<const Point> points) const
@@ -371,7 +380,7 @@ QPolygonF Dc::toDevice(std::span<const Point> points) const
     out.reserve(qsizetype(points.size()));
     for (const Point& p : points) {
         const QPointF d = t.map(QPointF(p.x, p.y));
-        out.append(QPointF(gdiRound(d.x()), gdiRound(d.y())));
+        out.append(QPointF(deviceCoordinate(d.x()), deviceCoordinate(d.y())));
     }
     return out;
 }
@@ -396,7 +405,8 @@ double Dc::penDeviceWidth() const
     if (m_state.pen.width <= 1)
         return 1.0;
     const QTransform t = deviceTransform();
-    return std::max(1.0, std::round(m_state.pen.width * std::hypot(t.m11(), t.m12())));
+    // Bounded, so that a damaged picture cannot ask for a stroke wider than any device.
+    return std::clamp(std::round(m_state.pen.width * std::hypot(t.m11(), t.m12())), 1.0, 4096.0);
 }
 
 QPen Dc::qPen() const

@@ -51,7 +51,8 @@ QFont Dc::deviceFont() const
     } else {
         pixels = 16.0 * m_metrics.logPixelsY / 96.0;
     }
-    font.setPixelSize(std::max(1, int(std::lround(pixels))));
+    // Bounded, so that a damaged picture cannot ask for glyphs larger than any device.
+    font.setPixelSize(int(std::clamp(std::round(pixels), 1.0, 4096.0)));
     if (lf.weight > 0)
         font.setWeight(QFont::Weight(std::clamp(lf.weight, 1, 1000)));
     font.setItalic(lf.italic);

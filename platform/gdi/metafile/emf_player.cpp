@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 
+#include <algorithm>
 #include <cmath>
 #include <variant>
 #include <vector>
@@ -57,6 +58,24 @@ constexpr std::uint32_t BLACKNESS = 0x00000042;
 constexpr std::uint32_t WHITENESS = 0x00FF0062;
 constexpr std::uint32_t DSTCOPY = 0x00AA0029; // leaves the destination as it is
 constexpr unsigned ETO_GLYPH_INDEX = 0x10;
+
+// Coordinates and sizes read from a file, kept within +-2^26 so that sums of two stay within int.
+int bounded(std::int64_t v)
+{
+    constexpr std::int64_t kLimit = std::int64_t(1) << 26;
+    return int(std::clamp(v, -kLimit, kLimit));
+}
+
+Rect spanRect(std::int32_t x, std::int32_t y, std::int32_t cx, std::int32_t cy)
+{
+    const int l = bounded(x), t = bounded(y);
+    return {l, t, l + bounded(cx), t + bounded(cy)};
+}
+
+QRect sourceRect(std::int64_t x, std::int64_t y, std::int64_t cx, std::int64_t cy)
+{
+    return QRect(bounded(x), bounded(y), bounded(cx), bounded(cy));
+}
 
 bool isBitmapRop(std::uint32_t rop)
 {
@@ -200,7 +219,7 @@ bool Player::run(const Rect& dest)
     // most of the bounds lie outside the frame, the frame keeps its size and moves to the bounds.
     const Rect b = h.bounds;
     if (b.right >= b.left && b.bottom >= b.top && !(b.left == 0 && b.top == 0 && b.right == -1)) {
-        const QRectF boundsBox(b.left, b.top, b.right - b.left + 1.0, b.bottom - b.top + 1.0);
+        const QRectF boundsBox(b.left, b.top, double(b.right) - b.left + 1.0, double(b.bottom) - b.top + 1.0);
         const QRectF frameBox(QPointF(fx0, fy0), QPointF(fx1, fy1));
         const QRectF inside = boundsBox.intersected(frameBox.normalized());
         const double area = boundsBox.width() * boundsBox.height();
@@ -211,10 +230,10 @@ bool Player::run(const Rect& dest)
             fy0 = b.top;
         }
     }
-    if (fx1 == fx0 || fy1 == fy0 || dest.width() == 0 || dest.height() == 0)
+    if (fx1 == fx0 || fy1 == fy0 || dest.right == dest.left || dest.bottom == dest.top)
         return false;
-    const double sx = (dest.right - dest.left) / (fx1 - fx0);
-    const double sy = (dest.bottom - dest.top) / (fy1 - fy0);
+    const double sx = (double(dest.right) - dest.left) / (fx1 - fx0);
+    const double sy = (double(dest.bottom) - dest.top) / (fy1 - fy0);
     const QTransform frameMap(sx, 0, 0, sy, dest.left - fx0 * sx, dest.top - fy0 * sy);
 
     const QTransform caller = m_dc.deviceTransform();
@@ -404,9 +423,10 @@ QRegion Player::deviceRegion(const ByteReader& r, std::uint64_t offset, std::uin
     const QTransform base = m_dc.baseTransform();
     QRegion region;
     for (const Rect& rect : regionRects(r, offset, size)) {
-        const QRectF mapped = base.mapRect(QRectF(rect.left, rect.top, rect.width(), rect.height()));
-        region |= QRect(QPoint(gdiRound(mapped.left()), gdiRound(mapped.top())),
-                        QPoint(gdiRound(mapped.right()) - 1, gdiRound(mapped.bottom()) - 1));
+        const QRectF mapped = base.mapRect(QRectF(QPointF(bounded(rect.left), bounded(rect.top)),
+                                                  QPointF(bounded(rect.right), bounded(rect.bottom))));
+        region |= QRect(QPoint(bounded(gdiRound(mapped.left())), bounded(gdiRound(mapped.top()))),
+                        QPoint(bounded(gdiRound(mapped.right())) - 1, bounded(gdiRound(mapped.bottom())) - 1));
     }
     return region;
 }
@@ -455,7 +475,7 @@ void Player::blit(std::uint32_t type, const ByteReader& r)
     case EMR_STRETCHBLT: {
         const int x = r.i32(24), y = r.i32(28), cx = r.i32(32), cy = r.i32(36);
         const std::uint32_t rop = r.u32(40);
-        const Rect dest{x, y, x + cx, y + cy};
+        const Rect dest = spanRect(x, y, cx, cy);
         if (rop == DSTCOPY)
             return;
         if (r.u32(88) == 0) { // no source bitmap: a pattern operation
@@ -479,7 +499,7 @@ void Player::blit(std::uint32_t type, const ByteReader& r)
         const int sx = r.i32(44), sy = r.i32(48);
         const int scx = type == EMR_STRETCHBLT ? r.i32(100) : cx;
         const int scy = type == EMR_STRETCHBLT ? r.i32(104) : cy;
-        m_dc.stretchBlt(dest, image, QRect(sx, sy, scx, scy), rop);
+        m_dc.stretchBlt(dest, image, sourceRect(sx, sy, scx, scy), rop);
         return;
     }
     case EMR_STRETCHDIBITS:
@@ -501,8 +521,8 @@ void Player::blit(std::uint32_t type, const ByteReader& r)
         // Source rows count from the bottom of a bottom-up DIB.
         const std::uint64_t offBmi = r.u32(48);
         const bool bottomUp = r.u32(offBmi) == 12 ? true : r.i32(offBmi + 8) > 0;
-        const int top = bottomUp ? image.height() - sy - scy : sy;
-        m_dc.stretchBlt({x, y, x + cx, y + cy}, image, QRect(sx, top, scx, scy), rop);
+        const std::int64_t top = bottomUp ? std::int64_t(image.height()) - sy - scy : std::int64_t(sy);
+        m_dc.stretchBlt(spanRect(x, y, cx, cy), image, sourceRect(sx, top, scx, scy), rop);
         return;
     }
     default: return;

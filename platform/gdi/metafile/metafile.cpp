@@ -2,6 +2,7 @@
 
 #include "gdi/metafile/emf_records.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vantor::gdi {
@@ -73,7 +74,10 @@ Size Metafile::pixelSize(float hundredthsPerPixelX, float hundredthsPerPixelY) c
     if (!m_data)
         return {};
     const Rect f = m_data->header.frame.normalized();
-    return {int(std::lround(f.width() / hundredthsPerPixelX)), int(std::lround(f.height() / hundredthsPerPixelY))};
+    const double w = (double(f.right) - f.left) / hundredthsPerPixelX;
+    const double h = (double(f.bottom) - f.top) / hundredthsPerPixelY;
+    const auto clampInt = [](double v) { return int(std::clamp(std::round(v), 0.0, double(1 << 30))); };
+    return {clampInt(w), clampInt(h)};
 }
 
 } // namespace vantor::gdi
