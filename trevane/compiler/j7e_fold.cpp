@@ -7,6 +7,7 @@
 #include "j7e_internal.h"
 #include "j7it_internal.h"
 #include "j7t_internal.h"
+#include "trevane/j7b.h"
 
 namespace vantor::jexa7 {
 namespace {
@@ -121,6 +122,13 @@ J7E_Expression* foldTree(Checker& c, J7E_Expression* node)
         return nullptr;
     g_statement = c.statement;
     if (!node->operands) {
+        if (node->kind == J7E_BUILT_IN && node->right == nullptr) {
+            if (J7E_Expression* folded = J7B_Simplify(c.module, node)) {
+                J7E_DelExpression(node);
+                return folded;
+            }
+            return node;
+        }
         if (node->kind == J7E_LIST || node->kind == J7E_GROUP)
             node->left = foldTree(c, node->left);
         if (node->kind == J7E_LIST)

@@ -86,6 +86,8 @@ J7E_Expression* newNode(int context, int kind);
 std::string kindName(const J7E_Expression* node);
 // The name of a type for messages and dumps.
 const char* typeName(J7I_Identifier* type);
+// The type index (written into ATTR) of the data type of a checked attr call, or -1.
+int attributeTypeIndex(const J7E_Expression* call);
 // The depth of the tree (left and right), up to limit + 1.
 int treeDepth(const J7E_Expression* node, int limit);
 

@@ -3,6 +3,7 @@
 #include "j7e_internal.h"
 #include "j7it_internal.h"
 #include "j7t_internal.h"
+#include "trevane/j7b.h"
 #include "trevane/j7iv.h"
 #include "trevane/j7p.h"
 
@@ -241,6 +242,11 @@ bool typeCheck(Checker& c, J7E_Expression* node)
     case J7E_CALL:
     case J7E_INDIRECT_CALL:
         checkArguments(c, node);
+        break;
+    case J7E_BUILT_IN:
+        node->type = J7B_CheckArguments(c.module, c.statement, node);
+        if (node->type == nullptr)
+            return false;
         break;
     case J7E_ADDRESS: {
         J7I_Identifier* t = node->identifier != nullptr ? node->identifier->type : nullptr;

@@ -2,6 +2,7 @@
 #include <array>
 
 #include "j7e_internal.h"
+#include "trevane/j7b.h"
 
 namespace vantor::jexa7 {
 namespace {
@@ -62,6 +63,7 @@ void J7E_Initialise(void) noexcept
 {
     J7I_Initialise();
     J7O_Initialise();
+    J7B_Initialise();
 }
 
 } // extern "C"

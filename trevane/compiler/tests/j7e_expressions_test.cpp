@@ -4,6 +4,8 @@
 // functions by one fixture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "j7_test_support.h"
 #include "j7e_internal.h"
 #include "trevane/j7e.h"
@@ -561,6 +563,103 @@ TEST_F(Expressions, BadInputGivesMessagesNotCrashes)
     int32_t value = 0;
     EXPECT_EQ(J7E_Constant(parse(sum), &value), 1);
     EXPECT_EQ(value, 45150);
+}
+
+TEST_F(Expressions, BuiltInFunctions)
+{
+    var("view", J7IT_FindType(dt, "VIEW"));
+    var("pt", J7IT_FindType(dt, "POINT"));
+    var("conv", J7IT_FindType(dt, "CONVERTER"));
+    J7I_Identifier* com = J7IT_Record(dt, d, decl, "COM");
+    J7IV_RecordField(dt, d, decl, com, "handle", J7IT_IntType, J7IV_SCALAR, nullptr);
+    J7I_PopScope(d);
+    J7I_Pragma(com, "CLSID", "{0001}");
+    J7I_Identifier* pcom = J7IT_Pointer(dt, d, decl, "PCOM", com);
+    var("pc", pcom);
+    messages.clear();
+
+    // Folded to a number of the given type.
+    const FoldCase folded[] = {
+        {"upb(arr)", 9, "INT"},           {"max(CHAR)", 255, "INT"},       {"min(CHAR)", 0, "INT"},
+        {"min(INT)", INT32_MIN, "INT"},   {"max(INT)", INT32_MAX, "INT"},  {"max(E)", 2, "E"},
+        {"min(E)", 0, "E"},               {"qty(TIME)", 7, "QUANTITY_TYPE"}, {"qty(VOLTAGE)", 1, "QUANTITY_TYPE"},
+        {"qty(INT)", 0, "QUANTITY_TYPE"}, {"max(3, 9)", 9, "INT"},         {"min(-3, 2)", -3, "INT"},
+        {"abs(-5)", 5, "INT"},            {"abs(E2)", 2, "INT"},           {"cast(5, TIME)", 5, "TIME"},
+        {"upb(arr) + 1", 10, "INT"},
+    };
+    for (const FoldCase& c : folded) {
+        messages.clear();
+        J7E_Expression* ex = parse(c.text);
+        ASSERT_NE(ex, nullptr) << c.text << ": " << (messages.texts().empty() ? "" : messages.texts()[0]);
+        int32_t value = 0;
+        EXPECT_EQ(J7E_Constant(ex, &value), 1) << c.text;
+        EXPECT_EQ(value, c.value) << c.text;
+        EXPECT_STREQ(J7I_IdentifierName(J7E_ExpressionType(ex)), c.type) << c.text;
+        EXPECT_TRUE(messages.messages().empty()) << c.text;
+    }
+
+    // Typed calls that stay calls, with the built-in's own value.
+    struct Typed {
+        const char* text;
+        const char* type;
+        int32_t value;
+    } typed[] = {
+        {"abs(v)", "VOLTAGE", 1},         {"cvt(v, conv)", "QUANTITY", 0},  {"cvts(v, conv)", "STRING", 16},
+        {"cvt(v, conv, BACKWARDS)", "QUANTITY", 1}, {"cvts(v, conv, BACKWARDS)", "STRING", 17},
+        {"cast(s, MESSAGE)", "MESSAGE", -1}, {"create(COM)", "PCOM", -1}, {"release(pc)", "PCOM", -1},
+        {"to_float(k)", "FLOAT", -1},     {"round(to_float(k))", "INT", -1}, {"attr(pt, \"line\")", "INT", -1},
+    };
+    for (const Typed& c : typed) {
+        messages.clear();
+        J7E_Expression* ex = parse(c.text);
+        ASSERT_NE(ex, nullptr) << c.text << ": " << (messages.texts().empty() ? "" : messages.texts()[0]);
+        EXPECT_EQ(J7E_ExpressionKind(ex), J7E_BUILT_IN) << c.text;
+        EXPECT_STREQ(J7I_IdentifierName(J7E_ExpressionType(ex)), c.type) << c.text;
+        if (c.value >= 0) {
+            EXPECT_EQ(J7E_CodeOption(ex), c.value) << c.text;
+        }
+        EXPECT_TRUE(messages.messages().empty()) << c.text;
+    }
+
+    // attr: names without regard to case select one row.
+    J7E_Expression* lower = parse("attr(view, \"name\")");
+    J7E_Expression* upper = parse("attr(view, \"NAME\")");
+    ASSERT_NE(lower, nullptr);
+    ASSERT_NE(upper, nullptr);
+    EXPECT_STREQ(J7I_IdentifierName(J7E_ExpressionType(lower)), "MESSAGE");
+    EXPECT_EQ(J7E_CodeOption(lower), J7E_CodeOption(upper));
+
+    struct Refused {
+        const char* text;
+        std::vector<std::string> messages;
+    } refused[] = {
+        {"abs(1, 2)", {"Incorrect arguments to built-in function 'abs'"}},
+        {"abs(s)", {"Incorrect arguments to built-in function 'abs'"}},
+        {"qty(k)", {"Argument must be a quantity type", "Incorrect arguments to built-in function 'qty'"}},
+        {"cast(v, STRING)", {"Second argument must be a INT-based TYPE", "Incorrect arguments to built-in function 'cast'"}},
+        {"attr(view, 5)", {"Bad arguments for 'attr'", "Incorrect arguments to built-in function 'attr'"}},
+        {"attr(view, \"bogus\")",
+         {"\"bogus\" attribute not supported for 'VIEW'", "Incorrect arguments to built-in function 'attr'"}},
+        {"attr(view, \"name\", s)",
+         {"Optional argument should be 'INT'-based", "\"name\" attribute not supported for 'VIEW'",
+          "Incorrect arguments to built-in function 'attr'"}},
+        {"create(OUT)", {"Incorrect arguments to built-in function 'create'"}},
+        {"round(k)", {"Incorrect arguments to built-in function 'round'"}},
+        {"upb(k)", {"Incorrect arguments to built-in function 'upb'"}},
+        {"min(v, i)", {"Incorrect arguments to built-in function 'min'"}},
+    };
+    for (const Refused& c : refused) {
+        messages.clear();
+        EXPECT_EQ(parse(c.text), nullptr) << c.text;
+        EXPECT_EQ(messages.texts(), c.messages) << c.text;
+    }
+    messages.clear();
+    EXPECT_EQ(parse("cvt(v, conv, 5)"), nullptr);
+    const std::vector<std::string> texts = messages.texts();
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Bad argument to 'cvt'"), texts.end());
+    // CVT_TYPE's values.
+    EXPECT_EQ(J7E_Constant(parse("FORWARDS"), nullptr), 1);
+    EXPECT_STREQ(J7I_IdentifierName(J7E_ExpressionType(parse("BACKWARDS"))), "CVT_TYPE");
 }
 
 } // namespace
