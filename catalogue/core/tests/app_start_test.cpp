@@ -3,6 +3,7 @@
 #include "core/app_settings.h"
 #include "core/release_check.h"
 #include "core/settings.h"
+#include "core/system_info.h"
 
 #include "ini/ini.h"
 #include "messages/testing/fake_message_service.h"
@@ -274,6 +275,37 @@ TEST_F(ReleaseCheckTest, AnInstalledBuildFileThatCannotBeWrittenDoesNotStopTheCh
     fs::create_directories(m_program / "BuildID.ini"); // a folder: unreadable and unwritable as a file
     m_messages->answer(Answer::No);
     EXPECT_EQ(CheckRelease(Edition::First, m_program), ReleaseCheck::Closing);
+}
+
+} // namespace
+} // namespace kvo
+
+namespace kvo {
+namespace {
+
+TEST(AboutFigures, MemAvailableIsReadInKilobytesAndBadLinesGiveNothing)
+{
+    const std::pair<const char*, std::optional<std::uint64_t>> cases[] = {
+        {"MemTotal:       24000000 kB\nMemFree:  100 kB\nMemAvailable:   12345678 kB\n", 12345678u},
+        {"MemAvailable: 6000000000 kB\n", 6000000000u}, // beyond 32 bits
+        {"MemFree: 100 kB\n", std::nullopt},
+        {"MemAvailable: lots\n", std::nullopt},
+        {"MemAvailable: 12 MB\n", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& [text, expected] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(ParseMemAvailableKb(text), expected);
+    }
+}
+
+TEST(AboutFigures, TheDriveLetterIsTheOneTheFolderMapsToOrC)
+{
+    EXPECT_EQ(DriveLetterOf(vantor::driveFolder('d') / "TOVI"), 'D');
+    EXPECT_EQ(DriveLetterOf(vantor::driveFolder('C')), 'C');
+    EXPECT_EQ(DriveLetterOf("/usr/share"), 'C');
+    EXPECT_TRUE(FreeDiskSpaceKb(vantor::testing::prefix()).has_value());
+    EXPECT_FALSE(FreeDiskSpaceKb(vantor::testing::prefix() / "missing").has_value());
 }
 
 } // namespace

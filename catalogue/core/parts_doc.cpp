@@ -1,0 +1,160 @@
+#include "core/parts_doc.h"
+
+#include "core/app_settings.h"
+#include "core/database_file.h"
+#include "core/language_table.h"
+#include "core/language_texts.h"
+#include "core/release_check.h"
+#include "core/settings.h"
+#include "base/error.h"
+#include "path/path.h"
+
+#include <ctime>
+#include <sys/stat.h>
+
+namespace kvo {
+
+namespace {
+
+std::string editionSetting(Edition edition, std::string_view name)
+{
+    return GetRegistryString(vantor::HKEY_LOCAL_MACHINE, Traits(edition).settingsKey, name);
+}
+
+std::string sharedSetting(std::string_view name)
+{
+    return GetRegistryString(vantor::HKEY_LOCAL_MACHINE, kFirstEditionSettingsKey, name);
+}
+
+} // namespace
+
+std::optional<std::string> DatabaseFileDate(const std::filesystem::path& file)
+{
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0)
+        return std::nullopt;
+    std::tm local{};
+    if (!::localtime_r(&st.st_mtime, &local))
+        return std::nullopt;
+    char text[64];
+    // %x: the date alone in the locale's format (the program sets the user's locale at start).
+    if (std::strftime(text, sizeof text, "%x", &local) == 0)
+        return std::nullopt;
+    return std::string(text);
+}
+
+CPartsDoc::CPartsDoc(Edition edition, std::filesystem::path programFolder)
+    : m_edition(edition), m_programFolder(std::move(programFolder))
+{
+}
+
+CPartsDoc::~CPartsDoc()
+{
+    if (m_catalogue)
+        m_catalogue->CloseAll();
+    if (m_notes)
+        m_notes->Close();
+}
+
+void CPartsDoc::ReadRegionalSettings()
+{
+    m_languageCode = editionSetting(m_edition, "Language");
+    if (m_languageCode.empty())
+        m_languageCode = "ENG";
+    m_languageIndex = LanguageIndexFromCode(m_languageCode);
+    m_market = sharedSetting("Market Code");
+    if (m_market.empty())
+        m_market = LoadString(1366);
+    m_marketId = 0;
+    try {
+        if (auto id = vantor::registry::readDword(vantor::HKEY_LOCAL_MACHINE, kFirstEditionSettingsKey, "Market Code ID"))
+            m_marketId = static_cast<std::int32_t>(*id);
+    } catch (const vantor::Error&) {
+    }
+    m_drive = sharedSetting("Drive");
+    if (m_drive.empty())
+        m_drive = LoadString(1366);
+}
+
+bool CPartsDoc::SaveRegionalSettings() const
+{
+    const std::pair<bool, const char*> writes[] = {
+        {SetRegistryString(vantor::HKEY_LOCAL_MACHINE, Traits(m_edition).settingsKey, "Language", m_languageCode),
+         "Language"},
+        {SetRegistryString(vantor::HKEY_LOCAL_MACHINE, kFirstEditionSettingsKey, "Market Code", m_market), "Market Code"},
+        {SetRegistryDword(vantor::HKEY_LOCAL_MACHINE, kFirstEditionSettingsKey, "Market Code ID", m_marketId),
+         "Market Code ID"},
+        {SetRegistryString(vantor::HKEY_LOCAL_MACHINE, kFirstEditionSettingsKey, "Drive", m_drive), "Drive"},
+    };
+    for (const auto& [ok, name] : writes) {
+        if (!ok) {
+            ReportSettingNotSaved(name);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CPartsDoc::SetPassword(const std::string& password)
+{
+    if (!StorePassword(password)) {
+        ReportSettingNotSaved("Password");
+        return false;
+    }
+    m_password = GetRegistryString(vantor::HKEY_LOCAL_MACHINE, kFirstEditionSettingsKey, "Password");
+    return true;
+}
+
+OpeningResult CPartsDoc::OnNewDocument(OpeningProgress& progress)
+{
+    m_dataPath = editionSetting(m_edition, "Data Path");
+    m_notesPath = editionSetting(m_edition, "Notes Path");
+    m_password = sharedSetting("Password");
+    ReadRegionalSettings();
+
+    if (CheckRelease(m_edition, m_programFolder) == ReleaseCheck::Closing)
+        return OpeningResult::ClosingForUpdate;
+
+    const DatabaseLocations locations{m_dataPath, m_notesPath, std::string(Traits(m_edition).name)};
+    if (!m_catalogue) {
+        progress.setText(1328, 5);
+        m_catalogue = std::make_unique<CCatalogueDatabase>();
+        auto file = FindDatabaseFile(DatabaseKind::Catalogue, locations);
+        if (!file)
+            return OpeningResult::NoDatabaseFile;
+        const int languageNumber = LanguageDbNumber(m_languageIndex);
+        if (!m_catalogue->OpenCatalogue(*file, languageNumber,
+                                        [&progress](int percent) { progress.setPosition(OpenProgressToSplash(percent)); })) {
+            progress.setText(1330, -1);
+            progress.end();
+            m_catalogue.reset();
+            return OpeningResult::Failed;
+        }
+        try {
+            if (auto date = DatabaseFileDate(vantor::nativePath(*file)))
+                SetRegistryString(vantor::HKEY_LOCAL_MACHINE, Traits(m_edition).settingsKey, "MDB Date", *date);
+        } catch (const vantor::Error&) {
+        }
+        m_catalogue->SetDriveFilter(m_drive);
+        m_catalogue->SetMarketFilter(static_cast<short>(m_marketId));
+        m_catalogue->SetEngineFilter(m_engineDescription);
+        m_catalogue->SetGearboxFilter(m_gearboxCode);
+        m_catalogue->SetBodyStyleFilter(m_bodyStyles);
+    }
+    if (!m_notes) {
+        progress.setText(1340, -1);
+        m_notes = std::make_unique<CNotesDatabase>();
+        auto file = FindDatabaseFile(DatabaseKind::Notes, locations);
+        if (!file)
+            return OpeningResult::NoDatabaseFile;
+        if (!m_notes->Open(*file)) {
+            progress.setText(1330, -1);
+            m_notes.reset();
+            return OpeningResult::Failed;
+        }
+        progress.setPosition(80);
+    }
+    return OpeningResult::Opened;
+}
+
+} // namespace kvo

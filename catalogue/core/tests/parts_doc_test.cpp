@@ -1,0 +1,145 @@
+// The document's opening on the small sample: the splash steps and progress, "MDB Date", the
+// per-edition notes file, the missing-database loop and the release check's early close.
+#include "core/parts_doc.h"
+#include "core/settings.h"
+
+#include "messages/testing/fake_message_service.h"
+#include "testing/sample_data.h"
+#include "testing/test_prefix.h"
+
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+namespace kvo {
+namespace {
+
+using vantor::messages::Answer;
+using vantor::messages::FakeMessageService;
+using vantor::messages::ScopedMessageService;
+
+class RecordingProgress : public OpeningProgress {
+public:
+    void setText(std::uint32_t stringId, int position) override
+    {
+        steps.push_back("text " + std::to_string(stringId) + " " + std::to_string(position));
+    }
+    void setPosition(int position) override
+    {
+        if (positions.empty() || positions.back() != position)
+            positions.push_back(position);
+    }
+    void end() override { steps.push_back("end"); }
+    std::vector<std::string> steps;
+    std::vector<int> positions;
+};
+
+class PartsDocOpening : public ::testing::Test {
+protected:
+    void SetUp() override { m_sample = vantor::testing::installSmallSample(); }
+    std::string setting(Edition edition, const char* name) const
+    {
+        return GetRegistryString(vantor::HKEY_LOCAL_MACHINE, Traits(edition).settingsKey, name);
+    }
+
+    vantor::testing::SamplePaths m_sample;
+    std::shared_ptr<FakeMessageService> m_messages = std::make_shared<FakeMessageService>();
+    ScopedMessageService m_scope{m_messages};
+};
+
+TEST_F(PartsDocOpening, OpensBothDatabasesReportingEachStepAndWritesTheDatabaseDate)
+{
+    ASSERT_TRUE(SetRegistryString(vantor::HKEY_LOCAL_MACHINE, Traits(Edition::First).settingsKey, "MDB Date", ""));
+    CPartsDoc doc(Edition::First, m_sample.appDir);
+    RecordingProgress progress;
+    ASSERT_EQ(doc.OnNewDocument(progress), OpeningResult::Opened);
+    EXPECT_EQ(progress.steps, (std::vector<std::string>{"text 1328 5", "text 1340 -1"}));
+    ASSERT_GE(progress.positions.size(), 2u);
+    EXPECT_EQ(progress.positions.back(), 80);
+    for (int p : progress.positions) {
+        EXPECT_GE(p, 5);
+        EXPECT_LE(p, 80);
+    }
+    ASSERT_TRUE(doc.GetCatalogueDatabase() && doc.GetCatalogueDatabase()->IsOpen());
+    EXPECT_TRUE(doc.GetNotesDatabase() && doc.GetNotesDatabase()->IsOpen());
+    EXPECT_EQ(setting(Edition::First, "MDB Date"), DatabaseFileDate(m_sample.catalogueFile).value());
+    EXPECT_TRUE(m_messages->records().empty());
+}
+
+TEST_F(PartsDocOpening, TheSecondEditionLooksForItsOwnNotesFile)
+{
+    // Without YRNNOTES.MDB the second edition must not take KVONOTES.MDB.
+    const fs::path yrnNotes = m_sample.notesFile.parent_path() / "YRNNOTES.MDB";
+    fs::rename(yrnNotes, vantor::testing::prefix() / "YRNNOTES.MDB");
+    RecordingProgress progress;
+    {
+        CPartsDoc doc(Edition::Second, m_sample.appDir);
+        m_messages->answer(Answer::Abort);
+        EXPECT_EQ(doc.OnNewDocument(progress), OpeningResult::NoDatabaseFile);
+    }
+    ASSERT_EQ(m_messages->boxTexts().size(), 1u);
+    EXPECT_EQ(m_messages->boxTexts()[0], "CONFIGURATION ERROR - Database file  not found.");
+
+    fs::rename(vantor::testing::prefix() / "YRNNOTES.MDB", yrnNotes);
+    CPartsDoc again(Edition::Second, m_sample.appDir);
+    EXPECT_EQ(again.OnNewDocument(progress), OpeningResult::Opened);
+}
+
+TEST_F(PartsDocOpening, WithoutACatalogueFileRetryGoesOnOnceTheFileIsThere)
+{
+    const fs::path aside = m_sample.catalogueFile.string() + ".aside";
+    fs::rename(m_sample.catalogueFile, aside);
+    // The fake answers Retry; the file is back before the second look.
+    struct Putback : vantor::messages::MessageService {
+        fs::path from, to;
+        int boxes = 0;
+        vantor::messages::Answer messageBox(const vantor::messages::MessageBoxRequest&) override
+        {
+            ++boxes;
+            fs::rename(from, to);
+            return vantor::messages::Answer::Retry;
+        }
+        void beep(vantor::messages::Beep) override {}
+        std::optional<std::string> prompt(const vantor::messages::PromptRequest&) override { return std::nullopt; }
+    };
+    auto putback = std::make_shared<Putback>();
+    putback->from = aside;
+    putback->to = m_sample.catalogueFile;
+    ScopedMessageService scope(putback);
+    CPartsDoc doc(Edition::First, m_sample.appDir);
+    RecordingProgress progress;
+    EXPECT_EQ(doc.OnNewDocument(progress), OpeningResult::Opened);
+    EXPECT_EQ(putback->boxes, 1);
+}
+
+TEST_F(PartsDocOpening, ANewerReleaseOnTheMediumClosesBeforeAnyDatabaseOpens)
+{
+    const fs::path medium = vantor::testing::prefix() / "medium";
+    vantor::testing::writeFile(medium / "BuildID.ini", "[Version]\nCDBuildID=999999\n");
+    ASSERT_TRUE(SetRegistryString(vantor::HKEY_LOCAL_MACHINE, Traits(Edition::First).settingsKey, "Image Path",
+                                  (medium / "IMAGES").string()));
+    CPartsDoc doc(Edition::First, m_sample.appDir);
+    RecordingProgress progress;
+    m_messages->answer(Answer::No);
+    EXPECT_EQ(doc.OnNewDocument(progress), OpeningResult::ClosingForUpdate);
+    EXPECT_EQ(m_messages->records().at(0).stringId, 1437u);
+    EXPECT_TRUE(progress.steps.empty());
+    EXPECT_EQ(doc.GetCatalogueDatabase(), nullptr);
+}
+
+TEST_F(PartsDocOpening, RegionalSettingsDefaultToEnglishAndStringAllForMarketAndDrive)
+{
+    ASSERT_TRUE(SetRegistryString(vantor::HKEY_LOCAL_MACHINE, Traits(Edition::First).settingsKey, "Language", ""));
+    ASSERT_TRUE(SetRegistryString(vantor::HKEY_LOCAL_MACHINE, kFirstEditionSettingsKey, "Drive", ""));
+    ASSERT_TRUE(SetRegistryString(vantor::HKEY_LOCAL_MACHINE, kFirstEditionSettingsKey, "Market Code ID", "7"));
+    CPartsDoc doc(Edition::First, m_sample.appDir);
+    doc.ReadRegionalSettings();
+    EXPECT_EQ(doc.GetLanguageCode(), "ENG");
+    EXPECT_EQ(doc.GetLanguageIndex(), 0);
+    EXPECT_EQ(doc.GetMarketId(), 0); // a text where the number belongs reads as missing
+    ASSERT_TRUE(doc.SaveRegionalSettings());
+    EXPECT_EQ(GetRegistryString(vantor::HKEY_LOCAL_MACHINE, Traits(Edition::First).settingsKey, "Language"), "ENG");
+}
+
+} // namespace
+} // namespace kvo

@@ -1,0 +1,24 @@
+// KVO.EXE and YRN.EXE: the catalogue program; the name it is started under picks the edition.
+#include "ui/kvo_app.h"
+
+#include "base/prefix.h"
+#include "qtui/message_service.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    vantor::qtui::installQtMessageService();
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    // The folder is the executable's; the name is the one started under (YRN.EXE is a link).
+    const std::filesystem::path program =
+        vantor::executablePath().parent_path() / std::filesystem::path(argc > 0 ? argv[0] : "KVO.EXE").filename();
+    kvo::ui::CKVOApp app(program, std::move(arguments));
+    const kvo::ui::StartResult start = app.InitInstance();
+    if (start.kind == kvo::ui::StartResult::AlreadyRunning)
+        return 0;
+    if (start.kind == kvo::ui::StartResult::Failed)
+        return app.ExitInstance(start.exitCode);
+    return app.ExitInstance(application.exec());
+}

@@ -1,0 +1,85 @@
+// The catalogue program's application object: the edition, the single-instance lock, the language
+// bundle, the version bookkeeping and the opening of the document under the splash window. The
+// main window of this stage is a plain window titled by the program's title string; the frame,
+// view and pages replace it (they take the document and the application from here).
+#pragma once
+
+#include "core/app_settings.h"
+#include "core/edition.h"
+#include "core/parts_doc.h"
+#include "process/process.h"
+
+#include <QMainWindow>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kvo {
+class CKVOValueStoreClient;
+}
+
+namespace kvo::ui {
+
+class SplashEventFilter;
+
+// How start-up ended: Ready (the program runs its event loop), AlreadyRunning (another process
+// of the edition holds the lock: end at once with status 0), or Failed with the exit status.
+struct StartResult {
+    enum Kind { Ready, AlreadyRunning, Failed } kind = Ready;
+    int exitCode = 0;
+};
+
+class CKVOApp {
+public:
+    // `program`: the path the program was started under (its name picks the edition).
+    CKVOApp(std::filesystem::path program, std::vector<std::string> arguments);
+    ~CKVOApp();
+    CKVOApp(const CKVOApp&) = delete;
+    CKVOApp& operator=(const CKVOApp&) = delete;
+
+    // Start-up in the program's order; needs a QApplication.
+    StartResult InitInstance();
+    // Frees the value-store client and the bundle; the exit code.
+    int ExitInstance(int code);
+
+    Edition GetEdition() const { return m_edition; }
+    std::string GetAppName() const { return std::string(Traits(m_edition).name); }
+    std::uint32_t GetTitleId() const { return Traits(m_edition).titleStringId; }
+    bool StartedForAutomation() const { return m_automation; }
+    int GetWindowSizeMode() const { return m_windowSizeMode; }
+
+    Contact GetDealerContact() const { return m_dealer; }
+    Contact GetSupportContact() const { return m_support; }
+    Contact GetMakerContact() const { return ReadContact(ContactKind::Maker); }
+    bool SetDealerContact(const Contact& contact);
+    bool SetSupportContact(const Contact& contact);
+
+    CPartsDoc* GetDocument() const { return m_document.get(); }
+    QMainWindow* GetMainWindow() const { return m_mainWindow.get(); }
+
+    // Shows the about box modally.
+    void OnAppAbout();
+
+private:
+    bool OnFileNew();
+
+    std::filesystem::path m_program;
+    std::vector<std::string> m_arguments;
+    Edition m_edition;
+    bool m_automation = false;
+    int m_windowSizeMode = -1;
+    Contact m_dealer, m_support;
+    std::optional<vantor::process::InstanceLock> m_lock;
+    std::unique_ptr<SplashEventFilter> m_splashFilter;
+    std::unique_ptr<CPartsDoc> m_document;
+    std::unique_ptr<QMainWindow> m_mainWindow;
+};
+
+// The folder of the running program's files (bundles, build file): $VANTOR_APPDIR or the
+// executable's folder.
+std::filesystem::path GetAppDirectory();
+
+} // namespace kvo::ui

@@ -1,0 +1,73 @@
+// The splash window of the catalogue's start: the edition's picture with the program version, the
+// database date, a status text and a progress bar, driven through the plain functions below. A
+// key press or mouse click anywhere in the program hides it (SplashEventFilter). At most one
+// exists; every function is harmless without it.
+#pragma once
+
+#include "core/edition.h"
+#include "core/parts_doc.h"
+
+#include <QImage>
+#include <QObject>
+#include <QWidget>
+
+#include <cstdint>
+
+class QProgressBar;
+
+namespace kvo::ui {
+
+inline constexpr int kSplashProgressId = 4660;
+
+class SplashWindow : public QWidget {
+    Q_OBJECT
+public:
+    SplashWindow(const QImage& picture, QWidget* parent);
+    ~SplashWindow() override;
+
+    QProgressBar* progressBar() const { return m_progress; }
+    bool hideTimerActive() const { return m_timer != 0; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+
+private:
+    friend void EndSplash();
+    QImage m_picture;
+    QProgressBar* m_progress = nullptr;
+    int m_timer = 0;
+};
+
+void EnableSplash(bool enable);
+// Creates and shows the splash window when enabled and none exists; nothing when the running
+// bundle has no picture for the edition.
+void ShowSplash(QWidget* parent, Edition edition);
+void SetSplashText(std::uint32_t stringId, int progress);
+void SetSplashProgress(int position);
+// Progress 100, string 1333, and a one-second timer (restarted by a second call) that hides it.
+void EndSplash();
+void HideSplash();
+// The window, or null.
+SplashWindow* CurrentSplash();
+// The status text shared by the program (string 1332 when the window was made).
+QString SplashStatusText();
+
+// Consumes key presses and mouse clicks while a splash window exists, hiding it.
+bool SplashPreTranslate(const QEvent* event);
+
+class SplashEventFilter : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
+// The opening's progress shown on the splash window.
+class SplashOpeningProgress : public kvo::OpeningProgress {
+public:
+    void setText(std::uint32_t stringId, int position) override { SetSplashText(stringId, position); }
+    void setPosition(int position) override { SetSplashProgress(position); }
+    void end() override { EndSplash(); }
+};
+
+} // namespace kvo::ui

@@ -1,0 +1,135 @@
+// KVO.EXE and YRN.EXE as programs, offscreen on the small sample: one instance per edition, the
+// language bundle's fall-back and failure, the missing database, and kvoshot's start-up to ready.
+#include "process/process.h"
+#include "testing/child_process.h"
+#include "testing/run_program.h"
+#include "testing/sample_data.h"
+#include "testing/test_prefix.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class KvoProgram : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_sample = vantor::testing::installSmallSample();
+        m_log = vantor::testing::prefix() / "messages.log";
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        ::setenv("VANTOR_MESSAGES", ("log:" + m_log.string()).c_str(), 1);
+    }
+    void TearDown() override { ::unsetenv("VANTOR_MESSAGES"); }
+    std::string log() const
+    {
+        std::ifstream in(m_log);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    // True once another process holds the edition's lock, seen in /proc/locks without taking it
+    // (a probe that took the lock could make the program under test give up as a second instance).
+    static bool held(const char* edition)
+    {
+        for (int i = 0; i < 600; ++i) {
+            struct stat st {};
+            if (::stat(vantor::process::instanceLockFile(edition).c_str(), &st) == 0) {
+                std::ifstream locks("/proc/locks");
+                const std::string inode = ":" + std::to_string(st.st_ino) + " ";
+                for (std::string line; std::getline(locks, line);)
+                    if (line.find("FLOCK") != std::string::npos && line.find(inode) != std::string::npos)
+                        return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+    static fs::path program(const char* name) { return vantor::testing::program(name); }
+
+    vantor::testing::SamplePaths m_sample;
+    fs::path m_log;
+};
+
+TEST_F(KvoProgram, OneInstancePerEditionAndTheLockDiesWithItsHolder)
+{
+    {
+        vantor::testing::ChildProcess first({program("KVO.EXE").string()});
+        ASSERT_TRUE(held("KVO"));
+
+        const auto second = vantor::testing::runProgram(program("KVO.EXE"), {});
+        EXPECT_EQ(second.exit, 0);
+        EXPECT_EQ(log(), "");
+
+        vantor::testing::ChildProcess yrn({program("YRN.EXE").string()});
+        EXPECT_TRUE(held("YRN"));
+        first.signal(SIGKILL);
+        first.finish();
+    }
+    vantor::testing::ChildProcess again({program("KVO.EXE").string()});
+    EXPECT_TRUE(held("KVO"));
+}
+
+TEST_F(KvoProgram, KvoshotReachesReadyWithNoMessageAndRecordsTheVersions)
+{
+    const auto run = vantor::testing::runProgram(program("kvoshot"), {"--ready"});
+    EXPECT_EQ(run.exit, 0) << run.err;
+    EXPECT_EQ(log(), "");
+    const auto query = vantor::testing::runProgram(program("vreg"), {"query", "HKLM\\Software\\Vantor\\KVO\\Settings"});
+    EXPECT_NE(query.out.find("VersionVerify"), std::string::npos) << query.out << query.err;
+    EXPECT_NE(query.out.find("MDB Date"), std::string::npos);
+}
+
+TEST_F(KvoProgram, AMissingDatabaseEndsWithStatusOneAfterTheMessage)
+{
+    fs::remove(m_sample.catalogueFile);
+    const auto run = vantor::testing::runProgram(program("KVO.EXE"), {});
+    EXPECT_EQ(run.exit, 1);
+    EXPECT_NE(log().find("CONFIGURATION ERROR - Database file  not found."), std::string::npos) << log();
+}
+
+TEST_F(KvoProgram, NoBundleAtAllEndsAfterBothMessages)
+{
+    for (const char* name : {"KVO_xxx.json", "KVO_ENG.json"})
+        fs::remove(m_sample.appDir / name);
+    const auto run = vantor::testing::runProgram(program("KVO.EXE"), {});
+    EXPECT_NE(run.exit, 0);
+    const std::string text = log();
+    const auto failed = text.find("Failed to load library ");
+    const auto unable = text.find("Unable to load language support. Exiting KVO.");
+    ASSERT_NE(failed, std::string::npos) << text;
+    ASSERT_NE(unable, std::string::npos) << text;
+    EXPECT_LT(failed, unable);
+}
+
+TEST_F(KvoProgram, ALanguageWithoutABundleTakesTheFallBackSilently)
+{
+    const auto set = vantor::testing::runProgram(program("vreg"),
+                                                 {"add", "HKLM\\Software\\Vantor\\KVO\\Settings", "/v", "Language", "/d", "../../x", "/f"});
+    ASSERT_EQ(set.exit, 0) << set.err;
+    const auto run = vantor::testing::runProgram(program("kvoshot"), {"--ready"});
+    EXPECT_EQ(run.exit, 0) << run.err;
+    EXPECT_EQ(log(), "");
+}
+
+TEST_F(KvoProgram, EmbeddingStartsWithoutSplashOrDocument)
+{
+    // Started by COM it waits for its client; the lock is taken and no database message appears
+    // even without a database.
+    fs::remove(m_sample.catalogueFile);
+    vantor::testing::ChildProcess server({program("KVO.EXE").string(), "-Embedding"});
+    EXPECT_TRUE(held("KVO"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(log(), "");
+}
+
+} // namespace

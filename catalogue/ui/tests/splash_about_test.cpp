@@ -1,0 +1,196 @@
+// The splash window's layout on a plain picture, its life (progress, a click, the end timer, a
+// disabled splash) and the about box's fields on the shipped bundle.
+#include "ui/about_box.h"
+#include "ui/splash_window.h"
+#include "ui_test_app.h"
+
+#include "core/language_library.h"
+#include "core/language_texts.h"
+#include "core/settings.h"
+#include "qtui/testing/test_application.h"
+#include "testing/test_prefix.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QProgressBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+namespace kvo::ui {
+namespace {
+
+const std::string kFirstKey = "Software\\Vantor\\KVO\\Settings";
+
+class SplashTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        vantor::qtui::testApplication();
+        const fs::path folder = vantor::testing::prefix() / "app";
+        fs::create_directories(folder);
+        QImage picture(500, 300, QImage::Format_RGB32);
+        picture.fill(Qt::white);
+        ASSERT_TRUE(picture.save(QString::fromStdString((folder / "plain.png").string())));
+        vantor::testing::writeFile(folder / "KVO_xxx.json",
+                                   R"({"format": 1, "language": "xxx", "strings": {"11": "Version", "1332": "Starting",
+                                      "1333": "Ready", "1328": "Opening"}, "bitmaps": {"1040": "plain.png"}})");
+        LanguageLibraryHooks hooks;
+        hooks.folder = folder;
+        SetLanguageLibraryHooks(hooks);
+        ASSERT_TRUE(LoadLanguageLibrary("xxx"));
+        ASSERT_TRUE(SetRegistryString(vantor::HKEY_LOCAL_MACHINE, kFirstKey, "Version", "4.1.0.0"));
+        ASSERT_TRUE(SetRegistryString(vantor::HKEY_LOCAL_MACHINE, kFirstKey, "MDB Date", "01/12/2026"));
+        EnableSplash(true);
+    }
+    void TearDown() override
+    {
+        HideSplash();
+        EnableSplash(false);
+        SetLanguageLibraryHooks({});
+        SetLanguageBundle(nullptr);
+    }
+};
+
+// The first row and column in a box holding a pixel that is not white.
+struct Ink {
+    int top = -1, left = -1;
+};
+Ink inkIn(const QImage& image, QRect box)
+{
+    Ink ink;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x)
+            if (QColor(image.pixel(x, y)).lightness() < 200) {
+                if (ink.top < 0)
+                    ink.top = y;
+                if (ink.left < 0 || x < ink.left)
+                    ink.left = x;
+            }
+    return ink;
+}
+
+TEST_F(SplashTest, TextsHaveTheTopLeftOfTheirCellAtTheLayoutsPointsAndTheBarItsExclusiveRectangle)
+{
+    ShowSplash(nullptr, Edition::First);
+    SplashWindow* splash = CurrentSplash();
+    ASSERT_NE(splash, nullptr);
+    EXPECT_EQ(splash->size(), QSize(500, 300));
+    const QRect bar = splash->progressBar()->geometry();
+    EXPECT_EQ(bar.topLeft(), QPoint(50, 235));
+    EXPECT_EQ(bar.bottomRight(), QPoint(449, 259));
+    EXPECT_EQ(splash->progressBar()->property("controlId").toInt(), 4660);
+
+    SetSplashText(1328, 5);
+    splash->progressBar()->hide(); // only the texts on the picture
+    const QImage image = splash->grab().toImage();
+    // Each text: no ink in the rows above its point, ink starting within a few pixels below and
+    // right of it (the cell's internal leading and the glyph's side bearing).
+    const struct {
+        const char* name;
+        QPoint at;
+        int width;
+        int rowsAbove;
+    } texts[] = {
+        {"string 11", {315, 48}, 60, 8},
+        {"version", {405, 48}, 60, 8},
+        {"database date", {405, 64}, 60, 2},
+        {"status", {50, 213}, 60, 8},
+    };
+    for (const auto& t : texts) {
+        SCOPED_TRACE(t.name);
+        const Ink above = inkIn(image, QRect(t.at.x(), t.at.y() - t.rowsAbove, t.width, t.rowsAbove));
+        EXPECT_EQ(above.top, -1);
+        const Ink ink = inkIn(image, QRect(t.at.x(), t.at.y(), t.width, 12));
+        EXPECT_GE(ink.top, t.at.y());
+        EXPECT_LE(ink.top, t.at.y() + 6);
+        EXPECT_GE(ink.left, t.at.x());
+        EXPECT_LE(ink.left, t.at.x() + 3);
+        EXPECT_EQ(inkIn(image, QRect(t.at.x() - 6, t.at.y(), 6, 12)).top, -1);
+    }
+    EXPECT_EQ(SplashStatusText(), "Opening");
+}
+
+TEST_F(SplashTest, AClickHidesItAndLaterCallsDoNothing)
+{
+    SplashEventFilter filter;
+    qApp->installEventFilter(&filter);
+    ShowSplash(nullptr, Edition::First);
+    ASSERT_NE(CurrentSplash(), nullptr);
+    SetSplashProgress(40);
+    EXPECT_EQ(CurrentSplash()->progressBar()->value(), 40);
+    SetSplashText(1328, -1);
+    EXPECT_EQ(CurrentSplash()->progressBar()->value(), 40);
+
+    QTest::mouseClick(CurrentSplash(), Qt::LeftButton);
+    EXPECT_EQ(CurrentSplash(), nullptr);
+    SetSplashProgress(75);
+    SetSplashText(1333, 80);
+    EndSplash();
+    EXPECT_EQ(CurrentSplash(), nullptr);
+    qApp->removeEventFilter(&filter);
+}
+
+TEST_F(SplashTest, EndShowsReadyAtFullAndHidesAfterItsTimer)
+{
+    ShowSplash(nullptr, Edition::First);
+    ASSERT_NE(CurrentSplash(), nullptr);
+    EndSplash();
+    EXPECT_EQ(CurrentSplash()->progressBar()->value(), 100);
+    EXPECT_EQ(SplashStatusText(), "Ready");
+    EXPECT_TRUE(CurrentSplash()->hideTimerActive());
+    EndSplash(); // restarts the timer
+    EXPECT_TRUE(CurrentSplash()->hideTimerActive());
+    EXPECT_TRUE(QTest::qWaitFor([] { return CurrentSplash() == nullptr; }, 10000));
+}
+
+TEST_F(SplashTest, NoWindowWhenDisabledOrWithoutAPicture)
+{
+    EnableSplash(false);
+    ShowSplash(nullptr, Edition::First);
+    EXPECT_EQ(CurrentSplash(), nullptr);
+    EnableSplash(true);
+    ShowSplash(nullptr, Edition::Second); // the bundle has no 1039
+    EXPECT_EQ(CurrentSplash(), nullptr);
+    SetSplashProgress(10);
+    EndSplash();
+    HideSplash();
+}
+
+TEST(AboutBox, ShowsEveryFieldOfTheShippedTemplate)
+{
+    vantor::qtui::testApplication();
+    LanguageLibraryHooks hooks;
+    hooks.folder = vantor::testing::buildDir() / "bin";
+    SetLanguageLibraryHooks(hooks);
+    ASSERT_TRUE(LoadLanguageLibrary("ENG"));
+    ASSERT_TRUE(SetRegistryString(vantor::HKEY_LOCAL_MACHINE, kFirstKey, "Version", "4.1.0.0"));
+    ASSERT_TRUE(SetRegistryString(vantor::HKEY_LOCAL_MACHINE, kFirstKey, "Customer Version", "4.1 Nord"));
+    ASSERT_TRUE(SetRegistryString(vantor::HKEY_LOCAL_MACHINE, kFirstKey, "MDB Date", "01/12/2026"));
+    {
+        AboutBox box(Edition::First, "ENG", nullptr);
+        const std::string title = LoadString(32801);
+        EXPECT_EQ(box.windowTitle().toStdString(), LoadString(16) + " " + title);
+        EXPECT_EQ(box.controlText(415).toStdString(), title);
+        EXPECT_EQ(box.controlText(416).toStdString(), LoadString(11));
+        EXPECT_EQ(box.controlText(1011), "4.1 Nord");
+        EXPECT_EQ(box.controlText(1014), "01/12/2026");
+        EXPECT_EQ(box.controlText(1015).toStdString(), LoadString(12));
+        EXPECT_EQ(box.controlText(417).toStdString(), LoadString(13));
+        EXPECT_FALSE(box.controlText(1069).isEmpty());
+        EXPECT_EQ(box.controlText(411).toStdString(), LoadString(14));
+        EXPECT_EQ(box.controlText(412).toStdString(), LoadString(15));
+        EXPECT_TRUE(box.controlText(1029).contains("KB"));
+        EXPECT_TRUE(box.controlText(1028).contains("KB"));
+    }
+    // Past 4 GB the figure is whole; without a figure string 10 stands.
+    EXPECT_EQ(FormatFreeSpace(5000000000ull, 'D'), "Free disk space: 5000000000 KB on drive D:");
+    EXPECT_EQ(FormatFreeSpace(std::nullopt, 'C'), LoadString(10));
+    SetLanguageLibraryHooks({});
+    SetLanguageBundle(nullptr);
+}
+
+} // namespace
+} // namespace kvo::ui
