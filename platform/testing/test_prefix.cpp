@@ -1,9 +1,6 @@
 #include "testing/test_prefix.h"
 
-#include <array>
-#include <cstdio>
 #include <cstdlib>
-#include <sys/wait.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -66,23 +63,6 @@ fs::path sourceDir()
 fs::path program(const char* name)
 {
     return buildDir() / "bin" / name;
-}
-
-ProgramResult runProgram(const char* name, const std::string& arguments, bool withStderr)
-{
-    const std::string command =
-        "'" + program(name).string() + "' " + arguments + (withStderr ? " 2>&1" : " 2>/dev/null");
-    ProgramResult result;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe)
-        return result;
-    std::array<char, 4096> buffer{};
-    std::size_t n = 0;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-        result.out.append(buffer.data(), n);
-    const int status = ::pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
 }
 
 void installPrefixPerTest()

@@ -19,16 +19,6 @@ std::filesystem::path sourceDir();
 // A built program under build/bin.
 std::filesystem::path program(const char* name);
 
-// What a built program printed on stdout (with stderr too when asked) and its exit status (-1
-// when it did not exit normally).
-struct ProgramResult {
-    int status = -1;
-    std::string out;
-};
-// Runs build/bin/`name` through the shell with `arguments` (fixed words of the test, quoted for
-// the shell) and waits for it.
-ProgramResult runProgram(const char* name, const std::string& arguments, bool withStderr = false);
-
 // Writes a fixture file byte for byte, creating the folders on its way.
 void writeFile(const std::filesystem::path& file, std::string_view bytes);
 

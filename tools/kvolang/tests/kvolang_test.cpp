@@ -6,6 +6,7 @@
 #include "ui_test_app.h"
 
 #include "base/atomic_file.h"
+#include "testing/run_program.h"
 #include "testing/test_prefix.h"
 
 #include <QFont>
@@ -18,11 +19,18 @@ using nlohmann::json;
 
 namespace {
 
-using Result = vantor::testing::ProgramResult;
+struct Result {
+    int status = -1;
+    std::string out; // standard output and error together, as a user sees them
+};
 
+// Runs kvolang with the given arguments (fixed words of the test, quoted for the shell).
 Result kvolang(const std::string& arguments)
 {
-    return vantor::testing::runProgram("kvolang", arguments, true);
+    using namespace vantor::testing;
+    const ProgramRun run =
+        runProgram("/bin/sh", {"-c", "'" + program("kvolang").string() + "' " + arguments + " 2>&1"});
+    return {run.exit, run.out};
 }
 
 std::string quoted(const fs::path& file)

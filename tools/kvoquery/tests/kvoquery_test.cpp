@@ -1,4 +1,5 @@
 #include "testing/sample_data.h"
+#include "testing/run_program.h"
 #include "testing/test_prefix.h"
 
 #include <gtest/gtest.h>
@@ -6,12 +7,17 @@
 
 namespace {
 
-using Result = vantor::testing::ProgramResult;
+struct Result {
+    int status = -1;
+    std::string out;
+};
 
 // Runs kvoquery with the given arguments (fixed words of the test, quoted for the shell).
 Result kvoquery(const std::string& arguments)
 {
-    return vantor::testing::runProgram("kvoquery", arguments);
+    using namespace vantor::testing;
+    const ProgramRun run = runProgram("/bin/sh", {"-c", "'" + program("kvoquery").string() + "' " + arguments});
+    return {run.exit, run.out};
 }
 
 TEST(KvoqueryTest, ListsTheSampleModelsAndGroupsInTheirLanguage)
