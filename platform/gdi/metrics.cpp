@@ -50,20 +50,20 @@ bool takeLiteral(std::string_view& text, std::string_view literal)
 
 } // namespace
 
-std::optional<DeviceMetrics> parseScreenSpec(std::string_view spec)
+std::optional<DeviceMetrics> parseScreenSize(std::string_view text)
 {
     DeviceMetrics m;
-    if (!takeNumber(spec, m.horzSize) || !takeLiteral(spec, "x") || !takeNumber(spec, m.vertSize)
-        || !takeLiteral(spec, "mm@") || !takeNumber(spec, m.horzRes) || !takeLiteral(spec, "x")
-        || !takeNumber(spec, m.vertRes) || !spec.empty())
+    if (!takeNumber(text, m.horzSize) || !takeLiteral(text, "x") || !takeNumber(text, m.vertSize)
+        || !takeLiteral(text, "mm@") || !takeNumber(text, m.horzRes) || !takeLiteral(text, "x")
+        || !takeNumber(text, m.vertRes) || !text.empty())
         return std::nullopt;
     return m;
 }
 
 DeviceMetrics screenMetrics()
 {
-    if (const char* spec = std::getenv("VANTOR_SCREEN"); spec && *spec) {
-        if (auto m = parseScreenSpec(spec))
+    if (const char* text = std::getenv("VANTOR_SCREEN"); text && *text) {
+        if (auto m = parseScreenSize(text))
             return *m;
     }
     DeviceMetrics m;

@@ -32,6 +32,6 @@ struct DeviceMetrics {
 DeviceMetrics screenMetrics();
 
 // Parses a VANTOR_SCREEN value; nullopt when it is not of the form above or has a zero part.
-std::optional<DeviceMetrics> parseScreenSpec(std::string_view spec);
+std::optional<DeviceMetrics> parseScreenSize(std::string_view text);
 
 } // namespace vantor::gdi

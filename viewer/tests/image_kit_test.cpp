@@ -17,7 +17,7 @@ using messages::Answer;
 using messages::FakeMessageService;
 using messages::ScopedMessageService;
 using testing::Rgb;
-using testing::TiffSpec;
+using testing::TiffLayout;
 
 // The colour of picture pixel (x, y) (top-left origin) of a bottom-up packed DIB of 1, 8 or 24 bits.
 Rgb dibPixel(const DibBlock& dib, std::uint32_t x, std::uint32_t y)
@@ -84,7 +84,7 @@ std::string zeroed(std::string tiff)
 
 struct KitCase {
     const char* name;
-    TiffSpec spec;
+    TiffLayout layout;
     std::uint32_t bits; // of the kit's image
     // The expected colour of picture pixel (x, y).
     std::function<Rgb(std::uint32_t, std::uint32_t)> expected;
@@ -110,24 +110,24 @@ TEST_F(ImageKitTest, DecodesEachKindWithItsSizeAndPixels)
     };
     for (const KitCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const HIGEAR image = loadMemory(testing::writeTiff(c.spec));
+        const HIGEAR image = loadMemory(testing::writeTiff(c.layout));
         EXPECT_GT(image, 0);
         EXPECT_NE(IG_image_is_valid(image), 0);
         long width = 0, height = 0;
         std::uint32_t bits = 0;
         ASSERT_EQ(IG_image_dimensions_get(image, &width, &height, &bits), 0);
-        EXPECT_EQ(width, long(c.spec.width));
-        EXPECT_EQ(height, long(c.spec.height));
+        EXPECT_EQ(width, long(c.layout.width));
+        EXPECT_EQ(height, long(c.layout.height));
         EXPECT_EQ(bits, c.bits);
         HDIB dib;
         ASSERT_EQ(IG_image_DIB_pntr_get(image, &dib), 0);
         ASSERT_TRUE(dib);
         const auto header = loadInfoHeader(dib->data());
         EXPECT_EQ(header.biBitCount, c.bits);
-        EXPECT_EQ(header.biWidth, LONG(c.spec.width));
+        EXPECT_EQ(header.biWidth, LONG(c.layout.width));
         int wrong = 0;
-        for (std::uint32_t y = 0; y < c.spec.height; ++y)
-            for (std::uint32_t x = 0; x < c.spec.width; ++x)
+        for (std::uint32_t y = 0; y < c.layout.height; ++y)
+            for (std::uint32_t x = 0; x < c.layout.width; ++x)
                 wrong += dibPixel(*dib, x, y) == c.expected(x, y) ? 0 : 1;
         EXPECT_EQ(wrong, 0);
     }

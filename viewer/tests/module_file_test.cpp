@@ -36,7 +36,7 @@ struct Frame {
 
 // A module image: the 162-byte header, the code, the symbol entries, then the frame records (each
 // followed by as many 70-byte items as its fourth value says).
-struct ModuleSpec {
+struct ModuleLayout {
     std::uint32_t version = 25;
     std::uint32_t flags = 0;
     std::uint32_t codeOffsetField = 162;
@@ -46,19 +46,19 @@ struct ModuleSpec {
     std::string magic = std::string("QZM\0", 4);
 };
 
-std::string moduleImage(const ModuleSpec& spec)
+std::string moduleImage(const ModuleLayout& layout)
 {
     std::string image(162, '\0');
-    image.replace(0, 4, spec.magic);
-    be32(image, 4, spec.version);
-    be32(image, 78, spec.flags);
-    be32(image, 82, spec.codeOffsetField);
-    be32(image, 86, std::uint32_t(spec.code.size()));
-    image.resize(std::max<std::size_t>(image.size(), spec.codeOffsetField & 0xFF));
-    image.insert(spec.codeOffsetField & 0xFF, spec.code);
+    image.replace(0, 4, layout.magic);
+    be32(image, 4, layout.version);
+    be32(image, 78, layout.flags);
+    be32(image, 82, layout.codeOffsetField);
+    be32(image, 86, std::uint32_t(layout.code.size()));
+    image.resize(std::max<std::size_t>(image.size(), layout.codeOffsetField & 0xFF));
+    image.insert(layout.codeOffsetField & 0xFF, layout.code);
     be32(image, 106, std::uint32_t(image.size()));
-    be32(image, 110, std::uint32_t(spec.symbols.size()));
-    for (const Symbol& s : spec.symbols) {
+    be32(image, 110, std::uint32_t(layout.symbols.size()));
+    for (const Symbol& s : layout.symbols) {
         std::string entry(8, '\0');
         be32(entry, 0, s.value);
         entry[4] = char(s.shortValue >> 8);
@@ -68,8 +68,8 @@ std::string moduleImage(const ModuleSpec& spec)
         image += entry + s.name + '\0';
     }
     be32(image, 114, std::uint32_t(image.size()));
-    be32(image, 118, std::uint32_t(spec.frames.size()));
-    for (const Frame& f : spec.frames) {
+    be32(image, 118, std::uint32_t(layout.frames.size()));
+    for (const Frame& f : layout.frames) {
         std::string record = f.name;
         record.resize(32, '\0');
         for (const std::int16_t v : f.values)
@@ -104,14 +104,14 @@ TEST_F(ModuleFileTest, HeaderCheckResults)
         std::string image;
         int expected;
     };
-    ModuleSpec v24, v26, other, refused, allowed;
+    ModuleLayout v24, v26, other, refused, allowed;
     v24.version = 24;
     v26.version = 26;
     other.magic = "QZX";
     other.magic += '\0';
     refused.flags = 0x10000000;
     allowed.flags = 0x08000000;
-    ModuleSpec codePastEnd;
+    ModuleLayout codePastEnd;
     std::string pastEnd = moduleImage(codePastEnd);
     be32(pastEnd, 86, 5000);
     const std::vector<Case> cases = {
@@ -136,11 +136,11 @@ TEST_F(ModuleFileTest, HeaderCheckResults)
 
 TEST_F(ModuleFileTest, CodeStartUsesTheLowByteOfTheOffset)
 {
-    ModuleSpec spec;
-    spec.codeOffsetField = 0x180;
-    spec.code = "PICTURE";
+    ModuleLayout layout;
+    layout.codeOffsetField = 0x180;
+    layout.code = "PICTURE";
     CModuleFile module;
-    ASSERT_EQ(open(module, file(moduleImage(spec))), 0);
+    ASSERT_EQ(open(module, file(moduleImage(layout))), 0);
     EXPECT_EQ(module.CodeStart(), module.base() + 0x80);
     const auto code = module.CodeArea();
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(code.data()), code.size()), "PICTURE");
@@ -150,10 +150,10 @@ TEST_F(ModuleFileTest, CodeStartUsesTheLowByteOfTheOffset)
 
 TEST_F(ModuleFileTest, SymbolsAreFoundExactlyAndEnumeratedWithoutKindTwo)
 {
-    ModuleSpec spec;
-    spec.symbols = {{0x01020304, 0x0506, 0, "Start"}, {7, 8, 2, "Hidden"}, {9, 10, -3, "start"}, {11, 12, 5, "Last"}};
+    ModuleLayout layout;
+    layout.symbols = {{0x01020304, 0x0506, 0, "Start"}, {7, 8, 2, "Hidden"}, {9, 10, -3, "start"}, {11, 12, 5, "Last"}};
     CModuleFile module;
-    ASSERT_EQ(open(module, file(moduleImage(spec))), 0);
+    ASSERT_EQ(open(module, file(moduleImage(layout))), 0);
 
     const BYTE* start = module.FindSymbol("Start");
     ASSERT_NE(start, nullptr);
@@ -168,10 +168,10 @@ TEST_F(ModuleFileTest, SymbolsAreFoundExactlyAndEnumeratedWithoutKindTwo)
 
 TEST_F(ModuleFileTest, EnumerationVisitsEntriesInTableOrder)
 {
-    ModuleSpec spec;
-    spec.symbols = {{1, 0, 0, "Start"}, {2, 0, 2, "Hidden"}, {3, 0, 5, "Last"}};
+    ModuleLayout layout;
+    layout.symbols = {{1, 0, 0, "Start"}, {2, 0, 2, "Hidden"}, {3, 0, 5, "Last"}};
     CModuleFile module;
-    ASSERT_EQ(open(module, file(moduleImage(spec))), 0);
+    ASSERT_EQ(open(module, file(moduleImage(layout))), 0);
     std::vector<std::string> seen;
     EXPECT_EQ(module.EnumSymbols(
                   &seen,
@@ -193,9 +193,9 @@ TEST_F(ModuleFileTest, AModuleWithoutSymbols)
 
 TEST_F(ModuleFileTest, MalformedSymbolTablesEndTheWalk)
 {
-    ModuleSpec spec;
-    spec.symbols = {{1, 0, 0, "Good"}, {2, 0, 0, "Cut"}};
-    std::string image = moduleImage(spec);
+    ModuleLayout layout;
+    layout.symbols = {{1, 0, 0, "Good"}, {2, 0, 0, "Cut"}};
+    std::string image = moduleImage(layout);
     // The second entry's length runs past the end of the file; a third claimed entry is absent.
     image[image.size() - 4 - 8 + 6] = char(200);
     be32(image, 110, 3);
@@ -212,10 +212,10 @@ TEST_F(ModuleFileTest, MalformedSymbolTablesEndTheWalk)
 
 TEST_F(ModuleFileTest, FrameLookUpSkipsEachRecordsItems)
 {
-    ModuleSpec spec;
-    spec.frames = {{"Main", {1, -2, 3, 2}}, {"Detail", {-100, 200, 300, 1}}, {"Last", {7, 8, 9, 0}}};
+    ModuleLayout layout;
+    layout.frames = {{"Main", {1, -2, 3, 2}}, {"Detail", {-100, 200, 300, 1}}, {"Last", {7, 8, 9, 0}}};
     CModuleFile module;
-    ASSERT_EQ(open(module, file(moduleImage(spec))), 0);
+    ASSERT_EQ(open(module, file(moduleImage(layout))), 0);
     std::int16_t a = 0, b = 0, c = 0, d = 0;
     ASSERT_EQ(module.FindFrame("Detail", &a, &b, &c, &d), 1);
     EXPECT_EQ(a, -100);
@@ -227,8 +227,8 @@ TEST_F(ModuleFileTest, FrameLookUpSkipsEachRecordsItems)
     EXPECT_EQ(module.FindFrame("None", &a, &b, &c, &d), 0);
 
     // A record whose item count runs past the end hides the records after it.
-    spec.frames = {{"Main", {1, 2, 3, 30000}}, {"Detail", {1, 2, 3, 0}}};
-    std::string image = moduleImage(spec);
+    layout.frames = {{"Main", {1, 2, 3, 30000}}, {"Detail", {1, 2, 3, 0}}};
+    std::string image = moduleImage(layout);
     CModuleFile cut;
     ASSERT_EQ(open(cut, file(image.substr(0, image.size() - 40 - 70 * 29990))), 0);
     EXPECT_EQ(cut.FindFrame("Detail", &a, &b, &c, &d), 0);

@@ -39,24 +39,24 @@ Rgb checker(std::uint32_t x, std::uint32_t y)
     return ((x / 10 + y / 10) % 2 == 0) ? Rgb{0, 0, 0} : Rgb{255, 255, 255};
 }
 
-std::string writeTiff(const TiffSpec& spec)
+std::string writeTiff(const TiffLayout& layout)
 {
     const auto path = vantor::testing::prefix() / "fixture.tif";
-    TIFF* tif = TIFFOpen(path.c_str(), spec.bigEndian ? "wb" : "wl");
+    TIFF* tif = TIFFOpen(path.c_str(), layout.bigEndian ? "wb" : "wl");
     if (!tif)
         throw std::runtime_error("cannot write the TIFF fixture");
-    const std::uint16_t samples = spec.bits == 24 ? 3 : 1;
-    const std::uint16_t bitsPerSample = spec.bits == 1 ? 1 : 8;
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, spec.width);
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, spec.height);
+    const std::uint16_t samples = layout.bits == 24 ? 3 : 1;
+    const std::uint16_t bitsPerSample = layout.bits == 1 ? 1 : 8;
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, layout.width);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, layout.height);
     TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, bitsPerSample);
     TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, samples);
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, spec.compression);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, layout.compression);
     TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tif, TIFFTAG_ORIENTATION, spec.orientation);
-    TIFFSetField(tif, TIFFTAG_FILLORDER, spec.fillOrder);
-    const std::uint16_t photometric = spec.bits == 1 ? spec.photometric
-        : spec.bits == 8                             ? std::uint16_t(PHOTOMETRIC_PALETTE)
+    TIFFSetField(tif, TIFFTAG_ORIENTATION, layout.orientation);
+    TIFFSetField(tif, TIFFTAG_FILLORDER, layout.fillOrder);
+    const std::uint16_t photometric = layout.bits == 1 ? layout.photometric
+        : layout.bits == 8                             ? std::uint16_t(PHOTOMETRIC_PALETTE)
                                                      : std::uint16_t(PHOTOMETRIC_RGB);
     TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, photometric);
 
@@ -68,24 +68,24 @@ std::string writeTiff(const TiffSpec& spec)
         green[std::size_t(i)] = std::uint16_t((255 - i) * 257);
         blue[std::size_t(i)] = std::uint16_t((i / 2) * 257);
     }
-    if (spec.bits == 8)
+    if (layout.bits == 8)
         TIFFSetField(tif, TIFFTAG_COLORMAP, red.data(), green.data(), blue.data());
 
     // The stored image, row by row.
-    const std::size_t rowBytes = spec.bits == 1 ? (spec.width + 7) / 8 : std::size_t(spec.width) * samples;
-    std::vector<std::uint8_t> image(rowBytes * spec.height, 0);
-    for (std::uint32_t y = 0; y < spec.height; ++y) {
-        for (std::uint32_t x = 0; x < spec.width; ++x) {
+    const std::size_t rowBytes = layout.bits == 1 ? (layout.width + 7) / 8 : std::size_t(layout.width) * samples;
+    std::vector<std::uint8_t> image(rowBytes * layout.height, 0);
+    for (std::uint32_t y = 0; y < layout.height; ++y) {
+        for (std::uint32_t x = 0; x < layout.width; ++x) {
             std::uint32_t px, py;
-            shownAt(spec.orientation, x, y, spec.width, spec.height, px, py);
-            const Rgb c = spec.pixel(px, py);
+            shownAt(layout.orientation, x, y, layout.width, layout.height, px, py);
+            const Rgb c = layout.pixel(px, py);
             std::uint8_t* row = image.data() + y * rowBytes;
-            if (spec.bits == 1) {
+            if (layout.bits == 1) {
                 const bool black = c.r < 128;
-                const bool one = spec.photometric == PHOTOMETRIC_MINISWHITE ? black : !black;
+                const bool one = layout.photometric == PHOTOMETRIC_MINISWHITE ? black : !black;
                 if (one)
                     row[x / 8] |= std::uint8_t(0x80 >> (x % 8));
-            } else if (spec.bits == 8) {
+            } else if (layout.bits == 8) {
                 row[x] = c.r;
             } else {
                 row[3 * x] = c.r;
@@ -95,17 +95,17 @@ std::string writeTiff(const TiffSpec& spec)
         }
     }
 
-    if (spec.tiled) {
+    if (layout.tiled) {
         const std::uint32_t tile = 32;
         TIFFSetField(tif, TIFFTAG_TILEWIDTH, tile);
         TIFFSetField(tif, TIFFTAG_TILELENGTH, tile);
         const tmsize_t tileRow = TIFFTileRowSize(tif);
         std::vector<std::uint8_t> buffer(std::size_t(TIFFTileSize(tif)));
-        for (std::uint32_t top = 0; top < spec.height; top += tile) {
-            for (std::uint32_t left = 0; left < spec.width; left += tile) {
+        for (std::uint32_t top = 0; top < layout.height; top += tile) {
+            for (std::uint32_t left = 0; left < layout.width; left += tile) {
                 std::fill(buffer.begin(), buffer.end(), 0);
-                const std::size_t leftByte = spec.bits == 1 ? left / 8 : std::size_t(left) * samples;
-                for (std::uint32_t r = 0; r < tile && top + r < spec.height; ++r) {
+                const std::size_t leftByte = layout.bits == 1 ? left / 8 : std::size_t(left) * samples;
+                for (std::uint32_t r = 0; r < tile && top + r < layout.height; ++r) {
                     const std::size_t n = std::min<std::size_t>(std::size_t(tileRow), rowBytes - leftByte);
                     std::copy_n(image.data() + (top + r) * rowBytes + leftByte, n, buffer.data() + r * std::size_t(tileRow));
                 }
@@ -114,8 +114,8 @@ std::string writeTiff(const TiffSpec& spec)
             }
         }
     } else {
-        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, spec.rowsPerStrip);
-        for (std::uint32_t y = 0; y < spec.height; ++y)
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, layout.rowsPerStrip);
+        for (std::uint32_t y = 0; y < layout.height; ++y)
             if (TIFFWriteScanline(tif, image.data() + y * rowBytes, y, 0) < 0)
                 throw std::runtime_error("cannot write a row");
     }

@@ -13,7 +13,7 @@ struct Rgb {
     bool operator==(const Rgb&) const = default;
 };
 
-struct TiffSpec {
+struct TiffLayout {
     std::uint32_t width = 64;
     std::uint32_t height = 48;
     // 1 (bilevel), 8 with a palette, or 24 (RGB).
@@ -31,7 +31,7 @@ struct TiffSpec {
 };
 
 // The TIFF file's bytes.
-std::string writeTiff(const TiffSpec& spec);
+std::string writeTiff(const TiffLayout& layout);
 
 // A little-endian TIFF with one uncompressed-size strip of zeros and the given tags, for headers
 // libtiff refuses to write (a compression without a codec, absurd sizes).

@@ -141,14 +141,14 @@ TEST(DcMappingTest, ThousandNestedSavesUnwindAndTheDepthIsBounded)
 
 TEST(ScreenMetricsTest, SpecParsesOnlyTheDocumentedForm)
 {
-    const auto good = parseScreenSpec("320x240mm@1024x768");
+    const auto good = parseScreenSize("320x240mm@1024x768");
     ASSERT_TRUE(good);
     EXPECT_EQ(good->horzSize, 320);
     EXPECT_EQ(good->vertRes, 768);
     EXPECT_FLOAT_EQ(good->hundredthsPerPixelX(), 31.25f);
     for (const char* bad : {"", "320x240@1024x768", "0x240mm@1024x768", "320x240mm@1024x768x", "axbmm@cxd",
                             "320x240mm@1024"})
-        EXPECT_FALSE(parseScreenSpec(bad)) << bad;
+        EXPECT_FALSE(parseScreenSize(bad)) << bad;
 }
 
 TEST(ScreenMetricsTest, EnvironmentComesBeforeTheScreen)
