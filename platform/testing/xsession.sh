@@ -1,0 +1,339 @@
+#!/usr/bin/env bash
+# xsession.sh: a real X session for tests (Xvfb, optionally openbox, KAPLO, xdotool input, PNG grabs
+# and bounded waits), ended as a whole when the test ends.
+#
+# In a bash test script (run it with `vantor_add_test(NAME COMMAND bash SCRIPT ... PROPERTIES LABELS x11)`):
+#   source "$VANTOR_SOURCE_DIR/platform/testing/xsession.sh"
+#   xs_start [--wm] [--screen WxHxD]   a fresh prefix (VANTOR_PREFIX, under VANTOR_TEST_ROOT), Xvfb on a
+#                                      free display with a cookie of its own (DISPLAY, XAUTHORITY), Qt on
+#                                      xcb, openbox with --wm; an EXIT trap ends all it started
+#   xs_kaplo                           registers KAPLO.EXE in the prefix; clients (vsctl too) start it
+#   xs_run NAME PROGRAM [ARG...]       starts PROGRAM (a name in build/bin, else a path or PATH name) in
+#                                      the background; its output goes to $XS_DIR/NAME.log
+#   xs_pid NAME                        prints the process id of a program started by xs_run
+#   xs_wait_window [--class] REGEX [S] waits for a visible window whose title (or class) matches;
+#                                      prints its id
+#   xs_wait_gone ID [S]                waits until window ID is no longer visible
+#   xs_wait_file FILE [S]              waits until FILE exists and is not empty
+#   xs_wait_value KEY VALUE [S]        waits until `vsctl get KEY` prints VALUE ("" = absent)
+#   xs_wait_exit NAME [S]              waits until NAME has ended; returns its exit status
+#   xs_stop NAME                       ends NAME (TERM, then KILL after 10 s) and waits for it
+#   xs_focus ID                        gives window ID the keyboard focus
+#   xs_key [--window ID] KEY...        key strokes through XTEST (xdotool names: Return, alt+f, Down)
+#   xs_type [--window ID] TEXT         types TEXT
+#   xs_click X Y [BUTTON]              a click at screen coordinates
+#   xs_grab FILE.png [ID]              the screen, or window ID's rectangle, as PNG once its picture has
+#                                      settled (two grabs in a row equal, not one flat colour)
+#   xs_fail MESSAGE                    prints "FAIL: MESSAGE" with the session's logs and exits 1
+# Every wait is bounded (S seconds, default XS_WAIT=20) and polls; on time-out it prints what it
+# waited for and returns 1, so `set -e` or `|| xs_fail ...` ends the test. The session's files
+# (logs, cookie) are in $XS_DIR; VANTOR_KEEP_PREFIX=1 keeps the prefix after the test.
+#
+# As a command, around another program (for example a GoogleTest binary that needs a display):
+#   xsession.sh [--wm] [--kaplo] [--screen WxHxD] -- COMMAND [ARG...]
+# runs COMMAND inside a session and exits with its status.
+
+XS_WAIT=${XS_WAIT:-20}
+XS_PYTHON=${XS_PYTHON:-/usr/bin/python3}
+declare -gA XS_PIDS=()
+XS_XVFB='' XS_WM='' XS_DIR='' XS_OWN_PREFIX=''
+
+xs__bin() {
+    local name=$1
+    if [[ $name != */* && -n ${VANTOR_BUILD_DIR:-} && -x $VANTOR_BUILD_DIR/bin/$name ]]; then
+        printf '%s\n' "$VANTOR_BUILD_DIR/bin/$name"
+    else
+        printf '%s\n' "$name"
+    fi
+}
+
+xs__alive() {
+    local state
+    state=$(sed -n 's/^State:[[:space:]]*\([A-Z]\).*/\1/p' "/proc/$1/status" 2>/dev/null) || return 1
+    [[ -n $state && $state != Z && $state != X ]]
+}
+
+# Polls COMMAND... every 0.1 s until it succeeds or SECONDS pass.
+xs__poll() {
+    local seconds=$1; shift
+    local end=$((SECONDS + seconds))
+    while ! "$@"; do
+        ((SECONDS < end)) || return 1
+        sleep 0.1
+    done
+}
+
+xs__end_pid() {
+    local pid=$1
+    xs__alive "$pid" || return 0
+    kill -TERM "$pid" 2>/dev/null
+    if ! xs__poll 10 eval "! xs__alive $pid"; then
+        kill -KILL "$pid" 2>/dev/null
+        xs__poll 5 eval "! xs__alive $pid"
+    fi
+}
+
+# Processes other than this shell whose environment names the session's prefix (servers a client
+# started, such as KAPLO, and children of the programs).
+xs__prefix_pids() {
+    local env pid
+    for env in /proc/[0-9]*/environ; do
+        pid=${env#/proc/}; pid=${pid%/environ}
+        [[ $pid == "$$" || $pid == "$BASHPID" || $pid == "$XS_XVFB" || $pid == "$XS_WM" ]] && continue
+        if tr '\0' '\n' 2>/dev/null <"$env" | grep -qxF "VANTOR_PREFIX=$VANTOR_PREFIX"; then
+            printf '%s\n' "$pid"
+        fi
+    done
+}
+
+xs_cleanup() {
+    local status=$? name pid
+    trap - EXIT INT TERM
+    set +e
+    for name in "${!XS_PIDS[@]}"; do
+        xs__end_pid "${XS_PIDS[$name]}"
+        wait "${XS_PIDS[$name]}" 2>/dev/null
+    done
+    if [[ -n ${VANTOR_PREFIX:-} ]]; then
+        for pid in $(xs__prefix_pids); do
+            xs__end_pid "$pid"
+        done
+    fi
+    for pid in $XS_WM $XS_XVFB; do
+        xs__end_pid "$pid"
+        wait "$pid" 2>/dev/null
+    done
+    if [[ -n $XS_OWN_PREFIX && -z ${VANTOR_KEEP_PREFIX:-} ]]; then
+        rm -rf "$XS_OWN_PREFIX"
+    elif [[ -n $XS_OWN_PREFIX ]]; then
+        echo "xsession: prefix kept in $XS_OWN_PREFIX" >&2
+    fi
+    return "$status"
+}
+
+xs_fail() {
+    local log
+    echo "FAIL: $*" >&2
+    for log in "$XS_DIR"/*.log; do
+        [[ -s $log ]] || continue
+        echo "---- ${log##*/}" >&2
+        tail -n 40 "$log" >&2
+    done
+    exit 1
+}
+
+xs__timeout() {
+    echo "xsession: no $* after ${XS_LAST_WAIT}s" >&2
+    return 1
+}
+
+xs_start() {
+    local wm='' screen=1024x768x24
+    while (($#)); do
+        case $1 in
+        --wm) wm=1 ;;
+        --screen) screen=$2; shift ;;
+        *) echo "xs_start: unknown option $1" >&2; return 2 ;;
+        esac
+        shift
+    done
+    local root=${VANTOR_TEST_ROOT:-${TMPDIR:-/tmp}}
+    mkdir -p "$root"
+    XS_OWN_PREFIX=$(mktemp -d "$root/xsession.XXXXXX") || return 1
+    trap xs_cleanup EXIT
+    trap 'exit 130' INT
+    trap 'exit 143' TERM
+    export VANTOR_PREFIX=$XS_OWN_PREFIX
+    XS_DIR=$VANTOR_PREFIX/xsession
+    mkdir -p "$XS_DIR/runtime" "$XS_DIR/config" "$XS_DIR/cache" "$XS_DIR/data"
+    chmod 700 "$XS_DIR/runtime"
+    # Nothing the session starts writes into the user's home.
+    export XDG_RUNTIME_DIR=$XS_DIR/runtime XDG_CONFIG_HOME=$XS_DIR/config XDG_CACHE_HOME=$XS_DIR/cache
+    export XDG_DATA_HOME=$XS_DIR/data
+    export XAUTHORITY=$XS_DIR/Xauthority QT_QPA_PLATFORM=xcb
+    unset WAYLAND_DISPLAY
+
+    # The server reads every cookie of its -auth file whatever display it is filed under; the
+    # client's entry for the real display is added once the server has picked it.
+    local cookie
+    cookie=$(mcookie) || return 1
+    : >"$XAUTHORITY"
+    xauth -q -f "$XAUTHORITY" add :0 MIT-MAGIC-COOKIE-1 "$cookie" || return 1
+    Xvfb -displayfd 3 -auth "$XAUTHORITY" -nolisten tcp -noreset -screen 0 "$screen" \
+        3>"$XS_DIR/display" >"$XS_DIR/xvfb.log" 2>&1 &
+    XS_XVFB=$!
+    XS_LAST_WAIT=$XS_WAIT
+    xs__poll "$XS_WAIT" grep -qs '^[0-9]' "$XS_DIR/display" || { xs__timeout "display from Xvfb"; return 1; }
+    local number
+    number=$(head -n 1 "$XS_DIR/display")
+    : >"$XAUTHORITY"
+    xauth -q -f "$XAUTHORITY" add ":$number" MIT-MAGIC-COOKIE-1 "$cookie" || return 1
+    export DISPLAY=:$number
+    if [[ -n $wm ]]; then
+        openbox --sm-disable >"$XS_DIR/openbox.log" 2>&1 &
+        XS_WM=$!
+        xs__poll "$XS_WAIT" eval 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' ||
+            { xs__timeout "window manager (openbox)"; return 1; }
+    fi
+}
+
+xs_kaplo() {
+    "$(xs__bin KAPLO.EXE)" /RegServer >"$XS_DIR/kaplo-register.log" 2>&1 ||
+        { echo "xsession: KAPLO.EXE /RegServer failed" >&2; return 1; }
+}
+
+xs_run() {
+    local name=$1 program
+    program=$(xs__bin "$2")
+    shift 2
+    "$program" "$@" >"$XS_DIR/$name.log" 2>&1 &
+    XS_PIDS[$name]=$!
+}
+
+xs_pid() {
+    printf '%s\n' "${XS_PIDS[$1]:?xs_pid: no program $1}"
+}
+
+xs__find_window() {
+    local ids
+    ids=$(timeout 10 xdotool search --onlyvisible "$@" 2>/dev/null) || return 1
+    [[ -n $ids ]] || return 1
+    printf '%s\n' "${ids%%$'\n'*}"
+}
+
+xs_wait_window() {
+    local field=--name
+    [[ $1 == --class ]] && { field=--class; shift; }
+    local regex=$1 id=''
+    XS_LAST_WAIT=${2:-$XS_WAIT}
+    local end=$((SECONDS + XS_LAST_WAIT))
+    until id=$(xs__find_window "$field" "$regex"); do
+        ((SECONDS < end)) || { xs__timeout "visible window ${field#--} '$regex'"; return 1; }
+        sleep 0.1
+    done
+    printf '%s\n' "$id"
+}
+
+xs_wait_gone() {
+    XS_LAST_WAIT=${2:-$XS_WAIT}
+    xs__poll "$XS_LAST_WAIT" eval "! xwininfo -id $1 2>/dev/null | grep -q 'IsViewable'" ||
+        xs__timeout "end of window $1"
+}
+
+xs_wait_file() {
+    XS_LAST_WAIT=${2:-$XS_WAIT}
+    xs__poll "$XS_LAST_WAIT" test -s "$1" || xs__timeout "file $1"
+}
+
+xs__value_is() {
+    local got
+    got=$(timeout 20 "$(xs__bin vsctl)" get "$1" 2>/dev/null)
+    [[ $got == "$2" ]]
+}
+
+xs_wait_value() {
+    XS_LAST_WAIT=${3:-$XS_WAIT}
+    xs__poll "$XS_LAST_WAIT" xs__value_is "$1" "$2" ||
+        xs__timeout "value '$2' for $1 (last: '$(timeout 20 "$(xs__bin vsctl)" get "$1" 2>&1)')"
+}
+
+xs_wait_exit() {
+    local pid
+    pid=$(xs_pid "$1") || return 1
+    XS_LAST_WAIT=${2:-$XS_WAIT}
+    xs__poll "$XS_LAST_WAIT" eval "! xs__alive $pid" || { xs__timeout "end of $1"; return 124; }
+    local status=0
+    wait "$pid" || status=$?
+    unset "XS_PIDS[$1]"
+    return "$status"
+}
+
+xs_stop() {
+    local pid
+    pid=$(xs_pid "$1") || return 1
+    xs__end_pid "$pid"
+    wait "$pid" 2>/dev/null || true
+    unset "XS_PIDS[$1]"
+}
+
+xs_focus() {
+    timeout 10 xdotool windowfocus --sync "$1"
+}
+
+xs_key() {
+    if [[ $1 == --window ]]; then
+        xs_focus "$2" || return 1
+        shift 2
+    fi
+    timeout 10 xdotool key --delay 50 "$@"
+}
+
+xs_type() {
+    if [[ $1 == --window ]]; then
+        xs_focus "$2" || return 1
+        shift 2
+    fi
+    timeout 10 xdotool type --delay 30 -- "$1"
+}
+
+xs_click() {
+    timeout 10 xdotool mousemove --sync "$1" "$2" click "${3:-1}"
+}
+
+xs_grab() {
+    local file=$1 box=''
+    if [[ -n ${2:-} ]]; then
+        local info
+        info=$(xwininfo -id "$2") || return 1
+        box=$(awk -F: '/Absolute upper-left X/ {x=$2} /Absolute upper-left Y/ {y=$2}
+                       /^ *Width/ {w=$2} /^ *Height/ {h=$2} END {print x+0, y+0, w+0, h+0}' <<<"$info")
+    fi
+    XS_LAST_WAIT=$XS_WAIT
+    "$XS_PYTHON" - "$file" "$XS_WAIT" $box <<'EOF' || xs__timeout "settled picture for $file"
+import os, sys, time
+from PIL import ImageGrab
+file, seconds = sys.argv[1], float(sys.argv[2])
+box = None
+if len(sys.argv) == 7:
+    x, y, w, h = map(int, sys.argv[3:7])
+    box = (x, y, x + w, y + h)
+end = time.monotonic() + seconds
+last = None
+while True:
+    shot = ImageGrab.grab(bbox=box, xdisplay=os.environ["DISPLAY"])
+    data = shot.tobytes()
+    flat = all(low == high for low, high in shot.getextrema())
+    if data == last and not flat:
+        shot.save(file)
+        sys.exit(0)
+    if time.monotonic() > end:
+        shot.save(file)
+        sys.exit(1)
+    last = data
+    time.sleep(0.2)
+EOF
+}
+
+if [[ ${BASH_SOURCE[0]} == "$0" ]]; then
+    set -u
+    start_args=() kaplo=''
+    while (($#)) && [[ $1 != -- ]]; do
+        case $1 in
+        --wm) start_args+=(--wm) ;;
+        --screen) start_args+=(--screen "$2"); shift ;;
+        --kaplo) kaplo=1 ;;
+        *) echo "usage: xsession.sh [--wm] [--kaplo] [--screen WxHxD] -- COMMAND [ARG...]" >&2; exit 2 ;;
+        esac
+        shift
+    done
+    [[ ${1:-} == -- && $# -ge 2 ]] || { echo "usage: xsession.sh [--wm] [--kaplo] [--screen WxHxD] -- COMMAND [ARG...]" >&2; exit 2; }
+    shift
+    xs_start "${start_args[@]}" || xs_fail "the X session did not start"
+    [[ -z $kaplo ]] || xs_kaplo || xs_fail "KAPLO could not be registered"
+    "$@" &
+    XS_PIDS[command]=$!
+    status=0
+    wait "${XS_PIDS[command]}" || status=$?
+    unset "XS_PIDS[command]"
+    exit "$status"
+fi
