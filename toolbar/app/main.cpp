@@ -1,6 +1,6 @@
-// WEXOBAR.EXE: the suite toolbar. Its window is an empty top-level window until the strip of
-// buttons is drawn in it; everything else of the toolbar runs here.
+// WEXOBAR.EXE: the suite toolbar: its core on Qt timers, KAPLO and X11, shown in its windows.
 #include "qt_scheduler.h"
+#include "toolbar_window.h"
 #include "wexobar_host.h"
 #include "x11_windows.h"
 
@@ -13,11 +13,11 @@
 #include "com/qt/qt_event_pump.h"
 #include "path/path.h"
 #include "process/process.h"
+#include "qtui/message_service.h"
 
 #include <QApplication>
-#include <QCloseEvent>
+#include <QSessionManager>
 #include <QSocketNotifier>
-#include <QWidget>
 
 #include <unistd.h>
 
@@ -30,26 +30,6 @@
 #include <string>
 
 namespace {
-
-// The toolbar's window; a close that the toolbar refuses (a switch is waiting) is ignored.
-class ToolbarWindow final : public QWidget {
-public:
-    ToolbarWindow() : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
-    {
-        setWindowTitle("Wexo");
-        resize(64, 40);
-    }
-    wexo::Toolbar* toolbar = nullptr;
-
-protected:
-    void closeEvent(QCloseEvent* event) override
-    {
-        if (toolbar && !toolbar->ended() && !toolbar->requestClose(false))
-            event->ignore();
-        else
-            event->accept();
-    }
-};
 
 // The folder of "WexoBar.INI" and "LOGBOOK.TXT": the program folder, or a folder of the user's
 // prefix when the program folder cannot be written.
@@ -64,8 +44,8 @@ std::filesystem::path dataFolder()
     return own;
 }
 
-// SIGTERM asks the window to close, as a user's close does: refused while a switch waits.
-void closeOnTerminate(ToolbarWindow& window)
+// SIGTERM is the end of the session: the toolbar keeps whether it was minimised and ends at once.
+void endOnTerminate(wexo::ToolbarWindow& window)
 {
     static int fds[2] = {-1, -1};
     if (::pipe(fds) != 0)
@@ -75,7 +55,7 @@ void closeOnTerminate(ToolbarWindow& window)
     QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window] {
         char byte;
         [[maybe_unused]] const auto got = ::read(fds[0], &byte, 1);
-        window.close();
+        window.endSession();
     });
 }
 
@@ -109,12 +89,16 @@ int main(int argc, char** argv)
         QApplication app(argc, argv);
         app.setQuitOnLastWindowClosed(false);
 
-        ToolbarWindow window;
+        vantor::qtui::installQtMessageService();
+
+        // The scheduler outlives the window, which cancels its timers when it goes.
+        wexo::QtScheduler scheduler;
+        wexo::ToolbarWindow window;
         // The window's id is fixed before it is published.
         window.winId();
-        wexo::QtScheduler scheduler;
         wexo::X11WindowOps windows(window);
-        wexo::WexobarHost host(window);
+        wexo::WexobarHost programHost;
+        wexo::ToolbarWindowHost host(programHost, window);
 
         const std::filesystem::path folder = dataFolder();
         wexo::ToolbarConfig config;
@@ -134,9 +118,10 @@ int main(int argc, char** argv)
             return store;
         };
         wexo::Toolbar toolbar(config, scheduler, windows, host, stores);
-        window.toolbar = &toolbar;
-        host.setToolbar(&toolbar);
-        closeOnTerminate(window);
+        window.attach(toolbar, scheduler);
+        endOnTerminate(window);
+        QObject::connect(&app, &QGuiApplication::commitDataRequest, &window,
+                         [&window](QSessionManager&) { window.endSession(); });
 
         std::optional<vantor::process::InstanceLock> lock;
         const bool started = toolbar.start([&] {

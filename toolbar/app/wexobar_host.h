@@ -1,11 +1,9 @@
 // The program around the toolbar's core in WEXOBAR.EXE: starting programs and the next instance,
-// ending, the error handler's notice, the beep and the window's visibility.
+// ending, the beep and the busy pointer. What the window shows goes to the window
+// (ToolbarWindowHost).
 #pragma once
 
 #include "core/toolbar.h"
-
-#include <QLabel>
-#include <QWidget>
 
 namespace wexo {
 
@@ -14,22 +12,13 @@ inline constexpr const char* kRestartCountVariable = "VANTOR_WEXOBAR_RESTARTS";
 
 class WexobarHost final : public ToolbarHost {
 public:
-    explicit WexobarHost(QWidget& window) : m_window(window) {}
-    void setToolbar(Toolbar* toolbar) { m_toolbar = toolbar; }
-
     bool startProgram(const std::string& nativePath) override;
     void startNewInstance(int restartCount) override;
     void endProgram(int status) override;
-    void showNotice(const std::string& text) override;
-    void hideNotice() override;
     void beep() override;
-    void barChanged() override;
     void busyChanged(bool busy) override;
 
 private:
-    QWidget& m_window;
-    Toolbar* m_toolbar = nullptr;
-    QLabel* m_notice = nullptr;
     bool m_busy = false;
 };
 

@@ -201,6 +201,9 @@ void Toolbar::ShowToolBar()
     }
     // The bar shows only with at least two programs besides its three fixed cells.
     m_tidyEnabled = m_buttons.size() > 4;
+    // A bar placed anew may show tool tips at once.
+    if (m_tidyEnabled && m_barState == 1)
+        m_toolTipShow = true;
     for (std::string* list : {&programs, &servers, &serverPaths})
         if (!list->empty())
             list->pop_back();
@@ -208,6 +211,31 @@ void Toolbar::ShowToolBar()
     WriteValueStore("Wexo/About/Servers", Variant::fromBstr(servers));
     WriteValueStore("Wexo/Servers", Variant::fromBstr(serverPaths));
     m_host.barChanged();
+}
+
+bool Toolbar::tidyTick()
+{
+    if (m_ended || m_appLaunch || m_barState != 1 || formMin == 1)
+        return false;
+    m_errors.guarded("Wexo_TTidy_Timer", [&] {
+        for (const auto& record : m_clients) {
+            const std::string kind = record->kind();
+            if ((kind == "APP" || kind == "BOTH" || kind == "SERVER") && !programFileExists(record->AppPath)) {
+                // The rebuild drops every vanished program.
+                ShowToolBar();
+                break;
+            }
+        }
+        ToolBarButtonChange(GetPrevAppKey());
+    });
+    return true;
+}
+
+void Toolbar::toggleIconSize()
+{
+    m_iconSize = m_iconSize < 32 ? 32 : 20;
+    settings::write("About/IconSize", std::to_string(m_iconSize));
+    ShowToolBar();
 }
 
 void Toolbar::ToolBarButtonChange(const std::string& key)

@@ -86,14 +86,16 @@ public:
     // Ends the program with this exit status once control returns to the event loop.
     virtual void endProgram(int status) = 0;
     // Shows or hides the short notice of the error handler ("Wexo Toolbar terminating").
-    virtual void showNotice(const std::string& text) = 0;
-    virtual void hideNotice() = 0;
+    virtual void showNotice(const std::string& /*text*/) {}
+    virtual void hideNotice() {}
     virtual void beep() = 0;
     // The bar's buttons, the current button, the captions or the busy pointer changed.
     virtual void barChanged() {}
     virtual void currentButtonChanged() {}
     virtual void captionsChanged() {}
     virtual void busyChanged(bool /*busy*/) {}
+    // Start-up is about to build the bar: the menu window shows in the remembered state.
+    virtual void showMenuWindow() {}
 };
 
 } // namespace wexo

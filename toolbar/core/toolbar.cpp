@@ -294,6 +294,7 @@ void Toolbar::finishStart()
         }
     }
     ReadRegistry();
+    m_host.showMenuWindow();
     m_barState = 1;
     ShowToolBar();
     WriteValueStore("Wexo/About/AppReady", Variant::fromBool(true));

@@ -84,6 +84,23 @@ public:
     // Shows the button of `key` as the current one (none when no program button has that key).
     void ToolBarButtonChange(const std::string& key);
 
+    // The window's side.
+    // The tidy tick without its tool-tip step: nothing while a program is being launched, while the
+    // bar is not running (state 1) or while it is minimised; otherwise drops clients whose program
+    // file has gone (rebuilding the bar) and shows the focused program's button as the current one.
+    // False when it did nothing.
+    bool tidyTick();
+    // "ICONS": 32 pixels when the size is below 32, else 20; stored in "About/IconSize" and the bar
+    // rebuilt.
+    void toggleIconSize();
+    // The menu window closes: from its taskbar button (state 2) or because the session ends (3).
+    void menuWindowClosing(bool sessionEnding) { m_barState = sessionEnding ? 3 : 2; }
+    int barState() const { return m_barState; }
+    // Whether the hovered button may show its tool tip; a click clears it until the mouse has been off
+    // the buttons for a tick.
+    bool toolTipShow() const { return m_toolTipShow; }
+    void setToolTipShow(bool show) { m_toolTipShow = show; }
+
     // State, for the window and for tests.
     bool started() const { return m_barState >= 1; }
     bool ended() const { return m_ended; }

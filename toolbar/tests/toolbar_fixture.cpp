@@ -22,7 +22,7 @@ Toolbar& ToolbarTest::make(const std::string& commandLine, std::optional<int> re
     config.appPath = "C:\\WEXOBAR\\WEXOBAR.EXE";
     config.commandLine = commandLine;
     config.restartCount = restartCount;
-    toolbar = std::make_unique<Toolbar>(config, scheduler, windows, host, hub.factory());
+    toolbar = std::make_unique<Toolbar>(config, scheduler, windows, *toolbarHost, hub.factory());
     return *toolbar;
 }
 

@@ -47,6 +47,8 @@ protected:
     FakeScheduler scheduler;
     FakeWindows windows;
     FakeHost host;
+    // The host the toolbar is made with: `host`, or one around it.
+    ToolbarHost* toolbarHost = &host;
     EngineStoreHub hub{scheduler};
     std::unique_ptr<Toolbar> toolbar;
     std::string iniPath;

@@ -159,11 +159,15 @@ TEST_F(WexobarProcessTest, StartOnAnEmptyStoreAndRegistryThenClose)
     EXPECT_EQ(setting("About/Minimized"), "0");
     EXPECT_EQ(setting("About/Left"), std::nullopt);
 
+    // SIGTERM is the end of the session: only the minimised state is kept, and the toolbar's keys
+    // stay as they are.
+    vantor::registry::writeString(vantor::HKEY_LOCAL_MACHINE, "Software\\Wexo\\Toolbar\\About/Minimized", "", "x");
     toolbar->kill(SIGTERM);
     ASSERT_EQ(toolbar->wait(15s), 0);
     toolbar.reset();
-    EXPECT_EQ(setting("About/Left"), "0");
-    EXPECT_EQ(setting("About/Top"), "0");
+    EXPECT_EQ(setting("About/Minimized"), "0");
+    EXPECT_EQ(setting("About/Left"), std::nullopt);
+    EXPECT_EQ(setting("About/Top"), std::nullopt);
     EXPECT_TRUE(fs::exists(appDir / "WexoBar.INI"));
 }
 
