@@ -8,6 +8,7 @@
 #include "core/toolbar.h"
 
 #include "base/error.h"
+#include "base/guarded_main.h"
 #include "base/prefix.h"
 #include "base/text.h"
 #include "com/qt/qt_event_pump.h"
@@ -72,7 +73,9 @@ std::optional<int> takeRestartCount()
 
 } // namespace
 
-int main(int argc, char** argv)
+namespace {
+
+int programMain(int argc, char** argv)
 {
     std::string commandLine;
     for (int i = 1; i < argc; ++i)
@@ -84,7 +87,7 @@ int main(int argc, char** argv)
     if (!std::getenv("QT_QPA_PLATFORM"))
         ::setenv("QT_QPA_PLATFORM", "xcb", 1);
 
-    try {
+    {
         const std::optional<int> restartCount = takeRestartCount();
         QApplication app(argc, argv);
         app.setQuitOnLastWindowClosed(false);
@@ -131,8 +134,12 @@ int main(int argc, char** argv)
         if (!started && toolbar.ended())
             return 0;
         return app.exec();
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "WEXOBAR.EXE: %s\n", error.what());
-        return 1;
     }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return vantor::guardedMain("WEXOBAR.EXE", argc, argv, programMain);
 }

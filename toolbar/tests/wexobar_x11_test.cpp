@@ -1,12 +1,19 @@
-// WEXOBAR.EXE on an X server of the test's own (Xvfb, bounded) under the openbox window manager, with
-// KAPLO, vsctl and fakeapp: raising by "Wexo/Action/SetTopHwnd", and a killed program's stale handle.
+// WEXOBAR.EXE on an X server of the test's own (Xvfb, 3840 x 1080, bounded) under the openbox window
+// manager, with KAPLO, vsctl and fakeapp: raising by "Wexo/Action/SetTopHwnd", a killed program's stale
+// handle, and the bar itself: its place and size, a drag with the real pointer (xdotool), and
+// minimising to the "Wexo" window, restoring and closing it through the window manager.
 #include "process_helpers.h"
 
 #include "path/path.h"
+#include "registry/registry.h"
+#include "testing/run_program.h"
 #include "testing/test_prefix.h"
 
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
+
+#include <algorithm>
+#include <array>
 
 #include <csignal>
 #include <cstdlib>
@@ -43,6 +50,24 @@ std::string get(const std::string& key)
     return run.status == 0 ? run.out : std::string();
 }
 
+std::optional<std::string> setting(const std::string& name)
+{
+    return vantor::registry::readString(vantor::HKEY_LOCAL_MACHINE, "Software\\Wexo\\Toolbar\\" + name, "");
+}
+
+void writeSetting(const std::string& name, const std::string& value)
+{
+    vantor::registry::writeString(vantor::HKEY_LOCAL_MACHINE, "Software\\Wexo\\Toolbar\\" + name, "", value);
+}
+
+// Drives the real pointer; false when xdotool is missing or fails.
+bool xdotool(const std::vector<std::string>& args)
+{
+    if (!fs::exists("/usr/bin/xdotool"))
+        return false;
+    return vantor::testing::runProgram("/usr/bin/xdotool", args).exit == 0;
+}
+
 std::string slurp(const fs::path& file)
 {
     std::ifstream in(file, std::ios::binary);
@@ -57,7 +82,7 @@ protected:
     {
         xvfb = std::make_unique<vt::Child>("/usr/bin/Xvfb", std::vector<std::string>{"-displayfd", "1", "-nolisten",
                                                                                      "tcp", "-screen", "0",
-                                                                                     "1024x768x24"});
+                                                                                     "3840x1080x24"});
         const auto display = xvfb->readLine(20s);
         ASSERT_TRUE(display) << "Xvfb did not start";
         ::setenv("DISPLAY", (":" + *display).c_str(), 1);
@@ -133,6 +158,85 @@ protected:
                 return static_cast<long>(i);
         return -1;
     }
+    xcb_atom_t atom(const char* name)
+    {
+        std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
+            xcb_intern_atom_reply(connection,
+                                  xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
+                                  nullptr),
+            &std::free);
+        return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+    }
+    bool viewable(xcb_window_t window)
+    {
+        std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> reply(
+            xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr),
+            &std::free);
+        return reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+    }
+    // The window's place on the screen and its size.
+    std::optional<std::array<int, 4>> rootGeometry(xcb_window_t window)
+    {
+        std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> geometry(
+            xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr), &std::free);
+        std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&std::free)> place(
+            xcb_translate_coordinates_reply(connection, xcb_translate_coordinates(connection, window, root, 0, 0),
+                                            nullptr),
+            &std::free);
+        if (!geometry || !place)
+            return std::nullopt;
+        return std::array<int, 4>{place->dst_x, place->dst_y, geometry->width, geometry->height};
+    }
+    // The managed window titled `title`, or 0.
+    xcb_window_t clientTitled(const std::string& title)
+    {
+        for (const std::uint32_t window : cardinals("_NET_CLIENT_LIST", XCB_ATOM_WINDOW)) {
+            std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> name(
+                xcb_get_property_reply(connection,
+                                       xcb_get_property(connection, 0, window, XCB_ATOM_WM_NAME, XCB_ATOM_ANY, 0, 256),
+                                       nullptr),
+                &std::free);
+            if (name && std::string(static_cast<const char*>(xcb_get_property_value(name.get())),
+                                    static_cast<std::size_t>(xcb_get_property_value_length(name.get()))) == title)
+                return window;
+        }
+        return 0;
+    }
+    bool hidden(xcb_window_t window)
+    {
+        std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> state(
+            xcb_get_property_reply(connection,
+                                   xcb_get_property(connection, 0, window, atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 0, 64),
+                                   nullptr),
+            &std::free);
+        if (!state)
+            return false;
+        const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(state.get()));
+        const xcb_atom_t wanted = atom("_NET_WM_STATE_HIDDEN");
+        return std::find(atoms, atoms + xcb_get_property_value_length(state.get()) / 4, wanted) !=
+               atoms + xcb_get_property_value_length(state.get()) / 4;
+    }
+    // Asks the window manager to close a window, as its close button does.
+    void closeThroughWindowManager(xcb_window_t window)
+    {
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = window;
+        message.type = atom("_NET_CLOSE_WINDOW");
+        message.data.data32[1] = 2;
+        xcb_send_event(connection, 0, root,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&message));
+        xcb_flush(connection);
+    }
+    void restartToolbar()
+    {
+        toolbar->kill(SIGTERM);
+        ASSERT_TRUE(toolbar->wait(15s));
+        toolbar = std::make_unique<vt::Child>(vantor::testing::program("WEXOBAR.EXE"), std::vector<std::string>{});
+        ASSERT_TRUE(waitFor(20s, [] { return get("Wexo/About/AppReady") == "True"; }));
+    }
     std::unique_ptr<vt::Child> startClient(const std::string& key)
     {
         auto child = std::make_unique<vt::Child>(vantor::testing::program("fakeapp"),
@@ -195,6 +299,56 @@ TEST_F(WexobarX11Test, AKilledProgramsStaleHandleCountsAsNotRunning)
     // The new window may well get the id of the old one: the X server reuses a gone client's ids.
     EXPECT_GT(std::stol(get("DAX/About/Hwnd")), 0);
     EXPECT_EQ(slurp(vantor::testing::prefix() / "fakeapp-starts.log"), "DAX.EXE\nDAX.EXE\n");
+}
+
+TEST_F(WexobarX11Test, TheBarShowsWithTwoProgramsDragsMinimisesAndCloses)
+{
+    if (!fs::exists("/usr/bin/xdotool"))
+        GTEST_SKIP() << "xdotool is not installed";
+    writeSetting("About/Left", "99999");
+    writeSetting("About/Top", "-5");
+    restartToolbar();
+    const auto bar = static_cast<xcb_window_t>(std::stoul(get("Wexo/About/Hwnd")));
+    a = startClient("A");
+    EXPECT_FALSE(viewable(bar));
+    b = startClient("B");
+    ASSERT_TRUE(waitFor(10s, [&] { return viewable(bar); }));
+    // (3840 - 157) pixels = 55245 twips at 96 DPI.
+    ASSERT_TRUE(waitFor(10s, [&] { return rootGeometry(bar) == std::array<int, 4>{3683, 0, 157, 51}; }))
+        << (*rootGeometry(bar))[0] << "," << (*rootGeometry(bar))[1] << " " << (*rootGeometry(bar))[2] << "x"
+        << (*rootGeometry(bar))[3];
+
+    // Drag 300 pixels to the left by the first program's cell, then far past the right edge.
+    const int gripX = 3683 + 4 + 20;
+    const int gripY = 4 + 20;
+    ASSERT_TRUE(xdotool({"mousemove", std::to_string(gripX), std::to_string(gripY), "mousedown", "1", "mousemove",
+                         std::to_string(gripX - 10), std::to_string(gripY), "mousemove", std::to_string(gripX - 300),
+                         std::to_string(gripY + 100), "mouseup", "1"}));
+    EXPECT_TRUE(waitFor(10s, [&] { return rootGeometry(bar) == std::array<int, 4>{3383, 100, 157, 51}; }));
+    EXPECT_EQ(get("Wexo/RequestedApp"), "");
+    ASSERT_TRUE(xdotool({"mousemove", std::to_string(gripX - 300), std::to_string(gripY + 100), "mousedown", "1",
+                         "mousemove", std::to_string(gripX - 250), std::to_string(gripY + 100), "mousemove", "3839",
+                         std::to_string(gripY + 100), "mouseup", "1"}));
+    EXPECT_TRUE(waitFor(10s, [&] { return rootGeometry(bar) == std::array<int, 4>{3683, 100, 157, 51}; }));
+
+    // A click on the drop-down cell minimises to the "Wexo" window; activating that restores.
+    const int dropX = 3683 + 4 + 100;
+    const int dropY = 100 + 4 + 20;
+    ASSERT_TRUE(xdotool({"mousemove", std::to_string(dropX), std::to_string(dropY), "click", "1"}));
+    xcb_window_t menu = 0;
+    ASSERT_TRUE(waitFor(10s, [&] { return (menu = clientTitled("Wexo")) != 0 && hidden(menu) && !viewable(bar); }));
+    ASSERT_TRUE(xdotool({"windowactivate", std::to_string(menu)}));
+    EXPECT_TRUE(waitFor(10s, [&] { return viewable(bar) && rootGeometry(bar) == std::array<int, 4>{3683, 100, 157, 51}; }));
+
+    // Minimised again, closing "Wexo" ends the toolbar with its state and place stored.
+    ASSERT_TRUE(xdotool({"mousemove", std::to_string(dropX), std::to_string(dropY), "click", "1"}));
+    ASSERT_TRUE(waitFor(10s, [&] { return (menu = clientTitled("Wexo")) != 0 && hidden(menu); }));
+    closeThroughWindowManager(menu);
+    ASSERT_TRUE(toolbar->wait(15s));
+    toolbar.reset();
+    EXPECT_EQ(setting("About/Minimized"), "1");
+    EXPECT_EQ(setting("About/Left"), "55245");
+    EXPECT_EQ(setting("About/Top"), "1500");
 }
 
 } // namespace
