@@ -1,0 +1,88 @@
+#include "viewer/hotspot.h"
+
+#include "gdi/dc.h"
+
+#include <QString>
+
+#include <array>
+
+namespace vantor::viewer {
+
+TextStyleFont textStyleFont(int style)
+{
+    switch (style) {
+    case 1: return {700, false, false};
+    case 2: return {400, true, false};
+    case 3: return {700, true, false};
+    case 4: return {400, false, true};
+    case 5: return {700, false, true};
+    default: return {400, false, false};
+    }
+}
+
+void CHotspot::SetLeft(int left)
+{
+    rect.right += left - rect.left;
+    rect.left = left;
+}
+
+void CHotspot::SetTop(int top)
+{
+    rect.bottom += top - rect.top;
+    rect.top = top;
+}
+
+void CHotspot::SetWidth(int width) { rect.right = rect.left + width; }
+void CHotspot::SetHeight(int height) { rect.bottom = rect.top + height; }
+
+void CHotspot::Paint(gdi::Dc& dc, gdi::Point offset) const
+{
+    const HotspotLook& look = state == kHotspotSelected ? selected : deselected;
+
+    gdi::Brush brush;
+    brush.style = look.brush.style;
+    brush.color = look.brush.colour;
+    brush.hatch = look.brush.hatch;
+    const gdi::Brush oldBrush = dc.selectBrush(brush);
+    const gdi::Pen oldPen = dc.selectPen(gdi::Pen{look.pen.style, look.pen.width, look.pen.colour});
+
+    const TextStyleFont style = textStyleFont(look.textStyle);
+    gdi::LogFont font;
+    font.height = look.textSize;
+    font.weight = style.weight;
+    font.italic = style.italic;
+    font.underline = style.underline;
+    font.charSet = 0; // ANSI
+    font.faceName = look.fontName;
+    const gdi::LogFont oldFont = dc.selectFont(font);
+    const gdi::ColorRef oldTextColour = dc.setTextColor(look.textColour);
+    const int oldMode = dc.setBkMode(gdi::TRANSPARENT);
+
+    gdi::Rect r = rect.offset(offset.x, offset.y);
+    switch (shape) {
+    case kShapeRectangle:
+        dc.rectangle(r.left, r.top, r.right, r.bottom);
+        break;
+    case kShapeEllipse:
+        dc.ellipse(r.left, r.top, r.right, r.bottom);
+        break;
+    case kShapeDiamond: {
+        const int cx = r.left + (r.right - r.left) / 2;
+        const int cy = r.top + (r.bottom - r.top) / 2;
+        const std::array<gdi::Point, 4> corners{{{cx, r.top}, {r.right, cy}, {cx, r.bottom}, {r.left, cy}}};
+        dc.polygon(corners);
+        break;
+    }
+    default:
+        break;
+    }
+    dc.drawText(QString::fromStdString(displayText), r, gdi::DT_CENTER | gdi::DT_VCENTER | gdi::DT_SINGLELINE);
+
+    dc.selectFont(oldFont);
+    dc.setTextColor(oldTextColour);
+    dc.setBkMode(oldMode);
+    dc.selectBrush(oldBrush);
+    dc.selectPen(oldPen);
+}
+
+} // namespace vantor::viewer
