@@ -1,5 +1,5 @@
 // lumenview: shows, describes or renders the picture sources the viewer reads itself (bitmap files,
-// TIFF images through the imaging kit, enhanced and Windows metafiles, compiled modules' headers),
+// TIFF images through the imaging kit, enhanced and Windows metafiles, module pictures),
 // and traces the extraction of a zipped image.
 //
 //   lumenview FILE                        shows the picture in a window
@@ -14,9 +14,9 @@
 #include "viewer/dib.h"
 #include "viewer/dib_image.h"
 #include "viewer/image_kit.h"
-#include "viewer/module_file.h"
 
 #include "metafile_commands.h"
+#include "picture_commands.h"
 
 #include "base/text.h"
 #include "gdi/dc.h"
@@ -102,16 +102,6 @@ QImage render(const Picture& picture)
 
 int info(const std::string& file)
 {
-    if (extensionOf(file) == "QZM") {
-        CModuleFile module;
-        const int result = module.Open(file, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                                       nullptr, nullptr, 0, 0, nullptr, 0, 0, 0);
-        std::cout << "file: " << file << "\nkind: module\nresult: " << result << "\n";
-        if (result == 0)
-            std::cout << "code offset: " << (module.CodeStart() - module.base()) << "\ncode size: "
-                      << module.CodeArea().size() << "\n";
-        return result == 0 ? 0 : 1;
-    }
     const auto picture = readPicture(file);
     if (!picture)
         return 1;
@@ -187,10 +177,14 @@ int main(int argc, char** argv)
             qputenv("QT_QPA_PLATFORM", "offscreen");
         if (options->info) {
             QGuiApplication app(argc, argv);
+            if (lumenview::isModuleName(file))
+                return lumenview::modulePictureInfo(file);
             return lumenview::isMetafileName(file) ? lumenview::metafileInfo(file) : info(file);
         }
         if (options->out) {
             QGuiApplication app(argc, argv);
+            if (lumenview::isModuleName(file))
+                return lumenview::renderModulePicture(file, *options->out);
             if (lumenview::isMetafileName(file))
                 return lumenview::renderMetafile(file, *options->out, options->width, options->height);
             const auto picture = readPicture(file);
@@ -205,7 +199,9 @@ int main(int argc, char** argv)
         }
         QApplication app(argc, argv);
         QImage image;
-        if (lumenview::isMetafileName(file)) {
+        if (lumenview::isModuleName(file)) {
+            image = lumenview::modulePictureImage(file);
+        } else if (lumenview::isMetafileName(file)) {
             image = lumenview::metafileImage(file, options->width, options->height);
         } else {
             const auto picture = readPicture(file);

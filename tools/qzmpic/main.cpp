@@ -1,0 +1,97 @@
+// qzmpic: writes a picture module from a JSON spec of its records, or prints a picture module's
+// records as such a spec (see picture_spec.h for the form).
+//
+//   qzmpic SPEC.json -o FILE.QZM   writes the module through the run-time library's module writer
+//   qzmpic --print FILE.QZM        prints the code area's records, one JSON object a line
+//
+// A test and support tool: fixtures and sample illustrations are written with it; the viewer reads
+// them. Exit status 0, 1 for a spec or module that cannot be used, 2 for a wrong command line.
+#include "picture_spec.h"
+
+#include "base/guarded_main.h"
+#include "trevane/qzm.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <filesystem>
+#include <iostream>
+#include <string>
+
+namespace {
+
+using namespace vantor;
+
+int usage()
+{
+    std::cerr << "usage: qzmpic SPEC.json -o FILE.QZM\n       qzmpic --print FILE.QZM\n";
+    return 2;
+}
+
+int write(const std::string& specFile, const std::string& out)
+{
+    QFile file(QString::fromStdString(specFile));
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::cerr << "qzmpic: cannot read " << specFile << "\n";
+        return 1;
+    }
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
+    if (!doc.isArray()) {
+        std::cerr << "qzmpic: " << specFile << ": a JSON list of records is needed"
+                  << (error.error != QJsonParseError::NoError ? " (" + error.errorString().toStdString() + ")" : "")
+                  << "\n";
+        return 1;
+    }
+    try {
+        const std::string folder = std::filesystem::absolute(specFile).parent_path().string();
+        const viewer::records::Bytes code = qzmpic::encodeSpec(doc.array(), folder);
+        if (const int status = viewer::records::writePictureModule(out, code); status != 0) {
+            std::cerr << "qzmpic: " << out << ": " << QZM_Message(status) << "\n";
+            return 1;
+        }
+    } catch (const qzmpic::SpecError& e) {
+        std::cerr << "qzmpic: " << specFile << ": " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+int print(const std::string& moduleFile)
+{
+    QzmModule* module = nullptr;
+    if (QZM_OpenModule(&module, moduleFile.c_str()) != 0) {
+        std::cerr << "qzmpic: " << moduleFile << ": " << QZM_Message(QZM_OPEN_FAILED) << "\n";
+        return 1;
+    }
+    const unsigned char* code = QZM_CodeAddress(module);
+    const viewer::records::Bytes bytes(code, code + (code ? QZM_CodeSize(module) : 0));
+    QZM_CloseModule(module, 0, 1);
+    const QJsonArray spec = qzmpic::printSpec(bytes);
+    std::cout << "[\n";
+    for (qsizetype i = 0; i < spec.size(); ++i)
+        std::cout << "  " << QJsonDocument(spec[i].toObject()).toJson(QJsonDocument::Compact).toStdString()
+                  << (i + 1 < spec.size() ? ",\n" : "\n");
+    std::cout << "]\n";
+    return 0;
+}
+
+int run(int argc, char** argv)
+{
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() == 2 && args[0] == "--print")
+        return print(args[1]);
+    if (args.size() == 3 && args[1] == "-o")
+        return write(args[0], args[2]);
+    if (args.size() == 3 && args[0] == "-o")
+        return write(args[2], args[1]);
+    return usage();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return vantor::guardedMain("qzmpic", argc, argv, run);
+}
