@@ -7,6 +7,8 @@
 
 #include "picture_fixtures.h"
 
+#include "gdi/dc.h"
+#include "gdi/testing/gdi_test_support.h"
 #include "messages/testing/fake_message_service.h"
 
 #include <gtest/gtest.h>
@@ -431,6 +433,50 @@ TEST_F(PictureStreamTest, ParameterHelpersAndAnnotationQueries)
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].centreX, 48); // 0 + 96 / 2
     EXPECT_EQ(boxes[0].colour1, kAnnotationColour);
+}
+
+TEST_F(PictureStreamTest, ParametersAndAnnotationsOnThePixels)
+{
+    using gdi::testing::pixel;
+    const QColor red(255, 0, 0), black(0, 0, 0), white(255, 255, 255);
+    StreamWriter w;
+    w.parameter(0, 0, 100, 200, 300, 400); // (32, 64, 128, 192)
+    w.parameter(0, 0, 31, 31, 0, 0);       // the point (9, 9)
+    w.end();
+    CQZM_picture picture(w.bytes());
+
+    // DrawParameter draws only with the parameter test on, and steps over 18 bytes either way.
+    QImage image = gdi::testing::whiteImage(200, 220);
+    {
+        gdi::Dc dc(image);
+        EXPECT_EQ(picture.DrawParameter(dc, w.bytes().data(), 10, 5), w.bytes().data() + 18);
+        picture.SetParamTest(1);
+        picture.DrawParameter(dc, w.bytes().data(), 10, 5);
+        picture.DrawParameter(dc, w.bytes().data() + 18, 0, 0);
+    }
+    EXPECT_EQ(pixel(image, 42, 100), red);  // left edge at 32 + 10
+    EXPECT_EQ(pixel(image, 80, 69), red);   // top edge at 64 + 5
+    EXPECT_EQ(pixel(image, 80, 100), white);
+    EXPECT_EQ(pixel(image, 8, 8), red);     // the point grown by 1: (8, 8, 10, 10)
+    EXPECT_EQ(pixel(image, 9, 9), red);
+
+    // Annotations are painted only with the annotation test on, moved by D less S.
+    QImage plain = gdi::testing::whiteImage(200, 220), annotated = gdi::testing::whiteImage(200, 220);
+    {
+        gdi::Dc dc(plain);
+        picture.Paint(dc, {0, 0, 200, 220}, {0, 0, 200, 220});
+    }
+    EXPECT_TRUE(gdi::testing::inkedBox(plain).isNull());
+    picture.SetAnnotationTest(1);
+    {
+        gdi::Dc dc(annotated);
+        picture.Paint(dc, {20, 0, 220, 220}, {10, 0, 210, 220});
+    }
+    EXPECT_EQ(pixel(annotated, 42, 100), black); // box at 32 + 10
+    EXPECT_EQ(pixel(annotated, 80, 64), black);
+    EXPECT_EQ(pixel(annotated, 80, 100), white);
+    EXPECT_EQ(pixel(annotated, 19, 6), black);   // point (19, 9) grown by 3 into an ellipse
+    EXPECT_EQ(pixel(annotated, 19, 9), white);
 }
 
 } // namespace

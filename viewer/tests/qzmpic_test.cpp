@@ -1,7 +1,7 @@
 // Picture modules end to end: specs written by qzmpic into modules, read back by lumenview --info
 // as the viewer decodes them (golden texts worked out by hand at 3.125 tenths of a millimetre per
 // pixel), printed back by qzmpic --print into specs that write the same code, and rendered by
-// lumenview -o.
+// lumenview -o (the PNG is kept as an artefact under build/artefacts/lumenview).
 #include "picture_fixtures.h"
 
 #include "gdi/testing/gdi_test_support.h"
@@ -177,7 +177,9 @@ TEST_F(QzmpicTest, RendersEmbeddedPicturesAndHotspots)
        "deselected look": {"fill brush": {"style": 1}, "border pen": {"colour": 255}}},
       {"type": "block end"},
       {"type": "end"}])");
-    const std::string png = (prefix() / "render.png").string();
+    const auto folder = vantor::testing::buildDir() / "artefacts" / "lumenview";
+    std::filesystem::create_directories(folder);
+    const std::string png = (folder / "module-picture.png").string();
     const auto run = runProgram(program("lumenview"), {"-o", png, file}, kScreen);
     ASSERT_EQ(run.exit, 0) << run.err;
     const QImage image(QString::fromStdString(png));
