@@ -96,7 +96,9 @@ int programMain(int argc, char** argv)
 
         // The scheduler outlives the window, which cancels its timers when it goes.
         wexo::QtScheduler scheduler;
-        wexo::ToolbarWindow window;
+        wexo::WindowEnvironment environment = wexo::WindowEnvironment::system();
+        environment.canMinimise = wexo::windowManagerRunning;
+        wexo::ToolbarWindow window(environment);
         // The window's id is fixed before it is published.
         window.winId();
         wexo::X11WindowOps windows(window);

@@ -126,4 +126,10 @@ std::int32_t X11WindowOps::ownWindow()
     return static_cast<std::int32_t>(m_own.winId());
 }
 
+bool windowManagerRunning()
+{
+    xcb_connection_t* c = connection();
+    return c && ewmhManager(c, rootOf(c));
+}
+
 } // namespace wexo

@@ -23,4 +23,7 @@ private:
     QWidget& m_own;
 };
 
+// A window manager that can minimise windows runs on the display (false without an X11 display).
+bool windowManagerRunning();
+
 } // namespace wexo

@@ -33,6 +33,7 @@ protected:
         environment.screen = [this] { return screen; };
         environment.cursor = [this] { return cursor; };
         environment.version = [] { return std::string("1.3.70"); };
+        environment.canMinimise = [this] { return windowManager; };
         window = std::make_unique<ToolbarWindow>(environment);
         windowHost = std::make_unique<ToolbarWindowHost>(host, *window);
         toolbarHost = windowHost.get();
@@ -95,6 +96,7 @@ protected:
 
     ScreenMetrics screen{3840, 1080, 15};
     QPoint cursor{-100, -100};
+    bool windowManager = true;
     std::unique_ptr<ToolbarWindow> window;
     std::unique_ptr<ToolbarWindowHost> windowHost;
 };
@@ -398,6 +400,18 @@ TEST_F(ToolbarWindowTest, MinimisedAtStartShowsOnlyTheWexoWindow)
     EXPECT_TRUE(window->menuWindow().isMinimized());
     window->menuWindow().showNormal();
     QCoreApplication::processEvents();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(window->menuWindow().isVisible());
+}
+
+TEST_F(ToolbarWindowTest, WithoutAWindowManagerTheBarStays)
+{
+    windowManager = false;
+    startTwoPrograms();
+    menuItem(2)->trigger();
+    press(onStrip(100, 20));
+    release(onStrip(100, 20));
+    EXPECT_EQ(toolbar->formMin, 0);
     EXPECT_TRUE(window->isVisible());
     EXPECT_FALSE(window->menuWindow().isVisible());
 }

@@ -237,6 +237,9 @@ void ToolbarWindow::menuCommand(const std::string& key)
 
 void ToolbarWindow::minimise()
 {
+    // Nothing would give the window back: the bar stays.
+    if (!m_environment.canMinimise())
+        return;
     if (m_tip)
         m_tip->hideIfVisible();
     m_menuWindow->showMinimized();

@@ -35,6 +35,8 @@ struct WindowEnvironment {
     IconSource icons;
     // The program's version as "major.minor.revision".
     std::function<std::string()> version;
+    // Something minimises windows (a window manager); without it the bar does not minimise.
+    std::function<bool()> canMinimise = [] { return true; };
 
     // The primary screen, QCursor, and this program's version record.
     static WindowEnvironment system();
@@ -61,7 +63,7 @@ public:
     // Commands.
     // A drop-down item by its key: "CANCEL", "ICONS", "MINIM", "ABOUT", "CLOSE".
     void menuCommand(const std::string& key);
-    // Shows the "Wexo" window minimised, which hides the bar.
+    // Shows the "Wexo" window minimised, which hides the bar; nothing without a window manager.
     void minimise();
     // One tidy tick.
     void tidy();
