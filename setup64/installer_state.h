@@ -3,8 +3,10 @@
 // parsed); the *Path members beside them keep the case the user typed, for creating folders.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace rendex {
 
@@ -17,6 +19,7 @@ struct InstallerState {
     std::string SourceFolderPath;
     std::string SystemType;    // "SYS=": QEL, DAX, XNP, KVO or YRN
     std::string MediaRoot;
+    std::string MediaRootPath; // MediaRoot in the source folder's own case, for reading the media
     std::string ToolbarFolder; // drive, colon, backslash of the target, then "WEXOBAR\"
     std::string IniFile;       // the file ReadINI and WriteINI work on
 
@@ -29,6 +32,11 @@ struct InstallerState {
     std::string DataPath, ImagePath, NewsPath, NotesPath, ForewordPath, LocalDatabasePath;
     std::string LanguageCode, CustomerVersion;
     std::string DealerName, DealerAddress, DealerPhone, DealerFax;
+
+    // QEL: the upper-cased "EXTENS" value of each chosen language (entries 1 to 50), else empty.
+    std::array<std::string, 51> LanguageExtension;
+    // Controls ("*.OCX") the tree copy put into the target folder, for registering afterwards.
+    std::vector<std::string> CopiedControls;
 
     long LastErrorNumber = 0;
     std::string LastErrorText;

@@ -2,6 +2,7 @@
 
 #include "base/error.h"
 #include "command_line.h"
+#include "install_flow.h"
 #include "messages/messages.h"
 #include "path/path.h"
 #include "process/process.h"
@@ -90,7 +91,7 @@ void RemoveSystem(const InstallerState& state)
     }
 }
 
-int RunRendex(std::string_view commandLine)
+int RunRendex(std::string_view commandLine, InstallerUi& ui)
 {
     InstallerState state;
     Operation operation = Operation::Install;
@@ -99,9 +100,11 @@ int RunRendex(std::string_view commandLine)
                                      failure->stopIcon ? vantor::messages::Icon::Error : vantor::messages::Icon::None);
         return 1;
     }
-    if (operation == Operation::Remove)
+    if (operation == Operation::Remove) {
         RemoveSystem(state);
-    return 0;
+        return 0;
+    }
+    return RunInstall(state, ui);
 }
 
 } // namespace rendex

@@ -1,8 +1,9 @@
-// One run of the installer: the command line, its checks and their messages, and removal. An
-// installation whose checks pass ends there for now (the tree copy is not built yet).
+// One run of the installer: the command line, its checks and their messages, removal, and the
+// installation (install_flow.h).
 #pragma once
 
 #include "installer_state.h"
+#include "installer_ui.h"
 
 #include <string>
 #include <string_view>
@@ -22,8 +23,9 @@ void EndProgram(const InstallerState& state, std::string_view imageName);
 // regular file or a link, the link itself; nothing else).
 void RemoveSystem(const InstallerState& state);
 
-// The whole run for a command line (argv after the program joined with single blanks). Returns 0,
-// or 1 when a check refused the command line (its message shown).
-int RunRendex(std::string_view commandLine);
+// The whole run for a command line (argv after the program joined with single blanks), asking and
+// showing through `ui`. Returns 0, or 1 when a check refused the command line or the installation
+// stopped before copying (its message shown).
+int RunRendex(std::string_view commandLine, InstallerUi& ui);
 
 } // namespace rendex

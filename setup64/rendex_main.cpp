@@ -2,6 +2,7 @@
 // The installer of one suite program; the arguments are joined with single blanks into the
 // command line it parses. Its windows and message boxes are Qt windows; with no display it runs
 // on the offscreen platform (messages then follow VANTOR_MESSAGES, choices VANTOR_RENDEX_ANSWERS).
+#include "installer_windows.h"
 #include "rendex.h"
 
 #include "qtui/message_service.h"
@@ -25,7 +26,8 @@ int main(int argc, char** argv)
     app.setApplicationName("Rendex");
     vantor::qtui::installQtMessageService();
     try {
-        return rendex::RunRendex(commandLine);
+        rendex::QtInstallerUi ui;
+        return rendex::RunRendex(commandLine, ui);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "rendex: %s\n", e.what());
         return 1;

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QDateTime>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -245,6 +246,66 @@ LanguageSelection ChooseLanguages(const std::vector<std::string>& names)
     CLanguageWindow window(names);
     window.exec();
     return window.LanguageSelected();
+}
+
+QtInstallerUi::QtInstallerUi() = default;
+QtInstallerUi::~QtInstallerUi() = default;
+
+bool QtInstallerUi::ChooseServerInstall()
+{
+    return rendex::ChooseServerInstall();
+}
+
+LanguageSelection QtInstallerUi::ChooseLanguages(const std::vector<std::string>& names)
+{
+    return rendex::ChooseLanguages(names);
+}
+
+void QtInstallerUi::OpenProgress(const std::string& title)
+{
+    m_progress = std::make_unique<CProgressWindow>();
+    m_progress->setWindowTitle(QString::fromStdString(title));
+    m_progress->show();
+    m_progress->picture()->DrawProgress(-1);
+    m_percent = -1;
+    Pump();
+}
+
+void QtInstallerUi::DrawProgress(int percent)
+{
+    if (!m_progress || percent == m_percent)
+        return;
+    m_percent = percent;
+    m_progress->picture()->DrawProgress(percent);
+}
+
+void QtInstallerUi::ShowFileName(const std::string& path)
+{
+    if (!m_progress)
+        return;
+    m_pendingName = path;
+    const std::int64_t now = QDateTime::currentMSecsSinceEpoch();
+    if (now - m_lastLabelMs < 50)
+        return;
+    m_lastLabelMs = now;
+    m_progress->setFileName(QString::fromStdString(m_pendingName));
+}
+
+void QtInstallerUi::Pump()
+{
+    QCoreApplication::processEvents();
+}
+
+void QtInstallerUi::CloseProgress()
+{
+    m_progress.reset();
+    m_percent = -2;
+    Pump();
+}
+
+void QtInstallerUi::Beep()
+{
+    QApplication::beep();
 }
 
 } // namespace rendex

@@ -5,11 +5,15 @@
 // "All" or empty), a missing key giving what the close box gives.
 #pragma once
 
+#include "installer_ui.h"
+
 #include <QDialog>
 #include <QImage>
 #include <QWidget>
 
 #include <array>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -65,10 +69,6 @@ private:
     bool m_server = false;
 };
 
-inline constexpr int kMaxLanguages = 50;
-// LanguageSelected: entries 1 to 50 (entry 0 unused).
-using LanguageSelection = std::array<bool, kMaxLanguages + 1>;
-
 // "PDF Files Language Selection": one list item per language name (at most 50).
 class CLanguageWindow : public QDialog {
 public:
@@ -88,5 +88,27 @@ private:
 bool ChooseServerInstall();
 // Shows the language window modally, or answers from VANTOR_RENDEX_ANSWERS.
 LanguageSelection ChooseLanguages(const std::vector<std::string>& names);
+
+// The flow's windows as Qt windows: the two choices above and a progress window whose bar and
+// label are repainted when they change, the label at most every 50 ms.
+class QtInstallerUi : public InstallerUi {
+public:
+    QtInstallerUi();
+    ~QtInstallerUi() override;
+    bool ChooseServerInstall() override;
+    LanguageSelection ChooseLanguages(const std::vector<std::string>& names) override;
+    void OpenProgress(const std::string& title) override;
+    void DrawProgress(int percent) override;
+    void ShowFileName(const std::string& path) override;
+    void Pump() override;
+    void CloseProgress() override;
+    void Beep() override;
+
+private:
+    std::unique_ptr<CProgressWindow> m_progress;
+    int m_percent = -2;
+    std::string m_pendingName;
+    std::int64_t m_lastLabelMs = 0;
+};
 
 } // namespace rendex

@@ -1,4 +1,5 @@
 // The command line's checks: each refusal with its message, before anything is written.
+#include "command_line.h"
 #include "rendex.h"
 
 #include "messages/testing/fake_message_service.h"
@@ -43,7 +44,8 @@ TEST(CommandLineTest, EachCheckRefusesWithItsMessageAndWritesNothing)
         auto messages = std::make_shared<vantor::messages::FakeMessageService>();
         vantor::messages::ScopedMessageService scoped(messages);
         messages->answer(vantor::messages::Answer::Ok);
-        EXPECT_EQ(RunRendex(c.commandLine), 1);
+        NoWindows ui;
+        EXPECT_EQ(RunRendex(c.commandLine, ui), 1);
         ASSERT_EQ(messages->records().size(), 1u);
         EXPECT_EQ(messages->records()[0].text, c.message);
         EXPECT_EQ(messages->records()[0].buttons, vantor::messages::Buttons::Ok);
@@ -59,10 +61,10 @@ TEST(CommandLineTest, AStartFolderOfEitherKindPassesForEverySystem)
     for (const char* line : {"/I SYS=QEL SRC=\"D:\\QEL\\SYSTEM\\WINDOWS64\\\" TAR=C:\\QEL\\",
                              "/I SYS=KVO SRC=D:\\Client Setup\\ TAR=\"C:\\Program Files\\KVO\"",
                              "/I SYS=XYZ SRC=D:\\KVO\\SYSTEM\\WINDOWS64 TAR=C:\\X"}) {
-        auto messages = std::make_shared<vantor::messages::FakeMessageService>();
-        vantor::messages::ScopedMessageService scoped(messages);
-        EXPECT_EQ(RunRendex(line), 0) << line;
-        EXPECT_TRUE(messages->records().empty()) << line;
+        InstallerState state;
+        Operation operation = Operation::Remove;
+        EXPECT_FALSE(ParseCommandLine(line, state, operation)) << line;
+        EXPECT_EQ(operation, Operation::Install) << line;
     }
 }
 

@@ -1,0 +1,406 @@
+// Installations from a small hand-made medium on drive D: (or a server's installation on S:): the
+// files each rule places, worked out by hand, the newer-file test on a second run, the dealer's notes
+// kept, a failing folder, server-copy mode, and QEL's languages and reader installers. The medium's
+// programs are shell scripts that record their starts in $VANTOR_PREFIX/started.log.
+#include "install_flow.h"
+#include "pdf_languages.h"
+#include "rendex.h"
+#include "tree_copy.h"
+
+#include "base/atomic_file.h"
+#include "messages/testing/fake_message_service.h"
+#include "registry/registry.h"
+#include "testing/test_prefix.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+#include <fstream>
+#include <sstream>
+
+namespace rendex {
+namespace {
+
+namespace fs = std::filesystem;
+using vantor::testing::prefix;
+using vantor::testing::writeFile;
+
+constexpr const char* kRecorder = "#!/bin/sh\nprintf '%s %s\\n' \"${0##*/}\" \"$*\" >>\"$VANTOR_PREFIX/started.log\"\n";
+
+std::string readFile(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void writeProgram(const fs::path& file)
+{
+    writeFile(file, kRecorder);
+    fs::permissions(file, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+}
+
+void setModified(const fs::path& file, std::time_t when)
+{
+    const timeval times[2] = {{when, 0}, {when, 0}};
+    ASSERT_EQ(::utimes(file.c_str(), times), 0);
+}
+
+ino_t inode(const fs::path& file)
+{
+    struct stat st {};
+    return ::stat(file.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// Every file under the folder, as "relative/path", sorted; folders end in "/" when empty.
+std::vector<std::string> fileList(const fs::path& root)
+{
+    std::vector<std::string> files;
+    if (!fs::exists(root))
+        return files;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it)
+        if (!it->is_directory())
+            files.push_back(fs::relative(it->path(), root).string());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// The recorder's log once it holds `lines` lines (a started program may still be writing).
+std::string startedPrograms(std::size_t lines)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    std::string text;
+    do {
+        text = readFile(prefix() / "started.log");
+        if (static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) >= lines)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } while (std::chrono::steady_clock::now() < end);
+    return text;
+}
+
+std::string setting(const std::string& key, const std::string& name)
+{
+    return vantor::registry::readString(vantor::HKEY_LOCAL_MACHINE, key, name).value_or("<none>");
+}
+
+class ScriptedUi : public NoWindows {
+public:
+    bool ChooseServerInstall() override
+    {
+        ++choices;
+        return server;
+    }
+    LanguageSelection ChooseLanguages(const std::vector<std::string>& names) override
+    {
+        offered = names;
+        return languages;
+    }
+    void OpenProgress(const std::string& title) override { titles.push_back(title); }
+    void DrawProgress(int percent) override { lastPercent = percent; }
+
+    bool server = false;
+    LanguageSelection languages{};
+    std::vector<std::string> offered, titles;
+    int choices = 0;
+    int lastPercent = -1;
+};
+
+class InstallTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        media = prefix() / "media";
+        server = prefix() / "server";
+        ::setenv("VANTOR_DRIVE_D", media.c_str(), 1);
+        ::setenv("VANTOR_DRIVE_S", server.c_str(), 1);
+        vantor::messages::setMessageService(messages);
+    }
+    void TearDown() override
+    {
+        vantor::messages::setMessageService(nullptr);
+        ::unsetenv("VANTOR_DRIVE_D");
+        ::unsetenv("VANTOR_DRIVE_S");
+    }
+
+    // The catalogue's medium: the program folder KVO with its images, news, browser and system
+    // folders, the maker's INSTALL.INI, the dealer utility, and the siblings' folders beside them.
+    void writeCatalogueMedium()
+    {
+        const fs::path kvo = media / "KVO";
+        for (const char* program : {"KVO.EXE", "YRN.EXE", "OTHER.EXE"})
+            writeProgram(kvo / program);
+        writeFile(kvo / "Lumen.OCX", "control");
+        writeFile(kvo / "HELPER.DLL", "library");
+        writeFile(kvo / "KVO-01-00.MDB", "catalogue");
+        writeFile(kvo / "KVONOTES.MDB", "");
+        writeFile(kvo / "models.ini", "[Models]\r\n");
+        writeFile(kvo / "IMAGES" / "a.tif", "A");
+        writeFile(kvo / "IMAGES" / "b.tif", "B");
+        writeFile(kvo / "NEWS" / "news.txt", "N");
+        writeFile(kvo / "IE5" / "ie.txt", "I");
+        writeFile(kvo / "EXTRA" / "extra.txt", "X");
+        for (const char* program : {"RENDEX.EXE", "WEXOBAR.EXE", "KAPLO.EXE"})
+            writeProgram(kvo / "SYSTEM" / "WINDOWS64" / program);
+        writeFile(media / "ENGLISH" / "INSTALL.INI", "[Customer_info]\r\nVersion=5.1\r\nTOVI_NAME=Vantor\r\n");
+        writeFile(media / "README.TXT", "readme");
+        writeProgram(media / "QRT DEALER UTILITY" / "EQUIVALENTS.EXE");
+        writeProgram(media / "DAX" / "SYSTEM" / "WINDOWS64" / "RENDEX.EXE");
+        writeFile(media / "QEL" / "PDF" / "MANUALS.ENG" / "m.pdf", "pdf");
+    }
+
+    int install(const std::string& line)
+    {
+        return RunRendex(line, ui);
+    }
+
+    fs::path drive() const { return prefix() / "drive_c"; }
+
+    fs::path media, server;
+    ScriptedUi ui;
+    std::shared_ptr<vantor::messages::FakeMessageService> messages =
+        std::make_shared<vantor::messages::FakeMessageService>();
+};
+
+const char* const kKvoLine = "/I SYS=KVO SRC=D:\\KVO\\SYSTEM\\WINDOWS64\\ TAR=C:\\TOVI\\KVO\\";
+
+const std::vector<std::string> kStandardFiles = {
+    "TOVI/KVO/IE5/ie.txt",
+    "TOVI/KVO/IMAGES/a.tif",
+    "TOVI/KVO/IMAGES/b.tif",
+    "TOVI/KVO/KVO-01-00.MDB",
+    "TOVI/KVO/KVO.EXE",
+    "TOVI/KVO/KVONOTES.MDB",
+    "TOVI/KVO/Lumen.OCX",
+    "TOVI/KVO/NEWS/news.txt",
+    "TOVI/KVO/OTHER.EXE",
+    "TOVI/KVO/QRT DEALER UTILITY/EQUIVALENTS.EXE",
+    "TOVI/KVO/YRN.EXE",
+    "TOVI/KVO/models.ini",
+    "WEXOBAR/KAPLO.EXE",
+    "WEXOBAR/WEXOBAR.EXE",
+};
+
+TEST_F(InstallTest, AStandardCatalogueInstallPlacesWhatTheRulesName)
+{
+    writeCatalogueMedium();
+    ASSERT_EQ(install(kKvoLine), 0);
+    EXPECT_EQ(fileList(drive()), kStandardFiles);
+    EXPECT_TRUE(messages->records().empty());
+    EXPECT_EQ(ui.choices, 1);
+    EXPECT_EQ(ui.titles, std::vector<std::string>{"TOVI KVO"});
+    // 21 files on the medium, every one counted and walked.
+    EXPECT_EQ(ui.lastPercent, 100);
+
+    const std::string clients = "Software\\Wexo\\ToolBar\\Clients\\";
+    EXPECT_EQ(setting(clients + "KVO\\About/AppPath", ""), "C:\\TOVI\\KVO\\KVO.EXE");
+    EXPECT_EQ(setting(clients + "YRN\\About/AppPath", ""), "C:\\TOVI\\KVO\\YRN.EXE");
+    EXPECT_EQ(setting(clients + "YRN\\About/ToolBarOrder", ""), "2");
+    EXPECT_EQ(setting("Software\\Wexo\\ToolBar\\About/AppPath", ""), "C:\\WEXOBAR\\WEXOBAR.EXE");
+    EXPECT_EQ(setting("Software\\Vantor\\KVO\\Settings", "Data Path"), "C:\\TOVI\\KVO\\");
+    EXPECT_EQ(setting("Software\\Vantor\\KVO\\Settings", "Image Path"), "C:\\TOVI\\KVO\\IMAGES\\");
+    EXPECT_EQ(vantor::registry::readDword(vantor::HKEY_LOCAL_MACHINE, "Software\\Vantor\\KVO\\Settings", "Equivalents")
+                  .value_or(99),
+              0u);
+    // The toolbar pair was registered where it was met, then the toolbar started.
+    EXPECT_EQ(startedPrograms(3), "KAPLO.EXE /RegServer\nWEXOBAR.EXE /RegServer\nWEXOBAR.EXE \n");
+    // Copies keep the medium's modification time and are executable where the source was.
+    EXPECT_EQ(fs::last_write_time(drive() / "TOVI/KVO/KVO.EXE"), fs::last_write_time(media / "KVO/KVO.EXE"));
+    EXPECT_NE(fs::status(drive() / "TOVI/KVO/OTHER.EXE").permissions() & fs::perms::owner_exec, fs::perms::none);
+    EXPECT_EQ(fs::status(drive() / "TOVI/KVO/models.ini").permissions() & fs::perms::owner_exec, fs::perms::none);
+}
+
+TEST_F(InstallTest, AServerInstallAlsoKeepsTheSetupAndSystemFolders)
+{
+    writeCatalogueMedium();
+    ui.server = true;
+    ASSERT_EQ(install(kKvoLine), 0);
+    std::vector<std::string> expected = kStandardFiles;
+    for (const char* extra : {"TOVI/KVO/EXTRA/extra.txt", "TOVI/KVO/KVOSETUP/INSTALL.INI", "TOVI/KVO/KVOSETUP/README.TXT",
+                              "TOVI/KVO/SYSTEM/WINDOWS64/KAPLO.EXE", "TOVI/KVO/SYSTEM/WINDOWS64/RENDEX.EXE",
+                              "TOVI/KVO/SYSTEM/WINDOWS64/WEXOBAR.EXE"})
+        expected.push_back(extra);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(fileList(drive()), expected);
+    EXPECT_EQ(readFile(drive() / "TOVI/KVO/KVOSETUP/INSTALL.INI"),
+              "[Customer_info]\r\nVersion=5.1\r\nTOVI_NAME=Vantor\r\n"
+              "[SOURCE]\r\nTYPE=Disk\r\nNOTES DIR=C:\\TOVI\\KVO\\\r\n"
+              "[Paths]\r\nDATABASE=C:\\TOVI\\KVO\\\r\nLOCALDATABASE=C:\\TOVI\\KVO\\\r\nIMAGE=C:\\TOVI\\KVO\\IMAGES\\\r\n"
+              "CDDRIVE=D:\\\r\n");
+}
+
+TEST_F(InstallTest, ASecondRunCopiesProgramsOnlyWhenNewerAndKeepsTheNotes)
+{
+    writeCatalogueMedium();
+    setModified(media / "KVO/KVO.EXE", 946684800);  // 2000-01-01
+    setModified(media / "KVO/YRN.EXE", 946684800);
+    ASSERT_EQ(install(kKvoLine), 0);
+    const fs::path kvo = drive() / "TOVI/KVO";
+    const ino_t kvoExe = inode(kvo / "KVO.EXE"), yrnExe = inode(kvo / "YRN.EXE"), other = inode(kvo / "OTHER.EXE"),
+                data = inode(kvo / "KVO-01-00.MDB");
+    writeFile(kvo / "KVONOTES.MDB", "a dealer's note");
+    vantor::registry::writeDword(vantor::HKEY_LOCAL_MACHINE, "Software\\Vantor\\KVO\\Settings", "Equivalents", 1);
+    setModified(media / "KVO/YRN.EXE", 978307200); // 2001-01-01: newer than the installed copy
+
+    ASSERT_EQ(install(kKvoLine), 0);
+    EXPECT_EQ(inode(kvo / "KVO.EXE"), kvoExe) << "same stamp: not copied";
+    EXPECT_NE(inode(kvo / "YRN.EXE"), yrnExe) << "newer stamp: copied";
+    EXPECT_NE(inode(kvo / "OTHER.EXE"), other) << "neither KVO nor YRN: copied without the test";
+    EXPECT_NE(inode(kvo / "KVO-01-00.MDB"), data);
+    EXPECT_EQ(readFile(kvo / "KVONOTES.MDB"), "a dealer's note");
+    EXPECT_EQ(vantor::registry::readDword(vantor::HKEY_LOCAL_MACHINE, "Software\\Vantor\\KVO\\Settings", "Equivalents")
+                  .value_or(99),
+              0u);
+}
+
+TEST_F(InstallTest, AFailingFolderShowsTheMessageAndTheNextFolderIsStillCopied)
+{
+    writeCatalogueMedium();
+    fs::create_directories(drive() / "TOVI/KVO/IMAGES/a.tif"); // the destination file is taken by a folder
+    messages->answer(vantor::messages::Answer::Ok);
+    ASSERT_EQ(install(kKvoLine), 0);
+    ASSERT_EQ(messages->records().size(), 1u);
+    EXPECT_EQ(messages->records()[0].text,
+              "An Error occured. Please restart your computer and try the install of KVO again. 75 Path/File access error");
+    EXPECT_FALSE(fs::exists(drive() / "TOVI/KVO/IMAGES/b.tif")) << "the rest of the failing folder is left";
+    EXPECT_TRUE(fs::exists(drive() / "TOVI/KVO/NEWS/news.txt"));
+    EXPECT_TRUE(fs::exists(drive() / "TOVI/KVO/QRT DEALER UTILITY/EQUIVALENTS.EXE"));
+}
+
+TEST_F(InstallTest, AWorkstationCopiesOnlyTheTopFilesOfAServersInstallation)
+{
+    const fs::path kvo = server / "TOVI" / "KVO";
+    writeProgram(kvo / "KVO.EXE");
+    writeFile(kvo / "KVO-01-00.MDB", "catalogue");
+    writeFile(kvo / "X.LDB", "lock");
+    writeFile(kvo / "KVOSETUP" / "INSTALL.INI", "[SOURCE]\r\nTYPE=Disk\r\n");
+    writeFile(kvo / "IMAGES" / "a.tif", "A");
+    for (const char* program : {"WEXOBAR.EXE", "KAPLO.EXE"})
+        writeProgram(kvo / "SYSTEM" / "WINDOWS64" / program);
+    ASSERT_EQ(install("/I SYS=KVO SRC=S:\\TOVI\\KVO\\SYSTEM\\WINDOWS64\\ TAR=C:\\TOVI\\KVO\\"), 0);
+    EXPECT_EQ(fileList(drive()), (std::vector<std::string>{"TOVI/KVO/KVO-01-00.MDB", "TOVI/KVO/KVO.EXE",
+                                                           "WEXOBAR/KAPLO.EXE", "WEXOBAR/WEXOBAR.EXE"}));
+    EXPECT_EQ(ui.choices, 0);
+    EXPECT_EQ(setting("Software\\Vantor\\KVO\\Settings", "Data Path"), "<none>");
+}
+
+TEST_F(InstallTest, ASecondEditionElsewhereFindsItsPicturesWhereTheyWereCopied)
+{
+    writeCatalogueMedium();
+    ASSERT_EQ(install("/I SYS=YRN SRC=D:\\KVO\\SYSTEM\\WINDOWS64\\ TAR=C:\\YRN\\"), 0);
+    EXPECT_TRUE(fs::exists(drive() / "YRN/KVO/IMAGES/a.tif"));
+    EXPECT_EQ(setting("Software\\Vantor\\YRN\\Settings", "Image Path"), "C:\\YRN\\KVO\\IMAGES\\");
+    EXPECT_EQ(setting("Software\\Vantor\\YRN\\Settings", "News Path"), "C:\\YRN\\KVO\\NEWS\\");
+    EXPECT_EQ(setting("Software\\Vantor\\YRN\\Settings", "Data Path"), "C:\\YRN\\");
+}
+
+TEST_F(InstallTest, LinksPipesAndBackslashNamesOnTheMediumAreNotCopied)
+{
+    writeCatalogueMedium();
+    fs::create_directory_symlink("/etc", media / "KVO" / "IMAGES" / "etc");
+    fs::create_symlink("/etc/passwd", media / "KVO" / "passwd.txt");
+    ASSERT_EQ(::mkfifo((media / "KVO" / "pipe.txt").c_str(), 0644), 0);
+    writeFile(media / "KVO" / "..\\..\\escape.txt", "x");
+    ASSERT_EQ(install(kKvoLine), 0);
+    EXPECT_EQ(fileList(drive()), kStandardFiles);
+    EXPECT_FALSE(fs::exists(prefix() / "escape.txt"));
+}
+
+// QEL's medium: four languages, PDF folders per extension, the reader's installer in two folders.
+class QelInstallTest : public InstallTest {
+protected:
+    void writeQelMedium()
+    {
+        const fs::path qel = media / "QEL";
+        writeFile(qel / "SETUP.EXE", "setup");
+        writeProgram(qel / "Data" / "Program Files" / "QEL.EXE");
+        writeProgram(qel / "Data" / "Program Files" / "InstallAcrobat.EXE");
+        writeFile(qel / "Data" / "Program Files" / "languages.ini",
+                  "LangName1=English\r\nLangName2=Deutsch\r\nLangName3=Fran=cais\r\nLangName4=Svenska\r\n\r\n"
+                  "[language1]\r\nLangName1=English\r\nLangName2=German\r\nLangName3=French\r\nLangName4=Swedish\r\n"
+                  "EXTENS=eng\r\n\r\n"
+                  "[language2]\r\nLangName1=Englisch\r\nLangName2=Deutsch\r\nLangName3=Franzoesisch\r\n"
+                  "LangName4=Schwedisch\r\nEXTENS=deu\r\nFont=Arial\r\n\r\n"
+                  "[language3]\r\nLangName1=Anglais\r\nEXTENS=fra\r\n\r\n"
+                  "[language4]\r\nLangName1=Engelska\r\nLangName2=Tyska\r\nLangName3=Franska\r\nLangName4=Svenska\r\n"
+                  "EXTENS=sve\r\n");
+        writeProgram(qel / "Data" / "Client Setup" / "Data" / "Program Files" / "qel.exe");
+        for (const char* ext : {"ENG", "DEU", "FRA", "SVE"})
+            writeFile(qel / "PDF" / ("MANUALS." + std::string(ext)) / "manual.pdf", ext);
+        writeFile(qel / "TOOLBAR" / "AdbeRdr707_en_US.exe", "reader");
+        writeFile(qel / "ACROBAT" / "AdbeRdr707_en_US.exe", "reader");
+    }
+};
+
+TEST_F(QelInstallTest, ChosenLanguagesAreRenumberedAndOnlyTheirManualsCopied)
+{
+    writeQelMedium();
+    ui.languages[2] = ui.languages[4] = true;
+    ASSERT_EQ(install("/I SYS=QEL SRC=D:\\QEL\\Data\\Client Setup\\ TAR=C:\\QEL\\"), 0);
+    EXPECT_EQ(ui.offered, (std::vector<std::string>{"English", "Deutsch", "Fran", "Svenska"}));
+    EXPECT_EQ(readFile(drive() / "QEL/LANGUAGES.INI"),
+              "[init]\r\nnumberofLangs=2\r\nnumberofResStrings=1\r\n"
+              "[Language1]\r\nLangName1=Deutsch\r\nLangName2=Schwedisch\r\nEXTENS=deu\r\nFont=Arial\r\n"
+              "[Language2]\r\nLangName1=Tyska\r\nLangName2=Svenska\r\nEXTENS=sve\r\n");
+    EXPECT_TRUE(fs::exists(drive() / "QEL/PDF/MANUALS.DEU/manual.pdf"));
+    EXPECT_TRUE(fs::exists(drive() / "QEL/PDF/MANUALS.SVE/manual.pdf"));
+    EXPECT_FALSE(fs::exists(drive() / "QEL/PDF/MANUALS.ENG"));
+    EXPECT_FALSE(fs::exists(drive() / "QEL/PDF/MANUALS.FRA"));
+    EXPECT_TRUE(fs::exists(drive() / "QEL/QEL.EXE"));
+    EXPECT_EQ(readFile(drive() / "QEL/acrobat.txt"),
+              "D:\\QEL\\ACROBAT\\AdbeRdr707_en_US.exe\r\nD:\\QEL\\TOOLBAR\\AdbeRdr707_en_US.exe\r\n");
+    EXPECT_EQ(vantor::registry::readDword(vantor::HKEY_LOCAL_MACHINE, "Software\\QEL", "InstallAcrobat").value_or(99),
+              1u);
+    // The toolbar is not on this medium: its start fails quietly.
+    EXPECT_EQ(startedPrograms(1), "InstallAcrobat.EXE \n");
+    EXPECT_EQ(setting("Software\\Wexo\\ToolBar\\Clients\\QEL\\About/AppPath", ""), "C:\\QEL\\QEL.EXE");
+}
+
+TEST_F(QelInstallTest, ARegisteredReaderIsNotQueued)
+{
+    writeQelMedium();
+    vantor::registry::writeString(vantor::HKEY_CLASSES_ROOT, "Installer\\Products\\68AB67CA7DA73301B7447A7000000020",
+                                  "ProductName", "Reader");
+    ASSERT_EQ(install("/I SYS=QEL SRC=D:\\QEL\\Data\\Client Setup\\ TAR=C:\\QEL\\"), 0);
+    EXPECT_FALSE(fs::exists(drive() / "QEL/acrobat.txt"));
+    EXPECT_FALSE(fs::exists(prefix() / "started.log"));
+    // Closing the window chose nothing: no section and no manual.
+    EXPECT_EQ(readFile(drive() / "QEL/LANGUAGES.INI"), "[init]\r\nnumberofLangs=0\r\nnumberofResStrings=1\r\n");
+    EXPECT_FALSE(fs::exists(drive() / "QEL/PDF"));
+}
+
+TEST(LanguageFileTest, NumbersOutsideTheTablesAreDroppedAndNamed)
+{
+    InstallerState state;
+    LanguageSelection chosen{};
+    chosen[1] = true;
+    std::vector<std::string> dropped;
+    const auto lines = BuildLanguageLines(
+        state, {"LangName1=One", "", "[language1]", "LangName1=One", "LangName51=Many", "LangNamex=X", "EXTENS=one", ""},
+        chosen, dropped);
+    EXPECT_EQ(lines, (std::vector<std::string>{"[init]", "numberofLangs=1", "numberofResStrings=1", "[Language1]",
+                                               "LangName1=One", "EXTENS=one"}));
+    EXPECT_EQ(dropped, (std::vector<std::string>{"LangName51=Many", "LangNamex=X"}));
+    EXPECT_EQ(state.LanguageExtension[1], "ONE");
+}
+
+TEST_F(QelInstallTest, AMissingLanguageFileStopsWithAMessage)
+{
+    writeFile(media / "QEL" / "SETUP.EXE", "setup");
+    writeProgram(media / "QEL" / "Data" / "Client Setup" / "Data" / "Program Files" / "qel.exe");
+    messages->answer(vantor::messages::Answer::Ok);
+    EXPECT_EQ(install("/I SYS=QEL SRC=D:\\QEL\\Data\\Client Setup\\ TAR=C:\\QEL\\"), 1);
+    ASSERT_EQ(messages->records().size(), 1u);
+    EXPECT_NE(messages->records()[0].text.find("languages.ini cannot be read"), std::string::npos)
+        << messages->records()[0].text;
+}
+
+} // namespace
+} // namespace rendex

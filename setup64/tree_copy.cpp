@@ -1,0 +1,561 @@
+#include "tree_copy.h"
+
+#include "base/error.h"
+#include "base/text.h"
+#include "install_settings.h"
+#include "messages/messages.h"
+#include "path/path.h"
+#include "pdf_languages.h"
+#include "platform_functions.h"
+#include "registry/registry.h"
+#include "rendex.h"
+#include "version_stamp.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+#include <vector>
+
+namespace rendex {
+
+namespace fs = std::filesystem;
+using vantor::matchesPattern;
+using vantor::toUpperAscii;
+
+namespace {
+
+constexpr const char* kCaption = "Rendex";
+constexpr std::int32_t kRegServerWait = 1000;
+
+// A failure of one file-system step, with the number and text the message shows.
+class CopyFailure : public std::runtime_error {
+public:
+    CopyFailure(long number, const std::string& text) : std::runtime_error(text), m_number(number) {}
+    long number() const { return m_number; }
+
+private:
+    long m_number;
+};
+
+[[noreturn]] void fail(int error)
+{
+    switch (error) {
+    case ENOENT: throw CopyFailure(53, "File not found");
+    case EACCES:
+    case EPERM:
+    case EROFS: throw CopyFailure(70, "Permission denied");
+    case ENOSPC:
+    case EDQUOT: throw CopyFailure(61, "Disk full");
+    default: throw CopyFailure(75, "Path/File access error");
+    }
+}
+
+fs::path native(std::string_view path)
+{
+    try {
+        return vantor::nativePath(path);
+    } catch (const vantor::Error&) {
+        throw CopyFailure(52, "Bad file name or number");
+    }
+}
+
+struct Entry {
+    std::string name;
+    bool folder = false;
+    bool regular = false;
+};
+
+// The folder's entries in byte order of their names, links not followed. A name holding "\" would
+// read as folders in a path from data: such an entry is left out.
+std::vector<Entry> listFolder(const fs::path& folder)
+{
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        fail(errno);
+    std::vector<Entry> entries;
+    while (const dirent* d = ::readdir(dir)) {
+        const std::string name = d->d_name;
+        if (name == "." || name == ".." || name.find('\\') != std::string::npos)
+            continue;
+        struct stat st {};
+        if (::fstatat(::dirfd(dir), d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        entries.push_back({name, S_ISDIR(st.st_mode), S_ISREG(st.st_mode)});
+    }
+    ::closedir(dir);
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
+    return entries;
+}
+
+bool entryExists(const fs::path& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+// "Attributes normal": the owner may write; set-user and set-group bits go.
+void clearAttributes(const fs::path& path)
+{
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        ::chmod(path.c_str(), (st.st_mode & 0777) | S_IWUSR);
+}
+
+// Copies a regular file over `to` through a temporary file in the same folder that is renamed over
+// it (so a running program's file can be replaced), keeping the source's modification time.
+void copyFileOver(const fs::path& from, const fs::path& to)
+{
+    const int in = ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (in < 0)
+        fail(errno);
+    struct stat st {};
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(in);
+        throw CopyFailure(75, "Path/File access error");
+    }
+    const mode_t mode = (st.st_mode & 0111) ? 0755 : 0644;
+    fs::path temporary;
+    int out = -1;
+    for (int attempt = 0; out < 0 && attempt < 100; ++attempt) {
+        temporary = to.parent_path() /
+                    ("." + to.filename().string() + ".rendex-" + std::to_string(::getpid()) + "-" + std::to_string(attempt));
+        out = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (out < 0 && errno != EEXIST)
+            break;
+    }
+    if (out < 0) {
+        const int error = errno;
+        ::close(in);
+        fail(error);
+    }
+    int error = 0;
+    bool plain = false;
+    for (;;) {
+        ssize_t n = 0;
+        if (!plain) {
+            n = ::copy_file_range(in, nullptr, out, nullptr, std::size_t(1) << 20, 0);
+            if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
+                plain = true;
+                continue;
+            }
+        } else {
+            char buffer[1 << 16];
+            n = ::read(in, buffer, sizeof buffer);
+            for (ssize_t done = 0; n > 0 && done < n;) {
+                const ssize_t w = ::write(out, buffer + done, static_cast<std::size_t>(n - done));
+                if (w < 0) {
+                    n = -1;
+                    break;
+                }
+                done += w;
+            }
+        }
+        if (n == 0)
+            break;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            error = errno;
+            break;
+        }
+    }
+    const timespec times[2] = {st.st_atim, st.st_mtim};
+    if (!error && (::fchmod(out, mode) != 0 || ::futimens(out, times) != 0))
+        error = errno;
+    if (::close(out) != 0 && !error)
+        error = errno;
+    ::close(in);
+    if (!error && ::rename(temporary.c_str(), to.c_str()) != 0)
+        error = errno;
+    if (error) {
+        ::unlink(temporary.c_str());
+        fail(error);
+    }
+}
+
+// "C:\A\\B\" with doubled separators made single, except at the start ("\\server\share").
+std::string normalised(std::string path)
+{
+    for (std::size_t at = path.find("\\\\", 2); at != std::string::npos; at = path.find("\\\\", at))
+        path.erase(at, 1);
+    return path;
+}
+
+// base (ending in "\") followed by a relative folder and "\", or base alone for the top folder.
+std::string under(const std::string& base, const std::string& relative)
+{
+    return normalised(relative.empty() ? base : base + relative + "\\");
+}
+
+std::string replaceAllNoCase(std::string text, std::string_view from, std::string_view to)
+{
+    const std::string upperFrom = toUpperAscii(from);
+    for (std::size_t at = toUpperAscii(text).find(upperFrom); at != std::string::npos;
+         at = toUpperAscii(text).find(upperFrom, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+enum class Kind { Skip, Plain, Program };
+
+// Where the rules put one file.
+struct Placement {
+    Kind kind = Kind::Skip;
+    std::string folder;       // destination folder, ending in "\"
+    std::string sourceFolder; // empty: the file's own folder on the media
+    bool setupCopy = false;   // the setup copy of INSTALL.INI, rewritten after the copy
+};
+
+Placement skip()
+{
+    return {};
+}
+
+Placement plain(std::string folder)
+{
+    return {Kind::Plain, std::move(folder), {}, false};
+}
+
+Placement program(std::string folder)
+{
+    return {Kind::Program, std::move(folder), {}, false};
+}
+
+// The programs whose toolbar client keys each member writes.
+bool registersProgram(TreeMember member, std::string_view name)
+{
+    switch (member) {
+    case TreeMember::XNP: return name == "ZUB32.EXE" || name == "VALMAR.EXE";
+    case TreeMember::DAX: return name == "DAX.EXE";
+    case TreeMember::QEL: return name == "QEL.EXE";
+    case TreeMember::KVO: return name == "KVO.EXE" || name == "YRN.EXE";
+    }
+    return false;
+}
+
+class TreeWalk {
+public:
+    TreeWalk(InstallerState& state, InstallerUi& ui, TreeMember member) : m_state(state), m_ui(ui), m_member(member)
+    {
+    }
+
+    void walk(const std::string& folder)
+    {
+        std::vector<Entry> entries;
+        try {
+            entries = listFolder(native(folder));
+            const std::string relative = relativeFolder(folder);
+            for (const Entry& entry : entries)
+                if (!entry.folder)
+                    file(folder, relative, entry);
+        } catch (const CopyFailure& failure) {
+            report(failure.number(), failure.what());
+            return;
+        } catch (const std::exception& failure) {
+            report(75, failure.what());
+            return;
+        }
+        for (const Entry& entry : entries)
+            if (entry.folder)
+                walk(vantor::pathJoin(folder, entry.name));
+    }
+
+private:
+    std::string relativeFolder(const std::string& folder) const
+    {
+        const std::string& root = m_state.MediaRootPath;
+        if (folder.size() >= root.size() && vantor::iequalsAscii(folder.substr(0, root.size()), root)) {
+            std::string relative = folder.substr(root.size());
+            while (!relative.empty() && relative.front() == '\\')
+                relative.erase(0, 1);
+            return relative;
+        }
+        return folder;
+    }
+
+    void report(long number, const std::string& text)
+    {
+        m_state.LastErrorNumber = number;
+        m_state.LastErrorText = text;
+        const std::string system = m_member == TreeMember::XNP   ? std::string("XNP")
+                                   : m_member == TreeMember::DAX ? std::string("DAX")
+                                                                 : m_state.SystemType;
+        vantor::messages::messageBox("An Error occured. Please restart your computer and try the install of " +
+                                         system + " again. " + std::to_string(number) + " " + text,
+                                     kCaption, vantor::messages::Buttons::Ok);
+    }
+
+    void file(const std::string& folder, const std::string& relative, const Entry& entry)
+    {
+        ++m_state.FilesDone;
+        const long long percent =
+            m_state.FilesTotal > 0 ? static_cast<long long>(m_state.FilesDone) * 100 / m_state.FilesTotal : 100;
+        m_ui.DrawProgress(static_cast<int>(std::min<long long>(percent, 32767)));
+        m_ui.Pump();
+        if (!entry.regular)
+            return; // links, pipes and devices are never copied
+        const std::string name = toUpperAscii(entry.name);
+        const std::string source = vantor::pathJoin(folder, entry.name);
+        if (name == "WEXOBAR.EXE" || name == "KAPLO.EXE")
+            toolbarPair(source, entry.name);
+        if (m_member == TreeMember::QEL)
+            QueuePdfReaderInstaller(m_state, folder, entry.name);
+        if (name == "WEXOBAR.EXE")
+            WriteToolbarClientKeys(m_state, name, {});
+
+        const std::string upperRelative = toUpperAscii(relative);
+        const Placement placement = m_state.ServerCopyMode ? serverCopyRule(upperRelative, name)
+                                                           : mediaRule(folder, relative, upperRelative, name);
+        if (placement.kind == Kind::Skip)
+            return;
+        const std::string destination = placement.folder + entry.name;
+        const std::string from =
+            placement.sourceFolder.empty() ? source : placement.sourceFolder + entry.name;
+        if (placement.kind == Kind::Program)
+            programCopy(from, placement.folder, destination, name);
+        else
+            plainCopy(from, placement.folder, destination, name);
+        if (placement.setupCopy)
+            WriteServerSetupCopy(m_state, destination);
+        if (registersProgram(m_member, name))
+            WriteToolbarClientKeys(m_state, name, destination);
+        if (m_member == TreeMember::KVO && matchesPattern("*.OCX", name) &&
+            vantor::iequalsAscii(placement.folder, m_state.TargetFolderPath))
+            m_state.CopiedControls.push_back(destination);
+    }
+
+    Placement serverCopyRule(const std::string& relative, const std::string& name) const
+    {
+        if (!relative.empty() && relative != "\\")
+            return skip();
+        if (matchesPattern("*.EXE", name))
+            return program(m_state.TargetFolderPath);
+        static const std::vector<std::string> xnp = {"*.LDB", "DEALER.MDB", "*.INI", "LOCALXNP.MDB"};
+        static const std::vector<std::string> dax = {"*.LDB", "CDDAX.MDB", "*.INI", "LOCALXNP.MDB"};
+        static const std::vector<std::string> other = {"*.LDB"};
+        const auto& kept = m_member == TreeMember::XNP ? xnp : m_member == TreeMember::DAX ? dax : other;
+        for (const std::string& pattern : kept)
+            if (matchesPattern(pattern, name))
+                return skip();
+        return plain(m_state.TargetFolderPath);
+    }
+
+    Placement mediaRule(const std::string& folder, const std::string& relative, const std::string& upperRelative,
+                        const std::string& name) const
+    {
+        switch (m_member) {
+        case TreeMember::KVO: return kvoRule(folder, relative, upperRelative, name);
+        case TreeMember::XNP: return xnpRule(folder, relative, upperRelative, name);
+        case TreeMember::DAX: return daxRule(folder, relative, upperRelative, name);
+        case TreeMember::QEL: return qelRule(relative, upperRelative, name);
+        }
+        return skip();
+    }
+
+    // The top folder and ENGLISH of a server installation go into the setup folder.
+    Placement setupRule(const std::string& upperRelative, const std::string& name, const std::string& setupFolder) const
+    {
+        if (!m_state.ServerInstall || (!upperRelative.empty() && upperRelative != "ENGLISH"))
+            return skip();
+        Placement placement = plain(setupFolder);
+        placement.setupCopy = upperRelative == "ENGLISH" && name == "INSTALL.INI";
+        return placement;
+    }
+
+    Placement programFolderRule(const std::string& name) const
+    {
+        return matchesPattern("*.EXE", name) ? program(m_state.TargetFolderPath) : plain(m_state.TargetFolderPath);
+    }
+
+    Placement kvoRule(const std::string& folder, const std::string& relative, const std::string& upperRelative,
+                      const std::string& name) const
+    {
+        const std::string& target = m_state.TargetFolderPath;
+        if (matchesPattern("KVO*", upperRelative)) {
+            if (upperRelative == "KVO") {
+                if (!matchesPattern("YRN*", name) && !matchesPattern("KVO*", name))
+                    return matchesPattern("*DLL", name) ? skip() : plain(target);
+                return programFolderRule(name);
+            }
+            const std::string upperFolder = toUpperAscii(folder);
+            const std::string folded = FoldedFolder(under(target, relative), "KVO");
+            if (matchesPattern("*\\IE5*", upperFolder) || matchesPattern("*IMAGES*", upperFolder) ||
+                matchesPattern("*NEWS*", upperFolder) || m_state.ServerInstall)
+                return plain(folded);
+            return skip();
+        }
+        if (matchesPattern("*QRT DEALER UTILITY*", upperRelative))
+            return plain(under(target, relative));
+        return setupRule(upperRelative, name, target + m_state.SystemType + "SETUP\\");
+    }
+
+    Placement xnpRule(const std::string&, const std::string& relative, const std::string& upperRelative,
+                      const std::string& name) const
+    {
+        if (upperRelative == "ZUB")
+            return programFolderRule(name);
+        if (matchesPattern("ZUB*", upperRelative)) {
+            if (name == "DEALER.MDB")
+                return entryExists(native(m_state.DataPath + name)) ? skip() : plain(m_state.DataPath);
+            return m_state.ServerInstall ? plain(FoldedFolder(under(m_state.TargetFolderPath, relative), "ZUB"))
+                                         : skip();
+        }
+        return setupRule(upperRelative, name, m_state.TargetFolderPath + "SETUP\\");
+    }
+
+    Placement daxRule(const std::string& folder, const std::string& relative, const std::string& upperRelative,
+                      const std::string& name) const
+    {
+        if (upperRelative == "DAX")
+            return programFolderRule(name);
+        if (matchesPattern("DAX*", upperRelative)) {
+            const std::string folded = FoldedFolder(under(m_state.TargetFolderPath, relative), "DAX");
+            if (matchesPattern("*IMAGES*", toUpperAscii(folder)))
+                return plain(folded);
+            if (name == "CDDAX.MDB")
+                return plain(m_state.DataPath);
+            return m_state.ServerInstall ? plain(folded) : skip();
+        }
+        return setupRule(upperRelative, name, m_state.TargetFolderPath + "SETUP\\");
+    }
+
+    Placement qelRule(const std::string& relative, const std::string& upperRelative, const std::string& name) const
+    {
+        const std::string& target = m_state.TargetFolderPath;
+        if (matchesPattern("DATA\\PROGRAM FILES*", upperRelative)) {
+            if (name == "LANGUAGES.INI" || name == "QEL.INI")
+                return skip();
+            return programFolderRule(name);
+        }
+        if (m_state.ServerInstall) {
+            for (const char* pattern : {"TOOLBAR*", "IE5*", "ACROBAT*", "ENGLISH*", "RESTART*"})
+                if (matchesPattern(pattern, upperRelative))
+                    return plain(under(target + "PDF\\CLIENT SETUP\\", relative));
+            if (matchesPattern("DATA\\CLIENT SETUP*", upperRelative)) {
+                Placement placement =
+                    plain(under(target, replaceAllNoCase(relative, "DATA\\CLIENT SETUP", "PDF\\CLIENT SETUP")));
+                if (name == "LANGUAGES.INI" || name == "QEL.INI")
+                    placement.sourceFolder = target; // the files this installation generated
+                return placement;
+            }
+        }
+        if (!matchesPattern("PDF*", upperRelative))
+            return name == "SETUP FOR WINDOWS7.EXE" ? plain(target + "PDF\\CLIENT SETUP\\") : skip();
+        for (int k = 1; k <= kMaxLanguages; ++k) {
+            const std::string& extension = m_state.LanguageExtension[static_cast<std::size_t>(k)];
+            if (!extension.empty() && upperRelative.ends_with(extension))
+                return plain(under(target, relative));
+        }
+        return skip();
+    }
+
+    // The dealer's notes databases are never replaced by a copy from the media.
+    static bool isNotesDatabase(const std::string& name)
+    {
+        return matchesPattern("KVONOTES*.MDB", name) || matchesPattern("YRNNOTES*.MDB", name);
+    }
+
+    void plainCopy(const std::string& source, const std::string& folder, const std::string& destination,
+                   const std::string& name)
+    {
+        m_ui.ShowFileName(destination);
+        m_ui.Pump();
+        CreatePath(m_state, folder);
+        const fs::path to = native(destination);
+        if (isNotesDatabase(name) && entryExists(to))
+            return;
+        if (entryExists(to))
+            clearAttributes(to);
+        copyFileOver(native(source), to);
+        clearAttributes(to);
+        // A catalogue database from the media holds no imported equivalents.
+        for (const char* edition : {"KVO", "YRN"})
+            if (matchesPattern(std::string(edition) + "-*.MDB", name))
+                RegWriteString(vantor::HKEY_LOCAL_MACHINE, catalogueSettingsKey(edition), "Equivalents", "0", true);
+    }
+
+    void programCopy(const std::string& source, const std::string& folder, const std::string& destination,
+                     const std::string& name)
+    {
+        m_ui.ShowFileName(destination);
+        CreatePath(m_state, folder);
+        const fs::path to = native(destination);
+        const bool there = entryExists(to);
+        if (there)
+            clearAttributes(to);
+        EndProgram(m_state, name);
+        if (!there || SourceIsNewer(source, destination)) {
+            copyFileOver(native(source), to);
+            clearAttributes(to);
+        }
+    }
+
+    void toolbarPair(const std::string& source, const std::string& fileName)
+    {
+        const std::string destination = m_state.ToolbarFolder + fileName;
+        CreatePath(m_state, m_state.ToolbarFolder);
+        const fs::path to = native(destination);
+        const bool there = entryExists(to);
+        if (there)
+            clearAttributes(to);
+        m_ui.ShowFileName(destination);
+        for (const char* program :
+             {"WEXOBAR.EXE", "VALMAR.EXE", "ZUB32.EXE", "DAX.EXE", "KVO.EXE", "YRN.EXE", "QEL.EXE", "KAPLO.EXE"})
+            EndProgram(m_state, program);
+        if (!there || SourceIsNewer(source, destination)) {
+            copyFileOver(native(source), to);
+            clearAttributes(to);
+        }
+        const std::string command = "\"" + destination + "\" /RegServer";
+        LogCommand(command, std::to_string(ShellAndWait(command, kRegServerWait)));
+    }
+
+    InstallerState& m_state;
+    InstallerUi& m_ui;
+    TreeMember m_member;
+};
+
+void countFolder(InstallerState& state, const fs::path& folder)
+{
+    for (const Entry& entry : listFolder(folder)) {
+        if (entry.folder)
+            countFolder(state, folder / entry.name);
+        else
+            ++state.FilesTotal;
+    }
+}
+
+} // namespace
+
+void CountFiles(InstallerState& state, std::string_view folder)
+{
+    try {
+        countFolder(state, vantor::nativePath(folder));
+    } catch (const CopyFailure& failure) {
+        throw vantor::Error(ENOENT, "cannot count the files of " + std::string(folder) + ": " + failure.what());
+    }
+}
+
+void InstallTree(InstallerState& state, InstallerUi& ui, TreeMember member)
+{
+    TreeWalk(state, ui, member).walk(state.MediaRootPath);
+}
+
+std::string FoldedFolder(std::string_view folder, std::string_view system)
+{
+    const std::string doubled = std::string(system) + "\\" + std::string(system);
+    return replaceAllNoCase(std::string(folder), doubled, system);
+}
+
+bool SourceIsNewer(std::string_view source, std::string_view destination)
+{
+    return GetVersionStamp(source) > GetVersionStamp(destination);
+}
+
+} // namespace rendex
