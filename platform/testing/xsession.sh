@@ -34,6 +34,7 @@
 # runs COMMAND inside a session and exits with its status.
 
 XS_WAIT=${XS_WAIT:-20}
+XS_HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 XS_PYTHON=${XS_PYTHON:-/usr/bin/python3}
 declare -gA XS_PIDS=()
 XS_XVFB='' XS_WM='' XS_DIR='' XS_OWN_PREFIX=''
@@ -151,6 +152,8 @@ xs_start() {
     export XDG_RUNTIME_DIR=$XS_DIR/runtime XDG_CONFIG_HOME=$XS_DIR/config XDG_CACHE_HOME=$XS_DIR/cache
     export XDG_DATA_HOME=$XS_DIR/data
     export XAUTHORITY=$XS_DIR/Xauthority QT_QPA_PLATFORM=xcb
+    # Sanitizer builds: what the X platform's system libraries keep is not ours to report.
+    export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$XS_HERE/x11_leaks.supp"
     unset WAYLAND_DISPLAY
 
     # The server reads every cookie of its -auth file whatever display it is filed under; the

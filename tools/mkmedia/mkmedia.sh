@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# mkmedia DIR: writes the suite's installation medium into DIR (replacing it) from the programs
+# built beside this script and the small sample data. The tree is the same on every run for the
+# same programs: fixed modification times, modes 0755 for programs and 0644 for the rest.
+#   KVO\                    the catalogue's program folder: KVO.EXE, YRN.EXE, the language bundles and
+#                           pictures, models.ini, BuildID.ini, YrnBldID.ini, the controls (*.OCX),
+#                           regsvr32, the shared libraries they load, KVO-01-00.MDB, YRN-01-00.MDB,
+#                           VIN.MDB and empty KVONOTES.MDB / YRNNOTES.MDB
+#   KVO\IMAGES\, KVO\NEWS\  the sample's pictures and news, when it has any
+#   KVO\SYSTEM\WINDOWS64\   RENDEX.EXE, regsvr32, WEXOBAR.EXE, KAPLO.EXE
+#   ENGLISH\INSTALL.INI     "Customer_info": Version and the maker's four values
+#   QRT DEALER UTILITY\     EQUIVALENTS.EXE
+#   DAX\, ZUB\, QEL\        the sibling programs, played by fakeapp under their names
+# Install from it with VANTOR_DRIVE_D=DIR and
+#   RENDEX.EXE "/I SYS=KVO SRC=D:\KVO\SYSTEM\WINDOWS64\ TAR=C:\TOVI\KVO\"
+set -euo pipefail
+usage() { echo "usage: mkmedia DIR" >&2; exit 2; }
+[[ $# -eq 1 && -n $1 && $1 != -* ]] || usage
+out=$1
+bin=$(cd "$(dirname "$0")" && pwd)
+lib=$(cd "$bin/../lib" 2>/dev/null && pwd || echo "$bin")
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/mkmedia.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+"$bin/sampledata" --prefix "$work/sample" --size small >/dev/null
+sample=$work/sample/drive_c/TOVI/KVO
+
+rm -rf "$out"
+mkdir -p "$out"
+put() { # put SOURCE DEST-FOLDER [NAME]
+    mkdir -p "$out/$2"
+    cp -L "$1" "$out/$2/${3:-$(basename "$1")}"
+}
+
+kvo=KVO
+for f in "$sample"/*; do
+    if [[ -f $f ]]; then put "$f" "$kvo"; fi
+done
+for f in "$sample"/DATA/*.MDB; do put "$f" "$kvo"; done
+for f in "$sample"/NOTES/*.MDB; do put "$f" "$kvo"; done
+for folder in IMAGES NEWS; do
+    if [[ -d $sample/$folder ]]; then
+        (cd "$sample/$folder" && find . -type f) | LC_ALL=C sort | while read -r f; do
+            put "$sample/$folder/$f" "$kvo/$folder/$(dirname "$f")"
+        done
+    fi
+done
+put "$bin/KVO.EXE" "$kvo"
+put "$bin/YRN.EXE" "$kvo"
+put "$bin/regsvr32" "$kvo"
+# The controls the catalogue hosts, those built (test controls beside them stay off the medium).
+for control in Lumen.OCX VIN.OCX Tesmark.OCX MSMASK32.OCX CGMVIEW.OCX; do
+    if [[ -e $bin/$control ]]; then put "$bin/$control" "$kvo"; fi
+done
+# The shared libraries of ours that the programs and controls load.
+for f in "$out/$kvo"/KVO.EXE "$out/$kvo"/*.OCX; do
+    ldd "$f" 2>/dev/null | awk '$3 ~ /^\// {print $3}' || true
+done | LC_ALL=C sort -u | while read -r so; do
+    if [[ $so == "$lib"/* ]]; then put "$so" "$kvo"; fi
+done
+for f in RENDEX.EXE regsvr32 WEXOBAR.EXE KAPLO.EXE; do put "$bin/$f" "$kvo/SYSTEM/WINDOWS64"; done
+mkdir -p "$out/ENGLISH"
+printf '[Customer_info]\r\nVersion=5.1\r\nTOVI_NAME=Vantor Cars AB\r\nTOVI_ADDRESS=Box 100, 40508 Goteborg\r\nTOVI_PHONE=+46 31 590100\r\nTOVI_FAX=+46 31 590101\r\n' \
+    >"$out/ENGLISH/INSTALL.INI"
+put "$bin/EQUIVALENTS.EXE" "QRT DEALER UTILITY"
+
+# The siblings: fakeapp plays a program by its file name.
+put "$bin/RENDEX.EXE" DAX/SYSTEM/WINDOWS64
+put "$bin/fakeapp" DAX DAX.EXE
+put "$bin/RENDEX.EXE" ZUB/SYSTEM/WINDOWS64
+put "$bin/fakeapp" ZUB ZUB32.EXE
+put "$bin/fakeapp" ZUB VALMAR.EXE
+put "$bin/fakeapp" QEL SETUP.EXE
+put "$bin/fakeapp" "QEL/Data/Program Files" QEL.EXE
+put "$bin/fakeapp" "QEL/Data/Program Files" InstallAcrobat.EXE
+put "$bin/fakeapp" "QEL/Data/Client Setup/Data/Program Files" qel.exe
+put "$bin/WEXOBAR.EXE" QEL/TOOLBAR
+put "$bin/KAPLO.EXE" QEL/TOOLBAR
+put "$bin/fakeapp" QEL/TOOLBAR AdbeRdr707_en_US.exe
+put "$bin/fakeapp" QEL/ACROBAT AdbeRdr707_en_US.exe
+{
+    printf 'LangName1=English\r\nLangName2=Deutsch\r\nLangName3=Francais\r\nLangName4=Svenska\r\n\r\n'
+    n=1
+    for ext in ENG DEU FRA SVE; do
+        printf '[language%d]\r\nLangName1=English\r\nLangName2=German\r\nLangName3=French\r\nLangName4=Swedish\r\nEXTENS=%s\r\n\r\n' "$n" "$ext"
+        n=$((n + 1))
+    done
+} >"$out/QEL/Data/Program Files/languages.ini"
+for ext in ENG DEU FRA SVE; do
+    mkdir -p "$out/QEL/PDF/MANUALS.$ext"
+    printf 'Manual (%s)\n' "$ext" >"$out/QEL/PDF/MANUALS.$ext/manual.txt"
+done
+
+# Programs and libraries executable, everything else not; one modification time for all.
+find "$out" -type d -exec chmod 0755 {} +
+find "$out" -type f -exec chmod 0644 {} +
+find "$out" -type f \( -iname '*.exe' -o -iname '*.ocx' -o -iname '*.so' -o -name regsvr32 \) -exec chmod 0755 {} +
+find "$out" -exec touch -h -d @946684800 {} +
