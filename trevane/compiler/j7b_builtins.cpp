@@ -333,6 +333,19 @@ int attributeTypeIndex(const J7E_Expression* call)
     return -1;
 }
 
+int attributeNumber(const J7E_Expression* call)
+{
+    if (call == nullptr || call->codeOption < 0 || call->codeOption >= int32_t(std::size(kAttributes)))
+        return -1;
+    return kAttributes[call->codeOption].number;
+}
+
+const char* builtInName(J7E_Expression* call)
+{
+    const BuiltIn* b = builtInOf(call);
+    return b != nullptr ? b->name : "";
+}
+
 } // namespace vantor::jexa7
 
 using namespace vantor::jexa7;

@@ -88,6 +88,10 @@ std::string kindName(const J7E_Expression* node);
 const char* typeName(J7I_Identifier* type);
 // The type index (written into ATTR) of the data type of a checked attr call, or -1.
 int attributeTypeIndex(const J7E_Expression* call);
+// The attribute's number of a checked attr call, or -1.
+int attributeNumber(const J7E_Expression* call);
+// The name of a built-in call's function ("" for another node).
+const char* builtInName(J7E_Expression* call);
 // The depth of the tree (left and right), up to limit + 1.
 int treeDepth(const J7E_Expression* node, int limit);
 

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "j7i_internal.h"
+#include "trevane/j7c.h"
 #include "j7t_internal.h"
 #include "trevane/j7it.h"
 #include "trevane/st.h"
@@ -34,9 +35,10 @@ std::string upperAscii(std::string text)
     return text;
 }
 
-// Reports a missing push hook the only way this layer can: the identifier's listing line.
-int missingHook(J7I_Identifier* identifier)
+// Reports a missing push hook on the code stream, with the identifier's listing line.
+int missingHook(J7C_Stream* stream, J7I_Identifier* identifier, const char* text)
 {
+    J7C_Error(stream, text);
     J7I_PrintIdentifier(stderr, identifier, 0);
     return 0;
 }
@@ -262,7 +264,7 @@ int J7I_PushValue(J7C_Stream* stream, J7I_Identifier* identifier, int index) noe
     if (identifier == nullptr)
         return 0;
     if (identifier->descriptor->pushValueHook == nullptr)
-        return missingHook(identifier);
+        return missingHook(stream, identifier, "Failed to push value");
     return identifier->descriptor->pushValueHook(stream, identifier, index) != 0 ? 1 : 0;
 }
 int J7I_PushAddress(J7C_Stream* stream, J7I_Identifier* identifier, int index) noexcept
@@ -270,7 +272,7 @@ int J7I_PushAddress(J7C_Stream* stream, J7I_Identifier* identifier, int index) n
     if (identifier == nullptr)
         return 0;
     if (identifier->descriptor->pushAddressHook == nullptr)
-        return missingHook(identifier);
+        return missingHook(stream, identifier, "Failed to push address");
     return identifier->descriptor->pushAddressHook(stream, identifier, index) != 0 ? 1 : 0;
 }
 int J7I_PushDimension(J7C_Stream* stream, J7I_Identifier* identifier) noexcept
@@ -278,7 +280,7 @@ int J7I_PushDimension(J7C_Stream* stream, J7I_Identifier* identifier) noexcept
     if (identifier == nullptr)
         return 0;
     if (identifier->descriptor->pushDimensionHook == nullptr)
-        return missingHook(identifier);
+        return missingHook(stream, identifier, "Failed to push a dimension");
     return identifier->descriptor->pushDimensionHook(stream, identifier) != 0 ? 1 : 0;
 }
 

@@ -5,39 +5,10 @@
 #include "j7t_internal.h"
 #include "trevane/j7iv.h"
 #include "trevane/sm.h"
+#include "j7iv_internal.h"
 
 namespace vantor::jexa7 {
 namespace {
-
-// Keep the first word of these records the shared word that J7IC_NodeData reads.
-struct ValueFields {
-    TRV_Value unused;
-    int dimension;
-    int count;
-    J7I_Identifier* indexType;
-    J7E_Expression* value; // constants: the value list, owned
-};
-struct NodeFields {
-    TRV_Value data;
-};
-struct VarFields {
-    TRV_Value offset;
-    int dimension;
-    J7I_Identifier* indexType;
-    J7I_Identifier* record; // fields
-    int passType;           // arguments
-    J7I_Identifier* next;   // arguments and fields, in order
-};
-struct FunctionFields {
-    J7I_Scope* scope;
-    int functionClass;
-    int qualifiers;
-    J7I_Identifier* first;
-    J7I_Identifier* last;
-    void* block;
-    int extraArguments;
-    int32_t line;
-};
 
 constexpr const char* kPassNames[] = {"VALUE", "VAR", "CONST"};
 constexpr const char* kSectionNames[] = {"HEADER", "FUNCTION", "TREE", "CONNECTOR", "HELPSCREEN", "PICTURE", "SYSCALL",
@@ -140,16 +111,20 @@ void deleteFunction(J7I_Identifier* id)
 }
 
 const J7I_Class kConstantClass = {"CONSTANT_CLASS", sizeof(ValueFields), J7I_CONSTANT, deleteConstant, printConstant,
-                                  constantValue, nullptr, nullptr, nullptr, valueDimension, valueFlags};
+                                  constantValue, pushConstantValue, pushConstantAddress, pushConstantDimension,
+                                  valueDimension, valueFlags};
 const J7I_Class kNonVolatileClass = {"NONVOL_CLASS", sizeof(ValueFields), J7I_NON_VOLATILE | J7I_ASSIGNABLE, nullptr,
-                                     nullptr, nullptr, nullptr, nullptr, nullptr, valueDimension, valueFlags};
+                                     nullptr, nullptr, pushNonVolatileValue, pushConstantAddress,
+                                     pushConstantDimension, valueDimension, valueFlags};
 const J7I_Class kNodeClass = {"NODE", sizeof(NodeFields), J7I_NODE, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
 const J7I_Class kVariableClass = {"VARIABLE_CLASS", sizeof(VarFields), J7I_VARIABLE | J7I_ASSIGNABLE, nullptr,
-                                  printVariable, nullptr, nullptr, nullptr, nullptr, variableDimension, variableFlags};
-const J7I_Class kFieldClass = {"FIELD_CLASS", sizeof(VarFields), J7I_FIELD, nullptr, printVariable, nullptr, nullptr,
-                               nullptr, nullptr, variableDimension, variableFlags};
+                                  printVariable, nullptr, pushVariableValue, pushVariableAddress, pushElementCount,
+                                  variableDimension, variableFlags};
+const J7I_Class kFieldClass = {"FIELD_CLASS", sizeof(VarFields), J7I_FIELD, nullptr, printVariable, nullptr,
+                               pushFieldValue, pushFieldAddress, pushElementCount, variableDimension, variableFlags};
 const J7I_Class kArgumentClass = {"ARGUMENT_CLASS", sizeof(VarFields), J7I_ARGUMENT | J7I_ASSIGNABLE, nullptr,
-                                  printArgument, nullptr, nullptr, nullptr, nullptr, variableDimension, argumentFlags};
+                                  printArgument, nullptr, pushArgumentValue, pushArgumentAddress, pushElementCount,
+                                  variableDimension, argumentFlags};
 const J7I_Class kFunctionClass = {"FUNCTION_CLASS", sizeof(FunctionFields), J7I_FUNCTION, deleteFunction,
                                   printFunction, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
 

@@ -15,6 +15,9 @@ TRV_API J7I_Identifier* J7B_CheckArguments(J7P_Module* module, J7T_Statement* st
                                            J7E_Expression* call) TRV_NOEXCEPT;
 /* The folded replacement of a checked call (a new node), or null. */
 TRV_API J7E_Expression* J7B_Simplify(J7P_Module* module, J7E_Expression* call) TRV_NOEXCEPT;
+/* The call's code for the stream's target; "No code generation for built-in-function '%s'" for a
+ * built-in that has none there. */
+TRV_API void J7B_GenerateCode(J7C_Stream* stream, J7E_Expression* call) TRV_NOEXCEPT;
 /* Declares the built-ins and the enumeration CVT_TYPE (FORWARDS, BACKWARDS) in the language
  * domain (once). */
 TRV_API void J7B_Initialise(void) TRV_NOEXCEPT;

@@ -78,6 +78,18 @@ TRV_API int J7E_ConstantValue(J7P_Module* module, J7T_Statement* statement, J7E_
                               J7I_Identifier* target, TRV_Value* value, int quiet_strings) TRV_NOEXCEPT;
 TRV_API int J7E_GetConstantValue(J7P_Module* module, J7E_Expression* expression, TRV_Value* value) TRV_NOEXCEPT;
 
+/* Code (j7e_code.cpp). Modes of J7E_ExpressionCode. */
+enum J7E_CodeMode { J7E_CODE_VALUE = 0, J7E_CODE_ADDRESS = 1, J7E_CODE_SLICE = 2 };
+/* The expression's code on the stream: its value (mode 0), its address (1), or its address and
+ * the count of elements from there to the end of its array (2). A term that has no code in the
+ * mode gives "No code generated for term" and a dump titled "CODE GENERATION ERROR". */
+TRV_API void J7E_ExpressionCode(J7C_Stream* stream, J7E_Expression* expression, int mode) TRV_NOEXCEPT;
+/* The term's constant index (0 without one); for a computed index its value's code and -1. */
+TRV_API int J7E_OffsetCode(J7C_Stream* stream, J7E_Expression* term) TRV_NOEXCEPT;
+/* The data words of a constant value or an <ADDRESS> term, and of an array term. */
+TRV_API void J7E_DataTerm(J7C_Stream* stream, J7E_Expression* term) TRV_NOEXCEPT;
+TRV_API void J7E_ArrayTerm(J7C_Stream* stream, J7E_Expression* term) TRV_NOEXCEPT;
+
 /* Declares the operators (once). */
 TRV_API void J7E_Initialise(void) TRV_NOEXCEPT;
 TRV_API void J7O_Initialise(void) TRV_NOEXCEPT;

@@ -97,11 +97,15 @@ TRV_API int J7I_IdentifierDimension(J7I_Identifier* identifier, J7I_Identifier**
 /* "DOMAIN.name", or the bare name when the domain has no name or the identifier has a "NOTAG"
  * pragma. The text is the caller's, uncut: free it with ST_Free. Null for a null identifier. */
 TRV_API char* J7I_FullName(const J7I_Identifier* identifier) TRV_NOEXCEPT;
-/* Run the kind's hook: 1 when it ran; 0 when the kind has none (the identifier's listing line
- * then goes to the standard error stream). */
+/* Run the kind's hook: 1 when it ran; 0 when the kind has none (the stream then reports "Failed
+ * to push value", "... address" or "... a dimension" and the identifier's listing line goes to
+ * the standard error stream). */
 TRV_API int J7I_PushValue(J7C_Stream* stream, J7I_Identifier* identifier, int index) TRV_NOEXCEPT;
 TRV_API int J7I_PushAddress(J7C_Stream* stream, J7I_Identifier* identifier, int index) TRV_NOEXCEPT;
 TRV_API int J7I_PushDimension(J7C_Stream* stream, J7I_Identifier* identifier) TRV_NOEXCEPT;
+/* A load of a value of type from the address on the stack: through a pointer for types based on
+ * STRING, DATA, CODE and POINTER, else by address. */
+TRV_API void J7I_LoadValue(J7C_Stream* stream, J7I_Identifier* type) TRV_NOEXCEPT;
 
 /* Listings: "%-8s %-18s %-12s %s" (class, kind, type or "<NO TYPE>", name) after indent blanks,
  * " {%s=%s}" per pragma, then the kind's details or "\n". */

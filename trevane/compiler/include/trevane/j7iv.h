@@ -78,6 +78,13 @@ TRV_API int J7IV_CompareFunctions(J7T_Statement* statement, J7I_Identifier* f1, 
 TRV_API int J7IV_CheckPrototype(J7T_Statement* statement, J7I_Identifier* declaration,
                                 J7I_Identifier* prototype) TRV_NOEXCEPT;
 
+/* Planting (p-code streams): a new constant or non-volatile psect, recorded as the identifier's,
+ * with a GLOBAL symbol at its start when with_symbol; then the constant's values (records aligned
+ * to even offsets, CHARs packed, strings as references, a null string as 0) or the non-volatile's
+ * zero bytes. */
+TRV_API void J7IC_PlantConstant(J7C_Stream* stream, J7I_Identifier* constant, int with_symbol) TRV_NOEXCEPT;
+TRV_API void J7IC_PlantNonVolatile(J7C_Stream* stream, J7I_Identifier* nonvolatile, int with_symbol) TRV_NOEXCEPT;
+
 TRV_END_DECLS
 
 #endif
