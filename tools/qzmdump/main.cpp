@@ -1,5 +1,8 @@
 // qzmdump FILE: prints a compiled module's header, areas, symbols and frames as stable text, one
 // item a line; exits with 1 and the reason when the file is not a valid module.
+// qzmdump --disasm FILE: the code area as p-code, one instruction or table entry a line.
+// qzmdump --verify FILE: checks what a compiler's module must hold; exit 1 with the fault.
+#include "pcode_check.h"
 #include "qzm_internal.h"
 #include "trevane/qzm.h"
 
@@ -73,22 +76,41 @@ std::uint32_t field(const unsigned char* image, std::size_t at) { return vantor:
 
 static int programMain(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: qzmdump FILE\n");
+    std::string mode = argc == 3 ? argv[1] : "";
+    if (!(argc == 2 && argv[1][0] != '-') && mode != "--disasm" && mode != "--verify") {
+        std::fprintf(stderr, "usage: qzmdump [--disasm | --verify] FILE\n");
         return 2;
     }
-    std::ifstream in(argv[1], std::ios::binary);
+    const char* path = argv[argc - 1];
+    std::ifstream in(path, std::ios::binary);
     if (!in) {
-        std::fprintf(stderr, "qzmdump: %s: cannot be opened\n", argv[1]);
+        std::fprintf(stderr, "qzmdump: %s: cannot be opened\n", path);
         return 1;
     }
     std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), {});
     std::string reason;
     if (vantor::qzm::checkImage(bytes.data(), bytes.size(), &reason) != 0) {
-        std::fprintf(stderr, "qzmdump: %s: not a valid module: %s\n", argv[1], reason.c_str());
+        std::fprintf(stderr, "qzmdump: %s: not a valid module: %s\n", path, reason.c_str());
         return 1;
     }
     const unsigned char* image = bytes.data();
+    if (mode == "--disasm") {
+        std::string text;
+        bool ok = vantor::qzmdump::disassemble(image, text, &reason);
+        std::fputs(text.c_str(), stdout);
+        if (!ok) {
+            std::fprintf(stderr, "qzmdump: %s: %s\n", path, reason.c_str());
+            return 1;
+        }
+        return 0;
+    }
+    if (mode == "--verify") {
+        if (!vantor::qzmdump::verify(image, bytes.size(), path, &reason)) {
+            std::fprintf(stderr, "qzmdump: %s: %s\n", path, reason.c_str());
+            return 1;
+        }
+        return 0;
+    }
     using namespace vantor::qzm;
     int tool = QZMR_Tool(image);
     const char* tools[] = {"JEXA7", "QZMLINK", "PQZM", "BQZM", "HALVEX_BUILDER"};

@@ -18,19 +18,34 @@ for name in code_only full no_code; do
     fi
 done
 
-head -c 450 "$fixtures/full.qzm" >"$work/cut.qzm"
-printf 'QZM\0\0\0\0\030' >"$work/old.qzm"
-expect_refusal() {
-    local file=$1 reason=$2
-    if "$qzmdump" "$work/$file" >/dev/null 2>"$work/err"; then
-        echo "qzmdump accepted $file"
+for name in code_only full no_code; do
+    if ! "$qzmdump" --disasm "$fixtures/$name.qzm" >"$work/$name.disasm" 2>"$work/$name.err"; then
+        echo "qzmdump --disasm $name.qzm failed: $(cat "$work/$name.err")"
         status=1
-    elif ! grep -q -- "$reason" "$work/err"; then
-        echo "qzmdump $file: expected reason '$reason', got: $(cat "$work/err")"
+    elif ! diff -u "$expected/$name.disasm" "$work/$name.disasm"; then
         status=1
     fi
+done
+
+head -c 450 "$fixtures/full.qzm" >"$work/cut.qzm"
+yes 'Z7#x' | head -c 2000 >"$work/random.qzm"
+printf 'QZM\0\0\0\0\030' >"$work/old.qzm"
+expect_refusal() {
+    local file=$1 reason=$2 mode
+    for mode in "" --disasm --verify; do
+        "$qzmdump" $mode "$work/$file" >/dev/null 2>"$work/err"
+        local code=$?
+        if [ $code -ne 1 ]; then
+            echo "qzmdump $mode $file: exit status $code, expected 1"
+            status=1
+        elif ! grep -q -- "$reason" "$work/err"; then
+            echo "qzmdump $mode $file: expected reason '$reason', got: $(cat "$work/err")"
+            status=1
+        fi
+    done
 }
 expect_refusal cut.qzm "frame 0 at 371: its entries run past the end of the file"
 expect_refusal old.qzm "QZM file out of date"
 expect_refusal missing.qzm "cannot be opened"
+expect_refusal random.qzm "not a valid module"
 exit $status

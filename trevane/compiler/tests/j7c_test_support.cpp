@@ -2,7 +2,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 
+#include <gtest/gtest.h>
+
+#include "pcode_check.h"
 #include "testing/test_prefix.h"
 #include "trevane/qzm.h"
 
@@ -33,6 +38,8 @@ Emitted emitModule(J7P_Module* module, int32_t flags, const std::function<void(J
         J7C_DelStream(stream);
         return result;
     }
+    // The driver sizes the static area from the module's statics; the tests' fit in 256 bytes.
+    QZM_SetStaticSize(writer, 256);
     J7C_GenerateObjectCode(stream, writer);
     result.errors = J7C_ErrorCount(stream);
     result.streamFlags = J7C_StreamQzmFlags(stream);
@@ -40,6 +47,14 @@ Emitted emitModule(J7P_Module* module, int32_t flags, const std::function<void(J
     J7C_DelStream(stream);
     if (QZM_CloseModule(writer, 0, 1) != 0)
         return result;
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), {});
+        std::string fault;
+        // Every module written without errors must pass the structural check.
+        if (result.errors == 0 && !vantor::qzmdump::verify(bytes.data(), bytes.size(), path.c_str(), &fault))
+            ADD_FAILURE() << "qzmdump --verify: " << fault;
+    }
     QzmModule* reader = nullptr;
     if (QZM_OpenModule(&reader, path.c_str()) != 0)
         return result;

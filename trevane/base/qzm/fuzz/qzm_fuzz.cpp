@@ -1,7 +1,10 @@
 // libFuzzer target over the module reader: any bytes are offered as a module file; an accepted
 // module is walked through everything the interface hands out, so that a field read outside the
 // image shows under AddressSanitizer.
+#include "pcode_check.h"
 #include "qzm_internal.h"
+
+#include <string>
 
 #include <cstdlib>
 #include <cstring>
@@ -45,6 +48,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (std::uint32_t i = 0; i < QZM_CodeSize(module); ++i)
             g_sink = g_sink + code[i];
     QZM_AllSymbols(module, onSymbol, nullptr);
+    std::string text, reason;
+    vantor::qzmdump::disassemble(copy, text, &reason);
+    vantor::qzmdump::verify(copy, size, nullptr, &reason);
+    g_sink = g_sink + text.size() + reason.size();
     QZM_AllStaticOffsets(module, [](void*, std::uint32_t offset) { g_sink = g_sink + offset; return 1; }, nullptr);
     QZMD_AllFrames(module, onFrame, nullptr);
     g_sink = g_sink + QZM_ModuleSize(module) + QZM_SymbolTableSize(module) + std::strlen(QZM_Name(module)) +
