@@ -5,6 +5,8 @@
 
 #include "value_store_client.h"
 
+#include "document_services.h"
+
 #include "suite_host.h"
 
 #include <filesystem>
@@ -12,7 +14,7 @@
 
 namespace kvo {
 
-class CKVOValueStoreClient : public CValueStoreClient {
+class CKVOValueStoreClient : public CValueStoreClient, public IContextItems {
 public:
     explicit CKVOValueStoreClient(std::string appKey) : CValueStoreClient(std::move(appKey)) {}
 
@@ -33,8 +35,8 @@ public:
     std::int16_t GetAppShort(const std::string& p1, const std::string& p2 = {}, const std::string& p3 = {},
                              const std::string& p4 = {});
 
-    void SetContextItem(const std::string& item, const std::string& value);
-    void RemoveContextItem(const std::string& item);
+    void SetContextItem(const std::string& item, const std::string& value) override;
+    void RemoveContextItem(const std::string& item) override;
 
     void OnConnected(std::int32_t id) override;
     void OnValueChanged(const std::string& name, const Variant& value, std::int32_t change) override;

@@ -1,4 +1,5 @@
 #include "language_library.h"
+#include "language_table.h"
 
 #include "language_texts.h"
 #include "settings.h"
@@ -68,6 +69,12 @@ bool LoadLanguageLibrary(const std::string& code)
     if (h.loadAccelerators)
         h.loadAccelerators();
     return true;
+}
+
+bool LoadLanguageByIndex(int index)
+{
+    const char* code = LanguageCodeFromIndex(index);
+    return code && LoadLanguageLibrary(code);
 }
 
 bool LoadLanguageAtStartup(const std::string& code)

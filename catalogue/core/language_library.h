@@ -33,6 +33,8 @@ void SetLanguageLibraryHooks(LanguageLibraryHooks hooks);
 // stays in use. On success the new bundle becomes the running language (the previous one is
 // released only then), the help file is located and the accelerators are loaded again.
 bool LoadLanguageLibrary(const std::string& code);
+// The same for a language index; false (without loading) for an index outside the table.
+bool LoadLanguageByIndex(int index);
 
 // Start-up: LoadLanguageLibrary, and on failure the message "Unable to load language support.
 // Exiting KVO." after the first one; false means the program must end.

@@ -43,13 +43,27 @@ std::optional<std::string> DatabaseFileDate(const std::filesystem::path& file)
     return std::string(text);
 }
 
+namespace {
+
+int localYear()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    return local.tm_year + 1900;
+}
+
+} // namespace
+
 CPartsDoc::CPartsDoc(Edition edition, std::filesystem::path programFolder)
-    : m_edition(edition), m_programFolder(std::move(programFolder))
+    : m_edition(edition), m_programFolder(std::move(programFolder)), m_currentYear(localYear()),
+      m_databasePrefix(Traits(edition).name)
 {
 }
 
 CPartsDoc::~CPartsDoc()
 {
+    ClearClipboard();
     if (m_catalogue)
         m_catalogue->CloseAll();
     if (m_notes)
@@ -105,8 +119,14 @@ bool CPartsDoc::SetPassword(const std::string& password)
     return true;
 }
 
+DatabaseLocations CPartsDoc::databaseLocations() const
+{
+    return DatabaseLocations{m_dataPath, m_notesPath, m_databasePrefix};
+}
+
 OpeningResult CPartsDoc::OnNewDocument(OpeningProgress& progress)
 {
+    ClearClipboard();
     m_dataPath = editionSetting(m_edition, "Data Path");
     m_notesPath = editionSetting(m_edition, "Notes Path");
     m_password = sharedSetting("Password");
@@ -115,7 +135,7 @@ OpeningResult CPartsDoc::OnNewDocument(OpeningProgress& progress)
     if (CheckRelease(m_edition, m_programFolder) == ReleaseCheck::Closing)
         return OpeningResult::ClosingForUpdate;
 
-    const DatabaseLocations locations{m_dataPath, m_notesPath, std::string(Traits(m_edition).name)};
+    const DatabaseLocations locations = databaseLocations();
     if (!m_catalogue) {
         progress.setText(1328, 5);
         m_catalogue = std::make_unique<CCatalogueDatabase>();
@@ -140,6 +160,7 @@ OpeningResult CPartsDoc::OnNewDocument(OpeningProgress& progress)
         m_catalogue->SetEngineFilter(m_engineDescription);
         m_catalogue->SetGearboxFilter(m_gearboxCode);
         m_catalogue->SetBodyStyleFilter(m_bodyStyles);
+        m_catalogue->m_filterOn = 1;
     }
     if (!m_notes) {
         progress.setText(1340, -1);

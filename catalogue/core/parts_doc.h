@@ -1,15 +1,23 @@
-// The catalogue's document: the installation settings, the regional settings and the two database
-// managers, opened once per process by OnNewDocument while the splash window reports the steps.
-// The windows reach the splash window through OpeningProgress, so the document stays free of Qt.
+// The catalogue's document: the state every page shares (the chosen vehicle, section and page, the
+// vehicle filters, the interface language, the password, the two database managers and a line
+// buffer for copy, cut, paste and undo of part lines). Opened once per process by OnNewDocument
+// while the splash window reports the steps. Every change of vehicle or section is published as
+// the suite's context items. The windows come in through the small interfaces of
+// document_services.h, so the document stays free of Qt.
 #pragma once
 
+#include "core/archive.h"
 #include "core/catalogue_database.h"
+#include "core/database_file.h"
+#include "core/document_services.h"
 #include "core/edition.h"
 #include "core/notes_database.h"
+#include "core/textline.h"
 
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace kvo {
 
@@ -48,28 +56,159 @@ public:
     // Stores the administrator password as its hash; false (after telling the user) when the write fails.
     bool SetPassword(const std::string& password);
 
+    // The windows and services the document works through; each may be null (nothing is
+    // published, copied, shown or decoded through a missing one). The document owns none.
+    void SetContextItems(IContextItems* items) { m_context = items; }
+    void SetClipboard(IClipboard* clipboard) { m_clipboard = clipboard; }
+    void SetFrame(IDocumentFrame* frame) { m_frame = frame; }
+    void SetVinDecoderFactory(VinDecoderFactory factory) { m_vinDecoderFactory = std::move(factory); }
+
+    // Navigation; each publishes and removes the context items of the vehicle or section.
+    void SetVehicle(std::int16_t model, std::int16_t modelYear, const std::string& modelName, std::int16_t variant,
+                    const std::string& variantText);
+    void SetVin(const std::string& chassisNumber);
+    void SetSection(std::int16_t group, const std::string& groupName, const std::string& groupCode,
+                    std::int16_t section, const std::string& sectionText1, const std::string& sectionText2,
+                    const std::string& pageText);
+    void ClearSection();
+    // No vehicle or section; the filters back to the settings' market and drive.
+    void ResetVehicle();
+
+    // Reloads the bundle of the language index, rebuilds the view and reopens the catalogue in
+    // the database language of the index; false (after telling the user) when a step fails.
+    bool SwitchLanguage(int languageIndex, bool refresh);
+
+    // Line buffer and clipboard. The lines stay owned by the buffer.
+    bool CopyLine(const CKVOTextline& line, bool partNumberOnly, bool replace);
+    bool CutLine(const CKVOTextline& line, bool partNumberOnly);
+    // Empties the line buffer, and the system clipboard while it still holds the text this
+    // document put there (what other programs copied stays).
+    void ClearClipboard();
+    const CKVOTextline* GetFirstPasteLine();
+    const CKVOTextline* GetNextPasteLine();
+    const CKVOTextline* GetFirstUndoLine();
+    const CKVOTextline* GetNextUndoLine();
+    bool CopyTextToClipboard(const std::string& text, bool replace);
+    enum LineBufferMode : std::int32_t { None = 0, Copy = 1, Cut = 2, Paste = 3 };
+    std::int32_t GetLineBufferMode() const { return m_lineBufferMode; }
+    void SetLineBufferMode(std::int32_t mode) { m_lineBufferMode = mode; }
+    std::size_t GetLineBufferSize() const { return m_lineBuffer.size(); }
+
+    // The stored-vehicle line of the current filters, and its reverse. Every text field is quoted
+    // with embedded quotes doubled; lines of older versions (only the engine description quoted)
+    // read as well. A line of fewer than nine fields is ignored.
+    std::string FormatVehicleSettings() const;
+    void ApplyVehicleSettings(const std::string& line);
+
+    // Decodes a chassis number into the gearbox, engine and body-style filters.
+    void DecodeVin(const std::string& chassisNumber);
+
+    // The document's state in archive order (integers in their widths, texts as archive strings).
+    void Serialize(CArchive& ar);
+
     Edition GetEdition() const { return m_edition; }
+    bool IsSecondEdition() const { return m_edition == Edition::Second; }
+    std::int16_t GetModel() const { return m_model; }
+    const std::string& GetModelName() const { return m_modelName; }
+    std::int16_t GetModelYear() const { return m_modelYear; }
+    const std::string& GetModelYearText() const { return m_modelYearText; }
+    const std::string& GetVehicleText() const { return m_vehicleText; }
+    std::int16_t GetVariant() const { return m_variant; }
+    const std::string& GetVariantText() const { return m_variantText; }
+    std::int16_t GetGroup() const { return m_group; }
+    const std::string& GetGroupName() const { return m_groupName; }
+    const std::string& GetGroupCode() const { return m_groupCode; }
+    std::int16_t GetSection() const { return m_section; }
+    const std::string& GetSectionText1() const { return m_sectionText1; }
+    const std::string& GetSectionText2() const { return m_sectionText2; }
+    const std::string& GetPageText() const { return m_pageText; }
+    std::int32_t GetFilterSwitch() const { return m_filterSwitch; }
+    void SetFilterSwitch(std::int32_t on) { m_filterSwitch = on; }
+    bool IsExchangeCatalogue() const { return m_exchangeCatalogue; }
+    void SetExchangeCatalogue(bool exchange) { m_exchangeCatalogue = exchange; }
+    const std::string& GetVin() const { return m_vin; }
     const std::string& GetLanguageCode() const { return m_languageCode; }
     int GetLanguageIndex() const { return m_languageIndex; }
-    const std::string& GetMarket() const { return m_market; }
-    std::int32_t GetMarketId() const { return m_marketId; }
     const std::string& GetDrive() const { return m_drive; }
+    void SetDrive(const std::string& drive) { m_drive = drive; }
+    const std::string& GetMarket() const { return m_market; }
+    void SetMarket(const std::string& market) { m_market = market; }
+    std::int32_t GetMarketId() const { return m_marketId; }
+    void SetMarketId(std::int32_t id) { m_marketId = id; }
+    const std::string& GetEngineCode() const { return m_engineCode; }
+    void SetEngineCode(const std::string& code) { m_engineCode = code; }
+    const std::string& GetEngineDescription() const { return m_engineDescription; }
+    void SetEngineDescription(const std::string& text) { m_engineDescription = text; }
+    const std::string& GetGearboxName() const { return m_gearboxName; }
+    void SetGearboxName(const std::string& name) { m_gearboxName = name; }
+    std::int16_t GetGearboxCode() const { return m_gearboxCode; }
+    void SetGearboxCode(std::int16_t code) { m_gearboxCode = code; }
+    std::int32_t GetBodyStyles() const { return m_bodyStyles; }
+    void SetBodyStyles(std::int32_t styles) { m_bodyStyles = styles; }
+    int GetCurrentYear() const { return m_currentYear; }
+    const std::string& GetPassword() const { return m_password; }
+    const std::string& GetDatabasePrefix() const { return m_databasePrefix; }
+    const std::string& GetDataPath() const { return m_dataPath; }
+    const std::string& GetNotesPath() const { return m_notesPath; }
     CCatalogueDatabase* GetCatalogueDatabase() const { return m_catalogue.get(); }
     CNotesDatabase* GetNotesDatabase() const { return m_notes.get(); }
+    // The pick-list page's list, registered by that page (not owned).
+    void* GetPickListControl() const { return m_pickListControl; }
+    void SetPickListControl(void* control) { m_pickListControl = control; }
 
 private:
+    void rebuildVehicleText();
+    void setContextItem(const std::string& item, const std::string& value);
+    void removeContextItem(const std::string& item);
+    DatabaseLocations databaseLocations() const;
+
     Edition m_edition;
     std::filesystem::path m_programFolder;
-    std::string m_dataPath, m_notesPath, m_password;
-    std::string m_languageCode = "ENG";
-    int m_languageIndex = 0;
-    std::string m_market, m_drive;
-    std::int32_t m_marketId = 0;
+
+    std::int16_t m_model = -1;
+    std::string m_modelName;
+    std::int16_t m_modelYear = -1;
+    std::string m_modelYearText;
+    std::string m_vehicleText;
+    std::int16_t m_variant = -1;
+    std::string m_variantText;
+    std::int16_t m_group = -1;
+    std::string m_groupName;
+    std::string m_groupCode;
+    std::int16_t m_section = -1;
+    std::string m_sectionText1, m_sectionText2, m_pageText;
+    std::int32_t m_filterSwitch = 0;
+    bool m_exchangeCatalogue = false;
+    std::string m_vin;
+    std::string m_languageCode;
+    std::int32_t m_languageIndex = -1;
+    std::string m_drive;
+    std::string m_market;
+    std::int32_t m_marketId = -1;
+    std::string m_engineCode;
     std::string m_engineDescription;
-    short m_gearboxCode = 0;
+    std::string m_gearboxName;
+    std::int16_t m_gearboxCode = 0;
     std::int32_t m_bodyStyles = 0;
+    int m_currentYear;
+    std::string m_password;
+    void* m_pickListControl = nullptr;
+    std::string m_databasePrefix;
     std::unique_ptr<CCatalogueDatabase> m_catalogue;
     std::unique_ptr<CNotesDatabase> m_notes;
+    std::string m_dataPath, m_notesPath;
+
+    std::vector<std::unique_ptr<CKVOTextline>> m_lineBuffer;
+    std::int32_t m_lineBufferMode = None;
+    std::size_t m_pasteCursor = 0;
+    std::size_t m_undoCursor = 0;
+    // The text this document last put on the system clipboard.
+    std::optional<std::string> m_clipboardText;
+
+    IContextItems* m_context = nullptr;
+    IClipboard* m_clipboard = nullptr;
+    IDocumentFrame* m_frame = nullptr;
+    VinDecoderFactory m_vinDecoderFactory;
 };
 
 // "MDB Date": the file's last-modification date in the user's date format, or nothing when the

@@ -1,11 +1,14 @@
 #include "ui/kvo_app.h"
 
 #include "ui/about_box.h"
+#include "ui/document_services_qt.h"
 #include "ui/splash_window.h"
 
 #include "base/prefix.h"
 #include "core/language_library.h"
 #include "core/language_texts.h"
+#include "core/model_map.h"
+#include "qtui/help_service.h"
 #include "core/settings.h"
 #include "messages/messages.h"
 #include "version/version.h"
@@ -23,6 +26,15 @@ QString fromUtf8(const std::string& text)
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+// The plain main window of this stage has no view to rebuild, no state to restore and no status bar.
+class PlainWindowFrame final : public DocumentFrameBase {
+public:
+    using DocumentFrameBase::DocumentFrameBase;
+    bool RecreateView(bool) override { return true; }
+    void RestoreState(bool) override {}
+    void UpdateStatusBar() override {}
+};
+
 } // namespace
 
 std::filesystem::path GetAppDirectory()
@@ -38,8 +50,10 @@ CKVOApp::CKVOApp(std::filesystem::path program, std::vector<std::string> argumen
 CKVOApp::~CKVOApp()
 {
     HideSplash();
-    m_mainWindow.reset();
     m_document.reset();
+    m_frame.reset();
+    m_mainWindow.reset();
+    m_clipboard.reset();
 }
 
 StartResult CKVOApp::InitInstance()
@@ -48,6 +62,10 @@ StartResult CKVOApp::InitInstance()
     m_lock = vantor::process::InstanceLock::tryAcquire(traits.name);
     if (!m_lock)
         return {StartResult::AlreadyRunning, 0};
+
+    // The automation object's model-code map, made once for the process.
+    if (!GetModelMap())
+        SetModelMap(CModelMap::LoadFromAppDirectory());
 
     std::setlocale(LC_ALL, "");
 
@@ -91,6 +109,11 @@ bool CKVOApp::OnFileNew()
     ShowSplash(m_mainWindow.get(), m_edition);
 
     m_document = std::make_unique<CPartsDoc>(m_edition, GetAppDirectory());
+    m_clipboard = std::make_unique<QtClipboard>();
+    m_frame = std::make_unique<PlainWindowFrame>(m_mainWindow.get());
+    m_document->SetClipboard(m_clipboard.get());
+    m_document->SetFrame(m_frame.get());
+    m_document->SetVinDecoderFactory(HostedVinDecoderFactory(m_mainWindow.get()));
     SplashOpeningProgress progress;
     switch (m_document->OnNewDocument(progress)) {
     case OpeningResult::Opened:
@@ -127,6 +150,37 @@ bool CKVOApp::SetSupportContact(const Contact& contact)
 {
     m_support = contact;
     return WriteContact(ContactKind::Support, contact);
+}
+
+bool CKVOApp::LoadLanguageByIndex(int index)
+{
+    return kvo::LoadLanguageByIndex(index);
+}
+
+bool CKVOApp::LocateHelpFile(const std::string& code, const std::string& extension)
+{
+    return kvo::LocateHelpFile(code, extension);
+}
+
+bool CKVOApp::OpenHelpFile(const std::string& name, unsigned command)
+{
+    return vantor::qtui::openHelpFile(name, command);
+}
+
+bool CKVOApp::WinHelp(std::uint32_t data, unsigned command)
+{
+    const std::string file = HelpFilePath().string();
+    vantor::qtui::HelpRequest request;
+    if (vantor::qtui::isHtmlHelpName(file)) {
+        request = {HelpFilePath(), true,
+                   command == vantor::qtui::kHelpContext ? vantor::qtui::kHtmlHelpContext
+                                                         : vantor::qtui::kHtmlHelpDisplayToc,
+                   data};
+    } else {
+        // The help file found last, as the framework keeps it.
+        request = {ActiveHelpFilePath(), false, command, data};
+    }
+    return vantor::qtui::helpService()->show(request);
 }
 
 void CKVOApp::OnAppAbout()

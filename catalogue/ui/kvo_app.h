@@ -24,6 +24,8 @@ class CKVOValueStoreClient;
 namespace kvo::ui {
 
 class SplashEventFilter;
+class QtClipboard;
+class DocumentFrameBase;
 
 // How start-up ended: Ready (the program runs its event loop), AlreadyRunning (another process
 // of the edition holds the lock: end at once with status 0), or Failed with the exit status.
@@ -63,6 +65,15 @@ public:
     // Shows the about box modally.
     void OnAppAbout();
 
+    // The language bundle of an index of the language table (the document's language switch).
+    bool LoadLanguageByIndex(int index);
+    // Help: the help file of a language code ("chm" or "hlp"; true when it exists), a help or news
+    // file by name (".chm" tried before ".hlp" for a name without extension), and a help request
+    // on the current help file (HTML Help for a ".chm" file, WinHelp's command otherwise).
+    bool LocateHelpFile(const std::string& code, const std::string& extension);
+    bool OpenHelpFile(const std::string& name, unsigned command);
+    bool WinHelp(std::uint32_t data, unsigned command);
+
 private:
     bool OnFileNew();
 
@@ -76,6 +87,8 @@ private:
     std::unique_ptr<SplashEventFilter> m_splashFilter;
     std::unique_ptr<CPartsDoc> m_document;
     std::unique_ptr<QMainWindow> m_mainWindow;
+    std::unique_ptr<QtClipboard> m_clipboard;
+    std::unique_ptr<DocumentFrameBase> m_frame;
 };
 
 // The folder of the running program's files (bundles, build file): $VANTOR_APPDIR or the
