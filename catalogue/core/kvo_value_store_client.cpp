@@ -75,6 +75,7 @@ void CKVOValueStoreClient::RemoveContextItem(const std::string& item)
 
 void CKVOValueStoreClient::OnConnected(std::int32_t id)
 {
+    const DeliveryScope delivering(m_delivering);
     CValueStoreClient::OnConnected(id);
     m_connected = true;
 }

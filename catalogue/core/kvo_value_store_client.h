@@ -19,6 +19,9 @@ public:
     explicit CKVOValueStoreClient(std::string appKey) : CValueStoreClient(std::move(appKey)) {}
 
     bool IsConnected() const { return m_connected; }
+    // True while the client hands an event of the store to the catalogue: the store's call is
+    // waiting for it, so nothing should write to the store from here (Windows' InSendMessage).
+    bool IsDeliveringEvent() const { return m_delivering > 0; }
 
     HRESULT PutAppString(const std::string& value, const std::string& p1, const std::string& p2 = {},
                          const std::string& p3 = {}, const std::string& p4 = {});
@@ -68,6 +71,13 @@ public:
     static std::optional<std::filesystem::path> CheckServerPath(const std::string& path);
 
 protected:
+    struct DeliveryScope {
+        explicit DeliveryScope(int& depth) : m_depth(depth) { ++m_depth; }
+        ~DeliveryScope() { --m_depth; }
+        DeliveryScope(const DeliveryScope&) = delete;
+        DeliveryScope& operator=(const DeliveryScope&) = delete;
+        int& m_depth;
+    };
     std::string textOf(const Variant& value) const;
     // The key's text when it holds a string; nothing for a missing key or a value of another type.
     // One type query and one read, where a type test followed by GetString would ask twice.
@@ -79,6 +89,7 @@ protected:
                       bool& open, std::string& requestKey, std::string& replyKey);
 
     bool m_connected = false;
+    int m_delivering = 0;
     bool m_qelOpen = false;
     std::string m_qelRequestKey;
     std::string m_qelReplyKey;

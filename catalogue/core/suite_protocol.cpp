@@ -209,6 +209,7 @@ void CKVOValueStoreClient::RegisterClient()
 
 void CKVOValueStoreClient::OnValueChanged(const std::string& name, const Variant& value, std::int32_t change)
 {
+    const DeliveryScope delivering(m_delivering);
     CValueStoreClient::OnValueChanged(name, value, change);
     if (!m_host)
         return;

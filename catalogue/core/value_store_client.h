@@ -50,6 +50,8 @@ public:
     void SetAppKey(const std::string& name);
     const std::string& GetAppKey() const { return m_appKey; }
     bool IsBroken() const { return m_broken; }
+    // The session is ending (logout or shutdown): the client makes no further calls.
+    void MarkBroken() { m_broken = true; }
     std::int32_t GetClientId() const { return m_clientId; }
 
     static std::string MakeKeyPath(const std::string& p1, const std::string& p2 = {}, const std::string& p3 = {},

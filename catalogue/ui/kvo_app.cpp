@@ -1,6 +1,8 @@
 #include "ui/kvo_app.h"
 
 #include "ui/about_box.h"
+#include "ui/app_value_store.h"
+#include "ui/main_frame.h"
 #include "ui/document_services_qt.h"
 #include "ui/splash_window.h"
 
@@ -19,40 +21,26 @@
 
 namespace kvo::ui {
 
-namespace {
-
-QString fromUtf8(const std::string& text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-// The plain main window of this stage has no view to rebuild, no state to restore and no status bar.
-class PlainWindowFrame final : public DocumentFrameBase {
-public:
-    using DocumentFrameBase::DocumentFrameBase;
-    bool RecreateView(bool) override { return true; }
-    void RestoreState(bool) override {}
-    void UpdateStatusBar() override {}
-};
-
-} // namespace
-
 std::filesystem::path GetAppDirectory()
 {
     return vantor::appDir();
 }
 
 CKVOApp::CKVOApp(std::filesystem::path program, std::vector<std::string> arguments)
-    : m_program(std::move(program)), m_arguments(std::move(arguments)), m_edition(EditionFromProgramName(m_program.string()))
+    : m_program(std::move(program)), m_arguments(std::move(arguments)), m_edition(EditionFromProgramName(m_program.string())),
+      m_valueStore(std::make_unique<AppValueStore>())
 {
 }
 
 CKVOApp::~CKVOApp()
 {
     HideSplash();
-    m_document.reset();
-    m_frame.reset();
+    DestroyValueStoreClient();
+    // The windows go first: the pages only borrow the document.
+    if (m_document)
+        m_document->SetFrame(nullptr);
     m_mainWindow.reset();
+    m_document.reset();
     m_clipboard.reset();
 }
 
@@ -96,23 +84,43 @@ StartResult CKVOApp::InitInstance()
     return {StartResult::Ready, 0};
 }
 
+QMainWindow* CKVOApp::GetMainWindow() const
+{
+    return m_mainWindow.get();
+}
+
+void CKVOApp::CreateValueStoreClient()
+{
+    m_valueStore->Create(GetAppName(), m_mainWindow.get());
+    if (m_document)
+        m_document->SetContextItems(m_valueStore->client());
+}
+
+void CKVOApp::DestroyValueStoreClient()
+{
+    if (m_document)
+        m_document->SetContextItems(nullptr);
+    m_valueStore->Destroy();
+}
+
+CKVOValueStoreClient* CKVOApp::GetValueStoreClient() const
+{
+    return m_valueStore->client();
+}
+
+CKVOPickList& CKVOApp::GetPickList()
+{
+    return m_valueStore->pickList();
+}
+
 bool CKVOApp::OnFileNew()
 {
-    const auto& traits = Traits(m_edition);
-    m_mainWindow = std::make_unique<QMainWindow>();
-    m_mainWindow->setObjectName("mainWindow");
-    m_mainWindow->setWindowTitle(fromUtf8(LoadString(traits.titleStringId)));
-    if (m_windowSizeMode == 1)
-        m_mainWindow->setGeometry(0, 0, 1024, 768);
-    else
-        m_mainWindow->resize(1024, 768);
-    ShowSplash(m_mainWindow.get(), m_edition);
-
     m_document = std::make_unique<CPartsDoc>(m_edition, GetAppDirectory());
+    m_mainWindow = std::make_unique<CMainFrame>(this);
+    m_mainWindow->Create();
     m_clipboard = std::make_unique<QtClipboard>();
-    m_frame = std::make_unique<PlainWindowFrame>(m_mainWindow.get());
     m_document->SetClipboard(m_clipboard.get());
-    m_document->SetFrame(m_frame.get());
+    m_document->SetFrame(m_mainWindow->documentFrame());
     m_document->SetVinDecoderFactory(HostedVinDecoderFactory(m_mainWindow.get()));
     SplashOpeningProgress progress;
     switch (m_document->OnNewDocument(progress)) {
@@ -124,18 +132,19 @@ bool CKVOApp::OnFileNew()
         HideSplash();
         return false;
     }
+    // The view's initial update ends the start-up: controls, splash, value store, placement.
+    m_mainWindow->CreateView();
     if (ProfileInt(m_edition, "Max", 0) != 0)
         m_mainWindow->showMaximized();
     else
         m_mainWindow->show();
-    // The view's first update takes the splash window to 100 % and lets it go.
-    EndSplash();
     return true;
 }
 
 int CKVOApp::ExitInstance(int code)
 {
     HideSplash();
+    DestroyValueStoreClient();
     SetLanguageBundle(nullptr);
     return code;
 }

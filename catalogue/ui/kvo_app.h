@@ -18,14 +18,16 @@
 #include <vector>
 
 namespace kvo {
+class CKVOPickList;
 class CKVOValueStoreClient;
-}
+} // namespace kvo
 
 namespace kvo::ui {
 
+class AppValueStore;
+class CMainFrame;
 class SplashEventFilter;
 class QtClipboard;
-class DocumentFrameBase;
 
 // How start-up ended: Ready (the program runs its event loop), AlreadyRunning (another process
 // of the edition holds the lock: end at once with status 0), or Failed with the exit status.
@@ -60,7 +62,16 @@ public:
     bool SetSupportContact(const Contact& contact);
 
     CPartsDoc* GetDocument() const { return m_document.get(); }
-    QMainWindow* GetMainWindow() const { return m_mainWindow.get(); }
+    QMainWindow* GetMainWindow() const;
+    CMainFrame* GetMainFrame() const { return m_mainWindow.get(); }
+
+    // The value-store client: made and connected once per run (a second call does nothing), with
+    // the main frame as its suite host; gone at the end of the run.
+    void CreateValueStoreClient();
+    void DestroyValueStoreClient();
+    CKVOValueStoreClient* GetValueStoreClient() const;
+    // The application's pick list, mirrored in the value store through the client.
+    CKVOPickList& GetPickList();
 
     // Shows the about box modally.
     void OnAppAbout();
@@ -86,9 +97,9 @@ private:
     std::optional<vantor::process::InstanceLock> m_lock;
     std::unique_ptr<SplashEventFilter> m_splashFilter;
     std::unique_ptr<CPartsDoc> m_document;
-    std::unique_ptr<QMainWindow> m_mainWindow;
+    std::unique_ptr<AppValueStore> m_valueStore;
+    std::unique_ptr<CMainFrame> m_mainWindow;
     std::unique_ptr<QtClipboard> m_clipboard;
-    std::unique_ptr<DocumentFrameBase> m_frame;
 };
 
 // The folder of the running program's files (bundles, build file): $VANTOR_APPDIR or the

@@ -6,8 +6,14 @@
 
 #include <QApplication>
 
+#include <cstdlib>
+
 int main(int argc, char** argv)
 {
+    // With a display the window is an X11 window, which the suite's toolbar finds by its process
+    // id and raises; a platform set by the caller (offscreen in tests) is kept.
+    if (!std::getenv("QT_QPA_PLATFORM") && std::getenv("DISPLAY"))
+        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
     QApplication application(argc, argv);
     vantor::qtui::installQtMessageService();
     std::vector<std::string> arguments(argv + 1, argv + argc);

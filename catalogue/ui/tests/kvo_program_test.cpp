@@ -15,6 +15,7 @@
 #include <thread>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -28,6 +29,11 @@ protected:
         m_log = vantor::testing::prefix() / "messages.log";
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         ::setenv("VANTOR_MESSAGES", ("log:" + m_log.string()).c_str(), 1);
+        // The start-up checks the hosted controls: the tests' recording viewer stands in for the
+        // image viewer; the other three are registered by file from beside the programs.
+        const auto lumen = vantor::testing::runProgram(
+            program("regsvr32"), {"/s", (vantor::testing::buildDir() / "tests" / "RecordingLumen.OCX").string()});
+        ASSERT_EQ(lumen.exit, 0) << lumen.err;
     }
     void TearDown() override { ::unsetenv("VANTOR_MESSAGES"); }
     std::string log() const
@@ -87,6 +93,54 @@ TEST_F(KvoProgram, KvoshotReachesReadyWithNoMessageAndRecordsTheVersions)
     const auto query = vantor::testing::runProgram(program("vreg"), {"query", "HKLM\\Software\\Vantor\\KVO\\Settings"});
     EXPECT_NE(query.out.find("VersionVerify"), std::string::npos) << query.out << query.err;
     EXPECT_NE(query.out.find("MDB Date"), std::string::npos);
+}
+
+TEST_F(KvoProgram, KvoshotSavesTheMainWindowAndWaitsIdleWithoutAStore)
+{
+    const fs::path png = vantor::testing::prefix() / "window.png";
+    const auto run = vantor::testing::runProgram(program("kvoshot"), {"--window", "-o", png.string()});
+    EXPECT_EQ(run.exit, 0) << run.err;
+    EXPECT_EQ(log(), "");
+    EXPECT_GT(fs::file_size(png), 1000u);
+
+    // Without a value store the registration keeps waiting, at a pace that costs next to nothing:
+    // the processor time over five seconds of waiting (the start-up left out) stays below 0.5 s.
+    vantor::testing::ChildProcess kvo({program("KVO.EXE").string()});
+    ASSERT_TRUE(held("KVO"));
+    const auto cpuTicks = [&kvo] {
+        std::ifstream stat("/proc/" + std::to_string(kvo.pid()) + "/stat");
+        std::string text;
+        std::getline(stat, text);
+        std::istringstream fields(text.substr(text.rfind(')') + 2));
+        std::string field;
+        long ticks = 0;
+        for (int i = 3; i <= 15 && fields >> field; ++i)
+            if (i == 14 || i == 15)
+                ticks += std::stol(field); // user and system time
+        return ticks;
+    };
+    std::this_thread::sleep_for(std::chrono::seconds(2)); // the start-up's own work ends
+    const long before = cpuTicks();
+    std::this_thread::sleep_for(std::chrono::seconds(5)); // the interval measured
+    const long spent = cpuTicks() - before;
+    kvo.signal(SIGTERM);
+    kvo.finish();
+    EXPECT_LT(spent, ::sysconf(_SC_CLK_TCK) / 2) << spent;
+}
+
+TEST_F(KvoProgram, AControlThatCannotBeRegisteredEndsTheProgramWith1431)
+{
+    // A copy of the program in a folder without VIN.OCX and without regsvr32: the decoder is not
+    // registered in this prefix and cannot be registered by file.
+    const fs::path folder = vantor::testing::prefix() / "alone";
+    fs::create_directories(folder);
+    fs::copy_file(program("KVO.EXE"), folder / "KVO.EXE");
+    const auto run = vantor::testing::runProgram(folder / "KVO.EXE", {});
+    EXPECT_EQ(run.exit, 255) << run.err;
+    const std::string messages = log();
+    EXPECT_NE(messages.find("1431"), std::string::npos) << messages;
+    EXPECT_NE(messages.find("VIN"), std::string::npos) << messages;
+    EXPECT_NE(messages.find("80040154"), std::string::npos) << messages;
 }
 
 TEST_F(KvoProgram, AMissingDatabaseEndsWithStatusOneAfterTheMessage)

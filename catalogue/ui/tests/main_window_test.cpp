@@ -1,0 +1,469 @@
+// The catalogue's main window in this process on the small sample: the end of the start-up (the
+// illustration page without a store, one suite registration however late Connected comes, the
+// focus announcement), the window's parts, the close (store keys, placement, the logout case,
+// the busy refusal), remembering and restoring the state, the language switch, the placement and
+// status-bar texts.
+#include "ui/app_busy.h"
+#include "ui/app_value_store.h"
+#include "ui/command_router.h"
+#include "ui/kvo_app.h"
+#include "ui/main_frame.h"
+#include "ui/parts_view.h"
+#include "ui_test_app.h"
+
+#include "core/app_settings.h"
+#include "core/language_texts.h"
+#include "core/parts_doc.h"
+#include "core/pick_list.h"
+#include "core/pick_list_file.h"
+#include "core/settings.h"
+#include "core/tests/fake_value_store.h"
+#include "messages/testing/fake_message_service.h"
+#include "qtui/testing/test_application.h"
+#include "registry/registry.h"
+#include "testing/run_program.h"
+#include "testing/sample_data.h"
+#include "testing/test_prefix.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QStatusBar>
+#include <QMenuBar>
+#include <QTabBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+namespace kvo::ui {
+namespace {
+
+namespace fs = std::filesystem;
+using vantor::messages::FakeMessageService;
+
+// The in-memory store, with the advices logged among the writes.
+class LoggingStore : public kvo::testing::FakeValueStore {
+public:
+    HRESULT setupAdvise(std::int32_t id, const std::string& name, std::int32_t flags) override
+    {
+        log.push_back("advise " + name);
+        return FakeValueStore::setupAdvise(id, name, flags);
+    }
+    HRESULT removeAdviseOnChange(std::int32_t id, const std::string& name) override
+    {
+        log.push_back("unadvise " + name);
+        return FakeValueStore::removeAdviseOnChange(id, name);
+    }
+    int count(const std::string& entry) const { return static_cast<int>(std::count(log.begin(), log.end(), entry)); }
+};
+
+template <typename Done>
+bool waitFor(Done done, int boundMs = 5000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > boundMs)
+            return false;
+        QTest::qWait(10);
+    }
+    return true;
+}
+
+void registerControl(const fs::path& library)
+{
+    const auto result = vantor::testing::runProgram(vantor::testing::program("regsvr32"), {"/s", library.string()});
+    ASSERT_EQ(result.exit, 0) << library;
+}
+
+class MainWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        vantor::qtui::testApplication().setQuitOnLastWindowClosed(false);
+        m_sample = vantor::testing::installSmallSample();
+        const fs::path bin = vantor::testing::buildDir() / "bin";
+        registerControl(vantor::testing::buildDir() / "tests" / "RecordingLumen.OCX");
+        for (const char* file : {"VIN.OCX", "MSMASK32.OCX", "Tesmark.OCX"})
+            registerControl(bin / file);
+        m_previousMessages = vantor::messages::setMessageService(messages);
+        CPartsView::ResetProgramState();
+        AppValueStore::SetConnector([this](CKVOValueStoreClient& client) -> std::shared_ptr<void> {
+            if (!withStore)
+                return nullptr;
+            client.AttachStore(store);
+            return store;
+        });
+    }
+    void TearDown() override
+    {
+        app.reset();
+        AppValueStore::SetConnector(nullptr);
+        vantor::messages::setMessageService(m_previousMessages);
+        SetLanguageBundle(nullptr);
+    }
+    void start()
+    {
+        app = std::make_unique<CKVOApp>(m_sample.appDir / "KVO.EXE", std::vector<std::string>{});
+        ASSERT_EQ(app->InitInstance().kind, StartResult::Ready);
+        frame = app->GetMainFrame();
+        ASSERT_NE(frame, nullptr);
+    }
+    void connect()
+    {
+        ASSERT_NE(app->GetValueStoreClient(), nullptr);
+        app->GetValueStoreClient()->OnConnected(7);
+        ASSERT_TRUE(waitFor([this] { return !CPartsView::RegistrationPending(); }));
+    }
+    CPartsView* view() const { return frame->GetActiveView(); }
+    std::vector<std::uint32_t> boxIds() const
+    {
+        std::vector<std::uint32_t> ids;
+        for (const auto& r : messages->records())
+            if (r.kind == FakeMessageService::Kind::Box)
+                ids.push_back(r.stringId.value_or(0));
+        return ids;
+    }
+
+    vantor::testing::SamplePaths m_sample;
+    std::shared_ptr<FakeMessageService> messages = std::make_shared<FakeMessageService>();
+    std::shared_ptr<vantor::messages::MessageService> m_previousMessages;
+    std::shared_ptr<LoggingStore> store = std::make_shared<LoggingStore>();
+    bool withStore = true;
+    std::unique_ptr<CKVOApp> app;
+    CMainFrame* frame = nullptr;
+};
+
+TEST_F(MainWindow, WithoutStoreTheWindowIsCompleteAndTheIllustrationPageStaysCurrent)
+{
+    withStore = false;
+    start();
+    QTest::qWait(300);
+    EXPECT_EQ(view()->sheet()->activePage(), view()->illustrationPage());
+    EXPECT_TRUE(CPartsView::RegistrationPending());
+    EXPECT_EQ(view()->sheet()->tabBar()->count(), 6);
+    EXPECT_FALSE(frame->menuBar()->actions().isEmpty());
+    EXPECT_EQ(frame->languageBox()->currentText().toStdString(), LoadString(1346));
+    EXPECT_EQ(frame->languageBox()->count(), 15);
+    EXPECT_EQ(frame->statusPane(9)->text().toStdString(), LoadString(1410)); // the filter is on
+    for (int i = 1; i < 10; ++i)
+        EXPECT_TRUE(frame->statusPane(i)->isVisible()) << i;
+    // Every page holds its template's default button once it has a window.
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NE(view()->page(i)->GetDlgItem(1065), nullptr) << i;
+    EXPECT_TRUE(messages->records().empty());
+}
+
+TEST_F(MainWindow, ALateConnectedGivesExactlyOneRegistrationAndTheVehiclePage)
+{
+    start();
+    QTest::qWait(300);
+    EXPECT_EQ(store->count("put KVO/About/Running=True"), 0);
+    EXPECT_EQ(view()->sheet()->activePage(), view()->illustrationPage());
+    connect();
+    EXPECT_EQ(view()->sheet()->activePage(), view()->vehiclePage());
+    QTest::qWait(200);
+    // A view made again (as on a language switch) does not register a second time.
+    ASSERT_TRUE(frame->RecreateView(false));
+    QTest::qWait(200);
+    EXPECT_EQ(store->count("put KVO/About/Running=True"), 1);
+    EXPECT_EQ(store->text("KVO/About/Hwnd"), std::to_string(frame->GetMainHwnd()));
+    EXPECT_NE(frame->GetMainHwnd(), 0);
+}
+
+TEST_F(MainWindow, ActivationAnnouncesTheFocusHalfASecondLater)
+{
+    start();
+    connect();
+    store->values.erase("Wexo/Action/AppInFocus");
+    QElapsedTimer clock;
+    clock.start();
+    view()->OnFrameActivate(true);
+    ASSERT_TRUE(waitFor([this] { return store->values.count("Wexo/Action/AppInFocus") != 0; }));
+    EXPECT_GE(clock.elapsed(), 450);
+    EXPECT_EQ(store->text("Wexo/Action/AppInFocus"), "KVO");
+}
+
+TEST_F(MainWindow, WithoutConnectionTheFocusTimerIsArmedAgain)
+{
+    withStore = false;
+    start();
+    view()->OnFrameActivate(true);
+    QTest::qWait(700);
+    EXPECT_TRUE(view()->focusTimerActive());
+}
+
+TEST_F(MainWindow, ClosingTakesTheProgramOutOfTheStoreAndKeepsThePlacement)
+{
+    struct Case {
+        bool maximised;
+        std::string focusHolder; // AppInFocus before the close
+        int x, y, cx, cy, max;   // the profile afterwards
+        std::string focusAfter;
+    };
+    const Case cases[] = {
+        {false, "KVO", 0, 10, 900, 700, 0, ""},
+        {true, "QEL", 11, 12, 1000, 650, 1, "QEL"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.maximised);
+        store = std::make_shared<LoggingStore>();
+        CPartsView::ResetProgramState();
+        for (const char* name : {"x", "y", "cx", "cy"})
+            ASSERT_TRUE(WriteProfileInt(Edition::First, name, 0));
+        WriteProfileInt(Edition::First, "x", 11);
+        WriteProfileInt(Edition::First, "y", 12);
+        WriteProfileInt(Edition::First, "cx", 1000);
+        WriteProfileInt(Edition::First, "cy", 650);
+        start();
+        connect();
+        store->values["Wexo/Action/AppInFocus"] = Variant::fromBstr(c.focusHolder);
+        if (c.maximised) {
+            frame->showMaximized();
+        } else {
+            frame->showNormal();
+            frame->setGeometry(-5, 10, 900, 700);
+        }
+        QTest::qWait(50);
+        store->log.clear();
+        EXPECT_TRUE(frame->close());
+        EXPECT_EQ(ProfileInt(Edition::First, "x", -1), c.x);
+        EXPECT_EQ(ProfileInt(Edition::First, "y", -1), c.y);
+        EXPECT_EQ(ProfileInt(Edition::First, "cx", -1), c.cx);
+        EXPECT_EQ(ProfileInt(Edition::First, "cy", -1), c.cy);
+        EXPECT_EQ(ProfileInt(Edition::First, "Max", -1), c.max);
+        EXPECT_EQ(store->text("KVO/About/AppReady"), "False");
+        EXPECT_EQ(store->text("KVO/About/Running"), "False");
+        EXPECT_EQ(store->text("KVO/About/Hwnd"), "0");
+        EXPECT_EQ(store->text("Wexo/Action/AppInFocus"), c.focusAfter);
+        app.reset();
+    }
+}
+
+TEST_F(MainWindow, AfterALogoutRequestTheCloseWritesNothingToTheStore)
+{
+    start();
+    connect();
+    frame->OnQueryEndSession();
+    const int calls = store->calls;
+    EXPECT_TRUE(frame->close());
+    EXPECT_EQ(store->calls, calls);
+    EXPECT_TRUE(app->GetValueStoreClient()->IsBroken());
+}
+
+TEST_F(MainWindow, ClosingWhileBusyBeepsAndKeepsTheWindow)
+{
+    start();
+    frame->show();
+    messages->answer(vantor::messages::Answer::Ok);
+    {
+        AppBusyScope busy;
+        EXPECT_FALSE(frame->close());
+    }
+    EXPECT_TRUE(frame->isVisible());
+    const auto records = messages->records();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].kind, FakeMessageService::Kind::Beep);
+    EXPECT_EQ(records[0].beep, vantor::messages::Beep::Ok);
+    EXPECT_EQ(records[1].stringId, 1309u);
+}
+
+TEST_F(MainWindow, RememberedStateBringsBackPlacePageMenuTextsAndPickList)
+{
+    start();
+    CPartsDoc* doc = app->GetDocument();
+    doc->SetVehicle(1, 1998, "240", -1, "");
+    doc->SetSection(2, "Engine", "02", 7, "Cylinder head", "Head", "1");
+    CKVOTextline line;
+    line.m_catalogue = 1;
+    line.m_group = 2;
+    line.m_section = 7;
+    line.m_partNo = "1234567";
+    line.m_description = "Gasket";
+    app->GetPickList().AddItem(line);
+    QAction* memory = frame->router()->action(CMainFrame::ID_VEHICLE_MEMORY_1 + 1);
+    ASSERT_NE(memory, nullptr);
+    memory->setText("2 240 1998");
+    view()->sheet()->setActivePage(3);
+    EXPECT_TRUE(frame->router()->commandState(CMainFrame::ID_REMEMBER_STATE).enabled);
+    EXPECT_FALSE(frame->router()->commandState(CMainFrame::ID_RESTORE_STATE).enabled);
+    ASSERT_TRUE(frame->router()->route(CMainFrame::ID_REMEMBER_STATE));
+    const std::string listBefore = BuildPickListFile(app->GetPickList(), "ENG");
+
+    doc->SetSection(3, "Brakes", "03", 9, "Discs", "Front", "2");
+    app->GetPickList().Clear();
+    memory->setText("changed");
+    view()->sheet()->setActivePage(0);
+
+    messages->answer(vantor::messages::Answer::Yes);
+    ASSERT_TRUE(frame->router()->route(CMainFrame::ID_RESTORE_STATE));
+    EXPECT_EQ(boxIds(), (std::vector<std::uint32_t>{1327}));
+    EXPECT_EQ(doc->GetSection(), 7);
+    EXPECT_EQ(doc->GetGroupName(), "Engine");
+    EXPECT_EQ(view()->sheet()->activeIndex(), 3);
+    EXPECT_EQ(memory->text().toStdString(), "2 240 1998");
+    EXPECT_EQ(BuildPickListFile(app->GetPickList(), "ENG"), listBefore);
+    EXPECT_EQ(view()->BuildVehicleCaption(), "240~1998~2~0007, Cylinder head");
+}
+
+TEST_F(MainWindow, StatusBarShowsThePlace)
+{
+    start();
+    CPartsDoc* doc = app->GetDocument();
+    doc->SetVehicle(1, 1998, "240", -1, "");
+    doc->SetVin("123456");
+    doc->SetSection(2, "Engine", "01", 7, "Cylinder head", "Head", "1");
+    frame->UpdateStatusBar();
+    EXPECT_EQ(frame->statusPane(2)->text(), "240");
+    EXPECT_EQ(frame->statusPane(3)->text(), "1998 123456");
+    EXPECT_EQ(frame->statusPane(5)->text(), "1 Engine");
+    EXPECT_EQ(frame->statusPane(7)->text(), "0007");
+    frame->SetVehicleFilter(false);
+    EXPECT_EQ(frame->statusPane(9)->text().toStdString(), LoadString(1411));
+    // Label panes are as wide as their texts.
+    const QFontMetrics metrics(frame->statusBar()->font());
+    EXPECT_GE(frame->statusPane(1)->width(), metrics.horizontalAdvance(frame->statusPane(1)->text()));
+}
+
+TEST(StatusPanes, TextsOfYearGroupAndSection)
+{
+    EXPECT_EQ(FormatYearAndVinPane(1998, "123456"), "1998 123456");
+    EXPECT_EQ(FormatYearAndVinPane(0, "123456"), "123456");
+    EXPECT_EQ(FormatYearAndVinPane(-1, ""), "");
+    EXPECT_EQ(FormatGroupPane("01", "Engine"), "1 Engine");
+    EXPECT_EQ(FormatGroupPane("001", "Engine"), "01 Engine");
+    EXPECT_EQ(FormatGroupPane("", ""), " ");
+    EXPECT_EQ(FormatSectionPane(7), "0007");
+    EXPECT_EQ(FormatSectionPane(12345), "12345");
+    EXPECT_EQ(FormatSectionPane(-1), "");
+    EXPECT_EQ(FormatPlaceCaption(true, "240", 1998, "001", 7, "Head"), "Exch. 240~1998~01~0007, Head");
+}
+
+TEST(Placement, FromTheProfileTheScreenOrTheDevelopmentSize)
+{
+    struct Case {
+        int x, y, cx, cy, dev;
+        QRect expected;
+    };
+    const QRect screen(0, 0, 1280, 1024);
+    const Case cases[] = {
+        {10, 20, 900, 700, -1, QRect(10, 20, 900, 700)},
+        {-5, 20, 900, 700, -1, QRect(0, 0, 1280, 1024)},
+        {10, 20, 0, 700, -1, QRect(0, 0, 1280, 1024)},
+        {10, 20, 900, -700, -1, QRect(0, 0, 1280, 1024)},
+        {10, 20, 100000, 100000, -1, QRect(10, 20, 1280, 1024)},
+        {10, 20, 900, 700, 1, QRect(0, 0, 1024, 768)},
+    };
+    for (const Case& c : cases) {
+        WriteProfileInt(Edition::First, "x", c.x);
+        WriteProfileInt(Edition::First, "y", c.y);
+        WriteProfileInt(Edition::First, "cx", c.cx);
+        WriteProfileInt(Edition::First, "cy", c.cy);
+        EXPECT_EQ(CreationPlacement(Edition::First, c.dev, screen), c.expected) << c.x << " " << c.cx << " " << c.dev;
+    }
+}
+
+TEST_F(MainWindow, AControlRegisteredAtAVanishedPathIsRegisteredAgainByFile)
+{
+    SetLanguageBundle(testing::testBundle());
+    const HostedControlEntry& vin = HostedControls()[1];
+    ASSERT_STREQ(vin.file, "VIN.OCX");
+    const fs::path bin = vantor::testing::buildDir() / "bin";
+    // Registered from a copy that is then deleted: the class is known but cannot be loaded.
+    const fs::path copy = vantor::testing::prefix() / "gone" / "VIN.OCX";
+    fs::create_directories(copy.parent_path());
+    fs::copy_file(bin / "VIN.OCX", copy);
+    registerControl(copy);
+    fs::remove(copy);
+    EXPECT_EQ(EnsureControlRegistered(vin, bin), vantor::com::S_OK);
+
+    // Unregistered and not beside the programs: the class stays unknown, and message 1431 names
+    // the control and the code in hexadecimal.
+    const HostedControlEntry& feedback = HostedControls()[3];
+    ASSERT_EQ(vantor::testing::runProgram(vantor::testing::program("regsvr32"),
+                                          {"/u", "/s", (bin / "Tesmark.OCX").string()}).exit, 0);
+    const vantor::com::HRESULT result = EnsureControlRegistered(feedback, vantor::testing::prefix() / "gone");
+    EXPECT_EQ(static_cast<std::uint32_t>(result), 0x80040154u);
+    const std::string text = ControlFailureText(feedback.displayName, result);
+    EXPECT_NE(text.find("Feedback Form"), std::string::npos) << text;
+    EXPECT_NE(text.find("80040154"), std::string::npos) << text;
+}
+
+// A second bundle: the shipped English one under the code DEU (the small sample's catalogue holds
+// English and German texts), with its own title and File menu.
+void writeSecondBundle(const fs::path& appDir)
+{
+    std::ifstream in(appDir / "KVO_ENG.json");
+    std::stringstream whole;
+    whole << in.rdbuf();
+    std::string text = whole.str();
+    text = std::regex_replace(text, std::regex("\"language\": \"ENG\""), "\"language\": \"DEU\"");
+    text = std::regex_replace(text, std::regex("\"32801\": \"KVO Electronic Parts Catalogue\""),
+                              "\"32801\": \"KVO Parts Catalog\"");
+    text = std::regex_replace(text, std::regex("\"&File\""), "\"&Fyle\"");
+    vantor::testing::writeFile(appDir / "KVO_DEU.json", text);
+}
+
+TEST_F(MainWindow, ALanguageSwitchBuildsTheViewAnewAndKeepsPageAndPickList)
+{
+    writeSecondBundle(m_sample.appDir);
+    start();
+    connect();
+    CKVOTextline line;
+    line.m_catalogue = 1;
+    line.m_partNo = "7654321";
+    app->GetPickList().AddItem(line);
+    view()->sheet()->setActivePage(3);
+    CPartsView* before = view();
+    store->log.clear();
+
+    ASSERT_TRUE(frame->SelectLanguage("DEU", false));
+    EXPECT_NE(view(), before);
+    EXPECT_EQ(app->GetDocument()->GetLanguageCode(), "DEU");
+    EXPECT_EQ(view()->sheet()->activeIndex(), 3);
+    EXPECT_EQ(app->GetPickList().GetCount(), 1u);
+    EXPECT_EQ(frame->windowTitle(), "KVO Parts Catalog");
+    EXPECT_EQ(frame->menuBar()->actions().value(0)->text(), "&Fyle");
+    EXPECT_EQ(frame->languageBox()->currentIndex(), 3);
+    EXPECT_EQ(GetRegistryString(vantor::HKEY_LOCAL_MACHINE, Traits(Edition::First).settingsKey, "Language"), "DEU");
+    // Published with the catalogue's own advice removed around the write.
+    const std::vector<std::string> expected = {"unadvise NavCurrentLanguage", "put NavCurrentLanguage=DEU",
+                                               "advise NavCurrentLanguage"};
+    ASSERT_GE(store->log.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(store->log.begin(), store->log.begin() + 3), expected);
+    EXPECT_TRUE(messages->records().empty());
+}
+
+TEST_F(MainWindow, ALanguageFromTheStoreWaitsForABusyOperation)
+{
+    writeSecondBundle(m_sample.appDir);
+    start();
+    connect();
+    {
+        AppBusyScope busy;
+        app->GetValueStoreClient()->OnValueChanged("NavCurrentLanguage", Variant::fromBstr("DEU"), 0);
+        QTest::qWait(100);
+        EXPECT_EQ(app->GetDocument()->GetLanguageCode(), "ENG");
+    }
+    ASSERT_TRUE(waitFor([this] { return app->GetDocument()->GetLanguageCode() == "DEU"; }));
+}
+
+TEST_F(MainWindow, SelectingTheActiveLanguageOrAnUnknownCodeChangesNothing)
+{
+    start();
+    CPartsView* before = view();
+    EXPECT_TRUE(frame->SelectLanguage("ENG", true));
+    EXPECT_FALSE(frame->SelectLanguage("QQQ", true));
+    QTest::qWait(50);
+    EXPECT_EQ(view(), before);
+    EXPECT_EQ(app->GetDocument()->GetLanguageCode(), "ENG");
+}
+
+} // namespace
+} // namespace kvo::ui
