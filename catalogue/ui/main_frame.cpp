@@ -384,6 +384,15 @@ void CMainFrame::OnLanguageSelChange()
 {
     if (!m_languageBox || m_languageChangeRunning)
         return;
+    if (IsAppBusy()) {
+        // A search or listing pumps messages: its page must not be replaced under it.
+        QPointer<CMainFrame> self(this);
+        RunWhenNotBusy([self] {
+            if (self)
+                self->OnLanguageSelChange();
+        });
+        return;
+    }
     if (m_languageBox->view() && m_languageBox->view()->isVisible())
         return; // the list is open: the choice is made when it closes with a new selection
     CPartsDoc* doc = m_app ? m_app->GetDocument() : nullptr;
@@ -630,18 +639,33 @@ bool CMainFrame::SetLanguage(const std::string& code)
     if (code.size() == 3 && LanguageIndexFromCode(code) < 0)
         return false;
     // The store waits for this event's end: the switch (which may show windows) runs afterwards,
-    // and not before a long operation that pumps messages has finished.
+    // and not before a long operation that pumps messages has finished. Events that come faster
+    // than the switches run are folded into one switch to the latest language.
+    const bool queued = m_pendingLanguage.has_value();
+    m_pendingLanguage = code;
+    if (queued)
+        return true;
     QPointer<CMainFrame> self(this);
     QMetaObject::invokeMethod(
         this,
-        [self, code] {
-            RunWhenNotBusy([self, code] {
-                if (self)
-                    self->SelectLanguage(code, true);
+        [self] {
+            RunWhenNotBusy([self] {
+                CMainFrame* frame = self.data();
+                if (frame)
+                    frame->SwitchToPendingLanguage();
             });
         },
         Qt::QueuedConnection);
     return true;
+}
+
+void CMainFrame::SwitchToPendingLanguage()
+{
+    if (!m_pendingLanguage)
+        return;
+    const std::string latest = *m_pendingLanguage;
+    m_pendingLanguage.reset();
+    SelectLanguage(latest, true);
 }
 
 void CMainFrame::SetModel(const std::string&) {}

@@ -129,6 +129,7 @@ private:
     void SetTitle();
     void PublishLanguage(const std::string& code);
     void SwitchLanguageTo(int index);
+    void SwitchToPendingLanguage();
     std::uint32_t MenuId() const;
     std::string MenuItemText(int id) const;
 
@@ -146,6 +147,7 @@ private:
     std::optional<std::string> m_remembered;
     std::optional<std::string> m_temporary;
     std::string m_statusFontCode;
+    std::optional<std::string> m_pendingLanguage; // a language from the store, not yet switched to
     class DocumentFrame;
     std::unique_ptr<DocumentFrame> m_documentFrame;
 };

@@ -454,6 +454,22 @@ TEST_F(MainWindow, ALanguageFromTheStoreWaitsForABusyOperation)
     ASSERT_TRUE(waitFor([this] { return app->GetDocument()->GetLanguageCode() == "DEU"; }));
 }
 
+TEST_F(MainWindow, AFloodOfLanguageEventsEndsInOneSwitchToTheLast)
+{
+    writeSecondBundle(m_sample.appDir);
+    start();
+    connect();
+    CKVOValueStoreClient* client = app->GetValueStoreClient();
+    // A switch takes a noticeable part of a second: a thousand of them would not end in time.
+    for (int i = 0; i < 1000; ++i)
+        client->OnValueChanged("NavCurrentLanguage", Variant::fromBstr(i % 2 == 0 ? "ENG" : "DEU"), 0);
+    ASSERT_TRUE(waitFor([this] { return app->GetDocument()->GetLanguageCode() == "DEU"; }, 3000));
+    QTest::qWait(200);
+    EXPECT_EQ(app->GetDocument()->GetLanguageCode(), "DEU");
+    EXPECT_TRUE(frame->isEnabled());
+    EXPECT_TRUE(messages->records().empty());
+}
+
 TEST_F(MainWindow, SelectingTheActiveLanguageOrAnUnknownCodeChangesNothing)
 {
     start();
