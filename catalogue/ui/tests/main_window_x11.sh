@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# KVO.EXE on a real X server (openbox) with KAPLO, on the small sample: it registers in the suite
+# with "Hwnd" the X11 id of its main window, whose _NET_WM_PID is the program; activating the window
+# announces the focus ("Wexo/Action/AppInFocus" = "KVO"); the window is grabbed (kept as
+# build/artefacts/catalogue/main.png); closing it takes the program out of the store ("Running"
+# False, "Hwnd" 0, the focus key emptied) and keeps the placement in the profile.
+# Usage: main_window_x11.sh   (ctest gives VANTOR_BUILD_DIR, VANTOR_SOURCE_DIR, VANTOR_TEST_ROOT)
+set -eu
+source "$VANTOR_SOURCE_DIR/platform/testing/xsession.sh"
+artefacts=$VANTOR_BUILD_DIR/artefacts/catalogue
+mkdir -p "$artefacts"
+xs_start --wm --screen 1280x1024x24
+xs_kaplo
+bin=$VANTOR_BUILD_DIR/bin
+"$bin/sampledata" --prefix "$VANTOR_PREFIX" --size small >/dev/null
+export VANTOR_APPDIR=$VANTOR_PREFIX/drive_c/TOVI/KVO VANTOR_MESSAGES=log:$XS_DIR/messages.txt
+# The tests' recording viewer stands in for the image viewer the start-up checks.
+"$bin/regsvr32" /s "$VANTOR_BUILD_DIR/tests/RecordingLumen.OCX"
+
+xs_run kvo KVO.EXE
+xs_wait_value KVO/About/Running True 60 || xs_fail "the catalogue did not register in the suite"
+win=$(xs_wait_window '^KVO Electronic Parts Catalogue$') || xs_fail "no main window"
+hwnd=$("$bin/vsctl" get KVO/About/Hwnd)
+[[ $hwnd == "$win" ]] || xs_fail "Hwnd $hwnd is not the main window $win"
+[[ $(xdotool getwindowpid "$win") == $(xs_pid kvo) ]] || xs_fail "the window's _NET_WM_PID is not the program"
+
+"$bin/vsctl" set Wexo/Action/AppInFocus QEL >/dev/null
+xs_focus "$win"
+xs_wait_value Wexo/Action/AppInFocus KVO || xs_fail "activating the window announced no focus"
+xs_grab "$artefacts/main.png" "$win" || xs_fail "the main window's picture did not settle"
+
+# The store ends with its last client, so the close's writes are read from a monitor's log.
+xs_run monitor vsctl monitor --timeout 60
+sleep 1 # the monitor connects
+xs_key --window "$win" alt+F4
+xs_wait_exit kvo 30 || xs_fail "the catalogue did not end on its close"
+log=$XS_DIR/monitor.log
+xs__poll 10 grep -q $'^KVO/About/Hwnd\t' "$log" || xs_fail "no close writes: $(cat "$log")"
+expected=$'monitoring\nKVO/About/AppReady\tboolean\tFalse\tchanged\nKVO/About/Running\tboolean\tFalse\tchanged'
+expected+=$'\nKVO/About/Hwnd\tint\t0\tchanged\nWexo/Action/AppInFocus\tstring\t\tchanged'
+[[ $(cat "$log") == "$expected" ]] || xs_fail "the close wrote other values than expected"
+settings=$("$bin/vreg" query 'HKCU\Software\Vantor\KVO\Settings')
+for name in x y cx cy Max; do
+    grep -Eq "^ +$name +REG_DWORD" <<<"$settings" || xs_fail "the profile lacks $name: $settings"
+done
+# No message of the catalogue (the store server logs its own start there too).
+! grep -v 'KAPLO\[' "$XS_DIR/messages.txt" || xs_fail "the catalogue showed messages"
+echo "PASS"
