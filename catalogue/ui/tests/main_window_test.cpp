@@ -25,6 +25,7 @@
 #include "testing/sample_data.h"
 #include "testing/test_prefix.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -468,6 +469,23 @@ TEST_F(MainWindow, AFloodOfLanguageEventsEndsInOneSwitchToTheLast)
     EXPECT_EQ(app->GetDocument()->GetLanguageCode(), "DEU");
     EXPECT_TRUE(frame->isEnabled());
     EXPECT_TRUE(messages->records().empty());
+}
+
+TEST_F(MainWindow, TheLanguageBoxDoesNothingWhileItsListIsOpen)
+{
+    writeSecondBundle(m_sample.appDir);
+    start();
+    frame->show();
+    QComboBox* box = frame->languageBox();
+    box->showPopup();
+    ASSERT_TRUE(waitFor([box] { return box->view()->isVisible(); }));
+    box->setCurrentIndex(3); // a keyboard change while the list is open
+    frame->OnLanguageSelChange();
+    EXPECT_EQ(app->GetDocument()->GetLanguageCode(), "ENG");
+    box->hidePopup();
+    ASSERT_TRUE(waitFor([box] { return !box->view()->isVisible(); }));
+    frame->OnLanguageSelChange(); // the selection changes with the list closed
+    EXPECT_EQ(app->GetDocument()->GetLanguageCode(), "DEU");
 }
 
 TEST_F(MainWindow, SelectingTheActiveLanguageOrAnUnknownCodeChangesNothing)
