@@ -1,0 +1,51 @@
+// A widget tree built from gwdemo's JSON description:
+//   {"widgets": [W, ...]}, W = {"name": N, "class": C, "parent": P, "type": T, "attrs": [[ID, V], ...],
+//                               "get": [ID, ...]}
+// The first W is the root (class "root", no parent, type 0); C is "widget", "label" or "button"; T
+// defaults to 1; P names an earlier W. ID and numeric V are JSON numbers or "0x..." strings;
+// {"widget": N} stands for that widget; any other string is a text. Widgets are constructed and
+// realized in order, each with its attrs set by Realize.
+#pragma once
+
+#include "viewer/widgets/attributes.h"
+
+#include <QByteArray>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vantor::viewer {
+class GW_CWidget;
+class GWR_CRootWidget;
+} // namespace vantor::viewer
+
+namespace vantor::gwdemo {
+
+struct SpecWidget {
+    std::string name;
+    viewer::GW_CWidget* widget = nullptr;
+    std::vector<int> gets;
+};
+
+class SpecTree {
+public:
+    SpecTree() = default;
+    ~SpecTree();
+    SpecTree(const SpecTree&) = delete;
+    SpecTree& operator=(const SpecTree&) = delete;
+
+    // Builds the tree; false with `error` set when the description is not usable.
+    bool build(const QByteArray& json, std::string& error);
+    // One line per widget (its window rectangle, or "unresolved"), then its "get" lines.
+    std::string report() const;
+
+    viewer::GWR_CRootWidget* root() const { return m_root; }
+
+private:
+    viewer::GWR_CRootWidget* m_root = nullptr;
+    std::vector<SpecWidget> m_widgets;
+    std::vector<std::unique_ptr<std::string>> m_texts; // texts passed as attribute values
+};
+
+} // namespace vantor::gwdemo
