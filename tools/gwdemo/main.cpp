@@ -2,8 +2,10 @@
 // widget in order, its window rectangle in its parent's client coordinates ("NAME<TAB>L T R B", or
 // "NAME<TAB>unresolved") and the values it was asked for ("NAME<TAB>ID<TAB>VALUE", or "refused").
 //
-//   gwdemo SPEC.json
+//   gwdemo SPEC.json [-o OUT.png]
 //
+// With -o, the tree is also rendered offscreen into OUT.png, an image of the root's size, after the
+// presses the description asks for.
 // The description's format is in spec_tree.h.
 #include "spec_tree.h"
 
@@ -21,15 +23,27 @@ namespace {
 
 int run(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::cerr << "usage: gwdemo SPEC.json\n";
+    std::string specPath;
+    std::string outPath;
+    bool usable = true;
+    for (int i = 1; i < argc && usable; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "-o" && i + 1 < argc && outPath.empty())
+            outPath = argv[++i];
+        else if (specPath.empty() && arg != "-o")
+            specPath = arg;
+        else
+            usable = false;
+    }
+    if (!usable || specPath.empty()) {
+        std::cerr << "usage: gwdemo SPEC.json [-o OUT.png]\n";
         return 2;
     }
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
-    QFile file(QString::fromLocal8Bit(argv[1]));
+    QFile file(QString::fromStdString(specPath));
     if (!file.open(QIODevice::ReadOnly)) {
-        std::cerr << "gwdemo: cannot read " << argv[1] << ": " << file.errorString().toStdString() << "\n";
+        std::cerr << "gwdemo: cannot read " << specPath << ": " << file.errorString().toStdString() << "\n";
         return 1;
     }
     vantor::viewer::InitWidgetSet();
@@ -38,10 +52,18 @@ int run(int argc, char** argv)
         vantor::gwdemo::SpecTree tree;
         std::string error;
         if (!tree.build(file.readAll(), error)) {
-            std::cerr << "gwdemo: " << argv[1] << ": " << error << "\n";
+            std::cerr << "gwdemo: " << specPath << ": " << error << "\n";
             status = 1;
         } else {
             std::cout << tree.report();
+            if (!outPath.empty()) {
+                tree.sendPresses();
+                const QImage image = tree.render();
+                if (image.isNull() || !image.save(QString::fromStdString(outPath), "PNG")) {
+                    std::cerr << "gwdemo: cannot write " << outPath << "\n";
+                    status = 1;
+                }
+            }
         }
     }
     vantor::viewer::ExitWidgetSet();

@@ -3,9 +3,12 @@
 #include "viewer/widgets/root_widget.h"
 #include "viewer/widgets/testing/strip_button_double.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMouseEvent>
+#include <QWidget>
 
 #include <map>
 #include <optional>
@@ -120,8 +123,16 @@ bool SpecTree::build(const QByteArray& json, std::string& error)
             }
         }
         widget->Realize(pairs.data(), int(pairs.size()));
+        if (w.contains(QLatin1String("enabled")) && !w.value(QLatin1String("enabled")).toBool(true))
+            widget->ShowEnabled(0);
         byName[name] = widget;
         SpecWidget entry{name, widget, {}};
+        const QJsonArray press = w.value(QLatin1String("press")).toArray();
+        if (press.size() == 2) {
+            entry.press = true;
+            entry.pressX = press.at(0).toInt();
+            entry.pressY = press.at(1).toInt();
+        }
         for (const QJsonValue& id : w.value(QLatin1String("get")).toArray()) {
             if (const std::optional<AttrValue> n = number(id))
                 entry.gets.push_back(int(*n));
@@ -129,6 +140,30 @@ bool SpecTree::build(const QByteArray& json, std::string& error)
         m_widgets.push_back(std::move(entry));
     }
     return true;
+}
+
+void SpecTree::sendPresses()
+{
+    for (const SpecWidget& w : m_widgets) {
+        if (!w.press || !GW_CWidget::isLive(w.widget) || !w.widget->client())
+            continue;
+        QWidget* client = w.widget->client();
+        const QPointF local(w.pressX, w.pressY);
+        QMouseEvent event(QEvent::MouseButtonPress, local, client->mapToGlobal(local), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(client, &event);
+    }
+}
+
+QImage SpecTree::render() const
+{
+    if (!GW_CWidget::isLive(m_root) || !m_root->window())
+        return QImage();
+    QWidget* window = m_root->window();
+    QImage image(window->size(), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    window->render(&image);
+    return image;
 }
 
 std::string SpecTree::report() const

@@ -4,12 +4,14 @@
 // The first W is the root (class "root", no parent, type 0); C is "widget", "label" or "button"; T
 // defaults to 1; P names an earlier W. ID and numeric V are JSON numbers or "0x..." strings;
 // {"widget": N} stands for that widget; any other string is a text. Widgets are constructed and
-// realized in order, each with its attrs set by Realize.
+// realized in order, each with its attrs set by Realize; "enabled": false calls ShowEnabled (0) after
+// Realize; "press": [X, Y] sends a left press at that client point once the tree is built.
 #pragma once
 
 #include "viewer/widgets/attributes.h"
 
 #include <QByteArray>
+#include <QImage>
 
 #include <memory>
 #include <string>
@@ -26,6 +28,9 @@ struct SpecWidget {
     std::string name;
     viewer::GW_CWidget* widget = nullptr;
     std::vector<int> gets;
+    bool press = false;
+    int pressX = 0;
+    int pressY = 0;
 };
 
 class SpecTree {
@@ -39,6 +44,10 @@ public:
     bool build(const QByteArray& json, std::string& error);
     // One line per widget (its window rectangle, or "unresolved"), then its "get" lines.
     std::string report() const;
+    // Sends the presses the description asks for, in order.
+    void sendPresses();
+    // The root's window rendered into an image of its size (null without a root window).
+    QImage render() const;
 
     viewer::GWR_CRootWidget* root() const { return m_root; }
 

@@ -312,19 +312,11 @@ GW_CWidget* GW_CWidget::GetRoot()
 
 void GW_CWidget::PaintContent(gdi::Dc&) {}
 
-void GW_CWidget::DrawFrame(gdi::Dc&) {}
-
-void GW_CWidget::OnButtonDown(int, int) {}
-
-void GW_CWidget::OnButtonUp(int, int) {}
-
 void GW_CWidget::OnDoubleClick(int x, int y)
 {
     gdi::Point point{x, y};
     FireCallbacks(reason::kDoubleClick, &point);
 }
-
-void GW_CWidget::OnPointerMove(int, int) {}
 
 void GW_CWidget::GetDragBounds(gdi::Point* min, gdi::Point* max)
 {
@@ -405,13 +397,6 @@ GW_CWidget* GW_CWidget::CreateStyledButton(int styleId)
     button->Realize(nullptr, 0);
     return button;
 }
-
-int GW_CWidget::HandleKey(int)
-{
-    return 0;
-}
-
-void GW_CWidget::EraseBackground(gdi::Dc&) {}
 
 void GW_CWidget::OnChildRealized(GW_CWidget*) {}
 

@@ -20,6 +20,9 @@
 #include "gdi/gdi_types.h"
 
 #include <QObject>
+#include <QPoint>
+#include <QPointer>
+#include <QRect>
 
 #include <array>
 #include <cstdint>
@@ -147,6 +150,10 @@ public:
     int FireCallbacks(int reason, void* callData);
 
     void InvalidateTree();
+    // Prints `widget` (a child of this one) and its layout children into the device context at the
+    // widget's place, with attribute 24 set to 1 meanwhile; nothing for invisible or unprintable ones.
+    void PrintWidget(GW_CWidget* widget, gdi::Dc& dc);
+    void PrintChildren(gdi::Dc& dc);
     // Sends (post = 0) or posts (post = 1) the window a close request; nothing when the widget has no
     // window or is not live.
     void CloseWidget(int post);
@@ -190,6 +197,16 @@ public:
     // Process-wide: the widget whose link was activated last (the client word of reason 11).
     static void setLinkActivatedWidget(GW_CWidget* widget);
 
+    // Mouse input as the client window receives it (client coordinates): the busy cursor, the modal
+    // widget, dragging, passing on to the parent (attribute 41).
+    void mousePress(int x, int y);
+    void mouseMove(int x, int y);
+    void mouseRelease(int x, int y);
+    void mouseDoubleClick(int x, int y);
+    bool dragging() const { return m_drag.dragging; }
+    // The drag rectangle last drawn on the parent (parent client coordinates), empty when none.
+    QRect dragRectangle() const { return m_dragOverlay ? m_drag.rect : QRect(); }
+
 protected:
     struct RootTag {};
     // A root's constructor: its parent is the host window (may be null).
@@ -212,6 +229,16 @@ private:
         void* object = nullptr;
         CallbackHandler handler = nullptr;
         AttrValue clientWord = 0;
+    };
+
+    struct DragState {
+        bool dragging = false;
+        bool moved = false;
+        bool drawn = false;
+        bool captured = false;
+        QPoint start;
+        QPoint startScreen;
+        QRect rect;
     };
 
     struct GeometryRecord {
@@ -239,6 +266,11 @@ private:
     void addChild(GW_CWidget* child);
     void setModalWidget(GW_CWidget* modal);
     void deactivateActiveLink();
+    QPoint toParentClient(QPoint p) const;
+    bool inputBlocked();
+    bool outsideModal(QPoint p);
+    void passToParent(QPoint p, void (GW_CWidget::*handler)(int, int));
+    bool overlayManagerPoint(int& x, int& y, GW_CWidget*& manager);
     static bool inCallbackWalk();
     static std::unordered_set<const void*>& liveWidgets();
     static int stripMemberClosing(void* object, int reason, AttrValue clientWord, void* callData);
@@ -279,6 +311,8 @@ private:
     std::array<std::list<Callback>, reason::kCount> m_callbacks;
     GW_CWidget* m_modal = nullptr; // the root's registered modal widget
     WidgetWindow* m_window = nullptr;
+    DragState m_drag;
+    QPointer<QObject> m_dragOverlay; // the drag rectangle's overlay on the parent, while dragging
     int m_notifiedWidth = -1;
     int m_notifiedHeight = -1;
 
@@ -288,6 +322,12 @@ protected:
 
     friend class GWR_CRootWidget;
 };
+
+// Plays tone `index` of the widget set's table through the tone sink (1 button pressed, 2 press
+// outside the modal widget, 4 link activated).
+void PlayTone(int index);
+// The drag-rectangle border sizes (both 3 pixels).
+gdi::Size dragBorderSize();
 
 // Installs the class CreateStyledButton makes (the button widget registers itself); returns the
 // previous factory.

@@ -8,6 +8,7 @@
 #include "gdi/dc.h"
 
 #include <QCloseEvent>
+#include <QMouseEvent>
 #include <QCoreApplication>
 #include <QEvent>
 
@@ -69,6 +70,32 @@ void WidgetWindow::closeEvent(QCloseEvent* event)
 WidgetClient::WidgetClient(GW_CWidget* widget, QWidget* parent) : QWidget(parent), m_widget(widget)
 {
     setAttribute(Qt::WA_NoSystemBackground);
+    setMouseTracking(true);
+}
+
+// Left-button events go to the widget; the others are not the widget set's.
+void WidgetClient::mousePressEvent(QMouseEvent* event)
+{
+    if (m_widget && event->button() == Qt::LeftButton)
+        m_widget->mousePress(event->position().toPoint().x(), event->position().toPoint().y());
+}
+
+void WidgetClient::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_widget)
+        m_widget->mouseMove(event->position().toPoint().x(), event->position().toPoint().y());
+}
+
+void WidgetClient::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (m_widget && event->button() == Qt::LeftButton)
+        m_widget->mouseRelease(event->position().toPoint().x(), event->position().toPoint().y());
+}
+
+void WidgetClient::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (m_widget && event->button() == Qt::LeftButton)
+        m_widget->mouseDoubleClick(event->position().toPoint().x(), event->position().toPoint().y());
 }
 
 void WidgetClient::paintEvent(QPaintEvent*)
@@ -216,6 +243,8 @@ void GW_CWidget::handleCloseRequest()
 void GW_CWidget::windowDestroyed()
 {
     m_window = nullptr;
+    m_drag = DragState{}; // a drag under way ends with the window (and the capture with it)
+    delete m_dragOverlay.data();
     if (m_dying)
         return; // the destructor is running and does the rest
     m_dying = true;

@@ -4,6 +4,9 @@
 #include "testing/run_program.h"
 #include "testing/test_prefix.h"
 
+#include <QColor>
+#include <QImage>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -77,6 +80,34 @@ TEST(Gwdemo, PrintsTheWindowRectanglesOfTheTree)
         EXPECT_EQ(run.exit, 0) << run.err;
         EXPECT_EQ(run.out, c.expected);
     }
+}
+
+// The classic colours: window (255, 255, 255), window text (0, 0, 0), highlight (0, 0, 128).
+TEST(Gwdemo, RendersTheTreeOffscreen)
+{
+    const auto out = prefix() / "out.png";
+    const auto file = prefix() / "spec.json";
+    writeFile(file, R"({"widgets": [
+       {"name": "root", "class": "root", "attrs": [["0x33",0],["0x34",0],["0x37",200],["0x38",100]]},
+       {"name": "f", "class": "widget", "parent": "root",
+        "attrs": [["0x32",2],["0x33",20],["0x34",20],["0x37",60],["0x38",40],[40,50]]}]})");
+    const ProgramRun run = runProgram(program("gwdemo"), {file.string(), "-o", out.string()});
+    ASSERT_EQ(run.exit, 0) << run.err;
+    EXPECT_EQ(run.out, "root\t0 0 200 100\nf\t16 16 84 64\n");
+    const QImage image(QString::fromStdString(out.string()));
+    ASSERT_EQ(image.size(), QSize(200, 100));
+    struct Sample {
+        int x, y;
+        QColor colour;
+    };
+    const QColor black(0, 0, 0), white(255, 255, 255), highlight(0, 0, 128);
+    // The 4-pixel frame outline from (2, 2) to (width - 1, height - 1) of the window 16..83 x 16..63;
+    // the client 20..79 x 20..59 half on colour (60 x 50 / 100 = 30 pixels), half background.
+    const Sample samples[] = {{18, 40, black}, {82, 40, black}, {50, 18, black}, {50, 62, black},
+                              {25, 40, highlight}, {49, 40, highlight}, {50, 40, white}, {75, 40, white},
+                              {10, 10, white}};
+    for (const Sample& s : samples)
+        EXPECT_EQ(QColor(image.pixel(s.x, s.y)), s.colour) << s.x << "," << s.y;
 }
 
 TEST(Gwdemo, RefusesUnusableDescriptionsWithOneLine)
