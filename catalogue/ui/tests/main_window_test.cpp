@@ -9,6 +9,7 @@
 #include "ui/kvo_app.h"
 #include "ui/main_frame.h"
 #include "ui/parts_view.h"
+#include "ui/splash_window.h"
 #include "ui_test_app.h"
 
 #include "core/app_settings.h"
@@ -33,6 +34,7 @@
 #include <QLabel>
 #include <QStatusBar>
 #include <QMenuBar>
+#include <QProgressBar>
 #include <QTabBar>
 #include <QTest>
 
@@ -159,6 +161,34 @@ TEST_F(MainWindow, WithoutStoreTheWindowIsCompleteAndTheIllustrationPageStaysCur
     for (int i = 0; i < 4; ++i)
         EXPECT_NE(view()->page(i)->GetDlgItem(1065), nullptr) << i;
     EXPECT_TRUE(messages->records().empty());
+}
+
+// Records the values the splash window's bar takes from the moment the bar is first shown.
+class SplashBarRecorder : public QObject {
+public:
+    std::vector<int> values;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Polish)
+            if (auto* bar = qobject_cast<QProgressBar*>(watched); bar && qobject_cast<SplashWindow*>(bar->window()))
+                QObject::connect(bar, &QProgressBar::valueChanged, this, [this](int v) { values.push_back(v); });
+        return false;
+    }
+};
+
+TEST_F(MainWindow, TheStartUpTailMovesTheSplashTo85_90_95AndEndsIt)
+{
+    SplashBarRecorder recorder;
+    qApp->installEventFilter(&recorder);
+    start();
+    qApp->removeEventFilter(&recorder);
+    ASSERT_GE(recorder.values.size(), 4u);
+    EXPECT_EQ(std::vector<int>(recorder.values.end() - 4, recorder.values.end()), (std::vector<int>{85, 90, 95, 100}));
+    EXPECT_EQ(SplashStatusText().toStdString(), LoadString(1333));
+    ASSERT_NE(CurrentSplash(), nullptr);
+    EXPECT_TRUE(CurrentSplash()->hideTimerActive()); // closed a second later
 }
 
 TEST_F(MainWindow, ALateConnectedGivesExactlyOneRegistrationAndTheVehiclePage)
