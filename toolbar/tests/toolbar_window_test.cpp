@@ -128,6 +128,22 @@ TEST_F(ToolbarWindowTest, BarShowsWithTheSecondProgramAtTheRememberedPlaceKeptOn
     EXPECT_FALSE(window->isVisible());
 }
 
+TEST_F(ToolbarWindowTest, At288DpiTwipsAreFivePerPixel)
+{
+    screen = {3840, 1080, ScreenMetrics::twipsPerPixel(288)};
+    settings::write("About/Left", "99999");
+    startTwoPrograms();
+    EXPECT_EQ(window->pos(), QPoint(3683, 0));
+    EXPECT_DOUBLE_EQ(toolbar->formLeft, 3683 * 5);
+    // The drag threshold stays four pixels.
+    const QPoint grip = onStrip(20, 20);
+    press(grip);
+    drag(grip + QPoint(-4, 0));
+    release(grip + QPoint(-4, 0));
+    EXPECT_EQ(window->pos(), QPoint(3683, 0));
+    EXPECT_EQ(toolbar->currentButton(), "A");
+}
+
 TEST_F(ToolbarWindowTest, APressMovedFourPixelsIsAClickAndFiveADrag)
 {
     settings::write("About/Left", "15000");
