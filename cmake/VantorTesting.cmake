@@ -36,17 +36,25 @@ function(vantor_long_test_cost out)
   set(${out} ${cost} PARENT_SCOPE)
 endfunction()
 
-# vantor_add_gtest(NAME SOURCES src... [LIBS lib...] [PROPERTIES prop value...])
+# vantor_add_gtest(NAME SOURCES src... [LIBS lib...] [PROPERTIES prop value...]
+#                  [X_SESSION xsession-option...])
 # Builds a GoogleTest program linked with the per-test prefix main and registers each case with CTest.
+# X_SESSION runs the listing and every case in a real X session of its own
+# (platform/testing/xsession.sh with these options, e.g. --wm --screen 3840x1080x24).
 function(vantor_add_gtest name)
   if(NOT BUILD_TESTING)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;PROPERTIES;X_SESSION" ${ARGN})
   vantor_long_test_cost(cost ${ARG_PROPERTIES})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE vantor_test_main ${ARG_LIBS})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  if(ARG_X_SESSION)
+    # GoogleTest runs the listing and each case through the target's emulator.
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
+                          "bash;${CMAKE_SOURCE_DIR}/platform/testing/xsession.sh;${ARG_X_SESSION};--")
+  endif()
   # The test main knows the build tree and test root itself (compile definitions of
   # vantor_test_main): a list-valued ENVIRONMENT does not survive gtest_discover_tests.
   gtest_discover_tests(${name}

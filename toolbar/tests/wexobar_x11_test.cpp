@@ -1,5 +1,5 @@
-// WEXOBAR.EXE on an X server of the test's own (Xvfb, 3840 x 1080, bounded) under the openbox window
-// manager, with KAPLO, vsctl and fakeapp: raising by "Wexo/Action/SetTopHwnd", a killed program's stale
+// WEXOBAR.EXE on a real X server (3840 x 1080) under the openbox window manager (each case runs in an
+// X session of its own, platform/testing/xsession.sh), with KAPLO, vsctl and fakeapp: raising by "Wexo/Action/SetTopHwnd", a killed program's stale
 // handle, and the bar itself: its place and size, a drag with the real pointer (xdotool), and
 // minimising to the "Wexo" window, restoring and closing it through the window manager.
 #include "process_helpers.h"
@@ -80,12 +80,7 @@ class WexobarX11Test : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        xvfb = std::make_unique<vt::Child>("/usr/bin/Xvfb", std::vector<std::string>{"-displayfd", "1", "-nolisten",
-                                                                                     "tcp", "-screen", "0",
-                                                                                     "3840x1080x24"});
-        const auto display = xvfb->readLine(20s);
-        ASSERT_TRUE(display) << "Xvfb did not start";
-        ::setenv("DISPLAY", (":" + *display).c_str(), 1);
+        ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run me through platform/testing/xsession.sh --wm";
         ::setenv("QT_QPA_PLATFORM", "xcb", 1);
         const fs::path appDir = vantor::testing::prefix() / "wexobar";
         fs::create_directories(appDir);
@@ -93,9 +88,8 @@ protected:
         connection = xcb_connect(nullptr, nullptr);
         ASSERT_EQ(xcb_connection_has_error(connection), 0);
         root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-        openbox = std::make_unique<vt::Child>("/usr/bin/openbox", std::vector<std::string>{"--sm-disable"});
         ASSERT_TRUE(waitFor(20s, [&] { return !cardinals("_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW).empty(); }))
-            << "openbox did not start";
+            << "no window manager";
         vt::registerKaplo();
         toolbar = std::make_unique<vt::Child>(vantor::testing::program("WEXOBAR.EXE"), std::vector<std::string>{});
         ASSERT_TRUE(waitFor(20s, [] { return get("Wexo/About/AppReady") == "True"; }));
@@ -122,15 +116,6 @@ protected:
         }
         if (connection)
             xcb_disconnect(connection);
-        for (auto* child : {openbox.get(), xvfb.get()}) {
-            if (!child)
-                continue;
-            child->kill(SIGTERM);
-            if (!child->wait(10s)) {
-                child->kill(SIGKILL);
-                child->wait(5s);
-            }
-        }
     }
     std::vector<std::uint32_t> cardinals(const char* property, xcb_atom_t type)
     {
@@ -263,7 +248,7 @@ protected:
         return pids;
     }
 
-    std::unique_ptr<vt::Child> xvfb, openbox, toolbar, a, b, dax;
+    std::unique_ptr<vt::Child> toolbar, a, b, dax;
     xcb_connection_t* connection = nullptr;
     xcb_window_t root = 0;
 };

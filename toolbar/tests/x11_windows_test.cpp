@@ -1,5 +1,5 @@
-// Window operations on a real X server: an Xvfb of the test's own (no window manager), started and
-// ended by the test with a bound, and fakeapp on KAPLO as another program's window.
+// Window operations on a real X server without a window manager (each case runs in an X session of
+// its own, platform/testing/xsession.sh), and fakeapp on KAPLO as another program's window.
 #include "process_helpers.h"
 
 #include "x11_windows.h"
@@ -27,12 +27,7 @@ class X11WindowsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        server = std::make_unique<vt::Child>("/usr/bin/Xvfb",
-                                             std::vector<std::string>{"-displayfd", "1", "-nolisten", "tcp",
-                                                                      "-screen", "0", "800x600x24"});
-        const auto display = server->readLine(20s);
-        ASSERT_TRUE(display) << "Xvfb did not start";
-        ::setenv("DISPLAY", (":" + *display).c_str(), 1);
+        ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run me through platform/testing/xsession.sh";
         ::setenv("QT_QPA_PLATFORM", "xcb", 1);
         static int argc = 1;
         static char name[] = "x11_windows_test";
@@ -48,13 +43,6 @@ protected:
         }
         windows.clear();
         app.reset();
-        if (server) {
-            server->kill(SIGTERM);
-            if (!server->wait(10s)) {
-                server->kill(SIGKILL);
-                server->wait(5s);
-            }
-        }
         if (kaplo && !vt::waitForNoKaplo(15s)) {
             for (pid_t pid : vt::kaploProcesses())
                 ::kill(pid, SIGKILL);
@@ -102,7 +90,6 @@ protected:
         return std::find(order.begin(), order.end(), static_cast<xcb_window_t>(id)) - order.begin();
     }
 
-    std::unique_ptr<vt::Child> server;
     std::unique_ptr<QApplication> app;
     std::vector<std::unique_ptr<QWidget>> windows;
     std::unique_ptr<vt::Child> client;
