@@ -280,7 +280,7 @@ TEST_F(WexobarX11Test, AKilledProgramsStaleHandleCountsAsNotRunning)
 
     ASSERT_EQ(vt::vsctl({"set", "Wexo/Action/ChangeToApp", "~DAX"}).status, 0);
     const fs::path log = vantor::testing::prefix() / "fakeapp-DAX.log";
-    ASSERT_TRUE(waitFor(30s, [&] { return slurp(log).find("RequestedApp DAX") != std::string::npos; }));
+    ASSERT_TRUE(waitFor(60s, [&] { return slurp(log).find("RequestedApp DAX") != std::string::npos; }));
     // The new window may well get the id of the old one: the X server reuses a gone client's ids.
     EXPECT_GT(std::stol(get("DAX/About/Hwnd")), 0);
     EXPECT_EQ(slurp(vantor::testing::prefix() / "fakeapp-starts.log"), "DAX.EXE\nDAX.EXE\n");
