@@ -1,9 +1,14 @@
 // Relayout of a 500-widget tree after one attribute change: the root's width changes with repaint,
-// and every widget below it is placed again (each resolves through attachments and percentages).
+// and every widget below it is placed again (each resolves through attachments and percentages);
+// and measuring plus drawing a 10,000-word text.
 #include "viewer/widgets/root_widget.h"
+#include "viewer/widgets/text_runs.h"
 #include "viewer/widgets/widget_set.h"
 
 #include <QApplication>
+#include <QImage>
+
+#include "gdi/dc.h"
 
 #include <benchmark/benchmark.h>
 
@@ -64,6 +69,27 @@ void RelayoutTree(benchmark::State& state)
     delete root;
 }
 BENCHMARK(RelayoutTree)->Unit(benchmark::kMillisecond);
+
+// Measure plus Draw of a 10,000-word run list, wrapped at 600 pixels into an image (goal: 20 ms).
+void MeasureAndDrawTenThousandWords(benchmark::State& state)
+{
+    auto* root = new GWR_CRootWidget(nullptr);
+    root->Realize(nullptr, 0);
+    std::string text;
+    for (int i = 0; i < 10000; ++i)
+        text += (i % 7 == 0) ? "catalogue " : "part ";
+    TextRunList list;
+    list.Parse(root, text);
+    QImage image(600, 400, QImage::Format_ARGB32);
+    for (auto _ : state) {
+        vantor::gdi::Dc dc(image);
+        const vantor::gdi::Size size = list.Measure(dc, 600, 0);
+        list.Draw(dc, 0, 0, 600, 400, 0, 600, 0);
+        benchmark::DoNotOptimize(size);
+    }
+    delete root;
+}
+BENCHMARK(MeasureAndDrawTenThousandWords)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

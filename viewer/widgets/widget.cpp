@@ -239,7 +239,8 @@ void GW_CWidget::setModalWidget(GW_CWidget* modal)
 
 void GW_CWidget::deactivateActiveLink()
 {
-    // Text runs keep the active link; until a widget has runs there is none to deactivate.
+    if (m_activeLink)
+        DeactivateLink(static_cast<TextRun*>(m_activeLink), this);
     m_activeLink = nullptr;
 }
 

@@ -16,6 +16,7 @@
 #pragma once
 
 #include "viewer/widgets/attributes.h"
+#include "viewer/widgets/text_runs.h"
 
 #include "gdi/gdi_types.h"
 
@@ -194,6 +195,11 @@ public:
     // Sets the window's cursor for the busy mode in effect.
     void UpdateCursor();
 
+    // The widget's text runs and its active link (a run of them, or null).
+    TextRunList& textRuns() { return m_textRuns; }
+    void* activeLink() const { return m_activeLink; }
+    void setActiveLink(void* run) { m_activeLink = run; }
+
     // Process-wide: the widget whose link was activated last (the client word of reason 11).
     static void setLinkActivatedWidget(GW_CWidget* widget);
 
@@ -317,8 +323,8 @@ private:
     int m_notifiedHeight = -1;
 
 protected:
-    // The text-run machinery's active link (none until text runs exist for the widget).
-    void* m_activeLink = nullptr;
+    TextRunList m_textRuns;
+    void* m_activeLink = nullptr; // a TextRun of m_textRuns (or of a label's prefix runs)
 
     friend class GWR_CRootWidget;
 };

@@ -115,6 +115,9 @@ void GW_CWidget::mousePress(int x, int y)
             SetGeometry(geo::kHeight, h, geo::kPixels);
         m_drag.captured = true;
     } else {
+        m_textRuns.HitTest(x, y);
+        if (!isLive(this))
+            return;
         OnButtonDown(x, y);
     }
     passToParent(p, &GW_CWidget::mousePress);

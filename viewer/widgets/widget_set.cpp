@@ -1,5 +1,6 @@
 #include "viewer/widgets/widget_set.h"
 
+#include "viewer/widgets/text_runs.h"
 #include "viewer/widgets/widget.h"
 
 #include <QImage>
@@ -148,6 +149,7 @@ bool InitWidgetSet()
 {
     g_windowClassName = "vantor::viewer::WidgetWindow";
     cursorSlot() = drawDefaultCursor();
+    registerDefaultFaces();
     for (const PredefinedStyle& s : kPredefinedStyles) {
         const AttrPair pairs[] = {
             {attr::kButtonStripCell, s.stripCell},
