@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <stdexcept>
 #include <vector>
 
@@ -467,7 +468,7 @@ private:
         m_ui.ShowFileName(destination);
         m_ui.Pump();
         CreatePath(m_state, folder);
-        const fs::path to = native(destination);
+        const fs::path to = destinationFile(folder, destination.substr(folder.size()));
         if (isNotesDatabase(name) && entryExists(to))
             return;
         if (entryExists(to))
@@ -485,7 +486,7 @@ private:
     {
         m_ui.ShowFileName(destination);
         CreatePath(m_state, folder);
-        const fs::path to = native(destination);
+        const fs::path to = destinationFile(folder, destination.substr(folder.size()));
         const bool there = entryExists(to);
         if (there)
             clearAttributes(to);
@@ -516,9 +517,47 @@ private:
         LogCommand(command, std::to_string(ShellAndWait(command, kRegServerWait)));
     }
 
+    // The native path of a file in a destination folder (a path from data), resolved as nativePath
+    // resolves it - the exact name, else the byte-wise smallest name that matches without regard
+    // to case, else the name as given - from one listing of the folder, kept up to date with the
+    // files created in it: an image folder of tens of thousands of files is not scanned per file.
+    fs::path destinationFile(const std::string& folder, const std::string& fileName)
+    {
+        auto it = m_folders.find(folder);
+        if (it == m_folders.end()) {
+            FolderIndex index;
+            index.native = native(folder);
+            if (DIR* dir = ::opendir(index.native.c_str())) {
+                while (const dirent* d = ::readdir(dir)) {
+                    const std::string name = d->d_name;
+                    auto [at, inserted] = index.byUpperName.emplace(toUpperAscii(name), name);
+                    if (!inserted && name < at->second)
+                        at->second = name;
+                }
+                ::closedir(dir);
+            }
+            it = m_folders.emplace(folder, std::move(index)).first;
+        }
+        FolderIndex& index = it->second;
+        if (entryExists(index.native / fileName))
+            return index.native / fileName;
+        const std::string key = toUpperAscii(fileName);
+        if (const auto found = index.byUpperName.find(key);
+            found != index.byUpperName.end() && entryExists(index.native / found->second))
+            return index.native / found->second;
+        index.byUpperName[key] = fileName; // created under this name
+        return index.native / fileName;
+    }
+
+    struct FolderIndex {
+        fs::path native;
+        std::map<std::string, std::string> byUpperName;
+    };
+
     InstallerState& m_state;
     InstallerUi& m_ui;
     TreeMember m_member;
+    std::map<std::string, FolderIndex> m_folders;
 };
 
 void countFolder(InstallerState& state, const fs::path& folder)
