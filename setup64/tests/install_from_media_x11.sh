@@ -2,9 +2,9 @@
 # The catalogue installed unattended from the generated medium (build/media as drive D:) on a real
 # X server: Rendex exits 0 without a message; every file of the medium's program folder lands in
 # C:\TOVI\KVO\ byte for byte, nothing of the siblings, ENGLISH or SYSTEM\WINDOWS64 does; the toolbar
-# pair is in C:\WEXOBAR\ and KAPLO's registration names that copy; the toolbar runs at the end and
-# lists the two catalogue editions; and the catalogue's models, read through the "Data Path" the
-# installer wrote, are the sample's.
+# pair is in C:\WEXOBAR\ and KAPLO's registration names that copy, as the controls' registrations
+# name theirs; the toolbar runs at the end and lists the two catalogue editions; and the
+# catalogue's models, read through the "Data Path" the installer wrote, are the sample's.
 # Usage: install_from_media_x11.sh   (ctest gives VANTOR_BUILD_DIR, VANTOR_SOURCE_DIR, VANTOR_TEST_ROOT)
 set -eu
 source "$VANTOR_SOURCE_DIR/platform/testing/xsession.sh"
@@ -40,6 +40,11 @@ grep -q "\"C:\\\\WEXOBAR\\\\KAPLO.EXE\" /RegServer	0" "$XS_DIR/rendex.log" || xs
 grep -q "\"C:\\\\WEXOBAR\\\\WEXOBAR.EXE\" /RegServer	0" "$XS_DIR/rendex.log" || xs_fail "WEXOBAR.EXE /RegServer did not end at once"
 "$bin/vreg" query 'HKCR\CLSID' /s >"$XS_DIR/clsid.txt"
 grep -q "$c/WEXOBAR/KAPLO.EXE\|C:\\\\WEXOBAR\\\\KAPLO.EXE" "$XS_DIR/clsid.txt" || xs_fail "KAPLO's LocalServer32 does not name the installed copy"
+# The controls the catalogue hosts are registered where they were copied.
+for control in "$media"/KVO/*.OCX; do
+    [[ -e $control ]] || continue
+    grep -qF "$c/TOVI/KVO/${control##*/}" "$XS_DIR/clsid.txt" || xs_fail "${control##*/} is not registered in C:\\TOVI\\KVO"
+done
 
 xs_wait_value Wexo/About/AppReady True 30 || xs_fail "the installed toolbar did not get ready"
 xs_wait_value Wexo/About/InstalledApps KVO,YRN || xs_fail "the toolbar does not list KVO and YRN"
