@@ -150,9 +150,8 @@ void StreamWriter::externalImage(std::int32_t x, std::int32_t y, std::int32_t wi
 
 namespace {
 
-void putLook(Bytes& b, const HotspotLook& look, bool selected)
+void putLook(Bytes& b, const HotspotLook& look)
 {
-    (void)selected;
     putLE16(b, std::uint16_t(look.textStyle));
     putLE32(b, look.brushStyle);
     putLE32(b, look.brushColour);
@@ -177,8 +176,8 @@ void StreamWriter::hotspot(const HotspotRecord& r)
     putLE32(b, r.shape);
     for (std::int32_t v : {r.top, r.left, r.height, r.width})
         putLE32(b, std::uint32_t(v));
-    putLook(b, r.selected, true);
-    putLook(b, r.deselected, false);
+    putLook(b, r.selected);
+    putLook(b, r.deselected);
     Bytes texts;
     for (const std::string* s : {&r.selectedFont, &r.deselectedFont, &r.displayText, &r.id}) {
         texts.insert(texts.end(), s->begin(), s->end());
