@@ -106,6 +106,9 @@ static int programMain(int argc, char** argv)
         std::filesystem::create_hard_link(layout.catalogueFile, layout.secondEditionCatalogueFile, linked);
         if (linked)
             std::filesystem::copy_file(layout.catalogueFile, layout.secondEditionCatalogueFile);
+        // The small sample's sections get illustrations (the large one's 25,200 would only slow it).
+        if (!options.large)
+            sampledata::writeIllustrations(layout.catalogueFile, layout.imageDir);
         sampledata::writeNotes(layout.notesFile);
         sampledata::writeNotes(layout.secondEditionNotesFile);
         sampledata::writeProgramFiles(layout.appDir);

@@ -54,6 +54,11 @@ void writeVinDatabase(const std::filesystem::path& appDir);
 // load is copied without its pictures. Throws vantor::Error when a copy fails.
 int copyLanguageBundles(const std::filesystem::path& shippedDir, const std::filesystem::path& appDir);
 
+// One module picture per section of the catalogue at `catalogueFile`, in
+// imageDir/<first two characters of the image number>/<image number>.QZM, with a call-out hotspot
+// per position of the section's lines; returns how many were written. Throws vantor::Error.
+long writeIllustrations(const std::filesystem::path& catalogueFile, const std::filesystem::path& imageDir);
+
 // The printing page's colour sample "colcmyk.emf" (four colour fields) at `file`.
 void writeColourFields(const std::filesystem::path& file);
 
