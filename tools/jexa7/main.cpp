@@ -1,4 +1,9 @@
-// jexa7: the Jexa7 compiler program. For now it offers the lexer's view of a source:
+// jexa7: the Jexa7 compiler program.
+//   jexa7 --parse FILE [--defs NAME=A,B] [--flags N]
+// reads the module FILE (and the modules it uses) and prints its listing and messages; the exit
+// status is 1 when the module has errors.
+//   jexa7 --expr "TEXT" --decl FILE
+// prints the expression TEXT as parsed in the scope of the declarations of FILE.
 //   jexa7 --tokens FILE
 // prints every logical line (physical lines joined at a trailing "\") as its tokens, one a line
 // ("number<TAB>text<TAB>value<TAB>quantity", value and quantity 0 for tokens other than numbers,
@@ -6,11 +11,14 @@
 // them. In token texts a backslash, tab, newline, carriage return and other control characters
 // are written as C escapes so that each token stays on one line.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
 
 #include "trevane/f.h"
+#include "trevane/j7e.h"
+#include "trevane/j7p.h"
 #include "trevane/j7t.h"
 
 namespace {
@@ -20,7 +28,13 @@ constexpr int kLineBuffer = J7T_LINE_LENGTH + 1; // one physical line and its te
 void usage(FILE* out)
 {
     std::fputs("Usage: jexa7 --tokens FILE\n"
-               "  --tokens FILE  print each logical line of FILE as its tokens and messages\n",
+               "       jexa7 --parse FILE [--defs NAME=A,B] [--flags N]\n"
+               "       jexa7 --expr TEXT --decl FILE\n"
+               "  --tokens FILE  print each logical line of FILE as its tokens and messages\n"
+               "  --parse FILE   read the module FILE and print its listing and messages\n"
+               "  --defs TEXT    conditional names for #IFDEF (\"DEFS=A,B\")\n"
+               "  --flags N      module flags (decimal or 0x hexadecimal)\n"
+               "  --expr TEXT    print the expression TEXT parsed in the scope of --decl FILE\n",
                out);
 }
 
@@ -135,6 +149,63 @@ int printTokens(const char* path)
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
+void printRaised(J7T_Statement* statement, int severity, const char* text)
+{
+    J7T_PrintMessage(stdout, statement, severity, text);
+}
+
+// Reads the module in mode 0 with every message printed as it is raised; null when it could not
+// be read (result 3).
+J7P_Module* readModule(const char* path, const char* defs, int32_t flags, int* result)
+{
+    J7P_Initialise();
+    J7T_DefaultMessageHandler(printRaised);
+    J7P_Module* module = nullptr;
+    *result = J7P_ReadModule2(nullptr, path, &module, stdout, flags, J7P_MODE_PARSE, nullptr, defs);
+    if (*result >= J7P_ERRORS)
+        std::fprintf(stderr, "jexa7: %s: %s\n", path, J7P_Message(*result));
+    return module;
+}
+
+int parseModule(const char* path, const char* defs, int32_t flags)
+{
+    int result = 0;
+    J7P_DelModule(readModule(path, defs, flags, &result));
+    std::fflush(stdout);
+    return result >= J7P_ERRORS ? 1 : 0;
+}
+
+int printExpression(const char* text, const char* path)
+{
+    int result = 0;
+    J7P_Module* module = readModule(path, nullptr, 0, &result);
+    if (module == nullptr)
+        return 1;
+    J7T_Statement* statement = J7T_NewStatement(text, "expression", 1, 1);
+    J7E_Expression* expression = J7E_ParseExpression(module, statement, J7E_VALUE, J7T_END_OF_LINE);
+    if (expression != nullptr)
+        J7T_ExpectEmpty(statement);
+    std::fflush(stdout);
+    if (expression != nullptr)
+        J7E_PrintExpression(text, expression, 0);
+    std::fflush(stdout);
+    bool bad = expression == nullptr || J7T_StatementError(statement) >= J7T_ERROR;
+    J7E_DelExpression(expression);
+    J7T_DelStatement(statement);
+    J7P_DelModule(module);
+    return bad ? 1 : 0;
+}
+
+bool parseFlags(const char* text, int32_t* flags)
+{
+    char* end = nullptr;
+    long value = std::strtol(text, &end, 0);
+    if (end == text || *end != 0 || value < 0 || value > 0x7FFFFFFF)
+        return false;
+    *flags = int32_t(value);
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -144,12 +215,31 @@ int main(int argc, char** argv)
             usage(stdout);
             return 0;
         }
-        if (argc != 3 || std::strcmp(argv[1], "--tokens") != 0) {
-            usage(stderr);
-            return 1;
+        if (argc == 3 && std::strcmp(argv[1], "--tokens") == 0) {
+            J7T_Initialise();
+            return printTokens(argv[2]);
         }
-        J7T_Initialise();
-        return printTokens(argv[2]);
+        if (argc >= 3 && std::strcmp(argv[1], "--parse") == 0) {
+            const char* defs = nullptr;
+            int32_t flags = 0;
+            bool good = true;
+            for (int i = 3; good && i < argc; i += 2) {
+                if (i + 1 >= argc)
+                    good = false;
+                else if (std::strcmp(argv[i], "--defs") == 0)
+                    defs = argv[i + 1];
+                else if (std::strcmp(argv[i], "--flags") == 0)
+                    good = parseFlags(argv[i + 1], &flags);
+                else
+                    good = false;
+            }
+            if (good)
+                return parseModule(argv[2], defs, flags);
+        }
+        if (argc == 5 && std::strcmp(argv[1], "--expr") == 0 && std::strcmp(argv[3], "--decl") == 0)
+            return printExpression(argv[2], argv[4]);
+        usage(stderr);
+        return 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "jexa7: %s\n", e.what());
         return 1;

@@ -1,4 +1,7 @@
-// The module record: its domains, the parser's identifier look-up and strict warnings.
+// The module record: making and deleting it, its domains, its accessors, the parser's identifier
+// look-up with used modules and strict warnings.
+#include <algorithm>
+
 #include "j7i_internal.h"
 #include "j7p_internal.h"
 #include "j7t_internal.h"
@@ -17,7 +20,7 @@ void deleteDomainAndScopes(J7I_Domain* domain)
 {
     if (domain == nullptr)
         return;
-    // A scope that belongs to an identifier (a record's) is deleted with it, not here.
+    // A scope that belongs to an identifier (a record's, a function's) is deleted with it, not here.
     while (J7I_Scope* scope = domain->current) {
         domain->current = scope->next == scope ? nullptr : scope->next;
         scope->pushCount = 0;
@@ -36,7 +39,85 @@ void dropDataTypes(J7P_Module* module)
     module->ownsDataTypes = false;
 }
 
+// The identifier of name in one used module's domain.
+J7I_Identifier* findInUsed(J7P_Module* used, const std::string& name)
+{
+    return used->domain != nullptr ? J7I_FindDomainIdentifier(used->domain, name.c_str()) : nullptr;
+}
+
+J7I_Identifier* findInModule(J7P_Module* module, const std::string& name)
+{
+    if (name.find('.') != std::string::npos)
+        if (J7I_Identifier* whole = J7I_FindDomainIdentifier(module->domain, name.c_str()))
+            return whole;
+    return J7I_FindIdentifier(module->dataTypes, module->domain, name.c_str());
+}
+
 } // namespace
+
+namespace vantor::jexa7 {
+
+std::string upper(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
+    return text;
+}
+
+std::string lower(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return text;
+}
+
+void remakeDomain(J7P_Module* module)
+{
+    module->openFunctions.clear();
+    module->openFromPublic.clear();
+    module->openRecord = nullptr;
+    deleteDomainAndScopes(module->domain);
+    module->domain = J7I_NewDomain(module->name.c_str());
+    module->globals = J7I_NewScope(module->domain, "GLOBALS", J7I_GLOBAL);
+    module->statics = nullptr;
+    J7I_PushScope(module->domain, module->globals);
+}
+
+void dropUsedModules(J7P_Module* module)
+{
+    for (J7P_Module* used : module->usedModules)
+        J7P_DelModule(used);
+    module->usedModules.clear();
+    module->usedByName.clear();
+}
+
+J7I_Identifier* findQuietly(J7P_Module* module, const std::string& name)
+{
+    if (module == nullptr)
+        return nullptr;
+    if (J7I_Identifier* found = findInModule(module, name))
+        return found;
+    J7P_Module* main = module->main;
+    if (main != module)
+        if (J7I_Identifier* found = findInModule(main, name))
+            return found;
+    // Newest first; a NOTAG identifier wins at once, else the module used first counts.
+    J7I_Identifier* found = nullptr;
+    for (auto it = main->usedModules.rbegin(); it != main->usedModules.rend(); ++it) {
+        J7P_Module* used = *it;
+        J7I_Identifier* here = findInUsed(used, name);
+        if (here == nullptr)
+            continue;
+        if (J7I_FindPragma(here, "NOTAG") != nullptr)
+            return here;
+        found = here;
+    }
+    return found;
+}
+
+} // namespace vantor::jexa7
 
 using namespace vantor::jexa7;
 
@@ -46,18 +127,15 @@ J7P_Module* J7P_NewModule(const char* name, J7P_Module* main_module) noexcept
 {
     J7I_Initialise();
     auto* module = new J7P_Module;
-    module->name = cutName(name);
-    for (char& c : module->name)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
+    module->name = upper(cutName(name));
     module->main = main_module != nullptr ? main_module : module;
     if (main_module != nullptr)
         module->dataTypes = main_module->dataTypes;
-    else
+    else {
         J7IT_SetupDataType(module);
-    module->domain = J7I_NewDomain(module->name.c_str());
-    module->globals = J7I_NewScope(module->domain, "GLOBALS", J7I_GLOBAL);
-    J7I_PushScope(module->domain, module->globals);
+        module->syscalls = EEP_NewModule();
+    }
+    remakeDomain(module);
     return module;
 }
 
@@ -65,14 +143,39 @@ void J7P_DelModule(J7P_Module* module) noexcept
 {
     if (module == nullptr)
         return;
+    closeFiles(module);
     deleteDomainAndScopes(module->domain);
+    module->domain = nullptr;
+    for (J7S_Block* block : module->blocks)
+        J7S_DelBlock(block);
+    dropUsedModules(module);
+    for (J7P_Section* section : module->sections)
+        J7P_DelSection(nullptr, section);
+    for (J7T_Statement* statement : module->dropped)
+        J7T_DelStatement(statement);
     dropDataTypes(module);
+    EEP_DelModule(module->syscalls);
+    if (JEXA7_Output == module->out && module->main == module)
+        JEXA7_Output = nullptr;
     delete module;
 }
 
 const char* J7P_ModuleName(const J7P_Module* module) noexcept
 {
     return module != nullptr ? module->name.c_str() : "";
+}
+void J7P_SetModuleName(J7P_Module* module, const char* name) noexcept
+{
+    if (module != nullptr)
+        module->name = upper(cutName(name));
+}
+const char* J7P_ModuleSourceFile(const J7P_Module* module) noexcept
+{
+    return module != nullptr ? module->sourceFile.c_str() : "";
+}
+int J7P_ModuleSourceType(const J7P_Module* module) noexcept
+{
+    return module != nullptr ? module->sourceType : J7T_MODULE;
 }
 int32_t J7P_ModuleFlags(const J7P_Module* module) noexcept
 {
@@ -87,6 +190,14 @@ J7I_Domain* J7P_ModuleDomain(const J7P_Module* module) noexcept
 {
     return module != nullptr ? module->domain : nullptr;
 }
+J7I_Scope* J7P_ModuleGlobals(const J7P_Module* module) noexcept
+{
+    return module != nullptr ? module->globals : nullptr;
+}
+J7I_Scope* J7P_ModuleStatics(const J7P_Module* module) noexcept
+{
+    return module != nullptr ? module->statics : nullptr;
+}
 J7I_Domain* J7P_DataTypeDomain(const J7P_Module* module) noexcept
 {
     return module != nullptr ? module->dataTypes : nullptr;
@@ -99,6 +210,28 @@ void J7P_SetDataTypeDomain(J7P_Module* module, J7I_Domain* domain) noexcept
     module->dataTypes = domain;
     module->ownsDataTypes = domain != nullptr;
 }
+EEP_Module* J7P_SyscallData(const J7P_Module* module) noexcept
+{
+    return module != nullptr ? module->main->syscalls : nullptr;
+}
+void J7P_SetModuleOut(J7P_Module* module, FILE* stream) noexcept
+{
+    if (module != nullptr)
+        module->out = stream;
+    JEXA7_Output = stream;
+}
+FILE* J7P_ModuleOut(const J7P_Module* module) noexcept
+{
+    return module != nullptr ? module->out : nullptr;
+}
+
+void J7P_AllUsesModules(J7P_Module* module, J7P_UsesCallback function, void* context) noexcept
+{
+    if (module == nullptr || function == nullptr)
+        return;
+    for (const auto& [name, used] : module->usedByName)
+        function(context, name.c_str(), used);
+}
 
 int J7P_GetPossUnintendAssignInfo(const J7P_Module* module) noexcept
 {
@@ -108,12 +241,7 @@ int J7P_GetPossUnintendAssignInfo(const J7P_Module* module) noexcept
 J7I_Identifier* J7P_FindIdentifier(J7P_Module* module, J7T_Statement* statement, const char* name, int class_number) noexcept
 {
     std::string text = name != nullptr ? name : "";
-    J7I_Identifier* found = nullptr;
-    if (module != nullptr) {
-        found = J7I_FindIdentifier(module->dataTypes, module->domain, text.c_str());
-        if (found == nullptr && module->main != module)
-            found = J7I_FindIdentifier(module->main->dataTypes, module->main->domain, text.c_str());
-    }
+    J7I_Identifier* found = findQuietly(module, text);
     if (found == nullptr) {
         raise(statement, J7T_ERROR, "'" + text + "' - Unknown identifier");
         return nullptr;
@@ -132,9 +260,9 @@ void J7P_StrictWarning(J7P_Module* module, J7T_Statement* statement, const char*
         raise(statement, J7T_WARNING, warning);
         return;
     }
-    for (const std::string& name : module->conditionals)
-        if (name == "SPECIFICATION")
-            return;
+    if (std::find(module->conditionals.begin(), module->conditionals.end(), "SPECIFICATION") !=
+        module->conditionals.end())
+        return;
     if (!module->warned.insert(warning).second)
         return;
     warning += kSuppressed;
