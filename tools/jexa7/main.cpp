@@ -23,8 +23,6 @@
 
 namespace {
 
-constexpr int kLineBuffer = J7T_LINE_LENGTH + 1; // one physical line and its terminator
-
 void usage(FILE* out)
 {
     std::fputs("Usage: jexa7 --tokens FILE\n"
@@ -65,11 +63,8 @@ void printMessage(void* context, J7T_Statement* statement, int severity, const c
 }
 
 // Tokenises one logical line and prints it.
-void printStatement(const std::string& text, const std::string& fileName, int firstLine, int lineNumber, bool tooLong)
+void printStatement(J7T_Statement* statement, bool tooLong)
 {
-    J7T_Statement* statement = J7T_NewStatement(text.c_str(), fileName.c_str(), firstLine, lineNumber);
-    if (statement == nullptr)
-        return;
     if (tooLong)
         J7T_Error(statement, "Line too long");
     char buffer[J7T_TEXT_SIZE];
@@ -84,12 +79,11 @@ void printStatement(const std::string& text, const std::string& fileName, int fi
             break;
     }
     J7T_AllMessages(statement, printMessage, stdout);
-    J7T_DelStatement(statement);
 }
 
-// Reads the file's physical lines (a carriage return before a line end is dropped), joins them
-// into logical lines and prints each. A physical line longer than the language allows is cut,
-// its rest dropped, and its statement gets the error "Line too long".
+// Reads the file's logical lines as the module reader does (a physical line longer than the
+// language allows is cut, its rest dropped, and its statement gets the error "Line too long")
+// and prints each, numbered from 1.
 int printTokens(const char* path)
 {
     FILE* file = nullptr;
@@ -100,50 +94,12 @@ int printTokens(const char* path)
     std::string fileName = path;
     if (std::size_t slash = fileName.find_last_of("/\\"); slash != std::string::npos)
         fileName.erase(0, slash + 1);
-
-    char buffer[kLineBuffer];
-    std::string logical;
-    bool continuing = false, tooLong = false;
-    int lineNumber = 0, firstLine = 0, statements = 0;
-    for (;;) {
-        int count = F_GetString(file, buffer, kLineBuffer);
-        if (count < 0)
-            break;
-        ++lineNumber;
-        std::string line(buffer, std::size_t(count));
-        auto endsLine = [](char c) { return c == '\n' || c == '\r'; };
-        if (!line.empty() && endsLine(line.back()))
-            line.pop_back();
-        else if (count == kLineBuffer - 1) {
-            // Longer than a line may be: the rest is read and dropped.
-            int more = F_GetString(file, buffer, kLineBuffer);
-            if (more > 0 && !(more == 1 && endsLine(buffer[0]))) {
-                tooLong = true;
-                while (more > 0 && !endsLine(buffer[more - 1]))
-                    more = F_GetString(file, buffer, kLineBuffer);
-            }
-        }
-        for (char& c : line)
-            if (c == '\0')
-                c = ' '; // a statement is a C text; a NUL byte must not end it early
-        while (!line.empty() && (line.back() == ' ' || line.back() == '\t'))
-            line.pop_back();
-        if (!continuing) {
-            logical.clear();
-            firstLine = lineNumber;
-        }
-        continuing = !line.empty() && line.back() == '\\';
-        if (continuing)
-            line.back() = '\n';
-        logical += line;
-        if (!continuing) {
-            printStatement(logical, fileName, firstLine, ++statements, tooLong);
-            tooLong = false;
-        }
-    }
-    if (continuing) {
-        logical.pop_back(); // the file ended after a continuation
-        printStatement(logical, fileName, firstLine, ++statements, tooLong);
+    int32_t lines = 0;
+    int statements = 0, tooLong = 0;
+    while (J7T_Statement* statement = J7P_ReadSourceStatement(file, fileName.c_str(), &lines, &tooLong)) {
+        J7T_SetStatementLineNumber(statement, ++statements);
+        printStatement(statement, tooLong != 0);
+        J7T_DelStatement(statement);
     }
     F_CloseFile(file);
     return std::fflush(stdout) == 0 ? 0 : 1;

@@ -103,42 +103,24 @@ void closeFiles(J7P_Module* module)
 
 J7T_Statement* readStatement(J7P_Module* module)
 {
-    std::string text, line;
-    bool tooLong = false, started = false;
-    int32_t firstLine = 0, runningLine = 0;
-    std::string fileName;
     while (!module->files.empty()) {
         auto& open = module->files.back();
-        if (!readPhysicalLine(open.file, line, tooLong)) {
+        int32_t before = open.lines;
+        int tooLong = 0;
+        J7T_Statement* statement = J7P_ReadSourceStatement(open.file, open.name.c_str(), &open.lines, &tooLong);
+        if (statement == nullptr) {
+            // The end of a header read for a BODY: the body goes on.
             F_CloseFile(open.file);
             module->files.pop_back();
-            if (started)
-                break; // a file that ends after a continuation ends its statement
             continue;
         }
-        ++open.lines;
-        ++module->lineNumber;
-        if (!started) {
-            started = true;
-            firstLine = open.lines;
-            runningLine = module->lineNumber;
-            fileName = open.name;
-        }
-        bool continues = !line.empty() && line.back() == '\\';
-        if (continues)
-            line.back() = '\n';
-        text += line;
-        if (!continues)
-            break;
+        J7T_SetStatementLineNumber(statement, module->lineNumber + 1);
+        module->lineNumber += open.lines - before;
+        if (tooLong)
+            module->tooLong.insert(statement);
+        return statement;
     }
-    if (!started)
-        return nullptr;
-    if (!text.empty() && text.back() == '\n')
-        text.pop_back();
-    J7T_Statement* statement = J7T_NewStatement(text.c_str(), fileName.c_str(), firstLine, runningLine);
-    if (tooLong)
-        module->tooLong.insert(statement);
-    return statement;
+    return nullptr;
 }
 
 bool skipping(const J7P_Module* module)
@@ -199,6 +181,38 @@ void conditionalLine(J7P_Module* module, J7T_Statement* statement)
 using namespace vantor::jexa7;
 
 extern "C" {
+
+J7T_Statement* J7P_ReadSourceStatement(FILE* file, const char* file_name, int32_t* line, int* too_long) noexcept
+{
+    if (file == nullptr)
+        return nullptr;
+    int32_t lines = line != nullptr ? *line : 0;
+    std::string text, physical;
+    bool tooLong = false, started = false;
+    int32_t firstLine = 0;
+    while (readPhysicalLine(file, physical, tooLong)) {
+        ++lines;
+        if (!started) {
+            started = true;
+            firstLine = lines;
+        }
+        bool continues = !physical.empty() && physical.back() == '\\';
+        if (continues)
+            physical.back() = '\n';
+        text += physical;
+        if (!continues)
+            break;
+    }
+    if (line != nullptr)
+        *line = lines;
+    if (too_long != nullptr)
+        *too_long = tooLong ? 1 : 0;
+    if (!started)
+        return nullptr;
+    if (!text.empty() && text.back() == '\n')
+        text.pop_back(); // the file ended after a continuation
+    return J7T_NewStatement(text.c_str(), file_name, firstLine, firstLine);
+}
 
 void J7P_SetConditional(J7P_Module* module, const char* text) noexcept
 {

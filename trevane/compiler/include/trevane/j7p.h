@@ -111,6 +111,13 @@ TRV_API int J7P_ReadModule2(J7T_Statement* statement, const char* file_name, J7P
                             int32_t flags, int mode, J7P_Module* main_module, const char* conditional) TRV_NOEXCEPT;
 TRV_API int J7P_ReadModule(J7T_Statement* statement, const char* file_name, J7P_Module** module, FILE* listing,
                            int32_t flags, int mode, J7P_Module* main_module) TRV_NOEXCEPT;
+/* The next statement of a source file: physical lines of at most 511 characters (a longer line is
+ * cut, its rest dropped and *too_long set), trailing blanks removed, joined at a trailing "\" (which
+ * becomes a newline). *line counts the physical lines read so far; the statement carries
+ * file_name and the number of its first line (as both its source line and its line number). Null
+ * at the end of the file. */
+TRV_API J7T_Statement* J7P_ReadSourceStatement(FILE* file, const char* file_name, int32_t* line,
+                                               int* too_long) TRV_NOEXCEPT;
 /* Parses a section of a module read in mode 2; returns its level (0 to 3). */
 TRV_API int J7P_ParseSection(J7P_Module* module, J7P_Section* section) TRV_NOEXCEPT;
 /* "X=A,B": the names after the first "=" (upper-cased, at most 10, each cut to 31 characters). */
