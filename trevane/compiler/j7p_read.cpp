@@ -8,6 +8,7 @@
 #include "j7t_internal.h"
 #include "trevane/hs.h"
 #include "trevane/j7b.h"
+#include "trevane/j7c.h"
 #include "trevane/j7e.h"
 #include "trevane/j7it.h"
 #include "trevane/ostrelreg.h"
@@ -348,6 +349,7 @@ void J7P_Initialise(void) noexcept
         return;
     g_initialised = true;
     initialiseParts();
+    J7C_Initialise();
     g_reader = nullptr;
     g_readerContext = nullptr;
     J7P_SetExternalDTypeUsesChecker(nullptr, nullptr);
