@@ -91,6 +91,24 @@ void MeasureAndDrawTenThousandWords(benchmark::State& state)
 }
 BENCHMARK(MeasureAndDrawTenThousandWords)->Unit(benchmark::kMillisecond);
 
+void MeasureTenThousandWords(benchmark::State& state)
+{
+    auto* root = new GWR_CRootWidget(nullptr);
+    root->Realize(nullptr, 0);
+    std::string text;
+    for (int i = 0; i < 10000; ++i)
+        text += (i % 7 == 0) ? "catalogue " : "part ";
+    TextRunList list;
+    list.Parse(root, text);
+    QImage image(600, 400, QImage::Format_ARGB32);
+    for (auto _ : state) {
+        vantor::gdi::Dc dc(image);
+        benchmark::DoNotOptimize(list.Measure(dc, 600, 0));
+    }
+    delete root;
+}
+BENCHMARK(MeasureTenThousandWords)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv)

@@ -169,7 +169,21 @@ bool TextRunList::HasLineBreaks(int generation)
 // ---------------------------------------------------------------------------------------------------
 // Measuring and drawing
 
-gdi::Size TextRunList::measureRun(gdi::Dc& dc, const TextRun& run)
+gdi::Size TextRunList::measureRun(gdi::Dc& dc, TextRun& run)
+{
+    const bool ownerLive = m_owner && GW_CWidget::isLive(m_owner);
+    const AttrValue active = run.link && ownerLive ? m_owner->word(attr::kActiveLinkFont) : 0;
+    const AttrValue link = run.link && ownerLive ? m_owner->word(attr::kLinkFont) : 0;
+    const QTransform transform = dc.deviceTransform();
+    if (run.measured && run.measured->font == dc.font() && run.measured->transform == transform &&
+        run.measured->activeLinkFont == active && run.measured->linkFont == link)
+        return run.measured->size;
+    const gdi::Size size = measureUncached(dc, run);
+    run.measured = TextRun::Measured{dc.font(), transform, active, link, size};
+    return size;
+}
+
+gdi::Size TextRunList::measureUncached(gdi::Dc& dc, const TextRun& run)
 {
     if (!run.link || !m_owner || !GW_CWidget::isLive(m_owner))
         return dc.getTextExtent(run.text);
@@ -203,7 +217,7 @@ gdi::Size TextRunList::Measure(gdi::Dc& dc, int wrapWidth, int generation)
     int x = 0;
     int lines = 0;
     int widest = 0;
-    for (const TextRun& run : m_runs) {
+    for (TextRun& run : m_runs) {
         if (!includes(run, generation))
             continue;
         const gdi::Size s = measureRun(dc, run);
@@ -235,6 +249,10 @@ void TextRunList::drawRun(gdi::Dc& dc, TextRun& run, int x, int y, int width, in
 {
     gdi::Rect r{x, y, x + width, y + lineHeight};
     run.rect = r;
+    // Runs that fall wholly outside what a painting context can show are placed but not drawn.
+    if (m_visible && (r.right <= m_visible->left || r.left >= m_visible->right || r.bottom <= m_visible->top ||
+                      r.top >= m_visible->bottom))
+        return;
     if (!run.link || !m_owner || !GW_CWidget::isLive(m_owner)) {
         dc.drawText(run.text, r, kCenterSingleLine);
         return;
@@ -280,6 +298,9 @@ void TextRunList::Draw(gdi::Dc& dc, int left, int top, int right, int, int align
     TimedLock lock(m_lock);
     if (!lock.locked)
         return;
+    m_visible.reset();
+    if (dc.canDraw())
+        m_visible = dc.getClipBox();
     // Each run measured once: the unwrapped total (what Measure without a wrap width gives) and the
     // line height come from the same sizes.
     std::vector<std::pair<TextRun*, gdi::Size>> runs;

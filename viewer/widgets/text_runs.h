@@ -7,14 +7,18 @@
 // escapement in quarter turns.
 #pragma once
 
+#include "viewer/widgets/attributes.h"
+
 #include "gdi/dc.h"
 
 #include <QString>
+#include <QTransform>
 
 #include <cstdint>
 #include <functional>
 #include <list>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace vantor::viewer {
@@ -29,6 +33,15 @@ struct TextRun {
     bool active = false;
     bool breakBefore = false;
     int generation = 0;
+    // The last measurement and what it depended on (font, mapping, and the link fonts).
+    struct Measured {
+        gdi::LogFont font;
+        QTransform transform;
+        AttrValue activeLinkFont = 0;
+        AttrValue linkFont = 0;
+        gdi::Size size{0, 0};
+    };
+    std::optional<Measured> measured;
 };
 
 class TextRunList {
@@ -61,13 +74,15 @@ public:
 
 private:
     bool includes(const TextRun& run, int generation) const { return generation == 0 || run.generation == generation; }
-    gdi::Size measureRun(gdi::Dc& dc, const TextRun& run);
+    gdi::Size measureRun(gdi::Dc& dc, TextRun& run);
+    gdi::Size measureUncached(gdi::Dc& dc, const TextRun& run);
     void drawRun(gdi::Dc& dc, TextRun& run, int x, int y, int width, int lineHeight);
 
     std::list<TextRun> m_runs; // stable addresses: a widget's active link points at its run
     std::string m_source;
     GW_CWidget* m_owner = nullptr;
     int m_generation = 0;
+    std::optional<gdi::Rect> m_visible; // while drawing: the context's clip box
     std::recursive_timed_mutex m_lock; // Draw measures while holding it
 };
 
