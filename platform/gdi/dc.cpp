@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 
 namespace vantor::gdi {
@@ -913,7 +914,13 @@ bool Dc::offsetClipRegion(int dx, int dy)
         return true;
     const Point origin = lpToDp(Point{0, 0});
     const Point moved = lpToDp(Point{dx, dy});
-    m_state.clip->translate(moved.x - origin.x, moved.y - origin.y);
+    // Offsets come from metafile records: any shift beyond 2^28 pixels already moves the clip off
+    // every device, and bounding it keeps the region's own arithmetic inside an int.
+    static constexpr std::int64_t kFarthest = std::int64_t(1) << 28;
+    const auto shift = [](int to, int from) {
+        return int(std::clamp(std::int64_t(to) - from, -kFarthest, kFarthest));
+    };
+    m_state.clip->translate(shift(moved.x, origin.x), shift(moved.y, origin.y));
     m_clipDirty = true;
     return true;
 }

@@ -16,6 +16,17 @@ int gdiRound(double value)
     return int(r);
 }
 
+namespace {
+
+// Device sizes can come from a metafile's reference device, so the products are
+// taken in double and clamped rather than left to overflow an int.
+int deviceExtent(int value, double times, double per = 1.0)
+{
+    return gdiRound(double(value) * times / per);
+}
+
+} // namespace
+
 Mapping::Mapping(const DeviceMetrics& device) : m_device(device) {}
 
 int Mapping::setMapMode(int mode)
@@ -30,23 +41,23 @@ int Mapping::setMapMode(int mode)
         break;
     case MM_LOMETRIC:
     case MM_ISOTROPIC:
-        m_windowExt = {hs * 10, vs * 10};
+        m_windowExt = {deviceExtent(hs, 10), deviceExtent(vs, 10)};
         m_viewportExt = {hr, -vr};
         break;
     case MM_HIMETRIC:
-        m_windowExt = {hs * 100, vs * 100};
+        m_windowExt = {deviceExtent(hs, 100), deviceExtent(vs, 100)};
         m_viewportExt = {hr, -vr};
         break;
     case MM_LOENGLISH:
-        m_windowExt = {gdiRound(hs * 1000 / 254.0), gdiRound(vs * 1000 / 254.0)};
+        m_windowExt = {deviceExtent(hs, 1000, 254.0), deviceExtent(vs, 1000, 254.0)};
         m_viewportExt = {hr, -vr};
         break;
     case MM_HIENGLISH:
-        m_windowExt = {gdiRound(hs * 10000 / 254.0), gdiRound(vs * 10000 / 254.0)};
+        m_windowExt = {deviceExtent(hs, 10000, 254.0), deviceExtent(vs, 10000, 254.0)};
         m_viewportExt = {hr, -vr};
         break;
     case MM_TWIPS:
-        m_windowExt = {gdiRound(hs * 14400 / 254.0), gdiRound(vs * 14400 / 254.0)};
+        m_windowExt = {deviceExtent(hs, 14400, 254.0), deviceExtent(vs, 14400, 254.0)};
         m_viewportExt = {hr, -vr};
         break;
     case MM_ANISOTROPIC:

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace vantor::gdi {
 namespace {
 
@@ -178,6 +180,22 @@ TEST(DcDrawTest, ClipRectangleLimitsDrawingAndRestoresWithTheState)
         dc.fillRect({30, 30, 35, 35}, Brush::solid(rgb(0, 0, 0)));
     }
     expectPixels(image, {{10, 10, kRed}, {19, 19, kRed}, {20, 20, kWhite}, {9, 9, kWhite}, {32, 32, kBlack}});
+}
+
+TEST(DcDrawTest, ClipOffsetMovesTheClipAndAnExtremeOffsetMovesItOffTheSurface)
+{
+    QImage image = whiteImage(40, 40);
+    {
+        Dc dc(image);
+        dc.intersectClipRect(0, 0, 10, 10);
+        dc.offsetClipRegion(10, 10); // 10..19
+        dc.fillRect({0, 0, 40, 40}, Brush::solid(rgb(255, 0, 0)));
+        // Offsets from a damaged metafile: the sum would overflow an int.
+        dc.offsetClipRegion(std::numeric_limits<int>::max(), std::numeric_limits<int>::max());
+        dc.offsetClipRegion(std::numeric_limits<int>::max(), std::numeric_limits<int>::max());
+        dc.fillRect({0, 0, 40, 40}, Brush::solid(rgb(0, 0, 0)));
+    }
+    expectPixels(image, {{10, 10, kRed}, {19, 19, kRed}, {9, 9, kWhite}, {20, 20, kWhite}, {30, 30, kWhite}});
 }
 
 TEST(DcDrawTest, RegionCombinationsClipAsNamed)

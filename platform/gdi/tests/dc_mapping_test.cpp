@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace vantor::gdi {
 namespace {
 
@@ -53,6 +55,19 @@ TEST(MappingTest, FixedModesIgnoreExtentChanges)
     EXPECT_EQ(m.windowExt(), (Size{3200, 2400}));
     EXPECT_EQ(m.setMapMode(99), 0);
     EXPECT_EQ(m.mapMode(), MM_LOMETRIC);
+}
+
+TEST(MappingTest, MetricModesClampTheExtentsOfAnOversizedDevice)
+{
+    // A damaged metafile can name a reference device of any size; the metric extents saturate
+    // instead of overflowing.
+    const DeviceMetrics huge{1024, 768, 1633771873, 240, 96, 96, false};
+    const int most = std::numeric_limits<int>::max();
+    Mapping m(huge);
+    m.setMapMode(MM_LOMETRIC);
+    EXPECT_EQ(m.windowExt(), (Size{most, 2400}));
+    m.setMapMode(MM_TWIPS);
+    EXPECT_EQ(m.windowExt(), (Size{most, 13606}));
 }
 
 struct ConversionCase {
