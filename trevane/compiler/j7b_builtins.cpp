@@ -340,6 +340,13 @@ int attributeNumber(const J7E_Expression* call)
     return kAttributes[call->codeOption].number;
 }
 
+const char* attributeName(const J7E_Expression* call)
+{
+    if (call == nullptr || call->codeOption < 0 || call->codeOption >= int32_t(std::size(kAttributes)))
+        return "";
+    return kAttributes[call->codeOption].name;
+}
+
 const char* builtInName(J7E_Expression* call)
 {
     const BuiltIn* b = builtInOf(call);

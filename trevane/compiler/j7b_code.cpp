@@ -205,6 +205,14 @@ bool textCode(J7C_Stream* s, J7E_Expression* call, std::string_view name)
         return false;
     if (name == "release")
         return true;
+    if (name == "attr") {
+        value(s, arg(call, 0));
+        text(s, std::string(".get") + attributeName(call) + "(");
+        if (arg(call, 2) != nullptr)
+            value(s, arg(call, 2));
+        text(s, ")");
+        return true;
+    }
     if (name == "create") {
         text(s, "new ");
         text(s, J7I_IdentifierName(J7E_Type(arg(call, 0))));

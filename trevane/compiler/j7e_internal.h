@@ -90,6 +90,8 @@ const char* typeName(J7I_Identifier* type);
 int attributeTypeIndex(const J7E_Expression* call);
 // The attribute's number of a checked attr call, or -1.
 int attributeNumber(const J7E_Expression* call);
+// The attribute's name as the attr table writes it, or "".
+const char* attributeName(const J7E_Expression* call);
 // The name of a built-in call's function ("" for another node).
 const char* builtInName(J7E_Expression* call);
 // The depth of the tree (left and right), up to limit + 1.

@@ -51,6 +51,19 @@ protected:
         expectOffset(J7IV_Variable(dt, d, decl, "g", J7IT_IntType, J7IV_SCALAR, nullptr), 0);
         expectOffset(J7IV_Variable(dt, d, decl, "garr", J7IT_IntType, 10, nullptr), 4);
         expectOffset(J7IV_Variable(dt, d, decl, "gp", pcom, J7IV_SCALAR, nullptr), 44);
+        // OBJ: a plain field, a run-time attribute (ATTR) and a dispatched property (DISPID).
+        J7I_Identifier* obj = J7IT_Record(dt, d, decl, "OBJ");
+        J7IV_RecordField(dt, d, decl, obj, "v", J7IT_IntType, J7IV_SCALAR, nullptr);
+        J7I_Pragma(J7IV_RecordField(dt, d, decl, obj, "flags", J7IT_IntType, J7IV_SCALAR, nullptr), "ATTR", "5");
+        J7I_Pragma(J7IV_RecordField(dt, d, decl, obj, "Count", J7IT_IntType, J7IV_SCALAR, nullptr), "DISPID", "12");
+        J7I_PopScope(d);
+        J7I_Identifier* pobj = J7IT_Pointer(dt, d, decl, "POBJ", obj);
+        expectOffset(J7IV_Variable(dt, d, decl, "gobj", pobj, J7IV_SCALAR, nullptr), 48);
+        expectOffset(J7IV_Variable(dt, d, decl, "grec", obj, J7IV_SCALAR, nullptr), 52);
+        J7E_Expression* values = nullptr;
+        for (int32_t n : {7, 8, 9})
+            values = J7E_Append(values, J7E_ConstantTerm(J7E_CONSTANT, J7IT_IntType, n));
+        J7IC_Constant(dt, d, decl, "CA", J7IT_IntType, 3, nullptr, values);
 
         function("Put", J7IT_VoidType, {{"v", J7IT_CharType, J7IV_BY_VALUE, J7IV_SCALAR}});
         function("Say", J7IT_VoidType, {{"t", J7IT_StringType, J7IV_BY_VALUE, J7IV_SCALAR}});
@@ -307,6 +320,37 @@ TEST_F(Code, OperatorsAndAssignmentForms)
     EXPECT_TRUE(messages.messages().empty());
 }
 
+TEST_F(Code, SelectorsAndConstantElements)
+{
+    struct Case {
+        const char* text;
+        int32_t flags;
+        const char* bytes;
+    } cases[] = {
+        // rec:n at offset 0: LLA of rec; the field offset 0 and its ADD vanish, which leaves the
+        // peephole no last opcode, so the LW stays apart from the LLA.
+        {"x = rec:n", 0, "20 56 25 2A 14 6D"},
+        {"x = rec:m", 0, "20 56 25 04 30 2A 14 6D"},
+        // Through a pointer: its value, then the field's offset.
+        {"x = p->m", 0, "20 5E 24 04 30 2A 14 6D"},
+        {"p->m = a", 0, "00 24 20 5E 24 04 30 6B"},
+        // ATTR fields: ATTR with the attribute number, then ATTR 0 for a field that is no pointer.
+        {"x = grec:flags", 0, "26 00 00 00 34 87 00 05 87 00 00 14 6D"},
+        // DISPID fields: GET to read, PUT to address a store.
+        {"x = gobj->Count", 0, "26 00 00 00 30 2A 76 00 0C 14 6D"},
+        {"gobj->Count = 1", 0, "01 26 00 00 00 30 2A 77 00 0C 6B"},
+        // An element of an array constant: LCA to the constant, the index scaled and added.
+        {"x = CA[i]", 0, "18 24 28 00 00 00 00 60 2A 14 6D"},
+        {"x = CA[i]", J7C_RANGE_CHECKS, "18 24 03 59 28 00 00 00 00 60 2A 14 6D"},
+        {"x = CA[2]", 0, "02 28 00 00 00 00 60 2A 14 6D"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(code(c.text, {work}, true, c.flags), c.bytes) << c.text;
+    Emitted constant = emitted("x = CA[i]", {work});
+    EXPECT_EQ(ofClass(constant.symbols, QZM_EXTERNAL), (std::vector<Symbol>{{QZM_EXTERNAL, "DEMO.CA", "INT", 3}}));
+    EXPECT_TRUE(messages.messages().empty());
+}
+
 TEST_F(Code, DataLiteralsInTheirThreeForms)
 {
     // A data type without RUNTIME_DEF: LCA and an EXTERNAL reference to the literal's name.
@@ -355,6 +399,41 @@ TEST_F(Code, BuiltInFunctions)
         EXPECT_EQ(code(c.text, {work}, c.statement), c.bytes) << c.text;
     // create: LCA with the CLSID's string ("{ABC}" at 0, code at 6), CREATE.
     EXPECT_EQ(code("create(COM)", {work}, false), "7B 41 42 43 7D 00 28 FF FF FF F9 74");
+    EXPECT_TRUE(messages.messages().empty());
+}
+
+TEST_F(Code, BuiltInTextsForJava)
+{
+    J7IV_PushScope(d, work);
+    struct Case {
+        const char* text;
+        const char* java;
+    } cases[] = {
+        {"abs(a)", "abs(a)"},
+        {"max(a, x)", "max(a,x)"},
+        {"to_float(a)", "(float) a"},
+        {"attr(view, \"flags\", i)", "view.getFLAGS(i)"},
+        {"attr(view, \"NAME\")", "view.getNAME()"},
+        {"upb(all)", "all.length() - 1"},
+    };
+    for (const Case& c : cases) {
+        J7E_Expression* e = parse(c.text, J7E_VALUE);
+        std::string out = j7test::captureStream([&](FILE* f) {
+            J7C_Stream* s = J7C_NewJavaStream(f, module, 0);
+            J7E_ExpressionCode(s, e, J7E_CODE_VALUE);
+            J7C_DelStream(s);
+        });
+        EXPECT_EQ(out, c.java) << c.text;
+    }
+    // upb has no C form at run time: an error comment, not counted.
+    J7E_Expression* upb = parse("upb(all)", J7E_VALUE);
+    std::string c = j7test::captureStream([&](FILE* f) {
+        J7C_Stream* s = J7C_NewCStream(f, module, 0);
+        J7E_ExpressionCode(s, upb, J7E_CODE_VALUE);
+        J7C_DelStream(s);
+    });
+    EXPECT_EQ(c, "/*ERROR - Runtime 'upb' not possible in 'C' */\n");
+    J7I_PopScope(d);
     EXPECT_TRUE(messages.messages().empty());
 }
 
