@@ -299,7 +299,14 @@ bool verify(const unsigned char* image, std::size_t size, const char* path, std:
             return c.fail(format("%s at %08X refers to %08X, which is not an instruction start", item.label.c_str(),
                                  item.at, uint32_t(item.target)));
     }
+    std::set<std::string> defined;
+    for (const Symbol& s : d.symbols)
+        if ((s.symbolClass == QZM_GLOBAL || s.symbolClass == QZM_LOCAL || s.symbolClass == QZM_ENTRY_POINT) &&
+            s.type == "CODE")
+            defined.insert(s.name);
     for (const Symbol& s : d.symbols) {
+        if (s.symbolClass == QZM_EXTERNAL && defined.count(s.name) != 0)
+            return c.fail(format("external '%s' names a function of this module", s.name.c_str()));
         bool reference = s.symbolClass == QZM_EXTERNAL || s.symbolClass == QZM_VALUEREF;
         if (reference && (s.value < 0 || int64_t(s.value) + 4 > d.size) && d.size > 0)
             return c.fail(format("symbol '%s' refers to %08X, outside the code", s.name.c_str(), uint32_t(s.value)));
