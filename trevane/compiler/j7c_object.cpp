@@ -117,6 +117,8 @@ int J7C_GenerateObjectCode(J7C_Stream* stream, QzmModule* module) noexcept
     stream->qzm = module;
     Writer w{stream, module, J7P_ModuleName(stream->module)};
     std::string source = stream->sourceFile;
+    if (source.empty() && J7P_ModuleSourceFile(stream->module) != nullptr)
+        source = J7P_ModuleSourceFile(stream->module);
     if (source.empty()) {
         source = w.moduleName + ".j7";
         for (char& c : source)

@@ -153,6 +153,7 @@ J7C_Stream* J7C_NewStream(J7P_Module* module, int32_t flags) noexcept
     auto* s = new J7C_Stream;
     s->module = module;
     s->flags = flags;
+    s->syscallTable = module != nullptr ? J7P_SyscallData(module) : nullptr;
     s->stringPSect = J7C_ConstantPSect(s);
     s->current = nullptr;
     return s;

@@ -43,8 +43,10 @@ void noCode(J7C_Stream* s, J7E_Expression* n)
 {
     J7C_Error(s, "No code generated for term");
     J7E_PrintExpression("CODE GENERATION ERROR", n, 0);
-    if (n != nullptr && n->line >= 1)
-        std::printf("%s, Line %d   %s\n", J7P_ModuleName(J7C_Module(s)), int(n->line), "");
+    if (n != nullptr && n->line >= 1) {
+        const char* source = J7P_GetSourceFromLineNumber(J7C_Module(s), n->line);
+        std::printf("%s, Line %d   %s\n", J7P_ModuleName(J7C_Module(s)), int(n->line), source != nullptr ? source : "");
+    }
 }
 
 void code(J7C_Stream* s, J7E_Expression* n, int mode);

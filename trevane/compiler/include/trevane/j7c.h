@@ -38,11 +38,11 @@ TRV_API FILE* J7C_CFile(const J7C_Stream* stream) TRV_NOEXCEPT;
 TRV_API void J7C_SetCFile(J7C_Stream* stream, FILE* file) TRV_NOEXCEPT;
 TRV_API int J7C_GetPass(const J7C_Stream* stream) TRV_NOEXCEPT;
 TRV_API void J7C_NextPass(J7C_Stream* stream) TRV_NOEXCEPT;
-/* The module's system-call table (numbers, names and flags), which calls of SYSCALL functions
- * look their full names up in; the stream does not own it. */
+/* The system-call table (numbers, names and flags) that calls of SYSCALL functions look their full
+ * names up in, instead of the module's own (J7P_SyscallData); the stream does not own it. */
 TRV_API void J7C_SetSyscallTable(J7C_Stream* stream, EEP_Module* syscalls) TRV_NOEXCEPT;
 /* The source file name written into the module's SOURCE and ".$CODE" symbols; without one, the
- * module's name in lower case with ".j7". */
+ * module's source file (J7P_ModuleSourceFile), else its name in lower case with ".j7". */
 TRV_API void J7C_SetSourceFile(J7C_Stream* stream, const char* name) TRV_NOEXCEPT;
 /* The count of fatal errors that J7C_Error recorded on this stream. */
 TRV_API int J7C_ErrorCount(const J7C_Stream* stream) TRV_NOEXCEPT;
