@@ -137,8 +137,9 @@ bool CCatalogueDatabase::OpenCatalogue(const std::string& path, int languageNumb
     m_progress = std::move(progress);
     m_keywordPrefix = std::string(LanguageKeywordPrefix(languageNumber));
 
-    if (auto value = vantor::registry::readValue(vantor::HKEY_LOCAL_MACHINE, "Software\\Vantor\\KVO\\Settings",
-                                                 "Equivalents");
+    // A missing value is no equivalents mode, also when an earlier open found one.
+    m_equivalentsMode = 0;
+    if (auto value = vantor::registry::readValue(vantor::HKEY_LOCAL_MACHINE, m_settingsKey, "Equivalents");
         value && value->data.size() >= 4) {
         const auto* b = reinterpret_cast<const unsigned char*>(value->data.data());
         m_equivalentsMode = static_cast<std::int32_t>(b[0] | b[1] << 8 | b[2] << 16 | static_cast<unsigned>(b[3]) << 24);

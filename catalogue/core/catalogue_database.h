@@ -143,6 +143,9 @@ public:
     void AppendReplacementParts(CKVOTextline* line);
 
     std::int32_t GetEquivalentsMode() const { return m_equivalentsMode; }
+    // The running edition's settings key, where the open reads "Equivalents" (the import writes
+    // it there); the first edition's key unless set.
+    void SetSettingsKey(std::string key) { m_settingsKey = std::move(key); }
     void SetEquivalentsMode(std::int32_t mode) { m_equivalentsMode = mode; }
 
     // Non-zero: sections and lines are filtered by vehicle.
@@ -210,6 +213,7 @@ private:
     std::string m_path;
     ProgressCallback m_progress;
     std::int32_t m_equivalentsMode = 0;
+    std::string m_settingsKey = "Software\\Vantor\\KVO\\Settings";
     bool m_exchangeCatalogue = false;
 
     short m_modelYear = 0;

@@ -139,6 +139,7 @@ OpeningResult CPartsDoc::OnNewDocument(OpeningProgress& progress)
     if (!m_catalogue) {
         progress.setText(1328, 5);
         m_catalogue = std::make_unique<CCatalogueDatabase>();
+        m_catalogue->SetSettingsKey(std::string(Traits(m_edition).settingsKey));
         auto file = FindDatabaseFile(DatabaseKind::Catalogue, locations);
         if (!file)
             return OpeningResult::NoDatabaseFile;

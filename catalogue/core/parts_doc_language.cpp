@@ -74,8 +74,10 @@ bool CPartsDoc::SwitchLanguage(int languageIndex, bool refresh)
 
     auto file = FindDatabaseFile(DatabaseKind::Catalogue, databaseLocations());
     scope.text(31, 15);
-    if (!m_catalogue)
+    if (!m_catalogue) {
         m_catalogue = std::make_unique<CCatalogueDatabase>();
+        m_catalogue->SetSettingsKey(std::string(Traits(m_edition).settingsKey));
+    }
     IDocumentFrame* frame = m_frame;
     if (!file || !m_catalogue->OpenCatalogue(*file, LanguageDbNumber(languageIndex), [frame](int percent) {
             if (frame)

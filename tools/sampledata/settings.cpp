@@ -17,6 +17,8 @@ std::vector<SettingValue> sampleSettings()
         s.push_back({key, "News Path", std::string("C:\\TOVI\\KVO\\NEWS")});
         s.push_back({key, "Language", std::string("ENG")});
         s.push_back({key, "Customer Version", std::string("")});
+        // Each edition's catalogue reads it from its own key, where the import writes it.
+        s.push_back({key, "Equivalents", std::uint32_t(0)});
     }
     const char* k = kFirstEditionKey;
     s.push_back({k, "Password", std::string("")});
@@ -24,7 +26,6 @@ std::vector<SettingValue> sampleSettings()
     s.push_back({k, "Market Code ID", std::uint32_t(1)});
     s.push_back({k, "Drive", std::string("LHD")});
     s.push_back({k, "Vin Path", std::string("C:\\TOVI\\KVO")});
-    s.push_back({k, "Equivalents", std::uint32_t(0)});
     s.push_back({k, "Admin Date", std::string("")});
     s.push_back({k, "DMS System", std::string("")});
     s.push_back({k, "Foreword Path", std::string("C:\\TOVI\\KVO\\FOREWORD")});

@@ -127,6 +127,21 @@ TEST_F(PartsDocOpening, ANewerReleaseOnTheMediumClosesBeforeAnyDatabaseOpens)
     EXPECT_EQ(doc.GetCatalogueDatabase(), nullptr);
 }
 
+TEST_F(PartsDocOpening, EachEditionReadsEquivalentsFromItsOwnKey)
+{
+    ASSERT_TRUE(SetRegistryDword(vantor::HKEY_LOCAL_MACHINE, Traits(Edition::Second).settingsKey, "Equivalents", 1));
+    ASSERT_TRUE(SetRegistryDword(vantor::HKEY_LOCAL_MACHINE, Traits(Edition::First).settingsKey, "Equivalents", 0));
+    RecordingProgress progress;
+    {
+        CPartsDoc second(Edition::Second, m_sample.appDir);
+        ASSERT_EQ(second.OnNewDocument(progress), OpeningResult::Opened);
+        EXPECT_EQ(second.GetCatalogueDatabase()->GetEquivalentsMode(), 1);
+    }
+    CPartsDoc first(Edition::First, m_sample.appDir);
+    ASSERT_EQ(first.OnNewDocument(progress), OpeningResult::Opened);
+    EXPECT_EQ(first.GetCatalogueDatabase()->GetEquivalentsMode(), 0);
+}
+
 TEST_F(PartsDocOpening, RegionalSettingsDefaultToEnglishAndStringAllForMarketAndDrive)
 {
     ASSERT_TRUE(SetRegistryString(vantor::HKEY_LOCAL_MACHINE, Traits(Edition::First).settingsKey, "Language", ""));

@@ -254,10 +254,10 @@ TEST_F(Sample, CoversTheCasesTheCatalogueMustShow)
 TEST(SampleSettings, FirstEditionValuesLiveOnlyUnderTheFirstEditionKey)
 {
     const std::set<std::string> firstEditionOnly = {
-        "Password", "Market Code", "Market Code ID", "Drive", "Vin Path", "Equivalents", "Admin Date", "DMS System",
+        "Password", "Market Code", "Market Code ID", "Drive", "Vin Path", "Admin Date", "DMS System",
         "Tovi Name", "Tovi Address", "Tovi Tel", "Tovi Fax", "Dealer Name", "Support Name"};
     const std::set<std::string> perEdition = {"Data Path", "Image Path", "Notes Path", "News Path", "Language",
-                                              "Customer Version"};
+                                              "Customer Version", "Equivalents"};
     std::map<std::string, std::set<std::string>> keysOf;
     for (const auto& v : sampledata::sampleSettings())
         keysOf[v.name].insert(v.key);
