@@ -1,4 +1,5 @@
-# vantor_version_record(TARGET FILE_VERSION a.b.c.d [PRODUCT_VERSION a.b.c.d] [STRINGS "Name=Value" ...])
+# vantor_version_record(TARGET FILE_VERSION a.b.c.d [PRODUCT_VERSION a.b.c.d] [ICON file.ico]
+#                       [STRINGS "Name=Value" ...])
 #
 # Gives an executable or shared library its version record: an ELF note (owner "VANTOR", type 1)
 # in a section ".note.vantor.version", read back by platform/version. The note's description holds,
@@ -8,8 +9,12 @@
 # "ProductVersion" strings are added as "a.b.c.d" unless STRINGS gives them. Each version part is
 # 0..65535; PRODUCT_VERSION defaults to FILE_VERSION. A ";" cannot occur in a value (CMake splits
 # lists at it).
+#
+# ICON embeds a program icon (the bytes of an ".ico" file, as a Windows program carries its icon
+# resource) in a second note of the same owner, type 2, whose description is the file as it is;
+# platform/version's readIcon reads it. The target is rebuilt when the icon changes.
 function(vantor_version_record target)
-  cmake_parse_arguments(ARG "" "FILE_VERSION;PRODUCT_VERSION" "STRINGS" ${ARGN})
+  cmake_parse_arguments(ARG "" "FILE_VERSION;PRODUCT_VERSION;ICON" "STRINGS" ${ARGN})
   if(ARG_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "vantor_version_record(${target}): unexpected arguments ${ARG_UNPARSED_ARGUMENTS}")
   endif()
@@ -73,7 +78,20 @@ function(vantor_version_record target)
   string(APPEND content "  \".long 7\\n.long ${descBytes}\\n.long 1\\n.asciz \\\"VANTOR\\\"\\n.balign 4\\n\"\n")
   string(APPEND content "  \".long 1\\n.long ${FILE_MS}\\n.long ${FILE_LS}\\n.long ${PRODUCT_MS}\\n.long ${PRODUCT_LS}\\n.long ${tableBytes}\\n\"\n")
   string(APPEND content "  \".byte ${bytes}\\n\"\n")
-  string(APPEND content "  \".balign 4\\n.popsection\\n\");\n")
+  string(APPEND content "  \".balign 4\\n\"\n")
+  if(ARG_ICON)
+    get_filename_component(icon "${ARG_ICON}" ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    if(NOT EXISTS "${icon}")
+      message(FATAL_ERROR "vantor_version_record(${target}): ICON \"${icon}\" does not exist")
+    endif()
+    if(icon MATCHES "[\"\\\\]")
+      message(FATAL_ERROR "vantor_version_record(${target}): ICON path \"${icon}\" holds a quote or backslash")
+    endif()
+    string(APPEND content "  \".long 7\\n.long 2f - 1f\\n.long 2\\n.asciz \\\"VANTOR\\\"\\n.balign 4\\n\"\n")
+    string(APPEND content "  \"1:\\n.incbin \\\"${icon}\\\"\\n2:\\n.balign 4\\n\"\n")
+    set_source_files_properties(${source} PROPERTIES OBJECT_DEPENDS "${icon}")
+  endif()
+  string(APPEND content "  \".popsection\\n\");\n")
   file(CONFIGURE OUTPUT ${source} CONTENT "${content}" @ONLY)
   target_sources(${target} PRIVATE ${source})
 endfunction()

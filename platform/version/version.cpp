@@ -16,6 +16,7 @@ constexpr std::uint32_t kSectionNote = 7; // SHT_NOTE
 constexpr std::uint32_t kSegmentNote = 4; // PT_NOTE
 constexpr std::string_view kNoteOwner{"VANTOR\0", 7};
 constexpr std::uint32_t kNoteType = 1;
+constexpr std::uint32_t kIconNoteType = 2;
 constexpr std::uint32_t kRecordFormat = 1;
 constexpr std::size_t kRecordHeader = 24;
 // Note regions are small; a larger one is taken as damage rather than read into memory.
@@ -120,9 +121,14 @@ std::optional<VersionRecord> parseDescription(std::string_view desc, bool bigEnd
     return record;
 }
 
-// Walks the notes of one region; alignment is that of the section or segment (4, or 8 for the
-// notes that 64-bit links align so).
-std::optional<VersionRecord> findInNotes(std::string_view region, bool bigEndian, std::uint64_t alignment)
+// A note's description as one of the readers takes it, or nothing when it is not well formed.
+template <typename T> using NoteParser = std::optional<T> (*)(std::string_view desc, bool bigEndian);
+
+// Walks the notes of one region for the first of the owner with the type; alignment is that of
+// the section or segment (4, or 8 for the notes that 64-bit links align so).
+template <typename T>
+std::optional<T> findInNotes(std::string_view region, bool bigEndian, std::uint64_t alignment, std::uint32_t wanted,
+                             NoteParser<T> parse)
 {
     if (alignment != 8)
         alignment = 4;
@@ -135,11 +141,18 @@ std::optional<VersionRecord> findInNotes(std::string_view region, bool bigEndian
         std::uint64_t next = alignUp(descAt + descSize, alignment);
         if (descAt + descSize > region.size())
             return std::nullopt;
-        if (type == kNoteType && region.substr(nameAt, nameSize) == kNoteOwner)
-            return parseDescription(region.substr(descAt, descSize), bigEndian);
+        if (type == wanted && region.substr(nameAt, nameSize) == kNoteOwner)
+            return parse(region.substr(descAt, descSize), bigEndian);
         pos = next;
     }
     return std::nullopt;
+}
+
+std::optional<std::string> iconDescription(std::string_view desc, bool)
+{
+    if (desc.empty())
+        return std::nullopt;
+    return std::string(desc);
 }
 
 struct ElfLayout {
@@ -154,8 +167,9 @@ bool tableFits(const BoundedFile& file, std::uint64_t at, std::uint64_t count, s
     return at <= file.size() && count * entrySize <= file.size() - at;
 }
 
-std::optional<VersionRecord> findInTable(const BoundedFile& file, const ElfLayout& elf, std::uint64_t tableAt,
-                                         std::uint64_t count, std::uint64_t entrySize, bool sections)
+template <typename T>
+std::optional<T> findInTable(const BoundedFile& file, const ElfLayout& elf, std::uint64_t tableAt, std::uint64_t count,
+                             std::uint64_t entrySize, bool sections, std::uint32_t type, NoteParser<T> parse)
 {
     // Offsets of type, file offset, size and alignment within a section or program header.
     struct Layout {
@@ -177,7 +191,7 @@ std::optional<VersionRecord> findInTable(const BoundedFile& file, const ElfLayou
         std::uint64_t align = *f.get(layout.align, layout.width);
         if (size > kMaxNoteRegion || !file.read(offset, size, region))
             continue;
-        if (auto record = findInNotes(region, elf.bigEndian, align))
+        if (auto record = findInNotes(region, elf.bigEndian, align, type, parse))
             return record;
     }
     return std::nullopt;
@@ -199,7 +213,11 @@ std::string formatVersion(std::uint32_t ms, std::uint32_t ls)
            std::to_string(ls & 0xFFFF);
 }
 
-std::optional<VersionRecord> readVersionRecord(const std::filesystem::path& path)
+namespace {
+
+// The first note of the owner with the type in the file: in the note sections, or through the
+// note segments of a file stripped of its section headers.
+template <typename T> std::optional<T> readNote(const std::filesystem::path& path, std::uint32_t type, NoteParser<T> parse)
 {
     BoundedFile file(path);
     std::string header;
@@ -227,10 +245,22 @@ std::optional<VersionRecord> readVersionRecord(const std::filesystem::path& path
     // itself happens to lie in what is left.
     if (!tableFits(file, shoff, shnum, shentsize) || !tableFits(file, phoff, phnum, phentsize))
         return std::nullopt;
-    if (auto record = findInTable(file, elf, shoff, shnum, shentsize, true))
+    if (auto record = findInTable(file, elf, shoff, shnum, shentsize, true, type, parse))
         return record;
     // Stripped of its section headers, the note is still found through the note segments.
-    return findInTable(file, elf, phoff, phnum, phentsize, false);
+    return findInTable(file, elf, phoff, phnum, phentsize, false, type, parse);
+}
+
+} // namespace
+
+std::optional<VersionRecord> readVersionRecord(const std::filesystem::path& path)
+{
+    return readNote<VersionRecord>(path, kNoteType, parseDescription);
+}
+
+std::optional<std::string> readIcon(const std::filesystem::path& path)
+{
+    return readNote<std::string>(path, kIconNoteType, iconDescription);
 }
 
 std::optional<VersionRecord> readOwnVersionRecord()

@@ -42,6 +42,11 @@ std::string formatVersion(std::uint32_t ms, std::uint32_t ls);
 // No offset in the file is trusted: every read is checked against the file's size.
 std::optional<VersionRecord> readVersionRecord(const std::filesystem::path& file);
 
+// The program icon embedded beside the record (the ICON option of vantor_version_record): the
+// bytes of the ".ico" file, or nothing when the file has none or cannot be read. Checked as
+// readVersionRecord checks.
+std::optional<std::string> readIcon(const std::filesystem::path& file);
+
 // The record of the running program.
 std::optional<VersionRecord> readOwnVersionRecord();
 

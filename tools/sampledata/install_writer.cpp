@@ -76,6 +76,23 @@ void writeProgramFiles(const std::filesystem::path& appDir)
     writeColourFields(appDir / "colcmyk.emf");
 }
 
+int copyProgramIcons(const std::filesystem::path& shippedDir, const std::filesystem::path& appDir)
+{
+    namespace fs = std::filesystem;
+    int copied = 0;
+    for (const char* name : {"kvoicon.ico", "yrnicon.ico"}) {
+        if (!fs::exists(shippedDir / name))
+            continue;
+        std::error_code ec;
+        fs::create_directories(appDir, ec);
+        fs::copy_file(shippedDir / name, appDir / name, fs::copy_options::overwrite_existing, ec);
+        if (ec)
+            throw vantor::Error(ec.value(), std::string("cannot copy ") + name + ": " + ec.message(), appDir.string());
+        ++copied;
+    }
+    return copied;
+}
+
 int copyLanguageBundles(const std::filesystem::path& shippedDir, const std::filesystem::path& appDir)
 {
     namespace fs = std::filesystem;

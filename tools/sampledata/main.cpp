@@ -115,6 +115,7 @@ static int programMain(int argc, char** argv)
         sampledata::writeVinDatabase(layout.appDir);
         // The language bundles ship beside this program (the build's bin/ or the installed folder).
         sampledata::copyLanguageBundles(vantor::executablePath().parent_path(), layout.appDir);
+        sampledata::copyProgramIcons(vantor::executablePath().parent_path(), layout.appDir);
         // The settings go into the sample prefix's registry, whatever prefix this program runs in.
         ::setenv("VANTOR_PREFIX", std::filesystem::absolute(prefix).c_str(), 1);
         const auto settings = sampledata::sampleSettings();

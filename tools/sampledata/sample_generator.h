@@ -53,6 +53,9 @@ void writeVinDatabase(const std::filesystem::path& appDir);
 // they name into the program folder; returns how many files were copied. A bundle that does not
 // load is copied without its pictures. Throws vantor::Error when a copy fails.
 int copyLanguageBundles(const std::filesystem::path& shippedDir, const std::filesystem::path& appDir);
+// Copies the catalogue's program icons ("kvoicon.ico", "yrnicon.ico") that ship beside this program
+// into the program folder; returns how many were there.
+int copyProgramIcons(const std::filesystem::path& shippedDir, const std::filesystem::path& appDir);
 
 // One module picture per section of the catalogue at `catalogueFile`, in
 // imageDir/<first two characters of the image number>/<image number>.QZM, with a call-out hotspot

@@ -1,6 +1,8 @@
 // KVO.EXE and YRN.EXE as programs, offscreen on the small sample: one instance per edition, the
 // language bundle's fall-back and failure, the missing database, and kvoshot's start-up to ready.
+#include "base/atomic_file.h"
 #include "process/process.h"
+#include "version/version.h"
 #include "testing/child_process.h"
 #include "testing/run_program.h"
 #include "testing/sample_data.h"
@@ -65,6 +67,15 @@ protected:
     vantor::testing::SamplePaths m_sample;
     fs::path m_log;
 };
+
+TEST_F(KvoProgram, TheProgramCarriesItsIconAndBothIconsLieInTheProgramFolders)
+{
+    const std::string kvoIcon = vantor::readWholeFile(program("kvoicon.ico"));
+    EXPECT_EQ(vantor::version::readIcon(program("KVO.EXE")), kvoIcon);
+    EXPECT_EQ(vantor::version::readIcon(program("YRN.EXE")), kvoIcon); // the same file
+    for (const char* icon : {"kvoicon.ico", "yrnicon.ico"})
+        EXPECT_EQ(vantor::readWholeFile(m_sample.appDir / icon), vantor::readWholeFile(program(icon))) << icon;
+}
 
 TEST_F(KvoProgram, OneInstancePerEditionAndTheLockDiesWithItsHolder)
 {

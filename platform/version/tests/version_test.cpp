@@ -56,6 +56,20 @@ TEST(VersionRecord, ALibraryReadsItsOwnRecordByAddress)
     EXPECT_EQ(byPath->strings, expected);
 }
 
+TEST(VersionRecord, AnEmbeddedIconReadsBackByteForByteBesideTheRecord)
+{
+    // The library's record and the icon (of odd length, so padding follows it) share the section.
+    const std::optional<std::string> icon = readIcon(VERSION_FIXTURE_LIBRARY);
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(*icon, readWholeFile(VERSION_FIXTURE_ICON));
+    ASSERT_TRUE(readVersionRecord(VERSION_FIXTURE_LIBRARY));
+    EXPECT_EQ(*readVersionRecord(VERSION_FIXTURE_LIBRARY)->findString("ProductName"), "Trevane");
+    // A record without an icon, a program without either, and no file at all.
+    EXPECT_FALSE(readIcon(VERSION_FIXTURE_PROGRAM));
+    EXPECT_FALSE(readIcon(VERSION_PLAIN_PROGRAM));
+    EXPECT_FALSE(readIcon(testing::prefix() / "missing"));
+}
+
 TEST(VersionRecord, TheRunningProgramReadsItsOwnRecord)
 {
     for (auto r : {readOwnVersionRecord(), readVersionRecordOfModule(reinterpret_cast<const void*>(&formatVersion))}) {
