@@ -2,6 +2,7 @@
 
 #include "base/atomic_file.h"
 #include "base/error.h"
+#include "path/path.h"
 #include "version/version.h"
 
 #include <cstdint>
@@ -103,6 +104,16 @@ std::optional<IconPicture> GetIconFromFile(const std::filesystem::path& file, in
     } catch (const vantor::Error&) {
         return std::nullopt;
     }
+}
+
+std::optional<std::string> ProgramIconBytes(const std::string& appPath, bool large)
+{
+    if (appPath.empty())
+        return std::nullopt;
+    auto picture = GetIconFromFile(vantor::nativePath(appPath), 0, large);
+    if (!picture)
+        return std::nullopt;
+    return std::move(picture->icoFile);
 }
 
 } // namespace wexo

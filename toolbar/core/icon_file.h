@@ -22,6 +22,10 @@ struct IconPicture {
 // one, or has no icon at that index (a file carries one icon, at index 0).
 std::optional<IconPicture> GetIconFromFile(const std::filesystem::path& file, int index, bool large);
 
+// The window's icon source: the first icon of the program an AppPath names (Windows form or native,
+// mapped with vantor::nativePath), as ".ico" bytes.
+std::optional<std::string> ProgramIconBytes(const std::string& appPath, bool large);
+
 // The same for the bytes of an ".ico" file.
 std::optional<IconPicture> IconFromIcoData(const std::string& ico, bool large);
 

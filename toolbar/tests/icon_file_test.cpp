@@ -79,6 +79,9 @@ TEST(GetIconFromFile, ReadsTheIconAProgramCarries)
     EXPECT_EQ(picture->width, 16);
     EXPECT_EQ(picture->icoFile, IconFromIcoData(embedded, false)->icoFile);
     EXPECT_EQ(GetIconFromFile(VERSION_FIXTURE_LIBRARY, 0, true)->width, 32);
+    // The window's icon source takes the program's AppPath.
+    EXPECT_EQ(ProgramIconBytes(VERSION_FIXTURE_LIBRARY, true), IconFromIcoData(embedded, true)->icoFile);
+    EXPECT_EQ(ProgramIconBytes("", true), std::nullopt);
 }
 
 TEST(GetIconFromFile, FilesWithoutAGoodIconGiveNothing)
