@@ -78,6 +78,8 @@ TEST(AppHelp, HelpRequestsGoToTheHelpServiceInTheFormOfTheHelpFile)
                                         {folder / "kvo_DEU.chm", true, vantor::qtui::kHtmlHelpDisplayToc, 0},
                                         {folder / "news.chm", true, vantor::qtui::kHtmlHelpDisplayToc, 0}}));
     vantor::qtui::setHelpService(previous);
+    // The help file is the program's: leave a WinHelp file behind, as a start without ".chm" would.
+    app.LocateHelpFile("ENG", "hlp");
     SetLanguageLibraryHooks({});
 }
 
