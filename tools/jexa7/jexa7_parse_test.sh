@@ -38,4 +38,13 @@ grep -q 'none.j7: FATAL ERROR$' "$work/err" || fail "missing file: $(cat "$work/
 printf 'VHIGH - VLOW\n  {HEAD}\n  (VOLTAGE/0) <NUMBER> 3300\n' | cmp -s - "$work/out" || fail "--expr: $(cat "$work/out")"
 "$jexa7" --expr "VHIGH + 1" --decl "$corpus/demo.j7" >"$work/out" 2>&1 && fail "--expr with an error: status 0"
 grep -q "'+' not supported between VOLTAGE and INT" "$work/out" || fail "--expr error: $(cat "$work/out")"
+# --disasm: i = i + 1 as a statement of Main, where i is the first local (offset 0):
+# ILIT0 LLW, ILIT1, ADD, then ILIT0 with the store and the statement's POP folded into SLWP.
+"$jexa7" --expr "i = i + 1" --decl "$corpus/demo.j7" --in Main --disasm >"$work/out" 2>&1 || fail "--disasm: status $?"
+printf '00000000\t00\t0\n00000001\t24\tLLW\n00000002\t01\t1\n00000003\t30\tADD\n00000004\t00\t0\n00000005\t6D\tSLWP\n' \
+    | cmp -s - "$work/out" || fail "--disasm: $(cat "$work/out")"
+"$jexa7" --expr "i = 1" --decl "$corpus/demo.j7" --in Nope --disasm >"$work/out" 2>&1 && fail "--in unknown: status 0"
+grep -q "no function 'Nope'" "$work/out" || fail "--in unknown: $(cat "$work/out")"
+"$jexa7" --expr "VHIGH + 1" --decl "$corpus/demo.j7" --disasm >"$work/out" 2>&1 && fail "--disasm with an error: status 0"
+grep -q "'+' not supported between VOLTAGE and INT" "$work/out" || fail "--disasm error: $(cat "$work/out")"
 exit $status
