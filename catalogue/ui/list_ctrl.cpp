@@ -23,8 +23,6 @@ namespace kvo::ui {
 namespace {
 
 constexpr int kLargeHeight = 1 << 20;
-// Items never grow past this, whatever their texts hold.
-constexpr int kMaxItemHeight = 30000;
 constexpr int kUserNoteMaxHeight = 100;
 const QColor kHighlightFill(0, 128, 128);
 const QColor kPriceColour(255, 0, 0);
@@ -32,7 +30,6 @@ const QColor kNotesColour(0, 0, 128);
 const QColor kUserNoteColour(0, 128, 0);
 const QColor kMarkerPen(0, 128, 0);
 const QColor kMarkerBrush(0, 192, 0);
-const char* const kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
 
 // The text after the quantity text's last blank with one blank in front (the whole text
 // without a blank).
@@ -42,13 +39,6 @@ QString QuantityShown(const std::string& quantity)
     if (blank == std::string::npos)
         return ListText(quantity);
     return QStringLiteral(" ") + ListText(quantity.substr(blank + 1));
-}
-
-QString FormattedPartNumber(const std::string& partNo)
-{
-    std::string shown = partNo;
-    FormatPartNumber(shown);
-    return ListText(shown);
 }
 
 // A blank after every ")" that no blank follows.
@@ -64,6 +54,13 @@ std::string SpaceAfterParentheses(const std::string& text)
 }
 
 } // namespace
+
+QString FormattedPartNumber(const std::string& partNo)
+{
+    std::string shown = partNo;
+    FormatPartNumber(shown);
+    return ListText(shown);
+}
 
 QString ListText(const std::string& text)
 {

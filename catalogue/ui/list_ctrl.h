@@ -48,6 +48,14 @@ struct TextBox {
 // characters blanks; bytes that are not UTF-8 become replacement characters.
 QString ListText(const std::string& text);
 
+// The part number as the lists show it (FormatPartNumber), as drawable text.
+QString FormattedPartNumber(const std::string& partNo);
+
+// The text whose height is one line of a font in the lists' and printouts' measuring.
+inline constexpr const char* kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+// Items never grow past this, whatever their texts hold.
+inline constexpr int kMaxItemHeight = 30000;
+
 // The green ellipse before a part number that starts with "X"; returns the text without the "X".
 QString DrawXMarker(QPainter* painter, const QString& text, int left, int top, int size);
 

@@ -1,6 +1,5 @@
 #include "ui/pick_ctrl.h"
 
-#include "core/catalogue_text.h"
 #include "core/textline.h"
 #include "ui/list_text.h"
 
@@ -14,13 +13,6 @@ namespace {
 
 const QColor kGrey(128, 128, 128);
 const QColor kRed(255, 0, 0);
-
-QString Formatted(const std::string& partNo)
-{
-    std::string shown = partNo;
-    FormatPartNumber(shown);
-    return ListText(shown);
-}
 
 } // namespace
 
@@ -48,7 +40,7 @@ void CKVOPickCtrl::DisplayItem(QPainter& painter, int index, const QRect& rect, 
     auto left = [&](int c) { return rect.left() + GetColumnLeft(c); };
 
     const int partLeft = left(0) + 12;
-    box.line(NormalFont(), partLeft, top, left(1), DrawXMarker(&painter, Formatted(line->m_partNo), partLeft, top, 7));
+    box.line(NormalFont(), partLeft, top, left(1), DrawXMarker(&painter, FormattedPartNumber(line->m_partNo), partLeft, top, 7));
 
     const QString dots = ListText(line->m_dots);
     const int dotsWidth = box.width(DotsFont(), dots);
@@ -116,7 +108,7 @@ void CKVOPartCtrl::DisplayItem(QPainter& painter, int index, const QRect& rect, 
     auto left = [&](int c) { return rect.left() + GetColumnLeft(c) + 3; };
 
     const int partLeft = rect.left() + 3;
-    box.line(NormalFont(), partLeft, top, left(1), DrawXMarker(&painter, Formatted(line->m_partNo), partLeft, top, 7));
+    box.line(NormalFont(), partLeft, top, left(1), DrawXMarker(&painter, FormattedPartNumber(line->m_partNo), partLeft, top, 7));
 
     const QString dots = ListText(line->m_dots);
     const int dotsWidth = box.width(DotsFont(), dots);
