@@ -506,7 +506,8 @@ void CKVOListCtrl::keyPressEvent(QKeyEvent* event)
         return;
     }
     QListView::keyPressEvent(event);
-    if (event->key() == Qt::Key_PageDown && current > 0)
+    // The rule applies to the item that Page Down made current.
+    if (event->key() == Qt::Key_PageDown && GetCurrentIndex() > 0)
         AfterPageDown();
 }
 

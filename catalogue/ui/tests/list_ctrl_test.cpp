@@ -15,6 +15,9 @@
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
+#include <QApplication>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -386,6 +389,47 @@ TEST_F(PartListFixture, ToolTipAndPriceLookUp)
     list->AddPartRequest("1234567", 1, "99");
     EXPECT_EQ(list->FindPriceText("1234567"), "12,50") << "the first entry of a key answers";
     EXPECT_EQ(list->FindPriceText("X1234567"), "") << "exact comparison";
+}
+
+TEST_F(PartListFixture, HoveringALineWithUsageShowsItsTip)
+{
+    CKVOTextline& withUsage = addLine("1234567");
+    withUsage.m_usage = "M1, M2";
+    addLine("7654321");
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    auto hover = [&](int row) {
+        const QPoint at = list->visualRect(list->Model().index(row)).center();
+        QHelpEvent help(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list->viewport(), &help);
+    };
+    hover(1);
+    EXPECT_FALSE(QToolTip::isVisible()) << "a line without usage has no tip";
+    hover(0);
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), list->LoadString(1390) + "M1, M2");
+    QToolTip::hideText();
+}
+
+TEST_F(PartListFixture, PageDownPutsTheLastFittingItemOnTop)
+{
+    // Enough lines that the new top item is not limited by the end of the list.
+    for (int i = 0; i < 200; ++i)
+        addLine("1234567");
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    const int itemHeight = list->GetItemHeight(0);
+    ASSERT_EQ(list->GetItemHeight(199), itemHeight) << "the rule below assumes equal items";
+    const int fitting = list->viewport()->height() / itemHeight;
+    ASSERT_GT(fitting, 2);
+    list->setCurrentIndex(list->Model().index(0));
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_PageDown);
+    const int current = list->GetCurrentIndex();
+    ASSERT_GT(current, 0);
+    // From the current item on, item current + fitting is the first that does not fit completely:
+    // the one before it becomes the top item.
+    EXPECT_EQ(list->ItemFromPoint(1, 1), current + fitting - 1);
 }
 
 TEST_F(PartListFixture, QelRequestsGoOutOneAtATimeInListOrderWithoutEmptyKeys)
