@@ -5,6 +5,7 @@
 #include "document_services_qt.h"
 #include "fill_helpers.h"
 #include "kvo_app.h"
+#include "list_ctrl.h"
 #include "parts_view.h"
 #include "resource_ids.h"
 #include "splash_window.h"
@@ -676,10 +677,44 @@ std::int16_t CMainFrame::SetServcat(const std::string&)
 }
 void CMainFrame::Navigate() {}
 void CMainFrame::ApplyContext(const std::string&) {}
-void CMainFrame::SendNextQelRequest(bool) {}
-void CMainFrame::OnQelAnswer(bool) {}
-void CMainFrame::SendNextPriceRequest(bool) {}
-void CMainFrame::OnPriceAnswer(const std::string&) {}
+
+void CMainFrame::SetRequestList(CKVOListCtrl* list)
+{
+    m_requestList = list;
+    if (list && m_app && m_app->GetValueStoreClient())
+        list->SetValueStoreClient(m_app->GetValueStoreClient());
+}
+
+CKVOListCtrl* CMainFrame::RequestList() const
+{
+    return m_requestList.data();
+}
+
+// The suite's question and answer keys reach the registered list; without one there is nothing
+// to ask about.
+void CMainFrame::SendNextQelRequest(bool fromStart)
+{
+    if (CKVOListCtrl* list = m_requestList.data())
+        list->SendNextQelRequest(fromStart);
+}
+
+void CMainFrame::OnQelAnswer(bool found)
+{
+    if (CKVOListCtrl* list = m_requestList.data())
+        list->OnQelAnswer(found);
+}
+
+void CMainFrame::SendNextPriceRequest(bool fromStart)
+{
+    if (CKVOListCtrl* list = m_requestList.data())
+        list->SendNextPriceRequest(fromStart);
+}
+
+void CMainFrame::OnPriceAnswer(const std::string& price)
+{
+    if (CKVOListCtrl* list = m_requestList.data())
+        list->OnPriceAnswer(price);
+}
 
 void CMainFrame::Hide(bool hideWindow)
 {

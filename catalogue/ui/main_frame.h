@@ -29,6 +29,7 @@ class CPartsDoc;
 namespace kvo::ui {
 
 class CKVOApp;
+class CKVOListCtrl;
 class CommandMap;
 class CommandRouter;
 
@@ -90,6 +91,13 @@ public:
     // The session ends (logout or shutdown): the value store is left alone from here on.
     void OnQueryEndSession();
 
+    // The part-line list whose QEL and price queues the suite's answers drive (the illustration
+    // page's list while it exists; the control unregisters itself by being destroyed). The list
+    // gets the application's value-store client to send its requests through, unless it has its
+    // own senders.
+    void SetRequestList(CKVOListCtrl* list);
+    CKVOListCtrl* RequestList() const;
+
     // ISuiteHost
     bool IsFirstEdition() const override;
     bool IsAutomationStart() const override;
@@ -150,6 +158,7 @@ private:
     std::optional<std::string> m_pendingLanguage; // a language from the store, not yet switched to
     class DocumentFrame;
     std::unique_ptr<DocumentFrame> m_documentFrame;
+    QPointer<CKVOListCtrl> m_requestList;
 };
 
 } // namespace kvo::ui

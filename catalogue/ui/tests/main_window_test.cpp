@@ -7,6 +7,7 @@
 #include "ui/app_value_store.h"
 #include "ui/command_router.h"
 #include "ui/kvo_app.h"
+#include "ui/list_ctrl.h"
 #include "ui/main_frame.h"
 #include "ui/parts_view.h"
 #include "ui/splash_window.h"
@@ -360,6 +361,52 @@ TEST_F(MainWindow, StatusBarShowsThePlace)
     // Label panes are as wide as their texts.
     const QFontMetrics metrics(frame->statusBar()->font());
     EXPECT_GE(frame->statusPane(1)->width(), metrics.horizontalAdvance(frame->statusPane(1)->text()));
+}
+
+TEST_F(MainWindow, TheServicesAnswersDriveTheRegisteredListsQueues)
+{
+    start();
+    connect();
+    CKVOValueStoreClient* client = app->GetValueStoreClient();
+    client->RequestQelPartNumbers();
+    client->RequestPricePartNumbers();
+    const std::string qelReply = "KVO/Request/QELQueryPartsNum/QEL/Service/QueryPartsNum";
+    const std::string priceReply = "KVO/Request/KWQueryPartsNum/Valmar/Service/QueryPartsNum";
+    auto answer = [&](const std::string& key, const char* text) {
+        client->OnValueChanged(key, Variant::fromBstr(text), 5);
+    };
+    // Nothing registered: the answers go nowhere.
+    answer(qelReply, "/NEW");
+    answer(qelReply, "TRUE");
+
+    std::vector<std::string> sent;
+    auto list = std::make_unique<CKVOListCtrl>();
+    list->SetRequestSenders([&](const std::string& key) { sent.push_back("qel " + key); },
+                            [&](const std::string& key) { sent.push_back("price " + key); });
+    list->AddPartRequest("1234567", 0);
+    list->AddPartRequest("", 1);
+    list->AddPartRequest("7654321", 2);
+    frame->SetRequestList(list.get());
+    EXPECT_EQ(frame->RequestList(), list.get());
+
+    answer(qelReply, "/NEW");
+    answer(priceReply, "/NEW");
+    EXPECT_EQ(sent, (std::vector<std::string>{"qel 1234567", "price 1234567"}));
+    answer(qelReply, "TRUE");
+    answer(priceReply, "12.50");
+    answer(qelReply, "FALSE");
+    answer(priceReply, "0");
+    EXPECT_EQ(sent, (std::vector<std::string>{"qel 1234567", "price 1234567", "qel 7654321", "price 7654321"}))
+        << "one question per service at a time, the entry without key skipped";
+    EXPECT_TRUE(list->GetQelFlag("1234567"));
+    EXPECT_FALSE(list->GetQelFlag("7654321"));
+    EXPECT_EQ(list->FindPriceText("1234567"), "12.50");
+
+    // A list that is gone unregisters itself.
+    list.reset();
+    EXPECT_EQ(frame->RequestList(), nullptr);
+    answer(qelReply, "/NEW");
+    answer(priceReply, "3.00");
 }
 
 TEST(StatusPanes, TextsOfYearGroupAndSection)
