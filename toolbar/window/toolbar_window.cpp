@@ -1,5 +1,6 @@
 #include "toolbar_window.h"
 
+#include "core/icon_file.h"
 #include "messages/messages.h"
 #include "version/version.h"
 
@@ -48,6 +49,7 @@ WindowEnvironment WindowEnvironment::system()
     };
     environment.cursor = [] { return QCursor::pos(); };
     environment.version = ownVersion;
+    environment.icons = ProgramIconBytes;
     return environment;
 }
 
