@@ -2,12 +2,12 @@
 // widget in order, its window rectangle in its parent's client coordinates ("NAME<TAB>L T R B", or
 // "NAME<TAB>unresolved") and the values it was asked for ("NAME<TAB>ID<TAB>VALUE", or "refused").
 //
-//   gwdemo SPEC.json [-o OUT.png]
+//   gwdemo TREE.json [-o OUT.png]
 //
 // With -o, the tree is also rendered offscreen into OUT.png, an image of the root's size, after the
 // presses the description asks for.
-// The description's format is in spec_tree.h.
-#include "spec_tree.h"
+// The description's format is in json_tree.h.
+#include "json_tree.h"
 
 #include "viewer/widgets/widget_set.h"
 
@@ -23,36 +23,36 @@ namespace {
 
 int run(int argc, char** argv)
 {
-    std::string specPath;
+    std::string treePath;
     std::string outPath;
     bool usable = true;
     for (int i = 1; i < argc && usable; ++i) {
         const std::string arg = argv[i];
         if (arg == "-o" && i + 1 < argc && outPath.empty())
             outPath = argv[++i];
-        else if (specPath.empty() && arg != "-o")
-            specPath = arg;
+        else if (treePath.empty() && arg != "-o")
+            treePath = arg;
         else
             usable = false;
     }
-    if (!usable || specPath.empty()) {
-        std::cerr << "usage: gwdemo SPEC.json [-o OUT.png]\n";
+    if (!usable || treePath.empty()) {
+        std::cerr << "usage: gwdemo TREE.json [-o OUT.png]\n";
         return 2;
     }
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
-    QFile file(QString::fromStdString(specPath));
+    QFile file(QString::fromStdString(treePath));
     if (!file.open(QIODevice::ReadOnly)) {
-        std::cerr << "gwdemo: cannot read " << specPath << ": " << file.errorString().toStdString() << "\n";
+        std::cerr << "gwdemo: cannot read " << treePath << ": " << file.errorString().toStdString() << "\n";
         return 1;
     }
     vantor::viewer::InitWidgetSet();
     int status = 0;
     {
-        vantor::gwdemo::SpecTree tree;
+        vantor::gwdemo::JsonTree tree;
         std::string error;
         if (!tree.build(file.readAll(), error)) {
-            std::cerr << "gwdemo: " << specPath << ": " << error << "\n";
+            std::cerr << "gwdemo: " << treePath << ": " << error << "\n";
             status = 1;
         } else {
             std::cout << tree.report();

@@ -1,12 +1,12 @@
-// qzmpic: writes a picture module from a JSON spec of its records, or prints a picture module's
-// records as such a spec (see picture_spec.h for the form).
+// qzmpic: writes a picture module from a JSON list of its records, or prints a picture module's
+// records as such a list (see picture_json.h for the form).
 //
-//   qzmpic SPEC.json -o FILE.QZM   writes the module through the run-time library's module writer
+//   qzmpic RECORDS.json -o FILE.QZM   writes the module through the run-time library's module writer
 //   qzmpic --print FILE.QZM        prints the code area's records, one JSON object a line
 //
 // A test and support tool: fixtures and sample illustrations are written with it; the viewer reads
-// them. Exit status 0, 1 for a spec or module that cannot be used, 2 for a wrong command line.
-#include "picture_spec.h"
+// them. Exit status 0, 1 for a record list or module that cannot be used, 2 for a wrong command line.
+#include "picture_json.h"
 
 #include "base/guarded_main.h"
 #include "trevane/qzm.h"
@@ -25,34 +25,34 @@ using namespace vantor;
 
 int usage()
 {
-    std::cerr << "usage: qzmpic SPEC.json -o FILE.QZM\n       qzmpic --print FILE.QZM\n";
+    std::cerr << "usage: qzmpic RECORDS.json -o FILE.QZM\n       qzmpic --print FILE.QZM\n";
     return 2;
 }
 
-int write(const std::string& specFile, const std::string& out)
+int write(const std::string& recordsFile, const std::string& out)
 {
-    QFile file(QString::fromStdString(specFile));
+    QFile file(QString::fromStdString(recordsFile));
     if (!file.open(QIODevice::ReadOnly)) {
-        std::cerr << "qzmpic: cannot read " << specFile << "\n";
+        std::cerr << "qzmpic: cannot read " << recordsFile << "\n";
         return 1;
     }
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
     if (!doc.isArray()) {
-        std::cerr << "qzmpic: " << specFile << ": a JSON list of records is needed"
+        std::cerr << "qzmpic: " << recordsFile << ": a JSON list of records is needed"
                   << (error.error != QJsonParseError::NoError ? " (" + error.errorString().toStdString() + ")" : "")
                   << "\n";
         return 1;
     }
     try {
-        const std::string folder = std::filesystem::absolute(specFile).parent_path().string();
-        const viewer::records::Bytes code = qzmpic::encodeSpec(doc.array(), folder);
+        const std::string folder = std::filesystem::absolute(recordsFile).parent_path().string();
+        const viewer::records::Bytes code = qzmpic::encodeRecords(doc.array(), folder);
         if (const int status = viewer::records::writePictureModule(out, code); status != 0) {
             std::cerr << "qzmpic: " << out << ": " << QZM_Message(status) << "\n";
             return 1;
         }
-    } catch (const qzmpic::SpecError& e) {
-        std::cerr << "qzmpic: " << specFile << ": " << e.what() << "\n";
+    } catch (const qzmpic::RecordsError& e) {
+        std::cerr << "qzmpic: " << recordsFile << ": " << e.what() << "\n";
         return 1;
     }
     return 0;
@@ -68,11 +68,11 @@ int print(const std::string& moduleFile)
     const unsigned char* code = QZM_CodeAddress(module);
     const viewer::records::Bytes bytes(code, code + (code ? QZM_CodeSize(module) : 0));
     QZM_CloseModule(module, 0, 1);
-    const QJsonArray spec = qzmpic::printSpec(bytes);
+    const QJsonArray records = qzmpic::printRecords(bytes);
     std::cout << "[\n";
-    for (qsizetype i = 0; i < spec.size(); ++i)
-        std::cout << "  " << QJsonDocument(spec[i].toObject()).toJson(QJsonDocument::Compact).toStdString()
-                  << (i + 1 < spec.size() ? ",\n" : "\n");
+    for (qsizetype i = 0; i < records.size(); ++i)
+        std::cout << "  " << QJsonDocument(records[i].toObject()).toJson(QJsonDocument::Compact).toStdString()
+                  << (i + 1 < records.size() ? ",\n" : "\n");
     std::cout << "]\n";
     return 0;
 }

@@ -1,6 +1,6 @@
-// Picture modules end to end: specs written by qzmpic into modules, read back by lumenview --info
+// Picture modules end to end: record lists written by qzmpic into modules, read back by lumenview --info
 // as the viewer decodes them (golden texts worked out by hand at 3.125 tenths of a millimetre per
-// pixel), printed back by qzmpic --print into specs that write the same code, and rendered by
+// pixel), printed back by qzmpic --print into record lists that write the same code, and rendered by
 // lumenview -o (the PNG is kept as an artefact under build/artefacts/lumenview).
 #include "picture_fixtures.h"
 
@@ -33,10 +33,10 @@ protected:
         writeFile(prefix() / "two.tif", std::string(tiff.begin(), tiff.end()));
     }
 
-    // Writes the spec and the module; the module's path.
-    std::string module(const std::string& name, const std::string& spec)
+    // Writes the record list and the module; the module's path.
+    std::string module(const std::string& name, const std::string& records)
     {
-        writeFile(prefix() / (name + ".json"), spec);
+        writeFile(prefix() / (name + ".json"), records);
         const std::string out = (prefix() / (name + ".QZM")).string();
         const auto run = runProgram(program("qzmpic"), {(prefix() / (name + ".json")).string(), "-o", out});
         EXPECT_EQ(run.exit, 0) << run.err;
@@ -57,7 +57,7 @@ TEST_F(QzmpicTest, StreamTableThroughTheViewer)
 {
     const struct Case {
         const char* name;
-        const char* spec;
+        const char* records;
         std::string expected;
     } cases[] = {
         {"end", R"([{"type": "end"}])", kHead0 + "error\t0\n"},
@@ -103,13 +103,13 @@ TEST_F(QzmpicTest, StreamTableThroughTheViewer)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(info(module(c.name, c.spec)), c.expected);
+        EXPECT_EQ(info(module(c.name, c.records)), c.expected);
     }
 }
 
-TEST_F(QzmpicTest, PrintedSpecsWriteTheSameCode)
+TEST_F(QzmpicTest, PrintedRecordListsWriteTheSameCode)
 {
-    const std::string spec = R"([
+    const std::string records = R"([
       {"type": "nop"}, {"type": 4, "bytes": "0102030405060708090a0b0c0d"},
       {"type": "call", "dx": -5, "dy": 7, "target record": 9},
       {"type": "parameter", "parameter type": 3, "parameter data": -2, "left": 1, "top": 2, "width": 3,
@@ -130,7 +130,7 @@ TEST_F(QzmpicTest, PrintedSpecsWriteTheSameCode)
       {"type": "end"},
       {"raw": "0c 99 ff"}
     ])";
-    const std::string first = module("first", spec);
+    const std::string first = module("first", records);
     const auto printed = runProgram(program("qzmpic"), {"--print", first});
     ASSERT_EQ(printed.exit, 0) << printed.err;
     EXPECT_NE(printed.out.find(R"({"bytes":"0102030405060708090a0b0c0d","type":4})"), std::string::npos) << printed.out;
@@ -153,10 +153,10 @@ TEST_F(QzmpicTest, RefusesWhatItCannotUse)
     writeFile(prefix() / "unknown.json", R"([{"type": "circle"}])");
     writeFile(prefix() / "fixed.json", R"([{"type": 12}])");
     writeFile(prefix() / "nofile.json", R"([{"type": "emf", "data": {"file": "none.emf"}}])");
-    for (const char* spec : {"object.json", "unknown.json", "fixed.json", "nofile.json", "missing.json"}) {
-        const auto run = runProgram(program("qzmpic"), {(prefix() / spec).string(), "-o", (prefix() / "x.QZM").string()});
-        EXPECT_EQ(run.exit, 1) << spec;
-        EXPECT_NE(run.err.find("qzmpic: "), std::string::npos) << spec;
+    for (const char* file : {"object.json", "unknown.json", "fixed.json", "nofile.json", "missing.json"}) {
+        const auto run = runProgram(program("qzmpic"), {(prefix() / file).string(), "-o", (prefix() / "x.QZM").string()});
+        EXPECT_EQ(run.exit, 1) << file;
+        EXPECT_NE(run.err.find("qzmpic: "), std::string::npos) << file;
     }
     EXPECT_FALSE(std::filesystem::exists(prefix() / "x.QZM"));
     writeFile(prefix() / "plain.QZM", "not a module at all");

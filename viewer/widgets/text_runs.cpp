@@ -190,10 +190,10 @@ gdi::Size TextRunList::measureUncached(gdi::Dc& dc, const TextRun& run)
     gdi::Size size{0, 0};
     bool measured = false;
     for (int id : {attr::kActiveLinkFont, attr::kLinkFont}) {
-        const AttrValue spec = m_owner->word(id);
-        if (isNotSet(spec))
+        const AttrValue fontWord = m_owner->word(id);
+        if (isNotSet(fontWord))
             continue;
-        const gdi::LogFont previous = dc.selectFont(CreateSpecFont(dc, low32(spec)));
+        const gdi::LogFont previous = dc.selectFont(CreateSpecFont(dc, low32(fontWord)));
         const gdi::Size s = dc.getTextExtent(run.text);
         dc.selectFont(previous);
         size.cx = std::max(size.cx, s.cx);
@@ -467,37 +467,37 @@ void registerDefaultFaces()
     RegisterFace("Times New Roman");
 }
 
-gdi::LogFont CreateSpecFont(gdi::Dc& dc, std::uint32_t spec)
+gdi::LogFont CreateSpecFont(gdi::Dc& dc, std::uint32_t fontWord)
 {
-    std::string face = faceAt(int((spec >> 16) & 0xFF));
+    std::string face = faceAt(int((fontWord >> 16) & 0xFF));
     int charSet = 1;
     if (const auto slash = face.find('/'); slash != std::string::npos) {
         charSet = std::atoi(face.c_str() + slash + 1);
         face.resize(slash);
     }
-    const int size = int(spec & 0xFF);
-    gdi::LogFont font = (spec & 0x800) ? gdi::LogFont{} : dc.pointFont(size * 10, face);
-    if (spec & 0x800)
+    const int size = int(fontWord & 0xFF);
+    gdi::LogFont font = (fontWord & 0x800) ? gdi::LogFont{} : dc.pointFont(size * 10, face);
+    if (fontWord & 0x800)
         font.height = size;
     font.faceName = face;
     font.charSet = charSet;
-    font.weight = (spec & 0x100) ? 700 : 0;
-    font.italic = (spec & 0x200) != 0;
-    font.underline = (spec & 0x400) != 0;
-    font.escapement = int((spec >> 24) & 0xFF) * 900;
+    font.weight = (fontWord & 0x100) ? 700 : 0;
+    font.italic = (fontWord & 0x200) != 0;
+    font.underline = (fontWord & 0x400) != 0;
+    font.escapement = int((fontWord >> 24) & 0xFF) * 900;
     font.orientation = font.escapement;
     return font;
 }
 
-void FitFontSize(gdi::Dc& dc, int availableWidth, int availableHeight, std::uint32_t* spec,
+void FitFontSize(gdi::Dc& dc, int availableWidth, int availableHeight, std::uint32_t* fontWord,
                  const std::function<gdi::Size(const gdi::LogFont&)>& measure)
 {
-    if (!spec)
+    if (!fontWord)
         return;
-    const int size = int(*spec & 0xFF);
-    const std::uint32_t rest = *spec & ~0xFFu;
+    const int size = int(*fontWord & 0xFF);
+    const std::uint32_t rest = *fontWord & ~0xFFu;
     if (size < 10) {
-        *spec = rest | 7u;
+        *fontWord = rest | 7u;
         return;
     }
     int low = 7;
@@ -510,7 +510,7 @@ void FitFontSize(gdi::Dc& dc, int availableWidth, int availableHeight, std::uint
         else
             high = mid;
     } while (high - low > 2);
-    *spec = rest | std::uint32_t(low);
+    *fontWord = rest | std::uint32_t(low);
 }
 
 } // namespace vantor::viewer

@@ -100,10 +100,10 @@ int faceCount();
 void registerDefaultFaces();
 
 // The font of a specification word for the context (a point size goes through its LOGPIXELSY).
-gdi::LogFont CreateSpecFont(gdi::Dc& dc, std::uint32_t spec);
-// Shrinks the size of `spec` until `measure` (the text's size in a font) fits the available size;
+gdi::LogFont CreateSpecFont(gdi::Dc& dc, std::uint32_t fontWord);
+// Shrinks the size of `fontWord` until `measure` (the text's size in a font) fits the available size;
 // sizes below 10 become 7 without measuring; never below 7.
-void FitFontSize(gdi::Dc& dc, int availableWidth, int availableHeight, std::uint32_t* spec,
+void FitFontSize(gdi::Dc& dc, int availableWidth, int availableHeight, std::uint32_t* fontWord,
                  const std::function<gdi::Size(const gdi::LogFont&)>& measure);
 
 } // namespace vantor::viewer

@@ -154,7 +154,7 @@ TEST(DcMappingTest, ThousandNestedSavesUnwindAndTheDepthIsBounded)
     EXPECT_EQ(dc.saveDC(), 0);
 }
 
-TEST(ScreenMetricsTest, SpecParsesOnlyTheDocumentedForm)
+TEST(ScreenMetricsTest, ScreenTextParsesOnlyTheDocumentedForm)
 {
     const auto good = parseScreenSize("320x240mm@1024x768");
     ASSERT_TRUE(good);

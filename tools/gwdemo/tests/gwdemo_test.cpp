@@ -15,9 +15,9 @@ namespace {
 
 using namespace vantor::testing;
 
-ProgramRun runSpec(const std::string& json)
+ProgramRun runTree(const std::string& json)
 {
-    const auto file = prefix() / "spec.json";
+    const auto file = prefix() / "tree.json";
     writeFile(file, json);
     return runProgram(program("gwdemo"), {file.string()});
 }
@@ -76,7 +76,7 @@ TEST(Gwdemo, PrintsTheWindowRectanglesOfTheTree)
 {
     for (const TreeCase& c : kTrees) {
         SCOPED_TRACE(c.name);
-        const ProgramRun run = runSpec(c.json);
+        const ProgramRun run = runTree(c.json);
         EXPECT_EQ(run.exit, 0) << run.err;
         EXPECT_EQ(run.out, c.expected);
     }
@@ -86,7 +86,7 @@ TEST(Gwdemo, PrintsTheWindowRectanglesOfTheTree)
 TEST(Gwdemo, RendersTheTreeOffscreen)
 {
     const auto out = prefix() / "out.png";
-    const auto file = prefix() / "spec.json";
+    const auto file = prefix() / "tree.json";
     writeFile(file, R"({"widgets": [
        {"name": "root", "class": "root", "attrs": [["0x33",0],["0x34",0],["0x37",200],["0x38",100]]},
        {"name": "f", "class": "widget", "parent": "root",
@@ -123,7 +123,7 @@ TEST(Gwdemo, RefusesUnusableDescriptionsWithOneLine)
     };
     for (const char* json : bad) {
         SCOPED_TRACE(json);
-        const ProgramRun run = runSpec(json);
+        const ProgramRun run = runTree(json);
         EXPECT_EQ(run.exit, 1);
         EXPECT_EQ(run.out, "");
         EXPECT_NE(run.err.find("gwdemo: "), std::string::npos);

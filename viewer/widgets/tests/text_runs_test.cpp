@@ -206,23 +206,23 @@ TEST_F(TextRunTest, FitFontSizeSearchesDownToSeven)
         ++calls;
         return gdi::Size{1000, 1000};
     };
-    std::uint32_t spec = 0x109;
-    FitFontSize(dc, 50, 50, &spec, neverFits);
-    EXPECT_EQ(spec, 0x107u);
+    std::uint32_t fontWord = 0x109;
+    FitFontSize(dc, 50, 50, &fontWord, neverFits);
+    EXPECT_EQ(fontWord, 0x107u);
     EXPECT_EQ(calls, 0);
-    spec = 0x00010130; // 48 pt
-    FitFontSize(dc, 50, 50, &spec, neverFits);
-    EXPECT_EQ(spec, 0x00010107u);
+    fontWord = 0x00010130; // 48 pt
+    FitFontSize(dc, 50, 50, &fontWord, neverFits);
+    EXPECT_EQ(fontWord, 0x00010107u);
     EXPECT_GT(calls, 0);
     // Fits below 20 points: the search ends within 2 of the largest fitting size.
     auto fitsBelow20 = [&](const gdi::LogFont& f) {
         const int points = -f.height * 72 / dc.getDeviceCaps(90 /* LOGPIXELSY */);
         return points < 20 ? gdi::Size{10, 10} : gdi::Size{1000, 1000};
     };
-    spec = 48;
-    FitFontSize(dc, 50, 50, &spec, fitsBelow20);
-    EXPECT_GE(int(spec), 17);
-    EXPECT_LT(int(spec), 20);
+    fontWord = 48;
+    FitFontSize(dc, 50, 50, &fontWord, fitsBelow20);
+    EXPECT_GE(int(fontWord), 17);
+    EXPECT_LT(int(fontWord), 20);
 }
 
 TEST_F(TextRunTest, AHundredThousandRunsParseMeasureAndDraw)

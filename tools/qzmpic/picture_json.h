@@ -7,7 +7,7 @@
 //   parameter, short parameter: "parameter type", "parameter data", "left", "top", "width",
 //     "height" ("unused 1", "unused 2" for the two last fields of a parameter);
 //   emf, tiff (embedded, main stream) and block emf, block tiff: "x", "y", "width", "height",
-//     "data": {"file": PATH} (relative to the spec's folder) or {"hex": "..."};
+//     "data": {"file": PATH} (relative to the list's folder) or {"hex": "..."};
 //   extended block: "version" (2), "length" (by default the bytes through its "block end"),
 //     "unused" (four numbers); block end: 0x64 and seven zero bytes;
 //   nested header (a 0x15 inside a block): "version", "length";
@@ -29,15 +29,15 @@
 
 namespace vantor::qzmpic {
 
-struct SpecError : std::runtime_error {
+struct RecordsError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// The code bytes of a spec; `folder` is where {"file": PATH} names are looked for. Throws SpecError.
-viewer::records::Bytes encodeSpec(const QJsonArray& spec, const std::string& folder);
+// The code bytes of a record list; `folder` is where {"file": PATH} names are looked for. Throws RecordsError.
+viewer::records::Bytes encodeRecords(const QJsonArray& records, const std::string& folder);
 
-// The spec of code bytes: every record that encodes back to exactly its bytes as an object, the
-// rest as raw bytes, so that encodeSpec(printSpec(code)) == code.
-QJsonArray printSpec(const viewer::records::Bytes& code);
+// The record list of code bytes: every record that encodes back to exactly its bytes as an object, the
+// rest as raw bytes, so that encodeRecords(printRecords(code)) == code.
+QJsonArray printRecords(const viewer::records::Bytes& code);
 
 } // namespace vantor::qzmpic

@@ -1,4 +1,4 @@
-#include "spec_tree.h"
+#include "json_tree.h"
 
 #include "viewer/widgets/root_widget.h"
 #include "viewer/widgets/testing/strip_button_double.h"
@@ -38,12 +38,12 @@ std::optional<AttrValue> number(const QJsonValue& v)
 
 } // namespace
 
-SpecTree::~SpecTree()
+JsonTree::~JsonTree()
 {
     delete m_root; // destroys every window and widget of the tree
 }
 
-bool SpecTree::build(const QByteArray& json, std::string& error)
+bool JsonTree::build(const QByteArray& json, std::string& error)
 {
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(json, &parseError);
@@ -126,7 +126,7 @@ bool SpecTree::build(const QByteArray& json, std::string& error)
         if (w.contains(QLatin1String("enabled")) && !w.value(QLatin1String("enabled")).toBool(true))
             widget->ShowEnabled(0);
         byName[name] = widget;
-        SpecWidget entry{name, widget, {}};
+        JsonWidget entry{name, widget, {}};
         const QJsonArray press = w.value(QLatin1String("press")).toArray();
         if (press.size() == 2) {
             entry.press = true;
@@ -142,9 +142,9 @@ bool SpecTree::build(const QByteArray& json, std::string& error)
     return true;
 }
 
-void SpecTree::sendPresses()
+void JsonTree::sendPresses()
 {
-    for (const SpecWidget& w : m_widgets) {
+    for (const JsonWidget& w : m_widgets) {
         if (!w.press || !GW_CWidget::isLive(w.widget) || !w.widget->client())
             continue;
         QWidget* client = w.widget->client();
@@ -155,7 +155,7 @@ void SpecTree::sendPresses()
     }
 }
 
-QImage SpecTree::render() const
+QImage JsonTree::render() const
 {
     if (!GW_CWidget::isLive(m_root) || !m_root->window())
         return QImage();
@@ -166,10 +166,10 @@ QImage SpecTree::render() const
     return image;
 }
 
-std::string SpecTree::report() const
+std::string JsonTree::report() const
 {
     std::string out;
-    for (const SpecWidget& w : m_widgets) {
+    for (const JsonWidget& w : m_widgets) {
         if (!GW_CWidget::isLive(w.widget)) {
             out += w.name + "\tclosed\n";
             continue;

@@ -1,4 +1,4 @@
-#include "picture_spec.h"
+#include "picture_json.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -53,7 +53,7 @@ int typeOf(const QJsonObject& o)
         for (const TypeName& t : kNames)
             if (v.toString() == QLatin1String(t.name))
                 return t.code;
-    throw SpecError("a record has no type this tool knows: " + text(o));
+    throw RecordsError("a record has no type this tool knows: " + text(o));
 }
 
 std::int64_t number(const QJsonObject& o, const char* key, std::int64_t fallback = 0)
@@ -62,7 +62,7 @@ std::int64_t number(const QJsonObject& o, const char* key, std::int64_t fallback
     if (v.isUndefined())
         return fallback;
     if (!v.isDouble() || v.toDouble() != std::floor(v.toDouble()) || std::fabs(v.toDouble()) > 4294967295.0)
-        throw SpecError(std::string("\"") + key + "\" must be a whole number: " + text(o));
+        throw RecordsError(std::string("\"") + key + "\" must be a whole number: " + text(o));
     return std::int64_t(v.toDouble());
 }
 
@@ -72,7 +72,7 @@ std::string string(const QJsonObject& o, const char* key)
     if (v.isUndefined())
         return {};
     if (!v.isString())
-        throw SpecError(std::string("\"") + key + "\" must be a text: " + text(o));
+        throw RecordsError(std::string("\"") + key + "\" must be a text: " + text(o));
     return v.toString().toStdString();
 }
 
@@ -81,10 +81,10 @@ Bytes fromHex(const QString& hex, const std::string& context)
     QByteArray digits = hex.toLatin1();
     digits.replace(' ', "").replace('\n', "");
     if (digits.size() % 2 != 0)
-        throw SpecError("odd number of hex digits: " + context);
+        throw RecordsError("odd number of hex digits: " + context);
     const QByteArray bytes = QByteArray::fromHex(digits);
     if (bytes.size() * 2 != digits.size())
-        throw SpecError("not hex bytes: " + context);
+        throw RecordsError("not hex bytes: " + context);
     return Bytes(bytes.begin(), bytes.end());
 }
 
@@ -103,12 +103,12 @@ Bytes dataOf(const QJsonObject& o, const char* key, const std::string& folder)
             path = std::filesystem::path(folder) / path;
         std::ifstream in(path, std::ios::binary);
         if (!in)
-            throw SpecError("cannot read " + path.string());
+            throw RecordsError("cannot read " + path.string());
         return Bytes(std::istreambuf_iterator<char>(in), {});
     }
     if (data.contains("hex"))
         return fromHex(data.value("hex").toString(), text(o));
-    throw SpecError(std::string("\"") + key + "\" must be {\"file\": PATH} or {\"hex\": BYTES}: " + text(o));
+    throw RecordsError(std::string("\"") + key + "\" must be {\"file\": PATH} or {\"hex\": BYTES}: " + text(o));
 }
 
 rec::HotspotLook lookOf(const QJsonObject& o)
@@ -156,7 +156,7 @@ void encodeRecord(const QJsonObject& o, StreamWriter& w, const std::vector<std::
         if (o.contains("target record")) {
             const std::int64_t index = number(o, "target record");
             if (index < 0 || (!offsets.empty() && std::size_t(index) >= offsets.size()))
-                throw SpecError("\"target record\" names no record: " + text(o));
+                throw RecordsError("\"target record\" names no record: " + text(o));
             w.callTo(i16("dx"), i16("dy"), offsets.empty() ? 0 : offsets[std::size_t(index)]);
         } else {
             w.call(i16("dx"), i16("dy"), std::uint32_t(number(o, "target")));
@@ -234,7 +234,7 @@ void encodeRecord(const QJsonObject& o, StreamWriter& w, const std::vector<std::
     }
     default:
         if (rec::fixedMainSize(std::uint8_t(type)) == 0)
-            throw SpecError("no record of this type can be written (use \"raw\"): " + text(o));
+            throw RecordsError("no record of this type can be written (use \"raw\"): " + text(o));
         w.fixed(std::uint8_t(type), o.contains("bytes") ? fromHex(o.value("bytes").toString(), text(o)) : Bytes{});
         return;
     }
@@ -242,21 +242,21 @@ void encodeRecord(const QJsonObject& o, StreamWriter& w, const std::vector<std::
 
 } // namespace
 
-Bytes encodeSpec(const QJsonArray& spec, const std::string& folder)
+Bytes encodeRecords(const QJsonArray& records, const std::string& folder)
 {
     // The first pass finds each record's offset for calls by record index.
     std::vector<std::size_t> offsets;
     {
         StreamWriter w;
-        for (const QJsonValue& v : spec) {
+        for (const QJsonValue& v : records) {
             if (!v.isObject())
-                throw SpecError("every record must be a JSON object");
+                throw RecordsError("every record must be a JSON object");
             offsets.push_back(w.size());
             encodeRecord(v.toObject(), w, {}, folder);
         }
     }
     StreamWriter w;
-    for (const QJsonValue& v : spec)
+    for (const QJsonValue& v : records)
         encodeRecord(v.toObject(), w, offsets, folder);
     return w.bytes();
 }
@@ -418,7 +418,7 @@ QJsonObject printRecord(const std::uint8_t* p, std::size_t n, bool inBlock)
         encodeRecord(o, w, {}, {});
         if (w.bytes() == Bytes(p, p + n))
             return o;
-    } catch (const SpecError&) {
+    } catch (const RecordsError&) {
     }
     return QJsonObject{{"raw", toHex(p, n, ' ')}};
 }
@@ -444,7 +444,7 @@ void printBlock(const std::uint8_t* p, std::size_t n, QJsonArray& out)
 
 } // namespace
 
-QJsonArray printSpec(const Bytes& code)
+QJsonArray printRecords(const Bytes& code)
 {
     QJsonArray out;
     const std::uint8_t* p = code.data();

@@ -24,7 +24,7 @@ class GWR_CRootWidget;
 
 namespace vantor::gwdemo {
 
-struct SpecWidget {
+struct JsonWidget {
     std::string name;
     viewer::GW_CWidget* widget = nullptr;
     std::vector<int> gets;
@@ -33,12 +33,12 @@ struct SpecWidget {
     int pressY = 0;
 };
 
-class SpecTree {
+class JsonTree {
 public:
-    SpecTree() = default;
-    ~SpecTree();
-    SpecTree(const SpecTree&) = delete;
-    SpecTree& operator=(const SpecTree&) = delete;
+    JsonTree() = default;
+    ~JsonTree();
+    JsonTree(const JsonTree&) = delete;
+    JsonTree& operator=(const JsonTree&) = delete;
 
     // Builds the tree; false with `error` set when the description is not usable.
     bool build(const QByteArray& json, std::string& error);
@@ -53,7 +53,7 @@ public:
 
 private:
     viewer::GWR_CRootWidget* m_root = nullptr;
-    std::vector<SpecWidget> m_widgets;
+    std::vector<JsonWidget> m_widgets;
     std::vector<std::unique_ptr<std::string>> m_texts; // texts passed as attribute values
 };
 
