@@ -1,5 +1,5 @@
 // Text runs: the markup table, measuring and drawing breaking lines alike, links with reason 11 and
-// tone 4, the font specification word and the face table, and fitting a font.
+// tone 4, the font word (face, size and style in 32 bits) and the face table, and fitting a font.
 #include "widget_fixture.h"
 
 #include "viewer/widgets/text_runs.h"
