@@ -2,7 +2,7 @@
 // "%h(text)"), measured, wrapped, aligned and drawn run by run; link activation through reason 11;
 // the 32-bit font word and the process-wide face table.
 //
-// Font specification word: bits 0-7 size (points, or logical units with bit 11), 0x100 bold,
+// Font word: bits 0-7 size (points, or logical units with bit 11), 0x100 bold,
 // 0x200 italic, 0x400 underline, 0x800 size in logical units, bits 16-23 face index, bits 24-31
 // escapement in quarter turns.
 #pragma once
