@@ -99,7 +99,7 @@ int faceCount();
 // Start-up registration: the default face ("Arial"), "Courier New", "Times New Roman".
 void registerDefaultFaces();
 
-// The font of a specification word for the context (a point size goes through its LOGPIXELSY).
+// The font of a font word for the context (a point size goes through its LOGPIXELSY).
 gdi::LogFont CreateSpecFont(gdi::Dc& dc, std::uint32_t fontWord);
 // Shrinks the size of `fontWord` until `measure` (the text's size in a font) fits the available size;
 // sizes below 10 become 7 without measuring; never below 7.
