@@ -49,6 +49,10 @@ function(vantor_add_gtest name)
   vantor_long_test_cost(cost ${ARG_PROPERTIES})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE vantor_test_main ${ARG_LIBS})
+  # Test programs are not position independent: without the relocations that a PIE needs for
+  # every address in its data, a sanitizer build's test program is about 30% smaller on disk.
+  # The programs that are installed stay PIE.
+  target_link_options(${name} PRIVATE -no-pie)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   if(ARG_X_SESSION)
     # GoogleTest runs the listing and each case through the target's emulator.

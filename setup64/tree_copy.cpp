@@ -20,6 +20,7 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <set>
 #include <stdexcept>
 #include <vector>
 
@@ -467,14 +468,16 @@ private:
     {
         m_ui.ShowFileName(destination);
         m_ui.Pump();
-        CreatePath(m_state, folder);
+        createFolder(folder);
         const fs::path to = destinationFile(folder, destination.substr(folder.size()));
-        if (isNotesDatabase(name) && entryExists(to))
-            return;
-        if (entryExists(to))
+        if (entryExists(to)) {
+            if (isNotesDatabase(name))
+                return;
             clearAttributes(to);
+        }
+        // The copy is made with the owner's write permission and no set-id bits: its attributes
+        // are normal already.
         copyFileOver(native(source), to);
-        clearAttributes(to);
         // A catalogue database from the media holds no imported equivalents.
         for (const char* edition : {"KVO", "YRN"})
             if (matchesPattern(std::string(edition) + "-*.MDB", name))
@@ -485,7 +488,7 @@ private:
                      const std::string& name)
     {
         m_ui.ShowFileName(destination);
-        CreatePath(m_state, folder);
+        createFolder(folder);
         const fs::path to = destinationFile(folder, destination.substr(folder.size()));
         const bool there = entryExists(to);
         if (there)
@@ -515,6 +518,14 @@ private:
         }
         const std::string command = "\"" + destination + "\" /RegServer";
         LogCommand(command, std::to_string(ShellAndWait(command, kRegServerWait)));
+    }
+
+    // Makes the destination folder once per walk: a folder of many files is not walked up again
+    // for each of them. A folder that could not be made is tried again with its next file.
+    void createFolder(const std::string& folder)
+    {
+        if (!m_createdFolders.contains(folder) && CreatePath(m_state, folder))
+            m_createdFolders.insert(folder);
     }
 
     // The native path of a file in a destination folder (a path from data), resolved as nativePath
@@ -558,6 +569,7 @@ private:
     InstallerUi& m_ui;
     TreeMember m_member;
     std::map<std::string, FolderIndex> m_folders;
+    std::set<std::string> m_createdFolders;
 };
 
 void countFolder(InstallerState& state, const fs::path& folder)

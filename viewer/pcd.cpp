@@ -1,7 +1,11 @@
 #include "viewer/pcd.h"
 
 #include "viewer/archive_extract.h"
+#include "viewer/cgm_viewer.h"
+#include "viewer/emf_dump_picture.h"
+#include "viewer/message_box.h"
 #include "viewer/qzm_picture.h"
+#include "viewer/qzm_walk_picture.h"
 
 #include "gdi/dc.h"
 
@@ -21,6 +25,32 @@ const T* dataAs(const PictureData& data)
 
 } // namespace
 
+PictureData pictureDataFromValue(int source, std::intptr_t value)
+{
+    if (source == kSourceKitImage)
+        return HIGEAR(value);
+    if (value == 0)
+        return std::monostate{};
+    switch (source) {
+    case kSourceModule:
+    case kSourceTiffBytes:
+        return *reinterpret_cast<const std::span<const std::uint8_t>*>(value);
+    case kSourceMetafile:
+    case kSourceMetafileAlt:
+        return *reinterpret_cast<const gdi::Metafile*>(value);
+    case kSourceBitmap:
+    case kSourceIcon:
+        return *reinterpret_cast<const QImage*>(value);
+    case kSourceDib:
+        return *reinterpret_cast<const HDIB*>(value);
+    case kSourceCgmFile:
+    case kSourceArchivedFile:
+        return std::string(reinterpret_cast<const char*>(value));
+    default:
+        return std::monostate{};
+    }
+}
+
 CPCD::CPCD(QWidget* owner) : m_owner(owner) {}
 
 CPCD::CPCD(QWidget* owner, int type, const PictureData& data) : m_owner(owner) { LoadPicture(type, data); }
@@ -35,14 +65,16 @@ int CPCD::LoadPicture(int type, const PictureData& data)
     case kSourceModule:
         Drop();
         if (const auto* code = dataAs<std::span<const std::uint8_t>>(data); code && code->data())
-            m_picture = std::make_unique<CQZM_picture>(*code);
+            m_picture = m_walkModules ? std::unique_ptr<CPicture>(std::make_unique<CQZMWalkPicture>(*code))
+                                      : std::make_unique<CQZM_picture>(*code);
         m_vector = 1;
         break;
     case kSourceMetafile:
     case kSourceMetafileAlt:
         Drop();
         if (const auto* metafile = dataAs<gdi::Metafile>(data); metafile && *metafile)
-            m_picture = std::make_unique<CEMF_picture>(*metafile);
+            m_picture = m_dumpMetafiles ? std::unique_ptr<CPicture>(std::make_unique<CEMFDumpPicture>(*metafile))
+                                        : std::make_unique<CEMF_picture>(*metafile);
         m_vector = 1;
         break;
     case kSourceBitmap:
@@ -72,9 +104,15 @@ int CPCD::LoadPicture(int type, const PictureData& data)
     case kSourceTiffBytes: {
         Drop();
         const auto* bytes = dataAs<std::span<const std::uint8_t>>(data);
-        m_picture = std::make_unique<CTIFF_picture>(bytes ? *bytes : std::span<const std::uint8_t>{}, gdi::Rect{});
-        if (m_picture->GetImage() == -1)
+        const std::span<const std::uint8_t> tiff = bytes ? *bytes : std::span<const std::uint8_t>{};
+        m_picture = std::make_unique<CTIFF_picture>(tiff, gdi::Rect{});
+        if (m_picture->GetImage() == -1) {
             Drop();
+            const bool marked = tiff.size() >= 2
+                                && ((tiff[0] == 'I' && tiff[1] == 'I') || (tiff[0] == 'M' && tiff[1] == 'M'));
+            if (m_tiffBytesMessage && marked)
+                WidErrorBox("WID-PCD-1");
+        }
         m_vector = 0;
         break;
     }
@@ -111,7 +149,14 @@ void CPCD::LoadFile(const std::string& name)
     } else if (has(".CGM")) {
         const gdi::Rect host = m_owner ? gdi::Rect::fromQRect(m_owner->rect()) : gdi::Rect{0, 0, 10, 10};
         Drop();
-        m_picture = std::make_unique<CFILECGM_picture>(path, host);
+        auto cgm = std::make_unique<CFILECGM_picture>(path, host);
+        // The control reads the whole file while opening it, before an extracted copy goes. The
+        // located name serves both a new and a reused viewer, so that a drawing found through the
+        // image paths shows either way.
+        const std::string open = cgm->fileName().empty() ? path : cgm->fileName();
+        m_picture = std::move(cgm);
+        if (m_cgmOwner)
+            CGMViewer::ForLoad(m_cgmOwner, m_owner, host, open);
         m_vector = 1;
     }
     // The extracted copy goes when `copy` does.
@@ -137,6 +182,23 @@ void CPCD::Paint(gdi::Dc& dc, const gdi::Rect& destination, const gdi::Rect& sou
             dc.textOut(cx, cy + 35, QString::fromStdString(m_failDrawMessage));
     }
     dc.setTextAlign(oldAlign);
+}
+
+void CPCD::SetFailDrawMessage(const std::string& text) { m_failDrawMessage = text; }
+
+void CPCD::GetAnnotationObjs(std::vector<CAnnotation>& list) const
+{
+    if (auto* walked = dynamic_cast<CQZMWalkPicture*>(m_picture.get()))
+        walked->GetAnnotationObjs(list);
+    else if (auto* decoded = dynamic_cast<const CQZM_picture*>(m_picture.get()))
+        decoded->GetAnnotationObjs(list);
+}
+
+gdi::Rect CPCD::GetPrintPosition() const
+{
+    if (const auto* cgm = dynamic_cast<const CFILECGM_picture*>(m_picture.get()))
+        return cgm->PrintPosition();
+    return GetPosition();
 }
 
 gdi::Rect CPCD::GetPosition() const { return m_picture ? m_picture->GetPosition() : gdi::Rect{0, 0, 10, 10}; }

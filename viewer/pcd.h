@@ -17,6 +17,8 @@ class QWidget;
 
 namespace vantor::viewer {
 
+class CgmViewerOwner;
+
 // Picture-source attributes.
 inline constexpr int kSourceModule = 0x130;       // the code area of a module held in memory
 inline constexpr int kSourceMetafile = 0x131;     // an enhanced metafile
@@ -34,6 +36,16 @@ inline constexpr int kSourceArchivedFile = 0x162; // the same
 // image handle (0x136); a file name (0x161, 0x162).
 using PictureData = std::variant<std::monostate, std::span<const std::uint8_t>, gdi::Metafile, QImage, HDIB,
                                  HIGEAR, std::string>;
+
+// The picture data an attribute value stands for, by source: 0x130 and 0x137 a pointer to a
+// std::span<const std::uint8_t>; 0x131 and 0x132 a pointer to a gdi::Metafile; 0x133 and 0x135 a
+// pointer to a QImage; 0x134 a pointer to an HDIB (the packed DIB); 0x136 the kit image handle
+// itself; 0x161 and 0x162 a pointer to a NUL-terminated file name. Nothing for a null pointer or
+// another source. The pointed-to data must outlive the call only (the holder copies what it keeps).
+PictureData pictureDataFromValue(int source, std::intptr_t value);
+
+// Members a control library exports by name, whatever visibility its own sources are built with.
+#define VANTOR_HOLDER_EXPORT __attribute__((visibility("default")))
 
 class CPCD {
 public:
@@ -56,11 +68,30 @@ public:
 
     // The picture's position, (0, 0, 10, 10) without one.
     gdi::Rect GetPosition() const;
+    // The position printing maps: a CGM picture's print position (its sheet fitted into the host
+    // rectangle, cgm_picture.cpp), else GetPosition().
+    gdi::Rect GetPrintPosition() const;
+    // The widget that CGM loads show their drawing for: the shared CGM viewer is made for it, or
+    // reused, at each CGM load. Without one a CGM load makes the picture only.
+    void SetCgmOwner(CgmViewerOwner* owner) { m_cgmOwner = owner; }
     // The picture's image, -1 without one.
     std::intptr_t GetImage() const;
     // The picture when its error code is not above 0, else null.
     CPicture* GetPictureObj() const;
-    void SetFailDrawMessage(const std::string& text) { m_failDrawMessage = text; }
+    // Exported by name from the control libraries (with GetAnnotationObjs) for programs that hold
+    // a picture holder of their own.
+    VANTOR_HOLDER_EXPORT void SetFailDrawMessage(const std::string& text);
+    // Module pictures made from now on are walked from their stream at every paint
+    // (CQZMWalkPicture) instead of decoded once.
+    void SetModuleWalker(bool walk) { m_walkModules = walk; }
+    // Enhanced metafiles made from now on are CEMFDumpPicture (rounded size, "tmp.emf" at paints).
+    void SetMetafileDump(bool dump) { m_dumpMetafiles = dump; }
+    // TIFF bytes (0x137) that begin "II" or "MM" but that the kit cannot load show "WID-PCD-1" in an
+    // error box (lumendax); other bytes still give no picture without a message.
+    void SetTiffBytesMessage(bool show) { m_tiffBytesMessage = show; }
+    // A module picture's annotation boxes (the walked picture's parameters with a size); nothing
+    // for other pictures.
+    VANTOR_HOLDER_EXPORT void GetAnnotationObjs(std::vector<CAnnotation>& list) const;
     const std::string& GetFailDrawMessage() const { return m_failDrawMessage; }
     // 1 for a module picture, an enhanced metafile or a CGM drawing; 0 for raster pictures.
     int IsVector() const { return m_vector; }
@@ -76,8 +107,12 @@ private:
 
     int m_vector = 0;
     QWidget* m_owner = nullptr;
+    CgmViewerOwner* m_cgmOwner = nullptr;
     std::unique_ptr<CPicture> m_picture;
     int m_sourceGiven = 0;
+    bool m_walkModules = false;
+    bool m_dumpMetafiles = false;
+    bool m_tiffBytesMessage = false;
     std::string m_failDrawMessage;
 };
 

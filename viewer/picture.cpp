@@ -419,12 +419,4 @@ void CEMF_picture::Paint(gdi::Dc& dc, const gdi::Rect& destination, const gdi::R
     CPicture::Paint(dc, destination, source);
 }
 
-// --- CFILECGM_picture ---
-
-CFILECGM_picture::CFILECGM_picture(const std::string& fileName, const gdi::Rect& hostRect) : m_hostRect(hostRect)
-{
-    m_type = PIC_CGM;
-    m_name = LocateImageFile(fileName, "");
-}
-
 } // namespace vantor::viewer

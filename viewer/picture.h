@@ -242,14 +242,24 @@ private:
     bool m_placeholder = false;
 };
 
-// A CGM drawing named by file; it keeps the located file name and the host rectangle. It is shown
-// by the shared CGM viewer, which this library does not have yet: painting draws only what the base
-// draws.
+// A CGM drawing named by file; it keeps the located file name and the host rectangle. The shared
+// CGM viewer (cgm_viewer.h) shows it in its own window; painting (printing) has the viewer's
+// control draw the whole sheet into the destination, and the hotspot states are the viewer's
+// group states. Its position stays empty.
 class CFILECGM_picture : public CPicture {
 public:
     CFILECGM_picture(const std::string& fileName, const gdi::Rect& hostRect);
+    void Paint(gdi::Dc& dc, const gdi::Rect& destination, const gdi::Rect& source) override;
+    // The file name text.
+    std::intptr_t GetImage() const override;
+    // All groups selected (state 2) or deselected (any other state); answers 0.
+    int SetAllHotspotStates(int state) override;
     const std::string& fileName() const { return m_name; }
     const gdi::Rect& hostRect() const { return m_hostRect; }
+    // Where the picture stands for printing: the sheet's extent (the control's natural extent)
+    // fitted into the host rectangle with its aspect and centred there; the host rectangle when
+    // the control has no sheet.
+    gdi::Rect PrintPosition() const;
 
 private:
     gdi::Rect m_hostRect;

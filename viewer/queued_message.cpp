@@ -2,6 +2,8 @@
 
 #include "viewer/message_box.h"
 
+#include "messages/messages.h"
+
 #include <QCoreApplication>
 #include <QMetaObject>
 
@@ -14,6 +16,18 @@ void queueErrorBox(const std::string& text)
         return;
     }
     WidErrorBox(text);
+}
+
+void queueErrorBox(const std::string& text, const std::string& caption)
+{
+    const auto show = [text, caption] {
+        messages::messageBox(text, caption, messages::Buttons::Ok, messages::Icon::Error);
+    };
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        QMetaObject::invokeMethod(app, show, Qt::QueuedConnection);
+        return;
+    }
+    show();
 }
 
 } // namespace vantor::viewer

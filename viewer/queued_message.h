@@ -8,5 +8,7 @@
 namespace vantor::viewer {
 
 void queueErrorBox(const std::string& text);
+// The same with a caption.
+void queueErrorBox(const std::string& text, const std::string& caption);
 
 } // namespace vantor::viewer

@@ -4,23 +4,29 @@
 //   LanguageSwitch: English to German and back (the view built anew, the catalogue reopened in
 //     the other language, the state restored). Goal: under 500 ms per switch.
 //   PageSwitch: one page to the next, round the six pages. Goal: under 50 ms.
+//   RecallStoredVehicle: the first stored vehicle, holding the catalogue's largest section, recalled
+//     from the vehicle page through the menu command (the vehicle page selects model and year, the
+//     content page group and section, the illustration page loads its lines and picture). Goal:
+//     under 500 ms.
 // Runs in a private prefix with the hosted controls registered there (the tests' recording viewer
 // stands in for the image viewer) and a program folder holding the bundles (German as a copy of
 // the English bundle).
+#include "large_installation.h"
 #include "large_sample.h"
-#include "private_prefix.h"
 
 #include "ui/app_value_store.h"
+#include "ui/command_router.h"
 #include "ui/kvo_app.h"
+#include "ui/list_ctrl.h"
 #include "ui/main_frame.h"
 #include "ui/parts_view.h"
 
 #include "base/atomic_file.h"
 #include "base/prefix.h"
+#include "core/catalogue_database.h"
 #include "core/parts_doc.h"
 #include "core/settings.h"
 #include "core/tests/fake_value_store.h"
-#include "process/process.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -34,48 +40,25 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* kKey = "Software\\Vantor\\KVO\\Settings";
 const fs::path kBuild = VANTOR_DEFAULT_BUILD_DIR;
 
-bool run(const fs::path& program, std::vector<std::string> args)
-{
-    vantor::process::Command command;
-    command.program = program;
-    command.arguments = std::move(args);
-    const auto result = vantor::process::runAndWait(command, std::chrono::seconds(60));
-    return result.outcome == vantor::process::Outcome::Exited && result.exitCode == 0;
-}
-
+// The large installation, with the model information the vehicle page shows and German as a copy
+// of the English bundle.
 bool prepare(const bench::PrivatePrefix& prefix)
 {
-    const fs::path catalogue = bench::largeCatalogue();
-    const fs::path notes = prefix.path() / "notes";
-    const fs::path appDir = prefix.path() / "program";
-    fs::create_directories(notes);
-    fs::create_directories(appDir);
-    std::error_code error;
-    fs::copy_file(kBuild / "fixtures/sample-small/drive_c/TOVI/KVO/NOTES/KVONOTES.MDB", notes / "KVONOTES.MDB",
-                  fs::copy_options::overwrite_existing, error);
-    if (error) {
-        std::fprintf(stderr, "no notes database: build the sample_small target first (%s)\n", error.message().c_str());
+    const auto appDir = bench::prepareLargeInstallation(prefix);
+    if (!appDir)
         return false;
+    std::error_code error;
+    for (const char* language : {"ENG", "DEU"}) {
+        const std::string name = std::string("ModelInfo_") + language + ".rtf";
+        fs::copy_file(kBuild / "fixtures/sample-small/drive_c/TOVI/KVO" / name, *appDir / name,
+                      fs::copy_options::overwrite_existing, error);
     }
-    for (const auto& entry : fs::directory_iterator(kBuild / "bin"))
-        if (entry.path().extension() == ".json" || entry.path().extension() == ".png")
-            fs::copy_file(entry.path(), appDir / entry.path().filename(), fs::copy_options::overwrite_existing);
-    std::string german = vantor::readWholeFile(appDir / "KVO_ENG.json");
+    std::string german = vantor::readWholeFile(*appDir / "KVO_ENG.json");
     german = std::regex_replace(german, std::regex("\"language\": \"ENG\""), "\"language\": \"DEU\"");
-    vantor::writeFileAtomically(appDir / "KVO_DEU.json", german);
-    ::setenv("VANTOR_APPDIR", appDir.c_str(), 1);
-
-    const fs::path regsvr32 = kBuild / "bin" / "regsvr32";
-    return run(regsvr32, {"/s", (kBuild / "tests" / "RecordingLumen.OCX").string()}) &&
-           run(regsvr32, {"/s", (kBuild / "bin" / "VIN.OCX").string()}) &&
-           run(regsvr32, {"/s", (kBuild / "bin" / "MSMASK32.OCX").string()}) &&
-           run(regsvr32, {"/s", (kBuild / "bin" / "Tesmark.OCX").string()}) &&
-           kvo::SetRegistryString(vantor::HKEY_LOCAL_MACHINE, kKey, "Data Path", catalogue.parent_path().string()) &&
-           kvo::SetRegistryString(vantor::HKEY_LOCAL_MACHINE, kKey, "Notes Path", notes.string()) &&
-           kvo::SetRegistryString(vantor::HKEY_LOCAL_MACHINE, kKey, "Language", "ENG");
+    vantor::writeFileAtomically(*appDir / "KVO_DEU.json", german);
+    return true;
 }
 
 // A store that is connected as soon as the client attaches to it.
@@ -161,6 +144,54 @@ void PageSwitch(benchmark::State& state)
     app.ExitInstance(0);
 }
 BENCHMARK(PageSwitch)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+
+// The menu commands that store the current place and recall the first stored one.
+constexpr int kStoreVehicle = 32790, kRecallFirstVehicle = 32791;
+
+void RecallStoredVehicle(benchmark::State& state)
+{
+    const bench::LargestSection largest = bench::findLargestSection(bench::largeCatalogue());
+    kvo::ui::CPartsView::ResetProgramState();
+    kvo::ui::CKVOApp app(program(), {});
+    if (largest.lines == 0 || app.InitInstance().kind != kvo::ui::StartResult::Ready || !waitRegistered()) {
+        state.SkipWithError("start-up failed");
+        return;
+    }
+    kvo::ui::CMainFrame* frame = app.GetMainFrame();
+    kvo::CPartsDoc* doc = app.GetDocument();
+    kvo::CCatalogueDatabase* db = doc->GetCatalogueDatabase();
+    frame->SetVehicleFilter(false); // every line of the section is shown
+    std::string designation, description;
+    db->GetGroupName(static_cast<short>(largest.catalogue), static_cast<short>(largest.group), &designation,
+                     &description);
+    const std::string location = db->GetModelName(static_cast<short>(largest.catalogue)) + "~"
+                                 + std::to_string(largest.year) + "~" + designation + "~"
+                                 + std::to_string(largest.section);
+    kvo::ui::CPartsView* view = frame->GetActiveView();
+    if (view->GotoPartLocation(location) != 0 || !frame->router()->route(kStoreVehicle)
+        || view->FindVehicleMemoryEntry(view->BuildVehicleCaption()) != kRecallFirstVehicle) {
+        state.SkipWithError("the largest section could not be stored");
+        return;
+    }
+    long lines = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        view->sheet()->setActivePage(view->vehiclePage());
+        doc->ClearSection();
+        QApplication::processEvents();
+        state.ResumeTiming();
+        frame->router()->route(kRecallFirstVehicle);
+        if (doc->GetSection() != largest.section || view->sheet()->activePage() != view->illustrationPage()) {
+            state.SkipWithError("the stored vehicle was not shown");
+            break;
+        }
+        lines = view->illustrationPage()->PartList()->Model().rowCount();
+    }
+    state.counters["lines"] = static_cast<double>(lines);
+    state.counters["sectionLines"] = static_cast<double>(largest.lines);
+    app.ExitInstance(0);
+}
+BENCHMARK(RecallStoredVehicle)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3)->ReportAggregatesOnly(true);
 
 } // namespace
 

@@ -91,6 +91,32 @@ void MeasureAndDrawTenThousandWords(benchmark::State& state)
 }
 BENCHMARK(MeasureAndDrawTenThousandWords)->Unit(benchmark::kMillisecond);
 
+// The same on a list parsed afresh each time: no run has a measured size yet (the first showing of a
+// new text). Argument 1: every word differs (part0, part1, ...), so only the blanks repeat.
+void MeasureAndDrawFreshTenThousandWords(benchmark::State& state)
+{
+    auto* root = new GWR_CRootWidget(nullptr);
+    root->Realize(nullptr, 0);
+    std::string text;
+    for (int i = 0; i < 10000; ++i) {
+        if (state.range(0) == 1)
+            text += "part" + std::to_string(i) + " ";
+        else
+            text += (i % 7 == 0) ? "catalogue " : "part ";
+    }
+    QImage image(600, 400, QImage::Format_ARGB32);
+    for (auto _ : state) {
+        TextRunList list;
+        list.Parse(root, text);
+        vantor::gdi::Dc dc(image);
+        const vantor::gdi::Size size = list.Measure(dc, 600, 0);
+        list.Draw(dc, 0, 0, 600, 400, 0, 600, 0);
+        benchmark::DoNotOptimize(size);
+    }
+    delete root;
+}
+BENCHMARK(MeasureAndDrawFreshTenThousandWords)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 void MeasureTenThousandWords(benchmark::State& state)
 {
     auto* root = new GWR_CRootWidget(nullptr);

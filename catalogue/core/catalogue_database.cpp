@@ -123,6 +123,11 @@ void CCatalogueDatabase::CloseAll()
     closeIfOpen(m_sectionSerialSet);
     closeIfOpen(m_lineSerialSet);
     closeIfOpen(m_equivalentSet);
+    closeIfOpen(m_hitSectionSet);
+    closeIfOpen(m_hitSectionYearSet);
+    closeIfOpen(m_hitSectionFootnoteSet);
+    m_hitCatalogue = m_hitGroup = m_hitSection = -1;
+    m_designationKnown = false;
     if (m_database && m_database->IsOpen())
         m_database->Close();
 }
@@ -134,6 +139,7 @@ bool CCatalogueDatabase::OpenCatalogue(const std::string& path, int languageNumb
         m_path = path;
     }
     m_languageNumber = languageNumber;
+    m_designationKnown = false;
     m_progress = std::move(progress);
     m_keywordPrefix = std::string(LanguageKeywordPrefix(languageNumber));
 

@@ -71,6 +71,13 @@ public:
     bool GetNextSection(CSectionRecord* section);
     bool FindSection(CSectionRecord* section);
     bool GetSectionYears(CSectionRecord* section);
+    // The section of a search hit, for hits that come in ascending (catalogue, group, section)
+    // order: the record FindSection gives for the year (or, with a year below 1, for the
+    // section's first model year, as GetSectionYears reads it), read forward in one walk per
+    // group. The walk has sets of its own, so the other walks stay where they are. Its notes
+    // hold the footnote texts only, without the serial numbers. A section asked out of order
+    // starts the walk of its group again.
+    bool FindHitSection(CSectionRecord* section, short year);
     bool GetFirstMafSection(CSectionRecord* section, const std::string& serviceCategory);
     bool GetNextMafSection(CSectionRecord* section);
     // Serial numbers of the current section of the section set: type-1 numbers joined by ",", or
@@ -206,6 +213,14 @@ private:
     bool walkLines(CKVOTextline* line, CTextlineSet& set, bool first);
     void buildNorthAmericanCodes();
     void serialNumbersOf(const CSectionSet& current, std::string& out, bool typeOneOnly);
+    // The section record from the set's current row with its footnotes from `footnotes`
+    // (stepped forward to the row's section), without the serial numbers.
+    void fillSectionTexts(CSectionRecord* record, CSectionSet& set, CSectionFootnoteSet& footnotes);
+    // The walk of FindHitSection: its group restarts when the group, the language or the order
+    // changes.
+    void restartHitSections(short catalogue, short group);
+    // The designation of a line's group; asked once while the lines of one group follow each other.
+    const std::string& lineGroupDesignation(short catalogue, short group);
     // Appends " " and the replacements of a replacement list (its elements after the part number),
     // joined by ",", to the line's usage; nothing when there are none.
     static void appendReplacementUsage(CKVOTextline* line, const std::vector<std::string>& list);
@@ -235,6 +250,19 @@ private:
     std::vector<short> m_indexSections;
     std::vector<std::string> m_indexImages;
     std::vector<std::string> m_indexTexts;
+
+    std::unique_ptr<CSectionSet> m_hitSectionSet;
+    std::unique_ptr<CSectionYearSet> m_hitSectionYearSet;
+    std::unique_ptr<CSectionFootnoteSet> m_hitSectionFootnoteSet;
+    short m_hitCatalogue = -1;
+    short m_hitGroup = -1;
+    short m_hitSection = -1; // the last section asked
+    int m_hitLanguage = -1;
+
+    bool m_designationKnown = false; // for the catalogue and group below
+    short m_designationCatalogue = 0;
+    short m_designationGroup = 0;
+    std::string m_designation;
 };
 
 } // namespace kvo

@@ -12,6 +12,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 namespace kvo {
 
@@ -288,6 +291,69 @@ bool CCatalogueDatabase::GetSectionYears(CSectionRecord* section)
     return true;
 }
 
+void CCatalogueDatabase::restartHitSections(short catalogue, short group)
+{
+    CDaoDatabase* db = m_database.get();
+    auto requery = [&](auto& pointer) -> auto& {
+        if (!pointer)
+            pointer = std::make_unique<std::remove_reference_t<decltype(*pointer)>>(db);
+        auto& set = *pointer;
+        set.m_CATNOParam = catalogue;
+        set.m_GRPNOParam = group;
+        return set;
+    };
+    auto reopen = [](auto& set) {
+        if (set.IsOpen())
+            set.Requery();
+        else
+            set.Open(vantor::dao::dbOpenDynaset);
+    };
+    // Every section of the group that has years, as FindSection finds them whatever its year.
+    auto& sections = requery(m_hitSectionSet);
+    sections.m_strSQL = "[SECTIONALLYEARS]";
+    sections.m_SECTNOParam = 0;
+    sections.m_YEARParam = 0;
+    sections.m_LANGNOParam = static_cast<short>(m_languageNumber);
+    auto& years = requery(m_hitSectionYearSet);
+    years.m_SECTNOParam = 0;
+    auto& footnotes = requery(m_hitSectionFootnoteSet);
+    reopen(sections);
+    reopen(years);
+    reopen(footnotes);
+    m_hitCatalogue = catalogue;
+    m_hitGroup = group;
+    m_hitLanguage = m_languageNumber;
+}
+
+bool CCatalogueDatabase::FindHitSection(CSectionRecord* section, short year)
+{
+    if (!section || !IsOpen())
+        return false;
+    if (section->m_catalogue != m_hitCatalogue || section->m_group != m_hitGroup || section->m_section <= m_hitSection
+        || m_hitLanguage != m_languageNumber || !m_hitSectionSet || !m_hitSectionSet->IsOpen())
+        restartHitSections(section->m_catalogue, section->m_group);
+    m_hitSection = section->m_section;
+
+    // The section's year rows (in order of their first years) decide whether FindSection would
+    // find it: one of them must hold the year asked, or the first year of the first row.
+    auto& years = *m_hitSectionYearSet;
+    std::vector<std::pair<short, short>> spans;
+    consumeRows(years, section->m_section, bySection,
+                [&](const CSectionYearSet& row) { spans.emplace_back(row.m_FROM_YEAR, row.m_TO_YEAR); });
+    short wanted = year;
+    if (year < 1)
+        wanted = !spans.empty() && spans.front().first >= 1 ? spans.front().first : m_modelYear;
+    const bool held = std::any_of(spans.begin(), spans.end(),
+                                  [&](const auto& span) { return span.first <= wanted && span.second >= wanted; });
+
+    auto& sections = *m_hitSectionSet;
+    stepTo(sections, section->m_section, bySection);
+    if (!held || sections.IsEOF() || sections.m_SECTION_NO != section->m_section)
+        return false;
+    fillSectionTexts(section, sections, *m_hitSectionFootnoteSet);
+    return true;
+}
+
 bool CCatalogueDatabase::GetFirstMafSection(CSectionRecord* section, const std::string& serviceCategory)
 {
     if (!section || !m_mafSectionSet || !m_mafSectionSet->IsOpen())
@@ -346,6 +412,18 @@ void CCatalogueDatabase::serialNumbersOf(const CSectionSet& current, std::string
 
 void CCatalogueDatabase::FillSectionRecord(CSectionRecord* record, CSectionSet& set)
 {
+    fillSectionTexts(record, set, *m_sectionFootnoteSet);
+    std::string serials;
+    serialNumbersOf(set, serials, false);
+    if (!serials.empty()) {
+        if (!record->m_notes.empty())
+            record->m_notes += "  ";
+        record->m_notes += serials;
+    }
+}
+
+void CCatalogueDatabase::fillSectionTexts(CSectionRecord* record, CSectionSet& set, CSectionFootnoteSet& footnoteSet)
+{
     record->m_catalogue = set.m_CATALOGUE_NO;
     record->m_group = set.m_GROUP_NO;
     record->m_section = set.m_SECTION_NO;
@@ -395,7 +473,7 @@ void CCatalogueDatabase::FillSectionRecord(CSectionRecord* record, CSectionSet& 
     std::string notes;
     const short catalogue = set.m_CATALOGUE_NO;
     std::vector<short> footnotes;
-    consumeRows(*m_sectionFootnoteSet, set.m_SECTION_NO, bySection,
+    consumeRows(footnoteSet, set.m_SECTION_NO, bySection,
                 [&](const CSectionFootnoteSet& row) { footnotes.push_back(row.m_FOOTNOTE_NO); });
     for (short number : footnotes) {
         if (!notes.empty())
@@ -409,17 +487,22 @@ void CCatalogueDatabase::FillSectionRecord(CSectionRecord* record, CSectionSet& 
         const std::size_t start = blank == std::string::npos ? 0 : blank;
         record->m_heading2.replace(start, close + 1 - start, notes);
     }
-    std::string serials;
-    serialNumbersOf(set, serials, false);
-    if (!serials.empty()) {
-        if (!notes.empty())
-            notes += "  ";
-        notes += serials;
-    }
     record->m_notes = notes;
 }
 
 // Part lines -------------------------------------------------------------------------------------
+
+const std::string& CCatalogueDatabase::lineGroupDesignation(short catalogue, short group)
+{
+    if (!m_designationKnown || catalogue != m_designationCatalogue || group != m_designationGroup) {
+        std::string designation;
+        m_designation = GetGroupName(catalogue, group, &designation, nullptr) ? designation : std::string();
+        m_designationKnown = true;
+        m_designationCatalogue = catalogue;
+        m_designationGroup = group;
+    }
+    return m_designation;
+}
 
 bool CCatalogueDatabase::walkLines(CKVOTextline* line, CTextlineSet& set, bool first)
 {
@@ -523,13 +606,8 @@ void CCatalogueDatabase::FillTextline(CKVOTextline* line, CTextlineSet& set)
     if (!knownModels.empty())
         line->m_model = knownModels;
 
-    if (line->m_groupName.empty()) {
-        CGroupRecord group;
-        group.m_catalogue = line->m_catalogue;
-        group.m_group = line->m_group;
-        if (GetGroupNames(&group))
-            line->m_groupName = group.m_groupName;
-    }
+    if (line->m_groupName.empty())
+        line->m_groupName = lineGroupDesignation(line->m_catalogue, line->m_group);
 
     line->m_description = set.m_PartDesc.empty() ? set.m_SuppDesc : set.m_PartDesc;
 

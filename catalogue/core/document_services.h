@@ -52,6 +52,21 @@ public:
     virtual void UpdateStatusBar() = 0;
 };
 
+class CKVOTextline;
+
+// The document's hint to its views: go to the part line it comes with.
+inline constexpr int kHintGotoObject = 32776;
+
+// The views of the document as its part-number search reaches them.
+class IDocumentViews {
+public:
+    virtual ~IDocumentViews() = default;
+    // The illustration page forgets its current line.
+    virtual void ClearCurrentLine() = 0;
+    // Sends a hint with its part line (or none) to every view.
+    virtual void UpdateAllViews(int hint, const CKVOTextline* object) = 0;
+};
+
 // The chassis-number decoder control: property 1 the database path, property 2 the language
 // code, method 9 decodes (1 on success), method 10 gives an item's four texts.
 class IVinDecoder {

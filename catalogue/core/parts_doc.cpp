@@ -90,15 +90,16 @@ void CPartsDoc::ReadRegionalSettings()
         m_drive = LoadString(1366);
 }
 
-bool CPartsDoc::SaveRegionalSettings() const
+bool WriteRegionalSettings(Edition edition, const std::string& languageCode, const std::string& market,
+                           std::int32_t marketId, const std::string& drive)
 {
     const std::pair<bool, const char*> writes[] = {
-        {SetRegistryString(vantor::HKEY_LOCAL_MACHINE, Traits(m_edition).settingsKey, "Language", m_languageCode),
+        {SetRegistryString(vantor::HKEY_LOCAL_MACHINE, Traits(edition).settingsKey, "Language", languageCode),
          "Language"},
-        {SetRegistryString(vantor::HKEY_LOCAL_MACHINE, kFirstEditionSettingsKey, "Market Code", m_market), "Market Code"},
-        {SetRegistryDword(vantor::HKEY_LOCAL_MACHINE, kFirstEditionSettingsKey, "Market Code ID", m_marketId),
+        {SetRegistryString(vantor::HKEY_LOCAL_MACHINE, kFirstEditionSettingsKey, "Market Code", market), "Market Code"},
+        {SetRegistryDword(vantor::HKEY_LOCAL_MACHINE, kFirstEditionSettingsKey, "Market Code ID", marketId),
          "Market Code ID"},
-        {SetRegistryString(vantor::HKEY_LOCAL_MACHINE, kFirstEditionSettingsKey, "Drive", m_drive), "Drive"},
+        {SetRegistryString(vantor::HKEY_LOCAL_MACHINE, kFirstEditionSettingsKey, "Drive", drive), "Drive"},
     };
     for (const auto& [ok, name] : writes) {
         if (!ok) {
@@ -107,6 +108,11 @@ bool CPartsDoc::SaveRegionalSettings() const
         }
     }
     return true;
+}
+
+bool CPartsDoc::SaveRegionalSettings() const
+{
+    return WriteRegionalSettings(m_edition, m_languageCode, m_market, m_marketId, m_drive);
 }
 
 bool CPartsDoc::SetPassword(const std::string& password)

@@ -38,6 +38,11 @@ enum class OpeningResult {
     NoDatabaseFile,   // the user gave up looking for a database file: exit code 1
 };
 
+// "Language" to the edition's settings key; "Market Code", "Market Code ID" and "Drive" to the
+// first edition's key. False (after telling the user) when a write fails.
+bool WriteRegionalSettings(Edition edition, const std::string& languageCode, const std::string& market,
+                           std::int32_t marketId, const std::string& drive);
+
 class CPartsDoc {
 public:
     explicit CPartsDoc(Edition edition, std::filesystem::path programFolder);
@@ -62,6 +67,19 @@ public:
     void SetClipboard(IClipboard* clipboard) { m_clipboard = clipboard; }
     void SetFrame(IDocumentFrame* frame) { m_frame = frame; }
     void SetVinDecoderFactory(VinDecoderFactory factory) { m_vinDecoderFactory = std::move(factory); }
+    void SetViews(IDocumentViews* views) { m_views = views; }
+    // The pages publish their own choices (a model before it is applied, the shown group and
+    // section) through the same context items; nothing happens without them.
+    void SetContextItem(const std::string& item, const std::string& value) { setContextItem(item, value); }
+    void RemoveContextItem(const std::string& item) { removeContextItem(item); }
+    // The main frame's status bar shows the new vehicle or section (nothing without a frame).
+    void UpdateStatusBar()
+    {
+        if (m_frame)
+            m_frame->UpdateStatusBar();
+    }
+    // The folder of the program's side files (model information, pictures).
+    const std::filesystem::path& GetProgramFolder() const { return m_programFolder; }
 
     // Navigation; each publishes and removes the context items of the vehicle or section.
     void SetVehicle(std::int16_t model, std::int16_t modelYear, const std::string& modelName, std::int16_t variant,
@@ -71,6 +89,11 @@ public:
                     std::int16_t section, const std::string& sectionText1, const std::string& sectionText2,
                     const std::string& pageText);
     void ClearSection();
+    // Finds a part number (the second edition searches its catalogue 5): in the group, else in any
+    // group, or, when equivalents are shown, as its equivalent; a found line goes to the views
+    // with kHintGotoObject. False when it was not found.
+    bool GoToPartNumber(std::int16_t catalogue, std::int16_t modelYear, std::int16_t group,
+                        const std::string& partNumber);
     // No vehicle or section; the filters back to the settings' market and drive.
     void ResetVehicle();
 
@@ -119,6 +142,7 @@ public:
     const std::string& GetGroupName() const { return m_groupName; }
     const std::string& GetGroupCode() const { return m_groupCode; }
     std::int16_t GetSection() const { return m_section; }
+    // The content page gives the section's image number as text 1 and its title as text 2.
     const std::string& GetSectionText1() const { return m_sectionText1; }
     const std::string& GetSectionText2() const { return m_sectionText2; }
     const std::string& GetPageText() const { return m_pageText; }
@@ -147,6 +171,8 @@ public:
     void SetBodyStyles(std::int32_t styles) { m_bodyStyles = styles; }
     int GetCurrentYear() const { return m_currentYear; }
     const std::string& GetPassword() const { return m_password; }
+    // The stored form after the password check replaced an older clear password by its hash.
+    void SetStoredPassword(const std::string& stored) { m_password = stored; }
     const std::string& GetDatabasePrefix() const { return m_databasePrefix; }
     const std::string& GetDataPath() const { return m_dataPath; }
     const std::string& GetNotesPath() const { return m_notesPath; }
@@ -208,6 +234,7 @@ private:
     IContextItems* m_context = nullptr;
     IClipboard* m_clipboard = nullptr;
     IDocumentFrame* m_frame = nullptr;
+    IDocumentViews* m_views = nullptr;
     VinDecoderFactory m_vinDecoderFactory;
 };
 

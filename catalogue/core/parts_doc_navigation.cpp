@@ -251,3 +251,31 @@ void CPartsDoc::Serialize(CArchive& ar)
 }
 
 } // namespace kvo
+
+namespace kvo {
+
+bool CPartsDoc::GoToPartNumber(std::int16_t catalogue, std::int16_t modelYear, std::int16_t group,
+                               const std::string& partNumber)
+{
+    if (!m_catalogue)
+        return false;
+    const short searched = IsSecondEdition() ? 5 : catalogue;
+    CKVOTextline line;
+    bool found = m_catalogue->SearchByPartNumber(&line, searched, modelYear, group, partNumber, false);
+    if (!found) {
+        if (m_catalogue->GetEquivalentsMode() != 0) {
+            const std::string equivalent = m_catalogue->FindEquivalent(partNumber);
+            if (!equivalent.empty())
+                found = m_catalogue->SearchByPartNumber(&line, searched, modelYear, group, equivalent, false);
+        } else {
+            found = m_catalogue->SearchByPartNumber(&line, searched, modelYear, -1, partNumber, false);
+        }
+    }
+    if (found && m_views) {
+        m_views->ClearCurrentLine();
+        m_views->UpdateAllViews(kHintGotoObject, &line);
+    }
+    return found;
+}
+
+} // namespace kvo

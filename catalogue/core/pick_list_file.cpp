@@ -230,6 +230,12 @@ bool OpenPickListFile(const std::filesystem::path& file, CKVOPickList& list, ITe
             *error = failure.what();
         return false;
     }
+    MergePickFileContents(contents, list, reloader);
+    return true;
+}
+
+void MergePickFileContents(PickFileContents& contents, CKVOPickList& list, ITextlineReloader* reloader)
+{
     for (CKVOTextline& line : contents.lines) {
         const std::string supplDesc = line.m_supplDesc;
         if (reloader)
@@ -240,7 +246,6 @@ bool OpenPickListFile(const std::filesystem::path& file, CKVOPickList& list, ITe
         else
             list.PublishItem(line);
     }
-    return true;
 }
 
 } // namespace kvo

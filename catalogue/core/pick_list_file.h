@@ -76,6 +76,11 @@ std::string BuildPickListFile(const CKVOPickList& list, const std::string& langu
 bool SavePickListFile(const std::filesystem::path& file, const CKVOPickList& list, const std::string& language,
                       std::string* error = nullptr);
 
+// Adds parsed lines to the list: each is refreshed through the reloader (when one is given), keeps
+// the file's supplementary description, and is merged into an equal item already picked (its
+// order quantity added) or published as a new one.
+void MergePickFileContents(PickFileContents& contents, CKVOPickList& list, ITextlineReloader* reloader);
+
 // Reads and checks the whole file first; a bad file changes neither the list nor its mirror. Each
 // line is refreshed through the reloader (when one is given), keeps the file's supplementary
 // description, and is merged into an item already picked or published as a new one.

@@ -1,10 +1,12 @@
 #include "control_helpers.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QItemSelectionModel>
 #include <QListWidget>
 #include <QSignalBlocker>
 #include <QTabBar>
+#include <QWidget>
 
 namespace kvo::ui {
 
@@ -152,5 +154,21 @@ void TabSetCurSel(QTabBar* tabs, int index)
     const QSignalBlocker silence(tabs);
     tabs->setCurrentIndex(index);
 }
+
+RedrawOff::RedrawOff(QWidget* widget) : m_widget(widget)
+{
+    if (m_widget)
+        m_widget->setUpdatesEnabled(false);
+}
+
+RedrawOff::~RedrawOff()
+{
+    if (m_widget)
+        m_widget->setUpdatesEnabled(true);
+}
+
+WaitCursor::WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+
+WaitCursor::~WaitCursor() { QApplication::restoreOverrideCursor(); }
 
 } // namespace kvo::ui

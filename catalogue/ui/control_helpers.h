@@ -14,6 +14,7 @@
 class QComboBox;
 class QListWidget;
 class QTabBar;
+class QWidget;
 
 namespace kvo::ui {
 
@@ -52,5 +53,28 @@ void OnComboSelChange(QComboBox* combo, std::function<void()> handler);
 
 // ---- Tab controls (TCM_*) ----
 void TabSetCurSel(QTabBar* tabs, int index);
+
+// ---- Scopes ----
+// A widget's redrawing switched off for the scope (SetRedraw FALSE, then TRUE); a null widget is
+// left alone.
+class RedrawOff {
+public:
+    explicit RedrawOff(QWidget* widget);
+    ~RedrawOff();
+    RedrawOff(const RedrawOff&) = delete;
+    RedrawOff& operator=(const RedrawOff&) = delete;
+
+private:
+    QWidget* m_widget;
+};
+
+// The wait cursor over the application for the scope.
+class WaitCursor {
+public:
+    WaitCursor();
+    ~WaitCursor();
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
 
 } // namespace kvo::ui

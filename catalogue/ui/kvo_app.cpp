@@ -1,12 +1,14 @@
 #include "ui/kvo_app.h"
 
 #include "ui/about_box.h"
+#include "ui/app_automation.h"
 #include "ui/app_value_store.h"
 #include "ui/main_frame.h"
 #include "ui/document_services_qt.h"
 #include "ui/splash_window.h"
 
 #include "base/prefix.h"
+#include "com/qt/qt_com_server.h"
 #include "core/language_library.h"
 #include "core/language_texts.h"
 #include "core/model_map.h"
@@ -16,6 +18,7 @@
 #include "version/version.h"
 
 #include <QApplication>
+#include <QTimer>
 
 #include <clocale>
 
@@ -34,11 +37,14 @@ CKVOApp::CKVOApp(std::filesystem::path program, std::vector<std::string> argumen
 
 CKVOApp::~CKVOApp()
 {
+    StopAutomationServer(m_automationServer);
     HideSplash();
     DestroyValueStoreClient();
     // The windows go first: the pages only borrow the document.
-    if (m_document)
+    if (m_document) {
         m_document->SetFrame(nullptr);
+        m_document->SetViews(nullptr);
+    }
     m_mainWindow.reset();
     m_document.reset();
     m_clipboard.reset();
@@ -73,8 +79,17 @@ StartResult CKVOApp::InitInstance()
     RecordProgramVersion(m_edition, vantor::version::readVersionRecord(m_program.parent_path() / std::string(traits.programFile)));
     vantor::messages::setProgramTitle(LoadString(traits.titleStringId));
 
-    if (m_automation)
+    // This process holds the edition's instance lock: the edition's automation object is served
+    // here, for a user's start as for one by automation.
+    m_automationServer = StartAutomationServer(*this);
+    if (m_automation) {
+        // Nothing is made until a client's Start; a start nobody uses ends after a while.
+        QTimer::singleShot(kAutomationStartupMs, qApp, [this] {
+            m_automationUsed = true;
+            CheckAutomationLifetime();
+        });
         return {StartResult::Ready, 0};
+    }
 
     RegisterProgramClasses(m_program);
     m_splashFilter = std::make_unique<SplashEventFilter>();
@@ -121,6 +136,7 @@ bool CKVOApp::OnFileNew()
     m_clipboard = std::make_unique<QtClipboard>();
     m_document->SetClipboard(m_clipboard.get());
     m_document->SetFrame(m_mainWindow->documentFrame());
+    m_document->SetViews(m_mainWindow->documentViews());
     m_document->SetVinDecoderFactory(HostedVinDecoderFactory(m_mainWindow.get()));
     SplashOpeningProgress progress;
     switch (m_document->OnNewDocument(progress)) {
@@ -134,11 +150,52 @@ bool CKVOApp::OnFileNew()
     }
     // The view's initial update ends the start-up: controls, splash, value store, placement.
     m_mainWindow->CreateView();
+    // A host shows the window when it wants it (the automation object's Hide and Navigate).
+    if (m_automation)
+        return true;
     if (ProfileInt(m_edition, "Max", 0) != 0)
         m_mainWindow->showMaximized();
     else
         m_mainWindow->show();
     return true;
+}
+
+bool CKVOApp::StartDocument()
+{
+    if (m_document && m_mainWindow)
+        return true;
+    return OnFileNew();
+}
+
+void CKVOApp::CloseDocument()
+{
+    if (m_mainWindow)
+        m_mainWindow->LeaveValueStore();
+    DestroyValueStoreClient();
+    if (m_document) {
+        m_document->SetFrame(nullptr);
+        m_document->SetViews(nullptr);
+    }
+    m_mainWindow.reset();
+    m_document.reset();
+}
+
+void CKVOApp::UnlockApp()
+{
+    if (m_appLocks > 0)
+        --m_appLocks;
+    CheckAutomationLifetime();
+}
+
+void CKVOApp::CheckAutomationLifetime()
+{
+    if (!m_automation)
+        return;
+    if (MadeAutomationObjects() > 0)
+        m_automationUsed = true;
+    // Start's lock keeps the program until Stop or until the last object is released.
+    if (m_automationUsed && LiveAutomationObjects() == 0)
+        QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
 }
 
 int CKVOApp::ExitInstance(int code)

@@ -22,6 +22,10 @@ class CKVOPickList;
 class CKVOValueStoreClient;
 } // namespace kvo
 
+namespace vantor::com {
+class QtComServer;
+}
+
 namespace kvo::ui {
 
 class AppValueStore;
@@ -38,6 +42,9 @@ struct StartResult {
 
 class CKVOApp {
 public:
+    // How long a program that automation started waits for its first client.
+    static constexpr int kAutomationStartupMs = 10000;
+
     // `program`: the path the program was started under (its name picks the edition).
     CKVOApp(std::filesystem::path program, std::vector<std::string> arguments);
     ~CKVOApp();
@@ -73,6 +80,18 @@ public:
     // The application's pick list, mirrored in the value store through the client.
     CKVOPickList& GetPickList();
 
+    // The automation object's side: the document and main window made on request (File New; true
+    // when they exist), and closed again with the value-store clean-up and no save question.
+    bool StartDocument();
+    void CloseDocument();
+    // The application lock of Start and Stop: a program that automation started keeps running
+    // while it is held and a client holds an automation object.
+    void LockApp() { ++m_appLocks; }
+    void UnlockApp();
+    int AppLocks() const { return m_appLocks; }
+    // Ends the event loop of a program that automation started once nothing keeps it.
+    void CheckAutomationLifetime();
+
     // Shows the about box modally.
     void OnAppAbout();
 
@@ -100,6 +119,9 @@ private:
     std::unique_ptr<AppValueStore> m_valueStore;
     std::unique_ptr<CMainFrame> m_mainWindow;
     std::unique_ptr<QtClipboard> m_clipboard;
+    std::unique_ptr<vantor::com::QtComServer> m_automationServer;
+    int m_appLocks = 0;
+    bool m_automationUsed = false;
 };
 
 // The folder of the running program's files (bundles, build file): $VANTOR_APPDIR or the

@@ -704,11 +704,15 @@ void CKVOListCtrl::OnPriceAnswer(const std::string& text)
     answered.priceText = text;
     const int item = answered.itemIndex;
     ++m_price.cursor;
-    // Only a shown price changes the item's height; the model relays the new height to the
-    // view, which lays out once per event-loop turn.
-    if (!text.empty() && text != "0")
+    // A shown price is measured before the next question goes out; an answer without one only
+    // after it (it can still shrink an item that showed an earlier price). The model relays a new
+    // height to the view, which lays out once per event-loop turn.
+    const bool shown = !text.empty() && text != "0";
+    if (shown)
         SetItemHeight(item);
     sendQueued(m_price, false);
+    if (!shown)
+        SetItemHeight(item);
 }
 
 } // namespace kvo::ui

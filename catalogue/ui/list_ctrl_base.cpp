@@ -8,6 +8,7 @@
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QStyledItemDelegate>
+#include <QTabBar>
 
 #include <algorithm>
 #include <cmath>
@@ -54,8 +55,34 @@ CKVOListCtrlBase::~CKVOListCtrlBase()
     delete m_header;
 }
 
+void CKVOListCtrlBase::MakeRoomForHeader()
+{
+    QWidget* host = parentWidget();
+    if (!host)
+        return;
+    const QRect list = geometry();
+    const QRect row(list.left() - 1, 0, list.width() + 2, 1); // the header's columns
+    int lowest = 0; // the lowest pixel row taken above the list, the parent's edge at least
+    for (QObject* child : host->children()) {
+        auto* control = qobject_cast<QWidget*>(child);
+        if (!control || control == this || qobject_cast<QHeaderView*>(control) || !control->isVisibleTo(host))
+            continue;
+        QRect taken = control->geometry();
+        // A tab bar's row is as high as its tabs, which may be more than the bar's template height.
+        if (const auto* tabs = qobject_cast<QTabBar*>(control))
+            taken.setHeight(std::max(taken.height(), tabs->sizeHint().height()));
+        const bool above = taken.top() < list.top() && taken.bottom() < list.bottom();
+        if (above && taken.left() <= row.right() && row.left() <= taken.right())
+            lowest = std::max(lowest, taken.bottom() + 1);
+    }
+    const int top = lowest + kHeaderGapAbove + kHeaderHeightAbove;
+    if (top > list.top())
+        setGeometry(list.left(), top, list.width(), std::max(list.bottom() + 1 - top, 1));
+}
+
 void CKVOListCtrlBase::CreateHeader()
 {
+    MakeRoomForHeader();
     QWidget* host = parentWidget() ? parentWidget() : this;
     m_headerModel = new QStandardItemModel(0, 0, this);
     auto* header = new QHeaderView(Qt::Horizontal, host);
@@ -167,6 +194,28 @@ int CKVOListCtrlBase::AddItem(CObject* record)
     const int row = m_model.addItem(record, kFirstLineHeight);
     SetItemHeight(row);
     return row;
+}
+
+std::vector<int> CKVOListCtrlBase::GetSelectedItems() const
+{
+    std::vector<int> rows;
+    if (!selectionModel())
+        return rows;
+    for (const QModelIndex& index : selectionModel()->selectedRows())
+        rows.push_back(index.row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void CKVOListCtrlBase::SetCurSel(int index)
+{
+    if (!selectionModel())
+        return;
+    if (index < 0 || index >= m_model.rowCount()) {
+        selectionModel()->clear();
+        return;
+    }
+    selectionModel()->setCurrentIndex(m_model.index(index, 0), QItemSelectionModel::ClearAndSelect);
 }
 
 void CKVOListCtrlBase::ResetContent()

@@ -26,6 +26,8 @@ namespace kvo::ui {
 inline constexpr unsigned kWmAppCheckChanged = 0x8064;
 inline constexpr int kHeaderId = 501;
 inline constexpr int kHeaderHeightAbove = 22;
+// The free pixels between a header and the control (or the parent's edge) above it.
+inline constexpr int kHeaderGapAbove = 2;
 inline constexpr int kMinColumnWidth = 15;
 inline constexpr int kFirstLineHeight = 25;
 inline constexpr int kCheckBoxSize = 13;
@@ -39,8 +41,14 @@ public:
     KvoListModel& Model() { return m_model; }
     const KvoListModel& Model() const { return m_model; }
 
-    // Creates the header (in the list's parent, 22 pixels above the list) and the fonts.
+    // Creates the header (in the list's parent, 22 pixels above the list) and the fonts; the list
+    // first makes room for the header (MakeRoomForHeader).
     void CreateHeader();
+    // Moves the list's top down, keeping its bottom, until the header row above it lies inside
+    // the parent and below every control shown above the list that shares columns with it. A
+    // dialog template measures in dialog units, whose pixel size follows the dialog font, so the
+    // room a template leaves above a list is not always a header's height.
+    void MakeRoomForHeader();
     // Appends a column; refused when `index` is below the column count minus one. Column 0 is
     // widened by the check-box indent.
     bool AddColumn(int index, const QString& caption, int width);
@@ -52,6 +60,10 @@ public:
 
     int ItemFromPoint(int x, int y) const;
     int GetCurrentIndex() const;
+    // The selected items' indexes, ascending.
+    std::vector<int> GetSelectedItems() const;
+    // Makes the item current and the only one selected (-1: none), as the program's own choice.
+    void SetCurSel(int index);
 
     // Adds a row for a borrowed record and measures it.
     int AddItem(CObject* record);

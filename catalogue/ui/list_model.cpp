@@ -1,5 +1,7 @@
 #include "ui/list_model.h"
 
+#include <algorithm>
+
 #include <QSize>
 
 namespace kvo::ui {
@@ -50,6 +52,25 @@ int KvoListModel::addItem(CObject* record, int height)
     m_items.push_back({record, Qt::Unchecked, height});
     endInsertRows();
     return row;
+}
+
+int KvoListModel::insertItem(int row, CObject* record, int height)
+{
+    row = std::clamp(row, 0, static_cast<int>(m_items.size()));
+    beginInsertRows({}, row, row);
+    m_items.insert(m_items.begin() + row, Item{record, Qt::Unchecked, height});
+    endInsertRows();
+    return row;
+}
+
+bool KvoListModel::removeItem(int row)
+{
+    if (!valid(row))
+        return false;
+    beginRemoveRows({}, row, row);
+    m_items.erase(m_items.begin() + row);
+    endRemoveRows();
+    return true;
 }
 
 void KvoListModel::clear()

@@ -26,6 +26,10 @@ public:
 
     // Appends a row for `record` (not owned; may be null) and returns its index.
     int addItem(CObject* record, int height);
+    // Inserts a row before `row` (at the end when past it) and returns its index.
+    int insertItem(int row, CObject* record, int height);
+    // Removes the row; false when there is none.
+    bool removeItem(int row);
     void clear();
 
     CObject* record(int row) const;

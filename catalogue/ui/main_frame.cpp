@@ -1,4 +1,5 @@
 #include "main_frame.h"
+#include "app_automation.h"
 
 #include "app_busy.h"
 #include "command_router.h"
@@ -8,6 +9,7 @@
 #include "list_ctrl.h"
 #include "parts_view.h"
 #include "resource_ids.h"
+#include "settings_dialogs.h"
 #include "splash_window.h"
 
 #include "base/format.h"
@@ -21,6 +23,7 @@
 #include "core/pick_list.h"
 #include "core/pick_list_file.h"
 #include "core/settings.h"
+#include "core/suite_context.h"
 #include "messages/messages.h"
 #include "qtui/help_service.h"
 
@@ -113,9 +116,19 @@ CMainFrame::CMainFrame(CKVOApp* app) : m_app(app), m_edition(app ? app->GetEditi
 }
 
 // The document's frame: the wait cursor and progress window of the base, the view and state here.
-class CMainFrame::DocumentFrame final : public DocumentFrameBase {
+class CMainFrame::DocumentFrame final : public DocumentFrameBase, public IDocumentViews {
 public:
     explicit DocumentFrame(CMainFrame* frame) : DocumentFrameBase(frame), m_frame(frame) {}
+    void ClearCurrentLine() override
+    {
+        if (CPartsView* view = m_frame->GetActiveView())
+            view->illustrationPage()->ClearCurrentLine();
+    }
+    void UpdateAllViews(int hint, const CKVOTextline* object) override
+    {
+        if (CPartsView* view = m_frame->GetActiveView())
+            view->OnUpdate(hint, object);
+    }
     bool RecreateView(bool refresh) override { return m_frame->RecreateView(refresh); }
     void RestoreState(bool restore) override
     {
@@ -134,6 +147,12 @@ IDocumentFrame* CMainFrame::documentFrame()
 {
     if (!m_documentFrame)
         m_documentFrame = std::make_unique<DocumentFrame>(this);
+    return m_documentFrame.get();
+}
+
+IDocumentViews* CMainFrame::documentViews()
+{
+    documentFrame();
     return m_documentFrame.get();
 }
 
@@ -184,10 +203,14 @@ void CMainFrame::BuildCommands()
             RestoreState(false);
     });
     m_frameCommands->onUpdate(ID_RESTORE_STATE, [this](CommandUi& ui) { ui.Enable(m_remembered.has_value()); });
-    // The drive/market and settings dialogs come with their own windows; until then the commands
-    // stay disabled.
-    m_frameCommands->onUpdate(ID_DRIVE_MARKET, [](CommandUi& ui) { ui.Enable(false); });
-    m_frameCommands->onUpdate(ID_SETTINGS, [](CommandUi& ui) { ui.Enable(false); });
+    const auto withCatalogue = [this](CommandUi& ui) {
+        const CPartsDoc* doc = m_app ? m_app->GetDocument() : nullptr;
+        ui.Enable(doc && doc->GetCatalogueDatabase());
+    };
+    m_frameCommands->on(ID_DRIVE_MARKET, [this] { OnDriveMarket(); });
+    m_frameCommands->onUpdate(ID_DRIVE_MARKET, withCatalogue);
+    m_frameCommands->on(ID_SETTINGS, [this] { OnSettings(); });
+    m_frameCommands->onUpdate(ID_SETTINGS, withCatalogue);
     const auto help = [](unsigned command) {
         return [command] {
             const std::filesystem::path file = ActiveHelpFilePath();
@@ -215,6 +238,43 @@ void CMainFrame::BuildCommands()
             m_app->OnAppAbout();
     });
     m_appCommands->on(kAppExit, [this] { close(); });
+}
+
+void CMainFrame::OnDriveMarket()
+{
+    CPartsDoc* doc = m_app ? m_app->GetDocument() : nullptr;
+    if (!doc || !doc->GetCatalogueDatabase())
+        return;
+    CDriveMarketDlg dialog(this);
+    dialog.SetDocument(doc, doc->GetCatalogueDatabase());
+    if (dialog.DoModal() != IDOK)
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (m_view)
+        m_view->vehiclePage()->querySiblings(QS_FILTER_CHANGED);
+    QApplication::restoreOverrideCursor();
+    if (m_view)
+        m_view->FocusActivePage();
+}
+
+void CMainFrame::OnSettings()
+{
+    CPartsDoc* doc = m_app ? m_app->GetDocument() : nullptr;
+    if (!doc || !doc->GetCatalogueDatabase())
+        return;
+    std::string stored = doc->GetPassword();
+    if (!CheckAdminPassword(stored))
+        return;
+    doc->SetStoredPassword(stored);
+    CSettingsDlg dialog(this);
+    dialog.SetDocument(doc, doc->GetCatalogueDatabase());
+    dialog.SetDmsCommand(GetRegistryString(vantor::HKEY_LOCAL_MACHINE, kFirstEditionSettingsKey, "DMS System"));
+    dialog.SetContacts(m_app->GetDealerContact(), m_app->GetSupportContact());
+    dialog.SetContactSaver([this](const Contact& dealer, const Contact& support) {
+        m_app->SetDealerContact(dealer);
+        m_app->SetSupportContact(support);
+    });
+    dialog.DoModal();
 }
 
 void CMainFrame::LoadMenu()
@@ -577,17 +637,22 @@ void CMainFrame::closeEvent(QCloseEvent* event)
         return;
     }
     SavePlacement();
-    CKVOValueStoreClient* client = m_app ? m_app->GetValueStoreClient() : nullptr;
-    if (!m_shuttingDown && client) {
-        client->PutAppBool(false, "About", "AppReady");
-        client->PutAppBool(false, "About", "Running");
-        client->PutAppLong(0, "About", "Hwnd");
-        // Another program may have taken the focus since: its announcement stays.
-        if (client->GetString("Wexo", "Action", "AppInFocus") == client->GetAppKey())
-            client->PutString("", "Wexo", "Action", "AppInFocus");
-        client->EndPartNumberRequests();
-    }
+    LeaveValueStore();
     event->accept();
+}
+
+void CMainFrame::LeaveValueStore()
+{
+    CKVOValueStoreClient* client = m_app ? m_app->GetValueStoreClient() : nullptr;
+    if (m_shuttingDown || !client)
+        return;
+    client->PutAppBool(false, "About", "AppReady");
+    client->PutAppBool(false, "About", "Running");
+    client->PutAppLong(0, "About", "Hwnd");
+    // Another program may have taken the focus since: its announcement stays.
+    if (client->GetString("Wexo", "Action", "AppInFocus") == client->GetAppKey())
+        client->PutString("", "Wexo", "Action", "AppInFocus");
+    client->EndPartNumberRequests();
 }
 
 void CMainFrame::changeEvent(QEvent* event)
@@ -669,14 +734,74 @@ void CMainFrame::SwitchToPendingLanguage()
     SelectLanguage(latest, true);
 }
 
-void CMainFrame::SetModel(const std::string&) {}
-void CMainFrame::SetYear(std::int16_t) {}
-std::int16_t CMainFrame::SetServcat(const std::string&)
+// The value store's "NavModel", "NavYear", "NavServCat" and "NavGotoSC" run the automation
+// object's members.
+void CMainFrame::SetModel(const std::string& model)
 {
-    return 0;
+    if (m_app)
+        CAppAutomation(*m_app).SetModel(model);
 }
-void CMainFrame::Navigate() {}
-void CMainFrame::ApplyContext(const std::string&) {}
+
+void CMainFrame::SetYear(std::int16_t year)
+{
+    if (m_app)
+        CAppAutomation(*m_app).SetYear(year);
+}
+
+std::int16_t CMainFrame::SetServcat(const std::string& category)
+{
+    return m_app ? CAppAutomation(*m_app).SetServcat(category) : 0;
+}
+
+void CMainFrame::Navigate()
+{
+    if (m_app)
+        CAppAutomation(*m_app).Navigate();
+}
+namespace {
+
+// The windows as the suite's hand-over moves them.
+class FrameContextTarget final : public IContextTarget {
+public:
+    FrameContextTarget(CMainFrame* frame, CPartsView* view) : m_frame(frame), m_view(view) {}
+    void BeginWaitCursor() override { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    void EndWaitCursor() override { QApplication::restoreOverrideCursor(); }
+    void SelectVehicle(const std::string& location) override { m_view->vehiclePage()->SelectByPartLocation(location); }
+    void GotoPartLocation(const std::string& location) override { m_view->GotoPartLocation(location); }
+    void UpdateStatusBar() override { m_frame->UpdateStatusBar(); }
+    void SetChassisNumberText(const std::string& text) override { m_view->vehiclePage()->SetChassisNumberText(text); }
+
+private:
+    CMainFrame* m_frame;
+    CPartsView* m_view;
+};
+
+} // namespace
+
+// The store waits for its event's end: the hand-over, which may ask questions, runs afterwards.
+void CMainFrame::ApplyContext(const std::string& appKey)
+{
+    QPointer<CMainFrame> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self, appKey] {
+            RunWhenNotBusy([self, appKey] {
+                if (CMainFrame* frame = self.data())
+                    frame->RunApplyContext(appKey);
+            });
+        },
+        Qt::QueuedConnection);
+}
+
+void CMainFrame::RunApplyContext(const std::string& appKey)
+{
+    CPartsDoc* doc = m_app ? m_app->GetDocument() : nullptr;
+    CKVOValueStoreClient* client = m_app ? m_app->GetValueStoreClient() : nullptr;
+    if (!doc || !client || !m_view)
+        return;
+    FrameContextTarget target(this, m_view);
+    kvo::ApplyContext(*doc, *client, appKey, target);
+}
 
 void CMainFrame::SetRequestList(CKVOListCtrl* list)
 {

@@ -73,6 +73,8 @@ public:
 
     // What the document asks of this window (its language switch and vehicle reset).
     IDocumentFrame* documentFrame();
+    // The document's views (the view of this window while there is one).
+    IDocumentViews* documentViews();
 
     void UpdateStatusBar();
     void SetVehicleFilter(bool on);
@@ -88,6 +90,9 @@ public:
     // The profile values of the placement ("Max", and "x" to "cy" for a normal window).
     void SavePlacement();
     bool IsShuttingDown() const { return m_shuttingDown; }
+    // The catalogue leaves the value store: "AppReady" and "Running" False, "Hwnd" 0, the focus
+    // announcement emptied when it names the catalogue, "/END" on the part-number requests held.
+    void LeaveValueStore();
     // The session ends (logout or shutdown): the value store is left alone from here on.
     void OnQueryEndSession();
 
@@ -130,12 +135,15 @@ protected:
 
 private:
     void BuildCommands();
+    void OnDriveMarket();
+    void OnSettings();
     void BuildToolBar();
     void BuildStatusBar();
     void FillLanguageBox();
     void LoadMenu();
     void SetTitle();
     void PublishLanguage(const std::string& code);
+    void RunApplyContext(const std::string& appKey);
     void SwitchLanguageTo(int index);
     void SwitchToPendingLanguage();
     std::uint32_t MenuId() const;

@@ -4,11 +4,13 @@
 #include "kvo_app.h"
 #include "main_frame.h"
 #include "splash_window.h"
+#include "view_print_state.h"
 
 #include "base/format.h"
 #include "core/kvo_value_store_client.h"
 #include "core/language_texts.h"
 #include "core/parts_doc.h"
+#include "core/pick_list.h"
 #include "core/settings.h"
 #include "messages/messages.h"
 #include "ocx/activation.h"
@@ -16,6 +18,8 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLayout>
+#include <QMenu>
+#include <QPointer>
 #include <QStackedWidget>
 #include <QTabBar>
 
@@ -127,6 +131,12 @@ CPartsView::CPartsView(CMainFrame* frame, CKVOApp* app, const PageFactory& pages
     m_pickList = set.pickList;
     m_search = set.search;
     m_admin = set.admin;
+    if (m_app) {
+        m_pickList->SetPickList(&m_app->GetPickList());
+        // The vehicle page opens below, before the document reaches it.
+        m_vehicle->SetSettingsKey(std::string(Traits(m_app->GetEdition()).settingsKey));
+    }
+    m_illustration->SetHost(IllustrationHost());
     m_sheet = new CKVOSheet(this);
     m_sheet->setObjectName("sheet");
     for (CKVOPage* p : {static_cast<CKVOPage*>(m_vehicle), static_cast<CKVOPage*>(m_content),
@@ -148,6 +158,7 @@ CPartsView::CPartsView(CMainFrame* frame, CKVOApp* app, const PageFactory& pages
 
 CPartsView::~CPartsView()
 {
+    DeletePrintFonts();
     qApp->removeEventFilter(this);
 }
 
@@ -167,9 +178,10 @@ void CPartsView::BuildCommandMap()
     m_commands->on(kViewFilterCommand, [this] { OnUpdate(HINT_RELOAD, nullptr); });
     m_commands->onUpdate(kViewFilterCommand, [this](CommandUi& ui) {
         CPartsDoc* doc = m_app ? m_app->GetDocument() : nullptr;
-        ui.Enable(doc && doc->GetCatalogueDatabase());
         ui.SetCheck(doc && (doc->GetFilterSwitch() != 0));
     });
+    BuildViewCommands();
+    BuildPrintCommands();
 }
 
 void CPartsView::resizeEvent(QResizeEvent* event)
@@ -332,13 +344,49 @@ bool CPartsView::OnClosing()
     return m_vehicle->AskSavePickList(true);
 }
 
+CPartsPageIllustration::Host CPartsView::IllustrationHost()
+{
+    CPartsPageIllustration::Host host;
+    if (m_app) {
+        host.pickList = &m_app->GetPickList();
+        host.valueStore = [app = m_app] { return app->GetValueStoreClient(); };
+    }
+    if (m_frame) {
+        QPointer<CMainFrame> frame = m_frame;
+        host.registerRequestList = [frame](CKVOListCtrl* list) {
+            if (frame)
+                frame->SetRequestList(list);
+        };
+        host.switchFilterOff = [frame] {
+            if (frame)
+                frame->SetVehicleFilter(false);
+        };
+        host.contextMenu = [frame](std::uint32_t menuId, QWidget* parent) -> QMenu* {
+            const auto bundle = GetLanguageBundle();
+            CMainFrame* target = frame.data();
+            CommandRouter* router = target ? target->router() : nullptr;
+            return bundle && router ? router->contextMenu(*bundle, menuId, 0, parent) : nullptr;
+        };
+    }
+    host.vehicleCaption = [this] { return BuildVehicleCaption(); };
+    host.contentPageMessage = [this](int message, long wParam) {
+        return m_content ? m_content->OnPageMessage(message, wParam) : 0L;
+    };
+    host.reloadViews = [this] { OnUpdate(HINT_RELOAD, nullptr); };
+    host.resizePages = [this] {
+        if (m_sheet)
+            m_sheet->ResizePages();
+    };
+    return host;
+}
+
 std::string CPartsView::BuildVehicleCaption() const
 {
     CPartsDoc* doc = m_app ? m_app->GetDocument() : nullptr;
     if (!doc)
         return {};
     return FormatPlaceCaption(doc->IsExchangeCatalogue(), doc->GetModelName(), doc->GetModelYear(),
-                              doc->GetGroupCode(), doc->GetSection(), doc->GetSectionText1());
+                              doc->GetGroupCode(), doc->GetSection(), doc->GetSectionText2());
 }
 
 std::string FormatPlaceCaption(bool exchange, const std::string& modelName, int modelYear, const std::string& groupCode,
@@ -354,6 +402,7 @@ void CPartsView::ResetProgramState()
 {
     s_registrationPending = true;
     s_firstInitialUpdate = true;
+    ResetViewCommandState();
 }
 
 bool CPartsView::RegistrationPending()

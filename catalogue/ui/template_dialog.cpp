@@ -34,10 +34,25 @@ bool TemplateDialog::create()
     return onInitDialog();
 }
 
+namespace {
+TemplateDialog::ModalHook& modalHook()
+{
+    static TemplateDialog::ModalHook hook;
+    return hook;
+}
+} // namespace
+
+void TemplateDialog::SetModalHook(ModalHook hook)
+{
+    modalHook() = std::move(hook);
+}
+
 int TemplateDialog::DoModal()
 {
     if (!create())
         return -1;
+    if (const ModalHook& hook = modalHook())
+        return hook(*this);
     return exec() == QDialog::Accepted ? IDOK : IDCANCEL;
 }
 

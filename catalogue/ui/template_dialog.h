@@ -7,6 +7,7 @@
 
 #include <QDialog>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace kvo::ui {
@@ -27,6 +28,11 @@ public:
     bool create();
     // create(), then the dialog modally: IDOK or IDCANCEL, -1 when it could not be created.
     int DoModal();
+
+    // Tests stand in for the user: while a hook is set, DoModal creates the dialog and hands it
+    // to the hook, whose answer (IDOK, IDCANCEL) it returns instead of running the modal loop.
+    using ModalHook = std::function<int(TemplateDialog&)>;
+    static void SetModalHook(ModalHook hook);
 
     const ControlMap& controls() const { return m_controls; }
     QWidget* item(int id) const { return m_controls.item(id); }

@@ -54,6 +54,11 @@ CallResult ObjectRef::invoke(std::int32_t dispid, std::uint8_t kind, std::vector
     return m_holder->session->invoke(m_holder->handle, dispid, kind, args);
 }
 
+HRESULT ObjectRef::idOfName(const std::string& name, std::int32_t& dispid) const
+{
+    return m_holder ? m_holder->session->idOfName(m_holder->handle, name, dispid) : E_UNEXPECTED;
+}
+
 HRESULT ObjectRef::advise(EventSink& sink, std::uint32_t& cookie) const
 {
     return m_holder ? m_holder->session->advise(m_holder->handle, sink, cookie) : E_UNEXPECTED;
@@ -235,6 +240,27 @@ CallResult Session::invoke(std::uint32_t handle, std::int32_t dispid, std::uint8
         lost();
         return CallResult{RPC_S_SERVER_UNAVAILABLE, {}, std::nullopt};
     }
+    return result;
+}
+
+HRESULT Session::idOfName(std::uint32_t handle, const std::string& name, std::int32_t& dispid)
+{
+    dispid = -1;
+    wire::Writer w;
+    w.u32(handle).str(name);
+    wire::Frame reply;
+    HRESULT result = roundTrip(wire::kIdOfName, w.data(), reply);
+    if (result != S_OK)
+        return result;
+    wire::Reader in(reply.payload);
+    result = in.i32();
+    const std::int32_t id = in.i32();
+    if (!in.atEnd()) {
+        lost();
+        return RPC_S_SERVER_UNAVAILABLE;
+    }
+    if (succeeded(result))
+        dispid = id;
     return result;
 }
 

@@ -45,6 +45,8 @@ public:
     Session* session() const;
 
     CallResult invoke(std::int32_t dispid, std::uint8_t kind, std::vector<Variant> args) const;
+    // The DISPID the object gives a member name.
+    HRESULT idOfName(const std::string& name, std::int32_t& dispid) const;
     HRESULT advise(EventSink& sink, std::uint32_t& cookie) const;
     HRESULT unadvise(std::uint32_t cookie) const;
 
@@ -80,6 +82,7 @@ public:
     ObjectRef adopt(const Variant& dispatch);
 
     CallResult invoke(std::uint32_t handle, std::int32_t dispid, std::uint8_t kind, const std::vector<Variant>& args);
+    HRESULT idOfName(std::uint32_t handle, const std::string& name, std::int32_t& dispid);
     HRESULT advise(std::uint32_t handle, EventSink& sink, std::uint32_t& cookie);
     HRESULT unadvise(std::uint32_t handle, std::uint32_t cookie);
     HRESULT release(std::uint32_t handle);

@@ -83,6 +83,12 @@ HRESULT ServerObject::unadvise(CallContext&, std::uint32_t)
     return CONNECT_E_NOCONNECTION;
 }
 
+HRESULT ServerObject::idOfName(const std::string&, std::int32_t& dispid)
+{
+    dispid = -1;
+    return DISP_E_UNKNOWNNAME;
+}
+
 ComServer::ComServer(ServerOptions options) : m_options(std::move(options))
 {
     if (!m_options.credentials)
@@ -174,42 +180,53 @@ void ComServer::stop()
 
 void ComServer::run()
 {
-    epoll_event events[64];
     while (!m_stopRequested) {
         int timeout = -1;
         if (m_idleDeadline) {
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(*m_idleDeadline - std::chrono::steady_clock::now());
             timeout = static_cast<int>(std::max<long long>(0, left.count()));
         }
-        const int n = ::epoll_wait(m_epoll.get(), events, 64, timeout);
-        if (n < 0 && errno != EINTR)
-            throwErrno("epoll_wait");
-        for (int i = 0; i < n; ++i) {
-            const std::uint64_t key = events[i].data.u64;
-            if (key == kListenKey) {
-                acceptAll();
-                continue;
-            }
-            if (key == kWakeKey) {
-                std::uint64_t drained;
-                [[maybe_unused]] auto r = ::read(m_wake.get(), &drained, sizeof drained);
-                continue;
-            }
-            auto it = m_connections.find(static_cast<std::uint32_t>(key));
-            if (it == m_connections.end())
-                continue;
-            ServerConnection& connection = *it->second;
-            // An earlier handler in this round may have closed it.
-            if (connection.state != ServerConnection::State::Closed && (events[i].events & (EPOLLIN | EPOLLHUP | EPOLLERR)))
-                readFrom(connection);
-            if (connection.state != ServerConnection::State::Closed && (events[i].events & EPOLLOUT))
-                flush(connection);
-        }
-        reapClosed();
+        handleEvents(timeout);
         if (m_idleDeadline && m_locks == 0 && std::chrono::steady_clock::now() >= *m_idleDeadline)
             break;
     }
     shutDown();
+}
+
+void ComServer::serveReady()
+{
+    if (m_epoll.valid() && m_listen.valid())
+        handleEvents(0);
+}
+
+void ComServer::handleEvents(int timeoutMs)
+{
+    epoll_event events[64];
+    const int n = ::epoll_wait(m_epoll.get(), events, 64, timeoutMs);
+    if (n < 0 && errno != EINTR)
+        throwErrno("epoll_wait");
+    for (int i = 0; i < n; ++i) {
+        const std::uint64_t key = events[i].data.u64;
+        if (key == kListenKey) {
+            acceptAll();
+            continue;
+        }
+        if (key == kWakeKey) {
+            std::uint64_t drained;
+            [[maybe_unused]] auto r = ::read(m_wake.get(), &drained, sizeof drained);
+            continue;
+        }
+        auto it = m_connections.find(static_cast<std::uint32_t>(key));
+        if (it == m_connections.end())
+            continue;
+        ServerConnection& connection = *it->second;
+        // An earlier handler in this round may have closed it.
+        if (connection.state != ServerConnection::State::Closed && (events[i].events & (EPOLLIN | EPOLLHUP | EPOLLERR)))
+            readFrom(connection);
+        if (connection.state != ServerConnection::State::Closed && (events[i].events & EPOLLOUT))
+            flush(connection);
+    }
+    reapClosed();
 }
 
 void ComServer::shutDown()
@@ -451,6 +468,18 @@ void ComServer::handleFrame(ServerConnection& connection, wire::Frame& frame)
         if (result.error)
             out.str(result.error->description).str(result.error->source).str(result.error->interfaceId);
         reply(connection, wire::kReply, frame.seq, out.data());
+        return;
+    }
+    case wire::kIdOfName: {
+        const std::uint32_t handle = in.u32();
+        const std::string name = in.str();
+        if (!in.atEnd())
+            break;
+        std::int32_t dispid = -1;
+        HRESULT result = RPC_E_DISCONNECTED;
+        if (auto object = objectOf(handle))
+            result = object->idOfName(name, dispid);
+        reply(connection, wire::kReply, frame.seq, out.i32(result).i32(succeeded(result) ? dispid : -1).data());
         return;
     }
     case wire::kAdvise:

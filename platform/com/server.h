@@ -59,6 +59,8 @@ public:
     // A sink of the caller (named by the caller's token) connects to the object's events.
     virtual HRESULT advise(CallContext& caller, std::uint32_t sinkToken, std::uint32_t& cookie);
     virtual HRESULT unadvise(CallContext& caller, std::uint32_t cookie);
+    // The DISPID of a member name, for clients that bind by name; DISP_E_UNKNOWNNAME by default.
+    virtual HRESULT idOfName(const std::string& name, std::int32_t& dispid);
 };
 
 class ClassFactory {
@@ -99,6 +101,13 @@ public:
     // Thread-safe: ends run() at its next turn.
     void stop();
 
+    // Serving from another event loop (see QtComServer): the descriptor that becomes readable
+    // when anything is to be done, and one round of the work that is ready, without waiting. The
+    // idle rule does not apply; shutDown() ends the serving.
+    int readyFd() const { return m_epoll.get(); }
+    void serveReady();
+    void shutDown();
+
     // Hands a job to the delivery thread; jobs run in posting order.
     void post(DeliveryThread::Job job);
     void log(const std::string& line) const;
@@ -119,7 +128,8 @@ private:
     std::uint32_t addHandle(ServerConnection& connection, const std::shared_ptr<ServerObject>& object);
     void dropHandle(ServerConnection& connection, std::uint32_t handle, std::uint32_t count, HRESULT& result);
     void lockChanged();
-    void shutDown();
+    // Handles what epoll_wait reported; the work of one round.
+    void handleEvents(int timeoutMs);
 
     ServerOptions m_options;
     std::map<Guid, std::shared_ptr<ClassFactory>> m_classes;

@@ -30,6 +30,7 @@ enum FrameType : std::uint16_t {
     kAdvise = 0x05,     // u32 handle, u32 sink token
     kUnadvise = 0x06,   // u32 handle, u32 cookie
     kLockServer = 0x07, // u8 lock
+    kIdOfName = 0x08,   // u32 handle, str member name; reply i32 hr, i32 dispid
     kEvent = 0x10,      // server to client on the event connection: u32 token, i32 dispid, u8 argc, args
     kReply = 0x80,      // i32 hr, then by request: handle / cookie / invoke results
     kWelcome = 0x81,    // call: u32 conn id, cookie; event: empty

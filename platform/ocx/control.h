@@ -31,7 +31,8 @@ using com::HRESULT;
 using com::Variant;
 
 // The ABI a component library and its host agree on; a library of another version is refused.
-inline constexpr int kAbiVersion = 1;
+// Version 2 added the control's property pages.
+inline constexpr int kAbiVersion = 2;
 
 enum class InvokeKind { Method = 1, PropertyGet = 2, PropertyPut = 4 };
 
@@ -75,6 +76,9 @@ public:
     virtual QSize extent() const;
     virtual void setExtent(const QSize& himetric);
     virtual void draw(QPainter& painter, const QRect& bounds);
+    // The class ids of the control's property pages, in the order a property frame shows them
+    // (ISpecifyPropertyPages::GetPages); none by default.
+    virtual std::vector<Guid> propertyPages() const;
 };
 
 class ClassFactory {

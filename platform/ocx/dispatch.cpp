@@ -230,6 +230,11 @@ void Control::draw(QPainter&, const QRect&)
 {
 }
 
+std::vector<Guid> Control::propertyPages() const
+{
+    return {};
+}
+
 const MemberInfo* findMember(const Control& control, std::string_view name, InvokeKind kind)
 {
     for (const MemberInfo& member : control.members())

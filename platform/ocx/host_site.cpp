@@ -24,7 +24,11 @@ HRESULT HostSite::create(std::string_view clsidOrProgId, QWidget* parent, const 
     if (parent) {
         m_widget = m_control->createWindow(parent, rect, id);
         if (m_widget) {
-            m_widget->setGeometry(rect);
+            // An empty rectangle keeps the size the window chose (a property page's dialog).
+            if (rect.isEmpty())
+                m_widget->move(rect.topLeft());
+            else
+                m_widget->setGeometry(rect);
             m_widget->setProperty("controlId", id);
             m_widget->show();
         }

@@ -32,7 +32,8 @@ public:
     HostSite& operator=(const HostSite&) = delete;
 
     // Creates the control; with a parent, its window too. A site holds one control at a time: a
-    // second create destroys the first. `error` receives the reason of a failure.
+    // second create destroys the first; an empty `rect` places the window at its corner with the
+    // size the control gave it. `error` receives the reason of a failure.
     HRESULT create(std::string_view clsidOrProgId, QWidget* parent, const QRect& rect, int id,
                    std::string* error = nullptr);
     void destroy();

@@ -77,18 +77,38 @@ std::optional<std::string> findEntry(const fs::path& dir, const std::string& nam
     return best;
 }
 
+fs::path joined(fs::path root, const std::vector<std::string>& comps, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i)
+        root /= comps[i];
+    return root;
+}
+
 fs::path resolve(fs::path root, const std::vector<std::string>& comps)
 {
+    // Most paths exist as written, or nearly: find the longest prefix that exists exactly by
+    // halving (a prefix exists only if every shorter one does), so that a deep path costs a few
+    // look-ups instead of one per folder, and match case only below it.
+    std::size_t exact = 0, beyond = comps.size() + 1;
+    while (beyond - exact > 1) {
+        const std::size_t middle = exact + (beyond - exact) / 2;
+        std::error_code ec;
+        if (fs::exists(fs::symlink_status(joined(root, comps, middle), ec)))
+            exact = middle;
+        else
+            beyond = middle;
+    }
+    root = joined(std::move(root), comps, exact);
     bool onDisk = true;
-    for (const std::string& comp : comps) {
+    for (std::size_t i = exact; i < comps.size(); ++i) {
         if (onDisk) {
-            if (std::optional<std::string> found = findEntry(root, comp)) {
+            if (std::optional<std::string> found = findEntry(root, comps[i])) {
                 root /= *found;
                 continue;
             }
             onDisk = false;
         }
-        root /= comp;
+        root /= comps[i];
     }
     return root;
 }
@@ -117,6 +137,11 @@ fs::path driveFolder(char letter)
 
 fs::path nativePath(std::string_view path)
 {
+    // Only a relative path is resolved against the current folder: don't ask for it otherwise.
+    const bool rooted = !path.empty() && (isPathSeparator(path[0]) ||
+                                          (path.size() >= 2 && isDriveLetter(path[0]) && path[1] == ':'));
+    if (rooted)
+        return nativePath(path, fs::path("/"));
     std::error_code ec;
     fs::path cwd = fs::current_path(ec);
     if (ec)

@@ -5,8 +5,11 @@
 
 #include <QPainter>
 #include <QPrinter>
+#include <QPageLayout>
+#include <QPageSize>
 #include <QPrinterInfo>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string_view>
 
@@ -26,17 +29,48 @@ ServiceSlot<PrinterService>& slot()
     return s;
 }
 
-// The default printer (the configured one, or the PDF printer) for a job.
-std::unique_ptr<QPrinter> defaultPrinterFor(const PrintJob& job, bool pdf)
+// The printer a job goes to: the one it names, else the default (the configured one, or the PDF
+// printer when `defaultIsPdf`). A real printer gets the job's copies. No printer when the job
+// names one that is not there.
+struct ChosenPrinter {
+    std::unique_ptr<QPrinter> printer;
+    bool pdf = false;
+};
+
+ChosenPrinter printerFor(const PrintJob& job, bool defaultIsPdf)
 {
-    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    if (!pdf)
-        printer->setPrinterName(QPrinterInfo::defaultPrinter().printerName());
-    printer->setDocName(QString::fromStdString(job.name));
-    return printer;
+    ChosenPrinter chosen;
+    chosen.pdf = defaultIsPdf;
+    QString name;
+    if (job.printer.empty()) {
+        if (!chosen.pdf)
+            name = QPrinterInfo::defaultPrinter().printerName();
+    } else if (job.printer == kPdfPrinterName) {
+        chosen.pdf = true;
+    } else {
+        const QPrinterInfo info = QPrinterInfo::printerInfo(QString::fromStdString(job.printer));
+        if (info.isNull())
+            return chosen;
+        chosen.pdf = false;
+        name = info.printerName();
+    }
+    chosen.printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    if (!chosen.pdf) {
+        chosen.printer->setPrinterName(name);
+        chosen.printer->setCopyCount(std::max(1, job.copies));
+    }
+    chosen.printer->setDocName(QString::fromStdString(job.name));
+    return chosen;
 }
 
 } // namespace
+
+std::vector<PrinterChoice> PrinterService::printers()
+{
+    if (!hasDefaultPrinter())
+        return {};
+    return {PrinterChoice{kPdfPrinterName, false}};
+}
 
 PrintOutcome renderJob(const PrintJob& job, QPrinter& printer)
 {
@@ -61,16 +95,41 @@ bool QtPrinterService::hasDefaultPrinter()
     return defaultIsPdf().has_value();
 }
 
-PrintOutcome QtPrinterService::print(const PrintJob& job)
+std::vector<PrinterChoice> QtPrinterService::printers()
 {
     const auto pdf = defaultIsPdf();
     if (!pdf)
+        return {};
+    std::vector<PrinterChoice> list;
+    const QString defaultName = QPrinterInfo::defaultPrinterName();
+    for (const QPrinterInfo& info : QPrinterInfo::availablePrinters()) {
+        QPrinter printer(info, QPrinter::HighResolution);
+        PrinterChoice choice{info.printerName().toStdString(), printer.supportsMultipleCopies()};
+        if (!*pdf && info.printerName() == defaultName)
+            list.insert(list.begin(), std::move(choice));
+        else
+            list.push_back(std::move(choice));
+    }
+    const PrinterChoice pdfPrinter{kPdfPrinterName, false};
+    if (*pdf)
+        list.insert(list.begin(), pdfPrinter);
+    else
+        list.push_back(pdfPrinter);
+    return list;
+}
+
+PrintOutcome QtPrinterService::print(const PrintJob& job)
+{
+    const auto defaultPdf = defaultIsPdf();
+    if (!defaultPdf)
         return PrintOutcome::NoPrinter;
-    const auto made = defaultPrinterFor(job, *pdf);
-    QPrinter& printer = *made;
+    const ChosenPrinter chosen = printerFor(job, *defaultPdf);
+    if (!chosen.printer)
+        return PrintOutcome::Failed;
+    QPrinter& printer = *chosen.printer;
     if (job.askUser && !dialogService()->printSetup(printer))
         return PrintOutcome::Cancelled;
-    if (*pdf && printer.outputFormat() != QPrinter::PdfFormat)
+    if (chosen.pdf && printer.outputFormat() != QPrinter::PdfFormat)
         printer.setOutputFormat(QPrinter::PdfFormat);
     if (printer.outputFormat() == QPrinter::PdfFormat && printer.outputFileName().isEmpty()) {
         FileRequest request{"Print to File", "PDF files (*.pdf)|*.pdf||", job.name + ".pdf", "pdf"};
@@ -84,11 +143,47 @@ PrintOutcome QtPrinterService::print(const PrintJob& job)
 
 PrintOutcome QtPrinterService::preview(const PrintJob& job)
 {
-    const auto pdf = defaultIsPdf();
-    if (!pdf)
+    const auto defaultPdf = defaultIsPdf();
+    if (!defaultPdf)
         return PrintOutcome::NoPrinter;
-    const auto made = defaultPrinterFor(job, *pdf);
-    QPrinter& printer = *made;
+    const ChosenPrinter chosen = printerFor(job, *defaultPdf);
+    if (!chosen.printer)
+        return PrintOutcome::Failed;
+    QPrinter& printer = *chosen.printer;
+    bool rendered = true;
+    dialogService()->preview(printer, [&](QPrinter& target) { rendered = job.render && job.render(target); });
+    return rendered ? PrintOutcome::Printed : PrintOutcome::Failed;
+}
+
+PdfFilePrinterService::PdfFilePrinterService(std::filesystem::path file, int dpi) : m_file(std::move(file)), m_dpi(dpi) {}
+
+void PdfFilePrinterService::setUp(QPrinter& printer, int dpi)
+{
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setResolution(dpi);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setPageOrientation(QPageLayout::Portrait);
+    printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+    printer.setFullPage(false);
+}
+
+PrintOutcome PdfFilePrinterService::print(const PrintJob& job)
+{
+    m_lastJob = job.name;
+    QPrinter printer(QPrinter::HighResolution);
+    setUp(printer, m_dpi);
+    if (m_file.has_parent_path())
+        std::filesystem::create_directories(m_file.parent_path());
+    printer.setOutputFileName(QString::fromStdString(m_file.string()));
+    return renderJob(job, printer);
+}
+
+PrintOutcome PdfFilePrinterService::preview(const PrintJob& job)
+{
+    m_lastJob = job.name;
+    QPrinter printer(QPrinter::HighResolution);
+    setUp(printer, m_dpi);
+    printer.setDocName(QString::fromStdString(job.name));
     bool rendered = true;
     dialogService()->preview(printer, [&](QPrinter& target) { rendered = job.render && job.render(target); });
     return rendered ? PrintOutcome::Printed : PrintOutcome::Failed;

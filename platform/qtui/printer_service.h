@@ -9,16 +9,33 @@
 // the dialog service, "<job name>.pdf" offered) is the default printer, so hasDefaultPrinter() is
 // true. VANTOR_PRINTER=none reports no printer (the "no default printer" path); VANTOR_PRINTER=pdf
 // uses the PDF printer even where a real one exists. Tests install a FakePrinterService.
+// printers() lists where a job may go (the default first); a job names one and the copies the
+// printer is to make of it: copies are the printer's business, so only a printer that makes copies
+// itself (a real one) is offered more than one; the PDF printer writes the job once.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QPrinter;
 
 namespace vantor::qtui {
+
+// The name under which the PDF printer is listed.
+inline constexpr const char* kPdfPrinterName = "PDF file";
+
+// A printer as the print dialog offers it.
+struct PrinterChoice {
+    std::string name;
+    // The printer makes a job's copies itself (a job may ask for more than one).
+    bool makesCopies = false;
+
+    bool operator==(const PrinterChoice&) const = default;
+};
 
 struct PrintJob {
     // The document name: the job's name, and the PDF printer's offered file name.
@@ -27,6 +44,10 @@ struct PrintJob {
     bool askUser = true;
     // Draws the pages on the printer; false when drawing failed or was abandoned.
     std::function<bool(QPrinter&)> render;
+    // One of printers()'s names; empty for the default printer.
+    std::string printer{};
+    // The copies the printer makes (a printer that makes no copies prints the job once).
+    int copies = 1;
 };
 
 enum class PrintOutcome {
@@ -40,6 +61,9 @@ class PrinterService {
 public:
     virtual ~PrinterService() = default;
     virtual bool hasDefaultPrinter() = 0;
+    // The printers a job may name, the default printer first; empty without a default printer.
+    // This base lists the PDF printer alone.
+    virtual std::vector<PrinterChoice> printers();
     virtual PrintOutcome print(const PrintJob& job) = 0;
     // Shows the job's pages in the dialog service's preview; NoPrinter without a default printer.
     virtual PrintOutcome preview(const PrintJob& job) = 0;
@@ -49,12 +73,37 @@ public:
 class QtPrinterService final : public PrinterService {
 public:
     bool hasDefaultPrinter() override;
+    // The system's printers and the PDF printer; the PDF printer first where it is the default.
+    std::vector<PrinterChoice> printers() override;
+    // A job naming a printer that is not (or no longer) there fails.
     PrintOutcome print(const PrintJob& job) override;
     PrintOutcome preview(const PrintJob& job) override;
 
 private:
     // True for the PDF stand-in, false for a real default printer; std::nullopt for none.
     std::optional<bool> defaultIsPdf() const;
+};
+
+// The PDF printer with its file chosen beforehand: every job is written to `file` (the last job
+// replaces the one before), A4 portrait at `dpi` dots per inch without margins, so that page
+// coordinates do not depend on a printer driver. Used where a run names its output (kvoshot -o)
+// and by tests. A preview draws through the dialog service's preview.
+class PdfFilePrinterService final : public PrinterService {
+public:
+    explicit PdfFilePrinterService(std::filesystem::path file, int dpi = 300);
+    bool hasDefaultPrinter() override { return true; }
+    PrintOutcome print(const PrintJob& job) override;
+    PrintOutcome preview(const PrintJob& job) override;
+    // The printer a job draws on, set up as above (tests may make their own).
+    static void setUp(QPrinter& printer, int dpi);
+    const std::filesystem::path& file() const { return m_file; }
+    // The name of the last job printed or previewed.
+    const std::string& lastJobName() const { return m_lastJob; }
+
+private:
+    std::filesystem::path m_file;
+    int m_dpi;
+    std::string m_lastJob;
 };
 
 std::shared_ptr<PrinterService> setPrinterService(std::shared_ptr<PrinterService> service);

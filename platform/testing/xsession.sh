@@ -8,6 +8,11 @@
 #                                      free display with a cookie of its own (DISPLAY, XAUTHORITY), Qt on
 #                                      xcb, openbox with --wm; an EXIT trap ends all it started
 #   xs_kaplo                           registers KAPLO.EXE in the prefix; clients (vsctl too) start it
+#   xs_catalogue OCX...                the catalogue on the small sample: xs_start --wm on a 1280x1024 screen,
+#                                      KAPLO, the sample in the prefix (VANTOR_APPDIR; messages logged to
+#                                      $XS_DIR/messages.txt), each control (a name in build/bin or a path)
+#                                      registered with regsvr32 /s, KVO.EXE started as "kvo" and waited for
+#                                      until ready; XS_KVO is its main window, which gets the focus
 #   xs_run NAME PROGRAM [ARG...]       starts PROGRAM (a name in build/bin, else a path or PATH name) in
 #                                      the background; its output goes to $XS_DIR/NAME.log
 #   xs_pid NAME                        prints the process id of a program started by xs_run
@@ -24,6 +29,8 @@
 #   xs_click X Y [BUTTON]              a click at screen coordinates
 #   xs_grab FILE.png [ID]              the screen, or window ID's rectangle, as PNG once its picture has
 #                                      settled (two grabs in a row equal, not one flat colour)
+#   xs_find_colour FILE.png R G B      prints the centre "X Y" of the pixels of exactly that colour in a
+#                                      grab (returns 1 when there are none)
 #   xs_fail MESSAGE                    prints "FAIL: MESSAGE" with the session's logs and exits 1
 # Every wait is bounded (S seconds, default XS_WAIT=20) and polls; on time-out it prints what it
 # waited for and returns 1, so `set -e` or `|| xs_fail ...` ends the test. The session's files
@@ -37,7 +44,7 @@ XS_WAIT=${XS_WAIT:-20}
 XS_HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 XS_PYTHON=${XS_PYTHON:-/usr/bin/python3}
 declare -gA XS_PIDS=()
-XS_XVFB='' XS_WM='' XS_DIR='' XS_OWN_PREFIX=''
+XS_XVFB='' XS_WM='' XS_DIR='' XS_OWN_PREFIX='' XS_KVO=''
 
 xs__bin() {
     local name=$1
@@ -185,6 +192,21 @@ xs_kaplo() {
         { echo "xsession: KAPLO.EXE /RegServer failed" >&2; return 1; }
 }
 
+xs_catalogue() {
+    local ocx
+    xs_start --wm --screen 1280x1024x24 || xs_fail "the X session did not start"
+    xs_kaplo || xs_fail "KAPLO could not be registered"
+    "$(xs__bin sampledata)" --prefix "$VANTOR_PREFIX" --size small >/dev/null || xs_fail "sampledata failed"
+    export VANTOR_APPDIR=$VANTOR_PREFIX/drive_c/TOVI/KVO VANTOR_MESSAGES=log:$XS_DIR/messages.txt
+    for ocx in "$@"; do
+        "$(xs__bin regsvr32)" /s "$(xs__bin "$ocx")" || xs_fail "regsvr32 $ocx failed"
+    done
+    xs_run kvo KVO.EXE
+    xs_wait_value KVO/About/AppReady True 60 || xs_fail "the catalogue did not become ready"
+    XS_KVO=$(xs_wait_window '^KVO Electronic Parts Catalogue$' 30) || xs_fail "no main window"
+    xs_focus "$XS_KVO"
+}
+
 xs_run() {
     local name=$1 program
     program=$(xs__bin "$2")
@@ -260,6 +282,11 @@ xs_stop() {
 }
 
 xs_focus() {
+    # Under a window manager the window is made the active one as well: the manager's own keys
+    # (Alt+F4) act on the window it thinks active, which can lag behind the X focus under load.
+    if [[ -n ${XS_WM:-} ]]; then
+        timeout 10 xdotool windowactivate --sync "$1" >/dev/null 2>&1 || true
+    fi
     timeout 10 xdotool windowfocus --sync "$1"
 }
 
@@ -281,6 +308,25 @@ xs_type() {
 
 xs_click() {
     timeout 10 xdotool mousemove --sync "$1" "$2" click "${3:-1}"
+}
+
+xs_find_colour() {
+    "$XS_PYTHON" - "$@" <<'EOF'
+import sys
+from PIL import Image
+image = Image.open(sys.argv[1]).convert("RGB")
+want = tuple(map(int, sys.argv[2:5]))
+w, h = image.size
+data = image.load()
+xs = ys = n = 0
+for y in range(h):
+    for x in range(w):
+        if data[x, y] == want:
+            xs += x; ys += y; n += 1
+if not n:
+    sys.exit(1)
+print(xs // n, ys // n)
+EOF
 }
 
 xs_grab() {

@@ -3,6 +3,7 @@
 // kept, a failing folder, server-copy mode, and QEL's languages and reader installers. The medium's
 // programs are shell scripts that record their starts in $VANTOR_PREFIX/started.log.
 #include "install_flow.h"
+#include "running_programs.h"
 #include "pdf_languages.h"
 #include "rendex.h"
 #include "tree_copy.h"
@@ -217,6 +218,54 @@ TEST_F(InstallTest, AStandardCatalogueInstallPlacesWhatTheRulesName)
     EXPECT_EQ(fs::status(drive() / "TOVI/KVO/models.ini").permissions() & fs::perms::owner_exec, fs::perms::none);
 }
 
+TEST_F(InstallTest, AStandardCatalogueInstallWritesEverySettingTheRulesList)
+{
+    writeCatalogueMedium();
+    ASSERT_EQ(install(kKvoLine), 0);
+
+    using vantor::registry::NamedValue;
+    const auto text = [](const char* name, const std::string& value) {
+        return NamedValue{name, vantor::REG_SZ, value + '\0'};
+    };
+    // The edition's settings in the registry's order (upper-cased names), the contact once more
+    // under the name the catalogue reads ("Tovi Tel"); the medium gives only the name.
+    const std::vector<NamedValue> settings = {
+        text("Customer Version", "5.1"),
+        text("Data Path", "C:\\TOVI\\KVO\\"),
+        NamedValue{"Equivalents", vantor::REG_DWORD, std::string("\0\0\0\0", 4)},
+        text("Foreword Path", "C:\\TOVI\\KVO\\FOREWARD\\"),
+        text("Image Path", "C:\\TOVI\\KVO\\IMAGES\\"),
+        text("Language", "ENG"),
+        text("News Path", "C:\\TOVI\\KVO\\NEWS\\"),
+        text("Notes Path", "C:\\TOVI\\KVO\\"),
+        text("Tovi Address", ""),
+        text("Tovi Fax", ""),
+        text("Tovi Name", "Vantor"),
+        text("Tovi Phone", ""),
+        text("Tovi Tel", ""),
+    };
+    EXPECT_EQ(vantor::registry::values(vantor::HKEY_LOCAL_MACHINE, "Software\\Vantor\\KVO\\Settings"), settings);
+
+    const std::string clients = "Software\\Wexo\\ToolBar\\Clients";
+    EXPECT_EQ(vantor::registry::subkeys(vantor::HKEY_LOCAL_MACHINE, clients), (std::vector<std::string>{"KVO", "YRN"}));
+    struct ClientKey {
+        const char* client;
+        const char* name;
+        const char* value;
+    };
+    const ClientKey keys[] = {
+        {"KVO", "AppPath", "C:\\TOVI\\KVO\\KVO.EXE"}, {"YRN", "AppPath", "C:\\TOVI\\KVO\\YRN.EXE"},
+        {"KVO", "IconPath", "kvoicon.ico"},             {"YRN", "IconPath", "yrnicon.ico"},
+        {"KVO", "ToolBarOrder", "1"},                   {"YRN", "ToolBarOrder", "2"},
+        {"KVO", "IsServer", "App"},                     {"YRN", "IsServer", "App"},
+        {"KVO", "ToolTipText", "KVO"},                  {"YRN", "ToolTipText", "YRN"},
+    };
+    for (const ClientKey& k : keys)
+        EXPECT_EQ(setting(clients + "\\" + k.client + "\\About/" + k.name, ""), k.value) << k.client << ' ' << k.name;
+    // Each value is the default of its own key named "About/<value name>".
+    EXPECT_EQ(vantor::registry::subkeys(vantor::HKEY_LOCAL_MACHINE, clients + "\\KVO").size(), 5u);
+}
+
 TEST_F(InstallTest, AServerInstallAlsoKeepsTheSetupAndSystemFolders)
 {
     writeCatalogueMedium();
@@ -258,6 +307,23 @@ TEST_F(InstallTest, ASecondRunCopiesProgramsOnlyWhenNewerAndKeepsTheNotes)
     EXPECT_EQ(vantor::registry::readDword(vantor::HKEY_LOCAL_MACHINE, "Software\\Vantor\\KVO\\Settings", "Equivalents")
                   .value_or(99),
               0u);
+}
+
+TEST_F(InstallTest, ASecondRunEndsTheRunningCatalogueEvenWhenItsFileStays)
+{
+    writeCatalogueMedium();
+    setModified(media / "KVO/KVO.EXE", 946684800); // 2000-01-01
+    ASSERT_EQ(install(kKvoLine), 0);
+    const fs::path installed = drive() / "TOVI/KVO/KVO.EXE";
+    Programs programs;
+    const pid_t running = programs.start(installed); // the installed file is replaced by a newer one
+    const pid_t elsewhere = programs.start(prefix() / "drive_c/OTHER/KVO.EXE");
+    const ino_t file = inode(installed);
+
+    ASSERT_EQ(install(kKvoLine), 0);
+    EXPECT_TRUE(gone(running));
+    EXPECT_TRUE(isAlive(elsewhere)) << "only programs run from the target folder are ended";
+    EXPECT_EQ(inode(installed), file) << "the medium's program is older: not copied";
 }
 
 TEST_F(InstallTest, AFailingFolderShowsTheMessageAndTheNextFolderIsStillCopied)
@@ -311,6 +377,39 @@ TEST_F(InstallTest, LinksPipesAndBackslashNamesOnTheMediumAreNotCopied)
     ASSERT_EQ(install(kKvoLine), 0);
     EXPECT_EQ(fileList(drive()), kStandardFiles);
     EXPECT_FALSE(fs::exists(prefix() / "escape.txt"));
+}
+
+TEST_F(InstallTest, AThousandFoldersDeepAreCopiedWhole)
+{
+    writeCatalogueMedium();
+    fs::path deep = "IMAGES";
+    for (int level = 0; level < 1000; ++level)
+        deep /= "d";
+    writeFile(media / "KVO" / deep / "bottom.tif", "bottom");
+    ASSERT_EQ(install(kKvoLine), 0);
+    EXPECT_TRUE(messages->records().empty());
+    EXPECT_EQ(readFile(drive() / "TOVI/KVO" / deep / "bottom.tif"), "bottom");
+}
+
+TEST_F(InstallTest, ATargetThatCannotBeWrittenEndsWithMessagesAndWritesNothingElsewhere)
+{
+    writeCatalogueMedium();
+    writeFile(drive() / "TOVI", "a file where the target folder would go");
+    messages->answer(vantor::messages::Answer::Ok);
+    messages->answer(vantor::messages::Answer::Ok);
+    install(kKvoLine);
+    const std::string failed =
+        "An Error occured. Please restart your computer and try the install of KVO again. 75 Path/File access error";
+    EXPECT_EQ(messages->boxTexts(), (std::vector<std::string>{failed, failed}));
+    EXPECT_EQ(readFile(drive() / "TOVI"), "a file where the target folder would go");
+    // Nothing was written beside the target: the prefix holds the medium, the drive, the
+    // recorder's log and the settings only.
+    for (const auto& entry : fs::directory_iterator(prefix())) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name == "drive_c" || name == "media" || name == "started.log" || name == "registry" ||
+                    name.front() == '.')
+            << name;
+    }
 }
 
 // QEL's medium: four languages, PDF folders per extension, the reader's installer in two folders.
@@ -373,6 +472,22 @@ TEST_F(QelInstallTest, ARegisteredReaderIsNotQueued)
     EXPECT_FALSE(fs::exists(prefix() / "started.log"));
     // Closing the window chose nothing: no section and no manual.
     EXPECT_EQ(readFile(drive() / "QEL/LANGUAGES.INI"), "[init]\r\nnumberofLangs=0\r\nnumberofResStrings=1\r\n");
+    EXPECT_FALSE(fs::exists(drive() / "QEL/PDF"));
+}
+
+TEST_F(QelInstallTest, AJunkLanguageFileCopiesNoManual)
+{
+    writeQelMedium();
+    std::string junk(4096, '\0');
+    for (std::size_t i = 0; i < junk.size(); ++i)
+        junk[i] = static_cast<char>((i * 131 + 7) % 256);
+    writeFile(media / "QEL" / "Data" / "Program Files" / "languages.ini",
+              junk + "\r\nLangName51=Many\r\n[language51]\r\n");
+    ui.languages[1] = true;
+    ASSERT_EQ(install("/I SYS=QEL SRC=D:\\QEL\\Data\\Client Setup\\ TAR=C:\\QEL\\"), 0);
+    EXPECT_EQ(ui.offered, std::vector<std::string>{"Many"});
+    // Number 51 lies outside the tables: no section is written and no manual copied.
+    EXPECT_EQ(readFile(drive() / "QEL/LANGUAGES.INI"), "[init]\r\nnumberofLangs=1\r\nnumberofResStrings=1\r\n");
     EXPECT_FALSE(fs::exists(drive() / "QEL/PDF"));
 }
 

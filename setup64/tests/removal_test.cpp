@@ -1,8 +1,8 @@
 // Removal: the system's programs end (only those run from the target or toolbar folder) and its one
 // program file goes; each command is logged.
+#include "running_programs.h"
+
 #include "base/atomic_file.h"
-#include "base/error.h"
-#include "process/process.h"
 #include "testing/child_process.h"
 #include "testing/test_prefix.h"
 
@@ -18,52 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using vantor::testing::prefix;
-
-bool isAlive(pid_t pid)
-{
-    std::string text;
-    try {
-        text = vantor::readWholeFile("/proc/" + std::to_string(pid) + "/stat");
-    } catch (const vantor::Error&) {
-        return false;
-    }
-    const auto close = text.rfind(')');
-    return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z';
-}
-
-// Programs started for a test, killed when it ends.
-class Programs {
-public:
-    ~Programs()
-    {
-        for (pid_t pid : m_pids)
-            ::kill(pid, SIGKILL);
-    }
-    // Starts a copy of sleep named `file` (created), and waits until it runs as that file.
-    pid_t start(const fs::path& file)
-    {
-        fs::create_directories(file.parent_path());
-        fs::copy_file("/bin/sleep", file, fs::copy_options::overwrite_existing);
-        const auto pid = vantor::process::startDetached(vantor::process::Command(file, {"60"}));
-        EXPECT_TRUE(pid);
-        if (!pid)
-            return -1;
-        m_pids.push_back(*pid);
-        for (int i = 0; i < 1000 && fs::read_symlink("/proc/" + std::to_string(*pid) + "/exe") != file; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        return *pid;
-    }
-
-private:
-    std::vector<pid_t> m_pids;
-};
-
-bool gone(pid_t pid)
-{
-    for (int i = 0; i < 600 && isAlive(pid); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    return !isAlive(pid);
-}
 
 int rendex(const std::string& commandLine, std::string* log = nullptr)
 {

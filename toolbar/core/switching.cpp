@@ -197,10 +197,24 @@ void Toolbar::startSwitch(const std::shared_ptr<Switch>& sw)
         path = sw->target->AppPath;
         sw->staleHwnd = sw->hwnd;
         sw->hwnd = 0;
+        forgetKilledInstance(key);
     }
     if (checkpoint())
         return;
     afterRunningCheck(sw, path);
+}
+
+// A killed program leaves its handle and ready flag published. The new instance may get the same
+// window id from the X server and have its window before it publishes anything, so the stale
+// "True" would hand the request over before it listens: clear both, as its own exit would have.
+void Toolbar::forgetKilledInstance(const std::string& key)
+{
+    const std::string readyKey = key + "/About/AppReady";
+    if (exists(readyKey) && isTrue(GetValueStore(readyKey)))
+        WriteValueStore(readyKey, Variant::fromBool(false));
+    const std::string hwndKey = key + "/About/Hwnd";
+    if (exists(hwndKey) && longOf(GetValueStore(hwndKey)).value_or(0) != 0)
+        WriteValueStore(hwndKey, Variant::fromI4(0));
 }
 
 void Toolbar::afterRunningCheck(const std::shared_ptr<Switch>& sw, const std::string& path)

@@ -158,6 +158,7 @@ private:
     void onButtonClickTimer();
     void startSwitch(const std::shared_ptr<Switch>& sw);
     void takeContext(Switch& sw);
+    void forgetKilledInstance(const std::string& key);
     void afterRunningCheck(const std::shared_ptr<Switch>& sw, const std::string& path);
     void pollStarting(const std::shared_ptr<Switch>& sw);
     void afterStarting(const std::shared_ptr<Switch>& sw);

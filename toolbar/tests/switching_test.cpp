@@ -286,6 +286,27 @@ TEST_F(SwitchingTest, AStaleWindowCountsAsNotRunning)
     EXPECT_EQ(dax->requests, 1);
 }
 
+TEST_F(SwitchingTest, AKilledProgramsStaleReadyFlagIsNotTakenForTheNewInstance)
+{
+    // The X server hands the new instance the killed one's window id, and its window exists
+    // before it has published anything: the old "True" must not let the hand-over run early.
+    const std::int32_t reused = 100 + 30 + 'D';
+    dax->put("DAX/About/Hwnd", Variant::fromI4(reused));
+    dax->put("DAX/About/AppReady", Variant::fromBoolRaw(1));
+    host.onStart = [this, reused](const std::string&) {
+        windows.open.insert(reused);
+        scheduler.after(1000ms, [this, reused] { dax->put("DAX/About/Hwnd", Variant::fromI4(reused)); });
+        scheduler.after(2000ms, [this] { dax->put("DAX/About/AppReady", Variant::fromBoolRaw(1)); });
+    };
+    changeToApp("~DAX");
+    scheduler.advance(1900ms);
+    EXPECT_EQ(startsOf("DAX"), 1u);
+    EXPECT_EQ(dax->requests, 0) << "nothing handed over before the new instance is ready";
+    EXPECT_EQ(text("DAX/About/AppReady"), "False");
+    scheduler.advance(1500ms);
+    EXPECT_EQ(dax->requests, 1);
+}
+
 TEST_F(SwitchingTest, AProgramWhoseFileHasGoneIsDropped)
 {
     std::filesystem::remove(vantor::nativePath("C:\\P\\DAX.EXE"));

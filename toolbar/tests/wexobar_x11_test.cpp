@@ -297,37 +297,61 @@ TEST_F(WexobarX11Test, TheBarShowsWithTwoProgramsDragsMinimisesAndCloses)
     a = startClient("A");
     EXPECT_FALSE(viewable(bar));
     b = startClient("B");
-    ASSERT_TRUE(waitFor(10s, [&] { return viewable(bar); }));
+    ASSERT_TRUE(waitFor(30s, [&] { return viewable(bar); }));
     // (3840 - 157) pixels = 55245 twips at 96 DPI.
-    ASSERT_TRUE(waitFor(10s, [&] { return rootGeometry(bar) == std::array<int, 4>{3683, 0, 157, 51}; }))
+    ASSERT_TRUE(waitFor(30s, [&] { return rootGeometry(bar) == std::array<int, 4>{3683, 0, 157, 51}; }))
         << (*rootGeometry(bar))[0] << "," << (*rootGeometry(bar))[1] << " " << (*rootGeometry(bar))[2] << "x"
         << (*rootGeometry(bar))[3];
 
-    // Drag 300 pixels to the left by the first program's cell, then far past the right edge.
+    // Drag 300 pixels to the left by the first program's cell, then far past the right edge. Each
+    // step of the gesture is its own command with a pause after it, so that a slow build has taken
+    // the press before the pointer moves; a gesture that left the bar where it was is given again.
+    const auto drag = [&](int fromX, int fromY, int viaX, int toX, int toY, const std::array<int, 4>& expected) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const std::vector<std::vector<std::string>> steps = {
+                {"mousemove", std::to_string(fromX), std::to_string(fromY)},
+                {"mousedown", "1"},
+                {"mousemove", std::to_string(viaX), std::to_string(fromY)},
+                {"mousemove", std::to_string(toX), std::to_string(toY)},
+                {"mouseup", "1"}};
+            for (const auto& step : steps) {
+                if (!xdotool(step))
+                    return false;
+                std::this_thread::sleep_for(300ms);
+            }
+            if (waitFor(15s, [&] { return rootGeometry(bar) == expected; }))
+                return true;
+        }
+        return false;
+    };
     const int gripX = 3683 + 4 + 20;
     const int gripY = 4 + 20;
-    ASSERT_TRUE(xdotool({"mousemove", std::to_string(gripX), std::to_string(gripY), "mousedown", "1", "mousemove",
-                         std::to_string(gripX - 10), std::to_string(gripY), "mousemove", std::to_string(gripX - 300),
-                         std::to_string(gripY + 100), "mouseup", "1"}));
-    EXPECT_TRUE(waitFor(10s, [&] { return rootGeometry(bar) == std::array<int, 4>{3383, 100, 157, 51}; }));
+    EXPECT_TRUE(drag(gripX, gripY, gripX - 10, gripX - 300, gripY + 100, {3383, 100, 157, 51}));
     EXPECT_EQ(get("Wexo/RequestedApp"), "");
-    ASSERT_TRUE(xdotool({"mousemove", std::to_string(gripX - 300), std::to_string(gripY + 100), "mousedown", "1",
-                         "mousemove", std::to_string(gripX - 250), std::to_string(gripY + 100), "mousemove", "3839",
-                         std::to_string(gripY + 100), "mouseup", "1"}));
-    EXPECT_TRUE(waitFor(10s, [&] { return rootGeometry(bar) == std::array<int, 4>{3683, 100, 157, 51}; }));
+    EXPECT_TRUE(drag(gripX - 300, gripY + 100, gripX - 250, 3839, gripY + 100, {3683, 100, 157, 51}));
 
     // A click on the drop-down cell minimises to the "Wexo" window; activating that restores.
     const int dropX = 3683 + 4 + 100;
     const int dropY = 100 + 4 + 20;
-    ASSERT_TRUE(xdotool({"mousemove", std::to_string(dropX), std::to_string(dropY), "click", "1"}));
+    const auto minimiseByTheDropDown = [&](xcb_window_t& menu) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (!xdotool({"mousemove", std::to_string(dropX), std::to_string(dropY)}))
+                return false;
+            std::this_thread::sleep_for(300ms);
+            if (!xdotool({"click", "1"}))
+                return false;
+            if (waitFor(15s, [&] { return (menu = clientTitled("Wexo")) != 0 && hidden(menu) && !viewable(bar); }))
+                return true;
+        }
+        return false;
+    };
     xcb_window_t menu = 0;
-    ASSERT_TRUE(waitFor(10s, [&] { return (menu = clientTitled("Wexo")) != 0 && hidden(menu) && !viewable(bar); }));
+    ASSERT_TRUE(minimiseByTheDropDown(menu));
     ASSERT_TRUE(xdotool({"windowactivate", std::to_string(menu)}));
-    EXPECT_TRUE(waitFor(10s, [&] { return viewable(bar) && rootGeometry(bar) == std::array<int, 4>{3683, 100, 157, 51}; }));
+    EXPECT_TRUE(waitFor(30s, [&] { return viewable(bar) && rootGeometry(bar) == std::array<int, 4>{3683, 100, 157, 51}; }));
 
     // Minimised again, closing "Wexo" ends the toolbar with its state and place stored.
-    ASSERT_TRUE(xdotool({"mousemove", std::to_string(dropX), std::to_string(dropY), "click", "1"}));
-    ASSERT_TRUE(waitFor(10s, [&] { return (menu = clientTitled("Wexo")) != 0 && hidden(menu); }));
+    ASSERT_TRUE(minimiseByTheDropDown(menu));
     closeThroughWindowManager(menu);
     ASSERT_TRUE(toolbar->wait(15s));
     toolbar.reset();

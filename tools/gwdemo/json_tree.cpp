@@ -1,9 +1,13 @@
 #include "json_tree.h"
 
+#include "viewer/widgets/button_widget.h"
+#include "viewer/widgets/label_widget.h"
 #include "viewer/widgets/root_widget.h"
-#include "viewer/widgets/testing/strip_button_double.h"
+
+#include "viewer/dib.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -79,6 +83,20 @@ bool JsonTree::build(const QByteArray& json, std::string& error)
             AttrValue value = 0;
             if (const std::optional<AttrValue> n = number(v)) {
                 value = *n;
+            } else if (v.isObject() && v.toObject().contains(QLatin1String("bmp"))) {
+                const QString path = v.toObject().value(QLatin1String("bmp")).toString();
+                QFile bmp(path);
+                if (!bmp.open(QIODevice::ReadOnly)) {
+                    error = where + ": cannot read " + path.toStdString() + ": " + bmp.errorString().toStdString();
+                    return false;
+                }
+                const QByteArray bytes = bmp.readAll();
+                // The packed bitmap: what follows the file's 14-byte header.
+                auto dib = std::make_shared<DibBlock>();
+                if (bytes.size() > qsizetype(kFileHeaderSize))
+                    dib->assign(bytes.begin() + qsizetype(kFileHeaderSize), bytes.end());
+                m_bitmaps.push_back(std::make_unique<HDIB>(std::move(dib)));
+                value = ptrValue(m_bitmaps.back().get());
             } else if (v.isObject()) {
                 const std::string target = v.toObject().value(QLatin1String("widget")).toString().toStdString();
                 auto found = byName.find(target);
@@ -113,10 +131,12 @@ bool JsonTree::build(const QByteArray& json, std::string& error)
                 return false;
             }
             const int type = int(w.value(QLatin1String("type")).toInteger(1));
-            if (cls == "widget" || cls == "label") {
+            if (cls == "widget") {
                 widget = new GW_CWidget(parent->second, type);
+            } else if (cls == "label") {
+                widget = new GWL_CLabelWidget(parent->second, type);
             } else if (cls == "button") {
-                widget = new testing::StripButtonDouble(parent->second, type);
+                widget = new GWB_CButtonWidget(parent->second, type);
             } else {
                 error = where + ": unknown class \"" + cls + "\"";
                 return false;

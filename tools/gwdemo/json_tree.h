@@ -3,12 +3,16 @@
 //                               "get": [ID, ...]}
 // The first W is the root (class "root", no parent, type 0); C is "widget", "label" or "button"; T
 // defaults to 1; P names an earlier W. ID and numeric V are JSON numbers or "0x..." strings;
-// {"widget": N} stands for that widget; any other string is a text. Widgets are constructed and
+// {"widget": N} stands for that widget; {"bmp": PATH} for the packed bitmap of a ".bmp" file (the
+// bytes after its 14-byte header, as the value of the picture source 0x134); any other string is a
+// text (the value of 349 names an icon file). Widgets are constructed and
 // realized in order, each with its attrs set by Realize; "enabled": false calls ShowEnabled (0) after
 // Realize; "press": [X, Y] sends a left press at that client point once the tree is built.
 #pragma once
 
 #include "viewer/widgets/attributes.h"
+
+#include "viewer/dib.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -55,6 +59,7 @@ private:
     viewer::GWR_CRootWidget* m_root = nullptr;
     std::vector<JsonWidget> m_widgets;
     std::vector<std::unique_ptr<std::string>> m_texts; // texts passed as attribute values
+    std::vector<std::unique_ptr<viewer::HDIB>> m_bitmaps; // packed bitmaps passed as attribute values
 };
 
 } // namespace vantor::gwdemo

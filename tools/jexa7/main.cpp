@@ -1,4 +1,14 @@
 // jexa7: the Jexa7 compiler program.
+//   jexa7 FILE [-o OUT.qzm] [--defs NAME=A,B] [--flags N] [--driver-flags N] [--time T]
+//         [--tool-version V] [--tree]
+// compiles the module FILE into a QZM module (by default <base>.qzm in the current folder),
+// printing every message as it is raised; a module with an error leaves no file (nor an older
+// one of that name) and the exit status 1. --time T writes T as the module's time stamp, so that
+// a module is the same on every run; --tree prints each decision tree's nodes and connections.
+//   jexa7 FILE --c [-o DIR]
+// writes the module as C, MODULE.h and MODULE.c (after the module's name), into DIR or here.
+//   jexa7 FILE --java [-o DIR]
+// writes the module as Java, MODULE.java (one class extending Diagnostic), into DIR or here.
 //   jexa7 --parse FILE [--defs NAME=A,B] [--flags N]
 // reads the module FILE (and the modules it uses) and prints its listing and messages; the exit
 // status is 1 when the module has errors.
@@ -21,6 +31,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,10 +41,12 @@
 #include "trevane/eep.h"
 #include "trevane/f.h"
 #include "trevane/j7c.h"
+#include "trevane/j7cg.h"
 #include "trevane/j7e.h"
 #include "trevane/j7i.h"
 #include "trevane/j7iv.h"
 #include "trevane/j7p.h"
+#include "trevane/j7s.h"
 #include "trevane/j7t.h"
 #include "trevane/qzm.h"
 
@@ -41,7 +54,11 @@ namespace {
 
 void usage(FILE* out)
 {
-    std::fputs("Usage: jexa7 --tokens FILE\n"
+    std::fputs("Usage: jexa7 FILE [-o OUT.qzm] [--defs NAME=A,B] [--flags N] [--driver-flags N] [--time T]\n"
+               "             [--tool-version V] [--tree]\n"
+               "       jexa7 FILE --c [-o DIR]\n"
+               "       jexa7 FILE --java [-o DIR]\n"
+               "       jexa7 --tokens FILE\n"
                "       jexa7 --parse FILE [--defs NAME=A,B] [--flags N]\n"
                "       jexa7 --expr TEXT --decl FILE [--in FUNCTION] [--disasm]\n"
                "  --tokens FILE  print each logical line of FILE as its tokens and messages\n"
@@ -50,7 +67,15 @@ void usage(FILE* out)
                "  --flags N      module flags (decimal or 0x hexadecimal)\n"
                "  --expr TEXT    print the expression TEXT parsed in the scope of --decl FILE\n"
                "  --in FUNCTION  parse TEXT in the scope of FUNCTION (with --disasm)\n"
-               "  --disasm       print TEXT's p-code as a statement emits it, disassembled\n",
+               "  --disasm       print TEXT's p-code as a statement emits it, disassembled\n"
+               "  FILE           compile the module FILE into a QZM module\n"
+               "  -o OUT.qzm     the module's file (default: FILE's base name with .qzm, here)\n"
+               "  --driver-flags N  2 line numbers, 8 list blocks, 0x10 progress, 0x20 debug frames\n"
+               "  --time T       the module's time stamp (seconds since 1970)\n"
+               "  --tool-version V  the compiler version written into the module\n"
+               "  --tree         print the decision trees' nodes and connections\n"
+               "  --c            write the module as C (NAME.h, NAME.c) into the folder -o DIR or here\n"
+               "  --java         write the module as Java (NAME.java) into the folder -o DIR or here\n",
                out);
 }
 
@@ -263,6 +288,145 @@ int disassembleExpression(const char* text, const char* path, const char* functi
     return good ? 0 : 1;
 }
 
+// The decision-tree export printed: nodes as pass 0 makes them, then pass 1's connections.
+struct TreePrinter {
+    std::vector<std::unique_ptr<std::string>> names;
+
+    static void* node(TreePrinter* self, const char* kind, const char* name, int32_t line)
+    {
+        std::printf("%s %s (line %d)\n", kind, name, int(line));
+        self->names.push_back(std::make_unique<std::string>(name));
+        return self->names.back().get();
+    }
+    static const char* nameOf(void* node) { return node != nullptr ? static_cast<std::string*>(node)->c_str() : "?"; }
+};
+
+void printTrees(J7P_Module* module)
+{
+    static const J7SS_Callbacks callbacks{
+        [](void* context, int keyword, const char* name, int32_t line) {
+            return TreePrinter::node(static_cast<TreePrinter*>(context), J7T_TokenValue(keyword), name, line);
+        },
+        [](void* context, const char* name, int32_t line) {
+            return TreePrinter::node(static_cast<TreePrinter*>(context), "LEAF", name, line);
+        },
+        [](void*, void* from, int32_t leg, void* to, const char* text) {
+            std::printf("CONNECT %s %d -> %s%s%s\n", TreePrinter::nameOf(from), int(leg), TreePrinter::nameOf(to),
+                        *text != 0 ? " " : "", text);
+        },
+        [](void*, void* node, const char* name) { std::printf("SUBTREE %s %s\n", TreePrinter::nameOf(node), name); },
+    };
+    struct Trees {
+        J7P_Module* module;
+        std::vector<J7S_Block*> blocks;
+    } trees{module, {}};
+    J7P_AllSections(
+        module,
+        [](void* context, const char*, J7P_Section* section, int kind) {
+            auto* found = static_cast<Trees*>(context);
+            if (kind == J7P_SECTION_TREE)
+                if (J7S_Block* block = J7P_SectionBlock(found->module, section))
+                    found->blocks.push_back(block);
+        },
+        &trees);
+    TreePrinter printer;
+    J7SS_SetCallbacks(&callbacks);
+    for (int pass = 0; pass < 2; ++pass)
+        for (J7S_Block* block : trees.blocks)
+            J7S_BlockTree(&printer, pass, block);
+    J7SS_SetCallbacks(nullptr);
+}
+
+// Writes the time stamp into the header of a closed module (a big-endian word at byte 40).
+bool setTimeStamp(const std::string& path, uint32_t time)
+{
+    FILE* file = std::fopen(path.c_str(), "r+b");
+    if (file == nullptr)
+        return false;
+    const unsigned char bytes[4] = {uint8_t(time >> 24), uint8_t(time >> 16), uint8_t(time >> 8), uint8_t(time)};
+    bool good = std::fseek(file, 40, SEEK_SET) == 0 && std::fwrite(bytes, 1, 4, file) == 4;
+    return std::fclose(file) == 0 && good;
+}
+
+struct CompileOptions {
+    const char* source = nullptr;
+    std::string output;
+    const char* defs = nullptr;
+    int32_t flags = 0;
+    int32_t driverFlags = 0;
+    bool timed = false;
+    uint32_t time = 0;
+    std::string toolVersion = JEXA7_VERSION;
+    bool tree = false;
+    bool c = false;    // C text (NAME.h and NAME.c) into the folder -o names, instead of QZM
+    bool java = false; // Java text (NAME.java) into the folder -o names
+};
+
+// The module as C or Java, named after the module so that other modules' includes and full names match;
+// nothing is written for a module whose reading gave errors.
+int compileText(const CompileOptions& options)
+{
+    int result = 0;
+    J7CG_Initialise();
+    J7P_Module* module = readModule(options.source, options.defs, options.flags, &result);
+    if (module == nullptr || result >= J7P_ERRORS) {
+        if (module != nullptr)
+            J7P_DelModule(module);
+        return 1;
+    }
+    std::error_code failed;
+    if (!options.output.empty())
+        std::filesystem::current_path(options.output, failed);
+    if (failed) {
+        std::fprintf(stderr, "jexa7: %s: %s\n", options.output.c_str(), failed.message().c_str());
+        J7P_DelModule(module);
+        return 1;
+    }
+    std::fflush(stdout);
+    const std::string name = J7P_ModuleName(module);
+    int status = options.java ? J7CG_GenerateJavaCode(module, options.driverFlags, name.c_str(), QZM_TOOL_JEXA7,
+                                                      options.toolVersion.c_str())
+                              : J7CG_GenerateCCode(module, options.driverFlags, name.c_str(), QZM_TOOL_JEXA7,
+                                                   options.toolVersion.c_str());
+    J7P_DelModule(module);
+    if (status == 1 || status == 2)
+        std::fprintf(stderr, "jexa7: %s: %s\n", name.c_str(), J7CG_Message(status));
+    else if (status != 0)
+        std::fprintf(stderr, "jexa7: %s: the %s text holds error comments\n", name.c_str(), options.java ? "Java" : "C");
+    return status == 0 ? 0 : 1;
+}
+
+int compileModule(const CompileOptions& options)
+{
+    std::string output = options.output;
+    if (output.empty())
+        output = std::filesystem::path(options.source).stem().string() + ".qzm";
+    int result = 0;
+    J7CG_Initialise();
+    J7P_Module* module = readModule(options.source, options.defs, options.flags, &result);
+    if (module == nullptr) {
+        std::remove(output.c_str());
+        return 1;
+    }
+    if (options.tree)
+        printTrees(module);
+    std::fflush(stdout);
+    int status = J7CG_GenerateQZMCode(module, options.driverFlags, output.c_str(), QZM_TOOL_JEXA7,
+                                      options.toolVersion.c_str());
+    std::fflush(stdout);
+    J7P_DelModule(module);
+    const bool kept = status == 0 && (J7CG_LastModuleFlags() & J7CG_FLAG_ERRORS) == 0;
+    if (status != 0)
+        std::fprintf(stderr, "jexa7: %s: %s\n", output.c_str(), J7CG_Message(status));
+    if (kept && options.timed && !setTimeStamp(output, options.time)) {
+        std::fprintf(stderr, "jexa7: %s: the time stamp cannot be written\n", output.c_str());
+        return 1;
+    }
+    if (!kept)
+        std::remove(output.c_str());
+    return kept && result < J7P_ERRORS ? 0 : 1;
+}
+
 bool parseFlags(const char* text, int32_t* flags)
 {
     char* end = nullptr;
@@ -302,6 +466,41 @@ int main(int argc, char** argv)
             }
             if (good)
                 return parseModule(argv[2], defs, flags);
+        }
+        if (argc >= 2 && argv[1][0] != '-') {
+            CompileOptions options;
+            options.source = argv[1];
+            bool good = true;
+            for (int i = 2; good && i < argc; ++i) {
+                const std::string option = argv[i];
+                if (option == "--tree" || option == "--c" || option == "--java") {
+                    (option == "--c" ? options.c : option == "--java" ? options.java : options.tree) = true;
+                    continue;
+                }
+                if (i + 1 >= argc) {
+                    good = false;
+                    break;
+                }
+                const char* value = argv[++i];
+                int32_t number = 0;
+                if (option == "-o")
+                    options.output = value;
+                else if (option == "--defs")
+                    options.defs = value;
+                else if (option == "--flags")
+                    good = parseFlags(value, &options.flags);
+                else if (option == "--driver-flags")
+                    good = parseFlags(value, &options.driverFlags);
+                else if (option == "--tool-version")
+                    options.toolVersion = value;
+                else if (option == "--time" && parseFlags(value, &number)) {
+                    options.timed = true;
+                    options.time = uint32_t(number);
+                } else
+                    good = false;
+            }
+            if (good)
+                return options.c || options.java ? compileText(options) : compileModule(options);
         }
         if (argc == 5 && std::strcmp(argv[1], "--expr") == 0 && std::strcmp(argv[3], "--decl") == 0)
             return printExpression(argv[2], argv[4]);

@@ -8,6 +8,9 @@
 //                                         W x H, by default its own pixel size)
 //   lumenview --extract PATH              finds PATH's archive, prints each archive and member tried,
 //                                         extracts the member into the private folder and deletes it
+//   lumenview FILE --size WxH ACTIONS... [-o OUT.png | -o OUT.pdf]
+//                                         shows FILE in a viewer widget of that client size and runs
+//                                         the viewer actions in order (viewer_commands.h)
 //
 // Options and the file may come in any order.
 #include "viewer/archive_extract.h"
@@ -17,6 +20,7 @@
 
 #include "metafile_commands.h"
 #include "picture_commands.h"
+#include "viewer_commands.h"
 
 #include "base/text.h"
 #include "gdi/dc.h"
@@ -40,7 +44,10 @@ namespace {
 int usage()
 {
     std::cerr << "usage: lumenview [--info | [--size WxH] -o OUT.png] FILE\n"
-                 "       lumenview --extract PATH\n";
+                 "       lumenview --extract PATH\n"
+                 "       lumenview FILE --size WxH [--zoom L] [--percent P] [--pan DX,DY] [--click X,Y]\n"
+                 "                 [--rclick X,Y] [--select ID] [--view] [--print-rect X,Y,W,H]\n"
+                 "                 [--print-mm X,Y,W,H] ... [-o OUT.png | -o OUT.pdf]\n";
     return 2;
 }
 
@@ -131,6 +138,7 @@ struct Options {
     std::optional<std::string> out;
     int width = 0, height = 0;
     std::optional<std::string> file;
+    std::vector<lumenview::ViewerAction> actions;
 };
 
 std::optional<Options> parse(const std::vector<std::string>& args)
@@ -139,7 +147,12 @@ std::optional<Options> parse(const std::vector<std::string>& args)
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         const bool hasValue = i + 1 < args.size();
-        if (a == "--info") {
+        bool takesValue = false;
+        if (lumenview::isViewerAction(a, &takesValue)) {
+            if (takesValue && !hasValue)
+                return std::nullopt;
+            o.actions.emplace_back(a, takesValue ? args[++i] : std::string());
+        } else if (a == "--info") {
             o.info = true;
         } else if (a == "--extract" && hasValue) {
             o.extract = args[++i];
@@ -158,6 +171,9 @@ std::optional<Options> parse(const std::vector<std::string>& args)
     const int modes = int(o.info) + int(o.extract.has_value()) + int(o.out.has_value());
     if (modes > 1 || (o.extract ? o.file.has_value() : !o.file))
         return std::nullopt;
+    // Viewer actions need the viewer's size and take no other mode.
+    if (!o.actions.empty() && (o.info || o.extract || o.width == 0))
+        return std::nullopt;
     return o;
 }
 
@@ -172,6 +188,13 @@ int main(int argc, char** argv)
         if (options->extract)
             return extract(*options->extract);
         const std::string& file = *options->file;
+        if (!options->actions.empty()) {
+            if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+                qputenv("QT_QPA_PLATFORM", "offscreen");
+            QApplication app(argc, argv);
+            return lumenview::runViewer(file, options->width, options->height, options->actions,
+                                        options->out.value_or(std::string()));
+        }
         // Describing and rendering need no display.
         if ((options->info || options->out) && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# mkmedia DIR: writes the suite's installation medium into DIR (replacing it) from the programs
-# built beside this script and the small sample data. The tree is the same on every run for the
-# same programs: fixed modification times, modes 0755 for programs and 0644 for the rest.
+# mkmedia DIR [--zip FILE]: writes the suite's installation medium into DIR (replacing it) from
+# the programs built beside this script and the small sample data, and with --zip also packs it
+# into the archive FILE. The tree is the same on every run for the same programs: the sample's
+# and the modules' time stamps fixed, fixed modification times, programs without their debug
+# information, modes 0755 for programs and 0644 for the rest.
 #   KVO\                    the catalogue's program folder: KVO.EXE, YRN.EXE, the language bundles and
 #                           pictures, models.ini, BuildID.ini, YrnBldID.ini, the controls (*.OCX),
 #                           regsvr32, the shared libraries they load, KVO-01-00.MDB, YRN-01-00.MDB,
@@ -14,22 +16,31 @@
 # Install from it with VANTOR_DRIVE_D=DIR and
 #   RENDEX.EXE "/I SYS=KVO SRC=D:\KVO\SYSTEM\WINDOWS64\ TAR=C:\TOVI\KVO\"
 set -euo pipefail
-usage() { echo "usage: mkmedia DIR" >&2; exit 2; }
-[[ $# -eq 1 && -n $1 && $1 != -* ]] || usage
-out=$1
+usage() { echo "usage: mkmedia DIR [--zip FILE]" >&2; exit 2; }
+out= zip=
+while [[ $# -gt 0 ]]; do
+    case $1 in
+        --zip) [[ $# -ge 2 && -n $2 ]] || usage; zip=$2; shift 2 ;;
+        -*) usage ;;
+        *) [[ -z $out && -n $1 ]] || usage; out=$1; shift ;;
+    esac
+done
+[[ -n $out ]] || usage
 bin=$(cd "$(dirname "$0")" && pwd)
 lib=$(cd "$bin/../lib" 2>/dev/null && pwd || echo "$bin")
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/mkmedia.XXXXXX")
 trap 'rm -rf "$work"' EXIT
+# Whatever the sample writes with a time in it (module headers, database stamps) gets this one.
+export SOURCE_DATE_EPOCH=946684800
 "$bin/sampledata" --prefix "$work/sample" --size small >/dev/null
 sample=$work/sample/drive_c/TOVI/KVO
 
 rm -rf "$out"
 mkdir -p "$out"
 put() { # put SOURCE DEST-FOLDER [NAME]
-    mkdir -p "$out/$2"
-    cp -L "$1" "$out/$2/${3:-$(basename "$1")}"
+    [[ -d $out/$2 ]] || mkdir -p "$out/$2"
+    cp -L "$1" "$out/$2/${3:-${1##*/}}"
 }
 
 kvo=KVO
@@ -91,8 +102,23 @@ for ext in ENG DEU FRA SVE; do
     printf 'Manual (%s)\n' "$ext" >"$out/QEL/PDF/MANUALS.$ext/manual.txt"
 done
 
+# The debug information stays in the build tree: a medium carries what runs.
+# The magic is read by the shell itself: a process or three per file made this the slowest step.
+elf_magic=$'\x7fELF'
+find "$out" -type f -print0 | while IFS= read -r -d '' f; do
+    magic=
+    LC_ALL=C IFS= read -r -d '' -n 4 magic <"$f" || true
+    if [[ $magic == "$elf_magic" ]]; then
+        strip --strip-debug "$f"
+    fi
+done
+
 # Programs and libraries executable, everything else not; one modification time for all.
 find "$out" -type d -exec chmod 0755 {} +
 find "$out" -type f -exec chmod 0644 {} +
 find "$out" -type f \( -iname '*.exe' -o -iname '*.ocx' -o -iname '*.so' -o -name regsvr32 \) -exec chmod 0755 {} +
 find "$out" -exec touch -h -d @946684800 {} +
+
+if [[ -n $zip ]]; then
+    "$bin/mediazip" "$zip" "$out"
+fi

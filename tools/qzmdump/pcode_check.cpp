@@ -2,6 +2,8 @@
 // set's table (EEP_Mnemonic); every displacement counts from the first byte of its own operand.
 #include "pcode_check.h"
 
+#include "data_records.h"
+
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
@@ -233,6 +235,56 @@ std::pair<int64_t, int64_t> stringRange(const Decoded& d)
     return {start, std::min<int64_t>(end, d.codeStart > start ? d.codeStart : end)};
 }
 
+bool dataSections(const Decoded& d, std::vector<DataSection>& sections, std::string* reason)
+{
+    std::vector<DataSymbol> symbols;
+    for (const Symbol& s : d.symbols)
+        symbols.push_back({s.symbolClass, s.name, s.type, s.value});
+    return decodeDataSections(d.code, d.codeStart, symbols, sections, reason);
+}
+
+// A data record: its place and bytes, its kind (and the symbol defined there), then its fields:
+// numbers, terms as the place they lead to ("->") or the outside symbol filled in there ("="),
+// jumps as the record they lead to.
+std::string dataLine(const Decoded& d, const DataRecord& record, const std::map<uint32_t, std::string>& references)
+{
+    std::string text = format("%08X\t", record.at);
+    for (uint32_t i = 0; i < record.length; ++i)
+        text += format(i == 0 ? "%02X" : " %02X", d.code[record.at + i]);
+    text += "\t" + record.label;
+    if (!record.symbol.empty())
+        text += " " + record.symbol;
+    for (const DataField& field : record.fields) {
+        const std::string name = field.name;
+        if (name == "Kind" || name == "Fixed")
+            continue;
+        switch (field.kind) {
+        case DataField::Term:
+            if (field.value != 0)
+                text += format("\t%s -> %08X", field.name, field.at + uint32_t(field.value));
+            else if (auto r = references.find(field.at); r != references.end())
+                text += format("\t%s = %s", field.name, r->second.c_str());
+            else
+                text += format("\t%s 0", field.name);
+            break;
+        case DataField::Jump: text += format("\t%s -> %08X", field.name, field.at + uint32_t(field.value)); break;
+        default:
+            text += format(name == "Code" ? "\t%s 0x%08X" : "\t%s %d", field.name, field.value);
+            break;
+        }
+    }
+    return text + "\n";
+}
+
+std::map<uint32_t, std::string> referencesOf(const Decoded& d)
+{
+    std::map<uint32_t, std::string> references;
+    for (const Symbol& s : d.symbols)
+        if (s.symbolClass == QZM_EXTERNAL || s.symbolClass == QZM_VALUEREF)
+            references[uint32_t(s.value)] = s.name;
+    return references;
+}
+
 } // namespace
 
 bool disassemble(const unsigned char* image, std::string& text, std::string* reason)
@@ -240,8 +292,22 @@ bool disassemble(const unsigned char* image, std::string& text, std::string* rea
     Decoded d;
     bool ok = decode(image, d, reason);
     text.clear();
-    if (d.codeStart > 0)
-        text += format("%08X\t\tDATA\t%u\n", 0u, d.codeStart);
+    // The data before the code: DATA sections record by record, anything else as a DATA range. A
+    // section that decodes as no kind stays inside a range (--verify reports it).
+    std::vector<DataSection> sections;
+    if (!dataSections(d, sections, nullptr))
+        sections.clear();
+    const std::map<uint32_t, std::string> references = referencesOf(d);
+    uint32_t at = 0;
+    for (const DataSection& section : sections) {
+        if (section.at > at)
+            text += format("%08X\t\tDATA\t%u\n", at, section.at - at);
+        for (const DataRecord& record : section.records)
+            text += dataLine(d, record, references);
+        at = section.end;
+    }
+    if (d.codeStart > at)
+        text += format("%08X\t\tDATA\t%u\n", at, d.codeStart - at);
     for (const Item& item : d.items)
         text += line(d, item);
     return ok;
@@ -352,6 +418,31 @@ bool verify(const unsigned char* image, std::size_t size, const char* path, std:
         &statics);
     if (!statics.fault.empty())
         return c.fail(statics.fault);
+    // DATA sections: each decodes as its kind; jumps between records land on record starts, and
+    // a term leads to a string, a record or an instruction.
+    std::vector<DataSection> sections;
+    if (!dataSections(d, sections, reason))
+        return false;
+    std::set<uint32_t> records;
+    for (const DataSection& section : sections)
+        for (const DataRecord& record : section.records)
+            if (record.label != "ALIGN" && record.label != "VALUES")
+                records.insert(record.at);
+    for (const DataSection& section : sections)
+        for (const DataRecord& record : section.records)
+            for (const DataField& field : record.fields) {
+                const int64_t target = int64_t(field.at) + field.value;
+                if (field.kind == DataField::Jump && records.count(uint32_t(target)) == 0)
+                    return c.fail(format("%s %s at %08X goes to %08X, which is not a data record", record.label.c_str(),
+                                         field.name, record.at, uint32_t(target)));
+                if (field.kind != DataField::Term || field.value == 0)
+                    continue;
+                const bool string = target >= strings.first && target < strings.second &&
+                                    (target == strings.first || d.code[target - 1] == 0);
+                if (!string && records.count(uint32_t(target)) == 0 && !c.isStart(target))
+                    return c.fail(format("%s %s at %08X refers to %08X, which is no string, record or instruction",
+                                         record.label.c_str(), field.name, record.at, uint32_t(target)));
+            }
     struct Frames {
         std::string fault;
     } frames;

@@ -12,12 +12,18 @@
 
 #include "base/error.h"
 
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <cstdio>
+
 #include <algorithm>
 #include <array>
 #include <map>
 #include <optional>
 #include <set>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace sampledata {
@@ -49,17 +55,40 @@ struct Model {
     int fromYear, toYear;     // as the model list shows them; a last year of 0: still built
     int lastCatalogueYear;    // the last year the catalogue's sections cover
     bool hasExchangeParts;
+    int displayOrder;
 };
 
-// Catalogue 5 is the second edition's; 10 is the exchange-part catalogue.
+// The models as the chassis-number decoding names them; catalogue 5 is the second edition's and
+// 10 the exchange-part catalogue. The names of 1 and 3 followed by a year letter are the texts of
+// the fixed year variants ("ArvoJ - 1988", "DalenR - 1994"). Catalogue 6 came last and is written
+// with a random stream of its own, so that adding it left the rest of the sample as it was.
 constexpr Model kModels[] = {
-    {1, "ArvoJ", 1985, 1992, 1992, true},
-    {2, "DalenJ", 1986, 1993, 1993, true},
-    {3, "DalenR", 1992, 1998, 1998, true},
-    {4, "Brisa", 1995, 2001, 2001, false},
-    {5, "Corvo", 1997, 0, 2004, false},
-    {10, "Exchange parts", 1985, 1998, 1998, false},
+    {1, "Arvo", 1985, 1992, 1992, true, 1},
+    {2, "Dalen J", 1986, 1993, 1993, true, 2},
+    {3, "Dalen", 1992, 1998, 1998, true, 3},
+    {4, "Brisa (Q10)", 1995, 2001, 2001, false, 4},
+    {5, "Corvo (Q20)", 1997, 0, 2004, false, 5},
+    {10, "Exchange parts", 1985, 1998, 1998, false, 7},
+    {6, "Brisa (Q14)", 2003, 2005, 2005, false, 6},
 };
+constexpr int kSmallCatalogue = 6;
+constexpr std::uint64_t kSmallCatalogueStream = 0x5143313400000000ull; // added to the seed
+
+// Catalogue 1's group designations that are not plain numbers: a leading zero and a letter.
+const char* groupDesignation(int catalogue, int group)
+{
+    if (catalogue == 1 && group == 2)
+        return "02";
+    if (catalogue == 1 && group == 10)
+        return "3A";
+    return nullptr;
+}
+
+// A section listed without a first heading (at the root of the content page's tree).
+bool withoutFirstHeading(int catalogue, int group, int section)
+{
+    return catalogue == 1 && group == 5 && section == 2;
+}
 
 struct Option {
     int type, code;
@@ -150,7 +179,8 @@ std::string chassisCondition(Random& rng, int fromYear, int toYear)
 class CatalogueWriter {
 public:
     CatalogueWriter(Database& db, const SampleOptions& options)
-        : m_db(db), m_rng(options.seed), m_large(options.large)
+        : m_db(db), m_rng(options.seed), m_smallCatalogueRng(options.seed + kSmallCatalogueStream),
+          m_large(options.large)
     {
         m_languages.assign(kLanguageNumbers.begin(), kLanguageNumbers.begin() + (m_large ? 5 : 2));
     }
@@ -166,8 +196,13 @@ public:
         makePartPool();
         writeModelsAndGroups();
         writeFootnotes();
-        for (const Model& model : kModels)
+        for (const Model& model : kModels) {
+            if (model.number == kSmallCatalogue)
+                std::swap(m_rng, m_smallCatalogueRng);
             writeCatalogueSections(model);
+            if (model.number == kSmallCatalogue)
+                std::swap(m_rng, m_smallCatalogueRng);
+        }
         writePartNumbers();
         m_db.exec("COMMIT");
         for (const std::string& sql : catalogueIndexes(m_languages))
@@ -317,12 +352,13 @@ private:
                                        "TO_MODEL_YEAR, DISPLAY_ORDER, HAS_EXCHANGE_PARTS) VALUES(?, ?, ?, ?, ?, ?)");
         Statement group = m_db.prepare(
             "INSERT INTO CATALOGUE_GROUP(CATALOGUE_NO, GROUP_NO, GROUP_NAME, DESCRIPTION_NO) VALUES(?, ?, ?, ?)");
-        int order = 1;
         for (const Model& m : kModels) {
-            model.bind(1, m.number).bind(2, m.name).bind(3, m.fromYear).bind(4, m.toYear).bind(5, order++)
+            model.bind(1, m.number).bind(2, m.name).bind(3, m.fromYear).bind(4, m.toYear).bind(5, m.displayOrder)
                 .bind(6, m.hasExchangeParts ? 1 : 0).run();
             for (int g = 1; g <= int(groups().size()); ++g) {
-                group.bind(1, m.number).bind(2, g).bind(3, std::to_string(g)).bind(4, kGroupDescription + g).run();
+                const char* designation = groupDesignation(m.number, g);
+                group.bind(1, m.number).bind(2, g).bind(3, designation ? std::string(designation) : std::to_string(g))
+                    .bind(4, kGroupDescription + g).run();
                 ++m_counts.groups;
             }
         }
@@ -339,8 +375,11 @@ private:
                         insert.bind(1, m.number).bind(2, int(n) + 1).bind(3, language).bind(4, text).run();
     }
 
-    int sectionsInGroup(int group) const
+    int sectionsInGroup(int catalogue, int group) const
     {
+        // The small catalogue: one section per group, none in group 9.
+        if (catalogue == kSmallCatalogue)
+            return group == 9 ? 0 : 1;
         // 25 sections per catalogue in the small sample (150 in all), 420 per group in the large.
         return m_large ? 420 : (group % 2 == 1 ? 3 : 2);
     }
@@ -360,7 +399,7 @@ private:
         LineWriter lines(*this);
         for (int g = 1; g <= int(groups().size()); ++g) {
             const GroupWords& words = groups()[std::size_t(g - 1)];
-            const int sections = sectionsInGroup(g);
+            const int sections = sectionsInGroup(model.number, g);
             for (int s = 1; s <= sections; ++s) {
                 const int topic = (s - 1) % int(words.parts.size());
                 char image[48];
@@ -373,8 +412,11 @@ private:
                     heading2 = kQualifierDescription + m_rng.below(int(qualifiers().size()));
                 if (m_rng.percent(15))
                     heading3 = kQualifierDescription + m_rng.below(int(qualifiers().size()));
+                std::optional<int> heading1 = kPartDescription + g * 100 + topic;
+                if (withoutFirstHeading(model.number, g, s))
+                    heading1.reset();
                 section.bind(1, model.number).bind(2, g).bind(3, s).bind(4, image)
-                    .bind(5, kPartDescription + g * 100 + topic).bind(6, heading2)
+                    .bind(5, heading1).bind(6, heading2)
                     .bind(7, m_rng.percent(10) ? "M" : "").bind(8, heading3)
                     .bind(9, m_rng.percent(8) ? twoDigitCodes(m_rng, kGearboxCodes, 2) : "")
                     .bind(10, m_rng.percent(8) ? twoDigitCodes(m_rng, kBodyCodes, 2) : "")
@@ -651,6 +693,7 @@ private:
 
     Database& m_db;
     Random m_rng;
+    Random m_smallCatalogueRng;
     bool m_large;
     std::vector<int> m_languages;
     std::unordered_set<std::string> m_used;
@@ -682,6 +725,28 @@ CatalogueCounts writeCatalogue(const std::filesystem::path& file, const SampleOp
     }
     std::filesystem::rename(temporary, file);
     return counts;
+}
+
+void writeSecondEditionCatalogue(const std::filesystem::path& catalogueFile, const std::filesystem::path& file)
+{
+    std::filesystem::path temporary = file;
+    temporary += ".new";
+    std::filesystem::remove(temporary);
+    std::filesystem::copy_file(catalogueFile, temporary);
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(temporary.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        throw vantor::Error(EIO, "cannot open the second edition's catalogue", temporary.string());
+    }
+    // The second edition's own catalogue is the accessories catalogue.
+    char sql[160];
+    std::snprintf(sql, sizeof sql, "UPDATE CATALOGUE_MODEL SET TYPE_OF_CAR = '%s' WHERE MODEL_NO = %d",
+                  kAccessoriesModelName, kSecondEditionCatalogue);
+    const int status = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    if (status != SQLITE_OK)
+        throw vantor::Error(EIO, "cannot name the accessories catalogue", temporary.string());
+    std::filesystem::rename(temporary, file);
 }
 
 } // namespace sampledata

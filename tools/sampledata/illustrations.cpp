@@ -1,9 +1,10 @@
-// The sections' illustrations: one module picture per section of the small sample where the
-// illustration page looks for it (image path \ first two characters \ image number ".QZM"): an
+// The sections' illustrations: one picture per section of the small sample where the illustration
+// page looks for it (see pictures.h for the formats and folders); a module picture holds an
 // exploded-view sketch as an embedded metafile and one call-out hotspot per position of the
 // section's part lines, whose ID and text are the position, so that a touched call-out selects its
 // lines and a selected line lights its call-out.
 #include "sample_generator.h"
+#include "pictures.h"
 
 #include "viewer/picture_records.h"
 
@@ -14,6 +15,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <vector>
 
@@ -50,11 +52,13 @@ std::vector<std::uint8_t> sketch(int variant)
     return {m.bytes().begin(), m.bytes().end()};
 }
 
-rec::Bytes picture(const std::vector<std::string>& positions, int variant)
+rec::Bytes picture(const std::vector<std::string>& positions, int variant, bool withExternal)
 {
     rec::StreamWriter w;
     w.embedded(rec::kEmf, 0, 0, 1200, 800, sketch(variant)); // 120 x 80 mm
     w.beginBlock();
+    if (withExternal)
+        addExternalImages(w);
     for (std::size_t i = 0; i < positions.size(); ++i) {
         rec::HotspotRecord h;
         h.shape = 1; // ellipse
@@ -63,7 +67,7 @@ rec::Bytes picture(const std::vector<std::string>& positions, int variant)
         h.width = h.height = 80;
         h.id = h.displayText = positions[i];
         h.selectedFont = h.deselectedFont = "Arial";
-        h.deselected.brushColour = 0xFFFFFF; // white fill, blue ring, black number
+        h.deselected.brushColour = hotspotFill(i); // a fill of its own, blue ring, black number
         h.deselected.penWidth = 1;
         h.deselected.penColour = 0xFF0000;
         h.deselected.textSize = 40;
@@ -90,16 +94,19 @@ long writeIllustrations(const std::filesystem::path& catalogueFile, const std::f
     // The positions of each image's lines, each once, in line order.
     std::map<std::string, std::vector<std::string>> positions;
     sqlite3_stmt* query = nullptr;
-    const char* sql = "SELECT s.IMAGE_NO, t.POSITION FROM SECTION s JOIN TEXTLINE t ON t.CATALOGUE_NO = s.CATALOGUE_NO "
+    // Sections without lines (those numbered above 10000) get a sketch without call-outs.
+    const char* sql = "SELECT s.IMAGE_NO, t.POSITION FROM SECTION s LEFT JOIN TEXTLINE t ON t.CATALOGUE_NO = s.CATALOGUE_NO "
                       "AND t.GROUP_NO = s.GROUP_NO AND t.SECTION_NO = s.SECTION_NO "
                       "ORDER BY s.IMAGE_NO, t.LINE_NO";
     if (sqlite3_prepare_v2(db, sql, -1, &query, nullptr) == SQLITE_OK) {
         while (sqlite3_step(query) == SQLITE_ROW) {
             const auto* image = reinterpret_cast<const char*>(sqlite3_column_text(query, 0));
             const auto* pos = reinterpret_cast<const char*>(sqlite3_column_text(query, 1));
-            if (!image || !pos || !*pos)
+            if (!image)
                 continue;
             auto& list = positions[image];
+            if (!pos || !*pos)
+                continue;
             if (std::find(list.begin(), list.end(), pos) == list.end())
                 list.emplace_back(pos);
         }
@@ -107,17 +114,31 @@ long writeIllustrations(const std::filesystem::path& catalogueFile, const std::f
     sqlite3_finalize(query);
     sqlite3_close(db);
 
+    // The module writer stamps each module's header with the time unless SOURCE_DATE_EPOCH fixes
+    // it: the sample's pictures carry 2000-01-01 so that every run writes the same bytes.
+    ::setenv("SOURCE_DATE_EPOCH", "946684800", 1);
     long written = 0;
     for (const auto& [image, list] : positions) {
         if (image.size() < 3)
             continue;
-        const auto folder = imageDir / image.substr(0, 2);
-        std::filesystem::create_directories(folder);
-        const auto file = folder / (image + ".QZM");
-        if (const int status = rec::writePictureModule(file.string(), picture(list, int(written))); status != 0)
-            throw vantor::Error(EIO, "cannot write the illustration", file.string());
+        const PictureKind kind = pictureKind(image);
+        for (const auto& relative : pictureFiles(image)) {
+            const auto file = imageDir / relative;
+            std::filesystem::create_directories(file.parent_path());
+            if (kind == PictureKind::Module || kind == PictureKind::ModuleWithExternal) {
+                const auto bytes = picture(list, int(written), kind == PictureKind::ModuleWithExternal);
+                if (const int status = rec::writePictureModule(file.string(), bytes); status != 0)
+                    throw vantor::Error(EIO, "cannot write the illustration", file.string());
+            } else if (kind == PictureKind::TiffBilevelG4 || kind == PictureKind::TiffPaletteLzw ||
+                       kind == PictureKind::TiffRgb) {
+                writeTiffPicture(file, kind, int(written));
+            } else {
+                writeCgmPicture(file, kind, list, int(written));
+            }
+        }
         ++written;
     }
+    writeExternalImages(imageDir);
     return written;
 }
 

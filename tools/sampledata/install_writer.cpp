@@ -60,20 +60,22 @@ void writeNotes(const std::filesystem::path& file)
 void writeProgramFiles(const std::filesystem::path& appDir)
 {
     std::filesystem::create_directories(appDir);
-    // The catalogue's own name first in each section; "Dalen" names two models (the first wins).
+    // The catalogue's own name first in each section, then earlier and short names.
     const std::string models =
-        "[init]\r\nnumberOfModels=5\r\nnumberOfStrings=3\r\n"
-        "[model1]\r\nmodelCode=1\r\nstring1=ArvoJ\r\nstring2=Arvo\r\nstring3=ARVO-J\r\n"
-        "[model2]\r\nmodelCode=2\r\nstring1=DalenJ\r\nstring2=Dalen\r\nstring3=DALEN-J\r\n"
-        "[model3]\r\nmodelCode=3\r\nstring1=DalenR\r\nstring2=Dalen\r\nstring3=DALEN-R\r\n"
-        "[model4]\r\nmodelCode=4\r\nstring1=Brisa\r\nstring2=Brisa (Q10)\r\nstring3=Brisa (Q14)\r\n"
-        "[model5]\r\nmodelCode=5\r\nstring1=Corvo\r\nstring2=Corvo (Q20)\r\nstring3=CORVO\r\n";
+        "[init]\r\nnumberOfModels=6\r\nnumberOfStrings=3\r\n"
+        "[model1]\r\nmodelCode=1\r\nstring1=Arvo\r\nstring2=ArvoJ\r\nstring3=ARVO-J\r\n"
+        "[model2]\r\nmodelCode=2\r\nstring1=Dalen J\r\nstring2=DalenJ\r\nstring3=DALEN-J\r\n"
+        "[model3]\r\nmodelCode=3\r\nstring1=Dalen\r\nstring2=DalenR\r\nstring3=DALEN-R\r\n"
+        "[model4]\r\nmodelCode=4\r\nstring1=Brisa (Q10)\r\nstring2=Brisa\r\nstring3=BRISA-Q10\r\n"
+        "[model5]\r\nmodelCode=5\r\nstring1=Corvo (Q20)\r\nstring2=Corvo\r\nstring3=CORVO\r\n"
+        "[model6]\r\nmodelCode=6\r\nstring1=Brisa (Q14)\r\nstring2=Q14\r\nstring3=BRISA-Q14\r\n";
     vantor::writeFileAtomically(appDir / "models.ini", models);
     // The installed release; an update check against the same build asks nothing.
     const std::string build = "[Version]\r\nCDBuildID=12\r\n";
     vantor::writeFileAtomically(appDir / "BuildID.ini", build);
     vantor::writeFileAtomically(appDir / "YrnBldID.ini", build);
     writeColourFields(appDir / "colcmyk.emf");
+    writeModelInformation(appDir);
 }
 
 int copyProgramIcons(const std::filesystem::path& shippedDir, const std::filesystem::path& appDir)

@@ -4,6 +4,7 @@
 #include "base/guarded_main.h"
 #include "sample_generator.h"
 #include "settings.h"
+#include "pictures.h"
 
 #include "base/atomic_file.h"
 #include "base/prefix.h"
@@ -100,12 +101,10 @@ static int programMain(int argc, char** argv)
         std::filesystem::create_directories(layout.imageDir);
         std::filesystem::create_directories(layout.newsDir);
         const auto counts = sampledata::writeCatalogue(layout.catalogueFile, options);
+        if (!options.large)
+            sampledata::markBlankSections(layout.catalogueFile);
         // The second edition reads the same release under its own file name.
-        std::filesystem::remove(layout.secondEditionCatalogueFile);
-        std::error_code linked;
-        std::filesystem::create_hard_link(layout.catalogueFile, layout.secondEditionCatalogueFile, linked);
-        if (linked)
-            std::filesystem::copy_file(layout.catalogueFile, layout.secondEditionCatalogueFile);
+        sampledata::writeSecondEditionCatalogue(layout.catalogueFile, layout.secondEditionCatalogueFile);
         // The small sample's sections get illustrations (the large one's 25,200 would only slow it).
         if (!options.large)
             sampledata::writeIllustrations(layout.catalogueFile, layout.imageDir);

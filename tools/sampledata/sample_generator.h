@@ -37,6 +37,11 @@ struct SampleLayout {
 
 // Writes the catalogue database to `file` (replacing it). Throws vantor::Error on failure.
 CatalogueCounts writeCatalogue(const std::filesystem::path& file, const SampleOptions& options);
+// The second edition's catalogue: the same release with catalogue 5 named as its accessories
+// catalogue (kAccessoriesModelName), written to `file` (replacing it). Throws vantor::Error.
+inline constexpr int kSecondEditionCatalogue = 5;
+inline constexpr const char* kAccessoriesModelName = "ACCE. Accessories";
+void writeSecondEditionCatalogue(const std::filesystem::path& catalogueFile, const std::filesystem::path& file);
 // The large sample catalogue that the benchmarks and the long tests of one build share:
 // buildDir/fixtures/sample-large/KVO-01-00.MDB, generated on first use (about 15 s), or the file
 // that VANTOR_BENCH_CATALOGUE names.
@@ -64,5 +69,7 @@ long writeIllustrations(const std::filesystem::path& catalogueFile, const std::f
 
 // The printing page's colour sample "colcmyk.emf" (four colour fields) at `file`.
 void writeColourFields(const std::filesystem::path& file);
+// "ModelInfo_ENG.rtf" and "ModelInfo_DEU.rtf" in the program folder.
+void writeModelInformation(const std::filesystem::path& appDir);
 
 } // namespace sampledata

@@ -1,4 +1,5 @@
 #include "settings.h"
+#include "pictures.h"
 
 #include "registry/registry.h"
 
@@ -39,6 +40,8 @@ std::vector<SettingValue> sampleSettings()
     };
     for (const auto& c : contacts)
         s.push_back({k, c[0], std::string(c[1])});
+    // Where the viewer controls find the external images that module pictures name.
+    s.push_back({"Software\\Vantor\\WidgetSet", "Image Paths", std::string(kImagePaths)});
     return s;
 }
 

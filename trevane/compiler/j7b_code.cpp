@@ -196,8 +196,10 @@ bool textCode(J7C_Stream* s, J7E_Expression* call, std::string_view name)
         if (call->codeOption >= 1)
             J7C_Literal(s, call->codeOption - 1);
         else {
+            // A Java array's length is a field; the parentheses keep the grouping of "upb(v) * 2".
+            text(s, "(");
             value(s, arg(call, 0));
-            text(s, ".length() - 1");
+            text(s, ".length - 1)");
         }
         return true;
     }
@@ -213,10 +215,11 @@ bool textCode(J7C_Stream* s, J7E_Expression* call, std::string_view name)
         text(s, ")");
         return true;
     }
+    // A new object of the record's class (Java needs the constructor's parentheses).
     if (name == "create") {
         text(s, "new ");
         text(s, J7I_IdentifierName(J7E_Type(arg(call, 0))));
-        text(s, "\n");
+        text(s, "()");
         return true;
     }
     return false;

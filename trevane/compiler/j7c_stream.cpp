@@ -123,6 +123,7 @@ void codeError(J7C_Stream* stream, J7T_Statement* statement, const std::string& 
         for (std::size_t at; (at = safe.find("*/")) != std::string::npos;)
             safe.replace(at, 2, "* /");
         textOut(stream, "/*ERROR - " + safe + " */\n");
+        ++stream->errors; // the text is not what the module means: its driver reports failure
         return;
     }
     if (stream != nullptr)
@@ -218,6 +219,7 @@ int J7C_ErrorCount(const J7C_Stream* stream) noexcept { return stream != nullptr
 J7C_PSect* J7C_NewPSect(J7C_Stream* stream) noexcept { return addPSect(stream, stream->code, 0); }
 J7C_PSect* J7C_EvenPSect(J7C_Stream* stream) noexcept { return addPSect(stream, stream->code, kEven); }
 J7C_PSect* J7C_ConstantPSect(J7C_Stream* stream) noexcept { return addPSect(stream, stream->constants, kEven); }
+J7C_PSect* J7C_DataPSect(J7C_Stream* stream) noexcept { return addPSect(stream, stream->constants, 0); }
 J7C_PSect* J7C_NonVolPSect(J7C_Stream* stream) noexcept { return addPSect(stream, stream->nonvolatiles, kEven); }
 void J7C_SetPSect(J7C_Stream* stream, J7C_PSect* psect) noexcept
 {

@@ -10,8 +10,10 @@
 #include "trevane/eep.h"
 #include "trevane/j7b.h"
 #include "trevane/j7c.h"
+#include "trevane/j7cg.h"
 #include "trevane/j7iv.h"
 #include "trevane/j7p.h"
+#include "trevane/st.h"
 
 namespace vantor::jexa7 {
 namespace {
@@ -169,6 +171,30 @@ void identifierTerm(J7C_Stream* s, J7E_Expression* n, int mode)
     J7C_PCode(s, EEP_SUB);
 }
 
+// An array argument in Java: a whole array is passed as it is (Java arrays are references and
+// know their length); a slice from an index is a copy, which keeps the meaning only when the
+// callee cannot write to it (CONST).
+void javaSlice(J7C_Stream* s, J7E_Expression* e, int pass)
+{
+    J7I_Identifier* id = e->kind == J7T_IDENTIFIER ? e->identifier : nullptr;
+    if (id != nullptr && J7I_IdentifierDimension(id, nullptr) == J7IV_SCALAR && !J7IT_IsArrayType(id->type)) {
+        J7C_Error(s, "A scalar passed as an array has no Java form");
+        return;
+    }
+    if (id == nullptr || e->left == nullptr) {
+        code(s, e, kSlice);
+        return;
+    }
+    if (pass != J7IV_BY_CONST) {
+        J7C_Error(s, "An array slice passed by VAR has no Java form");
+        return;
+    }
+    const std::string name = J7I_IdentifierName(id);
+    write(s, "java.util.Arrays.copyOfRange(" + name + ",");
+    value(s, e->left);
+    write(s, "," + name + ".length)");
+}
+
 void argument(J7C_Stream* s, J7E_Expression* element, J7I_Identifier* formal)
 {
     J7E_Expression* e = element->left;
@@ -176,7 +202,9 @@ void argument(J7C_Stream* s, J7E_Expression* element, J7I_Identifier* formal)
         return;
     int pass = J7IV_ArgumentPassType(formal);
     if (formal != nullptr && pass != J7IV_BY_VALUE) {
-        if (J7IT_IsArrayType(formal->type))
+        if (J7IT_IsArrayType(formal->type) && J7C_Target(s) == J7C_JAVA)
+            javaSlice(s, e, pass);
+        else if (J7IT_IsArrayType(formal->type))
             code(s, e, kSlice);
         else
             code(s, e, element->codeOption == 2 ? kValue : kAddress);
@@ -306,7 +334,24 @@ void assignment(J7C_Stream* s, J7E_Expression* n)
 // ":" and "->" with the field term on the right.
 void selector(J7C_Stream* s, J7E_Expression* n, int mode)
 {
+    // A chain "a:b:c" is held grouped to the right, a : (b : c); its code is that of (a : b) : c,
+    // so the tree is turned round first (the inner selector then has the type of its field).
+    while (n->right != nullptr && n->right->operands && n->right->left != nullptr &&
+           (n->right->kind == J7T_COLON || n->right->kind == J7T_ARROW)) {
+        J7E_Expression* inner = n->right;
+        J7E_Expression* first = inner->left;
+        J7E_Expression* second = inner->right;
+        std::swap(inner->kind, n->kind);
+        std::swap(inner->text, n->text);
+        inner->left = n->left;
+        inner->right = first;
+        inner->type = first->type;
+        n->left = inner;
+        n->right = second;
+    }
     J7E_Expression* fieldTerm = n->right;
+    if (fieldTerm == nullptr || fieldTerm->identifier == nullptr)
+        return noCode(s, n);
     J7I_Identifier* field = fieldTerm != nullptr ? fieldTerm->identifier : nullptr;
     const char* dispid = J7I_FindPragma(field, "DISPID");
     const char* attr = J7I_FindPragma(field, "ATTR");
@@ -414,22 +459,114 @@ void operatorCode(J7C_Stream* s, J7E_Expression* n, int mode)
     }
 }
 
-// C and Java: operands and operator texts one after another, as the language writes them.
+void textCode(J7C_Stream* s, J7E_Expression* n, int mode);
+
+// An open array passed by VAR or CONST: in C a pointer to its elements with the count beside it
+// (NAME__count), in Java an array, which knows its length.
+bool arrayArgument(J7I_Identifier* id)
+{
+    return J7IV_ArgumentPassType(id) != J7IV_BY_VALUE && J7IT_IsArrayType(J7I_IdentifierType(id));
+}
+
+// The number of elements from an identifier term's element to the end, in C: what a slice
+// passes beside its address (the open array's own count, a fixed array's dimension, 1 for a
+// scalar), less the index.
+void countText(J7C_Stream* s, J7E_Expression* n)
+{
+    J7I_Identifier* id = n->identifier;
+    const int dimension = J7I_IdentifierDimension(id, nullptr);
+    std::string count = arrayArgument(id)        ? std::string(J7I_IdentifierName(id)) + "__count"
+                        : dimension > 0          ? std::to_string(dimension)
+                        : dimension == J7IV_SCALAR ? "1"
+                                                 : "";
+    if (count.empty()) {
+        J7C_Error(s, "An open-array variable has no C form");
+        return;
+    }
+    if (n->left == nullptr)
+        return write(s, count);
+    write(s, "(" + count + "-");
+    textCode(s, n->left, kValue);
+    write(s, ")");
+}
+
+// An identifier term: C writes a by-reference argument through its pointer, an address with "&",
+// and a slice as its address and count; Java writes the name and index.
+void identifierText(J7C_Stream* s, J7E_Expression* n, int mode)
+{
+    const bool java = J7C_Target(s) == J7C_JAVA;
+    std::string name = J7I_IdentifierName(n->identifier);
+    const bool indexed = n->left != nullptr;
+    if (java && J7I_IdentifierType(n->identifier) == J7IT_BoolType && (name == "TRUE" || name == "FALSE"))
+        name = name == "TRUE" ? "true" : "false";
+    if (!java && arrayArgument(n->identifier))
+        write(s, mode != kValue && indexed ? "&" + name : name);
+    else if (!java && J7IV_ArgumentPassType(n->identifier) != J7IV_BY_VALUE)
+        write(s, mode == kValue ? "(*" + name + ")" : name);
+    else if (!java && (mode == kAddress || (mode == kSlice && (indexed || J7I_IdentifierDimension(n->identifier, nullptr) ==
+                                                                                  J7IV_SCALAR))))
+        write(s, "&" + name);
+    else
+        write(s, name);
+    if (indexed) {
+        write(s, "[");
+        textCode(s, n->left, kValue);
+        write(s, "]");
+    }
+    if (!java && mode == kSlice) {
+        write(s, ",");
+        countText(s, n);
+    }
+}
+
+// C and Java: every operation in parentheses, so that the text keeps the grouping the tree has
+// whatever the language's precedence; scaled products and quotients, string comparisons and (in
+// C) shifts call helpers of the run time, since the plain operator would give another result.
 void textCode(J7C_Stream* s, J7E_Expression* n, int mode)
 {
     bool java = J7C_Target(s) == J7C_JAVA;
     if (isOperator(n)) {
+        const int opcode = n->codeOption & 0xFF;
+        const bool scaled = n->operands && (n->kind == J7T_TIMES || n->kind == J7T_DIVIDE) &&
+                            (opcode == kSmul || opcode == kSdiv);
+        const bool shift = !java && (n->kind == J7T_SHIFT_LEFT || n->kind == J7T_SHIFT_RIGHT);
+        const bool strings = n->codeOption == 1 && comparisonOpcode(n->kind) >= 0;
+        if (scaled || shift || strings) {
+            int32_t scale = 1;
+            for (int e = n->codeOption >> 8; scaled && e > 0; --e)
+                scale *= 10;
+            const char* helper = scaled ? (opcode == kSmul ? "J7_SMUL(" : "J7_SDIV(")
+                                 : shift ? (n->kind == J7T_SHIFT_LEFT ? "J7_SHL(" : "J7_SHR(")
+                                         : "J7_STRCMP(";
+            write(s, std::string(strings ? "(" : "") + (java ? "Diagnostic." : "") + helper);
+            textCode(s, n->left, kValue);
+            write(s, ",");
+            textCode(s, n->right, kValue);
+            if (scaled)
+                write(s, "," + std::to_string(scale) + ")");
+            else if (shift)
+                write(s, ")");
+            else
+                write(s, ")" + n->text + "0)");
+            return;
+        }
+        const bool group = n->kind != J7T_COLON && n->kind != J7T_ARROW && n->kind != J7T_ASSIGN;
+        if (group)
+            write(s, "(");
         if (n->left != nullptr)
             textCode(s, n->left, kValue);
         switch (n->kind) {
         case J7T_AND: write(s, " && "); break;
         case J7T_OR: write(s, " || "); break;
         case J7T_NOT: write(s, "!"); break;
+        case J7T_MOD: write(s, "%"); break;
         case J7T_COLON: write(s, "."); break;
         case J7T_ARROW: write(s, java ? "." : "->"); break;
         default: write(s, n->text); break;
         }
         textCode(s, n->right, kValue);
+        if (group)
+            write(s, ")");
         return;
     }
     switch (n->kind) {
@@ -438,24 +575,15 @@ void textCode(J7C_Stream* s, J7E_Expression* n, int mode)
     case J7E_BUILT_IN: return J7B_GenerateCode(s, n);
     case J7E_ADDRESS: return J7E_DataTerm(s, n);
     case J7T_NULL: return write(s, java ? "null" : "NULL");
-    case J7T_NUMBER: return write(s, std::to_string(n->number));
+    case J7T_NUMBER:
+        if (java && n->type == J7IT_BoolType)
+            return write(s, n->number != 0 ? "true" : "false");
+        // "a - -8" must not become "a--8", a decrement.
+        return write(s, n->number < 0 ? "(" + std::to_string(n->number) + ")" : std::to_string(n->number));
+    case J7E_GROUP: return textCode(s, n->left, mode);
     case J7T_STRING_LITERAL: return J7C_String(s, n->text.c_str());
     case J7T_DATA_LITERAL: return J7E_DataTerm(s, n);
-    case J7T_IDENTIFIER: {
-        std::string name = J7I_IdentifierName(n->identifier);
-        if (!java && J7IV_ArgumentPassType(n->identifier) != J7IV_BY_VALUE)
-            write(s, mode == kValue ? "(*" + name + ")" : name);
-        else if (!java && (mode == kAddress || (mode == kSlice && n->left != nullptr)))
-            write(s, "&" + name);
-        else
-            write(s, name);
-        if (n->left != nullptr) {
-            write(s, "[");
-            textCode(s, n->left, kValue);
-            write(s, "]");
-        }
-        return;
-    }
+    case J7T_IDENTIFIER: return identifierText(s, n, mode);
     default: return noCode(s, n);
     }
 }
@@ -568,8 +696,8 @@ void J7E_DataTerm(J7C_Stream* stream, J7E_Expression* term) noexcept
         J7I_Identifier* t = term->type;
         if (!pcode) {
             std::string shown = text;
-            if (java)
-                write(stream, std::string("(") + J7I_IdentifierName(t) + ") " + shown);
+            if (java) // the cast names the run time's class: "Data" for every data type
+                write(stream, std::string("(") + J7CJ_TypeName(nullptr, t) + ") " + shown);
             else {
                 for (char& c : shown)
                     if (c == '.')
@@ -590,7 +718,13 @@ void J7E_DataTerm(J7C_Stream* stream, J7E_Expression* term) noexcept
     case J7E_ADDRESS: {
         J7I_Identifier* id = term->identifier;
         if (!pcode) {
-            write(stream, (java ? "" : "&") + std::string(J7I_IdentifierName(id)));
+            if (java) {
+                // Java names a data object or function by its Java name ("C1.FRONT" is C1_FRONT).
+                char* name = J7CJ_IdentifierName(J7I_IdentifierName(id));
+                write(stream, name);
+                ST_Free(name);
+            } else
+                write(stream, "&" + std::string(J7I_IdentifierName(id)));
             return;
         }
         bool code = J7I_IdentifierClass(id) == J7I_FUNCTION || J7IT_FunctionTypePrototype(J7I_IdentifierType(id)) != nullptr;

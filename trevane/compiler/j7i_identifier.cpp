@@ -164,12 +164,19 @@ J7I_Identifier* J7I_FindIdentifier(J7I_Domain* data_types, J7I_Domain* domain, c
     }
     if (domain == nullptr)
         return nullptr;
+    // Data statements are declared under their qualified name ("C1.FRONT"): the whole name first.
+    if (J7I_Identifier* found = findInStack(domain, key))
+        return found;
     std::string prefix = key.substr(0, dot), rest = key.substr(dot + 1);
     if (J7I_Domain* used = J7I_FindUsedDomain(domain, prefix.c_str()))
         return findInStack(used, rest);
     TRV_Value value = 0;
-    if (HS_FindName(domain->usedScopes, prefix.c_str(), &value))
-        return findInScope(reinterpret_cast<J7I_Scope*>(value), rest);
+    if (HS_FindName(domain->usedScopes, prefix.c_str(), &value)) {
+        auto* scope = reinterpret_cast<J7I_Scope*>(value);
+        if (J7I_Identifier* found = findInScope(scope, key))
+            return found;
+        return findInScope(scope, rest);
+    }
     if (prefix == domain->name)
         return findInStack(domain, rest);
     return nullptr;

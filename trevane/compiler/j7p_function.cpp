@@ -5,6 +5,7 @@
 
 #include "j7i_internal.h"
 #include "j7p_internal.h"
+#include "j7s_internal.h"
 #include "j7t_internal.h"
 #include "trevane/j7e.h"
 #include "trevane/j7it.h"
@@ -296,7 +297,7 @@ void endBlock(J7P_Module* module, J7T_Statement* statement)
     if ((module->flags & J7P_PRINT_SCOPES) != 0 && module->out != nullptr)
         J7I_PrintScope(module->out, J7IV_FunctionScope(function), 0);
     if (auto* block = static_cast<J7S_Block*>(J7IV_GetFunctionBlock(function))) {
-        J7S_Statement(block, statement);
+        takeEnd(block, statement);
         J7S_CheckBlock(block);
     } else
         raise(statement, J7T_ERROR, "END without corresponding BEGIN");

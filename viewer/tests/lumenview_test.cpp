@@ -133,5 +133,70 @@ TEST(Lumenview, TracesAnExtraction)
     EXPECT_FALSE(std::filesystem::exists(extracted));
 }
 
+// The viewer actions on a 1000 x 500 grey 24-bit bitmap in a 400 x 320 window: window extent
+// (100, 50), viewport (40, 32) made isotropic, 0.4 device pixels per unit, the window 1000 x 800
+// units. Level 0 centres the picture: origin ((0 - 1000 + 1000) / 2, (0 - 500 + 800) / 2).
+TEST(Lumenview, ViewerActionsFollowTheWorkedMapping)
+{
+    using namespace testing;
+    const auto bmpPath = vantor::testing::prefix() / "grey.BMP";
+    vantor::testing::writeFile(bmpPath, bmpFile(infoHeader(1000, 500, 24) + std::string(1000 * 500 * 3, '\x40')));
+    const auto view = [](int level, int ox, int oy, int dw, int dh, const std::string& marker) {
+        return "level\t" + std::to_string(level) + "\npercent\t200\norigin\t" + std::to_string(ox) + "\t" +
+               std::to_string(oy) + "\ndevice\t" + std::to_string(dw) + "\t" + std::to_string(dh) + "\nmarker\t" +
+               marker + "\n";
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::string> actions;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"levels",
+         {"--view", "--zoom", "1", "--view"},
+         view(0, 0, 150, 400, 200, "hidden") + view(1, -250, -50, 800, 400, "hidden")},
+        {"level 2", {"--zoom", "2", "--view"}, view(2, -375, -150, 1600, 800, "hidden")},
+        {"level -1", {"--zoom", "-1", "--view"}, view(-1, 500, 550, 200, 100, "hidden")},
+        // The move that starts the pan also moves it: 300 device pixels are 375 units at level 1.
+        {"pan", {"--zoom", "1", "--pan", "300,0", "--view"}, view(1, 125, -50, 800, 400, "hidden")},
+        // Device x 300 is clamped to 200 (half the width): the left edge stops at the middle.
+        {"pan clamped", {"--zoom", "1", "--pan", "500,0", "--view"}, view(1, 250, -50, 800, 400, "hidden")},
+        // The click's point (250, 50) becomes the zoom centre: (-250, -50) x 0.4 x 2 + (200, 160).
+        {"click then zoom",
+         {"--click", "100,80", "--view", "--zoom", "1", "--view", "--rclick", "5,6"},
+         "none\n" + view(0, 0, 150, 400, 200, "94\t74") + view(1, 0, 150, 800, 400, "hidden") + "right\t5\t6\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args{bmpPath.string(), "--size", "400x320"};
+        args.insert(args.end(), c.actions.begin(), c.actions.end());
+        const ToolRun run = lumenview(args);
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.out, c.expected);
+    }
+
+    // The marker after a click, in the rendered window.
+    const auto png = artefact("viewer-click.png");
+    ToolRun run = lumenview({bmpPath.string(), "--size", "400x320", "--click", "100,80", "-o", png.string()});
+    ASSERT_EQ(run.exitCode, 0);
+    const QImage image(QString::fromStdString(png.string()));
+    ASSERT_EQ(image.size(), QSize(400, 320));
+    EXPECT_EQ(QColor(image.pixel(100, 79)), QColor(0, 128, 255));
+    EXPECT_EQ(QColor(image.pixel(100, 160)), QColor(0x40, 0x40, 0x40)); // the picture, rows 60 to 259
+    EXPECT_EQ(QColor(image.pixel(100, 40)), QColor(255, 255, 255));
+
+    // Printing into a PDF page; unusable actions are refused.
+    const auto pdf = vantor::testing::prefix() / "print.pdf";
+    run = lumenview({bmpPath.string(), "--size", "400x320", "--print-rect", "0,0,2000,1000", "-o", pdf.string()});
+    EXPECT_EQ(run.exitCode, 0);
+    std::ifstream in(pdf, std::ios::binary);
+    std::string head(5, '\0');
+    in.read(head.data(), 5);
+    EXPECT_EQ(head, "%PDF-");
+    EXPECT_EQ(lumenview({bmpPath.string(), "--size", "400x320", "--print-rect", "0,0", "-o", pdf.string()}).exitCode, 2);
+    EXPECT_EQ(lumenview({bmpPath.string(), "--size", "400x320", "--print-rect", "0,0,10,10"}).exitCode, 2);
+    EXPECT_EQ(lumenview({bmpPath.string(), "--zoom", "1"}).exitCode, 2); // no size
+}
+
 } // namespace
 } // namespace vantor::viewer

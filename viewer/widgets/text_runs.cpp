@@ -169,7 +169,7 @@ bool TextRunList::HasLineBreaks(int generation)
 // ---------------------------------------------------------------------------------------------------
 // Measuring and drawing
 
-gdi::Size TextRunList::measureRun(gdi::Dc& dc, TextRun& run)
+gdi::Size TextRunList::measureRun(gdi::Dc& dc, TextRun& run, PassExtents* pass)
 {
     const bool ownerLive = m_owner && GW_CWidget::isLive(m_owner);
     const AttrValue active = run.link && ownerLive ? m_owner->word(attr::kActiveLinkFont) : 0;
@@ -178,7 +178,13 @@ gdi::Size TextRunList::measureRun(gdi::Dc& dc, TextRun& run)
     if (run.measured && run.measured->font == dc.font() && run.measured->transform == transform &&
         run.measured->activeLinkFont == active && run.measured->linkFont == link)
         return run.measured->size;
-    const gdi::Size size = measureUncached(dc, run);
+    gdi::Size size;
+    if (pass && !run.link) {
+        const auto known = pass->constFind(run.text);
+        size = known != pass->cend() ? *known : *pass->insert(run.text, measureUncached(dc, run));
+    } else {
+        size = measureUncached(dc, run);
+    }
     run.measured = TextRun::Measured{dc.font(), transform, active, link, size};
     return size;
 }
@@ -217,10 +223,11 @@ gdi::Size TextRunList::Measure(gdi::Dc& dc, int wrapWidth, int generation)
     int x = 0;
     int lines = 0;
     int widest = 0;
+    PassExtents pass;
     for (TextRun& run : m_runs) {
         if (!includes(run, generation))
             continue;
-        const gdi::Size s = measureRun(dc, run);
+        const gdi::Size s = measureRun(dc, run, &pass);
         lineHeight = std::max(lineHeight, s.cy);
         total += s.cx;
         if (wrapWidth == 0)
@@ -305,10 +312,11 @@ void TextRunList::Draw(gdi::Dc& dc, int left, int top, int right, int, int align
     // line height come from the same sizes.
     std::vector<std::pair<TextRun*, gdi::Size>> runs;
     gdi::Size whole{0, 0};
+    PassExtents pass;
     for (TextRun& run : m_runs) {
         if (!includes(run, generation))
             continue;
-        const gdi::Size size = measureRun(dc, run);
+        const gdi::Size size = measureRun(dc, run, &pass);
         runs.emplace_back(&run, size);
         whole.cx += size.cx;
         whole.cy = std::max(whole.cy, size.cy);
@@ -453,6 +461,11 @@ std::string faceAt(int index)
 {
     const auto& table = faces();
     return index >= 0 && index < int(table.size()) ? table[std::size_t(index)] : std::string("System");
+}
+
+const std::vector<std::string>& faceTable()
+{
+    return faces();
 }
 
 int faceCount()

@@ -11,6 +11,7 @@
 
 #include "gdi/dc.h"
 
+#include <QHash>
 #include <QString>
 #include <QTransform>
 
@@ -20,6 +21,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vantor::viewer {
 
@@ -74,7 +76,10 @@ public:
 
 private:
     bool includes(const TextRun& run, int generation) const { return generation == 0 || run.generation == generation; }
-    gdi::Size measureRun(gdi::Dc& dc, TextRun& run);
+    // Plain runs of one text measure alike while the context stays as it is: one pass over the list
+    // (Measure, Draw) measures each distinct text once, blanks above all.
+    using PassExtents = QHash<QString, gdi::Size>;
+    gdi::Size measureRun(gdi::Dc& dc, TextRun& run, PassExtents* pass = nullptr);
     gdi::Size measureUncached(gdi::Dc& dc, const TextRun& run);
     void drawRun(gdi::Dc& dc, TextRun& run, int x, int y, int width, int lineHeight);
 
@@ -96,6 +101,8 @@ int RegisterFace(const std::string& name);
 // The face name at an index ("System" beyond the table) and the number of faces.
 std::string faceAt(int index);
 int faceCount();
+// The table itself (the label's attribute 303 answers its address).
+const std::vector<std::string>& faceTable();
 // Start-up registration: the default face ("Arial"), "Courier New", "Times New Roman".
 void registerDefaultFaces();
 

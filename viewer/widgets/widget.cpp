@@ -95,6 +95,8 @@ ButtonFactory setButtonFactory(ButtonFactory factory)
 
 GW_CWidget::GW_CWidget(GW_CWidget* parent, int type) : m_parent(parent)
 {
+    if (parent)
+        m_loadsIcons = parent->m_loadsIcons;
     construct(type);
 }
 

@@ -133,6 +133,8 @@ public:
     // the base widget maps nothing and returns 0.
     virtual int PictureToDevice(gdi::Rect& rect);
     virtual int DeviceToPicture(gdi::Point& point);
+    // The right button released over the client (the viewer reports it; other widgets ignore it).
+    virtual void OnRightButtonUp(int x, int y);
 
     // ---- attributes ----
     int SetAttribute(int id, AttrValue value, int repaint);
@@ -177,6 +179,10 @@ public:
 
     int type() const { return m_type; }
     GW_CWidget* parentWidget() const { return m_parent; }
+    // Whether labels in this tree load icons (from the icon library or the icon paths). A widget
+    // takes its parent's setting when made; lumendax's control turns it off at its root.
+    void SetIconLoading(bool load) { m_loadsIcons = load; }
+    bool loadsIcons() const { return m_loadsIcons; }
     const std::vector<GW_CWidget*>& children() const { return m_children; }
     const std::vector<GW_CWidget*>& stripMembers() const { return m_strip; }
     bool hasWindow() const { return m_window != nullptr; }
@@ -294,6 +300,7 @@ private:
     GW_CWidget* attachmentTarget(AttrValue target) const;
 
     GW_CWidget* m_parent = nullptr;
+    bool m_loadsIcons = true;
     QWidget* m_host = nullptr;
     int m_type = 0;
     std::vector<GW_CWidget*> m_children;

@@ -257,6 +257,8 @@ void GW_CWidget::OnPointerMove(int x, int y)
         manager->OnPointerMove(x, y);
 }
 
+void GW_CWidget::OnRightButtonUp(int, int) {}
+
 int GW_CWidget::HandleKey(int code)
 {
     const bool lowByte = (code & 0xFF) != 0;

@@ -1,4 +1,5 @@
 #include "viewer/widgets/widget_set.h"
+#include "viewer/widgets/button_widget.h"
 
 #include "viewer/widgets/text_runs.h"
 #include "viewer/widgets/widget.h"
@@ -150,6 +151,7 @@ bool InitWidgetSet()
     g_windowClassName = "vantor::viewer::WidgetWindow";
     cursorSlot() = drawDefaultCursor();
     registerDefaultFaces();
+    setButtonFactory(&GWB_CButtonWidget::make);
     for (const PredefinedStyle& s : kPredefinedStyles) {
         const AttrPair pairs[] = {
             {attr::kButtonStripCell, s.stripCell},

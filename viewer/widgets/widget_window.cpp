@@ -73,7 +73,7 @@ WidgetClient::WidgetClient(GW_CWidget* widget, QWidget* parent) : QWidget(parent
     setMouseTracking(true);
 }
 
-// Left-button events go to the widget; the others are not the widget set's.
+// Left-button events go to the widget; of the others only the right button's release does.
 void WidgetClient::mousePressEvent(QMouseEvent* event)
 {
     if (m_widget && event->button() == Qt::LeftButton)
@@ -90,6 +90,8 @@ void WidgetClient::mouseReleaseEvent(QMouseEvent* event)
 {
     if (m_widget && event->button() == Qt::LeftButton)
         m_widget->mouseRelease(event->position().toPoint().x(), event->position().toPoint().y());
+    else if (m_widget && event->button() == Qt::RightButton)
+        m_widget->OnRightButtonUp(event->position().toPoint().x(), event->position().toPoint().y());
 }
 
 void WidgetClient::mouseDoubleClickEvent(QMouseEvent* event)

@@ -141,6 +141,91 @@ TEST_F(CatalogueDatabaseTest, SectionRecordIsAssembledFromItsRows)
     EXPECT_THAT(sections(1990), ElementsAre(1, 2, 3, 4, 5));
 }
 
+// The sections of search hits read in one walk beside the hits: the texts of the section record,
+// found by the year rules of FindSection (the year asked, or without one the section's first
+// year), out-of-order and repeated sections, a change of language, and the section walk of the
+// pages left where it was.
+TEST_F(CatalogueDatabaseTest, HitSectionsAreFoundByTheYearRulesInOneWalkBesideTheHits)
+{
+    // Section 7 has two year ranges with a gap; section 8's first range ends before it begins.
+    m_manager.CloseAll();
+    kvo::testing::ExecuteSql(m_sample.catalogueFile, R"SQL(
+BEGIN;
+INSERT INTO SECTION (CATALOGUE_NO, GROUP_NO, SECTION_NO, IMAGE_NO, HEADING_1_NO, HEAD_TYPE_1, HEADING_2_NO,
+    HEAD_TYPE_2, HEADING_3_NO, HEAD_TYPE_3, GEARBOX, BODY_STYLE, LHD_RHD, MARKET_CODE, ENGINE_TYPE, MODEL, MAF_CODE)
+VALUES (7, 1, 7, 'F710007', 900001, 'A', NULL, '', NULL, '', '', '', '', '', '', '', ''),
+       (7, 1, 8, 'F710008', 900001, 'A', NULL, '', NULL, '', '', '', '', '', '', '', '');
+INSERT INTO SECTION_YEAR VALUES (7, 1, 7, 1986, 1987, 1986), (7, 1, 7, 1990, 1992, 1990),
+    (7, 1, 8, 1990, 1989, 1990), (7, 1, 8, 1992, 1995, 1992);
+COMMIT;
+)SQL");
+    ASSERT_TRUE(m_manager.OpenCatalogue(m_sample.catalogueFile.string(), kEnglish));
+
+    auto find = [&](short number, short year, CSectionRecord* out = nullptr) {
+        CSectionRecord section;
+        section.m_catalogue = 7;
+        section.m_group = 1;
+        section.m_section = number;
+        const bool found = m_manager.FindHitSection(&section, year);
+        if (out)
+            *out = section;
+        return found;
+    };
+    CSectionRecord first;
+    ASSERT_TRUE(find(1, -1, &first));
+    EXPECT_EQ(first.m_heading1, "Brakes");
+    EXPECT_EQ(first.m_heading2, "Front axleOnly with ABS");
+    EXPECT_EQ(first.m_usage, "(1985 - 1995)");
+    EXPECT_EQ(first.m_notes, "Only with ABS") << "the serial numbers are left out";
+    EXPECT_EQ(first.m_imageNo, "F710001");
+
+    struct Ask {
+        short section;
+        short year;
+        bool found;
+        const char* usage;
+    };
+    const char* const wide = "(1985 - 1995)";
+    const std::vector<std::pair<const char*, std::vector<Ask>>> walks = {
+        {"without a year: the first year of the first range",
+         {{2, -1, true, wide}, {7, -1, true, "(1986 - 1992)"}, {8, -1, false, ""}}},
+        {"1991, inside section 7's second range",
+         {{1, 1991, true, wide}, {7, 1991, true, "(1986 - 1992)"}, {8, 1991, false, ""}}},
+        {"1988, in section 7's gap", {{7, 1988, false, ""}, {8, 1988, false, ""}}},
+        {"1993", {{3, 1993, true, wide}, {7, 1993, false, ""}, {8, 1993, true, "(1990 - 1995)"}}},
+        {"out of order and asked twice", {{6, -1, true, wide}, {2, -1, true, wide}, {2, -1, true, wide}}},
+    };
+    for (const auto& [name, asks] : walks)
+        for (const Ask& ask : asks) {
+            CSectionRecord section;
+            EXPECT_EQ(find(ask.section, ask.year, &section), ask.found) << name << ", section " << ask.section;
+            if (ask.found) {
+                EXPECT_EQ(section.m_usage, ask.usage) << name << ", section " << ask.section;
+                EXPECT_EQ(section.m_heading1, "Brakes") << name << ", section " << ask.section;
+            }
+        }
+    EXPECT_FALSE(find(9, -1)) << "no such section";
+
+    // The pages' section walk keeps its place while hit sections are read.
+    std::vector<int> walked;
+    CSectionRecord section;
+    section.m_catalogue = 7;
+    section.m_group = 1;
+    section.m_modelYear = 0;
+    for (bool more = m_manager.GetFirstSection(&section); more; more = m_manager.GetNextSection(&section)) {
+        walked.push_back(section.m_section);
+        find(static_cast<short>(10 - section.m_section), -1);
+    }
+    EXPECT_THAT(walked, ElementsAre(1, 2, 3, 4, 5, 6, 7, 8));
+
+    // The fixture's headings exist in English only: in German the next section has none.
+    ASSERT_TRUE(find(2, -1));
+    ASSERT_TRUE(m_manager.OpenCatalogue(m_sample.catalogueFile.string(), 4));
+    CSectionRecord german;
+    ASSERT_TRUE(find(3, -1, &german));
+    EXPECT_EQ(german.m_heading1, "");
+}
+
 TEST_F(CatalogueDatabaseTest, PartLineIsAssembledFromItsRowsAndSubsets)
 {
     m_manager.SetYear(1990);
@@ -248,14 +333,14 @@ TEST_F(CatalogueDatabaseTest, ModelsAndYearVariants)
 {
     std::vector<kvo::CModelRecord> models;
     ASSERT_TRUE(m_manager.FillModelList(false, models));
-    ASSERT_EQ(models.size(), 6u);
-    EXPECT_EQ(models[0].m_name, "ArvoJ");
+    ASSERT_EQ(models.size(), 7u);
+    EXPECT_EQ(models[0].m_name, "Arvo");
     kvo::CModelRecord model;
     ASSERT_TRUE(m_manager.GetFirstModel(&model));
     while (m_manager.GetNextModel(&model)) {
     }
     EXPECT_TRUE(m_manager.HasExchangeCatalogue());
-    EXPECT_EQ(m_manager.GetModelNameWithYears(3), "DalenR 1992-1998");
+    EXPECT_EQ(m_manager.GetModelNameWithYears(3), "Dalen 1992-1998");
     EXPECT_EQ(m_manager.GetModelName(42), "");
 
     kvo::CYearVariantRecord variant;

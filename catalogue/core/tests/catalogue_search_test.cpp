@@ -13,6 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <memory>
+#include <set>
+#include <utility>
 
 #include <sqlite3.h>
 
@@ -131,7 +135,7 @@ TEST_F(CatalogueSearchTest, PartLineSearchesGiveTheirHitsInCatalogueGroupSection
         {"part number everywhere",
          [](auto& m, auto* l) { return m.SearchByPartNumber(l, -1, -1, -1, "9746686", false); },
          {"1/5/1/1 9746686", "2/5/1/1 X9746686", "3/5/1/1 9746686", "4/5/1/1 9746686", "5/5/1/1 9746686",
-          "10/5/1/1 9746686"}},
+          "6/5/1/1 9746686", "10/5/1/1 9746686"}},
         {"part number in the years that hold 1992",
          [](auto& m, auto* l) { return m.SearchByPartNumber(l, -1, 1992, -1, "9746686", false); },
          {"2/5/1/1 X9746686", "3/5/1/1 9746686", "10/5/1/1 9746686"}},
@@ -163,6 +167,37 @@ TEST_F(CatalogueSearchTest, PartLineSearchesGiveTheirHitsInCatalogueGroupSection
     EXPECT_FALSE(m_manager.GetNextSearchResult(&line));
     EXPECT_FALSE(m_manager.GetNextSearchResult(nullptr));
     EXPECT_TRUE(m_messages->boxTexts().empty());
+}
+
+// The search page reads every hit into a new line: each must carry the designation of its own
+// group, whichever group the hit before it was in.
+TEST_F(CatalogueSearchTest, EveryHitReadIntoANewLineCarriesItsOwnGroupDesignation)
+{
+    open(kEnglish);
+    // Every group's designation, read raw.
+    std::map<std::pair<int, int>, std::string> designations;
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(m_sample.catalogueFile.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* stmt = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT CATALOGUE_NO, GROUP_NO, GROUP_NAME FROM CATALOGUE_GROUP", -1, &stmt, nullptr),
+              SQLITE_OK);
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        designations[{sqlite3_column_int(stmt, 0), sqlite3_column_int(stmt, 1)}] =
+            reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2));
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+
+    std::set<std::pair<int, int>> groups;
+    auto line = std::make_unique<CKVOTextline>();
+    for (bool more = m_manager.SearchByDescription(line.get(), -1, -1, -1, "*e*", true); more;
+         more = m_manager.GetNextSearchResult(line.get())) {
+        const std::pair<int, int> group(line->m_catalogue, line->m_group);
+        EXPECT_EQ(line->m_groupName, designations[group]) << hit(*line);
+        groups.emplace(line->m_catalogue, line->m_group);
+        line = std::make_unique<CKVOTextline>();
+    }
+    EXPECT_GE(groups.size(), 20u);
+    EXPECT_TRUE(groups.count({8, 1}));
 }
 
 TEST_F(CatalogueSearchTest, DescriptionSearchWithTheSwitchOffFindsBitOneLinesOnly)

@@ -275,7 +275,8 @@ TEST_F(SampleSets, SectionSetsComeInSectionOrderForEveryGroup)
         footnotes.Requery();
         serials.Requery();
         const auto main = walk<CSectionSet, int>(sections, [](const CSectionSet& s) { return int(s.m_SECTION_NO); });
-        ASSERT_FALSE(main.empty()) << cat << "/" << grp;
+        // Group 9 of the small catalogue 6 is the sample's one group without sections.
+        EXPECT_EQ(main.empty(), cat == 6 && grp == 9) << cat << "/" << grp;
         EXPECT_TRUE(std::is_sorted(main.begin(), main.end())) << cat << "/" << grp;
         EXPECT_EQ(std::set<int>(main.begin(), main.end()).size(), main.size());
         const std::set<int> known(main.begin(), main.end());
@@ -373,7 +374,7 @@ TEST_F(SampleSets, ListsComeInDisplayOrderAndNewItemsBySection)
     CModelSet models(&m_db);
     models.Open();
     EXPECT_EQ((walk<CModelSet, int>(models, [](const CModelSet& s) { return int(s.m_MODEL_NO); })),
-              (std::vector<int>{1, 2, 3, 4, 5, 10}));
+              (std::vector<int>{1, 2, 3, 4, 5, 6, 10}));
     CGroupSet groups(&m_db);
     groups.m_CATNOParam = 3;
     groups.m_LANGNOParam = 4;

@@ -8,6 +8,9 @@
 #include "testing/sample_data.h"
 #include "testing/test_prefix.h"
 
+#include <QColor>
+#include <QImage>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -15,6 +18,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <tuple>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -104,6 +108,19 @@ TEST_F(KvoProgram, KvoshotReachesReadyWithNoMessageAndRecordsTheVersions)
     const auto query = vantor::testing::runProgram(program("vreg"), {"query", "HKLM\\Software\\Vantor\\KVO\\Settings"});
     EXPECT_NE(query.out.find("VersionVerify"), std::string::npos) << query.out << query.err;
     EXPECT_NE(query.out.find("MDB Date"), std::string::npos);
+}
+
+TEST_F(KvoProgram, KvoshotSavesTheFourDialogsOnTheSample)
+{
+    for (const char* dialog : {"chassis", "settings", "drivemarket", "feedback"}) {
+        const fs::path png = vantor::testing::prefix() / (std::string(dialog) + ".png");
+        const auto run = vantor::testing::runProgram(program("kvoshot"), {"--dialog", dialog, "-o", png.string()});
+        EXPECT_EQ(run.exit, 0) << dialog << run.err;
+        ASSERT_TRUE(fs::exists(png)) << dialog;
+        EXPECT_GT(fs::file_size(png), 1000u) << dialog;
+    }
+    const auto unknown = vantor::testing::runProgram(program("kvoshot"), {"--dialog", "nothing"});
+    EXPECT_NE(unknown.exit, 0);
 }
 
 TEST_F(KvoProgram, KvoshotSavesTheMainWindowAndWaitsIdleWithoutAStore)
@@ -197,4 +214,143 @@ TEST_F(KvoProgram, EmbeddingStartsWithoutSplashOrDocument)
     EXPECT_EQ(log(), "");
 }
 
+TEST_F(KvoProgram, KvoshotShowsASectionWithACheckedLineAndTheMarkedNotesTab)
+{
+    const fs::path png = vantor::testing::prefix() / "section.png";
+    const auto run = vantor::testing::runProgram(
+        program("kvoshot"),
+        {"--vehicle", "Arvo/1988", "--section", "5/1", "--check", "1", "--pane", "notes", "-o", png.string()});
+    ASSERT_EQ(run.exit, 0) << run.err;
+    QImage image(QString::fromStdString(png.string()));
+    ASSERT_FALSE(image.isNull());
+    // The notes tab (the sample's part 9746686 has notes) is filled light green with dark green
+    // text; the two tabs before it are not, so the fill lies right of the page's middle and is
+    // no wider than one tab.
+    QRect fill, text;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c == QColor(128, 255, 128))
+                fill |= QRect(x, y, 1, 1);
+            else if (c == QColor(0, 64, 0))
+                text |= QRect(x, y, 1, 1);
+        }
+    ASSERT_FALSE(fill.isEmpty());
+    EXPECT_GT(fill.left(), image.width() / 2);
+    EXPECT_LT(fill.width(), 150);
+    ASSERT_FALSE(text.isEmpty());
+    EXPECT_TRUE(fill.contains(text)) << text.x() << "," << text.y();
+
+    const auto bad = vantor::testing::runProgram(program("kvoshot"), {"--vehicle", "Arvo/1988", "--section", "5/99"});
+    EXPECT_NE(bad.exit, 0);
+}
+
+TEST_F(KvoProgram, KvoshotShowsTheVehicleAndContentPagesOfAChosenVehicle)
+{
+    for (const char* page : {"vehicle", "content"}) {
+        const fs::path png = vantor::testing::prefix() / (std::string(page) + ".png");
+        const auto run = vantor::testing::runProgram(program("kvoshot"),
+                                                     {"--vehicle", "Arvo/1988", "--page", page, "-o", png.string()});
+        EXPECT_EQ(run.exit, 0) << page << run.err;
+        ASSERT_TRUE(fs::exists(png)) << page;
+        EXPECT_GT(fs::file_size(png), 1000u) << page;
+    }
+    const fs::path chassis = vantor::testing::prefix() / "chassis.png";
+    const auto decoded = vantor::testing::runProgram(program("kvoshot"),
+                                                     {"--chassis", "J1000001", "--page", "content", "-o", chassis.string()});
+    EXPECT_EQ(decoded.exit, 0) << decoded.err;
+    // Nothing to apply: no such model, no such year, a chassis number of no listed model.
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--vehicle", "Nomodel/1988", "--page", "vehicle"},
+          std::vector<std::string>{"--vehicle", "Arvo/1970", "--page", "vehicle"},
+          std::vector<std::string>{"--chassis", "X1000001", "--page", "content"}}) {
+        const auto bad = vantor::testing::runProgram(program("kvoshot"), args);
+        EXPECT_NE(bad.exit, 0) << args[1];
+    }
+    EXPECT_EQ(log(), "");
+}
+
+TEST_F(KvoProgram, KvoshotShowsTheSamplePicturesThroughTheRealViewer)
+{
+    // The real viewer control under the image viewer's class id, in place of the recording one.
+    const auto reg = vantor::testing::runProgram(program("regsvr32"),
+                                                 {"/s", (vantor::testing::buildDir() / "bin" / "Lumen.OCX").string()});
+    ASSERT_EQ(reg.exit, 0) << reg.err;
+    auto shot = [](const std::vector<std::string>& args, const char* name) {
+        const fs::path png = vantor::testing::prefix() / name;
+        std::vector<std::string> all = args;
+        all.insert(all.end(), {"-o", png.string()});
+        const auto run = vantor::testing::runProgram(program("kvoshot"), all);
+        EXPECT_EQ(run.exit, 0) << run.err;
+        return QImage(QString::fromStdString(png.string())).convertToFormat(QImage::Format_RGB32);
+    };
+    auto count = [](const QImage& image, QColor colour) {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                n += image.pixelColor(x, y) == colour ? 1 : 0;
+        return n;
+    };
+    // Brisa 1/3 is the sample's RGB TIFF: its housing is light blue-grey (200, 215, 235).
+    const QImage tiff = shot({"--vehicle", "Brisa/1996", "--section", "1/3"}, "tiff.png");
+    EXPECT_GT(count(tiff, QColor(200, 215, 235)), 1000);
+    // Arvo 5/1 is a module picture: its first call-out has the fill (255, 200, 40); touching
+    // call-out 2 turns it red, and the second call-out's own fill (253, 200, 77) is gone.
+    const QImage module = shot({"--vehicle", "Arvo/1988", "--section", "5/1"}, "module.png");
+    EXPECT_GT(count(module, QColor(255, 200, 40)), 50);
+    EXPECT_GT(count(module, QColor(253, 200, 77)), 50);
+    const QImage touched = shot({"--vehicle", "Arvo/1988", "--section", "5/1", "--touch", "2"}, "touched.png");
+    EXPECT_EQ(count(touched, QColor(253, 200, 77)), 0);
+    EXPECT_GT(count(touched, QColor(255, 0, 0)), 50);
+}
+
+TEST_F(KvoProgram, KvoshotShowsTheSampleDrawingsPlainAndZippedThroughTheCgmControl)
+{
+    for (const char* control : {"Lumen.OCX", "CGMVIEW.OCX"}) {
+        const auto reg = vantor::testing::runProgram(program("regsvr32"),
+                                                     {"/s", (vantor::testing::buildDir() / "bin" / control).string()});
+        ASSERT_EQ(reg.exit, 0) << reg.err;
+    }
+    auto shot = [](const std::vector<std::string>& args, const char* name) {
+        const fs::path png = vantor::testing::buildDir() / "artefacts" / "kvoshot" / name;
+        fs::create_directories(png.parent_path());
+        std::vector<std::string> all = args;
+        all.insert(all.end(), {"-o", png.string()});
+        const auto run = vantor::testing::runProgram(program("kvoshot"), all);
+        EXPECT_EQ(run.exit, 0) << run.err;
+        return QImage(QString::fromStdString(png.string())).convertToFormat(QImage::Format_RGB32);
+    };
+    auto count = [](const QImage& image, QColor colour) {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                n += image.pixelColor(x, y) == colour ? 1 : 0;
+        return n;
+    };
+    // The n-th call-out's fill: red 255 - 2n, green 200, blue 40 + 37n mod 160.
+    const QColor first(255, 200, 40), second(253, 200, 77);
+    // Arvo 2/2 is the sample's plain drawing; the Dalen J sections 2/1 and 2/2 are drawings zipped
+    // in the archive named by their hash and in the "img" archive, beside empty files of their
+    // names: only the archives' copies have call-outs to show.
+    for (const auto& [vehicle, section, artefact] :
+         {std::tuple{"Arvo/1988", "2/2", "cgm.png"}, std::tuple{"Dalen J/1988", "2/1", "cgm-hash-archive.png"},
+          std::tuple{"Dalen J/1988", "2/2", "cgm-img-archive.png"}}) {
+        SCOPED_TRACE(artefact);
+        const QImage image = shot({"--vehicle", vehicle, "--section", section}, artefact);
+        EXPECT_GT(count(image, first), 200);
+        EXPECT_GT(count(image, second), 200);
+    }
+    // Touching the second call-out gives its group the chosen look of the first table (white):
+    // its own fill is gone, the first call-out keeps its own.
+    const QImage touched = shot({"--vehicle", "Arvo/1988", "--section", "2/2", "--touch", "2"},
+                                "cgm-touched.png");
+    EXPECT_EQ(count(touched, second), 0);
+    EXPECT_GT(count(touched, first), 200);
+    // Dalen J 3/2 names a drawing whose archive holds only a TIF of its name: the RGB TIFF's housing
+    // (200, 215, 235) is shown.
+    EXPECT_GT(count(shot({"--vehicle", "Dalen J/1988", "--section", "3/2"}, "tif-in-archive.png"), QColor(200, 215, 235)),
+              1000);
+}
+
 } // namespace
+

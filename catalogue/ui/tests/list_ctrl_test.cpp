@@ -505,6 +505,14 @@ TEST_F(PartListFixture, APriceAnswerZeroShowsNothingAndDoesNotRemeasure)
     EXPECT_EQ(list->FindPriceText("2222222"), "12.50");
     EXPECT_GT(list->GetItemHeight(1), before1) << "the price line is added below the usage";
     EXPECT_EQ(asked.size(), 2u);
+
+    // A new round in which the price is gone: the item loses its price line again.
+    list->SendNextPriceRequest(true);
+    list->OnPriceAnswer("");
+    list->OnPriceAnswer("0");
+    EXPECT_EQ(list->FindPriceText("2222222"), "0");
+    EXPECT_EQ(list->GetItemHeight(1), before1);
+    EXPECT_EQ(list->GetItemHeight(0), before0);
 }
 
 // Counts pixels of exactly one colour inside a rectangle of an image.

@@ -3,6 +3,7 @@
 // focus announcement), the window's parts, the close (store keys, placement, the logout case,
 // the busy refusal), remembering and restoring the state, the language switch, the placement and
 // status-bar texts.
+#include "ui/app_automation.h"
 #include "ui/app_busy.h"
 #include "ui/app_value_store.h"
 #include "ui/command_router.h"
@@ -107,6 +108,9 @@ protected:
     }
     void TearDown() override
     {
+        // A view replaced by a language switch goes once the event loop gets to it; it must go
+        // before its application, or its registration timer fires into the next test's start.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         app.reset();
         AppValueStore::SetConnector(nullptr);
         vantor::messages::setMessageService(m_previousMessages);
@@ -311,7 +315,7 @@ TEST_F(MainWindow, RememberedStateBringsBackPlacePageMenuTextsAndPickList)
     start();
     CPartsDoc* doc = app->GetDocument();
     doc->SetVehicle(1, 1998, "240", -1, "");
-    doc->SetSection(2, "Engine", "02", 7, "Cylinder head", "Head", "1");
+    doc->SetSection(2, "Engine", "02", 7, "I0102007", "Cylinder head", "1");
     CKVOTextline line;
     line.m_catalogue = 1;
     line.m_group = 2;
@@ -334,8 +338,9 @@ TEST_F(MainWindow, RememberedStateBringsBackPlacePageMenuTextsAndPickList)
     view()->sheet()->setActivePage(0);
 
     messages->answer(vantor::messages::Answer::Yes);
+    messages->answer(vantor::messages::Answer::Ok); // the sample has no model "240": message 1318
     ASSERT_TRUE(frame->router()->route(CMainFrame::ID_RESTORE_STATE));
-    EXPECT_EQ(boxIds(), (std::vector<std::uint32_t>{1327}));
+    EXPECT_EQ(boxIds(), (std::vector<std::uint32_t>{1327, 1318}));
     EXPECT_EQ(doc->GetSection(), 7);
     EXPECT_EQ(doc->GetGroupName(), "Engine");
     EXPECT_EQ(view()->sheet()->activeIndex(), 3);
@@ -350,7 +355,7 @@ TEST_F(MainWindow, StatusBarShowsThePlace)
     CPartsDoc* doc = app->GetDocument();
     doc->SetVehicle(1, 1998, "240", -1, "");
     doc->SetVin("123456");
-    doc->SetSection(2, "Engine", "01", 7, "Cylinder head", "Head", "1");
+    doc->SetSection(2, "Engine", "01", 7, "I0101007", "Cylinder head", "1");
     frame->UpdateStatusBar();
     EXPECT_EQ(frame->statusPane(2)->text(), "240");
     EXPECT_EQ(frame->statusPane(3)->text(), "1998 123456");
@@ -574,6 +579,52 @@ TEST_F(MainWindow, SelectingTheActiveLanguageOrAnUnknownCodeChangesNothing)
     QTest::qWait(50);
     EXPECT_EQ(view(), before);
     EXPECT_EQ(app->GetDocument()->GetLanguageCode(), "ENG");
+}
+
+// The automation object's members in this process: the service-category hits of ArvoJ 1990
+// (category 200 is section 1 of group 2, "Cylinder head gasket" / "lower") shown on the content
+// page without the group list; no hit gives an empty tree.
+TEST_F(MainWindow, NavigateShowsTheServiceCategoryHitsOnTheContentPageWithoutTheGroupList)
+{
+    start();
+    connect();
+    CAppAutomation automation(*app);
+    EXPECT_TRUE(automation.SetModel("ArvoJ"));
+    EXPECT_TRUE(automation.SetYear(1990));
+    EXPECT_EQ(automation.SetServcat("500"), 1);
+    EXPECT_EQ(automation.SetServcat("200"), 1);
+    ASSERT_EQ(SharedAutomationState().hits.size(), 1u);
+    EXPECT_EQ(SharedAutomationState().hits[0].m_group, 2);
+
+    EXPECT_TRUE(automation.Navigate());
+    EXPECT_TRUE(view()->contentPage()->isActivePage());
+    EXPECT_TRUE(view()->IsGroupListHidden());
+    EXPECT_EQ(app->GetDocument()->GetModelName(), "ArvoJ");
+    EXPECT_EQ(app->GetDocument()->GetModelYear(), 1990);
+    EXPECT_EQ(app->GetDocument()->GetSection(), -1);
+    const std::vector<SectionTreeItem>& tree = view()->contentPage()->SectionTree();
+    ASSERT_EQ(tree.size(), 1u);
+    EXPECT_EQ(tree[0].text, "CYLINDER HEAD GASKET");
+    ASSERT_EQ(tree[0].children.size(), 1u);
+    EXPECT_EQ(tree[0].children[0].text.rfind("0001 lower   (", 0), 0u) << tree[0].children[0].text;
+
+    EXPECT_EQ(automation.SetServcat("999"), 0);
+    EXPECT_TRUE(automation.Navigate());
+    EXPECT_TRUE(view()->contentPage()->SectionTree().empty());
+    EXPECT_TRUE(view()->contentPage()->isActivePage());
+
+    // The current language is kept without a reload; a code outside the table changes nothing.
+    CPartsView* before = view();
+    EXPECT_TRUE(automation.SetLanguage("ENG"));
+    EXPECT_FALSE(automation.SetLanguage("XYZ"));
+    EXPECT_EQ(view(), before);
+    EXPECT_EQ(automation.GetLanguage(), "ENG");
+
+    // A name the model map lacks gives model code 0.
+    EXPECT_TRUE(automation.SetModel("Nomodel"));
+    EXPECT_EQ(SharedAutomationState().search.m_catalogue, 0);
+    EXPECT_EQ(app->GetDocument()->GetModel(), 0);
+    EXPECT_NE(automation.GetMainHwnd(), 0);
 }
 
 } // namespace

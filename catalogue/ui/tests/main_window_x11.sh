@@ -25,8 +25,26 @@ hwnd=$("$bin/vsctl" get KVO/About/Hwnd)
 [[ $(xdotool getwindowpid "$win") == $(xs_pid kvo) ]] || xs_fail "the window's _NET_WM_PID is not the program"
 
 "$bin/vsctl" set Wexo/Action/AppInFocus QEL >/dev/null
-xs_focus "$win"
-xs_wait_value Wexo/Action/AppInFocus KVO || xs_fail "activating the window announced no focus"
+# The window manager may have activated the new window already: another program's window takes
+# the activation first, so that giving it back is an activation the window sees. (Minimising and
+# restoring instead left openbox without an active window now and then under load.) The round is
+# tried up to three times.
+xs_run other fakeapp --key OTHER
+other=$(xs_wait_window '^OTHER$') || xs_fail "no window of the other program"
+focused=
+for attempt in 1 2 3; do
+    xs_focus "$other" || true
+    for _ in $(seq 50); do
+        [[ $(xdotool getactivewindow 2>/dev/null) == "$other" ]] && break
+        sleep 0.1
+    done
+    xs_focus "$win" || true
+    if xs_wait_value Wexo/Action/AppInFocus KVO 15; then
+        focused=1
+        break
+    fi
+done
+[[ -n $focused ]] || xs_fail "activating the window announced no focus"
 xs_grab "$artefacts/main.png" "$win" || xs_fail "the main window's picture did not settle"
 
 # The store ends with its last client, so the close's writes are read from a monitor's log.

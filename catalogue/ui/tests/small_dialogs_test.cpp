@@ -235,6 +235,8 @@ TEST_F(SmallDialogs, TheReleaseNotesViewerShowsTheFileUpToItsFirstNul)
         {"a NUL", std::string("before\0after", 12), "before"},
         {"Windows-1252", std::string("Pr\xe9" "cis"), QString::fromUtf8("Pr\xc3\xa9" "cis")},
         {"missing", std::nullopt, "No release notes found"},
+        // Larger than the viewer reads: refused before reading, as a file it cannot show.
+        {"over 16 MB", std::string((std::size_t(16) << 20) + 1, 'x'), "No release notes found"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

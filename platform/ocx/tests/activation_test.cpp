@@ -2,11 +2,13 @@
 #include "ocx/activation.h"
 #include "ocx/component.h"
 #include "ocx/host_site.h"
+#include "ocx/property_frame.h"
 #include "qtui/testing/test_application.h"
 #include "registry/registry.h"
 #include "test_control.h"
 #include "testing/test_prefix.h"
 
+#include <QTabWidget>
 #include <QWidget>
 
 #include <fstream>
@@ -167,6 +169,36 @@ TEST_F(Activation, TheHostSiteEmbedsTheWindowRoutesEventsAndTearsDownInOrder)
     HostSite empty;
     std::vector<Variant> none;
     EXPECT_EQ(empty.invoke(5, InvokeKind::Method, none), DISP_E_EXCEPTION);
+}
+
+TEST_F(Activation, ThePropertyFrameShowsEveryPageTheControlNamesThatCanBeMade)
+{
+    ASSERT_EQ(registerComponent(testing::testComponent(), m_library), S_OK);
+    HostSite site;
+    ASSERT_EQ(site.create(testing::kTestProgId, nullptr, QRect(), 1), S_OK);
+    PropertyFrame frame(*site.control(), "Vantor test control");
+    EXPECT_EQ(frame.windowTitle(), "Vantor test control Properties");
+    const std::vector<PropertyPageInfo>& pages = frame.pages();
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(pages[0].clsid, guidOf(testing::kTestPageClassId));
+    EXPECT_EQ(pages[0].result, S_OK);
+    EXPECT_EQ(pages[0].progId, testing::kTestPageProgId);
+    EXPECT_EQ(pages[0].typeName, "Vantor test page");
+    EXPECT_EQ(pages[0].caption, "Page one");
+    EXPECT_EQ(pages[0].size, QSize(200, 80)); // the page's own size, not an empty rectangle's
+    // The unregistered page is listed with its failure and gets no tab.
+    EXPECT_EQ(pages[1].clsid, guidOf(testing::kUnregisteredPageClassId));
+    EXPECT_EQ(pages[1].result, REGDB_E_CLASSNOTREG);
+    EXPECT_EQ(pages[1].typeName, "");
+    ASSERT_EQ(frame.tabs()->count(), 1);
+    EXPECT_EQ(frame.tabs()->tabText(0), "Page one");
+
+    // A control without pages gives an empty frame.
+    std::unique_ptr<Control> page;
+    ASSERT_EQ(createInstance(testing::kTestPageProgId, page), S_OK);
+    PropertyFrame none(*page, "Vantor test page");
+    EXPECT_TRUE(none.pages().empty());
+    EXPECT_EQ(none.tabs()->count(), 0);
 }
 
 TEST_F(Activation, AThousandHostedControlsComeAndGo)

@@ -44,8 +44,24 @@ public:
         return label;
     }
 
+    std::vector<Guid> propertyPages() const override
+    {
+        return {com::guidOf(kTestPageClassId), com::guidOf(kUnregisteredPageClassId)};
+    }
+
 private:
     std::int32_t m_value = 0;
+};
+
+class TestPage final : public DispatchControl {
+public:
+    QWidget* createWindow(QWidget* parent, const QRect&, int) override
+    {
+        auto* page = new QLabel(QStringLiteral("nothing to set"), parent);
+        page->setWindowTitle(QStringLiteral("Page one"));
+        page->resize(200, 80);
+        return page;
+    }
 };
 
 } // namespace
@@ -67,6 +83,8 @@ const Component& testComponent()
                       true, false, 0x20191, &makeTestControl},
             ClassInfo{com::guidOf(kNoInstanceClassId), "VantorTest.NoInstance.1", "Vantor test class without objects",
                       {}, true, false, 0x20191, nullptr},
+            ClassInfo{com::guidOf(kTestPageClassId), kTestPageProgId, "Vantor test page", {}, false, false, 0,
+                      [] { return std::unique_ptr<Control>(new TestPage); }},
         }};
     return component;
 }

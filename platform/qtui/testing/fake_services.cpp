@@ -130,9 +130,14 @@ int countPages(const std::filesystem::path& pdf)
 
 } // namespace
 
+std::vector<PrinterChoice> FakePrinterService::printers()
+{
+    return m_hasDefault ? m_printers : std::vector<PrinterChoice>{};
+}
+
 PrintOutcome FakePrinterService::print(const PrintJob& job)
 {
-    Job record{job.name, job.askUser, false, {}, 0, PrintOutcome::NoPrinter};
+    Job record{job.name, job.askUser, false, {}, 0, PrintOutcome::NoPrinter, job.printer, job.copies};
     if (m_hasDefault) {
         std::filesystem::create_directories(m_folder);
         record.pdf = m_folder / (std::to_string(m_jobs.size() + 1) + ".pdf");
@@ -149,7 +154,7 @@ PrintOutcome FakePrinterService::print(const PrintJob& job)
 
 PrintOutcome FakePrinterService::preview(const PrintJob& job)
 {
-    Job record{job.name, job.askUser, true, {}, 0, PrintOutcome::NoPrinter};
+    Job record{job.name, job.askUser, true, {}, 0, PrintOutcome::NoPrinter, job.printer, job.copies};
     if (m_hasDefault) {
         QPrinter printer(QPrinter::HighResolution);
         printer.setDocName(QString::fromStdString(job.name));

@@ -72,20 +72,26 @@ public:
         std::filesystem::path pdf; // empty for a preview
         int pages = 0;             // pages drawn (newPage calls + 1), for a preview the preview's count
         PrintOutcome outcome = PrintOutcome::Printed;
+        std::string printer; // the printer the job named (empty: the default)
+        int copies = 1;
     };
 
     explicit FakePrinterService(std::filesystem::path folder) : m_folder(std::move(folder)) {}
 
     void setHasDefaultPrinter(bool has) { m_hasDefault = has; }
+    // The printers listed while there is a default printer (the PDF printer alone unless set).
+    void setPrinters(std::vector<PrinterChoice> printers) { m_printers = std::move(printers); }
     std::vector<Job> jobs() const { return m_jobs; }
 
     bool hasDefaultPrinter() override { return m_hasDefault; }
+    std::vector<PrinterChoice> printers() override;
     PrintOutcome print(const PrintJob& job) override;
     PrintOutcome preview(const PrintJob& job) override;
 
 private:
     std::filesystem::path m_folder;
     bool m_hasDefault = true;
+    std::vector<PrinterChoice> m_printers{PrinterChoice{kPdfPrinterName, false}};
     std::vector<Job> m_jobs;
 };
 

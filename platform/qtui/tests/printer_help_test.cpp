@@ -11,6 +11,8 @@
 #include <QPainter>
 #include <QPrinter>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
@@ -107,6 +109,42 @@ TEST(QtPrinterService, WithoutASettingThereIsAlwaysADefaultPrinter)
     ::unsetenv("VANTOR_PRINTER");
     // A real default printer, or the PDF printer where none is configured.
     EXPECT_TRUE(QtPrinterService().hasDefaultPrinter());
+}
+
+TEST(QtPrinterService, ThePrintersListThePdfPrinterAndAJobGoesToThePrinterItNames)
+{
+    testApplication();
+    auto dialogs = std::make_shared<FakeDialogService>();
+    ScopedService<DialogService> scope(dialogs, &setDialogService);
+    {
+        PrinterEnv env("none");
+        EXPECT_TRUE(QtPrinterService().printers().empty());
+    }
+    PrinterEnv env("pdf");
+    QtPrinterService printers;
+    const auto list = printers.printers();
+    ASSERT_FALSE(list.empty());
+    // The default printer comes first; the PDF printer writes a job once and makes no copies.
+    EXPECT_EQ(list.front(), (PrinterChoice{kPdfPrinterName, false}));
+    EXPECT_EQ(std::count_if(list.begin(), list.end(), [](const PrinterChoice& p) { return p.name == kPdfPrinterName; }),
+              1);
+
+    int calls = 0;
+    PrintJob named = twoPageJob(&calls);
+    named.askUser = false;
+    named.printer = kPdfPrinterName;
+    named.copies = 3;
+    const fs::path out = vantor::testing::prefix() / "named.pdf";
+    dialogs->answer("save", out.string());
+    EXPECT_EQ(printers.print(named), PrintOutcome::Printed);
+    EXPECT_NE(readWholeFile(out.string()).find("/Count 2"), std::string::npos);
+
+    // A printer that is not there prints nothing and asks nothing.
+    named.printer = "No printer of this name";
+    EXPECT_EQ(printers.print(named), PrintOutcome::Failed);
+    EXPECT_EQ(printers.preview(named), PrintOutcome::Failed);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(dialogs->records().size(), 1u);
 }
 
 TEST(QtPrinterService, PreviewDrawsThroughTheDialogService)

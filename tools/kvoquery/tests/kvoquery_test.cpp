@@ -25,11 +25,12 @@ TEST(KvoqueryTest, ListsTheSampleModelsAndGroupsInTheirLanguage)
     vantor::testing::installSmallSample();
     const Result models = kvoquery("models");
     ASSERT_EQ(models.status, 0);
-    EXPECT_EQ(models.out, "1\tArvoJ\t1985\t1992\n"
-                          "2\tDalenJ\t1986\t1993\n"
-                          "3\tDalenR\t1992\t1998\n"
-                          "4\tBrisa\t1995\t2001\n"
-                          "5\tCorvo\t1997\t0\n"
+    EXPECT_EQ(models.out, "1\tArvo\t1985\t1992\n"
+                          "2\tDalen J\t1986\t1993\n"
+                          "3\tDalen\t1992\t1998\n"
+                          "4\tBrisa (Q10)\t1995\t2001\n"
+                          "5\tCorvo (Q20)\t1997\t0\n"
+                          "6\tBrisa (Q14)\t2003\t2005\n"
                           "10\tExchange parts\t1985\t1998\n");
 
     const Result groups = kvoquery("--language DEU groups --model 1");

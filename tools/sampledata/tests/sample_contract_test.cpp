@@ -16,6 +16,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -149,9 +150,9 @@ TEST_F(Sample, QueriesWalkedInStepCarryTheirOrder)
 
 TEST_F(Sample, SectionsHaveYearRowsSomeTwoAndSomeAreNumberedAbove10000)
 {
-    // Every section has a year row; in each of the six catalogues (each spans at least six years)
-    // the last regular section of group 1 has two, its first three and last three years, and
-    // section 10001 of group 1 has one.
+    // Every section has a year row; in each of the six catalogues that span at least six years (all
+    // but the small catalogue 6) the last regular section of group 1 has two, its first three and
+    // last three years, and section 10001 of group 1 has one in each of the seven catalogues.
     EXPECT_EQ(scalar("SELECT count(*) FROM SECTION s WHERE NOT EXISTS (SELECT * FROM SECTION_YEAR y WHERE "
                      "y.CATALOGUE_NO = s.CATALOGUE_NO AND y.GROUP_NO = s.GROUP_NO AND y.SECTION_NO = s.SECTION_NO)"),
               0);
@@ -164,7 +165,7 @@ TEST_F(Sample, SectionsHaveYearRowsSomeTwoAndSomeAreNumberedAbove10000)
               2);
     EXPECT_EQ(scalar("SELECT count(*) FROM SECTION s JOIN SECTION_YEAR y USING (CATALOGUE_NO, GROUP_NO, SECTION_NO) "
                      "WHERE s.GROUP_NO = 1 AND s.SECTION_NO = 10001"),
-              6);
+              7);
     EXPECT_EQ(scalar("SELECT count(*) FROM SECTION_YEAR WHERE FROM_YEAR > TO_YEAR"), 0);
 }
 
@@ -251,6 +252,74 @@ TEST_F(Sample, CoversTheCasesTheCatalogueMustShow)
               0);
 }
 
+// What the vehicle and content pages are shown on: the models as the chassis-number table names
+// them, the small catalogue 6 up to 2005, group designations that are not plain numbers, a section
+// without a first heading, a group without sections, and the second edition's own catalogue 5.
+TEST_F(Sample, CarriesTheVehicleAndContentPageCases)
+{
+    std::vector<std::string> models;
+    sqlite3_stmt* stmt = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(m_db,
+                                 "SELECT MODEL_NO || ' ' || TYPE_OF_CAR || ' ' || FROM_MODEL_YEAR || '-' || TO_MODEL_YEAR "
+                                 "FROM CATALOGUE_MODEL ORDER BY DISPLAY_ORDER",
+                                 -1, &stmt, nullptr),
+              SQLITE_OK);
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        models.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+    sqlite3_finalize(stmt);
+    EXPECT_EQ(models, (std::vector<std::string>{"1 Arvo 1985-1992", "2 Dalen J 1986-1993", "3 Dalen 1992-1998",
+                                                "4 Brisa (Q10) 1995-2001", "5 Corvo (Q20) 1997-0",
+                                                "6 Brisa (Q14) 2003-2005", "10 Exchange parts 1985-1998"}));
+    EXPECT_EQ(scalar("SELECT max(TO_YEAR) FROM SECTION_YEAR WHERE CATALOGUE_NO = 6"), 2005);
+    // The year texts of the split model years: "Arvo" + "J - 1988", "Dalen" + "R - 1994", and the
+    // variant words they stand for in the model texts of those catalogues.
+    for (const char* word : {"GL", "GL Estate", "GLT", "Turbo"})
+        EXPECT_GE(scalar(std::string("SELECT count(*) FROM TEXTLINE WHERE CATALOGUE_NO IN (1, 3) AND MODEL = '") + word +
+                         "'"),
+                  1)
+            << word;
+
+    EXPECT_EQ(scalar("SELECT count(*) FROM CATALOGUE_GROUP WHERE CATALOGUE_NO = 1 AND "
+                     "((GROUP_NO = 2 AND GROUP_NAME = '02') OR (GROUP_NO = 10 AND GROUP_NAME = '3A'))"),
+              2);
+    EXPECT_EQ(scalar("SELECT count(*) FROM CATALOGUE_GROUP WHERE GROUP_NAME <> CAST(GROUP_NO AS TEXT)"), 2);
+    EXPECT_EQ(scalar("SELECT count(*) FROM SECTION WHERE HEADING_1_NO IS NULL"), 1);
+    EXPECT_EQ(scalar("SELECT count(*) FROM SECTION WHERE HEADING_1_NO IS NULL AND CATALOGUE_NO = 1 AND GROUP_NO = 5 "
+                     "AND SECTION_NO = 2"),
+              1);
+    // The one group without sections: group 9 of the small catalogue.
+    sqlite3_stmt* empty = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(m_db,
+                                 "SELECT group_concat(CATALOGUE_NO || '/' || GROUP_NO) FROM CATALOGUE_GROUP g WHERE NOT "
+                                 "EXISTS (SELECT 1 FROM SECTION s WHERE s.CATALOGUE_NO = g.CATALOGUE_NO AND "
+                                 "s.GROUP_NO = g.GROUP_NO)",
+                                 -1, &empty, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(empty), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(empty, 0)), "6/9");
+    sqlite3_finalize(empty);
+
+    // The second edition's database: the same release with catalogue 5 as its accessories.
+    sqlite3* second = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(m_paths.secondEditionCatalogueFile.c_str(), &second, SQLITE_OPEN_READONLY, nullptr),
+              SQLITE_OK);
+    sqlite3_stmt* names = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(second, "SELECT MODEL_NO, TYPE_OF_CAR FROM CATALOGUE_MODEL ORDER BY DISPLAY_ORDER", -1,
+                                 &names, nullptr),
+              SQLITE_OK);
+    std::vector<std::string> secondModels;
+    while (sqlite3_step(names) == SQLITE_ROW)
+        secondModels.push_back(std::to_string(sqlite3_column_int(names, 0)) + " " +
+                               reinterpret_cast<const char*>(sqlite3_column_text(names, 1)));
+    sqlite3_finalize(names);
+    sqlite3_close(second);
+    EXPECT_EQ(secondModels, (std::vector<std::string>{"1 Arvo", "2 Dalen J", "3 Dalen", "4 Brisa (Q10)",
+                                                      "5 ACCE. Accessories", "6 Brisa (Q14)", "10 Exchange parts"}));
+
+    for (const char* file : {"ModelInfo_ENG.rtf", "ModelInfo_DEU.rtf"})
+        EXPECT_TRUE(std::filesystem::exists(m_paths.appDir / file)) << file;
+}
+
 TEST(SampleSettings, FirstEditionValuesLiveOnlyUnderTheFirstEditionKey)
 {
     const std::set<std::string> firstEditionOnly = {
@@ -296,17 +365,20 @@ TEST_F(Sample, SettingsAreInThePrefixRegistry)
 TEST_F(Sample, ModelMapOfTheProgramFolderNamesEveryCatalogueModel)
 {
     const auto map = kvo::CModelMap::LoadFromAppDirectory();
-    ASSERT_EQ(map->GetModelCount(), 5);
-    // Every name leads back to its section's first name; "Dalen" stands in two and gives the first.
+    ASSERT_EQ(map->GetModelCount(), 6);
+    // Every name leads back to its section's first name; the earlier names lead to their models.
     std::set<std::string> seen;
     for (const auto& entry : map->GetEntries())
         if (seen.insert(entry.name).second) {
             EXPECT_EQ(map->GetName(map->GetCode(entry.name)), map->GetName(entry.code)) << entry.name;
         }
-    EXPECT_EQ(map->GetCode("Dalen"), 2);
+    EXPECT_EQ(map->GetCode("Dalen"), 3);
+    EXPECT_EQ(map->GetCode("DalenJ"), 2);
     EXPECT_EQ(map->GetCode("DalenR"), 3);
+    EXPECT_EQ(map->GetCode("Brisa"), 4);
+    EXPECT_EQ(map->GetCode("Brisa (Q14)"), 6);
     // Each "string1" is the catalogue's own model name.
-    for (int code = 1; code <= 5; ++code)
+    for (int code = 1; code <= 6; ++code)
         EXPECT_EQ(scalar("SELECT count(*) FROM CATALOGUE_MODEL WHERE MODEL_NO = " + std::to_string(code) +
                          " AND TYPE_OF_CAR = '" + map->GetName(code) + "'"),
                   1)

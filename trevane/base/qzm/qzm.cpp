@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <unistd.h>
 
@@ -28,6 +29,19 @@ QzmModule::~QzmModule()
 }
 
 namespace {
+
+// The time written into a new module's header: SOURCE_DATE_EPOCH when the build that writes the
+// module asks for reproducible output (the installation medium), else now.
+std::uint32_t moduleTimestamp()
+{
+    if (const char* fixed = std::getenv("SOURCE_DATE_EPOCH"); fixed && *fixed) {
+        char* end = nullptr;
+        const unsigned long long value = std::strtoull(fixed, &end, 10);
+        if (*end == '\0' && value <= 0xFFFFFFFFull)
+            return std::uint32_t(value);
+    }
+    return std::uint32_t(TIM_GetTime());
+}
 
 struct ClassInfo {
     const char* name;
@@ -184,7 +198,7 @@ int newModule(QzmModule** handle, const char* fileName, int toolId, const char* 
         return QZM_OPEN_FAILED;
     m->path = path;
     std::string moduleName(cut(parts.name.c_str()));
-    m->image = QZMR_NewModule(moduleName.c_str(), toolId, toolVersion, std::uint32_t(TIM_GetTime()));
+    m->image = QZMR_NewModule(moduleName.c_str(), toolId, toolVersion, moduleTimestamp());
     if (withStart) {
         std::string start = "$" + std::string(startName ? startName : moduleName.c_str());
         declare(m.get(), QZM_GLOBAL, std::string(cut(start.c_str())).c_str(), "START", 0);

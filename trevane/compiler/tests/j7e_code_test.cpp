@@ -414,7 +414,7 @@ TEST_F(Code, BuiltInTextsForJava)
         {"to_float(a)", "(float) a"},
         {"attr(view, \"flags\", i)", "view.getFLAGS(i)"},
         {"attr(view, \"NAME\")", "view.getNAME()"},
-        {"upb(all)", "all.length() - 1"},
+        {"upb(all)", "(all.length - 1)"}, // a Java array's length field, grouped
     };
     for (const Case& c : cases) {
         J7E_Expression* e = parse(c.text, J7E_VALUE);

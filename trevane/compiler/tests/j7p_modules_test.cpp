@@ -481,7 +481,7 @@ TEST(J7pModules, BadInputGivesMessagesNotFaults)
     EXPECT_NE(r.find("K"), nullptr) << "names compare in their first 31 characters";
 
     EXPECT_EQ(r.readText("MODULE M\nPRIVATE\nFUNCTION VOID f()\nBEGIN\n  IF x"), J7P_ERRORS);
-    EXPECT_EQ(r.texts(), (std::vector<std::string>{"Premature end of file"}));
+    EXPECT_EQ(r.texts(), (std::vector<std::string>{"'x' - Unknown identifier", "Premature end of file"}));
     r.write("nothead_body.j7", "BODY NOTHEAD\nPRIVATE\n");
     r.write("nothead.j7", binary);
     setenv(kSearchPath, r.folder().c_str(), 1);

@@ -29,6 +29,12 @@ int read(const std::string& bytes, const std::string& folder)
     return jexa7fuzz::readModule(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), folder);
 }
 
+// Compiles the bytes as a module: a kept module must reopen, a module with errors leave no file.
+void compile(const std::string& bytes, const std::string& folder)
+{
+    jexa7fuzz::compileModule(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), folder);
+}
+
 TEST(J7pMutations, CorpusModulesSurviveDamage)
 {
     J7T_DefaultMessageHandler(nullptr);
@@ -45,8 +51,11 @@ TEST(J7pMutations, CorpusModulesSurviveDamage)
         const std::string seed = readFile(entry.path());
         EXPECT_LE(read(seed, work.string()), J7P_FATAL) << entry.path();
         const std::size_t step = seed.size() / 16 + 1;
-        for (std::size_t length = 0; length < seed.size(); length += step)
+        compile(seed, work.string());
+        for (std::size_t length = 0; length < seed.size(); length += step) {
             read(seed.substr(0, length), work.string());
+            compile(seed.substr(0, length), work.string());
+        }
         for (std::size_t at = 0; at < seed.size(); at += step)
             for (char value : {'\n', '\\', '#', '\0', '\xFF'}) {
                 std::string bytes = seed;

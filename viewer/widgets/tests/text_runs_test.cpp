@@ -195,6 +195,21 @@ TEST_F(TextRunTest, FontWordAndFaceTable)
     // Registering again answers the same index; the index is ready to be OR-ed into a word.
     EXPECT_EQ(RegisterFace("Times New Roman"), 2 << 16);
     EXPECT_EQ(RegisterFace(""), 0);
+
+    // A face this machine does not have: registered when a stand-in exists, else refused; either way
+    // a word naming it (or an index past the table) makes a font that measures and draws.
+    const int missing = RegisterFace("Vantor No Such Face 93");
+    for (const std::uint32_t fontWord : {std::uint32_t(missing) | 0x10Cu, 0x00C8010Cu}) {
+        SCOPED_TRACE(fontWord);
+        QImage page = gdi::testing::whiteImage(200, 50);
+        gdi::Dc drawing(page);
+        drawing.selectFont(CreateSpecFont(drawing, fontWord));
+        TextRunList list;
+        list.Parse(nullptr, "Wide words");
+        EXPECT_GT(list.Measure(drawing, 0, 0).cx, 10);
+        list.Draw(drawing, 0, 0, 200, 50, 0, 0, 0);
+        EXPECT_FALSE(gdi::testing::inkedBox(page).isEmpty());
+    }
 }
 
 TEST_F(TextRunTest, FitFontSizeSearchesDownToSeven)

@@ -4,6 +4,8 @@
 // member name, then each argument as received, tab-separated; a property as "get NAME" or
 // "put NAME VALUE"), paints the file name and message it was given, and fires HotspotTouched,
 // RightMouseClick and SetViewerSize through the test hook member FireTestEvent (DISPID 900).
+#include "call_log.h"
+
 #include "ocx/component.h"
 #include "ocx/dispatch.h"
 
@@ -13,8 +15,6 @@
 
 #include <cstdlib>
 #include <memory>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -24,16 +24,7 @@ using vantor::ocx::VType;
 
 void logLine(std::string line)
 {
-    const char* file = std::getenv("VANTOR_LUMEN_LOG");
-    if (!file || !*file)
-        return;
-    line += '\n';
-    const int fd = ::open(file, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return;
-    if (::write(fd, line.data(), line.size()) < 0) {
-    }
-    ::close(fd);
+    recording::appendCallLine("VANTOR_LUMEN_LOG", std::move(line));
 }
 
 std::string argText(const Variant& v)

@@ -51,6 +51,8 @@ TRV_API int J7C_ErrorCount(const J7C_Stream* stream) TRV_NOEXCEPT;
 TRV_API J7C_PSect* J7C_NewPSect(J7C_Stream* stream) TRV_NOEXCEPT;
 TRV_API J7C_PSect* J7C_EvenPSect(J7C_Stream* stream) TRV_NOEXCEPT;
 TRV_API J7C_PSect* J7C_ConstantPSect(J7C_Stream* stream) TRV_NOEXCEPT;
+/* A new section among the constants, not aligned (the records of DATA sections after the first). */
+TRV_API J7C_PSect* J7C_DataPSect(J7C_Stream* stream) TRV_NOEXCEPT;
 TRV_API J7C_PSect* J7C_NonVolPSect(J7C_Stream* stream) TRV_NOEXCEPT;
 TRV_API void J7C_SetPSect(J7C_Stream* stream, J7C_PSect* psect) TRV_NOEXCEPT;
 TRV_API J7C_PSect* J7C_CurrentPSect(const J7C_Stream* stream) TRV_NOEXCEPT;

@@ -1,0 +1,195 @@
+// Printing ranges of sections of the large sample catalogue into a PDF (300 dpi, A4), as File
+// Print does from the vehicle page with the range chosen in the print dialog (picture and part
+// lines; the tests' recording viewer stands in for the image viewer, the large sample has no
+// pictures):
+//   OneGroup: the 420 sections of group 1 of the first model.
+//   WholeModel: every section of the first model (about 4,200).
+// Counters: pages, pages per second (goal: at least 5), and memory in MB: the resident memory
+// before and after the job and its peak during the job (VmRSS, VmHWM started afresh with the
+// job), the heap in use after the job and, of it, SQLite's page caches. A job of ten times the
+// pages should not need more memory: the heap may rise only as far as the catalogue's page cache
+// fills (bounded by its cache size, whatever the page count); the heap without it stays level.
+#include "kvoshot_print.h"
+#include "kvoshot_vehicle.h"
+#include "large_installation.h"
+#include "large_sample.h"
+
+#include "ui/app_value_store.h"
+#include "ui/kvo_app.h"
+#include "ui/main_frame.h"
+#include "ui/parts_view.h"
+
+#include "core/catalogue_database.h"
+#include "core/parts_doc.h"
+#include "core/settings.h"
+#include "core/tests/fake_value_store.h"
+
+#include <QApplication>
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kBuild = VANTOR_DEFAULT_BUILD_DIR;
+
+// A field of /proc/self/status in MB ("VmRSS", "VmHWM").
+double statusMb(const std::string& field)
+{
+    std::ifstream in("/proc/self/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(field + ":", 0) == 0)
+            return std::stod(line.substr(field.size() + 1)) / 1024.0;
+    return 0;
+}
+
+// The heap in use (MB): small blocks and the large ones malloc maps on their own.
+double heapMb()
+{
+    const struct mallinfo2 info = ::mallinfo2();
+    return double(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
+}
+
+// Starts the peak resident memory (VmHWM) afresh, so that it is the job's own peak.
+void resetPeakRss()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// The pages of a PDF Qt wrote ("/Type /Page" objects, not "/Type /Pages"), read a block at a time
+// so that counting holds no more than a block of the file.
+int pdfPages(const fs::path& pdf)
+{
+    static constexpr std::string_view kPage = "/Type /Page";
+    std::ifstream in(pdf, std::ios::binary);
+    std::string window;
+    std::vector<char> block(1 << 20);
+    int pages = 0;
+    while (in) {
+        in.read(block.data(), static_cast<std::streamsize>(block.size()));
+        window.append(block.data(), static_cast<std::size_t>(in.gcount()));
+        // A match needs the character after it; the tail that may hold a partial one waits.
+        const std::size_t settled = window.size() > kPage.size() ? window.size() - kPage.size() : 0;
+        std::size_t at = window.find(kPage);
+        for (; at != std::string::npos && (at < settled || !in); at = window.find(kPage, at + 1))
+            if (at + kPage.size() >= window.size() || window[at + kPage.size()] != 's')
+                ++pages;
+        window.erase(0, at == std::string::npos ? settled : at);
+    }
+    return pages;
+}
+
+// The catalogue, started once for all benchmarks (main ends it before the application object).
+std::unique_ptr<kvo::ui::CKVOApp> app;
+
+kvo::ui::CKVOApp* startApp()
+{
+    if (!app) {
+        kvo::ui::AppValueStore::SetConnector([](kvo::CKVOValueStoreClient& client) -> std::shared_ptr<void> {
+            auto store = std::make_shared<kvo::testing::FakeValueStore>();
+            client.AttachStore(store);
+            return store;
+        });
+        app = std::make_unique<kvo::ui::CKVOApp>(kBuild / "bin" / "KVO.EXE", std::vector<std::string>{});
+        if (app->InitInstance().kind != kvo::ui::StartResult::Ready)
+            return nullptr;
+        QApplication::processEvents();
+    }
+    return app.get();
+}
+
+// Prints the range of the first model into a PDF and reports the counters.
+void printRange(benchmark::State& state, const std::string& from, const std::string& to)
+{
+    kvo::ui::CKVOApp* started = startApp();
+    if (!started) {
+        state.SkipWithError("start-up failed");
+        return;
+    }
+    std::vector<kvo::CModelRecord> models;
+    started->GetDocument()->GetCatalogueDatabase()->FillModelList(false, models);
+    if (models.empty()) {
+        state.SkipWithError("no model");
+        return;
+    }
+    kvo::ui::VehicleShot vehicle;
+    vehicle.vehicle = models.front().m_name.substr(0, 4) + "/" + std::to_string(models.front().m_fromYear);
+    if (const std::string error = kvo::ui::ShowVehicleChoice(*started, vehicle); !error.empty()) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    const fs::path pdf = fs::temp_directory_path() / ("bench_catalogue_print_" + std::to_string(::getpid()) + ".pdf");
+    kvo::ui::PrintShot shot;
+    shot.what = "sections";
+    shot.from = from;
+    shot.to = to;
+    shot.output = pdf.string();
+    int pages = 0;
+    double seconds = 0;
+    const double rssBefore = statusMb("VmRSS");
+    double peak = 0;
+    for (auto _ : state) {
+        resetPeakRss();
+        const auto start = std::chrono::steady_clock::now();
+        if (const std::string error = kvo::ui::PrintCurrentPage(*started, shot); !error.empty()) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        peak = std::max(peak, statusMb("VmHWM"));
+        state.PauseTiming();
+        pages += pdfPages(pdf);
+        state.ResumeTiming();
+    }
+    state.counters["pages"] = benchmark::Counter(pages, benchmark::Counter::kAvgIterations);
+    state.counters["pages_per_s"] = seconds > 0 ? pages / seconds : 0;
+    state.counters["rss_before_mb"] = rssBefore;
+    state.counters["rss_after_mb"] = statusMb("VmRSS");
+    state.counters["peak_rss_mb"] = peak;
+    state.counters["heap_mb"] = heapMb();
+    state.counters["sqlite_mb"] = double(sqlite3_memory_used()) / (1024.0 * 1024.0);
+    fs::remove(pdf);
+}
+
+void OneGroup(benchmark::State& state)
+{
+    printRange(state, "1/1", "1/420");
+}
+BENCHMARK(OneGroup)->Unit(benchmark::kSecond)->Iterations(1);
+
+void WholeModel(benchmark::State& state)
+{
+    printRange(state, "", "");
+}
+BENCHMARK(WholeModel)->Unit(benchmark::kSecond)->Iterations(1);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("VANTOR_MESSAGES", "stderr");
+    bench::PrivatePrefix prefix;
+    if (!prefix.made() || !bench::prepareLargeInstallation(prefix))
+        return 1;
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (app)
+        app->ExitInstance(0);
+    app.reset();
+    return 0;
+}

@@ -1,0 +1,236 @@
+#include "core/suite_context.h"
+
+#include "core/model_map.h"
+#include "core/parts_doc.h"
+#include "core/value_store_client.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+
+namespace kvo {
+
+namespace {
+
+bool allOf(const std::string& value, std::size_t minLength, std::size_t maxLength, bool (*accept)(char))
+{
+    return value.size() >= minLength && value.size() <= maxLength && std::all_of(value.begin(), value.end(), accept);
+}
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+bool isLetterOrDigit(char c)
+{
+    return isDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+bool isPartNumberChar(char c)
+{
+    return isLetterOrDigit(c) || c == '-';
+}
+
+// Chassis numbers leave out I, O and Q.
+bool isChassisChar(char c)
+{
+    return isDigit(c) || (c >= 'A' && c <= 'Z' && c != 'I' && c != 'O' && c != 'Q');
+}
+
+// The leading decimal number of a text, 0 when it has none.
+int leadingNumber(const std::string& text)
+{
+    int n = 0;
+    for (char c : text) {
+        if (!isDigit(c) || n > 1000)
+            break;
+        n = n * 10 + (c - '0');
+    }
+    return n;
+}
+
+struct GroupEntry {
+    const char* text; // nullptr: the text as read
+    int number;
+};
+
+// Rows 1 to 9 of the group mapping of each edition.
+constexpr std::array<GroupEntry, 9> kFirstEditionGroups{{
+    {"", -1}, {"2", 1}, {"3A", 2}, {"4", 4}, {"5", 5}, {"6", 6}, {"7", 7}, {"8A", 8}, {"9", 12}}};
+constexpr std::array<GroupEntry, 9> kSecondEditionGroups{{
+    {"", -1}, {"2", 2}, {"3", 3}, {"4", 4}, {nullptr, -1}, {"6", 5}, {"7", 6}, {"8A", 7}, {nullptr, -1}}};
+
+// The handed-over items as read: present in the list and passing the check.
+class HandedOver {
+public:
+    HandedOver(CValueStoreClient& store) : m_store(store), m_list(store.GetString("Wexo", "Context")) {}
+
+    bool listed(const std::string& item) const { return m_list.find(item) != std::string::npos; }
+
+    // The value of a listed item that passes the check; nothing otherwise.
+    std::optional<std::string> read(const std::string& item, bool (*check)(const std::string&) = nullptr)
+    {
+        if (!listed(item))
+            return std::nullopt;
+        const auto slash = item.find('/');
+        std::string value = m_store.GetString("Wexo", "Context", item.substr(0, slash), item.substr(slash + 1));
+        if (check && !check(value))
+            return std::nullopt;
+        return value;
+    }
+
+private:
+    CValueStoreClient& m_store;
+    std::string m_list;
+};
+
+bool anyModelName(const std::string&)
+{
+    return true;
+}
+
+} // namespace
+
+bool IsContextPartNumber(const std::string& value)
+{
+    const std::string rest = !value.empty() && value[0] == 'X' ? value.substr(1) : value;
+    return allOf(rest, 1, 20, isPartNumberChar);
+}
+
+bool IsContextChassisNumber(const std::string& value)
+{
+    return allOf(value, 8, 17, isChassisChar);
+}
+
+bool IsContextYear(const std::string& value)
+{
+    return allOf(value, 4, 4, isDigit);
+}
+
+bool IsContextObject(const std::string& value)
+{
+    return allOf(value, 1, 5, isDigit);
+}
+
+bool IsContextGroup(const std::string& value)
+{
+    return allOf(value, 1, 8, isLetterOrDigit);
+}
+
+bool IsContextPage(const std::string& value)
+{
+    return allOf(value, 1, 6, isDigit);
+}
+
+MappedGroup MapContextGroup(Edition edition, const std::string& groupText)
+{
+    const int n = leadingNumber(groupText);
+    if (n < 1 || n > 9)
+        return {groupText, -1};
+    const GroupEntry& entry = (edition == Edition::Second ? kSecondEditionGroups : kFirstEditionGroups)[n - 1];
+    return {entry.text ? std::string(entry.text) : groupText, entry.number};
+}
+
+std::string PadContextObject(const std::string& object)
+{
+    if (object.size() <= 1)
+        return {};
+    std::string padded = object;
+    if (padded.size() < 5)
+        padded.append(5 - padded.size(), '0');
+    return padded;
+}
+
+void ApplyContext(CPartsDoc& doc, CValueStoreClient& store, const std::string& requested, IContextTarget& target)
+{
+    struct WaitCursor {
+        IContextTarget& target;
+        explicit WaitCursor(IContextTarget& t) : target(t) { target.BeginWaitCursor(); }
+        ~WaitCursor() { target.EndWaitCursor(); }
+    } wait(target);
+
+    if (requested != doc.GetDatabasePrefix())
+        return;
+    HandedOver context(store);
+
+    std::string modelName, yearText, vin, groupText, object, pageText;
+    std::int16_t modelCode = 0;
+    bool vehicleOrGroup = false;
+    if (const auto model = context.read("Vehicle/Model", anyModelName)) {
+        modelCode = GetModelCode(*model);
+        // A name the map does not know gives no name: the document's vehicle stands.
+        modelName = GetModelName(modelCode);
+        vehicleOrGroup = true;
+    }
+    if (const auto year = context.read("Vehicle/Year", IsContextYear)) {
+        yearText = *year;
+        vehicleOrGroup = true;
+    }
+    if (const auto chassis = context.read("Vehicle/VIN", IsContextChassisNumber)) {
+        vin = *chassis;
+        vehicleOrGroup = true;
+    }
+    for (const char* item : {"Nav/KVOSection", "Nav/DAXGroup", "Nav/XNPGroup"}) {
+        if (const auto group = context.read(item, IsContextGroup)) {
+            groupText = *group;
+            vehicleOrGroup = true;
+        }
+    }
+    int groupNumber = -1;
+    if (vehicleOrGroup) {
+        const MappedGroup mapped = MapContextGroup(doc.GetEdition(), groupText);
+        groupText = mapped.text;
+        groupNumber = mapped.number;
+    }
+    bool anyItem = vehicleOrGroup;
+    if (!doc.IsSecondEdition()) {
+        if (const auto value = context.read("Nav/Object", IsContextObject)) {
+            object = PadContextObject(*value);
+            anyItem = true;
+        }
+    }
+    if (const auto page = context.read("Nav/KVOPage", IsContextPage)) {
+        pageText = *page;
+        anyItem = true;
+    }
+    const std::optional<std::string> partNumber = context.read("Nav/PartNum", IsContextPartNumber);
+    if (!anyItem && !partNumber)
+        return;
+
+    if (modelName.empty()) {
+        modelName = doc.GetModelName();
+        modelCode = doc.GetModel();
+    }
+    if (yearText.empty() && doc.GetModelYear() > 0)
+        yearText = std::to_string(doc.GetModelYear());
+    if (modelName.empty() || yearText.empty())
+        return;
+
+    target.SelectVehicle(modelName + "~" + yearText + "~0~0");
+
+    const auto applyChassisNumber = [&] {
+        if (vin.empty())
+            return;
+        doc.SetVin(vin);
+        doc.DecodeVin(vin);
+        target.UpdateStatusBar();
+    };
+    bool found = false;
+    if (partNumber) {
+        applyChassisNumber();
+        found = doc.GoToPartNumber(modelCode, doc.GetModelYear(), static_cast<std::int16_t>(groupNumber), *partNumber);
+    }
+    if (!found) {
+        const std::string location = object.empty()
+                                         ? modelName + "~" + yearText + "~" + groupText + "~" + pageText
+                                         : modelName + "~" + yearText + "~" + std::to_string(groupNumber) + "~F" + object;
+        target.GotoPartLocation(location);
+        // Again after a failed part search: going to the location may have chosen the vehicle anew.
+        applyChassisNumber();
+    }
+    if (vin.size() > 8)
+        target.SetChassisNumberText(vin.substr(vin.size() - 8));
+}
+
+} // namespace kvo

@@ -1,0 +1,57 @@
+// Taking over another suite program's place: the toolbar copies that program's context items to
+// "Wexo/Context/<item>" and lists their names in "Wexo/Context"; ApplyContext reads them and moves
+// the catalogue's pages there. Everything read is checked before use: any local program can write
+// these keys, and a value that fails its check counts as not handed over.
+#pragma once
+
+#include "core/edition.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace kvo {
+
+class CPartsDoc;
+class CValueStoreClient;
+
+// What ApplyContext asks of the windows.
+class IContextTarget {
+public:
+    virtual ~IContextTarget() = default;
+    virtual void BeginWaitCursor() = 0;
+    virtual void EndWaitCursor() = 0;
+    // The vehicle page selects the model and year of a part location.
+    virtual void SelectVehicle(const std::string& location) = 0;
+    // The view goes to a part location.
+    virtual void GotoPartLocation(const std::string& location) = 0;
+    virtual void UpdateStatusBar() = 0;
+    // The vehicle page's chassis-number text.
+    virtual void SetChassisNumberText(const std::string& text) = 0;
+};
+
+// The checks on handed-over values.
+bool IsContextPartNumber(const std::string& value);    // up to 20 of 0-9 A-Z a-z "-", optional leading "X"
+bool IsContextChassisNumber(const std::string& value); // 8 to 17 of the chassis-number alphabet
+bool IsContextYear(const std::string& value);          // 4 digits
+bool IsContextObject(const std::string& value);        // 1 to 5 digits
+bool IsContextGroup(const std::string& value);         // 1 to 8 letters and digits
+bool IsContextPage(const std::string& value);          // 1 to 6 digits
+
+// The group text and number an edition uses for a handed-over group text: its leading decimal
+// number picks a replacement; any other number leaves the text as read with number -1.
+struct MappedGroup {
+    std::string text;
+    int number = -1;
+};
+MappedGroup MapContextGroup(Edition edition, const std::string& groupText);
+
+// A handed-over object (a function code) as a location field: one character or none gives the
+// empty text, anything longer is padded with "0" to five characters.
+std::string PadContextObject(const std::string& object);
+
+// Reads the handed-over context and moves the catalogue there when `requested` is the
+// document's database prefix ("KVO" or "YRN").
+void ApplyContext(CPartsDoc& doc, CValueStoreClient& store, const std::string& requested, IContextTarget& target);
+
+} // namespace kvo

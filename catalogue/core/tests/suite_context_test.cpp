@@ -1,0 +1,324 @@
+// The suite's hand-over into the document: the group mapping of both editions, the object padding,
+// the checks on handed-over values, the order of vehicle, part search, location and chassis number,
+// and the part-number search with its any-group and equivalent retries, on the small sample.
+#include "core/model_map.h"
+#include "core/parts_doc.h"
+#include "core/section_hits.h"
+#include "core/suite_context.h"
+#include "core/value_store_client.h"
+
+#include "fake_value_store.h"
+#include "messages/testing/fake_message_service.h"
+#include "testing/sample_data.h"
+#include "testing/test_prefix.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace kvo {
+namespace {
+
+using testing::FakeValueStore;
+using vantor::messages::FakeMessageService;
+using vantor::messages::ScopedMessageService;
+
+class QuietProgress : public OpeningProgress {
+public:
+    void setText(std::uint32_t, int) override {}
+    void setPosition(int) override {}
+    void end() override {}
+};
+
+// Records what the windows are asked, in one log with the views' hints.
+class RecordingWindows : public IContextTarget, public IDocumentViews {
+public:
+    std::vector<std::string> log;
+    int waitDepth = 0;
+    void BeginWaitCursor() override { ++waitDepth; }
+    void EndWaitCursor() override { --waitDepth; }
+    void SelectVehicle(const std::string& location) override { log.push_back("vehicle " + location); }
+    void GotoPartLocation(const std::string& location) override { log.push_back("goto " + location); }
+    void UpdateStatusBar() override { log.push_back("status"); }
+    void SetChassisNumberText(const std::string& text) override { log.push_back("chassis " + text); }
+    void ClearCurrentLine() override { log.push_back("clear line"); }
+    void UpdateAllViews(int hint, const CKVOTextline* line) override
+    {
+        log.push_back("hint " + std::to_string(hint) + " " +
+                      (line ? std::to_string(line->m_catalogue) + "/" + std::to_string(line->m_group) + "/" +
+                                  std::to_string(line->m_section) + "/" + std::to_string(line->m_lineNo) + " " +
+                                  line->m_partNo
+                            : std::string("none")));
+    }
+};
+
+class SuiteContext : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_sample = vantor::testing::installSmallSample();
+        SetModelMap(CModelMap::LoadFromAppDirectory());
+        m_client.AttachStore(m_store);
+        m_client.OnConnected(7);
+    }
+    void TearDown() override { SetModelMap(nullptr); }
+
+    std::unique_ptr<CPartsDoc> open(Edition edition)
+    {
+        auto doc = std::make_unique<CPartsDoc>(edition, m_sample.appDir);
+        QuietProgress progress;
+        EXPECT_EQ(doc->OnNewDocument(progress), OpeningResult::Opened);
+        doc->SetViews(&m_windows);
+        return doc;
+    }
+
+    // Writes the items as the toolbar does: each value, then the list of names.
+    void handOver(const std::map<std::string, std::string>& items, const std::string& extraList = {})
+    {
+        std::string list = extraList;
+        for (const auto& [name, value] : items) {
+            m_store->values["Wexo/Context/" + name] = Variant::fromBstr(value);
+            list += (list.empty() ? "" : ",") + name;
+        }
+        m_store->values["Wexo/Context"] = Variant::fromBstr(list);
+    }
+
+    vantor::testing::SamplePaths m_sample;
+    std::shared_ptr<FakeMessageService> m_messages = std::make_shared<FakeMessageService>();
+    ScopedMessageService m_scope{m_messages};
+    std::shared_ptr<FakeValueStore> m_store = std::make_shared<FakeValueStore>();
+    CValueStoreClient m_client{"KVO"};
+    RecordingWindows m_windows;
+};
+
+TEST(SuiteContextValues, GroupMappingOfBothEditions)
+{
+    struct Case {
+        const char* read;
+        const char* firstText;
+        int firstNumber;
+        const char* secondText;
+        int secondNumber;
+    };
+    const Case cases[] = {
+        {"1", "", -1, "", -1},       {"2", "2", 1, "2", 2},        {"3", "3A", 2, "3", 3},
+        {"4", "4", 4, "4", 4},       {"5", "5", 5, "5", -1},       {"6", "6", 6, "6", 5},
+        {"7", "7", 7, "7", 6},       {"8", "8A", 8, "8A", 7},      {"9", "9", 12, "9", -1},
+        {"3B", "3A", 2, "3", 3},     {"5x", "5", 5, "5x", -1},     {"10", "10", -1, "10", -1},
+        {"", "", -1, "", -1},        {"0", "0", -1, "0", -1},      {"A3", "A3", -1, "A3", -1},
+    };
+    for (const Case& c : cases) {
+        const MappedGroup first = MapContextGroup(Edition::First, c.read);
+        EXPECT_EQ(first.text, c.firstText) << c.read;
+        EXPECT_EQ(first.number, c.firstNumber) << c.read;
+        const MappedGroup second = MapContextGroup(Edition::Second, c.read);
+        EXPECT_EQ(second.text, c.secondText) << c.read;
+        EXPECT_EQ(second.number, c.secondNumber) << c.read;
+    }
+}
+
+TEST(SuiteContextValues, ObjectPaddingAndValueChecks)
+{
+    EXPECT_EQ(PadContextObject("12"), "12000");
+    EXPECT_EQ(PadContextObject("7"), "");
+    EXPECT_EQ(PadContextObject(""), "");
+    EXPECT_EQ(PadContextObject("10500"), "10500");
+
+    EXPECT_TRUE(IsContextPartNumber("9746686"));
+    EXPECT_TRUE(IsContextPartNumber("X9746686"));
+    EXPECT_TRUE(IsContextPartNumber("AB-12-cd"));
+    EXPECT_TRUE(IsContextPartNumber(std::string(20, '1')));
+    EXPECT_TRUE(IsContextPartNumber("X" + std::string(20, '1')));
+    for (const std::string& bad : {std::string(), std::string("X"), std::string(21, '1'), std::string("97'46"),
+                                  std::string("9746*"), std::string("9746 86"), std::string("97\0" "46", 4),
+                                  std::string("' OR 1=1 --"), std::string(10000, '9')})
+        EXPECT_FALSE(IsContextPartNumber(bad)) << bad.size();
+
+    EXPECT_TRUE(IsContextChassisNumber("YV1LS554"));
+    EXPECT_TRUE(IsContextChassisNumber("YV1LS5547W1234567"));
+    for (const char* bad : {"YV1LS55", "YV1LS5547W12345678", "YV1LS55O", "YV1LS55I", "YV1LS55Q", "yv1ls554", "YV1LS5~4"})
+        EXPECT_FALSE(IsContextChassisNumber(bad)) << bad;
+
+    EXPECT_TRUE(IsContextYear("1990"));
+    for (const char* bad : {"199", "19900", "199x", "-199", ""})
+        EXPECT_FALSE(IsContextYear(bad)) << bad;
+    EXPECT_TRUE(IsContextObject("12"));
+    for (const char* bad : {"", "1a", "123456", "-1"})
+        EXPECT_FALSE(IsContextObject(bad)) << bad;
+    EXPECT_FALSE(IsContextGroup("3~4"));
+    EXPECT_FALSE(IsContextPage("2~"));
+}
+
+// The list is searched for each name as a substring: the names must not contain one another.
+TEST(SuiteContextValues, NoItemNameContainsAnother)
+{
+    const std::vector<std::string> names = {"Vehicle/Model",  "Vehicle/Year", "Vehicle/VIN",
+                                            "Nav/KVOSection", "Nav/KVOPage",  "Nav/Object",
+                                            "Nav/PartNum",    "Nav/DAXGroup", "Nav/XNPGroup"};
+    for (const std::string& a : names)
+        for (const std::string& b : names)
+            if (a != b) {
+                EXPECT_EQ(a.find(b), std::string::npos) << a << " holds " << b;
+            }
+}
+
+TEST_F(SuiteContext, HandOverTableOfTheFirstEdition)
+{
+    struct Case {
+        const char* name;
+        const char* requested;
+        // The document's vehicle beforehand: ArvoJ of this year (0: none). The vehicle page's
+        // selection would set it; the part search reads the year from the document.
+        std::int16_t documentYear;
+        std::map<std::string, std::string> items;
+        std::vector<std::string> expected;
+    };
+    const std::string longVin = "XT9LS5547W1234567";
+    const Case cases[] = {
+        {"the other edition's name", "YRN", 1990, {{"Vehicle/Model", "Dalen"}, {"Nav/KVOSection", "3"}}, {}},
+        {"a group of another program", "KVO", 1990, {{"Nav/DAXGroup", "3"}},
+         {"vehicle ArvoJ~1990~0~0", "goto ArvoJ~1990~3A~"}},
+        {"the last group item read wins", "KVO", 1990,
+         {{"Nav/KVOSection", "4"}, {"Nav/DAXGroup", "6"}, {"Nav/XNPGroup", "8"}, {"Nav/KVOPage", "3"}},
+         {"vehicle ArvoJ~1990~0~0", "goto ArvoJ~1990~8A~3"}},
+        {"model by another name, year and object", "KVO", 1991,
+         {{"Vehicle/Model", "DalenJ"}, {"Vehicle/Year", "1991"}, {"Nav/KVOSection", "9"}, {"Nav/Object", "12"}},
+         {"vehicle Dalen J~1991~0~0", "goto Dalen J~1991~12~F12000"}},
+        {"an object of one character is dropped", "KVO", 1988,
+         {{"Vehicle/Model", "Arvo"}, {"Vehicle/Year", "1988"}, {"Nav/KVOSection", "5"}, {"Nav/Object", "7"},
+          {"Nav/KVOPage", "2"}},
+         {"vehicle Arvo~1988~0~0", "goto Arvo~1988~5~2"}},
+        {"a long chassis number after the location", "KVO", 1990, {{"Vehicle/VIN", longVin}},
+         {"vehicle ArvoJ~1990~0~0", "goto ArvoJ~1990~~", "status", "chassis W1234567"}},
+        {"a part number alone in the current vehicle", "KVO", 1990, {{"Nav/PartNum", "9746686"}},
+         {"vehicle ArvoJ~1990~0~0", "clear line", "hint 32776 1/5/1/1 9746686"}},
+        {"a part outside the handed group is found in any group", "KVO", 1990,
+         {{"Nav/KVOSection", "2"}, {"Nav/PartNum", "9746686"}, {"Vehicle/VIN", longVin}},
+         {"vehicle ArvoJ~1990~0~0", "status", "clear line", "hint 32776 1/5/1/1 9746686", "chassis W1234567"}},
+        {"a part not in the vehicle's year goes to the location", "KVO", 1992,
+         {{"Vehicle/Model", "ArvoJ"}, {"Vehicle/Year", "1992"}, {"Nav/KVOSection", "5"}, {"Nav/PartNum", "9746686"}},
+         {"vehicle Arvo~1992~0~0", "goto Arvo~1992~5~"}},
+        {"an unknown model without a vehicle stops", "KVO", 0,
+         {{"Vehicle/Model", "Nomodel"}, {"Vehicle/Year", "1990"}}, {}},
+        {"an unknown model keeps the document's vehicle", "KVO", 1990,
+         {{"Vehicle/Model", "Nomodel"}, {"Nav/KVOSection", "7"}}, {"vehicle ArvoJ~1990~0~0", "goto ArvoJ~1990~7~"}},
+        {"no item of the catalogue", "KVO", 1990, {{"Other/Thing", "1"}}, {}},
+        {"hostile values count as not handed over", "KVO", 1990,
+         {{"Nav/PartNum", "' OR 1=1 --"}, {"Nav/KVOPage", "*"}, {"Vehicle/Year", std::string(10000, '9')},
+          {"Vehicle/VIN", std::string("YV1LS554\0" "7W12", 13)}, {"Nav/Object", "1\"2"}},
+         {}},
+    };
+    for (const Case& c : cases) {
+        auto doc = open(Edition::First);
+        if (c.documentYear != 0)
+            doc->SetVehicle(1, c.documentYear, "ArvoJ", 0, "");
+        m_windows.log.clear();
+        m_store->values.clear();
+        handOver(c.items);
+        ApplyContext(*doc, m_client, c.requested, m_windows);
+        EXPECT_EQ(m_windows.log, c.expected) << c.name;
+        EXPECT_EQ(m_windows.waitDepth, 0) << c.name;
+        if (c.items.count("Vehicle/VIN") && c.items.at("Vehicle/VIN") == longVin) {
+            EXPECT_EQ(doc->GetVin(), longVin) << c.name;
+        }
+    }
+}
+
+TEST_F(SuiteContext, TheSecondEditionKeepsItsGroupsAndIgnoresObjects)
+{
+    auto doc = open(Edition::Second);
+    handOver({{"Vehicle/Model", "Corvo"}, {"Vehicle/Year", "1999"}, {"Nav/KVOSection", "3"}, {"Nav/Object", "12"}});
+    ApplyContext(*doc, m_client, "KVO", m_windows);
+    EXPECT_TRUE(m_windows.log.empty());
+    ApplyContext(*doc, m_client, "YRN", m_windows);
+    EXPECT_EQ(m_windows.log, (std::vector<std::string>{"vehicle Corvo (Q20)~1999~0~0", "goto Corvo (Q20)~1999~3~"}));
+
+    m_windows.log.clear();
+    handOver({{"Vehicle/Model", "Corvo"}, {"Vehicle/Year", "1999"}, {"Nav/KVOSection", "5"}, {"Nav/KVOPage", "0007"}});
+    ApplyContext(*doc, m_client, "YRN", m_windows);
+    EXPECT_EQ(m_windows.log, (std::vector<std::string>{"vehicle Corvo (Q20)~1999~0~0", "goto Corvo (Q20)~1999~5~0007"}));
+}
+
+TEST_F(SuiteContext, HugeAndEmptyItemListsAreHandled)
+{
+    auto doc = open(Edition::First);
+    doc->SetVehicle(1, 1990, "ArvoJ", 0, "");
+    std::string list;
+    for (int i = 0; i < 10000; ++i)
+        list += "Item" + std::to_string(i) + ",,";
+    handOver({{"Nav/KVOSection", "4"}}, list);
+    ApplyContext(*doc, m_client, "KVO", m_windows);
+    EXPECT_EQ(m_windows.log, (std::vector<std::string>{"vehicle ArvoJ~1990~0~0", "goto ArvoJ~1990~4~"}));
+
+    m_windows.log.clear();
+    m_store->values["Wexo/Context"] = Variant::fromBstr(",,,");
+    ApplyContext(*doc, m_client, "KVO", m_windows);
+    EXPECT_TRUE(m_windows.log.empty());
+}
+
+TEST_F(SuiteContext, GoToPartNumberRetriesInAnyGroupOrWithTheEquivalent)
+{
+    struct Case {
+        const char* name;
+        Edition edition;
+        int equivalents;
+        std::int16_t catalogue, year, group;
+        const char* partNumber;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"in its group", Edition::First, 0, 1, 1990, 5, "9746686", {"clear line", "hint 32776 1/5/1/1 9746686"}},
+        {"another group, then any group", Edition::First, 0, 1, 1990, 2, "9746686",
+         {"clear line", "hint 32776 1/5/1/1 9746686"}},
+        {"outside the section's years", Edition::First, 0, 1, 1992, 5, "9746686", {}},
+        {"equivalents shown: no any-group retry", Edition::First, 1, 1, 1990, 2, "9746686", {}},
+        {"equivalents shown: found as the equivalent", Edition::First, 1, 4, -1, 1, "35050214",
+         {"clear line", "hint 32776 4/1/1/3 35050214"}},
+        {"equivalents hidden: the equivalent is not searched", Edition::First, 0, 4, -1, 1, "35050214", {}},
+        {"the second edition searches catalogue 5", Edition::Second, 0, 1, -1, 5, "9746686",
+         {"clear line", "hint 32776 5/5/1/1 9746686"}},
+    };
+    for (const Case& c : cases) {
+        auto doc = open(c.edition);
+        doc->GetCatalogueDatabase()->SetEquivalentsMode(c.equivalents);
+        m_windows.log.clear();
+        EXPECT_EQ(doc->GoToPartNumber(c.catalogue, c.year, c.group, c.partNumber), !c.expected.empty()) << c.name;
+        EXPECT_EQ(m_windows.log, c.expected) << c.name;
+    }
+}
+
+TEST(SectionHits, HeadingsGroupTheHitsAndEachItemNamesItsSection)
+{
+    const auto hit = [](const char* heading, int section, const char* description, const char* years,
+                        const char* notes = "") {
+        CSectionRecord record;
+        record.m_heading1 = heading;
+        record.m_section = static_cast<std::int16_t>(section);
+        record.m_heading2 = description;
+        record.m_usage = years;
+        record.m_notes = notes;
+        return record;
+    };
+    const std::vector<CSectionRecord> hits = {hit("Engine", 7, "Oil pump", "(2001)"),
+                                              hit("Engine", 12, "Oil filter", "(1999-2001)", "Diesel only"),
+                                              hit("Brakes", 1, "Brake disc", "(2001)"), hit("", 3, "Bolts", "")};
+    const std::vector<SectionTreeItem> tree = BuildSectionHitTree(hits);
+    ASSERT_EQ(tree.size(), 3u);
+    EXPECT_EQ(tree[0].text, "ENGINE");
+    EXPECT_FALSE(tree[0].record.has_value());
+    EXPECT_TRUE(tree[0].expanded);
+    ASSERT_EQ(tree[0].children.size(), 2u);
+    EXPECT_EQ(tree[0].children[0].text, "0007 Oil pump   (2001)");
+    EXPECT_EQ(tree[0].children[1].text, "0012 Oil filter   (1999-2001)   Diesel only");
+    ASSERT_TRUE(tree[0].children[1].record.has_value());
+    EXPECT_EQ(tree[0].children[1].record->m_section, 12);
+    EXPECT_EQ(tree[1].text, "BRAKES");
+    ASSERT_EQ(tree[1].children.size(), 1u);
+    EXPECT_EQ(tree[1].children[0].text, "0001 Brake disc   (2001)");
+    EXPECT_EQ(tree[2].text, "0003 Bolts   ");
+    EXPECT_TRUE(tree[2].children.empty());
+    EXPECT_TRUE(BuildSectionHitTree({}).empty());
+}
+
+} // namespace
+} // namespace kvo

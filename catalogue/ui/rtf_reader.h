@@ -1,0 +1,24 @@
+// A reader for the small part of RTF that the model information files use: groups, paragraphs
+// (\par), line breaks (\line), tabs, bold, italic, underline, font size (\fs), colour from the
+// colour table (\cf), hexadecimal bytes (\'hh) in the file's code page (\ansicpg), Unicode
+// characters (\uN with their fallback skipped). Destinations (\*, the font table, the style sheet,
+// the document information, pictures) add no text. Other control words are passed over.
+//
+// Hostile files are bounded: nesting deeper than kMaxRtfDepth keeps the innermost formatting of
+// that depth, a missing closing brace ends the text, and input beyond kMaxRtfBytes is not read.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+class QTextDocument;
+
+namespace kvo::ui {
+
+inline constexpr int kMaxRtfDepth = 256;
+inline constexpr std::size_t kMaxRtfBytes = 4 * 1024 * 1024;
+
+// Replaces the document's content with the text of `rtf`; false when it is not RTF (no "{\rtf").
+bool ReadRtf(std::string_view rtf, QTextDocument& document);
+
+} // namespace kvo::ui

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# KVO.EXE on a real X server (openbox) with KAPLO, on the small sample, driven by real key and
+# mouse events: a model and a year chosen in the vehicle page's lists and applied with Enter
+# publish "Vehicle/Model" and "Vehicle/Year" (no section yet) and make the content page current;
+# the group "02" (shown as "2") and its section 1 publish "Nav/KVOSection" and "Nav/KVOPage" as the
+# page shows them, Enter shows the section (the document's designation and "%04d" page last); File, Exit ends the program
+# with status 0 and takes it out of the store. Each step is bounded.
+# Usage: vehicle_content_x11.sh   (ctest gives VANTOR_BUILD_DIR, VANTOR_SOURCE_DIR, VANTOR_TEST_ROOT)
+set -eu
+source "$VANTOR_SOURCE_DIR/platform/testing/xsession.sh"
+bin=$VANTOR_BUILD_DIR/bin
+xs_catalogue "$VANTOR_BUILD_DIR/tests/RecordingLumen.OCX"
+win=$XS_KVO
+vs() { timeout 20 "$bin/vsctl" get "$1" 2>/dev/null || true; }
+
+# The model list has the focus: its first entry ("Arvo") by Down and Up, then the year list by
+# the Right key and the years by Down (the caret starts on F - 1985): J - 1988 three further.
+xs_key --window "$win" Down Up
+xs_wait_value KVO/Context/Vehicle/Model Arvo 20 || xs_fail "the model choice was not published"
+xs_key --window "$win" Right Down Down Down
+xs_wait_value KVO/Context/Vehicle/Year 1988 20 || xs_fail "the year choice was not published"
+xs_key --window "$win" Return
+xs_wait_value KVO/Context/Vehicle/Model Arvo 20 || xs_fail "Apply lost the model"
+[[ -z $(vs KVO/Context/Nav/KVOSection) ]] || xs_fail "a section is published before one was chosen"
+[[ -z $(vs KVO/Context/Nav/KVOPage) ]] || xs_fail "a page is published before one was chosen"
+
+# The content page: the group list's second entry (designation "02", shown as "2"), then the tree by Right and Down until
+# section 1 is the caret (a heading first, when the section has one).
+timeout 10 xdotool mousemove --window "$win" --sync 60 119 click 1
+xs_wait_value KVO/Context/Nav/KVOSection 2 20 || xs_fail "the group choice was not published"
+xs_key --window "$win" Right Down
+for _ in 1 2 3; do
+    [[ $(vs KVO/Context/Nav/KVOPage) == 1 ]] && break
+    xs_key --window "$win" Down
+done
+xs_wait_value KVO/Context/Nav/KVOPage 1 10 || xs_fail "section 1 was not published by the page"
+xs_key --window "$win" Return
+xs_wait_value KVO/Context/Nav/KVOPage 0001 20 || xs_fail "Enter did not show the section"
+[[ $(vs KVO/Context/Nav/KVOSection) == 02 ]] || xs_fail "the document did not publish the group's designation"
+
+# File, Exit from the keyboard.
+xs_key --window "$win" alt+f
+sleep 0.5
+xs_key x
+xs_wait_exit kvo 30 || xs_fail "the catalogue did not end with status 0 after File, Exit"
+! grep -v 'KAPLO\[' "$XS_DIR/messages.txt" || xs_fail "the catalogue showed messages"
+echo "PASS"

@@ -1,0 +1,1324 @@
+// The catalogue's printouts in this process on the small sample, printed with File Print into a
+// PDF at 300 dpi on A4 without margins (2480 x 3508 device pixels), the print dialog answered as
+// kvoshot answers it: the page geometry worked out by hand, the page breaks of the dry run and the
+// real run, the texts of the PDF (pdftotext), the print dialog's choices per kind, ranges of
+// sections, and the print commands with and without a printer.
+#include "kvoshot_print.h"
+#include "kvoshot_section.h"
+#include "kvoshot_vehicle.h"
+
+#include "ui/app_value_store.h"
+#include "ui/command_router.h"
+#include "ui/illustration_page.h"
+#include "ui/kvo_app.h"
+#include "ui/list_ctrl.h"
+#include "ui/main_frame.h"
+#include "ui/parts_view.h"
+#include "ui/print_dialog.h"
+#include "ui/print_fonts.h"
+#include "ui/price_text_dialog.h"
+#include "ui/search_page.h"
+#include "ui/admin_page.h"
+#include "ui/picklist_page.h"
+#include "ui/pick_ctrl.h"
+#include "ui/note_ctrl.h"
+#include "core/pick_list.h"
+#include "core/notes.h"
+#include "core/notes_database.h"
+
+#include "base/format.h"
+#include "core/catalogue_database.h"
+#include "core/language_texts.h"
+#include "core/parts_doc.h"
+#include "core/settings.h"
+#include "core/tests/fake_value_store.h"
+#include "messages/testing/fake_message_service.h"
+#include "qtui/testing/fake_services.h"
+#include "qtui/testing/test_application.h"
+#include "registry/registry.h"
+#include "testing/run_program.h"
+#include "testing/sample_data.h"
+#include "testing/test_prefix.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QImage>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPrinter>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+
+namespace kvo::ui {
+namespace {
+
+namespace fs = std::filesystem;
+using vantor::messages::FakeMessageService;
+
+enum : int { ID_FILE_PRINT = 0xE107, ID_FILE_PRINT_DIRECT = 0xE108, ID_FILE_PRINT_PREVIEW = 0xE109 };
+
+// Worked out by hand from the page rectangle (0, 0, 2480, 3508): shrunk by 30 to 30..2450 (2420
+// wide), the left edge moved by 2420 / 13 = 186.
+constexpr int kLeft = 216, kTop = 30, kRight = 2450, kBottom = 3478, kWidth = 2234;
+
+struct LayoutLine {
+    std::string pass;
+    unsigned page = 0;
+    std::string element;
+    int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+std::vector<LayoutLine> readLayout(const fs::path& file)
+{
+    std::vector<LayoutLine> lines;
+    std::ifstream in(file);
+    for (std::string text; std::getline(in, text);) {
+        std::istringstream fields(text);
+        LayoutLine line;
+        std::string page, left, top, right, bottom;
+        std::getline(fields, line.pass, '\t');
+        std::getline(fields, page, '\t');
+        std::getline(fields, line.element, '\t');
+        fields >> line.left >> line.top >> line.right >> line.bottom;
+        line.page = static_cast<unsigned>(std::stoul(page));
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+bool isItem(const LayoutLine& line)
+{
+    return line.element.rfind("item:", 0) == 0;
+}
+
+int itemIndex(const LayoutLine& line)
+{
+    return std::stoi(line.element.substr(5));
+}
+
+class Printing : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        vantor::qtui::testApplication().setQuitOnLastWindowClosed(false);
+        sample = vantor::testing::installSmallSample();
+        beforeStart();
+        const fs::path bin = vantor::testing::buildDir() / "bin";
+        for (const char* file : {"Lumen.OCX", "CGMVIEW.OCX", "VIN.OCX", "MSMASK32.OCX", "Tesmark.OCX"}) {
+            const auto result = vantor::testing::runProgram(vantor::testing::program("regsvr32"), {"/s", (bin / file).string()});
+            ASSERT_EQ(result.exit, 0) << file;
+        }
+        previousMessages = vantor::messages::setMessageService(messages);
+        previousDialogs = vantor::qtui::setDialogService(dialogs);
+        CPartsView::ResetProgramState();
+        ResetPriceFonts();
+        AppValueStore::SetConnector([this](CKVOValueStoreClient& client) -> std::shared_ptr<void> {
+            client.AttachStore(store);
+            return store;
+        });
+        layoutFile = vantor::testing::prefix() / "layout.tsv";
+        pdf = vantor::testing::prefix() / "printout.pdf";
+        ::setenv("KVO_PRINT_LAYOUT", layoutFile.c_str(), 1);
+        app = std::make_unique<CKVOApp>(sample.appDir / program(), std::vector<std::string>{});
+        ASSERT_EQ(app->InitInstance().kind, StartResult::Ready);
+        frame = app->GetMainFrame();
+        doc = app->GetDocument();
+        ASSERT_TRUE(frame && doc);
+        view = frame->GetActiveView();
+    }
+    void TearDown() override
+    {
+        ::unsetenv("KVO_PRINT_LAYOUT");
+        ::unsetenv("VANTOR_PRINTER");
+        TemplateDialog::SetModalHook(nullptr);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        app.reset();
+        AppValueStore::SetConnector(nullptr);
+        vantor::messages::setMessageService(previousMessages);
+        vantor::qtui::setDialogService(previousDialogs);
+        SetLanguageBundle(nullptr);
+    }
+
+    // Runs after the sample was copied and before the catalogue starts on it.
+    virtual void beforeStart() {}
+    virtual const char* program() const { return "KVO.EXE"; }
+
+    // Runs SQL on the sample's catalogue database (both editions' copies).
+    void changeCatalogue(const std::string& sql) const
+    {
+        for (const fs::path& file : {sample.catalogueFile, sample.secondEditionCatalogueFile}) {
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+            char* error = nullptr;
+            EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+            sqlite3_free(error);
+            sqlite3_close(db);
+        }
+    }
+
+    static void setDealer(const std::string& name, const std::string& address, const std::string& tel,
+                          const std::string& fax)
+    {
+        for (const auto& [key, value] : {std::pair{"Dealer Name", name}, std::pair{"Dealer Address", address},
+                                         std::pair{"Dealer Tel", tel}, std::pair{"Dealer Fax", fax}})
+            ASSERT_TRUE(SetRegistryString(vantor::HKEY_LOCAL_MACHINE, kFirstEditionSettingsKey, key, value));
+    }
+
+    void showSection(const std::string& section, std::vector<int> checks = {})
+    {
+        SectionShot shot;
+        shot.vehicle = "Arvo/1988";
+        shot.section = section;
+        shot.checks = std::move(checks);
+        ASSERT_EQ(ShowSection(*app, shot), "");
+    }
+
+    // Prints the current page into `pdf`; the layout log holds this job only.
+    std::string print(int kind = -1, const std::string& from = {}, const std::string& to = {})
+    {
+        fs::remove(layoutFile);
+        PrintShot shot;
+        shot.kind = kind;
+        shot.from = from;
+        shot.to = to;
+        shot.output = pdf.string();
+        return PrintCurrentPage(*app, shot);
+    }
+
+    std::vector<LayoutLine> layout(const std::string& pass = "print") const
+    {
+        std::vector<LayoutLine> lines;
+        for (const LayoutLine& line : readLayout(layoutFile))
+            if (line.pass == pass)
+                lines.push_back(line);
+        return lines;
+    }
+    static std::vector<LayoutLine> named(const std::vector<LayoutLine>& lines, const std::string& element,
+                                         unsigned page = 0)
+    {
+        std::vector<LayoutLine> found;
+        for (const LayoutLine& line : lines)
+            if (line.element == element && (page == 0 || line.page == page))
+                found.push_back(line);
+        return found;
+    }
+    static unsigned pageCount(const std::vector<LayoutLine>& lines)
+    {
+        unsigned pages = 0;
+        for (const LayoutLine& line : lines)
+            pages = std::max(pages, line.page);
+        return pages;
+    }
+
+    // The text of the printout (one page, or all with 0), laid out as printed.
+    std::string pdfText(int page = 0) const
+    {
+        std::vector<std::string> args{"-layout"};
+        if (page > 0)
+            args.insert(args.end(), {"-f", std::to_string(page), "-l", std::to_string(page)});
+        args.insert(args.end(), {pdf.string(), "-"});
+        const auto run = vantor::testing::runProgram("/usr/bin/pdftotext", args);
+        EXPECT_EQ(run.exit, 0) << run.err;
+        return run.out;
+    }
+
+    // The page as an image at `dpi`.
+    QImage pdfPage(int page, int dpi) const
+    {
+        const fs::path stem = vantor::testing::prefix() / "page";
+        const auto run = vantor::testing::runProgram("/usr/bin/pdftoppm",
+                                                     {"-r", std::to_string(dpi), "-f", std::to_string(page), "-l",
+                                                      std::to_string(page), "-singlefile", "-png", pdf.string(), stem.string()});
+        EXPECT_EQ(run.exit, 0) << run.err;
+        return QImage(QString::fromStdString(stem.string() + ".png"));
+    }
+
+    CommandUi state(int id) const
+    {
+        CommandUi ui;
+        ui.id = id;
+        view->commands()->update(ui);
+        return ui;
+    }
+
+    // Checks the page breaks of one pass: every item inside its page's printable height, and the
+    // first item of a page of the same run would not have fitted on the page before.
+    static void checkPageBreaks(const std::vector<LayoutLine>& lines)
+    {
+        std::map<unsigned, int> printableBottom;
+        std::map<unsigned, std::vector<LayoutLine>> items;
+        for (const LayoutLine& line : lines) {
+            if (line.element == "page" && !printableBottom.count(line.page))
+                printableBottom[line.page] = line.bottom;
+            if (line.element == "pagenum")
+                printableBottom[line.page] = line.bottom;
+            if (isItem(line))
+                items[line.page].push_back(line);
+        }
+        for (const auto& [page, onPage] : items) {
+            SCOPED_TRACE("page " + std::to_string(page));
+            for (const LayoutLine& item : onPage)
+                EXPECT_LE(item.bottom, printableBottom[page]) << item.element;
+            const auto next = items.find(page + 1);
+            if (next == items.end() || itemIndex(next->second.front()) != itemIndex(onPage.back()) + 1)
+                continue; // the next page starts another list (a new section)
+            const LayoutLine& first = next->second.front();
+            EXPECT_GT(onPage.back().bottom + (first.bottom - first.top), printableBottom[page]) << first.element;
+        }
+    }
+
+    vantor::testing::SamplePaths sample;
+    std::shared_ptr<FakeMessageService> messages = std::make_shared<FakeMessageService>();
+    std::shared_ptr<vantor::qtui::FakeDialogService> dialogs = std::make_shared<vantor::qtui::FakeDialogService>();
+    std::shared_ptr<vantor::messages::MessageService> previousMessages;
+    std::shared_ptr<vantor::qtui::DialogService> previousDialogs;
+    std::shared_ptr<kvo::testing::FakeValueStore> store = std::make_shared<kvo::testing::FakeValueStore>();
+    std::unique_ptr<CKVOApp> app;
+    CMainFrame* frame = nullptr;
+    CPartsDoc* doc = nullptr;
+    CPartsView* view = nullptr;
+    fs::path layoutFile, pdf;
+};
+
+// ---- Geometry ----
+
+TEST_F(Printing, ASectionWithItsPictureIsLaidOutAsWorkedOutByHand)
+{
+    setDealer("Dealer Name", "", "Dealer Tel", "");
+    showSection("5/1");
+    ASSERT_EQ(print(0), "");
+    const auto lines = layout();
+    const unsigned pages = pageCount(lines);
+    ASSERT_GE(pages, 2u);
+    for (unsigned p = 1; p <= pages; ++p) {
+        SCOPED_TRACE("page " + std::to_string(p));
+        const auto page = named(lines, "page", p);
+        ASSERT_EQ(page.size(), 1u);
+        EXPECT_EQ(page[0].left, kLeft);
+        EXPECT_EQ(page[0].top, kTop);
+        EXPECT_NEAR(page[0].right, kRight, 1);
+        EXPECT_NEAR(page[0].bottom, kBottom, 1);
+        // The dealer block starts 2/7 of the page width left of the right edge: 2450 - 638.
+        const auto dealer = named(lines, "dealer", p);
+        ASSERT_EQ(dealer.size(), 1u);
+        EXPECT_NEAR(dealer[0].left, 1812, 1);
+        EXPECT_EQ(dealer[0].top, kTop);
+        // The title's right edge: 2450 - 2234 / 3.
+        const auto title = named(lines, "title", p);
+        ASSERT_EQ(title.size(), 1u);
+        EXPECT_EQ(title[0].left, kLeft);
+        EXPECT_EQ(title[0].top, kTop);
+        EXPECT_NEAR(title[0].right, 1706, 1);
+        EXPECT_EQ(named(lines, "rule", p).size(), 1u);
+        EXPECT_EQ(named(lines, "pagenum", p).size(), 1u);
+    }
+    // Page 1 is the picture page: the picture below the rule, no column headings, no items.
+    const auto picture = named(lines, "picture", 1);
+    ASSERT_EQ(picture.size(), 1u);
+    EXPECT_EQ(picture[0].left, kLeft);
+    EXPECT_NEAR(picture[0].right, kLeft + kWidth, 1);
+    EXPECT_EQ(picture[0].bottom, named(lines, "pagenum", 1)[0].bottom);
+    for (const LayoutLine& line : lines) {
+        if (line.page == 1) {
+            EXPECT_NE(line.element.rfind("heading:", 0), 0u) << line.element;
+            EXPECT_FALSE(isItem(line)) << line.element;
+        }
+    }
+    // Page 2: the headings at 0, 12, 24, 65 and 95 % of 2234, then the first lines.
+    const std::map<std::string, int> headings{{"heading:1377", 216}, {"heading:1367", 484}, {"heading:1368", 752},
+                                              {"heading:1369", 1668}, {"heading:1378", 2338}};
+    for (const auto& [element, x] : headings) {
+        const auto found = named(lines, element, 2);
+        ASSERT_EQ(found.size(), 1u) << element;
+        EXPECT_NEAR(found[0].left, x, 1) << element;
+    }
+    EXPECT_TRUE(named(lines, "picture", 2).empty());
+    ASSERT_FALSE(named(lines, "item:0", 2).empty());
+    // The print fonts at 300 dpi: bold 11 pt = 46 pixels.
+    ASSERT_NE(view->GetBoldFont(), nullptr);
+    EXPECT_EQ(view->GetBoldFont()->height, -46);
+}
+
+TEST_F(Printing, ThePicturePageShowsThePicture)
+{
+    showSection("5/1");
+    ASSERT_EQ(print(0), "");
+    const auto picture = named(layout(), "picture", 1);
+    ASSERT_EQ(picture.size(), 1u);
+    const QImage image = pdfPage(1, 50);
+    ASSERT_FALSE(image.isNull());
+    const double scale = 50.0 / 300.0;
+    int coloured = 0;
+    for (int y = int(picture[0].top * scale) + 1; y < int(picture[0].bottom * scale) - 1; ++y)
+        for (int x = int(picture[0].left * scale) + 1; x < int(picture[0].right * scale) - 1; ++x)
+            if (image.pixel(x, y) != qRgb(255, 255, 255))
+                ++coloured;
+    EXPECT_GT(coloured, 100);
+}
+
+TEST_F(Printing, TheFontsFollowTheLanguage)
+{
+    // Before a job made them the list controls get no bold font, and no box says so.
+    EXPECT_EQ(view->GetBoldFont(), nullptr);
+    EXPECT_TRUE(messages->boxTexts().empty());
+
+    struct Case {
+        const char* code;
+        int charSet;
+        const char* face;
+        const char* fixedFace;
+    };
+    const Case cases[] = {
+        {"ENG", 1, "DejaVu Sans", "Terminal"}, {"JPN", 128, "", ""},      {"THA", 222, "Angsana New", "Angsana New"},
+        {"RUS", 204, "Georgia", "Georgia"},     {"CHS", 136, "", ""},      {"CHT", 136, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        const PrintFonts fonts = MakePrintFonts(c.code, "DejaVu Sans", 300);
+        EXPECT_EQ(fonts.normal.height, -42);
+        EXPECT_EQ(fonts.bold.height, -46);
+        EXPECT_EQ(fonts.fixed.height, -42);
+        EXPECT_EQ(std::tie(fonts.normal.weight, fonts.bold.weight, fonts.fixed.weight), std::make_tuple(400, 700, 700));
+        EXPECT_EQ(fonts.normal.charSet, c.charSet);
+        EXPECT_EQ(fonts.normal.faceName, c.face);
+        EXPECT_EQ(fonts.bold.faceName, c.face);
+        EXPECT_EQ(fonts.fixed.faceName, c.fixedFace);
+        EXPECT_EQ(IsSpecialScriptLanguage(c.code), std::string(c.code) != "ENG");
+    }
+    ResetPriceFonts();
+    const auto& price = PriceFonts("ENG", 300);
+    EXPECT_EQ(std::tie(price[0].height, price[1].height, price[2].height), std::make_tuple(-150, -117, -117));
+    EXPECT_EQ(price[0].faceName, "Arial");
+    ResetPriceFonts();
+}
+
+// ---- Page breaks ----
+
+TEST_F(Printing, BothPassesBreakThePagesAlikeAndNoItemLeavesItsPage)
+{
+    showSection("5/1");
+    ASSERT_EQ(print(2), "");
+    const auto dry = layout("dry"), real = layout("print");
+    auto itemsOf = [](const std::vector<LayoutLine>& lines) {
+        std::vector<std::tuple<unsigned, std::string, int, int>> items;
+        for (const LayoutLine& line : lines)
+            if (isItem(line))
+                items.emplace_back(line.page, line.element, line.top, line.bottom);
+        return items;
+    };
+    EXPECT_EQ(itemsOf(dry), itemsOf(real));
+    checkPageBreaks(dry);
+    checkPageBreaks(real);
+    // Every line of the section once, in order.
+    int expected = 0;
+    for (const LayoutLine& line : real) {
+        if (isItem(line)) {
+            EXPECT_EQ(itemIndex(line), expected++);
+        }
+    }
+    EXPECT_EQ(expected, view->illustrationPage()->PartList()->Model().rowCount());
+    EXPECT_EQ(view->PageStarts().size(), pageCount(real) + 1);
+}
+
+// ---- Texts ----
+
+TEST_F(Printing, TheHeaderNamesTheDealerAndTheSection)
+{
+    setDealer("Dealer Name", "", "Dealer Tel", "");
+    showSection("5/1");
+    ASSERT_EQ(print(0), "");
+    const std::string text = pdfText(1);
+    const std::size_t name = text.find("Dealer Name");
+    const std::size_t tel = text.find("Dealer Tel (" + LoadString(19) + ")");
+    ASSERT_NE(name, std::string::npos) << text;
+    ASSERT_NE(tel, std::string::npos) << text;
+    EXPECT_LT(name, tel);
+    EXPECT_EQ(text.find(LoadString(18)), std::string::npos);
+    // "<vehicle> / <group code without its leading 0> <group name>", then "<%04d section> <text>".
+    std::string code = doc->GetGroupCode();
+    if (!code.empty() && code[0] == '0')
+        code.erase(0, 1);
+    const std::string first = doc->GetVehicleText() + " / " + code + " " + doc->GetGroupName();
+    const std::size_t at = text.find(first);
+    ASSERT_NE(at, std::string::npos) << first << "\n" << text;
+    EXPECT_NE(text.find("0001 ", at), std::string::npos) << text;
+    EXPECT_NE(text.find(LoadString(1384)), std::string::npos);
+    EXPECT_NE(text.find("Page 1"), std::string::npos);
+}
+
+TEST_F(Printing, WithoutADealerTheKindTitleStandsRight)
+{
+    setDealer("", "", "", "");
+    showSection("5/1");
+    ASSERT_EQ(print(0), "");
+    const auto lines = layout();
+    EXPECT_TRUE(named(lines, "dealer").empty());
+    const auto kind = named(lines, "kindtitle", 1);
+    ASSERT_EQ(kind.size(), 1u);
+    EXPECT_NEAR(kind[0].right, kRight, 1);
+    EXPECT_EQ(kind[0].top, kTop);
+}
+
+// ---- The pick list, search results and notes ----
+
+class ListPrinting : public Printing {
+protected:
+    // Puts `count` pick items of one look (part numbers 1000001 on) into the pick list and makes
+    // the pick-list page current.
+    void showPickList(int count)
+    {
+        app->GetPickList().RemoveAll();
+        for (int i = 0; i < count; ++i) {
+            CKVOTextline line;
+            line.m_catalogue = 1;
+            line.m_group = 5;
+            line.m_section = 1;
+            line.m_lineNo = static_cast<std::int16_t>(i + 1);
+            line.m_position = "1";
+            line.m_partNo = std::to_string(1000001 + i);
+            line.m_description = "Brake disc";
+            line.m_quantity = "1";
+            line.m_orderQuantity = 1;
+            app->GetPickList().AddItem(line);
+        }
+        view->sheet()->setActivePage(view->pickListPage());
+        view->pickListPage()->RefreshList();
+        ASSERT_EQ(view->pickListPage()->List()->Model().rowCount(), count);
+    }
+    // The width of a text in the bold print font at 300 dpi.
+    static int boldWidth(const std::string& text)
+    {
+        QFont bold(QString::fromStdString(LoadString(1345)));
+        bold.setStyleStrategy(QFont::StyleStrategy(QFont::NoAntialias | QFont::PreferMatch));
+        bold.setHintingPreference(QFont::PreferNoHinting);
+        bold.setPixelSize(46);
+        bold.setWeight(QFont::Bold);
+        return QFontMetrics(bold).horizontalAdvance(QString::fromStdString(text));
+    }
+};
+
+TEST_F(ListPrinting, APickListOfOnePageHasItsOrderQuantityHeadingAndNoPageNumber)
+{
+    showPickList(3);
+    ASSERT_EQ(print(), "");
+    const auto lines = layout();
+    EXPECT_EQ(pageCount(lines), 1u);
+    EXPECT_TRUE(named(lines, "pagenum").empty());
+    EXPECT_TRUE(named(lines, "heading:1378").empty());
+    const auto order = named(lines, "heading:1386");
+    ASSERT_EQ(order.size(), 1u);
+    // 95 % of the page width minus the width of string 1385: where that string would begin.
+    EXPECT_NEAR(order[0].left, 2338 - boldWidth(LoadString(1385)), 1);
+    EXPECT_EQ(named(lines, "item:2").size(), 1u);
+    const std::string text = pdfText();
+    EXPECT_NE(text.find(LoadString(33)), std::string::npos) << text;
+    EXPECT_EQ(text.find("Page"), std::string::npos) << text;
+    EXPECT_EQ(view->DocumentTitle(), LoadString(1383));
+}
+
+TEST_F(ListPrinting, AListThatFitsOnlyWithoutTheFooterGetsTwoNumberedPages)
+{
+    // One item measures the page: where the items start, an item's height and the footer.
+    showPickList(1);
+    ASSERT_EQ(print(), "");
+    const auto one = layout("dry");
+    const auto item = named(one, "item:0");
+    const auto footer = named(one, "pagenum");
+    ASSERT_EQ(item.size(), 1u);
+    ASSERT_EQ(footer.size(), 1u); // the dry run reserves the footer
+    const int top = item[0].top, height = item[0].bottom - item[0].top;
+    const int bottom = named(one, "page")[0].bottom, reserved = footer[0].bottom;
+    // As many items as fit the page without the footer, more than fit above it.
+    const int count = (bottom - top) / height;
+    ASSERT_GT(top + count * height, reserved) << "an item is taller than the footer";
+    showPickList(count);
+    ASSERT_EQ(print(), "");
+    const auto lines = layout();
+    EXPECT_EQ(pageCount(lines), 2u);
+    EXPECT_EQ(named(lines, "pagenum").size(), 2u);
+    const std::string text = pdfText();
+    EXPECT_NE(text.find("Page 1"), std::string::npos);
+    EXPECT_NE(text.find("Page 2"), std::string::npos);
+    checkPageBreaks(lines);
+}
+
+TEST_F(ListPrinting, SearchResultsPrintWithTheirTitle)
+{
+    view->sheet()->setActivePage(view->searchPage());
+    ASSERT_TRUE(view->searchPage()->SearchFor(kSearchPartNumber, "9746686"));
+    ASSERT_TRUE(view->searchPage()->CanPrint());
+    ASSERT_EQ(print(), "");
+    const auto lines = layout();
+    EXPECT_FALSE(named(lines, "item:0").empty());
+    EXPECT_EQ(named(lines, "heading:1378").size(), pageCount(lines));
+    const std::string text = pdfText();
+    EXPECT_NE(text.find(LoadString(36)), std::string::npos) << text;
+    EXPECT_NE(text.find("97 46 686"), std::string::npos) << text;
+    checkPageBreaks(lines);
+}
+
+TEST_F(ListPrinting, NotesPrintUnderTheAdministrationHeadings)
+{
+    // Sixty notes on parts of ArvoJ's group 5, listed as part notes of that group.
+    CNotesDatabase* notes = doc->GetNotesDatabase();
+    for (int i = 1; i <= 60; ++i) {
+        CKVOUserNote note;
+        note.m_catalogue = 1;
+        note.m_group = 5;
+        note.m_section = 1;
+        note.m_partNo = "77" + std::to_string(100 + i);
+        ASSERT_TRUE(notes->EditUserNote(&note));
+        note.m_text = "note " + std::to_string(i);
+        ASSERT_TRUE(notes->SaveUserNote(&note));
+    }
+    ASSERT_TRUE(view->sheet()->setActivePage(view->adminPage()));
+    CPartsPageAdmin* admin = view->adminPage();
+    admin->controls().itemAs<QAbstractButton>(1206)->click();
+    for (auto [id, index] : {std::pair{1054, 1}, std::pair{1059, 5}}) {
+        auto* box = admin->controls().itemAs<QComboBox>(id);
+        box->setCurrentIndex(index);
+        emit box->activated(index);
+    }
+    admin->ListSince("", 1);
+    ASSERT_TRUE(view->adminPage()->CanPrint());
+    ASSERT_EQ(print(), "");
+    const auto lines = layout();
+    // 0, 30, 41 and 56 % of 2234.
+    const std::map<std::string, int> headings{
+        {"heading:1372", 216}, {"heading:1367", 886}, {"heading:1373", 1131}, {"heading:1374", 1467}};
+    for (const auto& [element, x] : headings) {
+        const auto found = named(lines, element, 1);
+        ASSERT_EQ(found.size(), 1u) << element;
+        EXPECT_NEAR(found[0].left, x, 1) << element;
+    }
+    EXPECT_TRUE(named(lines, "heading:1368").empty());
+    const auto items = std::count_if(lines.begin(), lines.end(), isItem);
+    EXPECT_EQ(items, view->adminPage()->List()->Model().rowCount());
+    EXPECT_NE(pdfText().find(LoadString(37)), std::string::npos);
+    checkPageBreaks(lines);
+}
+
+// ---- Commands and printers ----
+
+TEST_F(Printing, PrintAndPreviewFollowThePageAndPrintDirectStaysEnabled)
+{
+    view->sheet()->setActivePage(view->searchPage());
+    ASSERT_FALSE(view->searchPage()->CanPrint());
+    EXPECT_FALSE(state(ID_FILE_PRINT).enabled);
+    EXPECT_FALSE(state(ID_FILE_PRINT_PREVIEW).enabled);
+    EXPECT_TRUE(state(ID_FILE_PRINT_DIRECT).enabled);
+    showSection("5/1");
+    ASSERT_TRUE(view->illustrationPage()->CanPrint());
+    EXPECT_TRUE(state(ID_FILE_PRINT).enabled);
+    EXPECT_TRUE(state(ID_FILE_PRINT_PREVIEW).enabled);
+}
+
+TEST_F(Printing, OnlyTheMissingPrinterGivesMessage1126)
+{
+    showSection("5/1");
+    auto printers = std::make_shared<vantor::qtui::FakePrinterService>(vantor::testing::prefix() / "jobs");
+    printers->setHasDefaultPrinter(false);
+    for (int i = 0; i < 3; ++i)
+        messages->answer(vantor::messages::Answer::Ok);
+    const auto previous = vantor::qtui::setPrinterService(printers);
+    view->commands()->run(ID_FILE_PRINT_DIRECT);
+    view->commands()->run(ID_FILE_PRINT_PREVIEW);
+    EXPECT_EQ(messages->boxTexts(), (std::vector<std::string>{LoadString(1126), LoadString(1126)}));
+    EXPECT_TRUE(printers->jobs().empty());
+    // The Qt printers of a prefix told there is none.
+    vantor::qtui::setPrinterService(nullptr);
+    ::setenv("VANTOR_PRINTER", "none", 1);
+    view->commands()->run(ID_FILE_PRINT_DIRECT);
+    EXPECT_EQ(messages->boxTexts().size(), 3u);
+    // Without a printer configured, the PDF printer stands in: the job's file is asked for.
+    ::setenv("VANTOR_PRINTER", "pdf", 1);
+    const fs::path file = vantor::testing::prefix() / "direct.pdf";
+    dialogs->answer("save", file.string());
+    view->commands()->run(ID_FILE_PRINT_DIRECT);
+    EXPECT_EQ(messages->boxTexts().size(), 3u);
+    EXPECT_TRUE(fs::exists(file));
+    EXPECT_EQ(view->DocumentTitle(), LoadString(1384));
+    vantor::qtui::setPrinterService(previous);
+}
+
+TEST_F(Printing, PreviewAndDirectPrintingAskNothingAndDrawEveryPage)
+{
+    showSection("5/1");
+    auto printers = std::make_shared<vantor::qtui::FakePrinterService>(vantor::testing::prefix() / "jobs");
+    const auto previous = vantor::qtui::setPrinterService(printers);
+    bool asked = false;
+    TemplateDialog::SetModalHook([&](TemplateDialog&) {
+        asked = true;
+        return IDCANCEL;
+    });
+    view->commands()->run(ID_FILE_PRINT_DIRECT);
+    view->commands()->run(ID_FILE_PRINT_PREVIEW);
+    vantor::qtui::setPrinterService(previous);
+    EXPECT_FALSE(asked);
+    const auto jobs = printers->jobs();
+    ASSERT_EQ(jobs.size(), 2u);
+    EXPECT_EQ(jobs[0].outcome, vantor::qtui::PrintOutcome::Printed);
+    EXPECT_EQ(jobs[0].name, LoadString(1384));
+    EXPECT_GE(jobs[0].pages, 2);
+    EXPECT_TRUE(jobs[1].preview);
+    EXPECT_EQ(jobs[1].pages, jobs[0].pages);
+}
+
+// ---- The print dialog ----
+
+struct DialogCase {
+    int kind;
+    std::array<bool, 4> enabled; // 1212, 1210, 1211, 1216
+    int checked;                 // the checked radio, 0 for none
+    bool priceShown;
+};
+
+TEST_F(Printing, ThePrintDialogOffersTheKindsOfThePage)
+{
+    const DialogCase cases[] = {
+        {0, {true, true, true, false}, kPrintKindFirstRadio, false},
+        {1, {true, true, true, false}, kPrintPictureOnlyRadio, false},
+        {2, {false, false, true, true}, kPrintLinesOnlyRadio, false},
+        {3, {false, false, false, true}, kPrintNotesRadio, false},
+        {4, {false, false, false, false}, 0, true},
+    };
+    const int radios[] = {kPrintKindFirstRadio, kPrintPictureOnlyRadio, kPrintLinesOnlyRadio, kPrintNotesRadio};
+    for (const DialogCase& c : cases) {
+        SCOPED_TRACE("kind " + std::to_string(c.kind));
+        CKVOPrintDialog dialog;
+        dialog.SetItemKind(c.kind);
+        CKVOPrintDialog::SetSectionIndex({});
+        ASSERT_TRUE(dialog.create());
+        for (std::size_t i = 0; i < 4; ++i) {
+            auto* radio = dialog.controls().itemAs<QAbstractButton>(radios[i]);
+            ASSERT_NE(radio, nullptr);
+            EXPECT_EQ(radio->isEnabled(), c.enabled[i]) << radios[i];
+            EXPECT_EQ(radio->isChecked(), radios[i] == c.checked) << radios[i];
+        }
+        auto* price = dialog.controls().itemAs<QAbstractButton>(kPrintPriceCheck);
+        ASSERT_NE(price, nullptr);
+        EXPECT_EQ(!price->isHidden(), c.priceShown);
+        EXPECT_EQ(price->text().toStdString(), LoadString(1447));
+    }
+}
+
+TEST_F(Printing, ThePrintDialogOffersTheSectionIndexAndTakesTheRangeAtOK)
+{
+    struct Case {
+        std::vector<std::string> index;
+        bool enabled;
+        int from, to; // chosen before OK (-2: left as opened)
+        int wantFrom, wantTo;
+    };
+    const Case cases[] = {
+        {{"first", "second", "third"}, true, 2, 0, 2, 0},
+        {{"first", "second", "third"}, true, -2, -2, 0, 2},
+        {{"only"}, false, -2, -2, 0, 0},
+        {{}, false, -2, -2, -1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.index.size()) + " entries");
+        CKVOPrintDialog dialog;
+        dialog.SetItemKind(0);
+        CKVOPrintDialog::SetSectionIndex(c.index);
+        ASSERT_TRUE(dialog.create());
+        auto* from = dialog.controls().itemAs<QComboBox>(kPrintFromBox);
+        auto* to = dialog.controls().itemAs<QComboBox>(kPrintToBox);
+        ASSERT_TRUE(from && to);
+        EXPECT_EQ(from->count(), static_cast<int>(c.index.size()));
+        EXPECT_EQ(from->isEnabled(), c.enabled);
+        EXPECT_EQ(to->isEnabled(), c.enabled);
+        if (!c.index.empty()) {
+            EXPECT_EQ(from->currentText().toStdString(), c.index.front());
+            EXPECT_EQ(to->currentText().toStdString(), c.index.back());
+        }
+        if (c.from != -2) {
+            from->setCurrentIndex(c.from);
+            to->setCurrentIndex(c.to);
+        }
+        int before = 7, after = 7;
+        CKVOPrintDialog::GetSectionRange(before, after);
+        EXPECT_EQ(std::make_tuple(before, after), std::make_tuple(-1, -1));
+        dialog.controls().itemAs<QAbstractButton>(IDOK)->click();
+        CKVOPrintDialog::GetSectionRange(before, after);
+        EXPECT_EQ(std::make_tuple(before, after), std::make_tuple(c.wantFrom, c.wantTo));
+    }
+}
+
+TEST_F(Printing, ThePrintDialogOffersThePrintersAndCopiesOnlyWhereThePrinterMakesThem)
+{
+    auto printers = std::make_shared<vantor::qtui::FakePrinterService>(vantor::testing::prefix() / "jobs");
+    printers->setPrinters({{vantor::qtui::kPdfPrinterName, false}, {"Laser", true}});
+    const auto previous = vantor::qtui::setPrinterService(printers);
+    struct Case {
+        std::vector<std::pair<int, std::string>> steps; // printer chosen, then the copies typed ("": none)
+        bool copiesEnabled;                            // after the last step
+        std::string wantPrinter;
+        int wantCopies;
+    };
+    const Case cases[] = {
+        {{}, false, vantor::qtui::kPdfPrinterName, 1},
+        {{{1, "3"}}, true, "Laser", 3},
+        {{{1, ""}}, true, "Laser", 1},
+        {{{1, "12000"}}, true, "Laser", 9999},
+        {{{1, "4"}, {0, ""}}, false, vantor::qtui::kPdfPrinterName, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.wantPrinter + " x" + std::to_string(c.wantCopies));
+        CKVOPrintDialog dialog;
+        dialog.SetItemKind(0);
+        CKVOPrintDialog::SetSectionIndex({});
+        ASSERT_TRUE(dialog.create());
+        auto* printer = dialog.controls().itemAs<QComboBox>(kPrintPrinterBox);
+        auto* copies = dialog.controls().itemAs<QLineEdit>(kPrintCopiesEdit);
+        ASSERT_TRUE(printer && copies);
+        ASSERT_EQ(printer->count(), 2);
+        EXPECT_EQ(printer->itemText(1).toStdString(), "Laser");
+        EXPECT_EQ(printer->currentIndex(), 0);
+        EXPECT_EQ(copies->text().toStdString(), "1");
+        for (const auto& [index, typed] : c.steps) {
+            printer->setCurrentIndex(index);
+            if (!typed.empty())
+                copies->setText(QString::fromStdString(typed));
+        }
+        EXPECT_EQ(copies->isEnabled(), c.copiesEnabled);
+        dialog.controls().itemAs<QAbstractButton>(IDOK)->click();
+        EXPECT_EQ(dialog.PrinterName(), c.wantPrinter);
+        EXPECT_EQ(dialog.Copies(), c.wantCopies);
+    }
+    vantor::qtui::setPrinterService(previous);
+}
+
+TEST_F(Printing, TheJobGoesToThePrinterAndCopiesChosenInTheDialog)
+{
+    showSection("5/1");
+    auto printers = std::make_shared<vantor::qtui::FakePrinterService>(vantor::testing::prefix() / "jobs");
+    printers->setPrinters({{vantor::qtui::kPdfPrinterName, false}, {"Laser", true}});
+    const auto previous = vantor::qtui::setPrinterService(printers);
+    TemplateDialog::SetModalHook([](TemplateDialog& dialog) {
+        dialog.controls().itemAs<QComboBox>(kPrintPrinterBox)->setCurrentIndex(1);
+        dialog.controls().itemAs<QLineEdit>(kPrintCopiesEdit)->setText("2");
+        dialog.controls().itemAs<QAbstractButton>(IDOK)->click();
+        return IDOK;
+    });
+    view->commands()->run(ID_FILE_PRINT);
+    TemplateDialog::SetModalHook(nullptr);
+    // Printing directly takes the default printer and one copy.
+    view->commands()->run(ID_FILE_PRINT_DIRECT);
+    vantor::qtui::setPrinterService(previous);
+    const auto jobs = printers->jobs();
+    ASSERT_EQ(jobs.size(), 2u);
+    EXPECT_EQ(std::make_pair(jobs[0].printer, jobs[0].copies), std::make_pair(std::string("Laser"), 2));
+    EXPECT_EQ(std::make_pair(jobs[1].printer, jobs[1].copies), std::make_pair(std::string(), 1));
+    EXPECT_EQ(jobs[0].outcome, vantor::qtui::PrintOutcome::Printed);
+}
+
+// ---- Ranges of sections ----
+
+class SectionsPrinting : public Printing {
+protected:
+    // Sections mode starts from the vehicle page with the model chosen.
+    void chooseVehicle(const std::string& vehicle = "Arvo/1988")
+    {
+        setDealer("", "", "", "");
+        VehicleShot shot;
+        shot.vehicle = vehicle;
+        shot.page = "vehicle";
+        ASSERT_EQ(ShowVehicleChoice(*app, shot), "");
+    }
+    // The (group, section) of each page, read from the titles of the printout, in page order.
+    std::vector<std::pair<int, int>> pagePlaces() const
+    {
+        std::vector<std::pair<int, int>> places;
+        const std::string text = pdfText();
+        // The group designation's leading digits ("3A" gives 3), as the index keys are read below.
+        const std::regex title(R"(/ (\d+)[A-Z]* [^\n]*\n\s*(\d{4}) )");
+        std::size_t start = 0;
+        while (start < text.size()) {
+            std::size_t end = text.find('\f', start);
+            if (end == std::string::npos)
+                end = text.size();
+            const std::string page = text.substr(start, end - start);
+            std::smatch match;
+            if (std::regex_search(page, match, title))
+                places.emplace_back(std::stoi(match[1].str()), std::stoi(match[2].str()));
+            else if (!page.empty())
+                places.emplace_back(-1, -1);
+            start = end + 1;
+        }
+        return places;
+    }
+    // The places of the index's sections that have part lines, as the keys name them (by the
+    // designation's leading digits).
+    std::vector<std::pair<int, int>> indexPlaces() const
+    {
+        std::vector<std::pair<int, int>> places;
+        CCatalogueDatabase* db = doc->GetCatalogueDatabase();
+        const auto& keys = db->GetIndexKeys();
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            CKVOTextline line;
+            if (db->GetFirstIndexedLine(static_cast<int>(i), &line))
+                places.emplace_back(std::stoi(keys[i].substr(0, keys[i].find('/'))),
+                                    std::stoi(keys[i].substr(keys[i].find('/') + 1)));
+        }
+        return places;
+    }
+    static std::vector<std::pair<int, int>> collapsed(std::vector<std::pair<int, int>> places)
+    {
+        places.erase(std::unique(places.begin(), places.end()), places.end());
+        return places;
+    }
+    // The picture area of a page at 50 dpi.
+    QImage pictureArea(unsigned page) const
+    {
+        const auto picture = named(layout(), "picture", page);
+        if (picture.size() != 1)
+            return {};
+        const double scale = 50.0 / 300.0;
+        return pdfPage(static_cast<int>(page), 50)
+            .copy(QRect(QPoint(int(picture[0].left * scale), int(picture[0].top * scale)),
+                        QPoint(int(picture[0].right * scale) - 1, int(picture[0].bottom * scale) - 1)));
+    }
+    // How many pixels of a page's picture area are not white (at 50 dpi).
+    int colouredPixels(unsigned page) const
+    {
+        const auto picture = named(layout(), "picture", page);
+        if (picture.size() != 1)
+            return -1;
+        const QImage image = pdfPage(static_cast<int>(page), 50);
+        const double scale = 50.0 / 300.0;
+        int coloured = 0;
+        for (int y = int(picture[0].top * scale) + 1; y < int(picture[0].bottom * scale) - 1; ++y)
+            for (int x = int(picture[0].left * scale) + 1; x < int(picture[0].right * scale) - 1; ++x)
+                if (image.pixel(x, y) != qRgb(255, 255, 255))
+                    ++coloured;
+        return coloured;
+    }
+};
+
+TEST_F(SectionsPrinting, EverySectionOfTheModelPrintsInIndexOrder)
+{
+    chooseVehicle();
+    ASSERT_EQ(print(2), "");
+    const auto index = indexPlaces();
+    ASSERT_GT(index.size(), 10u);
+    EXPECT_EQ(collapsed(pagePlaces()), index);
+    const auto dry = layout("dry"), real = layout("print");
+    EXPECT_EQ(pageCount(dry), pageCount(real));
+    checkPageBreaks(dry);
+    checkPageBreaks(real);
+    // Each section's lines run from 0 without a gap.
+    int expected = 0;
+    for (const LayoutLine& line : real) {
+        if (!isItem(line))
+            continue;
+        if (itemIndex(line) == 0)
+            expected = 0;
+        EXPECT_EQ(itemIndex(line), expected++) << "page " << line.page;
+    }
+}
+
+TEST_F(SectionsPrinting, PictureOnlyGivesOnePagePerSectionAndFromAfterToIsSwapped)
+{
+    chooseVehicle();
+    ASSERT_EQ(print(1, "5/3", "5/1"), "");
+    const std::vector<std::pair<int, int>> want{{5, 1}, {5, 2}, {5, 3}};
+    EXPECT_EQ(pagePlaces(), want);
+    const auto lines = layout();
+    ASSERT_EQ(pageCount(lines), 3u);
+    for (unsigned p = 1; p <= 3; ++p) {
+        EXPECT_EQ(named(lines, "picture", p).size(), 1u) << p;
+        EXPECT_GT(colouredPixels(p), 100) << p;
+    }
+    for (const LayoutLine& line : lines)
+        EXPECT_FALSE(isItem(line)) << line.element;
+}
+
+TEST_F(SectionsPrinting, TiffPicturesPrintAndTheShownSectionComesBack)
+{
+    setDealer("", "", "", "");
+    showSection("5/1");
+    ASSERT_EQ(print(1), "");
+    const QImage before = pictureArea(1);
+    ASSERT_FALSE(before.isNull());
+    // The sample's TIFF pictures are those of Brisa's group 1.
+    chooseVehicle("Brisa/1996");
+    ASSERT_EQ(print(1, "1/1", "1/3"), "");
+    EXPECT_EQ(pagePlaces(), (std::vector<std::pair<int, int>>{{1, 1}, {1, 2}, {1, 3}}));
+    for (unsigned p = 1; p <= 3; ++p)
+        EXPECT_GT(colouredPixels(p), 100) << p;
+    // The illustration page shows its own section's picture again.
+    view->sheet()->setActivePage(view->illustrationPage());
+    ASSERT_EQ(print(1), "");
+    EXPECT_EQ(pictureArea(1), before);
+}
+
+TEST_F(SectionsPrinting, PreviewAndDirectPrintingNeverPrintARange)
+{
+    chooseVehicle();
+    auto printers = std::make_shared<vantor::qtui::FakePrinterService>(vantor::testing::prefix() / "jobs");
+    const auto previous = vantor::qtui::setPrinterService(printers);
+    fs::remove(layoutFile);
+    view->commands()->run(ID_FILE_PRINT_DIRECT);
+    view->commands()->run(ID_FILE_PRINT_PREVIEW);
+    vantor::qtui::setPrinterService(previous);
+    const auto jobs = printers->jobs();
+    ASSERT_EQ(jobs.size(), 2u);
+    EXPECT_EQ(jobs[0].pages, 1);
+    EXPECT_EQ(jobs[1].pages, 1);
+    EXPECT_TRUE(named(layout(), "picture").empty());
+}
+
+class EmptySectionPrinting : public SectionsPrinting {
+protected:
+    void beforeStart() override
+    {
+        changeCatalogue("DELETE FROM TEXTLINE WHERE CATALOGUE_NO = 1 AND GROUP_NO = 5 AND SECTION_NO = 2");
+    }
+};
+
+TEST_F(EmptySectionPrinting, ASectionWithoutLinesIsLeftOutAndTheRangeEnds)
+{
+    chooseVehicle();
+    ASSERT_EQ(print(1, "5/1", "5/3"), "");
+    EXPECT_EQ(pagePlaces(), (std::vector<std::pair<int, int>>{{5, 1}, {5, 3}}));
+    ASSERT_EQ(print(0, "5/1", "5/2"), "");
+    EXPECT_EQ(collapsed(pagePlaces()), (std::vector<std::pair<int, int>>{{5, 1}}));
+    EXPECT_EQ(pageCount(layout("dry")), pageCount(layout("print")));
+}
+
+class CgmPrinting : public SectionsPrinting {
+protected:
+    void beforeStart() override
+    {
+        // Section 5/2 gets a CGM drawing of a red square, found before its module picture.
+        const fs::path drawing = vantor::testing::prefix() / "square.txt";
+        std::ofstream(drawing) << "picture 0 0 1000 1000 Square\ncolour fill 255 0 0\nfill solid\n"
+                               "rect 100 100 900 900\nendpicture\n";
+        const fs::path cgm = sample.appDir / "IMAGES" / "KVO" / "I0" / "I0105002.CGM";
+        const auto run = vantor::testing::runProgram(vantor::testing::program("cgmtool"),
+                                                     {"write", drawing.string(), "-o", cgm.string()});
+        ASSERT_EQ(run.exit, 0) << run.err;
+    }
+};
+
+TEST_F(CgmPrinting, ACgmSectionPrintsItsDrawing)
+{
+    chooseVehicle();
+    ASSERT_EQ(print(1, "5/2", "5/2"), "");
+    const QImage area = pictureArea(1);
+    ASSERT_FALSE(area.isNull());
+    int red = 0;
+    for (int y = 0; y < area.height(); ++y)
+        for (int x = 0; x < area.width(); ++x)
+            if (area.pixel(x, y) == qRgb(255, 0, 0))
+                ++red;
+    // The square covers most of the picture area's width.
+    EXPECT_GT(red, area.width() * area.width() / 4);
+}
+
+class ReferencePrinting : public SectionsPrinting {
+protected:
+    void beforeStart() override
+    {
+        // The usage text: the gearbox's name, then the notes column.
+        changeCatalogue("UPDATE TEXTLINE SET NOTES = '<1,<1,3', GEARBOX = '01|', BODY_STYLE = '', LHD_RHD = '', "
+                        "MARKET_CODE = '', ENGINE_TYPE = '', CHASSIS_NUMBER = '', REFERENCE_GROUP = 5, "
+                        "REFERENCE_SECTION = 12 WHERE CATALOGUE_NO = 1 AND GROUP_NO = 3 AND SECTION_NO = 1 AND "
+                        "LINE_NO = (SELECT MIN(LINE_NO) FROM TEXTLINE WHERE CATALOGUE_NO = 1 AND GROUP_NO = 3 "
+                        "AND SECTION_NO = 1)");
+    }
+};
+
+TEST_F(ReferencePrinting, AReferenceAndTheFirstLessThanOneArePrintedAsTheRulesSay)
+{
+    chooseVehicle();
+    ASSERT_EQ(print(2, "3/1", "3/1"), "");
+    const std::string text = pdfText();
+    EXPECT_NE(text.find(vantor::formatText(LoadString(1387), {"5", 12})), std::string::npos) << text;
+    EXPECT_NE(text.find("\xC3\x98" "1, <1, 3"), std::string::npos) << text;
+}
+
+// ---- The second edition ----
+
+class SecondEditionPrinting : public Printing {
+protected:
+    const char* program() const override { return "YRN.EXE"; }
+    void showAccessoriesSection()
+    {
+        SectionShot shot;
+        shot.vehicle = "ACCE./1998"; // the second edition's catalogue 5
+        shot.section = "5/1";
+        ASSERT_EQ(ShowSection(*app, shot), "");
+    }
+    // File Print with the print dialog's price check box as given and the price texts typed into
+    // their dialog, which is left with Cancel (it keeps the texts as OK does).
+    void printWithPrices(bool prices, const std::array<std::string, 3>& texts, bool chooseFirstFont = false)
+    {
+        fs::remove(layoutFile);
+        TemplateDialog::SetModalHook([&](TemplateDialog& dialog) {
+            const ControlMap& c = dialog.controls();
+            if (dynamic_cast<CKVOPrintDialog*>(&dialog)) {
+                if (prices)
+                    c.itemAs<QAbstractButton>(kPrintPriceCheck)->click();
+                c.itemAs<QAbstractButton>(IDOK)->click();
+                return IDOK;
+            }
+            ++priceDialogs;
+            const int edits[] = {kPriceEdit1, kPriceEdit2, kPriceEdit3};
+            EXPECT_EQ(dialog.windowTitle().toStdString(), LoadString(1447));
+            for (int i = 0; i < 3; ++i) {
+                auto* edit = c.item(edits[i]);
+                if (auto* plain = qobject_cast<QPlainTextEdit*>(edit))
+                    plain->setPlainText(QString::fromStdString(texts[static_cast<std::size_t>(i)]));
+                else if (auto* line = qobject_cast<QLineEdit*>(edit))
+                    line->setText(QString::fromStdString(texts[static_cast<std::size_t>(i)]));
+            }
+            if (chooseFirstFont)
+                c.itemAs<QAbstractButton>(kPriceFontButton1)->click();
+            c.itemAs<QAbstractButton>(IDCANCEL)->click();
+            return IDCANCEL;
+        });
+        const auto printers = std::make_shared<vantor::qtui::PdfFilePrinterService>(pdf);
+        const auto previous = vantor::qtui::setPrinterService(printers);
+        view->OnFilePrint(CPartsView::PrintMode::Dialog);
+        vantor::qtui::setPrinterService(previous);
+        TemplateDialog::SetModalHook(nullptr);
+    }
+    int priceDialogs = 0;
+};
+
+TEST_F(SecondEditionPrinting, TheLogoHeadingsAndPictureShareTheFirstPage)
+{
+    showAccessoriesSection();
+    printWithPrices(false, {});
+    const auto lines = layout();
+    ASSERT_GE(pageCount(lines), 1u);
+    // The logo: right edge 2450 - 2234 / 12 = 2264, width (2264 - 216) * 2 / 7 = 585.
+    const auto logo = named(lines, "logo", 1);
+    ASSERT_EQ(logo.size(), 1u);
+    EXPECT_NEAR(logo[0].right, 2264, 1);
+    EXPECT_NEAR(logo[0].left, 1679, 1);
+    EXPECT_EQ(logo[0].top, kTop);
+    EXPECT_GT(logo[0].bottom, logo[0].top);
+    EXPECT_TRUE(named(lines, "dealer").empty());
+    // The picture fills the top third of the height between its top and the page's bottom.
+    const auto picture = named(lines, "picture", 1);
+    ASSERT_EQ(picture.size(), 1u);
+    EXPECT_GE(picture[0].top, logo[0].bottom);
+    EXPECT_NEAR(picture[0].bottom - picture[0].top, (named(lines, "page", 1)[0].bottom - picture[0].top) / 3, 1);
+    // Headings on every page, the first page too, and the lines below the picture on page 1.
+    for (unsigned p = 1; p <= pageCount(lines); ++p)
+        EXPECT_EQ(named(lines, "heading:1367", p).size(), 1u) << p;
+    const auto first = named(lines, "item:0", 1);
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_GT(first[0].top, picture[0].bottom);
+    EXPECT_NE(pdfText(1).find(LoadString(1393)), std::string::npos);
+}
+
+TEST_F(SecondEditionPrinting, PriceTextsReplaceTheFirstPartAndEndTheJob)
+{
+    showAccessoriesSection();
+    printWithPrices(true, {"Total 100", "VAT 19", "Sum 119"});
+    EXPECT_EQ(priceDialogs, 1);
+    const auto lines = layout();
+    EXPECT_EQ(pageCount(lines), 1u);
+    std::array<int, 3> heights{};
+    for (int i = 0; i < 3; ++i) {
+        const auto price = named(lines, "price:" + std::to_string(i + 1), 1);
+        ASSERT_EQ(price.size(), 1u) << i;
+        EXPECT_EQ(price[0].left, kLeft);
+        heights[static_cast<std::size_t>(i)] = price[0].bottom - price[0].top;
+        if (i > 0) {
+            EXPECT_EQ(price[0].top, named(lines, "price:" + std::to_string(i), 1)[0].bottom);
+        }
+    }
+    // 36, 28 and 28 points.
+    EXPECT_NEAR(double(heights[0]) / heights[1], 36.0 / 28.0, 0.1);
+    EXPECT_EQ(heights[1], heights[2]);
+    const std::string text = pdfText();
+    for (const char* typed : {"Total 100", "VAT 19", "Sum 119"})
+        EXPECT_NE(text.find(typed), std::string::npos) << typed << "\n" << text;
+}
+
+TEST_F(SecondEditionPrinting, APreviewNeverAsksForPriceTexts)
+{
+    showAccessoriesSection();
+    auto printers = std::make_shared<vantor::qtui::FakePrinterService>(vantor::testing::prefix() / "jobs");
+    const auto previous = vantor::qtui::setPrinterService(printers);
+    TemplateDialog::SetModalHook([&](TemplateDialog&) {
+        ++priceDialogs;
+        return IDOK;
+    });
+    view->commands()->run(ID_FILE_PRINT_PREVIEW);
+    vantor::qtui::setPrinterService(previous);
+    EXPECT_EQ(priceDialogs, 0);
+    ASSERT_EQ(printers->jobs().size(), 1u);
+    EXPECT_TRUE(named(layout(), "price:1").empty());
+}
+
+TEST_F(SecondEditionPrinting, AFontChosenForThePriceTextIsPrintedAtThePrintersResolution)
+{
+    showAccessoriesSection();
+    // The dialog offers price font 1 at its size in points (36) and takes 48.
+    dialogs->answer("font", std::string("Arial,48"));
+    printWithPrices(true, {"Total 100", "VAT 19", "Sum 119"}, true);
+    const auto records = dialogs->records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].detail, "Arial,36");
+    const auto lines = layout();
+    const auto first = named(lines, "price:1", 1), second = named(lines, "price:2", 1);
+    ASSERT_EQ(first.size(), 1u);
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_NEAR(double(first[0].bottom - first[0].top) / (second[0].bottom - second[0].top), 48.0 / 28.0, 0.12);
+    ResetPriceFonts();
+}
+
+// ---- Bad input ----
+
+// A printer that takes no page after its first: a printer failing in the middle of a job.
+class FailingPrinter : public QPrinter {
+public:
+    using QPrinter::QPrinter;
+    bool newPage() override { return false; }
+};
+
+class FailingPrinterService : public vantor::qtui::PrinterService {
+public:
+    explicit FailingPrinterService(fs::path file) : m_file(std::move(file)) {}
+    bool hasDefaultPrinter() override { return true; }
+    vantor::qtui::PrintOutcome print(const vantor::qtui::PrintJob& job) override
+    {
+        FailingPrinter printer(QPrinter::HighResolution);
+        vantor::qtui::PdfFilePrinterService::setUp(printer, 300);
+        printer.setOutputFileName(QString::fromStdString(m_file.string()));
+        return vantor::qtui::renderJob(job, printer);
+    }
+    vantor::qtui::PrintOutcome preview(const vantor::qtui::PrintJob& job) override { return print(job); }
+
+private:
+    fs::path m_file;
+};
+
+TEST_F(Printing, APrinterFailingInTheMiddleEndsTheJobWithAMessageAndPrintingGoesOn)
+{
+    showSection("5/1");
+    const auto failing = std::make_shared<FailingPrinterService>(vantor::testing::prefix() / "failed.pdf");
+    const auto previous = vantor::qtui::setPrinterService(failing);
+    messages->answer(vantor::messages::Answer::Ok);
+    fs::remove(layoutFile);
+    view->commands()->run(ID_FILE_PRINT_DIRECT);
+    vantor::qtui::setPrinterService(previous);
+    ASSERT_EQ(messages->boxTexts().size(), 1u);
+    // The job stopped after its first page.
+    EXPECT_EQ(pageCount(layout("dry")), 2u);
+    EXPECT_EQ(pageCount(layout()), 1u);
+    // The next job prints as usual.
+    ASSERT_EQ(print(0), "");
+    EXPECT_GE(pageCount(layout()), 2u);
+    EXPECT_EQ(messages->boxTexts().size(), 1u);
+}
+
+class LongSectionPrinting : public Printing {
+protected:
+    void beforeStart() override
+    {
+        // Section 5/1 of the first catalogue copied 202 times over (over 5,000 lines pass the vehicle
+        // filter), with a description of 2,000 characters for its first line and its heading.
+        changeCatalogue(
+            "CREATE TEMP TABLE one AS SELECT * FROM TEXTLINE WHERE CATALOGUE_NO = 1 AND GROUP_NO = 5 AND SECTION_NO = 1;"
+            "INSERT INTO TEXTLINE WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 201) "
+            "SELECT CATALOGUE_NO, GROUP_NO, SECTION_NO, LINE_NO + k * 100, POSITION, PART_NO, QUANTITY, DOTS, "
+            "DESCRIPTION_NO, NOTES, REFERENCE_GROUP, REFERENCE_SECTION, GEARBOX, BODY_STYLE, LHD_RHD, MARKET_CODE, "
+            "ENGINE_TYPE, FORMAT, CHASSIS_NUMBER, MARK_NEW_ARTICLE, UNIQUE_LINE_ID, MODEL FROM one, n;"
+            "INSERT INTO DESCR SELECT 999999, 2, substr(t, 1, 2000), 1 FROM (WITH RECURSIVE w(i, t) AS (SELECT 1, "
+            "'Brake ' UNION ALL SELECT i + 1, t || 'Brake ' FROM w WHERE i < 334) SELECT t FROM w WHERE i = 334);"
+            "UPDATE TEXTLINE SET DESCRIPTION_NO = 999999 WHERE CATALOGUE_NO = 1 AND GROUP_NO = 5 AND SECTION_NO = 1 "
+            "AND LINE_NO = (SELECT MIN(LINE_NO) FROM one);"
+            "UPDATE SECTION SET HEADING_1_NO = 999999 WHERE CATALOGUE_NO = 1 AND GROUP_NO = 5 AND SECTION_NO = 1;");
+        // A face that no machine has: the printout falls back to another.
+        const fs::path bundle = sample.appDir / "KVO_ENG.json";
+        std::ifstream in(bundle);
+        std::stringstream read;
+        read << in.rdbuf();
+        std::string text = read.str();
+        const std::string face = "\"1345\": \"DejaVu Sans\"";
+        const std::size_t at = text.find(face);
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, face.size(), "\"1345\": \"No Such Face 9\"");
+        std::ofstream(bundle, std::ios::trunc) << text;
+    }
+};
+
+TEST_F(LongSectionPrinting, FiveThousandLinesLongTextsAndAMissingFacePrintWithinThePages)
+{
+    showSection("5/1");
+    const int rows = view->illustrationPage()->PartList()->Model().rowCount();
+    ASSERT_GE(rows, 5000);
+    ASSERT_EQ(print(2), "");
+    const auto dry = layout("dry"), real = layout("print");
+    EXPECT_GT(pageCount(real), 100u);
+    EXPECT_EQ(pageCount(dry), pageCount(real));
+    checkPageBreaks(real);
+    int expected = 0;
+    for (const LayoutLine& line : real) {
+        if (isItem(line)) {
+            EXPECT_EQ(itemIndex(line), expected++);
+        }
+    }
+    EXPECT_EQ(expected, rows);
+    // The long description wraps inside its column: the first line is many lines high.
+    const auto first = named(real, "item:0", 1);
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_GT(first[0].bottom - first[0].top, 10 * 42);
+    // The long title is cut at a quarter of the page, leaving the page to the lines.
+    for (const LayoutLine& title : named(real, "title"))
+        EXPECT_LE(title.bottom - title.top, (kBottom - kTop) / 4) << "page " << title.page;
+    EXPECT_TRUE(messages->boxTexts().empty());
+}
+
+// ---- kvoshot ----
+
+TEST(KvoshotPrint, WritesTheRangeTheCommandLineNamesIntoThePdf)
+{
+    vantor::testing::installSmallSample();
+    const fs::path bin = vantor::testing::buildDir() / "bin";
+    for (const char* file : {"Lumen.OCX", "VIN.OCX", "MSMASK32.OCX", "Tesmark.OCX"})
+        ASSERT_EQ(vantor::testing::runProgram(vantor::testing::program("regsvr32"), {"/s", (bin / file).string()}).exit, 0);
+    const fs::path pdf = vantor::testing::prefix() / "range.pdf";
+    const fs::path log = vantor::testing::prefix() / "range.tsv";
+    const auto run = vantor::testing::runProgram(
+        vantor::testing::program("kvoshot"),
+        {"--vehicle", "Arvo/1988", "--print", "sections", "--from", "5/1", "--to", "5/3", "--kind", "1", "-o", pdf.string()},
+        {"KVO_PRINT_LAYOUT=" + log.string()});
+    ASSERT_EQ(run.exit, 0) << run.err;
+    EXPECT_NE(run.out.find(pdf.string() + "\tprintout"), std::string::npos) << run.out;
+    // Picture only: one page per section, each with its picture.
+    const auto lines = readLayout(log);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const LayoutLine& l) { return l.element == "picture"; }), 6);
+    const auto info = vantor::testing::runProgram("/usr/bin/pdfinfo", {pdf.string()});
+    EXPECT_TRUE(std::regex_search(info.out, std::regex("Pages: +3\\n"))) << info.out;
+    // Nothing to write to, or a section the index does not hold.
+    EXPECT_EQ(vantor::testing::runProgram(vantor::testing::program("kvoshot"),
+                                          {"--vehicle", "Arvo/1988", "--print", "sections"})
+                  .exit,
+              2);
+    EXPECT_NE(vantor::testing::runProgram(vantor::testing::program("kvoshot"),
+                                          {"--vehicle", "Arvo/1988", "--print", "sections", "--from", "5/9", "-o",
+                                           pdf.string()})
+                  .exit,
+              0);
+}
+
+} // namespace
+} // namespace kvo::ui

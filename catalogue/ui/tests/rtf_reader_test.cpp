@@ -1,0 +1,103 @@
+// The model information's RTF reader: formatting, paragraphs and breaks, the colour table, code
+// pages, Unicode characters, destinations without text, and hostile files.
+#include "ui/rtf_reader.h"
+
+#include "qtui/testing/test_application.h"
+
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFragment>
+
+#include <gtest/gtest.h>
+
+namespace kvo::ui {
+namespace {
+
+// The text fragments as "text|b|i|u|colour|points" (equal neighbours are one fragment), a paragraph as "¶".
+std::vector<std::string> fragments(const QTextDocument& document)
+{
+    std::vector<std::string> out;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (block != document.begin())
+            out.push_back("¶");
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            const QTextCharFormat c = f.charFormat();
+            std::string text = f.text().toStdString() + "|" + (c.fontWeight() == QFont::Bold ? "b" : "") + "|"
+                               + (c.fontItalic() ? "i" : "") + "|" + (c.fontUnderline() ? "u" : "") + "|";
+            if (c.hasProperty(QTextFormat::ForegroundBrush))
+                text += c.foreground().color().name().toStdString();
+            text += "|" + std::to_string(static_cast<int>(c.fontPointSize()));
+            out.push_back(text);
+        }
+    }
+    return out;
+}
+
+std::string plain(const char* rtf)
+{
+    QTextDocument document;
+    EXPECT_TRUE(ReadRtf(rtf, document)) << rtf;
+    return document.toPlainText().toStdString();
+}
+
+class RtfReader : public ::testing::Test {
+protected:
+    void SetUp() override { vantor::qtui::testApplication(); }
+};
+
+TEST_F(RtfReader, FormatsParagraphsBreaksTabsAndColours)
+{
+    QTextDocument document;
+    ASSERT_TRUE(ReadRtf("{\\rtf1\\ansi{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}"
+                        "a{\\b b}{\\i c}{\\ul d}\\ul e\\ulnone f\\par {\\cf2\\fs40 g}\\tab h\\line i}",
+                        document));
+    EXPECT_EQ(fragments(document),
+              (std::vector<std::string>{"a|||||12", "b|b||||12", "c||i|||12", "de|||u||12", "f|||||12", "¶",
+                                        "g||||#0000ff|20", "\th\u2028i|||||12"}));
+}
+
+TEST_F(RtfReader, DecodesBytesInTheFilesCodePageAndUnicodeCharactersOnce)
+{
+    EXPECT_EQ(plain("{\\rtf1\\ansi\\ansicpg1252 \\'e9}"), "\xc3\xa9");    // é
+    EXPECT_EQ(plain("{\\rtf1\\ansi\\ansicpg1251 \\'e9}"), "\xd0\xb9");    // й
+    EXPECT_EQ(plain("{\\rtf1 \\u8364?}"), "\xe2\x82\xac");                // € without the "?"
+    EXPECT_EQ(plain("{\\rtf1\\uc2 \\u8364\\'80\\'80x}"), "\xe2\x82\xac" "x"); // two fallback bytes
+    EXPECT_EQ(plain("{\\rtf1 \\u-3913?}"), "\xef\x82\xb7");               // negative: 65536 - 3913
+    EXPECT_EQ(plain("{\\rtf1 a\\{b\\}c\\\\d}"), "a{b}c\\d");
+}
+
+TEST_F(RtfReader, DestinationsFontTablesAndPicturesAddNoText)
+{
+    EXPECT_EQ(plain("{\\rtf1{\\fonttbl{\\f0\\fswiss Arial;}{\\f1 Times;}}{\\*\\generator x}"
+                    "{\\stylesheet{\\s0 Normal;}}{\\info{\\title T}}"
+                    "A{\\pict\\wmetafile8 0102ABCDEF}{\\*\\unknown q}B}"),
+              "AB");
+}
+
+TEST_F(RtfReader, HostileFilesAreBounded)
+{
+    QTextDocument document;
+    EXPECT_FALSE(ReadRtf("plain text", document));
+    EXPECT_FALSE(ReadRtf("", document));
+    // 100,000 nested groups with text inside, never closed.
+    std::string deep = "{\\rtf1 ";
+    deep += std::string(100000, '{');
+    deep += "\\b deep";
+    EXPECT_TRUE(ReadRtf(deep, document));
+    EXPECT_EQ(document.toPlainText().toStdString(), "deep");
+    // Closing more groups than were opened, then text.
+    EXPECT_EQ(plain("{\\rtf1 a}}}}b"), "ab");
+    // 10 MB of text: only the reader's bound is read.
+    std::string big = "{\\rtf1 " + std::string(10 * 1024 * 1024, 'x') + "}";
+    EXPECT_TRUE(ReadRtf(big, document));
+    EXPECT_LE(static_cast<std::size_t>(document.characterCount()), kMaxRtfBytes);
+    EXPECT_GT(static_cast<std::size_t>(document.characterCount()), kMaxRtfBytes - 16);
+    // Broken control words and escapes at the end.
+    EXPECT_EQ(plain("{\\rtf1 a\\'4"), "a");
+    EXPECT_EQ(plain("{\\rtf1 a\\fs99999999999999999 b\\"), "ab");
+}
+
+} // namespace
+} // namespace kvo::ui

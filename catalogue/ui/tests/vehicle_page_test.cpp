@@ -1,0 +1,520 @@
+// The vehicle page on the small sample (its models are named as the chassis-number table names them,
+// and its small "Brisa (Q14)" catalogue runs up to 2005): the model and year lists, the chassis-number
+// decoding, Apply with the year-variant swaps, the questions before a reset, the context items,
+// part locations, go-to and the layout.
+#include "page_fixture.h"
+
+#include "ui/control_helpers.h"
+#include "ui/picklist_page.h"
+#include "ui/vehicle_page.h"
+
+#include "core/language_texts.h"
+#include "core/model_map.h"
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTest>
+#include <QTextEdit>
+
+#include <sqlite3.h>
+
+namespace kvo::ui {
+namespace {
+
+using vantor::messages::Answer;
+
+// The context items as the value store would see them, in order: "set ITEM=VALUE", "remove ITEM".
+class RecordingContext : public IContextItems {
+public:
+    std::vector<std::string> log;
+    void SetContextItem(const std::string& item, const std::string& value) override
+    {
+        log.push_back("set " + item + "=" + value);
+    }
+    void RemoveContextItem(const std::string& item) override { log.push_back("remove " + item); }
+};
+
+void runSql(const std::filesystem::path& file, const std::string& sql)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
+
+class VehiclePage : public testing::PageFixture {
+protected:
+    void beforeOpen() override { adjustSample(); }
+    virtual void adjustSample() {}
+    virtual void beforePage() {}
+    void SetUp() override
+    {
+        PageFixture::SetUp();
+        doc->SetContextItems(&context);
+        pickPage = new CPartsPagePickList;
+        pickPage->SetPickList(&pickList);
+        addPage(pickPage);
+        beforePage();
+        page = new CPartsPageVehicle;
+        addPage(page);
+        ASSERT_NE(page->ModelList(), nullptr);
+        next = new testing::RecordingPage;
+        next->SetContext(doc.get(), doc->GetCatalogueDatabase(), doc->GetNotesDatabase());
+        sheet->addPage(next);
+        sheet->setActivePage(next); // queries reach only pages with windows
+        sheet->setActivePage(page);
+    }
+    void TearDown() override
+    {
+        doc->SetContextItems(nullptr);
+        PageFixture::TearDown();
+    }
+
+    static std::vector<std::string> texts(const QListWidget* list)
+    {
+        std::vector<std::string> out;
+        for (int i = 0; i < list->count(); ++i)
+            out.push_back(list->item(i)->text().toStdString());
+        return out;
+    }
+    static std::string selected(const QListWidget* list)
+    {
+        const auto items = list->selectedItems();
+        return items.isEmpty() ? std::string() : items.first()->text().toStdString();
+    }
+    // A user's choice in a list: the entry that begins with the text.
+    static void choose(QListWidget* list, const std::string& text)
+    {
+        const auto found = list->findItems(QString::fromStdString(text), Qt::MatchStartsWith);
+        ASSERT_FALSE(found.isEmpty()) << text;
+        list->setCurrentItem(found.first());
+    }
+    void chooseVehicle(const std::string& model, const std::string& year)
+    {
+        choose(page->ModelList(), model);
+        choose(page->YearList(), year);
+    }
+    QLineEdit* chassisEdit() const { return page->controls().itemAs<QLineEdit>(435); }
+    QAbstractButton* apply() const { return page->controls().itemAs<QAbstractButton>(1065); }
+    void typeChassis(const char* text)
+    {
+        chassisEdit()->setFocus();
+        chassisEdit()->selectAll();
+        QTest::keyClicks(chassisEdit(), text);
+    }
+
+    RecordingContext context;
+    CPartsPagePickList* pickPage = nullptr;
+    CPartsPageVehicle* page = nullptr;
+    testing::RecordingPage* next = nullptr;
+};
+
+TEST_F(VehiclePage, ListsTheModelsWithoutTheExchangeCatalogueAndTheYearsOfTheChosenModel)
+{
+    const auto models = texts(page->ModelList());
+    EXPECT_EQ(models, (std::vector<std::string>{"Arvo", "Dalen J", "Dalen", "Brisa (Q10)", "Corvo (Q20)", "Brisa (Q14)"}));
+    EXPECT_FALSE(page->controls().item(429)->isHidden()) << "the database has an exchange catalogue";
+    EXPECT_FALSE(apply()->isEnabled());
+
+    chooseVehicle("Arvo", "J - 1988");
+    EXPECT_EQ(texts(page->YearList()), (std::vector<std::string>{"F - 1985", "G - 1986", "H - 1987", "J - 1988",
+                                                                  "K - 1989", "L - 1990", "M - 1991", "N - 1992"}));
+    EXPECT_EQ(selected(page->YearList()), "J - 1988");
+    EXPECT_EQ(page->GetListedModel(), 1);
+    EXPECT_TRUE(apply()->isEnabled());
+    // "ArvoJ - 1988" has two variants; the first is chosen and the list shown.
+    EXPECT_EQ(texts(page->VariantList()), (std::vector<std::string>{"GL", "GL Estate"}));
+    EXPECT_EQ(selected(page->VariantList()), "GL");
+    EXPECT_FALSE(page->VariantList()->isHidden());
+    choose(page->YearList(), "K - 1989");
+    EXPECT_TRUE(page->VariantList()->isHidden());
+}
+
+TEST_F(VehiclePage, AModelStillBuiltListsItsYearsUpToTheProgramsStartYear)
+{
+    choose(page->ModelList(), "Corvo");
+    const auto years = texts(page->YearList());
+    ASSERT_FALSE(years.empty());
+    EXPECT_EQ(years.front(), "V - 1997");
+    EXPECT_EQ(years.back(), FormatVinYear(doc->GetCurrentYear()));
+    EXPECT_EQ(years.size(), std::size_t(doc->GetCurrentYear() - 1997 + 1));
+}
+
+TEST_F(VehiclePage, AModelChoicePublishesTheModelAndRemovesTheOlderItemsInOrder)
+{
+    context.log.clear();
+    choose(page->ModelList(), "Dalen J");
+    const std::vector<std::string> expected{"set Vehicle/Model=Dalen J", "remove Nav/KVOPage", "remove Nav/KVOSection",
+                                            "remove Nav/PartNum",        "remove Nav/Object",  "remove Vehicle/VIN",
+                                            "remove Vehicle/Year"};
+    ASSERT_GE(context.log.size(), expected.size());
+    EXPECT_EQ(std::vector<std::string>(context.log.end() - std::ptrdiff_t(expected.size()), context.log.end()), expected);
+    context.log.clear();
+    choose(page->YearList(), "M - 1991");
+    EXPECT_EQ(context.log, (std::vector<std::string>{"set Vehicle/Year=1991", "remove Nav/KVOPage", "remove Nav/KVOSection",
+                                                     "remove Nav/PartNum", "remove Nav/Object"}));
+}
+
+TEST(ChassisModelName, FollowsTheSecondCharacterAndTheModelYear)
+{
+    struct Case {
+        const char* chassis;
+        int year;
+        const char* model;
+    } cases[] = {
+        {"E1000001", 1984, "Dalen"},       {"J1000001", 1988, "Arvo"},        {"X1000001", 1999, ""},
+        {"51000001", 2005, "Brisa (Q14)"}, {"W2050001", 1998, "Brisa (Q10)"}, {"W2050000", 1998, "Dalen"},
+        {"X7000001", 1999, "Brisa (Q10)"}, {"T3000001", 1996, "Corvo (Q20)"}, {"Y6000001", 2000, ""},
+        {"36000001", 2003, "Brisa (Q14)"}, {"Z1000001", 1979, "Dalen"},       {"V2000001", 1997, "Dalen"},
+        {"J9000001", 1988, ""},            {"V1000001", 1997, "Arvo"},        {"W1000001", 1998, ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(VinLetterToYear(c.chassis[0]), c.year) << c.chassis;
+        EXPECT_EQ(ChassisModelName(c.chassis, c.year), c.model) << c.chassis;
+    }
+}
+
+TEST_F(VehiclePage, AChassisNumberSelectsItsModelAndYearAndEnablesApplyOnlyWhenBothAreListed)
+{
+    struct Case {
+        const char* typed;
+        const char* model; // selected entry, "" none
+        const char* year;
+        bool apply;
+    } cases[] = {
+        {"j1000001", "Arvo", "J - 1988", true},
+        {"X1000001", "", "", false},
+        {"51000001", "Brisa (Q14)", "5 - 2005", true},
+        {"W2050001", "Brisa (Q10)", "W - 1998", true},
+        {"W2050000", "Dalen J", "", false}, // the first "Dalen" entry; 1998 is not among its years
+        {"T3000001", "Corvo (Q20)", "", false},
+        {"36000001", "Brisa (Q14)", "3 - 2003", true},
+        {"Y6000001", "", "", false},
+        {"Z1000001", "Dalen J", "", false},
+    };
+    for (const Case& c : cases) {
+        typeChassis(c.typed);
+        EXPECT_EQ(chassisEdit()->text().toStdString(), QString(c.typed).toUpper().toStdString());
+        EXPECT_EQ(selected(page->ModelList()), c.model) << c.typed;
+        EXPECT_EQ(selected(page->YearList()), c.year) << c.typed;
+        EXPECT_EQ(apply()->isEnabled(), c.apply) << c.typed;
+    }
+    // One character less clears the model, its years and Apply.
+    typeChassis("J1000001");
+    QTest::keyClick(chassisEdit(), Qt::Key_Backspace);
+    EXPECT_EQ(selected(page->ModelList()), "");
+    EXPECT_EQ(page->YearList()->count(), 0);
+    EXPECT_FALSE(apply()->isEnabled());
+}
+
+TEST_F(VehiclePage, ApplyHandsTheVehicleAndChassisNumberOnAndMovesToTheNextPage)
+{
+    typeChassis("J1000001");
+    choose(page->VariantList(), "GL");
+    context.log.clear();
+    apply()->click();
+    EXPECT_EQ(doc->GetModel(), 1);
+    EXPECT_EQ(doc->GetModelYear(), 1988);
+    EXPECT_EQ(doc->GetModelName(), "Arvo");
+    EXPECT_EQ(doc->GetVariantText(), "GL");
+    EXPECT_EQ(doc->GetVariant(), 1);
+    EXPECT_EQ(doc->GetVin(), "J1000001");
+    EXPECT_EQ(doc->GetCatalogueDatabase()->m_variant, "");
+    EXPECT_EQ(next->queries, (std::vector<std::string>{"32770:1"}));
+    EXPECT_EQ(sheet->activePage(), next);
+    EXPECT_FALSE(page->IsChangeConfirmed());
+    EXPECT_NE(std::find(context.log.begin(), context.log.end(), "set Vehicle/VIN=J1000001"), context.log.end());
+    EXPECT_NE(std::find(context.log.begin(), context.log.end(), "set Vehicle/Year=1988"), context.log.end());
+}
+
+TEST_F(VehiclePage, TheSecondVariantOfTheSplitYearsAppliesTheFollowingYearWithoutAVariant)
+{
+    struct Case {
+        const char* model;
+        const char* year;
+        const char* variant;
+        int appliedYear;
+        const char* appliedVariant;
+    } cases[] = {
+        {"Dalen", "R - 1994", "Turbo", 1993, ""},
+        {"Dalen", "R - 1994", "GLT", 1994, "GLT"},
+        {"Arvo", "J - 1988", "GL Estate", 1989, ""},
+        {"Arvo", "J - 1988", "GL", 1988, "GL"},
+    };
+    for (const Case& c : cases) {
+        page->SetChangeConfirmed(true);
+        // "Dalen J" comes before "Dalen": the rows are chosen, not the texts.
+        page->ModelList()->setCurrentRow(c.model == std::string("Dalen") ? 2 : 0);
+        ASSERT_EQ(selected(page->ModelList()), c.model);
+        choose(page->YearList(), c.year);
+        choose(page->VariantList(), c.variant);
+        page->SetChangeConfirmed(true);
+        apply()->click();
+        EXPECT_EQ(doc->GetModelYear(), c.appliedYear) << c.model << " " << c.variant;
+        EXPECT_EQ(doc->GetVariantText(), c.appliedVariant) << c.model << " " << c.variant;
+        sheet->setActivePage(page);
+    }
+}
+
+TEST_F(VehiclePage, ChangingAnAppliedVehicleWithAChassisNumberAsksAndRestoresOnNo)
+{
+    typeChassis("J1000001");
+    apply()->click();
+    sheet->setActivePage(page);
+    ASSERT_EQ(doc->GetVin(), "J1000001");
+
+    messages->answer(Answer::No);
+    choose(page->ModelList(), "Brisa (Q10)");
+    EXPECT_EQ(boxIds(), (std::vector<std::uint32_t>{1326}));
+    EXPECT_EQ(selected(page->ModelList()), "Arvo");
+    EXPECT_EQ(doc->GetModel(), 1);
+    EXPECT_EQ(selected(page->YearList()), "J - 1988");
+
+    messages->answer(Answer::Yes);
+    choose(page->ModelList(), "Brisa (Q10)");
+    EXPECT_EQ(boxIds(), (std::vector<std::uint32_t>{1326, 1326}));
+    EXPECT_EQ(doc->GetModel(), -1) << "the applied vehicle was reset";
+    EXPECT_EQ(doc->GetVin(), "");
+    EXPECT_EQ(recorder->count(QS_VEHICLE_RESET), 1);
+    EXPECT_EQ(selected(page->ModelList()), "Brisa (Q10)");
+    EXPECT_EQ(texts(page->YearList()).front(), "S - 1995");
+}
+
+TEST_F(VehiclePage, AResetWithAPickedLineOffersToSaveThePickList)
+{
+    chooseVehicle("Arvo", "J - 1988");
+    apply()->click();
+    sheet->setActivePage(page);
+    pickList.PublishItem(makeLine(5, 1, 1, "9746686"));
+    pickPage->RefreshList();
+    // Without a chassis number the reset asks nothing of its own; the pick-list page asks whether
+    // to clear its list (1357), then this page whether to save it (1356).
+    messages->answer(Answer::No);
+    messages->answer(Answer::No);
+    choose(page->ModelList(), "Dalen J");
+    EXPECT_EQ(boxIds(), (std::vector<std::uint32_t>{1357, 1356}));
+    EXPECT_EQ(doc->GetModel(), -1);
+    messages->answer(Answer::No);
+    EXPECT_TRUE(page->AskSavePickList(true)) << "not saving lets the program close";
+    EXPECT_EQ(boxIds(), (std::vector<std::uint32_t>{1357, 1356, 1360}));
+    // Yes with a cancelled Save As keeps it open.
+    messages->answer(Answer::Yes);
+    dialogs->answer("save", std::nullopt);
+    EXPECT_FALSE(page->AskSavePickList(true));
+}
+
+TEST_F(VehiclePage, PartLocationsSelectTheModelAndYear)
+{
+    struct Case {
+        const char* location;
+        int result;
+        const char* model;
+        const char* year;
+    } cases[] = {
+        {"~1988", 1, "", ""},
+        {"Arvo", 1, "", ""},
+        {"ARVO~1970", 3, "Arvo", ""},
+        {"ARVO~1988", 1, "Arvo", "J - 1988"},
+        {"ARVO~1988~5~1", 0, "Arvo", "J - 1988"},
+        {"Nothing~1988~5~1", 3, "", ""},
+        {"TOVI ARVO~1989~5", 0, "Arvo", "K - 1989"},
+        {"ARVO~-1988~1", 3, "Arvo", ""},
+        {"ARVO~99999999999~1", 3, "Arvo", ""},
+        {"ARVO~19x8~1", 3, "Arvo", ""},
+    };
+    for (const Case& c : cases) {
+        ListSetCurSel(page->ModelList(), -1);
+        ListSetCurSel(page->YearList(), -1);
+        page->SetChangeConfirmed(true);
+        EXPECT_EQ(page->SelectByPartLocation(c.location), c.result) << c.location;
+        if (c.result != 1 || c.model[0]) {
+            EXPECT_EQ(selected(page->ModelList()), c.model) << c.location;
+            EXPECT_EQ(selected(page->YearList()), c.year) << c.location;
+        }
+    }
+    EXPECT_EQ(doc->GetModelYear(), 1989);
+    EXPECT_FALSE(page->IsExchangeMode());
+}
+
+TEST_F(VehiclePage, TheToviPrefixIsTriedOnAndOff)
+{
+    page->ModelList()->item(0)->setText("TOVI Arvo");
+    EXPECT_EQ(page->SelectByPartLocation("ARVO~1988~1~1"), 0);
+    EXPECT_EQ(selected(page->ModelList()), "TOVI Arvo");
+    page->ModelList()->item(0)->setText("Arvo");
+    EXPECT_EQ(page->SelectByPartLocation("TOVI ARVO~1988~1~1"), 0);
+    EXPECT_EQ(selected(page->ModelList()), "Arvo");
+}
+
+TEST_F(VehiclePage, AnExchangeLocationTurnsThePageToExchangeMode)
+{
+    EXPECT_EQ(page->SelectByPartLocation("Exch. Arvo~1988~2~X1234"), 0);
+    EXPECT_TRUE(page->IsExchangeMode());
+    EXPECT_EQ(selected(page->ModelList()), "Arvo");
+    EXPECT_TRUE(doc->IsExchangeCatalogue());
+    EXPECT_EQ(doc->GetModel(), 1);
+    EXPECT_EQ(doc->GetCatalogueDatabase()->m_variant, "Arvo");
+    EXPECT_TRUE(page->controls().itemAs<QAbstractButton>(428)->isChecked());
+    EXPECT_EQ(next->count(QS_VEHICLE_CHANGED), 1);
+}
+
+TEST_F(VehiclePage, HostilePartLocationsAreRefusedWithoutEffect)
+{
+    std::string many = "ARVO";
+    for (int i = 0; i < 1000; ++i)
+        many += "~1988";
+    EXPECT_EQ(page->SelectByPartLocation(many), 0);
+    EXPECT_EQ(page->SelectByPartLocation(std::string("AR\0VO~1988~1", 12)), 3);
+    EXPECT_EQ(page->SelectByPartLocation(std::string("ARVO~19\08~1", 11)), 3);
+    EXPECT_EQ(page->SelectByPartLocation("~~~~"), 1);
+    EXPECT_EQ(page->SelectByPartLocation("~-1~~-001, "), 1) << "the place of no vehicle";
+    EXPECT_EQ(page->SelectByPartLocation(""), 1);
+}
+
+TEST_F(VehiclePage, AGoToLocationNotFoundShowsMessage1318)
+{
+    messages->answer(Answer::Ok);
+    EXPECT_EQ(page->querySiblings(QS_GOTO_PART_LOCATION, std::string("ARVO~1970~1~1")), 1);
+    EXPECT_EQ(boxIds(), (std::vector<std::uint32_t>{1318}));
+    EXPECT_EQ(page->querySiblings(QS_GOTO_PART_LOCATION, std::string("Arvo")), 1);
+    EXPECT_EQ(boxIds().size(), 1u);
+}
+
+TEST_F(VehiclePage, GoingToASectionOfTheAppliedVehicleChangesNothing)
+{
+    CSectionRecord years;
+    years.m_catalogue = 1;
+    years.m_group = 5;
+    years.m_section = 1;
+    ASSERT_TRUE(doc->GetCatalogueDatabase()->GetSectionYears(&years));
+    chooseVehicle("Arvo", FormatVinYear(years.m_fromYear));
+    apply()->click();
+    next->queries.clear();
+    const CKVOTextline line = makeLine(5, 1, 1, "9746686");
+    page->querySiblings(QS_GOTO_OBJECT, &line);
+    EXPECT_EQ(next->count(QS_VEHICLE_CHANGED), 0);
+    EXPECT_EQ(doc->GetModelYear(), years.m_fromYear);
+
+    // Another catalogue changes the vehicle to the section's first year, without a question
+    // while no chassis number is applied.
+    CSectionRecord other;
+    other.m_catalogue = 2;
+    other.m_group = 5;
+    other.m_section = 1;
+    ASSERT_TRUE(doc->GetCatalogueDatabase()->GetSectionYears(&other));
+    const CKVOTextline otherLine = makeLine(5, 1, 1, "x", 1, 2);
+    page->querySiblings(QS_GOTO_OBJECT, &otherLine);
+    EXPECT_EQ(doc->GetModel(), 2);
+    EXPECT_EQ(doc->GetModelYear(), other.m_fromYear);
+    EXPECT_EQ(next->count(QS_VEHICLE_CHANGED), 1);
+    EXPECT_TRUE(boxIds().empty());
+}
+
+TEST_F(VehiclePage, AGoToIntoAnotherVehicleAsksWhenAChassisNumberIsApplied)
+{
+    typeChassis("J1000001");
+    apply()->click();
+    next->queries.clear();
+    messages->answer(Answer::No);
+    const CKVOTextline line = makeLine(5, 1, 1, "x", 1, 2);
+    page->querySiblings(QS_GOTO_OBJECT, &line);
+    ASSERT_EQ(messages->records().size(), 1u);
+    EXPECT_EQ(messages->records()[0].text, LoadString(1427));
+    EXPECT_EQ(messages->records()[0].caption, LoadString(1426));
+    EXPECT_EQ(doc->GetModel(), 1);
+    EXPECT_EQ(next->count(QS_VEHICLE_CHANGED), 0);
+}
+
+TEST_F(VehiclePage, SelectVehicleAppliesByNameAndYear)
+{
+    EXPECT_FALSE(page->SelectVehicle("Nothing", 1990));
+    EXPECT_TRUE(page->SelectVehicle("Arvo", 1990));
+    EXPECT_EQ(doc->GetModel(), 1);
+    EXPECT_EQ(doc->GetModelYear(), 1990);
+    EXPECT_EQ(next->queries, (std::vector<std::string>{"32770:0"}));
+    EXPECT_FALSE(page->IsChangeConfirmed());
+}
+
+TEST_F(VehiclePage, ResizingMovesApplyAndThePicture)
+{
+    page->resize(800, 500);
+    const QWidget* applyButton = apply();
+    EXPECT_EQ(applyButton->geometry().right() + 1, 800 - 4);
+    EXPECT_EQ(page->PictureRect(), QRect(QPoint(650, 350), QPoint(750, 450)));
+    EXPECT_TRUE(page->controls().item(1392)->isHidden());
+    page->resize(700, 400);
+    EXPECT_EQ(apply()->geometry().right() + 1, 700 - 4);
+}
+
+TEST_F(VehiclePage, TheColourSampleIsDrawnAtTheBottomRight)
+{
+    page->resize(800, 500);
+    const QImage shot = page->grab().toImage();
+    // The sample's four 50-pixel fields fill (650, 350)-(750, 450): cyan, magenta, yellow, black.
+    const struct {
+        int x, y;
+        QColor colour;
+    } fields[] = {{675, 375, QColor(0, 255, 255)},
+                  {725, 375, QColor(255, 0, 255)},
+                  {675, 425, QColor(255, 255, 0)},
+                  {725, 425, QColor(0, 0, 0)}};
+    for (const auto& field : fields)
+        EXPECT_EQ(shot.pixelColor(field.x, field.y), field.colour) << field.x << "," << field.y;
+    // Nothing is drawn outside the rectangle.
+    EXPECT_EQ(shot.pixelColor(640, 375), shot.pixelColor(10, 490));
+    EXPECT_EQ(shot.pixelColor(760, 425), shot.pixelColor(10, 490));
+}
+
+TEST_F(VehiclePage, LeftAndRightMoveBetweenTheLists)
+{
+    QApplication::setActiveWindow(sheet.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet.get()));
+    chooseVehicle("Arvo", "J - 1988");
+    page->ModelList()->setFocus();
+    QTest::keyClick(page->ModelList(), Qt::Key_Right);
+    EXPECT_EQ(QApplication::focusWidget(), page->YearList());
+    QTest::keyClick(page->YearList(), Qt::Key_Right);
+    EXPECT_EQ(QApplication::focusWidget(), page->VariantList());
+    QTest::keyClick(page->VariantList(), Qt::Key_Left);
+    EXPECT_EQ(QApplication::focusWidget(), page->YearList());
+    QTest::keyClick(page->YearList(), Qt::Key_Left);
+    EXPECT_EQ(QApplication::focusWidget(), page->ModelList());
+    EXPECT_EQ(selected(page->YearList()), "J - 1988") << "the keys do not move the selection";
+}
+
+class VehiclePageWithoutExchange : public VehiclePage {
+protected:
+    void adjustSample() override { runSql(sample.catalogueFile, "DELETE FROM CATALOGUE_MODEL WHERE MODEL_NO=10;"); }
+};
+
+TEST_F(VehiclePage, ShowsTheModelInformationOfTheLanguage)
+{
+    const std::string text = page->ModelInformation()->toPlainText().toStdString();
+    EXPECT_EQ(text.rfind("Model information", 0), 0u) << text;
+    EXPECT_NE(text.find("Brisa and Corvo"), std::string::npos);
+    EXPECT_TRUE(boxIds().empty());
+}
+
+class VehiclePageWithoutModelInformation : public VehiclePage {
+protected:
+    void adjustSample() override { std::filesystem::remove(sample.appDir / "ModelInfo_ENG.rtf"); }
+    void beforePage() override { messages->answer(Answer::Ok); }
+};
+
+TEST_F(VehiclePageWithoutModelInformation, ReportsTheFileErrorOnceAndShowsNothing)
+{
+    const auto records = messages->records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_NE(records[0].text.find("ModelInfo_ENG.rtf"), std::string::npos) << records[0].text;
+    EXPECT_TRUE(page->ModelInformation()->toPlainText().isEmpty());
+}
+
+TEST_F(VehiclePageWithoutExchange, HidesTheVehicleKindRadios)
+{
+    for (int id : {427, 428, 429})
+        EXPECT_TRUE(page->controls().item(id)->isHidden()) << id;
+}
+
+} // namespace
+} // namespace kvo::ui

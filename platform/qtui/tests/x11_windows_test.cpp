@@ -1,0 +1,127 @@
+// Other programs' windows on a real X server without a window manager (each case runs in an X
+// session of its own, platform/testing/xsession.sh); this process's own windows stand for them,
+// found by the process id they publish.
+#include "qtui/x11_windows.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <thread>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+namespace x11 = vantor::qtui::x11;
+
+namespace {
+
+class X11Windows : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run me through platform/testing/xsession.sh";
+        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+        static int argc = 1;
+        static char name[] = "qtui_x11_tests";
+        static char* argv[] = {name, nullptr};
+        app = std::make_unique<QApplication>(argc, argv);
+        ASSERT_TRUE(x11::connected());
+    }
+    void TearDown() override
+    {
+        windows.clear();
+        app.reset();
+    }
+    QWidget& window()
+    {
+        windows.push_back(std::make_unique<QWidget>());
+        QWidget& w = *windows.back();
+        w.resize(100, 100);
+        w.show();
+        settle();
+        return w;
+    }
+    static xcb_connection_t* connection()
+    {
+        return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+    }
+    static void settle()
+    {
+        for (int i = 0; i < 5; ++i) {
+            QCoreApplication::processEvents();
+            std::this_thread::sleep_for(20ms);
+        }
+        std::free(xcb_get_input_focus_reply(connection(), xcb_get_input_focus(connection()), nullptr));
+    }
+    static long position(WId id)
+    {
+        const auto order = x11::topLevelWindows();
+        return std::find(order.begin(), order.end(), static_cast<x11::WindowId>(id)) - order.begin();
+    }
+    static bool viewable(WId id)
+    {
+        std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> attributes(
+            xcb_get_window_attributes_reply(connection(),
+                                            xcb_get_window_attributes(connection(), static_cast<xcb_window_t>(id)),
+                                            nullptr),
+            &std::free);
+        return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    }
+
+    std::unique_ptr<QApplication> app;
+    std::vector<std::unique_ptr<QWidget>> windows;
+};
+
+TEST_F(X11Windows, AWindowNamesItsProcessAndPopUpsAreNoTopLevelWindows)
+{
+    QWidget& own = window();
+    EXPECT_TRUE(x11::windowExists(static_cast<x11::WindowId>(own.winId())));
+    EXPECT_EQ(x11::windowProcess(static_cast<x11::WindowId>(own.winId())), ::getpid());
+    EXPECT_LT(position(own.winId()), static_cast<long>(x11::topLevelWindows().size()));
+    for (x11::WindowId none : {0u, 0x1FFFFFF0u}) {
+        EXPECT_FALSE(x11::windowExists(none));
+        EXPECT_FALSE(x11::windowProcess(none));
+    }
+    QMenu menu;
+    menu.addAction("Entry");
+    menu.popup(QPoint(10, 10));
+    settle();
+    ASSERT_TRUE(menu.isVisible());
+    EXPECT_EQ(position(menu.winId()), static_cast<long>(x11::topLevelWindows().size()));
+    EXPECT_FALSE(x11::windowManagerRunning());
+}
+
+TEST_F(X11Windows, TheFirstWindowOfAProcessIsRestoredAndRaised)
+{
+    QWidget& first = window();
+    QWidget& second = window();
+    ASSERT_LT(position(first.winId()), position(second.winId()));
+    // Minimised (without a window manager: not mapped) below the other one: mapped and on top.
+    first.hide();
+    settle();
+    ASSERT_FALSE(viewable(first.winId()));
+    EXPECT_TRUE(x11::raiseWindowOfProcess(::getpid(), static_cast<x11::WindowId>(second.winId())));
+    settle();
+    EXPECT_TRUE(viewable(first.winId()));
+    EXPECT_GT(position(first.winId()), position(second.winId()));
+
+    // A process without windows, and no process.
+    EXPECT_FALSE(x11::raiseWindowOfProcess(::getppid(), 0));
+    EXPECT_FALSE(x11::raiseWindowOfProcess(0, 0));
+}
+
+} // namespace
+
+// Under LeakSanitizer: the xcb platform's D-Bus and fontconfig keep process-long allocations that Qt
+// never frees; they are not leaks of ours.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libdbus-1.so\nleak:libfontconfig.so\n";
+}

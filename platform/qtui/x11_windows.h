@@ -1,0 +1,35 @@
+// Top-level windows of the X11 display through the connection of Qt's xcb platform: whether a
+// window exists, the process that owns it (_NET_WM_PID), the managed windows, and restoring and
+// raising one (through the window manager when an EWMH manager runs, else directly). Under another
+// Qt platform (offscreen, Wayland) there is no connection: no window exists and nothing is raised.
+//
+// Usage: if (vantor::qtui::x11::raiseWindowOfProcess(pid, ownWindowId)) ... // brought forward
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <sys/types.h>
+#include <vector>
+
+namespace vantor::qtui::x11 {
+
+using WindowId = std::uint32_t;
+
+// Qt runs on an X11 display.
+bool connected();
+bool windowExists(WindowId window);
+// The process id the window's owner published, when it did.
+std::optional<pid_t> windowProcess(WindowId window);
+// The top-level windows, bottom to top: the window manager's client list when an EWMH manager
+// runs, else the root window's children.
+std::vector<WindowId> topLevelWindows();
+// Restores a minimised window and raises it; `requester` is the asking program's own window
+// (0 for none), which the window manager is told about.
+void restoreAndRaise(WindowId window, WindowId requester);
+// Restores and raises the first top-level window of the process; false when it has none (or
+// there is no display).
+bool raiseWindowOfProcess(pid_t pid, WindowId requester);
+// An EWMH window manager runs on the display.
+bool windowManagerRunning();
+
+} // namespace vantor::qtui::x11

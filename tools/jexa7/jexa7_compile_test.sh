@@ -1,0 +1,127 @@
+#!/bin/bash
+# jexa7 FILE: modules compiled into QZM files, checked with qzmdump against texts worked out by
+# hand; the Java of the data objects; the tree export; a module with errors leaves no file (nor an
+# older one) and status 1;
+# every corpus module gives its expected status and each kept module passes qzmdump --verify.
+# Usage: jexa7_compile_test.sh JEXA7 QZMDUMP CORPUS_DIR EXPECTED_DIR
+set -u
+jexa7=$1 qzmdump=$2 corpus=$3 expected=$4
+mkdir -p "${VANTOR_TEST_ROOT:-/tmp}"
+work=$(mktemp -d "${VANTOR_TEST_ROOT:-/tmp}/jexa7-compile.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+export Jexa7Include=$corpus
+status=0
+fail() { echo "$*"; status=1; }
+cd "$work" || exit 1
+
+# inc.j7 with default flags, with line numbers, with debug frames (fixed time and tool version).
+fixed=(--time 1600000000 --tool-version 7.1)
+"$jexa7" "$corpus/inc.j7" "${fixed[@]}" >out 2>&1 || fail "inc.j7: status $? $(cat out)"
+[ -s out ] && fail "inc.j7 printed: $(cat out)"
+[ -f inc.qzm ] || fail "inc.j7: no inc.qzm in the current folder"
+"$qzmdump" inc.qzm | diff -u "$expected/inc.qzmdump" - || fail "inc.qzm differs"
+"$jexa7" "$corpus/inc.j7" -o lines.qzm --driver-flags 2 "${fixed[@]}" || fail "lines: status $?"
+"$qzmdump" lines.qzm | sed 's/^module "lines"/module "inc"/' | diff -u "$expected/inc_lines.qzmdump" - \
+    || fail "lines.qzm differs"
+"$jexa7" "$corpus/inc.j7" -o inc.qzm --driver-flags 0x20 "${fixed[@]}" || fail "frames: status $?"
+"$qzmdump" inc.qzm | diff -u "$expected/inc_frames.qzmdump" - || fail "frames differ"
+"$qzmdump" --verify inc.qzm >/dev/null || fail "inc.qzm does not verify"
+
+# A string, a constant array and a non-volatile: the constants first (the string, then the array
+# at an even offset), the non-volatile and its end, then the code; the static offset of s.
+"$jexa7" "$corpus/dat.j7" "${fixed[@]}" >out 2>&1 || fail "dat.j7: status $? $(cat out)"
+"$qzmdump" dat.qzm | diff -u "$expected/dat.qzmdump" - || fail "dat.qzm differs"
+# Driver flag 8 lists each compiled function's statement blocks.
+"$jexa7" "$corpus/pr.j7" --driver-flags 8 >out 2>&1 || fail "pr.j7: status $?"
+diff -u "$expected/pr.blocks" out || fail "block listing differs"
+
+# The decision-tree export: pass 0 makes the nodes, pass 1 connects the legs and names the SUBTREE.
+"$jexa7" "$corpus/diag.j7" --tree >out 2>&1 || fail "diag.j7: status $?"
+diff -u "$expected/diag.tree" out || fail "tree export differs"
+
+# A module with an error: status 1, no file, and an older file of that name removed.
+printf 'MODULE BAD\nPRIVATE\nFUNCTION INT F()\nBEGIN\n  RETURN\nEND\n' >bad.j7
+cp inc.qzm bad.qzm
+"$jexa7" bad.j7 >out 2>&1 && fail "bad.j7: status 0"
+grep -q '^\*\* ERROR : No value supplied with RETURN statement$' out || fail "bad.j7: $(cat out)"
+[ -e bad.qzm ] && fail "bad.j7 left bad.qzm"
+# A module that cannot be read at all removes the older file too.
+cp inc.qzm gone.qzm
+"$jexa7" gone.j7 >out 2>&1 && fail "gone.j7: status 0"
+[ -e gone.qzm ] && fail "gone.j7 left gone.qzm"
+# Warnings only: kept, with flag 1.
+printf 'MODULE WARN\nPRIVATE\nFUNCTION INT F()\nBEGIN\n  RETURN 1\n  RETURN 2\nEND\n' >warn.j7
+"$jexa7" warn.j7 >out 2>&1 || fail "warn.j7: status $?"
+"$qzmdump" warn.qzm | grep -q '^flags 0x00000001$' || fail "warn.qzm flags: $("$qzmdump" warn.qzm | head -5)"
+# A public name making a 32-character symbol: the error, no file.
+printf 'MODULE LONGNAME\nFUNCTION INT AVeryLongFunctionNameHere()\nPRIVATE\nFUNCTION INT AVeryLongFunctionNameHere()\nBEGIN\n  RETURN 1\nEND\n' >longname.j7
+"$jexa7" longname.j7 >out 2>&1 && fail "longname.j7: status 0"
+grep -q "Symbol too long" out || fail "longname.j7: $(cat out)"
+[ -e longname.qzm ] && fail "longname.j7 left its file"
+# Bad options.
+"$jexa7" inc.j7 --driver-flags many >/dev/null 2>&1 && fail "bad driver flags accepted"
+"$jexa7" inc.j7 -o >/dev/null 2>&1 && fail "-o without a name accepted"
+
+# The statement fixtures give the messages worked out for them (each with its statement line).
+for name in blocks conditionals loops switch_tree; do
+    "$jexa7" "$corpus/$name.j7" -o out.qzm 2>/dev/null | grep -E '^[a-z_]+\.j7, Line|^(\*\*|\?\?|--) ' \
+        | diff -u "$expected/$name.messages" - || fail "$name.j7: messages differ"
+done
+
+# The data objects in Java (text only: their classes belong to the outside run time): one object
+# a data statement, constructed and linked to its parent when the class loads; a VARLOC or POINT
+# takes its owner's Name (and a point its pin's SignalName and Line), a help screen gives nothing;
+# a data literal is cast to the run time's class of every data type, (Data).
+mkdir java && (cd java && "$jexa7" "$corpus/data_ok.j7" --java --tool-version 7.1 >out 2>&1) || fail "data_ok.j7 --java: status $?"
+diff -u "$expected/data_ok.java" java/DATAOK.java || fail "DATAOK.java differs"
+# The corpus's demo module as Java, checked line by line against the rules: the head comment, the
+# import of SYSLIB (it holds system calls), the record as a nested class, the non-volatile and the
+# other private variables as static fields, the data objects (the location cast to Data), the
+# functions with quantities as the run time's classes, the scaled quotient, WHEN as try and catch
+# with the module's exception class, SWITCH, and the tree as a loop over its nodes.
+(cd java && "$jexa7" "$corpus/demo.j7" --java --tool-version 7.1 >out 2>&1) || fail "demo.j7 --java: status $?"
+diff -u "$expected/demo.java" java/DEMO.java || fail "DEMO.java differs"
+
+# The data sections listed record by record (worked out by hand from the record layouts): the
+# strings, then a component with its variable location, a popup help screen, a connector with a
+# view, a pin, its point and a variable location, a converter with a state and two map points, and
+# a waveform evened by one byte. Terms lead to strings and records, jumps to records.
+"$jexa7" "$corpus/data_ok.j7" -o data.qzm "${fixed[@]}" >out 2>&1 || fail "data_ok.j7: status $? $(cat out)"
+"$qzmdump" --disasm data.qzm | diff -u "$expected/data_ok.disasm" - || fail "data.qzm's records differ"
+"$qzmdump" --verify data.qzm >out 2>&1 || fail "data.qzm does not verify: $(cat out)"
+# The corpus's demo module as p-code, checked instruction by instruction against the rules: the
+# strings, the public component and the private waveform (LOCAL, at an even address), the
+# non-volatile, then InRange (AND stops early), Main (the FOR keeps TO and BY on the stack, the
+# scaled quotient, WHEN's two EXCEPTIONs, SWITCH's table of 4) and the tree (NODE's table: FALSE
+# to Bad, TRUE to Good).
+"$jexa7" "$corpus/demo.j7" -o demo.qzm "${fixed[@]}" >out 2>&1 || fail "demo.j7: status $? $(cat out)"
+"$qzmdump" --disasm demo.qzm | diff -u "$expected/demo.disasm" - || fail "demo.qzm's code differs"
+"$qzmdump" --verify demo.qzm >out 2>&1 || fail "demo.qzm does not verify: $(cat out)"
+# A view whose jump to its connector is moved off the record (by 2) no longer verifies; neither
+# does a point whose name term is moved into the middle of a string.
+code=$("$qzmdump" data.qzm | sed -n 's/^code offset \([0-9]*\) .*/\1/p')
+patch() { # FILE AT BYTE: one byte of the code area replaced
+    printf "\\x$3" | dd of="$1" bs=1 seek=$((code + $2)) conv=notrunc status=none
+}
+cp data.qzm jump.qzm && patch jump.qzm 163 E8
+"$qzmdump" --verify jump.qzm >out 2>&1 && fail "a view's jump off its connector verifies"
+grep -q 'VIEW Connector at 0000009C goes to 0000008A, which is not a data record' out || fail "jump.qzm: $(cat out)"
+cp data.qzm term.qzm && patch term.qzm 185 85
+"$qzmdump" --verify term.qzm >out 2>&1 && fail "a point's name inside a string verifies"
+grep -q 'POINT Name at 000000B4 refers to 0000003B, which is no string, record or instruction' out \
+    || fail "term.qzm: $(cat out)"
+
+# The corpus: each module's status; kept modules verify; failed ones leave no file.
+while read -r name want; do
+    case $name in '#'* | '') continue ;; esac
+    rm -f out.qzm
+    "$jexa7" "$corpus/$name.j7" -o out.qzm >"$name.out" 2>&1
+    got=$?
+    [ "$got" = "$want" ] || fail "$name.j7: status $got, expected $want: $(head -20 "$name.out")"
+    if [ "$want" = 0 ]; then
+        "$qzmdump" --verify out.qzm >/dev/null 2>&1 || fail "$name.j7: the module does not verify"
+    else
+        [ -e out.qzm ] && fail "$name.j7: a module with errors was kept"
+    fi
+done <"$expected/compile_status.list"
+exit $status

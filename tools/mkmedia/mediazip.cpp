@@ -1,0 +1,105 @@
+// mediazip ARCHIVE DIR: packs the installation medium DIR into one zip archive. The archive is
+// the same byte for byte on every run for the same tree: entries in name order, folders as
+// entries of their own, one fixed modification time, and each file's unix mode kept so that
+// programs stay executable once unpacked. Only folders and regular files are packed.
+
+#include <zip.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr time_t kMediumTime = 946684800; // 2000-01-01 00:00 UTC, as mkmedia stamps every file
+
+struct Entry {
+    std::string name; // relative, '/'-separated, folders end in '/'
+    fs::path source;
+    bool folder = false;
+    fs::perms perms = fs::perms::none;
+};
+
+bool collect(const fs::path& root, std::vector<Entry>& entries) {
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::file_status status = it->symlink_status(ec);
+        if (ec) break;
+        const std::string relative = fs::relative(it->path(), root, ec).generic_string();
+        if (ec) break;
+        if (fs::is_directory(status))
+            entries.push_back({relative + "/", it->path(), true, status.permissions()});
+        else if (fs::is_regular_file(status))
+            entries.push_back({relative, it->path(), false, status.permissions()});
+    }
+    if (ec) {
+        std::fprintf(stderr, "mediazip: cannot read %s: %s\n", root.c_str(), ec.message().c_str());
+        return false;
+    }
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
+    return true;
+}
+
+bool add(zip_t* archive, const Entry& entry) {
+    zip_int64_t index;
+    if (entry.folder) {
+        index = zip_dir_add(archive, entry.name.c_str(), ZIP_FL_ENC_UTF_8);
+    } else {
+        zip_source_t* source = zip_source_file(archive, entry.source.c_str(), 0, 0);
+        if (source == nullptr) return false;
+        index = zip_file_add(archive, entry.name.c_str(), source, ZIP_FL_ENC_UTF_8);
+        if (index < 0) zip_source_free(source);
+    }
+    if (index < 0) return false;
+    const auto index64 = static_cast<zip_uint64_t>(index);
+    const zip_uint32_t mode = (entry.folder ? 0040000u : 0100000u) | static_cast<zip_uint32_t>(entry.perms);
+    return zip_file_set_mtime(archive, index64, kMediumTime, 0) == 0 &&
+           zip_file_set_external_attributes(archive, index64, 0, ZIP_OPSYS_UNIX, mode << 16) == 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: mediazip ARCHIVE DIR\n");
+        return 2;
+    }
+    // The DOS time fields of a zip entry are local time: fix the zone so that the bytes do not
+    // depend on the machine's.
+    setenv("TZ", "UTC", 1);
+    tzset();
+
+    std::vector<Entry> entries;
+    if (!collect(argv[2], entries)) return 1;
+
+    std::error_code ignored;
+    fs::remove(argv[1], ignored);
+    int error = 0;
+    zip_t* archive = zip_open(argv[1], ZIP_CREATE | ZIP_EXCL, &error);
+    if (archive == nullptr) {
+        zip_error_t reason;
+        zip_error_init_with_code(&reason, error);
+        std::fprintf(stderr, "mediazip: cannot write %s: %s\n", argv[1], zip_error_strerror(&reason));
+        zip_error_fini(&reason);
+        return 1;
+    }
+    for (const Entry& entry : entries) {
+        if (!add(archive, entry)) {
+            std::fprintf(stderr, "mediazip: cannot add %s: %s\n", entry.name.c_str(), zip_strerror(archive));
+            zip_discard(archive);
+            return 1;
+        }
+    }
+    if (zip_close(archive) != 0) {
+        std::fprintf(stderr, "mediazip: cannot write %s: %s\n", argv[1], zip_strerror(archive));
+        zip_discard(archive);
+        return 1;
+    }
+    return 0;
+}

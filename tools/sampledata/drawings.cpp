@@ -1,0 +1,180 @@
+// The sample's CGM drawings and zipped drawings. A drawing shows the section's sketch and one
+// call-out group "IsoO<N>" per position, named by the position and filled with a colour of its own;
+// every third call-out has a leader mark in a group named by the position and "x" (the viewer's
+// second table), and the title block is a group with an empty name, which is no call-out. Zipped
+// drawings lie in archives beside an empty file of the drawing's name, which the catalogue's file
+// search needs; entries carry a fixed time so that every run writes the same bytes.
+#include "pictures.h"
+
+#include "viewer/archive_extract.h"
+#include "viewer/cgm/cgm_writer.h"
+
+#include "base/error.h"
+
+#include <zip.h>
+
+#include <fstream>
+#include <iterator>
+
+namespace sampledata {
+
+namespace {
+
+namespace cgm = vantor::viewer::cgm;
+
+cgm::Rgb rgbOf(std::uint32_t colourRef)
+{
+    return {std::uint8_t(colourRef), std::uint8_t(colourRef >> 8), std::uint8_t(colourRef >> 16)};
+}
+
+void characterHeight(cgm::CgmWriter& w, int height)
+{
+    std::vector<std::uint8_t> data;
+    cgm::CgmWriter::putInt16(data, height);
+    w.element(5, 15, data);
+}
+
+// 1200 x 800 drawing units, y upward: a housing, a shaft and a flange moved right by the variant.
+void sketch(cgm::CgmWriter& w, int variant)
+{
+    const int shift = (variant % 5) * 20;
+    w.interiorStyle(cgm::InteriorStyle::Solid);
+    w.edgeVisible(true);
+    w.lineColour({40, 40, 40});
+    w.fillColour({225, 230, 235});
+    w.rectangle({double(120 + shift), 200}, {double(620 + shift), 600}); // housing
+    w.fillColour({190, 200, 210});
+    w.rectangle({40, 370}, {1160, 430}); // shaft
+    w.rectangle({double(700 + shift), 240}, {double(780 + shift), 560}); // flange
+    w.polyline({{20, 400}, {1180, 400}}); // centre line
+}
+
+void writeFile(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes)
+{
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    if (!out.flush())
+        throw vantor::Error(EIO, "cannot write the drawing", file.string());
+}
+
+std::vector<std::uint8_t> readFile(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (!in.eof() && in.fail())
+        throw vantor::Error(EIO, "cannot read the drawing", file.string());
+    return bytes;
+}
+
+// An archive of one member, stored with the time 2000-01-01 00:00 in DOS form.
+void writeArchive(const std::filesystem::path& archive, const std::string& member, const std::vector<std::uint8_t>& bytes)
+{
+    std::filesystem::remove(archive);
+    int error = 0;
+    zip_t* z = zip_open(archive.c_str(), ZIP_CREATE | ZIP_EXCL, &error);
+    if (!z)
+        throw vantor::Error(EIO, "cannot create the drawing archive", archive.string());
+    zip_source_t* source = zip_source_buffer(z, bytes.data(), bytes.size(), 0);
+    const zip_int64_t index = source ? zip_file_add(z, member.c_str(), source, ZIP_FL_ENC_CP437) : -1;
+    if (index < 0)
+        zip_source_free(source);
+    constexpr zip_uint16_t kDosTime = 0, kDosDate = (2000 - 1980) << 9 | 1 << 5 | 1;
+    const bool ok = index >= 0 && zip_file_set_dostime(z, zip_uint64_t(index), kDosTime, kDosDate, 0) == 0 &&
+                    zip_set_file_compression(z, zip_uint64_t(index), ZIP_CM_DEFLATE, 9) == 0;
+    if (!ok) {
+        zip_discard(z);
+        throw vantor::Error(EIO, "cannot add the drawing to its archive", archive.string());
+    }
+    if (zip_close(z) != 0) {
+        zip_discard(z);
+        throw vantor::Error(EIO, "cannot write the drawing archive", archive.string());
+    }
+}
+
+// The archive the viewer looks in first for a name ("<hash>.zip" in the file's folder).
+std::string hashArchive(const std::string& image)
+{
+    char name[8];
+    std::snprintf(name, sizeof name, "%02X.zip", unsigned(vantor::viewer::ArchiveHash(image)));
+    return name;
+}
+
+} // namespace
+
+std::vector<std::uint8_t> cgmDrawing(const std::vector<std::string>& positions, int variant)
+{
+    cgm::CgmWriter w("sample");
+    w.beginPicture("Sheet 1", 0, 0, 1200, 800);
+    sketch(w, variant);
+    characterHeight(w, 36);
+    auto centre = [](std::size_t i) {
+        return cgm::Point{double(120 + int(i % 10) * 105), double(720 - int(i / 10 % 7) * 105)};
+    };
+    int group = 0;
+    for (std::size_t i = 0; i < positions.size(); ++i) {
+        const cgm::Point c = centre(i);
+        w.beginGroup("IsoO" + std::to_string(group++));
+        w.groupName(positions[i]);
+        w.fillColour(rgbOf(hotspotFill(i)));
+        w.lineColour({0, 0, 255});
+        w.circle(c, 40);
+        w.textColour({0, 0, 0});
+        w.text({c.x - 14 * double(positions[i].size()), c.y - 12}, positions[i]);
+        w.endGroup();
+    }
+    // Leader marks between the call-outs: white until their call-out is chosen.
+    for (std::size_t i = 2; i < positions.size(); i += 3) {
+        const cgm::Point c = centre(i);
+        w.beginGroup("IsoO" + std::to_string(group++));
+        w.groupName(positions[i] + "x");
+        w.fillColour({0, 0, 0});
+        w.rectangle({c.x + 45, c.y - 8}, {c.x + 60, c.y + 8});
+        w.endGroup();
+    }
+    w.beginGroup("IsoO" + std::to_string(group++));
+    w.groupName("");
+    w.fillColour({255, 255, 255});
+    w.lineColour({40, 40, 40});
+    w.rectangle({980, 6}, {1194, 44});
+    w.textColour({40, 40, 40});
+    w.text({990, 14}, "Vantor sample");
+    w.endGroup();
+    w.endPicture();
+    return w.finish();
+}
+
+void writeCgmPicture(const std::filesystem::path& file, PictureKind kind, const std::vector<std::string>& positions,
+                     int variant)
+{
+    const std::string image = file.stem().string();
+    const std::filesystem::path folder = file.parent_path();
+    if (kind == PictureKind::Cgm) {
+        writeFile(file, cgmDrawing(positions, variant));
+        return;
+    }
+    // The catalogue tests only that a file of the name exists; the viewer takes the archive's copy.
+    writeFile(file, {});
+    switch (kind) {
+    case PictureKind::CgmInHashArchive:
+        writeArchive(folder / hashArchive(image), image + ".CGM", cgmDrawing(positions, variant));
+        break;
+    case PictureKind::CgmInNumberedArchive: {
+        // "img" and the two characters after the first three of the name; the viewer turns to it
+        // only when the hash archive is missing (the sample's other archives have other hashes).
+        writeArchive(folder / ("img" + image.substr(3, 2) + ".zip"), image + ".CGM", cgmDrawing(positions, variant));
+        break;
+    }
+    case PictureKind::TiffInArchive: {
+        const std::filesystem::path staged = folder / (image + ".staged.tif");
+        writeTiffPicture(staged, PictureKind::TiffRgb, variant);
+        const auto bytes = readFile(staged);
+        std::filesystem::remove(staged);
+        writeArchive(folder / hashArchive(image), image + ".TIF", bytes);
+        break;
+    }
+    default: throw vantor::Error(EINVAL, "not a drawing", file.string());
+    }
+}
+
+} // namespace sampledata

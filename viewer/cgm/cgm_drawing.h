@@ -1,0 +1,100 @@
+#pragma once
+// The in-memory form of a binary CGM drawing as the CGM control uses it: pictures (sheets), their
+// primitives with the attributes in force, and the application structures (groups) with their
+// "name" value and surrounding box. Plain data; reading is in cgm_reader.h.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vantor::viewer::cgm {
+
+struct Point {
+  double x = 0;
+  double y = 0;
+};
+
+struct Box {
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;  // x1 <= x2, y1 <= y2 once anything was added
+  bool empty = true;
+  void add(Point p);
+  void add(const Box& other);
+  bool contains(Point p) const { return !empty && p.x >= x1 && p.x <= x2 && p.y >= y1 && p.y <= y2; }
+};
+
+struct Rgb {
+  std::uint8_t r = 0, g = 0, b = 0;
+  bool operator==(const Rgb&) const = default;
+};
+
+enum class PrimitiveKind {
+  Polyline,          // points joined in order
+  DisjointPolyline,  // point pairs
+  Polygon,           // closed, filled by the interior style
+  PolygonSet,        // closed sub-polygons; `breaks` marks where each one ends
+  Rectangle,         // two corners
+  Circle,            // centre, radius
+  Arc,               // sampled into points (three-point and centre arcs, elliptical arcs)
+  Ellipse,           // sampled into a closed polygon
+  Text,              // one point, text
+  Bezier,            // cubic segments: start then triples (or independent quadruples)
+};
+
+enum class InteriorStyle { Hollow = 0, Solid = 1, Pattern = 2, Hatch = 3, Empty = 4 };
+
+struct Style {
+  Rgb line{0, 0, 0};
+  Rgb edge{0, 0, 0};
+  Rgb fill{0, 0, 0};
+  Rgb text{0, 0, 0};
+  double lineWidth = 1;  // in the unit the line-width mode gives (scaled: 1 = thinnest)
+  double edgeWidth = 1;
+  bool lineWidthAbsolute = false;
+  bool edgeWidthAbsolute = false;
+  bool edgeVisible = false;
+  InteriorStyle interior = InteriorStyle::Hollow;
+  double characterHeight = 0;
+};
+
+struct Primitive {
+  PrimitiveKind kind = PrimitiveKind::Polyline;
+  std::vector<Point> points;
+  std::vector<std::size_t> breaks;  // polygon set: index one past each sub-polygon's end
+  double radius = 0;
+  bool closedArc = false;  // arc closed as a chord or pie (drawn filled)
+  bool continuousBezier = true;
+  std::string text;
+  Style style;
+  int group = -1;  // innermost group holding it, or -1
+  Box bounds() const;
+};
+
+struct Group {
+  std::string id;     // the structure identifier, verbatim
+  std::string type;   // "grobject", "layer", "para", ...
+  int depth = 0;      // nesting depth, 0 at the picture level
+  int parent = -1;
+  std::optional<std::string> name;  // first string of the "name" attribute's data record
+  std::vector<Point> region;        // points of the "region" attribute, if any
+  Box primitivesBox;                // primitives inside the body, nested groups included
+  Box box() const;                  // the region's box when there is one, else the primitives'
+};
+
+struct Picture {
+  std::string name;  // BEGIN PICTURE identifier, verbatim
+  Box extent;        // VDC EXTENT in force (x1 y1 x2 y2 as given, y upward)
+  Point extentFirst, extentSecond;
+  Rgb background{255, 255, 255};
+  std::vector<Group> groups;
+  std::vector<Primitive> primitives;
+};
+
+struct Drawing {
+  std::vector<Picture> pictures;
+  // One line per element type that was skipped ("skipped class 4 element 3 (12 times)"), and any
+  // refusal or bound that cut reading short.
+  std::vector<std::string> notes;
+  bool refused = false;  // not binary CGM, or broken before the first picture: empty drawing
+};
+
+}  // namespace vantor::viewer::cgm

@@ -1,0 +1,192 @@
+#include "viewer/cgm/cgm_render.h"
+
+#include <QFont>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPolygonF>
+#include <algorithm>
+
+namespace vantor::viewer::cgm {
+
+DeviceMapping displayMapping(const CgmSession& session) {
+  DeviceMapping m;
+  if (session.displayWidth() <= 0 || session.pixelWidth() <= 0) return m;
+  m.scale = session.pixelWidth() / session.displayWidth();
+  m.dx = session.pixelWidth() / 2.0 - session.centreX() * m.scale;
+  m.dy = session.pixelHeight() / 2.0 + session.centreY() * m.scale;
+  return m;
+}
+
+DeviceMapping fittedMapping(const Picture& sheet, const QRectF& target) {
+  DeviceMapping m;
+  const Box& e = sheet.extent;
+  const double ew = e.x2 - e.x1, eh = e.y2 - e.y1;
+  if (e.empty || ew <= 0 || eh <= 0 || target.width() <= 0 || target.height() <= 0) {
+    m.scale = 0;
+    return m;
+  }
+  m.scale = std::min(target.width() / ew, target.height() / eh);
+  const double left = target.left() + (target.width() - ew * m.scale) / 2;
+  const double top = target.top() + (target.height() - eh * m.scale) / 2;
+  m.dx = left - e.x1 * m.scale;
+  m.dy = top + e.y2 * m.scale;
+  return m;
+}
+
+namespace {
+
+QColor qcolour(Rgb c) { return QColor(c.r, c.g, c.b); }
+
+class SheetPainter {
+ public:
+  SheetPainter(QPainter& p, const DeviceMapping& m) : p_(p), m_(m) {}
+
+  QPointF map(Point pt) const { return QPointF(pt.x * m_.scale + m_.dx, m_.dy - pt.y * m_.scale); }
+
+  QPolygonF polygon(const std::vector<Point>& pts, std::size_t from, std::size_t to) const {
+    QPolygonF poly;
+    poly.reserve(static_cast<qsizetype>(to - from));
+    for (std::size_t i = from; i < to; ++i) poly << map(pts[i]);
+    return poly;
+  }
+
+  QPen pen(Rgb colour, double width, bool absolute) const {
+    QPen pen(qcolour(colour));
+    pen.setWidthF(absolute ? std::max(1.0, width * m_.scale) : std::max(1.0, width));
+    pen.setCapStyle(Qt::FlatCap);
+    return pen;
+  }
+
+  // Filled areas: the interior style decides the brush; a hollow interior is outlined in the
+  // fill colour; a visible edge is drawn over it.
+  void area(const Primitive& prim, const std::optional<Rgb>& override, const QPainterPath& path) {
+    const Style& s = prim.style;
+    const Rgb fill = override.value_or(s.fill);
+    switch (s.interior) {
+      case InteriorStyle::Solid:
+      case InteriorStyle::Pattern:
+      case InteriorStyle::Hatch:
+        p_.fillPath(path, qcolour(fill));
+        break;
+      case InteriorStyle::Hollow:
+        p_.strokePath(path, pen(fill, 1, false));
+        break;
+      case InteriorStyle::Empty:
+        break;
+    }
+    if (s.edgeVisible) p_.strokePath(path, pen(override.value_or(s.edge), s.edgeWidth, s.edgeWidthAbsolute));
+  }
+
+  void draw(const Primitive& prim, const std::optional<Rgb>& override) {
+    const Style& s = prim.style;
+    const QPen linePen = pen(override.value_or(s.line), s.lineWidth, s.lineWidthAbsolute);
+    const auto& pts = prim.points;
+    switch (prim.kind) {
+      case PrimitiveKind::Polyline:
+        if (pts.size() >= 2) {
+          p_.setPen(linePen);
+          p_.drawPolyline(polygon(pts, 0, pts.size()));
+        }
+        return;
+      case PrimitiveKind::DisjointPolyline:
+        p_.setPen(linePen);
+        for (std::size_t i = 0; i + 1 < pts.size(); i += 2) p_.drawLine(map(pts[i]), map(pts[i + 1]));
+        return;
+      case PrimitiveKind::Polygon:
+      case PrimitiveKind::Ellipse: {
+        if (pts.size() < 2) return;
+        QPainterPath path;
+        path.addPolygon(polygon(pts, 0, pts.size()));
+        path.closeSubpath();
+        return area(prim, override, path);
+      }
+      case PrimitiveKind::PolygonSet: {
+        QPainterPath path;
+        path.setFillRule(Qt::OddEvenFill);
+        std::size_t from = 0;
+        for (std::size_t end : prim.breaks) {
+          end = std::min(end, pts.size());
+          if (end > from) {
+            path.addPolygon(polygon(pts, from, end));
+            path.closeSubpath();
+          }
+          from = end;
+        }
+        return area(prim, override, path);
+      }
+      case PrimitiveKind::Rectangle: {
+        if (pts.size() < 2) return;
+        QPainterPath path;
+        path.addRect(QRectF(map(pts[0]), map(pts[1])).normalized());
+        return area(prim, override, path);
+      }
+      case PrimitiveKind::Circle: {
+        if (pts.empty()) return;
+        QPainterPath path;
+        const double r = prim.radius * m_.scale;
+        path.addEllipse(map(pts[0]), r, r);
+        return area(prim, override, path);
+      }
+      case PrimitiveKind::Arc: {
+        if (pts.size() < 2) return;
+        if (prim.closedArc) {
+          QPainterPath path;
+          path.addPolygon(polygon(pts, 0, pts.size()));
+          path.closeSubpath();
+          return area(prim, override, path);
+        }
+        p_.setPen(linePen);
+        p_.drawPolyline(polygon(pts, 0, pts.size()));
+        return;
+      }
+      case PrimitiveKind::Bezier: {
+        if (pts.size() < 4) return;
+        QPainterPath path(map(pts[0]));
+        std::size_t i = 1;
+        while (i + 2 < pts.size()) {
+          if (!prim.continuousBezier && i > 1) {
+            path.moveTo(map(pts[i]));
+            ++i;
+            if (i + 2 >= pts.size()) break;
+          }
+          path.cubicTo(map(pts[i]), map(pts[i + 1]), map(pts[i + 2]));
+          i += 3;
+        }
+        p_.strokePath(path, linePen);
+        return;
+      }
+      case PrimitiveKind::Text: {
+        if (pts.empty() || prim.text.empty()) return;
+        const double pixels = s.characterHeight * m_.scale;
+        if (pixels < 1 || pixels > 4096) return;
+        QFont font("Arial");
+        font.setPixelSize(std::max(1, static_cast<int>(pixels)));
+        p_.setFont(font);
+        p_.setPen(qcolour(override.value_or(s.text)));
+        p_.drawText(map(pts[0]), QString::fromLatin1(prim.text.data(), static_cast<qsizetype>(prim.text.size())));
+        return;
+      }
+    }
+  }
+
+ private:
+  QPainter& p_;
+  DeviceMapping m_;
+};
+
+}  // namespace
+
+void paintSheet(QPainter& painter, const CgmSession& session, const DeviceMapping& mapping, const QRectF& area) {
+  painter.save();
+  painter.setClipRect(area);
+  painter.fillRect(area, Qt::white);
+  const Picture* sheet = session.sheet();
+  if (sheet && mapping.scale > 0) {
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    SheetPainter sp(painter, mapping);
+    for (const Primitive& prim : sheet->primitives) sp.draw(prim, session.overrideFor(prim.group));
+  }
+  painter.restore();
+}
+
+}  // namespace vantor::viewer::cgm

@@ -1,0 +1,5 @@
+// Lumen.OCX: the control's component library. It exports DllRegisterServer, DllUnregisterServer,
+// DllGetClassObject and DllCanUnloadNow for the control class and its property page.
+#include "viewer/lumen/lumen_component.h"
+
+VANTOR_OCX_COMPONENT(vantor::viewer::lumenComponent)

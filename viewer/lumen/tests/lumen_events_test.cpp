@@ -1,0 +1,207 @@
+// Events from simulated input, and the trace line on the monitor socket.
+#include "lumen_fixture.h"
+
+#include "viewer/lumen/monitor.h"
+
+#include "viewer/hotspot.h"
+#include "viewer/pcd.h"
+#include "viewer/widgets/viewer_widget.h"
+
+#include <QCoreApplication>
+#include <QMouseEvent>
+
+#include <cstring>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace vantor::viewer::testing {
+namespace {
+
+using com::Variant;
+
+struct Recorder final : ocx::EventSink {
+    struct Event {
+        int dispid;
+        std::vector<std::string> args;
+    };
+    std::vector<Event> events;
+    void onEvent(std::int32_t dispid, std::span<const Variant> args) override
+    {
+        Event e{dispid, {}};
+        for (const Variant& a : args)
+            e.args.push_back(com::toText(a));
+        events.push_back(std::move(e));
+    }
+};
+
+class LumenEvents : public LumenTest {
+protected:
+    void SetUp() override
+    {
+        LumenTest::SetUp();
+        m_control->advise(&m_sink);
+        m_control->CreateViewer();
+    }
+    void TearDown() override
+    {
+        m_control->unadvise(&m_sink);
+        LumenTest::TearDown();
+    }
+    GWV_CViewerWidget& viewer() { return *m_control->viewer(); }
+    // The device rectangle of a hotspot's picture rectangle.
+    QRect deviceRect(const std::string& id)
+    {
+        for (const auto& h : viewer().holder()->GetPictureObj()->hotspots())
+            if (h->id == id) {
+                gdi::Rect r = h->rect;
+                viewer().PictureToDevice(r);
+                return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1));
+            }
+        ADD_FAILURE() << "no hotspot " << id;
+        return {};
+    }
+    // A hotspot's picture rectangle; empty when there is none.
+    gdi::Rect rectOf(const std::string& id)
+    {
+        for (const auto& h : viewer().holder()->GetPictureObj()->hotspots())
+            if (h->id == id)
+                return h->rect;
+        ADD_FAILURE() << "no hotspot " << id;
+        return {};
+    }
+    void click(GW_CWidget& widget, QPoint p)
+    {
+        widget.mousePress(p.x(), p.y());
+        widget.mouseRelease(p.x(), p.y());
+    }
+    Recorder m_sink;
+};
+
+const Variant kMissing = Variant::fromError(com::DISP_E_PARAMNOTFOUND);
+
+TEST_F(LumenEvents, TouchedHotspotAndRightClickReportTheirArguments)
+{
+    ASSERT_EQ(m_control->LoadImageFile(bmpFile(), ""), 0);
+    m_control->AddHotspot("7", "7", kMissing, Variant::fromI4(2), Variant::fromI4(2), Variant::fromI4(10),
+                          Variant::fromI4(5));
+    m_control->SetHotspotState("7", kHotspotSelected);
+    const QRect box = deviceRect("7");
+    click(viewer(), box.center());
+    ASSERT_EQ(m_sink.events.size(), 1u);
+    EXPECT_EQ(m_sink.events[0].dispid, lumen::kHotspotTouched);
+    EXPECT_EQ(m_sink.events[0].args, (std::vector<std::string>{"7", "0", "2"}));
+
+    // A right click reports the point in the viewer's pixels.
+    m_sink.events.clear();
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        const QPointF local(31, 17);
+        QMouseEvent event(type, local, viewer().client()->mapToGlobal(local), Qt::RightButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::RightButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewer().client(), &event);
+    }
+    ASSERT_EQ(m_sink.events.size(), 1u);
+    EXPECT_EQ(m_sink.events[0].dispid, lumen::kRightMouseClick);
+    EXPECT_EQ(m_sink.events[0].args, (std::vector<std::string>{"31", "17"}));
+}
+
+TEST_F(LumenEvents, SizeButtonsSwapAndTheFlipButtonFires)
+{
+    ASSERT_EQ(m_control->LoadImageFile(bmpFile(), ""), 0);
+    GW_CWidget* maximise = m_control->maximiseButton();
+    GW_CWidget* restore = m_control->restoreButton();
+    GW_CWidget* flip = m_control->flipButton();
+    for (GW_CWidget* b : {maximise, restore, flip})
+        b->SetValue(attr::kVisible, 1, 1);
+    click(*maximise, {3, 3});
+    ASSERT_FALSE(m_sink.events.empty());
+    EXPECT_EQ(m_sink.events.back().dispid, lumen::kSetViewerSize);
+    EXPECT_EQ(m_sink.events.back().args, (std::vector<std::string>{"True"}));
+    EXPECT_EQ(maximise->GetValueOf(attr::kVisible), 0);
+    EXPECT_EQ(restore->GetValueOf(attr::kVisible), 1);
+
+    click(*restore, {3, 3});
+    EXPECT_EQ(m_sink.events.back().dispid, lumen::kSetViewerSize);
+    EXPECT_EQ(m_sink.events.back().args, (std::vector<std::string>{"False"}));
+    EXPECT_EQ(maximise->GetValueOf(attr::kVisible), 1);
+    EXPECT_EQ(restore->GetValueOf(attr::kVisible), 0);
+
+    m_sink.events.clear();
+    click(*flip, {3, 3});
+    ASSERT_EQ(m_sink.events.size(), 1u);
+    EXPECT_EQ(m_sink.events[0].dispid, lumen::kFlipImage);
+    EXPECT_TRUE(m_sink.events[0].args.empty());
+}
+
+TEST_F(LumenEvents, AMovedHotspotIsClampedIntoThePictureAndReportedInHostUnits)
+{
+    // The metafile is 100 x 40 screen pixels at 31.25 hundredths of a millimetre each.
+    ASSERT_EQ(m_control->LoadImageFile(emfFile(), ""), 0);
+    m_control->SetMovableHotspots(1);
+    // (10, 10) px, 20 x 10 px plus the 19 x 8 margin.
+    m_control->AddHotspot("M", "M", Variant::fromI4(625), Variant::fromI4(312), Variant::fromI4(312),
+                          Variant::fromI4(20), Variant::fromI4(10));
+    const gdi::Rect before = rectOf("M");
+    ASSERT_EQ(before.left, 10);
+    const QRect box = deviceRect("M");
+    const QPoint start = box.center();
+    // Dragged far to the left and up: clamped to (0, 0).
+    viewer().mousePress(start.x(), start.y());
+    viewer().mouseMove(start.x() - 5, start.y() - 5);
+    viewer().mouseMove(start.x() - 200, start.y() - 200);
+    viewer().mouseRelease(start.x() - 200, start.y() - 200);
+    ASSERT_FALSE(m_sink.events.empty());
+    EXPECT_EQ(m_sink.events.back().dispid, lumen::kHotspotMoved);
+    EXPECT_EQ(m_sink.events.back().args, (std::vector<std::string>{"M", "0", "0", "0"}));
+    EXPECT_EQ(rectOf("M").left, 0);
+    EXPECT_EQ(rectOf("M").width(), before.width());
+
+    // Dragged far to the right and down: it ends at the picture's right and bottom edges.
+    m_sink.events.clear();
+    const QPoint again = deviceRect("M").center();
+    viewer().mousePress(again.x(), again.y());
+    viewer().mouseMove(again.x() + 5, again.y() + 5);
+    viewer().mouseMove(again.x() + 300, again.y() + 300);
+    viewer().mouseRelease(again.x() + 300, again.y() + 300);
+    ASSERT_FALSE(m_sink.events.empty());
+    const int left = 100 - before.width();
+    const int top = 40 - before.height();
+    EXPECT_EQ(m_sink.events.back().args,
+              (std::vector<std::string>{"M", "0", std::to_string(int(float(left) * 31.25f)),
+                                        std::to_string(int(float(top) * 31.25f))}));
+}
+
+TEST_F(LumenTest, AddHotspotOnAModulePictureSendsTheTraceLine)
+{
+    // Listen where the control looks for the monitor.
+    const std::string path = monitorSocketPath().string();
+    const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+
+    m_control->CreateViewer();
+    ASSERT_EQ(m_control->LoadImageFile(moduleFile(), ""), 0);
+    m_control->AddHotspot("1", "1", kMissing, kMissing, kMissing, kMissing, kMissing);
+    pollfd p{fd, POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, 2000), 1);
+    char buffer[2048];
+    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+    MonitorLine line;
+    ASSERT_TRUE(parseMonitorDatagram(std::string_view(buffer, std::size_t(n)), line));
+    EXPECT_EQ(line.level, 0);
+    EXPECT_EQ(line.text, "No image viewer or no image loaded");
+    EXPECT_EQ(n, 12 + 35); // header, then the text's 34 characters and its zero
+    ::close(fd);
+    ::unlink(path.c_str());
+
+    // A long line is cut at the buffer; MonPrintf with a level gives that level.
+    EXPECT_EQ(MonPrintf(3, "%s", std::string(5000, 'x').c_str()), 1023);
+}
+
+} // namespace
+} // namespace vantor::viewer::testing

@@ -1,0 +1,661 @@
+// The viewer widget: zoom levels and percentages, the worked mapping of a 1000 x 500 picture in a
+// 400 x 320 window, clicks against pans, hotspot drags, selection, the snapshot counter and printing.
+#include "widget_fixture.h"
+
+#include "viewer/widgets/button_widget.h"
+#include "viewer/widgets/viewer_widget.h"
+
+#include "viewer/dib.h"
+#include "viewer/hotspot.h"
+#include "viewer/pcd.h"
+#include "viewer/picture.h"
+#include "viewer/picture_records.h"
+
+#include "gdi/dc.h"
+#include "gdi/metrics.h"
+#include "gdi/testing/gdi_test_support.h"
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <span>
+
+namespace vantor::viewer::testing {
+namespace {
+
+using gdi::testing::pixel;
+
+class ViewerTest : public WidgetTest {
+protected:
+    // A viewer of `width` x `height` under a root of the same size, showing a `pw` x `ph` bitmap.
+    GWV_CViewerWidget* makeViewer(int width, int height, int pw = 1000, int ph = 500)
+    {
+        delete m_root; // one tree at a time
+        m_root = nullptr;
+        makeRoot(width, height);
+        auto* v = new GWV_CViewerWidget(m_root);
+        const AttrPair pairs[] = {{attr::kLeft, 0}, {attr::kTop, 0}, {attr::kWidth, width}, {attr::kHeight, height}};
+        v->Realize(pairs, 4);
+        if (pw > 0)
+            load(v, pw, ph);
+        return v;
+    }
+    void load(GWV_CViewerWidget* v, int pw, int ph, QColor colour = QColor(200, 200, 200))
+    {
+        QImage image(pw, ph, QImage::Format_RGB888);
+        image.fill(colour);
+        m_dib = CDIB::BitmapToDIB(image, nullptr);
+        v->SetValue(kSourceDib, ptrValue(&m_dib), 1);
+    }
+    QImage render()
+    {
+        QImage image(m_root->window()->size(), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        m_root->window()->render(&image);
+        return image;
+    }
+    // A hotspot made through the attributes, as the control makes them.
+    CHotspot* addHotspot(GWV_CViewerWidget* v, const char* id, gdi::Rect r)
+    {
+        EXPECT_EQ(v->SetValue(gwv::kHotspotCreate, ptrValue(id), 0), 1);
+        v->SetValue(gwv::kHotspotLeft, r.left, 0);
+        v->SetValue(gwv::kHotspotTop, r.top, 0);
+        v->SetValue(gwv::kHotspotWidth, r.width(), 0);
+        v->SetValue(gwv::kHotspotHeight, r.height(), 0);
+        return v->currentHotspot();
+    }
+    static void click(GWV_CViewerWidget* v, int x, int y, int dx = 0, int dy = 0)
+    {
+        v->mousePress(x, y);
+        if (dx || dy)
+            v->mouseMove(x + dx, y + dy);
+        v->mouseRelease(x + dx, y + dy);
+    }
+
+    HDIB m_dib;
+};
+
+struct View {
+    int level;
+    gdi::Point origin;
+    gdi::Size device;
+};
+
+void expectView(GWV_CViewerWidget* v, const View& expected)
+{
+    EXPECT_EQ(v->zoomLevel(), expected.level);
+    EXPECT_EQ(v->scrollOrigin(), expected.origin);
+    EXPECT_EQ(v->pictureDeviceSize(), expected.device);
+}
+
+// Window extent (100, 50), viewport (40, 32) made isotropic: 0.4 device pixels per unit; the window
+// is 1000 x 800 logical units.
+TEST_F(ViewerTest, WorkedMappingAtEachLevel)
+{
+    struct Case {
+        const char* name;
+        int level;
+        View view;
+    };
+    const Case cases[] = {
+        {"level 0", 0, {0, {0, 150}, {400, 200}}},
+        // (0, 60) - (200, 160) = (-200, -100); x 2 + (200, 160) = (-200, -40) at 0.8 per unit.
+        {"level 1", 1, {1, {-250, -50}, {800, 400}}},
+        {"level 2", 2, {2, {-375, -150}, {1600, 800}}},
+        // (-100, -50) + (200, 160) = (100, 110) at 0.2 per unit.
+        {"level -1", -1, {-1, {500, 550}, {200, 100}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GWV_CViewerWidget* v = makeViewer(400, 320);
+        expectView(v, {0, {0, 150}, {400, 200}});
+        if (c.level != 0) {
+            EXPECT_EQ(v->SetValue(gwv::kZoomLevel, c.level, 1), 1);
+        }
+        expectView(v, c.view);
+        delete m_root;
+        m_root = nullptr;
+    }
+}
+
+TEST_F(ViewerTest, ZoomLevelsAndPercentages)
+{
+    GWV_CViewerWidget* v = makeViewer(400, 320);
+    EXPECT_EQ(v->SetValue(gwv::kZoomLevel, 7, 1), 0);  // above the maximum 6
+    EXPECT_EQ(v->SetValue(gwv::kZoomLevel, -3, 1), 0); // below the minimum -2
+    EXPECT_EQ(v->SetValue(gwv::kZoomLevel, 0, 1), 0);  // the current level
+    EXPECT_EQ(v->GetValueOf(gwv::kZoomLevel), 0);
+    // The picture centre (500, 250) stays at the window centre (200, 160) at x 4 and x 8 (up to
+    // the rounding of the origin to whole units: 3.2 pixels at level 3).
+    for (int level : {2, 3}) {
+        SCOPED_TRACE(level);
+        GWV_CViewerWidget* z = makeViewer(400, 320);
+        ASSERT_EQ(z->SetValue(gwv::kZoomLevel, level, 1), 1);
+        const int scale = 1 << level;
+        EXPECT_EQ(z->pictureDeviceSize(), (gdi::Size{400 * scale, 200 * scale}));
+        gdi::Rect centre{500, 250, 500, 250};
+        z->PictureToDevice(centre);
+        EXPECT_NEAR(centre.left, 200, 2);
+        EXPECT_NEAR(centre.top, 160, 2);
+        delete m_root;
+        m_root = nullptr;
+    }
+    v = makeViewer(400, 320);
+    // The maximum level takes 1 to 10 only.
+    EXPECT_EQ(v->SetValue(gwv::kMaxZoomLevel, 11, 0), 0);
+    EXPECT_EQ(v->SetValue(gwv::kMaxZoomLevel, 0, 0), 0);
+    EXPECT_EQ(v->SetValue(gwv::kMaxZoomLevel, 10, 0), 1);
+    EXPECT_EQ(v->GetValueOf(gwv::kMaxZoomLevel), 10);
+    EXPECT_EQ(v->SetValue(gwv::kZoomLevel, 1000000, 1), 0);
+
+    GWV_CViewerWidget* fresh = makeViewer(400, 320);
+    EXPECT_EQ(fresh->SetValue(gwv::kZoomPercentage, 100, 1), 0);
+    EXPECT_EQ(fresh->SetValue(gwv::kZoomPercentage, -5, 1), 0);
+    EXPECT_EQ(fresh->GetValueOf(gwv::kZoomPercentage), 200);
+    EXPECT_EQ(fresh->SetValue(gwv::kZoomPercentage, 150, 1), 1);
+    EXPECT_EQ(fresh->GetValueOf(gwv::kZoomPercentage), 150);
+    EXPECT_EQ(fresh->GetValueOf(gwv::kZoomLevel), 0);
+    fresh->ZoomIn();
+    EXPECT_EQ(fresh->pictureDeviceSize(), (gdi::Size{600, 300})); // one step x 1.5
+}
+
+// A zoom whose picture would span more than 2^26 device pixels is refused like a level beyond the
+// maximum, whatever the percentage: the mapping's extents stay within int.
+TEST_F(ViewerTest, ZoomsBeyondTheMappingsRangeAreRefused)
+{
+    struct Case {
+        const char* name;
+        int percent;
+        int maxLevel;
+        int lastLevel; // the highest level accepted
+    };
+    const Case cases[] = {
+        {"the largest percentage", 0x7FFFFFFF, 6, 0},
+        // x 10 per step: 400 x 10^5 = 4 x 10^7 pixels fits, 4 x 10^8 does not.
+        {"x 10", 1000, 10, 5},
+        {"x 2 up to level 10", 200, 10, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GWV_CViewerWidget* v = makeViewer(400, 320);
+        ASSERT_EQ(v->SetValue(gwv::kZoomPercentage, c.percent, 1), 1);
+        ASSERT_EQ(v->SetValue(gwv::kMaxZoomLevel, c.maxLevel, 0), 1);
+        for (int level = 1; level <= c.maxLevel; ++level)
+            EXPECT_EQ(v->SetValue(gwv::kZoomLevel, level, 1), level <= c.lastLevel ? 1 : 0) << level;
+        EXPECT_EQ(v->zoomLevel(), c.lastLevel);
+        v->ZoomIn(); // at the last level that fits, a step in changes nothing
+        if (c.lastLevel < c.maxLevel) {
+            EXPECT_EQ(v->zoomLevel(), c.lastLevel);
+        }
+        const gdi::Size device = v->pictureDeviceSize();
+        EXPECT_GT(device.cx, 0);
+        EXPECT_LE(device.cx, 1 << 26);
+        render();
+        delete m_root;
+        m_root = nullptr;
+    }
+    // Zooming out of the largest percentage leaves nothing to show: refused too.
+    GWV_CViewerWidget* v = makeViewer(400, 320);
+    ASSERT_EQ(v->SetValue(gwv::kZoomPercentage, 0x7FFFFFFF, 1), 1);
+    EXPECT_EQ(v->SetValue(gwv::kZoomLevel, -1, 1), 0);
+    v->ZoomOut();
+    EXPECT_EQ(v->zoomLevel(), 0);
+    EXPECT_EQ(v->pictureDeviceSize(), (gdi::Size{400, 200}));
+    render();
+}
+
+TEST_F(ViewerTest, PansMoveTheOriginAndStopAtTheMiddle)
+{
+    struct Case {
+        const char* name;
+        gdi::Point move;
+        bool lockX;
+        gdi::Point origin;
+    };
+    const Case cases[] = {
+        {"300 right", {300, 0}, false, {125, -50}},   // 300 device = 375 units at 0.8
+        {"500 right, clamped", {500, 0}, false, {250, -50}}, // device x 300 clamped to 200
+        {"locked across", {300, 40}, true, {-250, 0}},    // only the vertical offset: 40 = 50 units
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GWV_CViewerWidget* v = makeViewer(400, 320);
+        ASSERT_EQ(v->SetValue(gwv::kZoomLevel, 1, 1), 1);
+        v->SetValue(gwv::kLockPanX, c.lockX ? 1 : 0, 0);
+        v->mousePress(200, 160);
+        v->mouseMove(200 + c.move.x, 160 + c.move.y);
+        EXPECT_TRUE(v->panning());
+        v->mouseRelease(200 + c.move.x, 160 + c.move.y);
+        EXPECT_FALSE(v->panning());
+        EXPECT_EQ(v->scrollOrigin(), c.origin);
+        EXPECT_FALSE(v->zoomCentrePending());
+        delete m_root;
+        m_root = nullptr;
+    }
+}
+
+TEST_F(ViewerTest, AClickSetsThePendingZoomCentreAndMovesTheMarker)
+{
+    GWV_CViewerWidget* v = makeViewer(400, 320);
+    click(v, 97, 77, 3, 3); // moved 3 pixels: still a click, at (100, 80)
+    EXPECT_FALSE(v->panning());
+    EXPECT_TRUE(v->zoomCentrePending());
+    EXPECT_EQ(v->pendingZoomCentre(), (gdi::Point{-250, -50})); // (0, 150) - (250, 200)
+    EXPECT_TRUE(v->marker().visible());
+    EXPECT_EQ(v->marker().rect(), (gdi::Rect{94, 74, 106, 86}));
+    const QImage image = render();
+    EXPECT_EQ(pixel(image, 100, 79), QColor(0, 128, 255));
+    // The next step brings the clicked point (250, 50) to the middle.
+    ASSERT_EQ(v->SetValue(gwv::kZoomLevel, 1, 1), 1);
+    EXPECT_EQ(v->scrollOrigin(), (gdi::Point{0, 150}));
+    gdi::Rect clicked{250, 50, 250, 50};
+    v->PictureToDevice(clicked);
+    EXPECT_EQ(clicked.left, 200);
+    EXPECT_EQ(clicked.top, 160);
+    EXPECT_FALSE(v->zoomCentrePending());
+
+    // Four pixels start a pan instead.
+    v->mousePress(100, 100);
+    v->mouseMove(104, 100);
+    EXPECT_TRUE(v->panning());
+    v->mouseRelease(104, 100);
+    EXPECT_FALSE(v->zoomCentrePending());
+}
+
+TEST_F(ViewerTest, HotspotsAreTouchedDraggedAndClicked)
+{
+    GWV_CViewerWidget* v = makeViewer(400, 320);
+    CHotspot* h = addHotspot(v, "7", {100, 100, 200, 150});
+    ASSERT_NE(h, nullptr);
+    CallbackLog touched;
+    CallbackLog moved;
+    touched.attach(v, reason::kHotspotTouched);
+    moved.attach(v, reason::kHotspotMoved);
+    // Picture (150, 125) is at device ((150 + 0) x 0.4, (125 + 150) x 0.4) = (60, 110).
+    click(v, 60, 110);
+    ASSERT_EQ(touched.calls.size(), 1u);
+    EXPECT_EQ(touched.calls[0].callData, h);
+    EXPECT_TRUE(v->zoomCentrePending()); // the clicked point is the next zoom centre
+    EXPECT_FALSE(v->marker().visible()); // but the marker stays hidden
+
+    v->SetValue(gwv::kMovableHotspots, 1, 0);
+    click(v, 60, 110, 1, 0); // 1 pixel: a touch
+    EXPECT_EQ(touched.calls.size(), 2u);
+    EXPECT_TRUE(moved.calls.empty());
+    click(v, 60, 110, 2, 4); // 2 pixels: moved by (5, 10) units
+    ASSERT_EQ(moved.calls.size(), 1u);
+    EXPECT_EQ(moved.calls[0].callData, h);
+    EXPECT_EQ(h->rect, (gdi::Rect{105, 110, 205, 160}));
+    EXPECT_EQ(touched.calls.size(), 2u);
+    EXPECT_TRUE(v->dragRectangle().isEmpty());
+
+    // Right clicks report client pixels.
+    std::vector<gdi::Point> right;
+    v->AddCallback(reason::kRightClick, &right, [](void* object, int, AttrValue, void* data) {
+        static_cast<std::vector<gdi::Point>*>(object)->push_back(*static_cast<gdi::Point*>(data));
+        return 0;
+    }, 0);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(33, 44), v->client()->mapToGlobal(QPointF(33, 44)),
+                      Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(33, 44), v->client()->mapToGlobal(QPointF(33, 44)),
+                        Qt::RightButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(v->client(), &press);
+    QCoreApplication::sendEvent(v->client(), &release);
+    EXPECT_EQ(right, (std::vector<gdi::Point>{{33, 44}}));
+}
+
+// A host may close the viewer from any of its handlers: the viewer stops touching itself, and the
+// widget goes after the callback walk.
+int closeViewer(void*, int, AttrValue clientWord, void*)
+{
+    valuePtr<GW_CWidget>(clientWord)->CloseWidget(0);
+    return 0;
+}
+
+TEST_F(ViewerTest, AHostMayCloseTheViewerFromItsHandlers)
+{
+    struct Case {
+        const char* name;
+        int reason;
+        std::function<void(GWV_CViewerWidget*)> act;
+    };
+    // The hotspot (100, 100) - (200, 150) is at device (40, 100) - (80, 120).
+    const Case cases[] = {
+        {"touched", reason::kHotspotTouched, [](GWV_CViewerWidget* v) { click(v, 60, 110); }},
+        {"moved", reason::kHotspotMoved, [](GWV_CViewerWidget* v) {
+             v->SetValue(gwv::kMovableHotspots, 1, 0);
+             click(v, 60, 110, 5, 5);
+         }},
+        {"right click", reason::kRightClick, [](GWV_CViewerWidget* v) { v->OnRightButtonUp(5, 5); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GWV_CViewerWidget* v = makeViewer(400, 320);
+        ASSERT_NE(addHotspot(v, "7", {100, 100, 200, 150}), nullptr);
+        v->AddCallback(c.reason, nullptr, &closeViewer, ptrValue(static_cast<GW_CWidget*>(v)));
+        c.act(v);
+        EXPECT_FALSE(GW_CWidget::isLive(v));
+        flushDeferredDeletes();
+        delete m_root;
+        m_root = nullptr;
+    }
+}
+
+TEST_F(ViewerTest, SelectingAHotspotRevealsIt)
+{
+    GWV_CViewerWidget* v = makeViewer(400, 320);
+    // Level 2: 1.6 device pixels per unit, the window 250 x 200 units; origin (-375, -150) shows
+    // picture x 375 to 625 and y 150 to 350.
+    ASSERT_EQ(v->SetValue(gwv::kZoomLevel, 2, 1), 1);
+    addHotspot(v, "in", {450, 200, 470, 220});
+    addHotspot(v, "out", {900, 400, 920, 420});
+    const gdi::Point before = v->scrollOrigin();
+    EXPECT_EQ(before, (gdi::Point{-375, -150}));
+    v->SetValue(gwv::kHotspotSelectId, ptrValue("in"), 0);
+    EXPECT_EQ(v->SetValue(gwv::kHotspotStates, kHotspotSelected, 1), 1);
+    EXPECT_EQ(v->scrollOrigin(), before); // visible: the view stays
+    v->SetValue(gwv::kHotspotSelectId, ptrValue("out"), 0);
+    EXPECT_EQ(v->SetValue(gwv::kHotspotStates, kHotspotSelected, 1), 1);
+    // Centred on (910, 410): origin (125 - 910, 100 - 410), inside the clamp.
+    EXPECT_EQ(v->scrollOrigin(), (gdi::Point{-785, -310}));
+    gdi::Rect centre{910, 410, 910, 410};
+    v->PictureToDevice(centre);
+    EXPECT_EQ(centre.left, 200);
+    EXPECT_EQ(centre.top, 160);
+    EXPECT_FALSE(v->zoomCentrePending()); // selecting moves no zoom centre
+}
+
+TEST_F(ViewerTest, SelectionBySubIdZero)
+{
+    GWV_CViewerWidget* v = makeViewer(400, 320);
+    CHotspot* a0 = addHotspot(v, "A", {10, 10, 20, 20});
+    CHotspot* a1 = addHotspot(v, "A", {30, 10, 40, 20});
+    EXPECT_EQ(a0->subId, 0);
+    EXPECT_EQ(a1->subId, 1);
+    addHotspot(v, "B", {50, 10, 60, 20});
+    CHotspot* b1 = addHotspot(v, "B", {70, 10, 80, 20});
+    CHotspot* b2 = addHotspot(v, "B", {90, 10, 99, 20});
+    // Take B's SubID 0 away: B has SubIDs 1 and 2 only.
+    v->SetValue(gwv::kHotspotSelectId, ptrValue("B"), 0);
+    ASSERT_EQ(v->SetValue(gwv::kHotspotDelete, 0, 0), 1);
+
+    v->SetValue(gwv::kHotspotSelectId, ptrValue("A"), 0);
+    EXPECT_EQ(v->currentHotspot(), a0);
+    EXPECT_EQ(v->SetValue(gwv::kHotspotStates, kHotspotSelected, 1), 1);
+    EXPECT_EQ(a0->state, kHotspotSelected);
+    EXPECT_EQ(a1->state, kHotspotSelected);
+    EXPECT_EQ(v->GetValueOf(gwv::kHotspotStates), kHotspotSelected);
+
+    v->SetValue(gwv::kHotspotSelectId, ptrValue("B"), 0);
+    EXPECT_EQ(v->currentHotspot(), nullptr);
+    EXPECT_EQ(v->SetValue(gwv::kHotspotStates, kHotspotSelected, 1), 0);
+    EXPECT_EQ(b1->state, kHotspotDeselected);
+    EXPECT_EQ(b2->state, kHotspotDeselected);
+    AttrValue value = 0;
+    EXPECT_EQ(v->GetValue(gwv::kHotspotStates, &value), 0);
+    // Hotspot attributes without a current hotspot are refused.
+    EXPECT_EQ(v->SetValue(gwv::kHotspotLeft, 5, 1), 0);
+    EXPECT_EQ(v->SetValue(gwv::kHotspotState, 2, 1), 0);
+    // A pointer that is no hotspot of the picture does not become current.
+    CHotspot stranger;
+    EXPECT_EQ(v->SetValue(gwv::kHotspotCurrent, ptrValue(&stranger), 0), 0);
+    EXPECT_EQ(v->SetValue(gwv::kHotspotCurrent, ptrValue(b1), 0), 1);
+    EXPECT_EQ(v->currentHotspot(), b1);
+}
+
+TEST_F(ViewerTest, TheSnapshotRendersOncePerChange)
+{
+    GWV_CViewerWidget* v = makeViewer(400, 320);
+    render();
+    EXPECT_EQ(v->renderCount(), 1);
+    render();
+    EXPECT_EQ(v->renderCount(), 1); // nothing changed
+    const auto step = [&](const char* name, const std::function<void()>& change) {
+        SCOPED_TRACE(name);
+        const int before = v->renderCount();
+        change();
+        render();
+        render();
+        EXPECT_EQ(v->renderCount(), before + 1);
+    };
+    step("zoom", [&] { v->SetValue(gwv::kZoomLevel, 1, 1); });
+    step("pan", [&] {
+        v->mousePress(200, 160);
+        v->mouseMove(260, 160);
+        render(); // while panning the snapshot is only copied
+        v->mouseRelease(260, 160);
+    });
+    step("load", [&] { load(v, 300, 300); });
+    step("fit", [&] { v->Fit(); });
+    step("zoom out", [&] { v->ZoomOut(); });
+}
+
+TEST_F(ViewerTest, LoadingResetsTheViewAndReducesADoubledBackslash)
+{
+    GWV_CViewerWidget* v = makeViewer(400, 320);
+    ASSERT_EQ(v->SetValue(gwv::kZoomLevel, 2, 1), 1);
+    load(v, 1000, 500);
+    expectView(v, {0, {0, 150}, {400, 200}});
+    EXPECT_EQ(v->currentHotspot(), nullptr);
+
+    struct Case {
+        const char* in;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"C:\\\\IMG\\\\x.TIF", "C:\\IMG\\\\x.TIF"}, // only the first pair
+        {"\\\\SRV\\x.TIF", "\\\\SRV\\x.TIF"},      // a pair at the start stays
+        {"C:\\IMG\\x.TIF", "C:\\IMG\\x.TIF"},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(GWV_CViewerWidget::reduceDoubledBackslash(c.in), c.out) << c.in;
+
+    // A file that is no picture leaves an empty holder: nothing to zoom, no buttons.
+    v->SetValue(kSourceDib, 0, 1);
+    EXPECT_EQ(v->picture(), nullptr);
+    EXPECT_EQ(v->zoomInButton()->GetValueOf(attr::kVisible), 0);
+    v->mousePress(10, 10);
+    v->mouseRelease(10, 10);
+    EXPECT_FALSE(v->zoomCentrePending());
+}
+
+TEST_F(ViewerTest, OverviewCellAndButtons)
+{
+    setButtonFactory(&GWB_CButtonWidget::make);
+    GWV_CViewerWidget* v = makeViewer(400, 320);
+    ASSERT_NE(v->zoomInButton(), nullptr);
+    ASSERT_NE(v->overviewButton(), nullptr);
+    struct Case {
+        int given;
+        int stored;
+    };
+    for (const Case c : {Case{0, 3}, Case{1, 3}, Case{5, 5}}) {
+        EXPECT_EQ(v->SetValue(gwv::kOverviewCell, c.given, 0), 1);
+        EXPECT_EQ(v->overviewButton()->GetValueOf(attr::kButtonStripCell), c.stored) << c.given;
+        EXPECT_EQ(v->overviewReturnButton()->GetValueOf(attr::kButtonStripCell), c.stored) << c.given;
+    }
+    // At level 0 both zoom buttons show; at the maximum the zoom-in button hides.
+    EXPECT_EQ(v->zoomInButton()->GetValueOf(attr::kVisible), 1);
+    EXPECT_EQ(v->zoomOutButton()->GetValueOf(attr::kVisible), 1);
+    v->SetValue(gwv::kZoomLevel, 6, 1);
+    v->UpdateButtons();
+    EXPECT_EQ(v->zoomInButton()->GetValueOf(attr::kVisible), 0);
+    // The zoom-out button zooms out.
+    v->zoomOutButton()->mousePress(5, 5);
+    v->zoomOutButton()->mouseRelease(5, 5);
+    EXPECT_EQ(v->zoomLevel(), 5);
+}
+
+// A square picture printed into 200 x 100 device pixels: 100 x 100 with 50-pixel margins.
+TEST_F(ViewerTest, PrintRectFitsAndCentres)
+{
+    GWV_CViewerWidget* v = makeViewer(400, 320, 0, 0);
+    load(v, 40, 40, QColor(255, 0, 0));
+    QImage page(200, 100, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    {
+        gdi::Dc dc(page);
+        v->PrintRect(dc, 0, 0, 200, 100);
+    }
+    EXPECT_EQ(v->printRectangle(), (gdi::Rect{0, 0, 200, 100}));
+    EXPECT_EQ(pixel(page, 49, 50), QColor(255, 255, 255));
+    EXPECT_EQ(pixel(page, 50, 50), QColor(255, 0, 0));
+    EXPECT_EQ(pixel(page, 149, 50), QColor(255, 0, 0));
+    EXPECT_EQ(pixel(page, 150, 50), QColor(255, 255, 255));
+    EXPECT_EQ(pixel(page, 100, 0), QColor(255, 0, 0));
+    EXPECT_EQ(pixel(page, 100, 99), QColor(255, 0, 0));
+    EXPECT_EQ(v->GetValueOf(attr::kPrinting), 0);
+
+    // Rectangles of zero or negative size draw nothing and do not fail.
+    QImage blank(50, 50, QImage::Format_RGB32);
+    blank.fill(Qt::white);
+    {
+        gdi::Dc dc(blank);
+        v->PrintRect(dc, 10, 10, 10, 10);
+        v->PrintRect(dc, 30, 30, 5, 5);
+    }
+}
+
+TEST_F(ViewerTest, PrintMMConvertsThroughTheDeviceMetrics)
+{
+    GWV_CViewerWidget* v = makeViewer(400, 320);
+    QImage page(2480, 3508, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    gdi::DeviceMetrics a4 = gdi::screenMetrics();
+    a4.horzRes = 2480;
+    a4.horzSize = 210;
+    a4.vertRes = 3508;
+    a4.vertSize = 297;
+    a4.printer = true;
+    {
+        QPainter painter(&page);
+        gdi::Dc dc(painter, a4);
+        v->PrintMM(dc, gdi::Rect{0, 0, 100, 50});
+    }
+    // 2480 / 210 x 100 = 1180.95, 3508 / 297 x 50 = 590.57, truncated; through logical units and back
+    // an edge may move by one pixel.
+    EXPECT_EQ(v->printMMDeviceRectangle(), (gdi::Rect{0, 0, 1180, 590}));
+    EXPECT_NEAR(v->printRectangle().right, 1180, 1);
+    EXPECT_NEAR(v->printRectangle().bottom, 590, 1);
+    EXPECT_EQ(v->GetValueOf(attr::kPrinting), 0);
+    // The screen mapping is back: level 0 shows the picture at 0.4.
+    render();
+    EXPECT_EQ(v->pictureDeviceSize(), (gdi::Size{400, 200}));
+    EXPECT_EQ(v->scrollOrigin(), (gdi::Point{0, 150}));
+}
+
+// Painted on a printer context (as a printed widget tree paints it) the viewer prints itself into
+// its own rectangle: the 40 x 40 picture fitted into 400 x 320 is 320 x 320 with 40-pixel margins.
+TEST_F(ViewerTest, PaintedOnAPrinterItPrintsItself)
+{
+    GWV_CViewerWidget* v = makeViewer(400, 320, 0, 0);
+    load(v, 40, 40, QColor(255, 0, 0));
+    QImage page(400, 320, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    gdi::DeviceMetrics printer = gdi::screenMetrics();
+    printer.printer = true;
+    {
+        QPainter painter(&page);
+        gdi::Dc dc(painter, printer);
+        v->PaintContent(dc);
+    }
+    EXPECT_EQ(v->printRectangle(), (gdi::Rect{0, 0, 400, 320}));
+    EXPECT_EQ(pixel(page, 39, 160), QColor(255, 255, 255));
+    EXPECT_EQ(pixel(page, 40, 160), QColor(255, 0, 0));
+    EXPECT_EQ(pixel(page, 359, 160), QColor(255, 0, 0));
+    EXPECT_EQ(pixel(page, 360, 160), QColor(255, 255, 255));
+    EXPECT_EQ(pixel(page, 200, 0), QColor(255, 0, 0));
+    EXPECT_EQ(v->renderCount(), 0); // no snapshot for a printer
+}
+
+// A module picture whose only record is a point (300, 0): position (0, 0, 96, 0), no height. The
+// mapping mode is set but no extents follow (a tenth of no height would divide by zero): the
+// context keeps the extents the mode gives, and the window paints.
+TEST_F(ViewerTest, AZeroHeightPictureKeepsTheContextsExtents)
+{
+    GWV_CViewerWidget* v = makeViewer(400, 320, 0, 0);
+    records::StreamWriter stream;
+    stream.parameter(0, 0, 300, 0, 0, 0);
+    stream.end();
+    const std::span<const std::uint8_t> code(stream.bytes().data(), stream.bytes().size());
+    v->SetValue(kSourceModule, ptrValue(&code), 1);
+    ASSERT_NE(v->picture(), nullptr);
+    EXPECT_EQ(v->picture()->GetPosition().height(), 0);
+    QImage image(400, 320, QImage::Format_RGB32);
+    gdi::Dc dc(image);
+    gdi::Dc isotropic(image);
+    isotropic.setMapMode(gdi::MM_ISOTROPIC);
+    dc.setMapMode(gdi::MM_ANISOTROPIC);
+    dc.setWindowExt(7, 9);
+    dc.setViewportExt(3, 5);
+    v->DrawPicture(dc, gdi::Rect{0, 0, 400, 320});
+    EXPECT_EQ(dc.getMapMode(), gdi::MM_ISOTROPIC);
+    EXPECT_EQ(dc.getWindowExt(), isotropic.getWindowExt());
+    EXPECT_EQ(dc.getViewportExt(), isotropic.getViewportExt());
+    render();
+    EXPECT_EQ(v->SetValue(gwv::kZoomLevel, 1, 1), 1);
+    render();
+}
+
+// Hotspots made by the host are bounded like a module's: at most 65,536 in a picture, and no more
+// than SubIDs 0 to 32,767 of one ID (SubIDs are 16-bit).
+TEST_F(ViewerTest, CreatedHotspotsAreBounded)
+{
+    GWV_CViewerWidget* v = makeViewer(400, 320, 0, 0);
+    records::StreamWriter stream;
+    stream.beginBlock();
+    records::HotspotRecord record;
+    record.width = 10;
+    record.height = 10;
+    for (int i = 0; i < 65536; ++i) {
+        record.id = std::to_string(i);
+        stream.hotspot(record);
+    }
+    stream.endBlock();
+    stream.end();
+    const std::span<const std::uint8_t> code(stream.bytes().data(), stream.bytes().size());
+    v->SetValue(kSourceModule, ptrValue(&code), 1);
+    ASSERT_NE(v->picture(), nullptr);
+    ASSERT_EQ(v->picture()->hotspots().size(), 65536u);
+    EXPECT_EQ(v->SetValue(gwv::kHotspotCreate, ptrValue("one more"), 0), 0);
+    EXPECT_EQ(v->picture()->hotspots().size(), 65536u);
+
+    // SubIDs are numbered on from the highest of the ID: after 32,767 there is no next one.
+    load(v, 100, 100);
+    ASSERT_EQ(v->SetValue(gwv::kHotspotCreate, ptrValue("A"), 0), 1);
+    CHotspot* last = v->currentHotspot();
+    last->subId = 32766;
+    ASSERT_EQ(v->SetValue(gwv::kHotspotCreate, ptrValue("A"), 0), 1);
+    EXPECT_EQ(v->currentHotspot()->subId, 32767);
+    last = v->currentHotspot();
+    EXPECT_EQ(v->SetValue(gwv::kHotspotCreate, ptrValue("A"), 0), 0);
+    EXPECT_EQ(v->picture()->hotspots().size(), 2u); // the refused one is gone
+    EXPECT_EQ(v->currentHotspot(), last);
+    EXPECT_EQ(v->SetValue(gwv::kHotspotCreate, ptrValue("B"), 0), 1);
+    EXPECT_EQ(v->currentHotspot()->subId, 0);
+}
+
+TEST_F(ViewerTest, WithoutAPictureTheFailMessageIsPrinted)
+{
+    GWV_CViewerWidget* v = makeViewer(400, 320, 0, 0);
+    EXPECT_EQ(v->SetValue(gwv::kFailMessage, ptrValue("No picture"), 1), 0);
+    QImage page(200, 200, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    {
+        gdi::Dc dc(page);
+        v->PrintRect(dc, 0, 0, 200, 200);
+    }
+    EXPECT_FALSE(gdi::testing::inkedBox(page).isEmpty());
+    // Attributes that need a picture are refused.
+    EXPECT_EQ(v->SetValue(gwv::kHotspotCreate, ptrValue("x"), 1), 0);
+    EXPECT_EQ(v->SetValue(gwv::kZoomLevel, 1, 1), 1); // the level itself needs no picture
+}
+
+} // namespace
+} // namespace vantor::viewer::testing
