@@ -6,7 +6,7 @@ left=()
 for env in /proc/[0-9]*/environ; do
   pid=${env#/proc/}; pid=${pid%/environ}
   [ "$pid" = "$$" ] && continue
-  if tr '\0' '\n' < "$env" 2>/dev/null | grep -q "^VANTOR_PREFIX=$root/"; then
+  if tr '\0' '\n' 2>/dev/null < "$env" | grep -q "^VANTOR_PREFIX=$root/"; then
     left+=("$pid $(tr '\0' ' ' < /proc/$pid/cmdline 2>/dev/null)")
   fi
 done

@@ -11,6 +11,8 @@
 # Usage: install_from_media_x11.sh   (ctest gives VANTOR_BUILD_DIR, VANTOR_SOURCE_DIR, VANTOR_TEST_ROOT)
 set -eu
 source "$VANTOR_SOURCE_DIR/platform/testing/xsession.sh"
+# A step that fails without a message of its own still says which it was, with the session's logs.
+trap 'xs_fail "line $LINENO: $BASH_COMMAND"' ERR
 media=$VANTOR_BUILD_DIR/media
 bin=$VANTOR_BUILD_DIR/bin
 [[ -d $media/KVO ]] || { echo "FAIL: no medium in $media (the build writes it)"; exit 1; }
@@ -104,7 +106,9 @@ unexpected=$(build_tree_files "$kvo" | grep -v '/tests/RecordingLumen.OCX$' || t
 [[ -z $unexpected ]] || xs_fail "the installed catalogue maps files of the build: $unexpected"
 xs_wait_window '^WexoBar$' >/dev/null || xs_fail "no toolbar window"
 mkdir -p "$VANTOR_BUILD_DIR/artefacts/setup64"
-xs_grab "$VANTOR_BUILD_DIR/artefacts/setup64/toolbar_with_catalogue.png"
+# The picture is for people to look at; a screen still changing after the wait checks nothing.
+xs_grab "$VANTOR_BUILD_DIR/artefacts/setup64/toolbar_with_catalogue.png" ||
+    echo "note: the screen had not settled; the grab shows it as it was" >&2
 
 # The toolbar switches to the second edition, which it starts from its installed path. A KVO
 # installation writes no settings for YRN, so it may only get as far as its configuration box.

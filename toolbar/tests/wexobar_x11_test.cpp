@@ -324,11 +324,22 @@ TEST_F(WexobarX11Test, TheBarShowsWithTwoProgramsDragsMinimisesAndCloses)
         }
         return false;
     };
+    // What a failed gesture left behind, for the failure message.
+    const auto barState = [&] {
+        std::ostringstream state;
+        state << "bar " << bar;
+        if (const auto place = rootGeometry(bar))
+            state << " at " << (*place)[0] << "," << (*place)[1] << " " << (*place)[2] << "x" << (*place)[3];
+        state << (viewable(bar) ? ", viewable" : ", not viewable") << "; Hwnd now " << get("Wexo/About/Hwnd")
+              << ", RequestedApp '" << get("Wexo/RequestedApp") << "'; pointer "
+              << vantor::testing::runProgram("/usr/bin/xdotool", {"getmouselocation"}).out;
+        return state.str();
+    };
     const int gripX = 3683 + 4 + 20;
     const int gripY = 4 + 20;
-    EXPECT_TRUE(drag(gripX, gripY, gripX - 10, gripX - 300, gripY + 100, {3383, 100, 157, 51}));
+    EXPECT_TRUE(drag(gripX, gripY, gripX - 10, gripX - 300, gripY + 100, {3383, 100, 157, 51})) << barState();
     EXPECT_EQ(get("Wexo/RequestedApp"), "");
-    EXPECT_TRUE(drag(gripX - 300, gripY + 100, gripX - 250, 3839, gripY + 100, {3683, 100, 157, 51}));
+    EXPECT_TRUE(drag(gripX - 300, gripY + 100, gripX - 250, 3839, gripY + 100, {3683, 100, 157, 51})) << barState();
 
     // A click on the drop-down cell minimises to the "Wexo" window; activating that restores.
     const int dropX = 3683 + 4 + 100;
@@ -346,7 +357,7 @@ TEST_F(WexobarX11Test, TheBarShowsWithTwoProgramsDragsMinimisesAndCloses)
         return false;
     };
     xcb_window_t menu = 0;
-    ASSERT_TRUE(minimiseByTheDropDown(menu));
+    ASSERT_TRUE(minimiseByTheDropDown(menu)) << barState();
     ASSERT_TRUE(xdotool({"windowactivate", std::to_string(menu)}));
     EXPECT_TRUE(waitFor(30s, [&] { return viewable(bar) && rootGeometry(bar) == std::array<int, 4>{3683, 100, 157, 51}; }));
 
