@@ -47,13 +47,6 @@ QString qs(const std::string& text)
     return QString::fromStdString(text);
 }
 
-std::string designation(std::string name)
-{
-    if (!name.empty() && name.front() == '0')
-        name.erase(0, 1);
-    return name;
-}
-
 std::locale userLocale()
 {
     try {
@@ -307,21 +300,8 @@ void CPartsPageAdmin::onModelChanged()
     if (m_modelIndex < 0)
         return;
     const CPartsDoc* doc = GetDocument();
-    const int currentYear = doc ? doc->GetCurrentYear() : 0;
-    int first = 0, last = -1;
-    if (m_modelIndex == 0) {
-        first = currentYear;
-        last = 0;
-        for (const CModelRecord& model : m_models) {
-            first = std::min<int>(first, model.m_fromYear);
-            last = std::max<int>(last, model.m_toYear < model.m_fromYear ? currentYear : model.m_toYear);
-        }
-    } else if (const CModelRecord* model = ModelOfEntry(models, m_modelIndex, m_models)) {
-        first = model->m_fromYear;
-        last = model->m_toYear < model->m_fromYear ? currentYear : model->m_toYear;
-    }
-    for (int year = first; year <= last; ++year)
-        ComboAddString(years, qs(FormatVinYear(year)), year);
+    AddModelYears(years, m_modelIndex, ModelOfEntry(models, m_modelIndex, m_models), m_models,
+                  doc ? doc->GetCurrentYear() : 0);
     onYearChanged();
     ComboSetCurSel(years, 0);
     readControls();
@@ -353,18 +333,7 @@ bool CPartsPageAdmin::fillGroupBox()
         catalogue = 5;
     else if (const CModelRecord* model = m_modelIndex > 0 ? ModelOfEntry(models, m_modelIndex, m_models) : nullptr)
         catalogue = model->m_modelNo;
-    auto group = std::make_unique<CGroupRecord>();
-    group->m_catalogue = catalogue;
-    bool any = false;
-    for (bool found = db->GetFirstGroup(group.get()); found; found = db->GetNextGroup(group.get())) {
-        any = true;
-        ComboAddString(groups, qs(designation(group->m_groupName) + " " + group->m_description),
-                       static_cast<qint64>(m_groups.size()));
-        auto next = std::make_unique<CGroupRecord>(*group);
-        m_groups.push_back(std::move(group));
-        group = std::move(next);
-    }
-    return any;
+    return FillGroupCombo(groups, *db, catalogue, m_groups);
 }
 
 void CPartsPageAdmin::clearNotes()

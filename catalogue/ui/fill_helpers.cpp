@@ -5,11 +5,14 @@
 #include "core/catalogue_database.h"
 #include "core/language_table.h"
 #include "core/language_texts.h"
+#include "core/model_map.h"
 #include "core/settings.h"
 
 #include <QComboBox>
 #include <QListWidget>
 #include <QSignalBlocker>
+
+#include <algorithm>
 
 namespace kvo::ui {
 
@@ -84,6 +87,52 @@ const CModelRecord* ModelOfEntry(const QListWidget* list, int row, const std::ve
 const CModelRecord* ModelOfEntry(const QComboBox* combo, int row, const std::vector<CModelRecord>& records)
 {
     return row >= 0 && row < combo->count() ? modelOfData(ComboGetItemData(combo, row), records) : nullptr;
+}
+
+void AddModelYears(QComboBox* years, int entry, const CModelRecord* model, const std::vector<CModelRecord>& models,
+                   int currentYear)
+{
+    const auto lastYear = [currentYear](const CModelRecord& record) {
+        return record.m_toYear < record.m_fromYear ? currentYear : record.m_toYear;
+    };
+    int first = 0, last = -1;
+    if (entry == 0) {
+        first = currentYear;
+        last = 0;
+        for (const CModelRecord& record : models) {
+            first = std::min<int>(first, record.m_fromYear);
+            last = std::max<int>(last, lastYear(record));
+        }
+    } else if (model) {
+        first = model->m_fromYear;
+        last = lastYear(*model);
+    }
+    for (int year = first; year <= last; ++year)
+        ComboAddString(years, toQt(FormatVinYear(year)), year);
+}
+
+std::string GroupDesignation(std::string name)
+{
+    if (!name.empty() && name.front() == '0')
+        name.erase(0, 1);
+    return name;
+}
+
+bool FillGroupCombo(QComboBox* combo, CCatalogueDatabase& database, std::int16_t catalogue,
+                    std::vector<std::unique_ptr<CGroupRecord>>& records)
+{
+    auto group = std::make_unique<CGroupRecord>();
+    group->m_catalogue = catalogue;
+    bool any = false;
+    for (bool found = database.GetFirstGroup(group.get()); found; found = database.GetNextGroup(group.get())) {
+        any = true;
+        ComboAddString(combo, toQt(GroupDesignation(group->m_groupName) + " " + group->m_description),
+                       static_cast<qint64>(records.size()));
+        auto next = std::make_unique<CGroupRecord>(*group);
+        records.push_back(std::move(group));
+        group = std::move(next);
+    }
+    return any;
 }
 
 void FillLanguageCombo(QComboBox* combo)

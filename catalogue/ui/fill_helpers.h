@@ -5,6 +5,9 @@
 
 #include "core/records.h"
 
+#include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
 
 class QComboBox;
@@ -29,6 +32,19 @@ bool FillModelList(QComboBox* combo, CCatalogueDatabase& database, bool exchange
 // The record an entry of a model box stands for, or null (an entry added by other code).
 const CModelRecord* ModelOfEntry(const QListWidget* list, int row, const std::vector<CModelRecord>& records);
 const CModelRecord* ModelOfEntry(const QComboBox* combo, int row, const std::vector<CModelRecord>& records);
+// The model years a model box's entry offers, appended as text with the year as item data: entry 0
+// stands for every model of `models` (from the earliest first year, or `currentYear` when that is
+// earlier), a later entry for its own record `model`, when it has one. A model still built (its
+// last year before its first) runs to `currentYear`.
+void AddModelYears(QComboBox* years, int entry, const CModelRecord* model, const std::vector<CModelRecord>& models,
+                   int currentYear);
+// A group's designation as the boxes show it: without one leading "0".
+std::string GroupDesignation(std::string name);
+// The groups of catalogue `catalogue` appended as "designation description", each with its
+// position in `records` as item data; the records are appended to `records`. False when the
+// catalogue has no group.
+bool FillGroupCombo(QComboBox* combo, CCatalogueDatabase& database, std::int16_t catalogue,
+                    std::vector<std::unique_ptr<CGroupRecord>>& records);
 // Empties the box, then the fifteen language names in table order in the running language.
 void FillLanguageCombo(QComboBox* combo);
 

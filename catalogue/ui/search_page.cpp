@@ -40,14 +40,6 @@ QString qs(const std::string& text)
     return QString::fromStdString(text);
 }
 
-// The group designation without one leading "0".
-std::string designation(std::string name)
-{
-    if (!name.empty() && name.front() == '0')
-        name.erase(0, 1);
-    return name;
-}
-
 std::string formatCount(std::uint32_t stringId, int count)
 {
     return vantor::formatText(LoadString(stringId), {count});
@@ -433,21 +425,7 @@ void CPartsPageSearch::onModelChanged()
     m_groups.clear();
     ComboAddString(groups, qs(LoadString(1366)));
     const CPartsDoc* doc = GetDocument();
-    const int currentYear = doc ? doc->GetCurrentYear() : 0;
-    int first = 0, last = -1;
-    if (m_modelIndex == 0) {
-        first = currentYear;
-        last = 0;
-        for (const CModelRecord& model : m_models) {
-            first = std::min<int>(first, model.m_fromYear);
-            last = std::max<int>(last, model.m_toYear < model.m_fromYear ? currentYear : model.m_toYear);
-        }
-    } else if (const CModelRecord* model = chosenModel()) {
-        first = model->m_fromYear;
-        last = model->m_toYear < model->m_fromYear ? currentYear : model->m_toYear;
-    }
-    for (int year = first; year <= last; ++year)
-        ComboAddString(years, qs(FormatVinYear(year)), year);
+    AddModelYears(years, m_modelIndex, chosenModel(), m_models, doc ? doc->GetCurrentYear() : 0);
     ComboSetCurSel(years, 0);
     onYearChanged();
     ComboSetCurSel(years, 0);
@@ -483,15 +461,7 @@ void CPartsPageSearch::fillGroupCombo()
         catalogue = 5;
     else if (const CModelRecord* model = chosenModel())
         catalogue = model->m_modelNo;
-    auto group = std::make_unique<CGroupRecord>();
-    group->m_catalogue = catalogue;
-    for (bool found = db->GetFirstGroup(group.get()); found; found = db->GetNextGroup(group.get())) {
-        ComboAddString(groups, qs(designation(group->m_groupName) + " " + group->m_description),
-                       static_cast<qint64>(m_groups.size()));
-        auto next = std::make_unique<CGroupRecord>(*group);
-        m_groups.push_back(std::move(group));
-        group = std::move(next);
-    }
+    FillGroupCombo(groups, *db, catalogue, m_groups);
 }
 
 void CPartsPageSearch::syncCombosWithDocument()
@@ -573,7 +543,7 @@ std::string CPartsPageSearch::groupText(const CKVOTextline& hit)
     std::string name, description;
     CCatalogueDatabase* db = GetCatalogueDatabase();
     if (db && db->GetGroupName(hit.m_catalogue, hit.m_group, &name, &description))
-        return designation(name) + " " + description;
+        return GroupDesignation(name) + " " + description;
     return hit.m_groupName;
 }
 
