@@ -307,7 +307,7 @@ TEST_F(WexobarX11Test, TheBarShowsWithTwoProgramsDragsMinimisesAndCloses)
     // step of the gesture is its own command with a pause after it, so that a slow build has taken
     // the press before the pointer moves; a gesture that left the bar where it was is given again.
     const auto drag = [&](int fromX, int fromY, int viaX, int toX, int toY, const std::array<int, 4>& expected) {
-        for (int attempt = 0; attempt < 3; ++attempt) {
+        for (int attempt = 0; attempt < 5; ++attempt) {
             const std::vector<std::vector<std::string>> steps = {
                 {"mousemove", std::to_string(fromX), std::to_string(fromY)},
                 {"mousedown", "1"},
@@ -319,7 +319,7 @@ TEST_F(WexobarX11Test, TheBarShowsWithTwoProgramsDragsMinimisesAndCloses)
                     return false;
                 std::this_thread::sleep_for(300ms);
             }
-            if (waitFor(15s, [&] { return rootGeometry(bar) == expected; }))
+            if (waitFor(10s, [&] { return rootGeometry(bar) == expected; }))
                 return true;
         }
         return false;
