@@ -13,6 +13,11 @@
 #                                      $XS_DIR/messages.txt), each control (a name in build/bin or a path)
 #                                      registered with regsvr32 /s, KVO.EXE started as "kvo" and waited for
 #                                      until ready; XS_KVO is its main window, which gets the focus
+#   xs_catalogue_vehicle               in the catalogue's vehicle page (XS_KVO, model list focused): the
+#                                      first model (Arvo) and the year J - 1988 chosen by keys, applied
+#                                      with Enter
+#   xs_catalogue_section               then on its content page: group "2" by a click, section 1 of the
+#                                      tree as the caret, shown by Enter
 #   xs_run NAME PROGRAM [ARG...]       starts PROGRAM (a name in build/bin, else a path or PATH name) in
 #                                      the background; its output goes to $XS_DIR/NAME.log
 #   xs_pid NAME                        prints the process id of a program started by xs_run
@@ -205,6 +210,33 @@ xs_catalogue() {
     xs_wait_value KVO/About/AppReady True 60 || xs_fail "the catalogue did not become ready"
     XS_KVO=$(xs_wait_window '^KVO Electronic Parts Catalogue$' 30) || xs_fail "no main window"
     xs_focus "$XS_KVO"
+}
+
+xs_catalogue_vehicle() {
+    # The model list's first entry by Down and Up; the year list by Right, where the caret starts
+    # on F - 1985: J - 1988 is three further down.
+    xs_key --window "$XS_KVO" Down Up
+    xs_wait_value KVO/Context/Vehicle/Model Arvo 20 || xs_fail "the model choice was not published"
+    xs_key --window "$XS_KVO" Right Down Down Down
+    xs_wait_value KVO/Context/Vehicle/Year 1988 20 || xs_fail "the year choice was not published"
+    xs_key --window "$XS_KVO" Return
+    xs_wait_value KVO/Context/Vehicle/Model Arvo 20 || xs_fail "Apply lost the model"
+}
+
+xs_catalogue_section() {
+    # The group list's second entry (designation "02", shown as "2"), then the tree by Right and
+    # Down until section 1 is the caret (a heading comes first when the section has one).
+    timeout 10 xdotool mousemove --window "$XS_KVO" --sync 60 119 click 1
+    xs_wait_value KVO/Context/Nav/KVOSection 2 20 || xs_fail "the group choice was not published"
+    xs_key --window "$XS_KVO" Right Down
+    local _
+    for _ in 1 2 3; do
+        xs__value_is KVO/Context/Nav/KVOPage 1 && break
+        xs_key --window "$XS_KVO" Down
+    done
+    xs_wait_value KVO/Context/Nav/KVOPage 1 10 || xs_fail "section 1 was not published by the page"
+    xs_key --window "$XS_KVO" Return
+    xs_wait_value KVO/Context/Nav/KVOPage 0001 20 || xs_fail "Enter did not show the section"
 }
 
 xs_run() {

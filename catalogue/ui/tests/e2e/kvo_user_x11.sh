@@ -132,25 +132,11 @@ EOF
 }
 
 # The vehicle: the model list's first entry (Arvo), the year J - 1988, Apply with Enter.
-xs_key --window "$win" Down Up
-xs_wait_value KVO/Context/Vehicle/Model Arvo 20 || xs_fail "the model choice was not published"
-xs_key --window "$win" Right Down Down Down
-xs_wait_value KVO/Context/Vehicle/Year 1988 20 || xs_fail "the year choice was not published"
-xs_key --window "$win" Return
-xs_wait_value KVO/Context/Vehicle/Model Arvo 20 || xs_fail "Apply lost the model"
+xs_catalogue_vehicle
 xs_grab "$shots/1-vehicle.png"
 
 # The section: group "2" on the content page, its section 1 in the tree, Enter shows it.
-timeout 10 xdotool mousemove --window "$win" --sync 60 119 click 1
-xs_wait_value KVO/Context/Nav/KVOSection 2 20 || xs_fail "the group choice was not published"
-xs_key --window "$win" Right Down
-for _ in 1 2 3; do
-    [[ $(vs KVO/Context/Nav/KVOPage) == 1 ]] && break
-    xs_key --window "$win" Down
-done
-xs_wait_value KVO/Context/Nav/KVOPage 1 10 || xs_fail "section 1 was not published by the page"
-xs_key --window "$win" Return
-xs_wait_value KVO/Context/Nav/KVOPage 0001 20 || xs_fail "Enter did not show the section"
+xs_catalogue_section
 xs_grab "$shots/2-section.png" || xs_fail "the section's picture did not settle"
 
 # A call-out of one line whose part is found first in this section: touched, it turns red.

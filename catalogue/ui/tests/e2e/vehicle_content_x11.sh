@@ -13,29 +13,13 @@ xs_catalogue "$VANTOR_BUILD_DIR/tests/RecordingLumen.OCX"
 win=$XS_KVO
 vs() { timeout 20 "$bin/vsctl" get "$1" 2>/dev/null || true; }
 
-# The model list has the focus: its first entry ("Arvo") by Down and Up, then the year list by
-# the Right key and the years by Down (the caret starts on F - 1985): J - 1988 three further.
-xs_key --window "$win" Down Up
-xs_wait_value KVO/Context/Vehicle/Model Arvo 20 || xs_fail "the model choice was not published"
-xs_key --window "$win" Right Down Down Down
-xs_wait_value KVO/Context/Vehicle/Year 1988 20 || xs_fail "the year choice was not published"
-xs_key --window "$win" Return
-xs_wait_value KVO/Context/Vehicle/Model Arvo 20 || xs_fail "Apply lost the model"
+# The vehicle: Arvo, J - 1988, applied with Enter from the keyboard.
+xs_catalogue_vehicle
 [[ -z $(vs KVO/Context/Nav/KVOSection) ]] || xs_fail "a section is published before one was chosen"
 [[ -z $(vs KVO/Context/Nav/KVOPage) ]] || xs_fail "a page is published before one was chosen"
 
-# The content page: the group list's second entry (designation "02", shown as "2"), then the tree by Right and Down until
-# section 1 is the caret (a heading first, when the section has one).
-timeout 10 xdotool mousemove --window "$win" --sync 60 119 click 1
-xs_wait_value KVO/Context/Nav/KVOSection 2 20 || xs_fail "the group choice was not published"
-xs_key --window "$win" Right Down
-for _ in 1 2 3; do
-    [[ $(vs KVO/Context/Nav/KVOPage) == 1 ]] && break
-    xs_key --window "$win" Down
-done
-xs_wait_value KVO/Context/Nav/KVOPage 1 10 || xs_fail "section 1 was not published by the page"
-xs_key --window "$win" Return
-xs_wait_value KVO/Context/Nav/KVOPage 0001 20 || xs_fail "Enter did not show the section"
+# The content page: group "2" by a click, its section 1 by keys, shown by Enter.
+xs_catalogue_section
 [[ $(vs KVO/Context/Nav/KVOSection) == 02 ]] || xs_fail "the document did not publish the group's designation"
 
 # File, Exit from the keyboard.
