@@ -106,6 +106,21 @@ print(sum(x for x, _ in at) // len(at), sum(y for _, y in at) // len(at))
 EOF
 }
 
+# A touch selects quietly; a click on the line shown selected in TOUCHED (against BEFORE, the
+# picture before the touch) makes it the user's choice, and the store names the touched call-out's
+# part. WHAT names the call-out in messages; the screen is grabbed into AFTER.
+choose_touched_line() {
+    local before=$1 touched_shot=$2 after=$3 what=$4 selected x y
+    selected=$(selected_line "$before" "$touched_shot") ||
+        xs_fail "no part line is shown selected after the touch of $what $touched"
+    read -r x y <<<"$selected"
+    xs_click "$x" "$y"
+    xs_wait_value KVO/Context/Nav/PartNum "$touched_part" 10 ||
+        xs_fail "the line selected by $what $touched is not that of part $touched_part"
+    xs_grab "$after"
+    echo "$what $touched selected the line of part $touched_part"
+}
+
 # Whether the pixels of colour R G B in grab FILE centre within 6 pixels of X Y.
 colour_near() {
     local at cx cy
@@ -146,16 +161,7 @@ touch_callout "$shots/2-section.png" "$shots/3-touched.png" "${entries[@]}" || x
 clicked=$touched part=$touched_part
 xs_find_colour "$shots/3-touched.png" 255 0 0 >/dev/null || xs_fail "the touched call-out $clicked is not red"
 
-# A touch selects quietly; a click on the selected line makes it the user's choice, and the store
-# names the call-out's part.
-selected=$(selected_line "$shots/2-section.png" "$shots/3-touched.png") ||
-    xs_fail "no part line is shown selected after the touch of call-out $clicked"
-read -r x y <<<"$selected"
-xs_click "$x" "$y"
-xs_wait_value KVO/Context/Nav/PartNum "$part" 10 ||
-    xs_fail "the line selected by call-out $clicked is not that of part $part"
-xs_grab "$shots/4-line.png"
-echo "call-out $clicked selected the line of part $part"
+choose_touched_line "$shots/2-section.png" "$shots/3-touched.png" "$shots/4-line.png" call-out
 
 # Enter checks the selected line: the pick list's mirror in the store holds its part.
 xs_key --window "$win" Return
@@ -232,14 +238,8 @@ wait_grab "$shots/9-drawing.png" 20 new_picture "$shots/9-drawing.png" "$shots/8
     xs_fail "the drawing of section 2 is not shown"
 touch_callout "$shots/9-drawing.png" "$shots/10-drawing-touched.png" "${entries[@]}" ||
     xs_fail "no call-out of the drawing took the chosen look when touched"
-selected=$(selected_line "$shots/9-drawing.png" "$shots/10-drawing-touched.png") ||
-    xs_fail "no part line is shown selected after the touch of the drawing's call-out $touched"
-read -r x y <<<"$selected"
-xs_click "$x" "$y"
-xs_wait_value KVO/Context/Nav/PartNum "$touched_part" 10 ||
-    xs_fail "the line selected by the drawing's call-out $touched is not that of part $touched_part"
-xs_grab "$shots/11-drawing-line.png"
-echo "the drawing's call-out $touched selected the line of part $touched_part"
+choose_touched_line "$shots/9-drawing.png" "$shots/10-drawing-touched.png" "$shots/11-drawing-line.png" \
+    "the drawing's call-out"
 
 # File, Exit from the keyboard.
 xs_focus "$win"
