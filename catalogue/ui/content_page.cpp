@@ -10,6 +10,7 @@
 #include "core/parts_doc.h"
 #include "core/textline.h"
 #include "messages/messages.h"
+#include "qtui/busy_cursor.h"
 
 #include <QAbstractButton>
 #include <QKeyEvent>
@@ -257,7 +258,7 @@ bool CPartsPageContent::FillSectionTree()
         ClearSectionTree();
         return false;
     }
-    const WaitCursor wait;
+    const vantor::qtui::BusyCursor wait;
     QTreeWidget* tree = SectionTreeCtrl();
     const RedrawOff redraw(isActivePage() ? tree : nullptr);
     std::vector<CSectionRecord> sections;
@@ -422,7 +423,7 @@ void CPartsPageContent::OnShowSection()
         return;
     }
     if (SelectedGroup() && GetSelectedSection() >= 1 && PublishSelection()) {
-        const WaitCursor wait;
+        const vantor::qtui::BusyCursor wait;
         ActivateNextPage();
         querySiblings(QS_SECTION_SELECTED, 0L);
         for (int i = 0; sheet() && i < sheet()->pageCount(); ++i)
@@ -612,7 +613,7 @@ int CPartsPageContent::SelectByPartLocation(const std::string& location)
         return 3;
     m_dx->readControls();
     if (PublishSelection()) {
-        const WaitCursor wait;
+        const vantor::qtui::BusyCursor wait;
         querySiblings(QS_SECTION_SELECTED, 0L);
     }
     PublishNavigation();

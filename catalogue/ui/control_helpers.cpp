@@ -1,6 +1,5 @@
 #include "control_helpers.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QItemSelectionModel>
 #include <QListWidget>
@@ -166,9 +165,5 @@ RedrawOff::~RedrawOff()
     if (m_widget)
         m_widget->setUpdatesEnabled(true);
 }
-
-WaitCursor::WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-
-WaitCursor::~WaitCursor() { QApplication::restoreOverrideCursor(); }
 
 } // namespace kvo::ui

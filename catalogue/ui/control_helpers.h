@@ -68,13 +68,4 @@ private:
     QWidget* m_widget;
 };
 
-// The wait cursor over the application for the scope.
-class WaitCursor {
-public:
-    WaitCursor();
-    ~WaitCursor();
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
-
 } // namespace kvo::ui

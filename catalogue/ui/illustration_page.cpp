@@ -17,6 +17,7 @@
 #include "messages/messages.h"
 #include "core/notes.h"
 #include "path/path.h"
+#include "qtui/busy_cursor.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -54,15 +55,6 @@ std::string withoutLeadingZero(const std::string& text)
 {
     return !text.empty() && text[0] == '0' ? text.substr(1) : text;
 }
-
-// The wait cursor for the length of a scope.
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 // An image number names a file inside the image folders, never a path of its own.
 bool isPlainImageNumber(const std::string& number)
@@ -518,7 +510,7 @@ void CPartsPageIllustration::LoadSection()
     PropertySheet* owner = sheet();
     const bool temporarily = owner && owner->showPageTemporarily(this);
     {
-        WaitCursor wait;
+        const vantor::qtui::BusyCursor wait;
         OnSetViewerSize(false);
         ShowPane(0);
         const bool current = isActivePage();

@@ -19,6 +19,7 @@
 #include "gdi/metrics.h"
 #include "base/prefix.h"
 #include "messages/messages.h"
+#include "qtui/busy_cursor.h"
 
 #include <QAbstractButton>
 #include <QGroupBox>
@@ -584,7 +585,7 @@ void CPartsPageVehicle::OnApply()
     CPartsDoc* doc = GetDocument();
     if (!m_changeConfirmed && doc && doc->GetModel() >= 0 && doc->GetModelYear() >= 0 && !AskResetVehicle())
         return;
-    const WaitCursor wait;
+    const vantor::qtui::BusyCursor wait;
     const std::string chassis = m_chassis.size() == 8 ? m_chassis : std::string();
     if (CCatalogueDatabase* db = GetCatalogueDatabase())
         db->SetChassisNumber(chassis);
@@ -745,7 +746,7 @@ int CPartsPageVehicle::SelectByPartLocation(const std::string& location)
         m_dx->readControls();
     }
     if (PublishSelection()) {
-        const WaitCursor wait;
+        const vantor::qtui::BusyCursor wait;
         querySiblings(QS_VEHICLE_CHANGED, 1L);
         m_changeConfirmed = false;
     }
