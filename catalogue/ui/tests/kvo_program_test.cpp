@@ -67,6 +67,22 @@ protected:
         return false;
     }
     static fs::path program(const char* name) { return vantor::testing::program(name); }
+    // kvoshot run with `args`, its picture written to `png` and read back.
+    static QImage kvoshot(std::vector<std::string> args, const fs::path& png)
+    {
+        args.insert(args.end(), {"-o", png.string()});
+        const auto run = vantor::testing::runProgram(program("kvoshot"), args);
+        EXPECT_EQ(run.exit, 0) << run.err;
+        return QImage(QString::fromStdString(png.string())).convertToFormat(QImage::Format_RGB32);
+    }
+    static int countColour(const QImage& image, QColor colour)
+    {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                n += image.pixelColor(x, y) == colour ? 1 : 0;
+        return n;
+    }
 
     vantor::testing::SamplePaths m_sample;
     fs::path m_log;
@@ -277,20 +293,9 @@ TEST_F(KvoProgram, KvoshotShowsTheSamplePicturesThroughTheRealViewer)
                                                  {"/s", (vantor::testing::buildDir() / "bin" / "Lumen.OCX").string()});
     ASSERT_EQ(reg.exit, 0) << reg.err;
     auto shot = [](const std::vector<std::string>& args, const char* name) {
-        const fs::path png = vantor::testing::prefix() / name;
-        std::vector<std::string> all = args;
-        all.insert(all.end(), {"-o", png.string()});
-        const auto run = vantor::testing::runProgram(program("kvoshot"), all);
-        EXPECT_EQ(run.exit, 0) << run.err;
-        return QImage(QString::fromStdString(png.string())).convertToFormat(QImage::Format_RGB32);
+        return kvoshot(args, vantor::testing::prefix() / name);
     };
-    auto count = [](const QImage& image, QColor colour) {
-        int n = 0;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x)
-                n += image.pixelColor(x, y) == colour ? 1 : 0;
-        return n;
-    };
+    const auto count = countColour;
     // Brisa 1/3 is the sample's RGB TIFF: its housing is light blue-grey (200, 215, 235).
     const QImage tiff = shot({"--vehicle", "Brisa/1996", "--section", "1/3"}, "tiff.png");
     EXPECT_GT(count(tiff, QColor(200, 215, 235)), 1000);
@@ -311,22 +316,10 @@ TEST_F(KvoProgram, KvoshotShowsTheSampleDrawingsPlainAndZippedThroughTheCgmContr
                                                      {"/s", (vantor::testing::buildDir() / "bin" / control).string()});
         ASSERT_EQ(reg.exit, 0) << reg.err;
     }
-    auto shot = [](const std::vector<std::string>& args, const char* name) {
-        const fs::path png = vantor::testing::buildDir() / "artefacts" / "kvoshot" / name;
-        fs::create_directories(png.parent_path());
-        std::vector<std::string> all = args;
-        all.insert(all.end(), {"-o", png.string()});
-        const auto run = vantor::testing::runProgram(program("kvoshot"), all);
-        EXPECT_EQ(run.exit, 0) << run.err;
-        return QImage(QString::fromStdString(png.string())).convertToFormat(QImage::Format_RGB32);
-    };
-    auto count = [](const QImage& image, QColor colour) {
-        int n = 0;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x)
-                n += image.pixelColor(x, y) == colour ? 1 : 0;
-        return n;
-    };
+    const fs::path artefacts = vantor::testing::buildDir() / "artefacts" / "kvoshot";
+    fs::create_directories(artefacts);
+    auto shot = [&](const std::vector<std::string>& args, const char* name) { return kvoshot(args, artefacts / name); };
+    const auto count = countColour;
     // The n-th call-out's fill: red 255 - 2n, green 200, blue 40 + 37n mod 160.
     const QColor first(255, 200, 40), second(253, 200, 77);
     // Arvo 2/2 is the sample's plain drawing; the Dalen J sections 2/1 and 2/2 are drawings zipped
