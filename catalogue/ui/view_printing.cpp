@@ -120,6 +120,19 @@ std::string DealerBlock()
     return block;
 }
 
+// Starts a page of either edition: the printed area is the page less a 30-pixel margin all round
+// and a thirteenth of its width more at the left; text is drawn transparent from its top left.
+// Returns the printed area.
+Rect BeginPage(Dc& dc, const CPrintInfo& info, ViewPrintState& s)
+{
+    Rect pageRect{info.drawRect.left + 30, info.drawRect.top + 30, info.drawRect.right - 30, info.drawRect.bottom - 30};
+    pageRect.left += pageRect.width() / 13;
+    s.log->write(s.counting, info.curPage, "page", pageRect);
+    dc.setBkMode(vantor::gdi::TRANSPARENT);
+    dc.setTextAlign(vantor::gdi::TA_LEFT | vantor::gdi::TA_TOP);
+    return pageRect;
+}
+
 // The usage text of a printed line: the first "<1" as "Ø1", and a blank after its commas.
 void PrintedUsage(std::string& usage)
 {
@@ -510,12 +523,8 @@ void CPartsView::PrintPage(Dc& dc, CPrintInfo& info, const std::string& title)
     ViewPrintState& s = *m_print;
     if (info.drawRect.isEmpty())
         return;
-    Rect pageRect{info.drawRect.left + 30, info.drawRect.top + 30, info.drawRect.right - 30, info.drawRect.bottom - 30};
-    pageRect.left += pageRect.width() / 13;
+    const Rect pageRect = BeginPage(dc, info, s);
     const int width = pageRect.width();
-    s.log->write(s.counting, info.curPage, "page", pageRect);
-    dc.setBkMode(vantor::gdi::TRANSPARENT);
-    dc.setTextAlign(vantor::gdi::TA_LEFT | vantor::gdi::TA_TOP);
 
     const LogFont previousFont = dc.selectFont(s.fonts->bold);
     const QString kindTitle = s.printedPage == m_illustration
@@ -741,12 +750,8 @@ void CPartsView::PrintPageYrn(Dc& dc, CPrintInfo& info, const std::string& title
     ViewPrintState& s = *m_print;
     if (info.drawRect.isEmpty())
         return;
-    Rect pageRect{info.drawRect.left + 30, info.drawRect.top + 30, info.drawRect.right - 30, info.drawRect.bottom - 30};
-    pageRect.left += pageRect.width() / 13;
+    const Rect pageRect = BeginPage(dc, info, s);
     const int width = pageRect.width();
-    s.log->write(s.counting, info.curPage, "page", pageRect);
-    dc.setBkMode(vantor::gdi::TRANSPARENT);
-    dc.setTextAlign(vantor::gdi::TA_LEFT | vantor::gdi::TA_TOP);
     const LogFont previousFont = dc.selectFont(s.fonts->bold);
 
     // The maker's logo at the top right: its right edge a twelfth of the page width in, its width
