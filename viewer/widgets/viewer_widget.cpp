@@ -282,6 +282,22 @@ bool GWV_CViewerWidget::readViewerSize()
     return known;
 }
 
+void GWV_CViewerWidget::takeViewerSizeAsBase()
+{
+    readViewerSize();
+    m_baseWidth = m_viewerWidth;
+    m_baseHeight = m_viewerHeight;
+}
+
+void GWV_CViewerWidget::setZoomedViewportExt(gdi::Dc& dc)
+{
+    // The first mapping takes the base; later ones keep it, so that every level scales one size.
+    if (m_baseWidth == 0 && m_baseHeight == 0)
+        takeViewerSizeAsBase();
+    const double f = std::pow(double(m_factor), double(m_level));
+    dc.setViewportExt(truncToInt(m_baseWidth * f) / 10, truncToInt(m_baseHeight * f) / 10);
+}
+
 void GWV_CViewerWidget::setMapping(gdi::Dc& dc)
 {
     CPicture* pic = picture();
@@ -300,13 +316,7 @@ void GWV_CViewerWidget::setMapping(gdi::Dc& dc)
     if (p.height() == 0)
         return;
     dc.setWindowExt(std::max(p.width() / 10, 1), std::max(p.height() / 10, 1));
-    if (m_baseWidth == 0 && m_baseHeight == 0) {
-        readViewerSize();
-        m_baseWidth = m_viewerWidth;
-        m_baseHeight = m_viewerHeight;
-    }
-    const double f = std::pow(double(m_factor), double(m_level));
-    dc.setViewportExt(truncToInt(m_baseWidth * f) / 10, truncToInt(m_baseHeight * f) / 10);
+    setZoomedViewportExt(dc);
     if (word32(word(attr::kPrinting)) == 0)
         dc.setViewportOrg(0, 0);
 }
@@ -318,20 +328,12 @@ void GWV_CViewerWidget::PreparePictureDC(gdi::Dc& dc)
     if (word32(word(attr::kPrinting)) == 1) {
         const gdi::Rect printed = m_holder ? m_holder->GetPrintPosition() : p;
         dc.setWindowExt(printed.width(), printed.height());
-        readViewerSize();
-        m_baseWidth = m_viewerWidth;
-        m_baseHeight = m_viewerHeight;
+        takeViewerSizeAsBase();
         dc.setViewportExt(m_printRect.width(), m_printRect.height());
         return;
     }
     dc.setWindowExt(p.width() / 10, p.height() / 10);
-    if (m_baseWidth == 0 && m_baseHeight == 0) {
-        readViewerSize();
-        m_baseWidth = m_viewerWidth;
-        m_baseHeight = m_viewerHeight;
-    }
-    const double f = std::pow(double(m_factor), double(m_level));
-    dc.setViewportExt(truncToInt(m_baseWidth * f) / 10, truncToInt(m_baseHeight * f) / 10);
+    setZoomedViewportExt(dc);
 }
 
 void GWV_CViewerWidget::storeDeviceSize()
@@ -402,9 +404,7 @@ int GWV_CViewerWidget::DeviceToPicture(gdi::Point& size)
 
 void GWV_CViewerWidget::ResetView()
 {
-    readViewerSize();
-    m_baseWidth = m_viewerWidth;
-    m_baseHeight = m_viewerHeight;
+    takeViewerSizeAsBase();
     m_level = 0;
     gdi::Dc& dc = mappingDc();
     setMapping(dc);
@@ -1254,9 +1254,7 @@ void GWV_CViewerWidget::PrintRect(gdi::Dc& dc, int left, int top, int right, int
     m_printRect = dc.lpToDp(gdi::Rect{left, top, right, bottom});
     dc.setMapMode(gdi::MM_ISOTROPIC);
     dc.setWindowExt(p.width(), p.height());
-    readViewerSize();
-    m_baseWidth = m_viewerWidth;
-    m_baseHeight = m_viewerHeight;
+    takeViewerSizeAsBase();
     dc.setViewportExt(m_printRect.width(), m_printRect.height());
     gdi::Rect r = dc.dpToLp(m_printRect);
     const int x = (r.width() - p.width()) / 2;

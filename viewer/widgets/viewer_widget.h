@@ -194,6 +194,11 @@ private:
     void setMapping(gdi::Dc& dc);
     gdi::Dc& mappingDc();
     bool readViewerSize();
+    // Zoom level 0 becomes the viewer's present size.
+    void takeViewerSizeAsBase();
+    // The viewport extent of the screen mapping: the base size scaled by the zoom factor to the
+    // power of the level, in tenths like the window extent.
+    void setZoomedViewportExt(gdi::Dc& dc);
     void storeDeviceSize();
     bool clampOrigin();
     bool clampDevice(int& x, int& y) const;
