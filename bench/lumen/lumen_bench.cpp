@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -63,22 +64,20 @@ std::string largestTiff(const fs::path& folder)
     return copy.string();
 }
 
-std::string modulePicture(const fs::path& folder)
+// The sketch both module pictures embed: 200 overlapping rectangles, as metafile bytes.
+std::vector<std::uint8_t> sketchMetafile()
 {
     gdi::CRTEMF recorder;
     gdi::Dc& dc = *recorder.dc();
     for (int i = 0; i < 200; ++i)
         dc.rectangle(i * 5, i * 3, i * 5 + 300, i * 3 + 200);
     const gdi::Metafile sketch = recorder.GetPicture();
-    const std::vector<std::uint8_t> emf(sketch.bytes().begin(), sketch.bytes().end());
-    records::StreamWriter w;
-    w.embedded(records::kEmf, 0, 0, 2000, 1500, emf);
-    for (int i = 0; i < 2000; ++i) {
-        if (i % 2 == 0)
-            w.parameter(0, std::int16_t(i), std::int16_t(i % 1500), 100, 30, 30);
-        else
-            w.fixed(0x01);
-    }
+    return {sketch.bytes().begin(), sketch.bytes().end()};
+}
+
+// A block of 60 call-out hotspots, "1" to "60", in ten columns and six rows over the sketch.
+void writeCallOuts(records::StreamWriter& w)
+{
     w.beginBlock();
     for (int i = 0; i < 60; ++i) {
         records::HotspotRecord h;
@@ -91,6 +90,20 @@ std::string modulePicture(const fs::path& folder)
         w.hotspot(h);
     }
     w.endBlock();
+}
+
+std::string modulePicture(const fs::path& folder)
+{
+    const std::vector<std::uint8_t> emf = sketchMetafile();
+    records::StreamWriter w;
+    w.embedded(records::kEmf, 0, 0, 2000, 1500, emf);
+    for (int i = 0; i < 2000; ++i) {
+        if (i % 2 == 0)
+            w.parameter(0, std::int16_t(i), std::int16_t(i % 1500), 100, 30, 30);
+        else
+            w.fixed(0x01);
+    }
+    writeCallOuts(w);
     w.end();
     const fs::path path = folder / "IMAGES" / "SKETCH.QZM";
     fs::create_directories(path.parent_path());
@@ -151,29 +164,13 @@ BENCHMARK(BM_LoadModulePictureAndPaint)->Unit(benchmark::kMillisecond);
 // two builds read differently) into a 1000 x 800 image.
 void BM_LumendaxPaintModulePicture(benchmark::State& state)
 {
-    gdi::CRTEMF recorder;
-    gdi::Dc& sketchDc = *recorder.dc();
-    for (int i = 0; i < 200; ++i)
-        sketchDc.rectangle(i * 5, i * 3, i * 5 + 300, i * 3 + 200);
-    const gdi::Metafile sketch = recorder.GetPicture();
-    const std::vector<std::uint8_t> emf(sketch.bytes().begin(), sketch.bytes().end());
+    const std::vector<std::uint8_t> emf = sketchMetafile();
     records::StreamWriter w;
     w.nop();
     w.embedded(records::kEmf, 0, 0, 2000, 1500, emf);
     for (int i = 0; i < 1000; ++i)
         w.parameter(0, std::int16_t(i), std::int16_t(i % 1500), 100, 30, 30);
-    w.beginBlock();
-    for (int i = 0; i < 60; ++i) {
-        records::HotspotRecord h;
-        h.left = (i % 10) * 180;
-        h.top = (i / 10) * 200;
-        h.width = h.height = 60;
-        h.id = std::to_string(i + 1);
-        h.displayText = h.id;
-        h.selectedFont = h.deselectedFont = "Arial";
-        w.hotspot(h);
-    }
-    w.endBlock();
+    writeCallOuts(w);
     w.end();
     CQZMWalkPicture picture(w.bytes());
     if (picture.ImageHasErrors() != 0) {
