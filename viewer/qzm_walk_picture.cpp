@@ -221,6 +221,61 @@ std::size_t CQZMWalkPicture::step(const std::uint8_t* p, std::size_t n, RecordLe
 }
 
 // ---------------------------------------------------------------------------------------------------
+// The loop the walks share: each walk keeps only what it does with a record.
+
+template <class Enter>
+void CQZMWalkPicture::enterCall(const std::uint8_t* record, const std::uint8_t* stream, Chain& chain, int invalid,
+                                int self, Enter&& enter)
+{
+    const std::uint8_t* target = callTarget(record, stream, chain, invalid, self);
+    if (!target) {
+        chain.stopped = true;
+        return;
+    }
+    chain.streams.push_back(stream);
+    enter(target);
+    chain.streams.pop_back();
+}
+
+template <class Visit>
+bool CQZMWalkPicture::walkStream(const std::uint8_t* stream, RecordLevel level, int misfit, Chain& chain,
+                                 Visit&& visit)
+{
+    return walkRecords(stream, nullptr, level, misfit, chain, visit);
+}
+
+// A block's records follow its 24-byte header, up to its length cut at the end of the code area.
+template <class Visit>
+int CQZMWalkPicture::walkBlock(const std::uint8_t* header, int misfit, Chain& chain, Visit&& visit)
+{
+    const std::size_t available = left(header);
+    if (available < 24)
+        return -1;
+    const std::uint8_t* end = header + 24 + std::min<std::size_t>(be32(header + 20), available - 24);
+    return walkRecords(header + 24, end, RecordLevel::Block, misfit, chain, visit) ? 0 : -1;
+}
+
+// A stream (no block end) ends at its end record, and running out of bytes is a record that does not
+// fit; a block ends at its block end or its last byte.
+template <class Visit>
+bool CQZMWalkPicture::walkRecords(const std::uint8_t* p, const std::uint8_t* blockEnd, RecordLevel level,
+                                  int misfit, Chain& chain, Visit&& visit)
+{
+    while (!chain.stopped) {
+        const std::size_t n = blockEnd ? std::size_t(blockEnd - p) : left(p);
+        if (blockEnd ? n == 0 || *p == records::kBlockEnd : n != 0 && *p == records::kEnd)
+            return true;
+        const std::size_t size = step(p, n, level, misfit);
+        if (size == 0)
+            break;
+        visit(p);
+        p += size;
+    }
+    chain.stopped = true;
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------------
 // Size walks
 
 gdi::Rect CQZMWalkPicture::ImageSize(const std::uint8_t* stream)
@@ -232,27 +287,13 @@ gdi::Rect CQZMWalkPicture::ImageSize(const std::uint8_t* stream)
 gdi::Rect CQZMWalkPicture::imageSize(const std::uint8_t* stream, Chain& chain)
 {
     gdi::Rect r{0, 0, 0, 0};
-    const std::uint8_t* p = stream;
-    while (!chain.stopped) {
-        const std::size_t n = left(p);
-        if (n != 0 && *p == records::kEnd)
-            return r;
-        const std::size_t size = step(p, n, RecordLevel::Stream, 4);
-        if (size == 0)
-            break;
+    walkStream(stream, RecordLevel::Stream, 4, chain, [&](const std::uint8_t* p) {
         switch (*p) {
-        case records::kCall: {
-            const std::uint8_t* target = callTarget(p, stream, chain, 13, 14);
-            if (!target) {
-                chain.stopped = true;
-                return r;
-            }
-            chain.streams.push_back(stream);
-            const gdi::Rect called = imageSize(target, chain);
-            chain.streams.pop_back();
-            r = span(r, moved(called, sx(sbe16(p + 2)), sy(sbe16(p + 4))));
+        case records::kCall:
+            enterCall(p, stream, chain, 13, 14, [&](const std::uint8_t* target) {
+                r = span(r, moved(imageSize(target, chain), sx(sbe16(p + 2)), sy(sbe16(p + 4))));
+            });
             break;
-        }
         case records::kParameter:
             r = span(r, box(sbe16(p + 6), sbe16(p + 8), sbe16(p + 10), sbe16(p + 12)));
             break;
@@ -260,16 +301,13 @@ gdi::Rect CQZMWalkPicture::imageSize(const std::uint8_t* stream, Chain& chain)
         case records::kTiff:
             r = unite(r, box(sbe16(p + 1), sbe16(p + 3), sbe16(p + 5), sbe16(p + 7)));
             break;
-        case records::kExtended:
-            if (ntPictureRect(p, &r, chain) == -1)
-                return r;
+        case records::kExtended: // a block that cannot be sized has stopped the chain
+            ntPictureRect(p, &r, chain);
             break;
         default: // start records and primitives take no room
             break;
         }
-        p += size;
-    }
-    chain.stopped = true;
+    });
     return r;
 }
 
@@ -281,30 +319,13 @@ int CQZMWalkPicture::GetNTPictureRect(const std::uint8_t* header, gdi::Rect* rec
 
 int CQZMWalkPicture::ntPictureRect(const std::uint8_t* header, gdi::Rect* rect, Chain& chain)
 {
-    const std::size_t available = left(header);
-    if (available < 24)
-        return -1;
-    const std::uint8_t* end = header + 24 + std::min<std::size_t>(be32(header + 20), available - 24);
-    const std::uint8_t* p = header + 24;
-    while (!chain.stopped) {
-        if (p >= end || *p == records::kBlockEnd)
-            return 0;
-        const std::size_t size = step(p, std::size_t(end - p), RecordLevel::Block, 7);
-        if (size == 0)
-            break;
+    return walkBlock(header, 7, chain, [&](const std::uint8_t* p) {
         switch (*p) {
-        case records::kCall: {
-            const std::uint8_t* target = callTarget(p, header, chain, 17, 18);
-            if (!target) {
-                chain.stopped = true;
-                return -1;
-            }
-            chain.streams.push_back(header);
-            const gdi::Rect called = imageSize(target, chain);
-            chain.streams.pop_back();
-            *rect = span(*rect, moved(called, sx(sbe16(p + 2)), sy(sbe16(p + 4))));
+        case records::kCall:
+            enterCall(p, header, chain, 17, 18, [&](const std::uint8_t* target) {
+                *rect = span(*rect, moved(imageSize(target, chain), sx(sbe16(p + 2)), sy(sbe16(p + 4))));
+            });
             break;
-        }
         case records::kParameter:
             *rect = span(*rect, box(sbe16(p + 6), sbe16(p + 8), sbe16(p + 10), sbe16(p + 12)));
             break;
@@ -329,12 +350,9 @@ int CQZMWalkPicture::ntPictureRect(const std::uint8_t* header, gdi::Rect* rect, 
         default: // a picture's TIFF record has no place in the size of a block
             SetError(7);
             chain.stopped = true;
-            return -1;
+            break;
         }
-        p += size;
-    }
-    chain.stopped = true;
-    return -1;
+    });
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -360,44 +378,27 @@ void CQZMWalkPicture::LoadDisplayImage(gdi::Dc& dc, const std::uint8_t* stream, 
 void CQZMWalkPicture::displayImage(gdi::Dc& dc, const std::uint8_t* stream, const gdi::Rect& destination,
                                    gdi::Point offset, Chain& chain)
 {
-    const std::uint8_t* p = stream;
-    while (!chain.stopped) {
-        const std::size_t n = left(p);
-        if (n != 0 && *p == records::kEnd) {
-            if (!m_palette)
-                m_palette = std::make_shared<CPalette>();
-            return;
-        }
-        const std::size_t size = step(p, n, RecordLevel::Stream, 6);
-        if (size == 0)
-            break;
+    const bool ended = walkStream(stream, RecordLevel::Stream, 6, chain, [&](const std::uint8_t* p) {
         switch (*p) {
-        case records::kCall: {
-            const std::uint8_t* target = callTarget(p, stream, chain, 15, 16);
-            if (!target) {
-                chain.stopped = true;
-                return;
-            }
-            const int x = destination.left + sx(sbe16(p + 2)), y = destination.top + sy(sbe16(p + 4));
-            chain.streams.push_back(stream);
-            displayImage(dc, target, gdi::Rect{x, y, x, y}, offset, chain);
-            chain.streams.pop_back();
+        case records::kCall:
+            enterCall(p, stream, chain, 15, 16, [&](const std::uint8_t* target) {
+                const int x = destination.left + sx(sbe16(p + 2)), y = destination.top + sy(sbe16(p + 4));
+                displayImage(dc, target, gdi::Rect{x, y, x, y}, offset, chain);
+            });
             break;
-        }
         case records::kEmf:
         case records::kTiff:
             drawImageRecord(dc, p, destination, offset);
             break;
-        case records::kExtended:
-            if (displayNT(dc, p, destination, offset, chain) == -1)
-                return;
+        case records::kExtended: // a block that cannot be drawn has stopped the chain
+            displayNT(dc, p, destination, offset, chain);
             break;
         default: // start records, primitives and parameters draw nothing
             break;
         }
-        p += size;
-    }
-    chain.stopped = true;
+    });
+    if (ended && !m_palette)
+        m_palette = std::make_shared<CPalette>();
 }
 
 // An EMF stretched into the destination (or, for an empty one, its own box at the destination's
@@ -424,31 +425,15 @@ int CQZMWalkPicture::DisplayNTPicture(gdi::Dc& dc, const std::uint8_t* header, c
 int CQZMWalkPicture::displayNT(gdi::Dc& dc, const std::uint8_t* header, const gdi::Rect& destination,
                                gdi::Point offset, Chain& chain)
 {
-    const std::size_t available = left(header);
-    if (available < 24)
-        return -1;
-    const std::uint8_t* end = header + 24 + std::min<std::size_t>(be32(header + 20), available - 24);
-    const std::uint8_t* p = header + 24;
     const int cornerX = destination.left + offset.x, cornerY = destination.top + offset.y;
-    while (!chain.stopped) {
-        if (p >= end || *p == records::kBlockEnd)
-            return 0;
-        const std::size_t size = step(p, std::size_t(end - p), RecordLevel::Block, 6);
-        if (size == 0)
-            break;
+    return walkBlock(header, 6, chain, [&](const std::uint8_t* p) {
         switch (*p) {
-        case records::kCall: {
-            const std::uint8_t* target = callTarget(p, header, chain, 19, 20);
-            if (!target) {
-                chain.stopped = true;
-                return -1;
-            }
-            const int x = destination.left + sx(sbe16(p + 2)), y = destination.top + sy(sbe16(p + 4));
-            chain.streams.push_back(header);
-            displayImage(dc, target, gdi::Rect{x, y, x, y}, offset, chain);
-            chain.streams.pop_back();
+        case records::kCall:
+            enterCall(p, header, chain, 19, 20, [&](const std::uint8_t* target) {
+                const int x = destination.left + sx(sbe16(p + 2)), y = destination.top + sy(sbe16(p + 4));
+                displayImage(dc, target, gdi::Rect{x, y, x, y}, offset, chain);
+            });
             break;
-        }
         case records::kEmf:
         case records::kTiff:
             drawImageRecord(dc, p, destination, offset);
@@ -470,10 +455,7 @@ int CQZMWalkPicture::displayNT(gdi::Dc& dc, const std::uint8_t* header, const gd
         default: // parameters, nested headers and hotspots draw nothing here
             break;
         }
-        p += size;
-    }
-    chain.stopped = true;
-    return -1;
+    });
 }
 
 void CQZMWalkPicture::drawEmf(gdi::Dc& dc, std::span<const std::uint8_t> data, const gdi::Rect& target)
@@ -578,38 +560,31 @@ void CQZMWalkPicture::drawExternal(gdi::Dc& dc, const std::uint8_t* names, std::
 
 void CQZMWalkPicture::InitialiseHotSpots(const std::uint8_t* stream)
 {
-    const std::uint8_t* p = stream;
-    for (;;) {
-        const std::size_t n = left(p);
-        if (n != 0 && *p == records::kEnd)
+    Chain chain; // a flat walk enters no call: its chain only ends the loop
+    walkStream(stream, RecordLevel::Flat, 6, chain, [&](const std::uint8_t* p) {
+        if (*p != records::kHotspot || m_hotspots.size() >= kMaxHotspots)
             return;
-        const std::size_t size = step(p, n, RecordLevel::Flat, 6);
-        if (size == 0)
-            return;
-        if (*p == records::kHotspot && m_hotspots.size() < kMaxHotspots) {
-            auto h = std::make_unique<CHotspot>();
-            h->subId = std::int16_t(p[1]);
-            h->type = le32(p + 4);
-            h->shape = le32(p + 8);
-            h->rect = box(sle32(p + 16), sle32(p + 12), sle32(p + 24), sle32(p + 20));
-            const auto look = [this](const std::uint8_t* q, HotspotLook& to) {
-                to.textStyle = std::int16_t(le16(q));
-                to.brush = {sle32(q + 2), le32(q + 6), sle32(q + 10)};
-                to.textSize = std::int16_t(sy(std::int16_t(le16(q + 14))));
-                to.pen = {sle32(q + 16), sle32(q + 20), sle32(q + 24), le32(q + 28)};
-                to.textColour = le32(q + 32);
-            };
-            look(p + 28, h->selected);
-            look(p + 64, h->deselected);
-            const std::size_t textLength = le32(p + 100);
-            std::size_t at = 0;
-            for (std::string* text : {&h->selected.fontName, &h->deselected.fontName, &h->displayText, &h->id})
-                if (!readText(p + 104, textLength, at, *text))
-                    break;
-            m_hotspots.push_back(std::move(h));
-        }
-        p += size;
-    }
+        auto h = std::make_unique<CHotspot>();
+        h->subId = std::int16_t(p[1]);
+        h->type = le32(p + 4);
+        h->shape = le32(p + 8);
+        h->rect = box(sle32(p + 16), sle32(p + 12), sle32(p + 24), sle32(p + 20));
+        const auto look = [this](const std::uint8_t* q, HotspotLook& to) {
+            to.textStyle = std::int16_t(le16(q));
+            to.brush = {sle32(q + 2), le32(q + 6), sle32(q + 10)};
+            to.textSize = std::int16_t(sy(std::int16_t(le16(q + 14))));
+            to.pen = {sle32(q + 16), sle32(q + 20), sle32(q + 24), le32(q + 28)};
+            to.textColour = le32(q + 32);
+        };
+        look(p + 28, h->selected);
+        look(p + 64, h->deselected);
+        const std::size_t textLength = le32(p + 100);
+        std::size_t at = 0;
+        for (std::string* text : {&h->selected.fontName, &h->deselected.fontName, &h->displayText, &h->id})
+            if (!readText(p + 104, textLength, at, *text))
+                break;
+        m_hotspots.push_back(std::move(h));
+    });
 }
 
 void CQZMWalkPicture::GetAnnotationObjs(std::vector<CAnnotation>& list)

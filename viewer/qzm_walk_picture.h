@@ -70,6 +70,22 @@ private:
     // error: `misfit` for a record with no place there or past the bytes, 8 for an extended block
     // header of another version than 2.
     std::size_t step(const std::uint8_t* p, std::size_t n, RecordLevel level, int misfit);
+    // The loop of every walk but the annotation one: each record goes to `visit` once step (at
+    // `level`, with `misfit`) has sized it. A stream walk runs to the end record (true there); a block
+    // walk runs through the records of the block with that header (0 there); either stops when the
+    // chain does (false, -1).
+    template <class Visit>
+    bool walkStream(const std::uint8_t* stream, RecordLevel level, int misfit, Chain& chain, Visit&& visit);
+    template <class Visit>
+    int walkBlock(const std::uint8_t* header, int misfit, Chain& chain, Visit&& visit);
+    template <class Visit>
+    bool walkRecords(const std::uint8_t* p, const std::uint8_t* blockEnd, RecordLevel level, int misfit,
+                     Chain& chain, Visit&& visit);
+    // A call record of `stream`: its target goes to `enter` with `stream` on the chain; a target that
+    // callTarget refuses (setting `invalid` or `self`) stops the chain instead.
+    template <class Enter>
+    void enterCall(const std::uint8_t* record, const std::uint8_t* stream, Chain& chain, int invalid, int self,
+                   Enter&& enter);
     gdi::Rect imageSize(const std::uint8_t* stream, Chain& chain);
     int ntPictureRect(const std::uint8_t* header, gdi::Rect* rect, Chain& chain);
     void displayImage(gdi::Dc& dc, const std::uint8_t* stream, const gdi::Rect& destination, gdi::Point offset,
