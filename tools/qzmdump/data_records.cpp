@@ -97,15 +97,19 @@ using Records = std::vector<DataRecord>;
 using F = DataField;
 
 // A VARLOC: 11, 0, Name, Location, Attributes.
-bool varloc(Reader& r, Records& out)
+bool varloc(Reader& r, DataRecord& rec)
 {
-    DataRecord rec;
-    if (!r.record("VARLOC", {{F::Byte, "Kind"}, {F::Byte, "Fixed"}, {F::Term, "Name"}, {F::Term, "Location"},
-                             {F::Word, "Attributes"}},
-                  rec))
-        return false;
-    out.push_back(rec);
-    return true;
+    return r.record("VARLOC", {{F::Byte, "Kind"}, {F::Byte, "Fixed"}, {F::Term, "Name"}, {F::Term, "Location"},
+                               {F::Word, "Attributes"}},
+                    rec);
+}
+
+// Keeps the zero byte that may even the next record's address as its ALIGN record.
+void takeAlign(Reader& r, Records& out)
+{
+    DataRecord pad;
+    if (r.align(pad))
+        out.push_back(pad);
 }
 
 bool end(Reader& r, Records& out)
@@ -129,9 +133,7 @@ bool connector(Reader& r, Records& out)
         return false;
     out.push_back(rec);
     for (;;) {
-        DataRecord pad;
-        if (r.align(pad))
-            out.push_back(pad);
+        takeAlign(r, out);
         const std::optional<int> kind = r.peek();
         if (!kind)
             return false;
@@ -158,10 +160,7 @@ bool connector(Reader& r, Records& out)
                                       {F::Word, "Line"}},
                             rec);
             break;
-        case 11: good = r.record("VARLOC", {{F::Byte, "Kind"}, {F::Byte, "Fixed"}, {F::Term, "Name"},
-                                            {F::Term, "Location"}, {F::Word, "Attributes"}},
-                                 rec);
-            break;
+        case 11: good = varloc(r, rec); break;
         default: return false;
         }
         if (!good)
@@ -182,14 +181,13 @@ bool component(Reader& r, Records& out)
         return false;
     out.push_back(rec);
     for (;;) {
-        DataRecord pad;
-        if (r.align(pad))
-            out.push_back(pad);
+        takeAlign(r, out);
         const std::optional<int> kind = r.peek();
         if (kind == 2)
             return r.peek(1) == 0 && end(r, out);
-        if (kind != 11 || !varloc(r, out))
+        if (kind != 11 || !varloc(r, rec))
             return false;
+        out.push_back(rec);
     }
 }
 
@@ -224,9 +222,7 @@ bool converter(Reader& r, Records& out)
 bool helpscreen(Reader& r, Records& out)
 {
     for (;;) {
-        DataRecord pad;
-        if (r.align(pad))
-            out.push_back(pad);
+        takeAlign(r, out);
         const std::optional<uint32_t> code = r.peek32();
         if (!code)
             return false;
