@@ -255,18 +255,18 @@ void Store::openFile(const fs::path& file, bool create)
 
 void Store::ensureSchema()
 {
-    // Reading the header is what finds a garbage file.
+    // Reading the header is what finds a garbage file. The tables and the application id are read
+    // in one statement, so from one state of the file: another process may be creating it, and
+    // its tables and id become visible together when its write commits.
     int applicationId = 0;
     int tables = 0;
     {
-        Statement q(*this, "PRAGMA application_id");
-        if (q.step())
-            applicationId = static_cast<int>(q.integer(0));
-    }
-    {
-        Statement q(*this, "SELECT count(*) FROM sqlite_master");
-        if (q.step())
+        Statement q(*this, "SELECT (SELECT count(*) FROM sqlite_master),"
+                           " (SELECT application_id FROM pragma_application_id)");
+        if (q.step()) {
             tables = static_cast<int>(q.integer(0));
+            applicationId = static_cast<int>(q.integer(1));
+        }
     }
     if (tables > 0 && applicationId != kApplicationId)
         throw StoreError(ERROR_BADDB, "registry file " + m_path.string() + " is not a registry file");
