@@ -49,6 +49,9 @@
 namespace kvo::ui {
 namespace {
 
+using kvo::ui::testing::waitFor;
+using kvo::ui::testing::registerControl;
+
 namespace fs = std::filesystem;
 using vantor::messages::FakeMessageService;
 
@@ -67,25 +70,6 @@ public:
     }
     int count(const std::string& entry) const { return static_cast<int>(std::count(log.begin(), log.end(), entry)); }
 };
-
-template <typename Done>
-bool waitFor(Done done, int boundMs = 5000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > boundMs)
-            return false;
-        QTest::qWait(10);
-    }
-    return true;
-}
-
-void registerControl(const fs::path& library)
-{
-    const auto result = vantor::testing::runProgram(vantor::testing::program("regsvr32"), {"/s", library.string()});
-    ASSERT_EQ(result.exit, 0) << library;
-}
 
 class MainWindow : public ::testing::Test {
 protected:

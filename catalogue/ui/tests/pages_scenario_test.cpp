@@ -27,10 +27,10 @@
 #include "testing/run_program.h"
 #include "testing/sample_data.h"
 #include "testing/test_prefix.h"
+#include "ui_test_app.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
-#include <QElapsedTimer>
 #include <QListWidget>
 #include <QTest>
 #include <QTreeWidget>
@@ -42,29 +42,13 @@
 namespace kvo::ui {
 namespace {
 
+using kvo::ui::testing::waitFor;
+using kvo::ui::testing::registerControl;
+
 namespace fs = std::filesystem;
 namespace vt = vantor::valuestore::testing;
 using vantor::messages::Answer;
 using vantor::messages::FakeMessageService;
-
-template <typename Done>
-bool waitFor(Done done, int boundMs = 10000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > boundMs)
-            return false;
-        QTest::qWait(10);
-    }
-    return true;
-}
-
-void registerControl(const fs::path& library)
-{
-    const auto result = vantor::testing::runProgram(vantor::testing::program("regsvr32"), {"/s", library.string()});
-    ASSERT_EQ(result.exit, 0) << library;
-}
 
 // The store's value as vsctl reads it, without the line end.
 std::string storeValue(const std::string& key)

@@ -2,10 +2,13 @@
 
 #include "base/atomic_file.h"
 #include "qtui/testing/test_application.h"
+#include "testing/run_program.h"
 #include "testing/test_prefix.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFont>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -47,6 +50,24 @@ std::shared_ptr<const vantor::resources::Bundle> testBundle()
 {
     const auto file = vantor::testing::buildDir() / "bin" / "KVO_ENG.json";
     return std::make_shared<const vantor::resources::Bundle>(vantor::resources::Bundle::parse(testBundleText(), file));
+}
+
+bool waitFor(const std::function<bool()>& done, int boundMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > boundMs)
+            return false;
+        QTest::qWait(10);
+    }
+    return true;
+}
+
+void registerControl(const std::filesystem::path& library)
+{
+    const auto result = vantor::testing::runProgram(vantor::testing::program("regsvr32"), {"/s", library.string()});
+    ASSERT_EQ(result.exit, 0) << library;
 }
 
 } // namespace kvo::ui::testing

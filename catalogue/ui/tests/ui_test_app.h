@@ -1,10 +1,12 @@
 // Support for the user-interface tests: one QApplication for the test program (offscreen), the
-// pinned test font, and test bundles written into the test's prefix.
+// pinned test font, test bundles written into the test's prefix, bounded waits and control
+// registration.
 #pragma once
 
 #include "resources/resources.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -21,5 +23,11 @@ std::shared_ptr<const vantor::resources::Bundle> shippedBundle(const std::string
 // 1345, parsed under `file` (not written).
 std::shared_ptr<const vantor::resources::Bundle> testBundle();
 std::string testBundleText();
+
+// Runs the event loop until `done()` holds; false when `boundMs` passed first.
+bool waitFor(const std::function<bool()>& done, int boundMs = 10000);
+
+// Registers a control library in the test's prefix (regsvr32 /s), failing the test when it cannot.
+void registerControl(const std::filesystem::path& library);
 
 } // namespace kvo::ui::testing

@@ -34,7 +34,6 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
@@ -54,21 +53,11 @@
 namespace kvo::ui {
 namespace {
 
+using kvo::ui::testing::waitFor;
+using kvo::ui::testing::registerControl;
+
 namespace fs = std::filesystem;
 using vantor::messages::FakeMessageService;
-
-template <typename Done>
-bool waitFor(Done done, int boundMs = 5000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > boundMs)
-            return false;
-        QTest::qWait(10);
-    }
-    return true;
-}
 
 std::string kvoSetting(const char* name)
 {
@@ -169,11 +158,6 @@ protected:
         vantor::qtui::setHelpService(previousHelp);
         vantor::qtui::setPrinterService(previousPrinters);
         SetLanguageBundle(nullptr);
-    }
-    static void registerControl(const fs::path& library)
-    {
-        const auto result = vantor::testing::runProgram(vantor::testing::program("regsvr32"), {"/s", library.string()});
-        ASSERT_EQ(result.exit, 0) << library;
     }
     void connect()
     {

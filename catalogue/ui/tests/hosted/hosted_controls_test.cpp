@@ -1,5 +1,6 @@
 // The catalogue's control wrappers against the recording viewer control, VIN.OCX, Tesmark.OCX and
 // MSMASK32.OCX, and ocxhost's screenshot of a hosted control.
+#include "../ui_test_app.h"
 #include "ui/hosted_controls.h"
 
 #include "base/atomic_file.h"
@@ -20,13 +21,10 @@ namespace fs = std::filesystem;
 namespace kvo {
 namespace {
 
+using kvo::ui::testing::registerControl;
+
 using vantor::testing::program;
 using vantor::testing::runProgram;
-
-void registerControl(const fs::path& library)
-{
-    ASSERT_EQ(runProgram(program("regsvr32"), {"/s", library.string()}).exit, 0) << library;
-}
 
 fs::path recordingLumen()
 {
