@@ -54,8 +54,7 @@ class PictureRealFilesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!std::filesystem::is_directory(testData()))
-            GTEST_SKIP() << "no test images at " << testData();
+        ASSERT_TRUE(std::filesystem::is_directory(testData())) << "no test images at " << testData();
     }
     std::shared_ptr<messages::FakeMessageService> m_messages = std::make_shared<messages::FakeMessageService>();
     messages::ScopedMessageService m_scope{m_messages};

@@ -133,10 +133,8 @@ protected:
 
     void SetUp() override
     {
-        if (!std::filesystem::is_directory(testData()))
-            GTEST_SKIP() << "no test images at " << testData();
-        if (!pillowReference(testData() / "bmp" / "pal1.bmp"))
-            GTEST_SKIP() << "Pillow (python3-pil) is not installed";
+        ASSERT_TRUE(std::filesystem::is_directory(testData())) << "no test images at " << testData();
+        ASSERT_TRUE(pillowReference(testData() / "bmp" / "pal1.bmp")) << "Pillow (python3-pil) is not installed";
     }
 };
 

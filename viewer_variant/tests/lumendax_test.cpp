@@ -167,8 +167,7 @@ TEST_F(LumendaxTest, LoadsTheFiveKindsAndRefusesCgmZipAndTheRest)
 TEST_F(LumendaxTest, MetafilesAreSizedWithRoundingSharedAndWrittenAtEveryPaint)
 {
     const std::filesystem::path drawing = std::filesystem::path(VANTOR_VIEWER_TESTDATA) / "emf" / "drawing.emf";
-    if (!std::filesystem::exists(drawing))
-        GTEST_SKIP() << "no " << drawing;
+    ASSERT_TRUE(std::filesystem::exists(drawing)) << "no " << drawing;
     m_control->CreateViewer();
     ASSERT_EQ(m_control->LoadImageFile(drawing.string(), ""), 0);
     // Frame 2899 hundredths / 31.25 per pixel = 92.77, + 0.5, truncated: 93 pixels (Lumen: 92).

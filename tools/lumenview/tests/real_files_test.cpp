@@ -1,4 +1,4 @@
-// The real metafiles of the viewer test set (../shared/testdata/viewer beside the source tree), each
+// The real metafiles of the viewer test set (testdata/viewer), each
 // rendered by lumenview: every file opens or is refused as documented, never crashes or hangs, and
 // every good file's rendering agrees with a reference converter's (emf2svg-conv rasterised with Qt
 // SVG for EMF, wmf2gd for WMF): inked bounding box proportions and an 8 x 8 grid of inked cells.
@@ -37,19 +37,7 @@ const std::map<std::string, std::string> kUnusableReference = {
     {"EA-test-file-003.emf", "emf2svg-conv maps its window extent of 1 unit to zero-sized coordinates"},
 };
 
-// ../shared/testdata/viewer seen from the source tree or, for a work tree kept deeper, from the
-// nearest folder above it that has one.
-fs::path testSet()
-{
-    for (fs::path dir = vantor::testing::sourceDir().parent_path(); !dir.empty(); dir = dir.parent_path()) {
-        const fs::path candidate = dir / "shared" / "testdata" / "viewer";
-        if (fs::is_directory(candidate))
-            return candidate;
-        if (dir == dir.root_path())
-            break;
-    }
-    return vantor::testing::sourceDir().parent_path() / "shared" / "testdata" / "viewer";
-}
+fs::path testSet() { return vantor::testing::sourceDir() / "testdata" / "viewer"; }
 
 struct ProcessRun {
     int exitCode = -1;
@@ -173,8 +161,7 @@ class RealFilesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!fs::is_directory(testSet()))
-            GTEST_SKIP() << "test set not found at " << testSet();
+        ASSERT_TRUE(fs::is_directory(testSet())) << "test set not found at " << testSet();
     }
 };
 

@@ -13,7 +13,7 @@ namespace {
 std::filesystem::path cgmFolder() { return std::filesystem::path(VANTOR_VIEWER_TESTDATA) / "cgm"; }
 
 #define REQUIRE_CGM_FOLDER()                                                        \
-  if (!std::filesystem::is_directory(cgmFolder())) GTEST_SKIP() << "no test drawings at " << cgmFolder()
+  ASSERT_TRUE(std::filesystem::is_directory(cgmFolder())) << "no test drawings at " << cgmFolder()
 
 const char* const kBike537 = "ICN-S1000DBIKE-AAA-D000000-0-U8025-00537-A-04-1.CGM";
 const char* const kBike504 = "ICN-S1000DBIKE-AAA-DA00000-0-U8025-00504-A-04-1.CGM";

@@ -9,8 +9,8 @@
 set -eu
 images=${1:?usage: input_x11.sh IMAGES}
 if [[ ! -f $images/bmp/rgb24.bmp ]]; then
-    echo "skip: no rgb24.bmp under '$images'"
-    exit 77
+    echo "no rgb24.bmp under '$images'" >&2
+    exit 1
 fi
 source "$VANTOR_SOURCE_DIR/platform/testing/xsession.sh"
 artefacts=$VANTOR_BUILD_DIR/artefacts/lumen

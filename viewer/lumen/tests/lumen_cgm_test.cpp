@@ -620,8 +620,7 @@ TEST_F(LumenCgmStandIn, PrintingIntoAPdfPageHoldsTheDrawingFitted)
 TEST_F(LumenCgmStandIn, RealDrawingsRenderWithEmptyTables)
 {
     const std::filesystem::path folder = std::filesystem::path(VANTOR_VIEWER_TESTDATA) / "cgm";
-    if (!std::filesystem::is_directory(folder))
-        GTEST_SKIP() << "no folder " << folder;
+    ASSERT_TRUE(std::filesystem::is_directory(folder)) << "no folder " << folder;
     int files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         if (!entry.is_regular_file())

@@ -75,8 +75,7 @@ protected:
 TEST_F(LumenRealFiles, EveryFileOpensOrIsRefusedWithItsMessage)
 {
     const fs::path root = VANTOR_VIEWER_TESTDATA;
-    if (!fs::is_directory(root))
-        GTEST_SKIP() << root << " is absent";
+    ASSERT_TRUE(fs::is_directory(root)) << root << " is absent";
     // The files the viewer refuses by name or content, with the message each gives.
     const std::string notSupported = "\nImage type not supported";
     const std::string kitFailed = "\nImage. Accusoft error code -";

@@ -8,8 +8,8 @@
 # (viewer.txt, which needs rgb24.bmp and hopper_lzw.tif of the real test images IMAGES), events
 # from mouse input (events.txt, the same images), the trace line through a listening
 # `ocxhost --monitor` (monitor.txt), and the
-# class after `regsvr32 /u /s` (unregistered.txt). Exits 0 when all match, 77 when IMAGES is absent
-# (the rest is still compared), 1 otherwise.
+# class after `regsvr32 /u /s` (unregistered.txt). Exits 0 when all match, 1 otherwise (a missing
+# IMAGES fails too, after the rest is compared).
 set -u
 if [ $# -lt 4 ]; then
   echo "usage: conformance.sh BIN LIBRARY CLASS GOLDEN [IMAGES]" >&2
@@ -85,8 +85,8 @@ if [ -n "$images" ] && [ -f "$images/bmp/rgb24.bmp" ] && [ -f "$images/tiff/hopp
     >"$prefix/events.txt"
   compare events.txt "$prefix/events.txt"
 else
-  echo "skip viewer.txt: no rgb24.bmp and hopper_lzw.tif under '${images}'"
-  [ $status -eq 0 ] && status=77
+  echo "FAIL viewer.txt: no rgb24.bmp and hopper_lzw.tif under '${images}'"
+  status=1
 fi
 
 # `ocxhost --monitor` alone prints the trace line another host's control sends.
