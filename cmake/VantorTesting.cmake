@@ -48,6 +48,7 @@ function(vantor_add_gtest name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;PROPERTIES;X_SESSION" ${ARGN})
   vantor_long_test_cost(cost ${ARG_PROPERTIES})
   add_executable(${name} ${ARG_SOURCES})
+  vantor_mark_test_code(${name})
   target_link_libraries(${name} PRIVATE vantor_test_main ${ARG_LIBS})
   # Test programs are not position independent: without the relocations that a PIE needs for
   # every address in its data, a sanitizer build's test program is about 30% smaller on disk.
