@@ -1,8 +1,12 @@
 // Painting packed DIBs through a device context.
 #include "viewer/dib.h"
 #include "viewer/dib_image.h"
+#include "viewer/dib_reduce.h"
 
 #include "gdi/dc.h"
+
+#include <algorithm>
+#include <cstdlib>
 
 namespace vantor::viewer {
 
@@ -33,6 +37,21 @@ int stretch(gdi::Dc& dc, const QImage& image, const gdi::Rect& destination, cons
     return source.bottom - source.top;
 }
 
+// Line art drawn smaller than its pixels: COLORONCOLOR would drop whole rows and columns and with
+// them most thin lines, so S is averaged into the device pixels D covers and then placed one to
+// one. False when the picture is not reduced on this device (the caller stretches as usual).
+bool paintReducedLineArt(gdi::Dc& dc, const QImage& image, const gdi::Rect& destination, const gdi::Rect& source)
+{
+    const gdi::Rect device = dc.lpToDp(destination);
+    const int width = std::abs(device.right - device.left), height = std::abs(device.bottom - device.top);
+    const QRect part = sourceRect(source);
+    if (width >= part.width() && height >= part.height())
+        return false;
+    // A reduction along one axis only still averages that axis; the other keeps its pixels.
+    const QImage reduced = reduceByArea(image, part, QSize(std::min(width, part.width()), std::min(height, part.height())));
+    return !reduced.isNull() && dc.stretchBlt(destination, reduced, reduced.rect());
+}
+
 } // namespace
 
 int CDIB::PaintDIB(gdi::Dc& dc, const HDIB& block, const CPalette*, const gdi::Rect& destination,
@@ -52,6 +71,8 @@ int CDIB::PaintDIB(gdi::Dc& dc, const HDIB& block, const CPalette*, const gdi::R
     // A printer or a zoomed context maps the corner elsewhere and always stretches.
     if (sameSize && mapped.x == corner.x && mapped.y == corner.y && !dc.isPrinter())
         return copyUnscaled(dc, image, destination, source);
+    if (dibIsLineArt(*block) && paintReducedLineArt(dc, image, destination, source))
+        return source.bottom - source.top;
     return stretch(dc, image, destination, source);
 }
 
