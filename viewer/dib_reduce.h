@@ -22,4 +22,8 @@ bool dibIsLineArt(std::span<const BYTE> dib);
 // for another format, an empty part or a target that is empty or larger than the part.
 QImage reduceByArea(const QImage& image, const QRect& source, QSize target);
 
+// The same straight from an uncompressed line-art DIB (1, 4 or 8 bits) that holds all its rows,
+// without decoding the whole picture first; a null image for any other block.
+QImage reduceDibByArea(std::span<const BYTE> dib, const QRect& source, QSize target);
+
 } // namespace vantor::viewer
