@@ -582,6 +582,17 @@ TEST_F(LumenCgmStandIn, PrintingFitsTheSheetIntoTheRectangle)
     EXPECT_NEAR(inked.bottom(), 195, 2);
     EXPECT_EQ(gdi::testing::pixel(page, 75, 150), QColor(200, 150, 0));
     EXPECT_EQ(gdi::testing::pixel(page, 225, 150), QColor(0, 160, 0));
+
+    // A selected call-out prints in the selection red.
+    m_control->SetHotspotState("5", 2);
+    QImage selected = gdi::testing::whiteImage(300, 300);
+    {
+        gdi::Dc dc(selected);
+        gdi::ScopedDcHandle token(dc);
+        EXPECT_EQ(m_control->PrintPicture(std::int32_t(token.handle()), 0, 0, 300, 300), 0);
+    }
+    EXPECT_EQ(gdi::testing::pixel(selected, 75, 150), QColor(255, 0, 0));
+    EXPECT_EQ(gdi::testing::pixel(selected, 225, 150), QColor(0, 160, 0));
 }
 
 TEST_F(LumenCgmStandIn, PrintingIntoAPdfPageHoldsTheDrawingFitted)
