@@ -12,6 +12,9 @@
 
 #include <QPainter>
 
+#include <algorithm>
+#include <iterator>
+
 namespace vantor::viewer {
 namespace {
 
@@ -264,7 +267,36 @@ TEST_F(DibPaintTest, ReducedLineArtKeepsEveryLine)
                     ASSERT_EQ(value, 255) << cx << "," << cy;
             }
     };
-    for (const HDIB& block : {mono, grey}) {
+    // The same drawing run-length coded (RLE8, two entries: black, white), which is decoded first.
+    std::string runs;
+    for (int y = 255; y >= 0; --y) { // bottom row first
+        int x = 0;
+        auto run = [&](int until, char index) {
+            for (; x < until;) {
+                const int n = std::min(255, until - x);
+                runs += char(n);
+                runs += index;
+                x += n;
+            }
+        };
+        if (std::find(std::begin(kLineRows), std::end(kLineRows), y) != std::end(kLineRows)) {
+            run(256, 0);
+        } else {
+            for (int column : kLineColumns) {
+                run(column, 1);
+                run(column + 1, 0);
+            }
+            run(256, 1);
+        }
+        runs += std::string("\0\0", 2); // end of line
+    }
+    runs += std::string("\0\1", 2); // end of bitmap
+    const std::string rleDib = ::vantor::viewer::testing::infoHeader(256, 256, 8, 1, 2)
+        + std::string("\0\0\0\0\xff\xff\xff\0", 8) + runs;
+    const HDIB rle = std::make_shared<DibBlock>(rleDib.begin(), rleDib.end());
+    ASSERT_TRUE(dibToImage(rle).convertToFormat(QImage::Format_RGB32) == drawing);
+
+    for (const HDIB& block : {mono, grey, rle}) {
         QImage out = canvas(40, 40);
         {
             gdi::Dc dc(out);
