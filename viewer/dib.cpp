@@ -124,6 +124,21 @@ std::uint64_t dibStride(std::uint64_t width, unsigned bits)
     return stride > 0xFFFFFFFFu ? 0 : stride;
 }
 
+bool dibDimensionsAcceptable(std::span<const BYTE> dib)
+{
+    const DWORD size = dibHeaderSize(dib);
+    if (size != kInfoHeaderSize && size != kCoreHeaderSize)
+        return true;
+    if (dib.size() < size)
+        return false;
+    // Read as 64-bit numbers: the 32-bit fields may hold -2^31, which has no positive counterpart.
+    const std::int64_t width = size == kInfoHeaderSize ? std::int32_t(le32(dib.data() + 4)) : le16(dib.data() + 4);
+    const std::int64_t signedHeight = size == kInfoHeaderSize ? std::int32_t(le32(dib.data() + 8)) : le16(dib.data() + 6);
+    const std::int64_t height = signedHeight < 0 ? -signedHeight : signedHeight;
+    return width > 0 && height > 0 && width <= kMaxDibSide && height <= kMaxDibSide
+        && width * height <= kMaxDibPixels;
+}
+
 void CPalette::Attach(std::vector<PaletteEntry> entries)
 {
     m_entries = std::move(entries);
@@ -224,6 +239,9 @@ HDIB CDIB::ReadDIBFile(const std::string& fileName)
         return nullptr;
     }
     if (std::size_t(read) != wanted)
+        return nullptr;
+    // A header whose size cannot be drawn is refused like a short file.
+    if (!dibDimensionsAcceptable(*block))
         return nullptr;
     return block;
 }

@@ -123,7 +123,9 @@ public:
     static void CloseDIBFile(HDIB& block);
     // Paint the source rectangle S of the block (picture pixels, top row 0) into the logical
     // rectangle D, without smoothing. PaintDIB copies unscaled when D and S have one size and the
-    // context maps logical units to device pixels one to one (not a printer), else stretches;
+    // context maps logical units to device pixels one to one (not a printer), else stretches; line
+    // art (dibIsLineArt) drawn smaller than its pixels is averaged into grey instead, so that thin
+    // lines stay visible;
     // DrawDIB always copies unscaled. The number of scan lines drawn, or 0 (no block, a block that
     // cannot be decoded, a failed drawing). The palette changes nothing on a true-colour surface.
     // Defined in dib_paint.cpp.
@@ -165,5 +167,16 @@ DWORD dibHeaderSize(std::span<const BYTE> dib);
 // Byte count of one row of `width` pixels at `bits` per pixel, padded to 32 bits; 0 when it does
 // not fit in 32 bits.
 std::uint64_t dibStride(std::uint64_t width, unsigned bits);
+
+// The largest bitmap the viewer decodes: a side of at most 65536 pixels and at most 2^28 pixels in
+// all (an A0 sheet scanned at 400 dpi is about 2.5 x 10^8). A picture is decoded whole before it is
+// drawn, so a header that claims more would make a small file allocate gigabytes.
+inline constexpr std::int64_t kMaxDibSide = std::int64_t(1) << 16;
+inline constexpr std::int64_t kMaxDibPixels = std::int64_t(1) << 28;
+
+// False for a 40- or 12-byte header that the block cannot hold whole, or whose width is not
+// positive, whose height is 0 or whose size passes the limits above (a height of -2^31 included);
+// true for any other header (an unknown header size is IsBitmap's to refuse).
+bool dibDimensionsAcceptable(std::span<const BYTE> dib);
 
 } // namespace vantor::viewer

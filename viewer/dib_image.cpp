@@ -36,7 +36,7 @@ QImage dibToImage(const HDIB& block)
     const std::span<const BYTE> dib(*block);
     const DWORD headerSize = dibHeaderSize(dib);
     if ((headerSize != kInfoHeaderSize && headerSize != kCoreHeaderSize) || dib.size() < headerSize
-        || !CDIB::FindDIBBits(dib))
+        || !CDIB::FindDIBBits(dib) || !dibDimensionsAcceptable(dib))
         return {};
     // Qt reads bitmap files: put the 14-byte file header in front of the block.
     QByteArray file(qsizetype(kFileHeaderSize + dib.size()), '\0');
@@ -49,7 +49,21 @@ QImage dibToImage(const HDIB& block)
     QBuffer buffer(&file);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, "BMP");
-    return reader.read();
+    // The reader fills the image it is given when the size and format match: start from index 0
+    // (black for true colour) everywhere, so that rows a short file lacks and pixels bad RLE data
+    // skips come out the same on every run instead of as whatever the heap held.
+    QImage image;
+    const QSize size = reader.size();
+    const QImage::Format format = reader.imageFormat();
+    if (size.isValid() && format != QImage::Format_Invalid) {
+        image = QImage(size, format);
+        if (image.isNull())
+            return {};
+        image.fill(0);
+    }
+    if (!reader.read(&image))
+        return {};
+    return image;
 }
 
 HDIB CDIB::BitmapToDIB(const QImage& bitmap, const CPalette* palette)

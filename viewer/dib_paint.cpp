@@ -1,8 +1,12 @@
 // Painting packed DIBs through a device context.
 #include "viewer/dib.h"
 #include "viewer/dib_image.h"
+#include "viewer/dib_reduce.h"
 
 #include "gdi/dc.h"
+
+#include <algorithm>
+#include <cstdlib>
 
 namespace vantor::viewer {
 
@@ -33,6 +37,29 @@ int stretch(gdi::Dc& dc, const QImage& image, const gdi::Rect& destination, cons
     return source.bottom - source.top;
 }
 
+// Line art drawn smaller than its pixels: COLORONCOLOR would drop whole rows and columns and with
+// them most thin lines, so S is averaged into the device pixels D covers and then placed one to
+// one. An uncompressed block is reduced straight from its bits; otherwise from the decoded image
+// (`decode` gives it). False when the picture is not reduced on this device (the caller stretches).
+template <typename Decode>
+bool paintReducedLineArt(gdi::Dc& dc, const HDIB& block, Decode decode, const gdi::Rect& destination,
+                         const gdi::Rect& source)
+{
+    if (!dibIsLineArt(*block))
+        return false;
+    const gdi::Rect device = dc.lpToDp(destination);
+    const int width = std::abs(device.right - device.left), height = std::abs(device.bottom - device.top);
+    const QRect part = sourceRect(source);
+    if (width >= part.width() && height >= part.height())
+        return false;
+    // A reduction along one axis only still averages that axis; the other keeps its pixels.
+    const QSize target(std::min(width, part.width()), std::min(height, part.height()));
+    QImage reduced = reduceDibByArea(*block, part, target);
+    if (reduced.isNull())
+        reduced = reduceByArea(decode(), part, target);
+    return !reduced.isNull() && dc.stretchBlt(destination, reduced, reduced.rect());
+}
+
 } // namespace
 
 int CDIB::PaintDIB(gdi::Dc& dc, const HDIB& block, const CPalette*, const gdi::Rect& destination,
@@ -40,17 +67,25 @@ int CDIB::PaintDIB(gdi::Dc& dc, const HDIB& block, const CPalette*, const gdi::R
 {
     if (!block)
         return 0;
-    // A palette needs no realising on a true-colour surface.
-    const QImage image = dibToImage(block);
-    if (image.isNull())
-        return 0;
     dc.setStretchBltMode(kColorOnColor);
     const bool sameSize = destination.right - destination.left == source.right - source.left
         && destination.bottom - destination.top == source.bottom - source.top;
     const gdi::Point corner{destination.right, destination.bottom};
     const gdi::Point mapped = dc.lpToDp(corner);
     // A printer or a zoomed context maps the corner elsewhere and always stretches.
-    if (sameSize && mapped.x == corner.x && mapped.y == corner.y && !dc.isPrinter())
+    const bool unscaled = sameSize && mapped.x == corner.x && mapped.y == corner.y && !dc.isPrinter();
+    // A palette needs no realising on a true-colour surface.
+    QImage image;
+    auto decode = [&]() -> const QImage& {
+        if (image.isNull())
+            image = dibToImage(block);
+        return image;
+    };
+    if (!unscaled && paintReducedLineArt(dc, block, decode, destination, source))
+        return source.bottom - source.top;
+    if (decode().isNull())
+        return 0;
+    if (unscaled)
         return copyUnscaled(dc, image, destination, source);
     return stretch(dc, image, destination, source);
 }

@@ -251,6 +251,9 @@ void CRESBMP_picture::Paint(gdi::Dc& dc, const gdi::Rect& destination, const gdi
 CFILEBMP_picture::CFILEBMP_picture(HDIB dib) : m_dib(std::move(dib))
 {
     m_type = PIC_FILEBMP;
+    // A block made elsewhere than by ReadDIBFile passes the same size limits before it is measured.
+    if (m_dib && !dibDimensionsAcceptable(*m_dib))
+        m_dib.reset();
     m_image = reinterpret_cast<std::intptr_t>(m_dib.get());
     if (!m_dib)
         return;

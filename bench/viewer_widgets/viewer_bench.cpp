@@ -2,7 +2,10 @@
 //   - one 10-pixel pan step (the pointer move that scrolls the window content and the paint of the
 //     uncovered strip; goal under 2 ms);
 //   - re-rendering the snapshot of a large bilevel TIFF (4,000 x 3,000, CCITT G4, through the imaging
-//     kit) after a zoom change (goal under 100 ms).
+//     kit) after a zoom change (goal under 100 ms);
+//   - the largest bilevel TIFF of the test images (7,795 x 3,122, LZW) in an 800 x 600 window: the
+//     snapshot at fit size, where the page is averaged down to a tenth (goal under 100 ms), and a
+//     10-pixel pan step over it (goal under 2 ms).
 #include "viewer/image_kit.h"
 #include "viewer/widgets/root_widget.h"
 #include "viewer/widgets/viewer_widget.h"
@@ -59,29 +62,30 @@ void writePage(const std::filesystem::path& path)
 struct ViewerTree {
     GWR_CRootWidget* root = nullptr;
     GWV_CViewerWidget* viewer = nullptr;
-    QImage window{1000, 800, QImage::Format_RGB32};
+    QImage window;
 
-    ViewerTree()
+    explicit ViewerTree(const std::filesystem::path& page = g_page, int width = 1000, int height = 800, int level = 2)
+        : window(width, height, QImage::Format_RGB32)
     {
         root = new GWR_CRootWidget(nullptr);
-        const AttrPair pairs[] = {{attr::kLeft, 0}, {attr::kTop, 0}, {attr::kWidth, 1000}, {attr::kHeight, 800}};
+        const AttrPair pairs[] = {{attr::kLeft, 0}, {attr::kTop, 0}, {attr::kWidth, width}, {attr::kHeight, height}};
         root->Realize(pairs, 4);
         viewer = new GWV_CViewerWidget(root);
         viewer->Realize(pairs, 4);
         HIGEAR image = 0;
-        if (ImageKitLoadFile(g_page.string(), &image) == 0)
+        if (ImageKitLoadFile(page.string(), &image) == 0)
             viewer->SetValue(0x136, image, 1);
-        viewer->SetValue(gwv::kZoomLevel, 2, 1);
+        viewer->SetValue(gwv::kZoomLevel, level, 1);
         paint();
     }
     ~ViewerTree() { delete root; }
     void paint() { root->window()->render(&window); }
-    // Whether the last paint showed the page's strokes (black pixels).
+    // Whether the last paint showed the page's strokes (dark pixels: reduced, they are grey).
     bool inked() const
     {
         for (int y = 0; y < window.height(); y += 3)
             for (int x = 0; x < window.width(); x += 3)
-                if (window.pixel(x, y) == qRgb(0, 0, 0))
+                if (qGray(window.pixel(x, y)) < 160)
                     return true;
         return false;
     }
@@ -131,6 +135,54 @@ void BM_SnapshotAfterZoom(benchmark::State& state)
         state.SkipWithError("the page did not paint");
 }
 BENCHMARK(BM_SnapshotAfterZoom)->Unit(benchmark::kMillisecond);
+
+const std::filesystem::path kLargestBilevel = std::filesystem::path(VANTOR_VIEWER_TESTDATA) / "tiff" / "lzw-single-strip.tiff";
+
+// Fit size (level 0) and the next level alternate, so every step renders the snapshot afresh; both
+// reduce the page.
+void BM_LargestBilevelTiffAtFitSize(benchmark::State& state)
+{
+    ViewerTree tree(kLargestBilevel, 800, 600, 0);
+    if (!tree.viewer->picture()) {
+        state.SkipWithError("no picture");
+        return;
+    }
+    int level = 0;
+    for (auto _ : state) {
+        level = level == 0 ? 1 : 0;
+        tree.viewer->SetValue(gwv::kZoomLevel, level, 1);
+        tree.paint();
+    }
+    state.counters["renders"] = tree.viewer->renderCount();
+    if (!tree.inked())
+        state.SkipWithError("the page did not paint");
+}
+BENCHMARK(BM_LargestBilevelTiffAtFitSize)->Unit(benchmark::kMillisecond);
+
+void BM_PanStepOverTheLargestBilevelTiff(benchmark::State& state)
+{
+    ViewerTree tree(kLargestBilevel, 800, 600, 1);
+    if (!tree.viewer->picture()) {
+        state.SkipWithError("no picture");
+        return;
+    }
+    GWV_CViewerWidget* v = tree.viewer;
+    int x = 400;
+    int direction = 10;
+    v->mousePress(x, 300);
+    v->mouseMove(x + 5, 300);
+    x += 5;
+    for (auto _ : state) {
+        if (x > 700 || x < 100)
+            direction = -direction;
+        x += direction;
+        v->mouseMove(x, 300);
+        tree.paint();
+    }
+    v->mouseRelease(x, 300);
+    state.counters["renders"] = v->renderCount();
+}
+BENCHMARK(BM_PanStepOverTheLargestBilevelTiff)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -174,10 +174,16 @@ void Dc::drawTextRun(QPointF p, const QString& text, std::span<const int> dx, un
     if (advances.empty()) {
         m_painter->drawText(QPointF(xOffset, yOffset), text);
     } else {
+        // A stand-in face wider than the one the text was laid out with would overlap its
+        // neighbours: its glyphs are narrowed to the run's width as the advances give it.
+        const double natural = fm.horizontalAdvance(text);
+        const double narrow = natural > width && width > 0 ? width / natural : 1.0;
         double at = t.m11() < 0 ? xOffset + width : xOffset;
         for (qsizetype i = 0; i < text.size(); ++i) {
             const double step = advances[std::size_t(i)];
-            m_painter->drawText(QPointF(step < 0 ? at + step : at, yOffset), QString(text[i]));
+            const QTransform glyph = QTransform::fromTranslate(step < 0 ? at + step : at, yOffset).scale(narrow, 1) * text2device;
+            m_painter->setTransform(glyph);
+            m_painter->drawText(QPointF(0, 0), QString(text[i]));
             at += step;
         }
     }

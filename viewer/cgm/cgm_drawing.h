@@ -38,6 +38,8 @@ enum class PrimitiveKind {
   Ellipse,           // sampled into a closed polygon
   Text,              // one point, text
   Bezier,            // cubic segments: start then triples (or independent quadruples)
+  Polymarker,        // a marker at each point
+  CellArray,         // cells: corners P, Q (diagonal) and R (end of the first row)
 };
 
 enum class InteriorStyle { Hollow = 0, Solid = 1, Pattern = 2, Hatch = 3, Empty = 4 };
@@ -54,6 +56,15 @@ struct Style {
   bool edgeVisible = false;
   InteriorStyle interior = InteriorStyle::Hollow;
   double characterHeight = 0;
+  // Line and edge types: 1 solid, 2 dash, 3 dot, 4 dash-dot, 5 dash-dot-dot (others solid).
+  int lineType = 1;
+  int edgeType = 1;
+  // Marker type: 1 dot, 2 plus, 3 asterisk, 4 circle, 5 cross; the size is a scale factor of the
+  // nominal size unless absolute (drawing units).
+  int markerType = 3;
+  double markerSize = 1;
+  bool markerSizeAbsolute = false;
+  Rgb marker{0, 0, 0};
 };
 
 struct Primitive {
@@ -64,10 +75,17 @@ struct Primitive {
   bool closedArc = false;  // arc closed as a chord or pie (drawn filled)
   bool continuousBezier = true;
   std::string text;
+  std::vector<Rgb> cells;  // cell array: rows of `columns` cells, the first row from P to R
+  int columns = 0;
+  int rows = 0;
   Style style;
   int group = -1;  // innermost group holding it, or -1
   Box bounds() const;
 };
+
+// The box of a text drawn at `at` (the left end of its base line) with this character height: the
+// string's advance at the drawing face, from its descent to its ascent.
+Box textExtent(Point at, const std::string& text, double height);
 
 struct Group {
   std::string id;     // the structure identifier, verbatim

@@ -33,8 +33,43 @@ void Box::add(const Box& other) {
   add(Point{other.x2, other.y2});
 }
 
+namespace {
+
+// Advance widths of Arial (the face text is drawn in), in thousandths of the character height,
+// for printable ASCII; other characters count as a digit.
+double advanceOf(unsigned char c) {
+  static constexpr short kUpper[26] = {667, 667, 722, 722, 667, 611, 778, 722, 278, 500, 667, 556, 833,
+                                       722, 778, 667, 778, 722, 667, 611, 722, 667, 944, 667, 667, 611};
+  static constexpr short kLower[26] = {556, 556, 500, 556, 556, 278, 556, 556, 222, 222, 500, 222, 833,
+                                       556, 556, 556, 556, 333, 500, 278, 556, 500, 722, 500, 500, 500};
+  if (c >= 'A' && c <= 'Z') return kUpper[c - 'A'];
+  if (c >= 'a' && c <= 'z') return kLower[c - 'a'];
+  switch (c) {
+    case ' ': case '.': case ',': case ':': case ';': case '/': case '!': return 278;
+    case '-': case '(': case ')': return 333;
+    default: return 556;
+  }
+}
+
+}  // namespace
+
+Box textExtent(Point at, const std::string& text, double height) {
+  Box b;
+  b.add(at);
+  if (!(height > 0) || text.empty()) return b;
+  double width = 0;
+  for (const char c : text) width += advanceOf(static_cast<unsigned char>(c));
+  // Arial's ascent and descent are 0.905 and 0.212 of the height, around the base line at `at`.
+  b.add(Point{at.x + width / 1000 * height, at.y + 0.905 * height});
+  b.add(Point{at.x, at.y - 0.212 * height});
+  return b;
+}
+
 Box Primitive::bounds() const {
   Box b;
+  if (kind == PrimitiveKind::Text && !points.empty()) return textExtent(points[0], text, style.characterHeight);
+  if (kind == PrimitiveKind::CellArray && points.size() == 3)
+    b.add(Point{points[0].x + points[1].x - points[2].x, points[0].y + points[1].y - points[2].y});
   if (kind == PrimitiveKind::Circle && !points.empty()) {
     b.add(Point{points[0].x - radius, points[0].y - radius});
     b.add(Point{points[0].x + radius, points[0].y + radius});
@@ -88,8 +123,12 @@ struct State {
   std::vector<Rgb> table = defaultTable();
   bool lineWidthAbsolute = false;
   bool edgeWidthAbsolute = false;
-  Colour line, edge, fill, text;
-  double lineWidth = 1, edgeWidth = 1, characterHeight = 0;
+  bool markerSizeAbsolute = false;
+  int lineType = 1, edgeType = 1, markerType = 3;
+  double markerSize = 1;
+  Colour line, edge, fill, text, marker;
+  double lineWidth = 1, edgeWidth = 1;
+  double characterHeight = -1;  // below 0 until set: 1/100 of the VDC extent's larger side
   bool edgeVisible = false;
   InteriorStyle interior = InteriorStyle::Hollow;
   bool extentSet = false;
@@ -165,10 +204,39 @@ class Params {
     need(n);
     pos_ += n;
   }
+  // Values of `bits` (1, 2, 4, 8, 16, 24 or 32) packed without gaps, the first in the high bits.
+  std::uint32_t packed(int bits) {
+    if (bits <= 0 || bits > 32 || (bits < 8 && 8 % bits != 0) || (bits >= 8 && bits % 8 != 0))
+      throw Malformed("unsupported cell precision");
+    if (bits >= 8) {
+      alignByte();
+      return static_cast<std::uint32_t>(unsignedBits(bits));
+    }
+    need(1);
+    const unsigned shift = 8 - bitOffset_ - static_cast<unsigned>(bits);
+    const std::uint32_t v = (data_[pos_] >> shift) & ((1u << bits) - 1);
+    bitOffset_ += static_cast<unsigned>(bits);
+    if (bitOffset_ == 8) {
+      bitOffset_ = 0;
+      ++pos_;
+    }
+    return v;
+  }
+  // Cell rows start on a 16-bit boundary of the parameters.
+  void alignWord() {
+    alignByte();
+    if (pos_ % 2 != 0 && pos_ < data_.size()) ++pos_;
+  }
 
  private:
   void need(std::size_t n) const {
     if (n > remaining()) throw Malformed("parameters past the end of the element");
+  }
+  void alignByte() {
+    if (bitOffset_ != 0) {
+      bitOffset_ = 0;
+      ++pos_;
+    }
   }
   std::string take(std::size_t n) {
     need(n);
@@ -195,6 +263,7 @@ class Params {
   std::span<const std::uint8_t> data_;
   const State& s_;
   std::size_t pos_ = 0;
+  unsigned bitOffset_ = 0;
 };
 
 struct Element {
@@ -452,7 +521,7 @@ class Reader {
       case 1: return;  // scaling mode
       case 2: s_.colourDirect = p.enumerated() == 1; return;
       case 3: s_.lineWidthAbsolute = p.enumerated() == 0; return;
-      case 4: return;  // the marker-size mode (ignored)
+      case 4: s_.markerSizeAbsolute = p.enumerated() == 0; return;
       case 5: s_.edgeWidthAbsolute = p.enumerated() == 0; return;
       case 6:
         s_.extentA = p.point();
@@ -503,9 +572,14 @@ class Reader {
 
   void attribute(const Element& e, Params& p) {
     switch (e.id) {
-      case 1: return;  // line type
+      case 1: return;  // line bundle index
+      case 2: s_.lineType = static_cast<int>(p.index()); return;
       case 3: s_.lineWidth = width(p, s_.lineWidthAbsolute); return;
       case 4: s_.line = p.colour(); return;
+      case 5: return;  // marker bundle index
+      case 6: s_.markerType = static_cast<int>(p.index()); return;
+      case 7: s_.markerSize = width(p, s_.markerSizeAbsolute); return;
+      case 8: s_.marker = p.colour(); return;
       case 10: return;  // text font index
       case 14: s_.text = p.colour(); return;
       case 15: s_.characterHeight = p.vdc(); return;
@@ -516,7 +590,7 @@ class Reader {
         return;
       }
       case 23: s_.fill = p.colour(); return;
-      case 27: return;  // edge type
+      case 27: s_.edgeType = static_cast<int>(p.index()); return;
       case 28: s_.edgeWidth = width(p, s_.edgeWidthAbsolute); return;
       case 29: s_.edge = p.colour(); return;
       case 30: s_.edgeVisible = p.enumerated() == 1; return;
@@ -553,11 +627,22 @@ class Reader {
     prim.style.lineWidthAbsolute = s_.lineWidthAbsolute;
     prim.style.edgeWidthAbsolute = s_.edgeWidthAbsolute;
     prim.style.edgeVisible = s_.edgeVisible;
+    prim.style.lineType = s_.lineType;
+    prim.style.edgeType = s_.edgeType;
+    prim.style.markerType = s_.markerType;
+    prim.style.markerSize = s_.markerSize;
+    prim.style.markerSizeAbsolute = s_.markerSizeAbsolute;
+    prim.style.marker = resolve(s_.marker);
     prim.style.interior = s_.interior;
-    prim.style.characterHeight = s_.characterHeight;
+    prim.style.characterHeight = s_.characterHeight >= 0 ? s_.characterHeight : defaultCharacterHeight(picture);
     prim.group = open_.empty() ? -1 : open_.back();
     picture.primitives.push_back(std::move(prim));
     return picture.primitives.back();
+  }
+
+  static double defaultCharacterHeight(const Picture& picture) {
+    const Box& e = picture.extent;
+    return e.empty ? 0 : std::max(e.x2 - e.x1, e.y2 - e.y1) / 100;
   }
 
   void finish(Primitive& prim) {
@@ -586,6 +671,14 @@ class Reader {
         prim.points = std::move(pts);
         return finish(prim);
       }
+      case 9: return cellArray(p);
+      case 3: {
+        std::vector<Point> pts;
+        points(p, pts);
+        Primitive& prim = add(PrimitiveKind::Polymarker);
+        prim.points = std::move(pts);
+        return finish(prim);
+      }
       case 4: case 5: {
         if (e.id == 5) {
           p.vdc();
@@ -603,7 +696,12 @@ class Reader {
         p.enumerated();
         const std::string more = p.string();
         auto& prims = currentPrimitives();
-        if (!prims.empty() && prims.back().kind == PrimitiveKind::Text) prims.back().text += more;
+        if (!prims.empty() && prims.back().kind == PrimitiveKind::Text) {
+          prims.back().text += more;
+          const Box b = prims.back().bounds();
+          Picture& picture = out_.pictures.back();
+          for (int g : open_) picture.groups[static_cast<std::size_t>(g)].primitivesBox.add(b);
+        }
         return;
       }
       case 8: {
@@ -687,6 +785,63 @@ class Reader {
       }
       default: skipped(e); return;
     }
+  }
+
+  // CELL ARRAY: corners P, Q, R, the cell counts, the local colour precision (0: the one in force)
+  // and the representation (0 run-length, 1 packed), then the rows. Rows the data lacks stay
+  // white; the cells of all arrays are capped per drawing.
+  void cellArray(Params& p) {
+    const Point P = p.point(), Q = p.point(), R = p.point();
+    const std::int64_t columns = p.integer(), rows = p.integer();
+    std::int64_t precision = p.integer();
+    const int mode = p.enumerated();
+    if (columns <= 0 || rows <= 0 || columns > 65536 || rows > 65536) throw Malformed("bad cell array size");
+    const std::size_t count = static_cast<std::size_t>(columns * rows);
+    if (count > limits_.maxCells - std::min(cellCount_, limits_.maxCells)) {
+      stopped_ = true;
+      note("stopped: more than " + std::to_string(limits_.maxCells) + " cells");
+      return;
+    }
+    cellCount_ += count;
+    const bool direct = s_.colourDirect;
+    if (precision == 0) precision = direct ? s_.colourBits : s_.colourIndexBits;
+    const int bits = static_cast<int>(precision);
+    auto colour = [&]() {
+      if (!direct) return resolve(Colour{true, p.packed(bits), {}});
+      std::uint32_t raw[3];
+      for (std::uint32_t& v : raw) v = p.packed(bits);
+      std::uint8_t c[3];
+      for (int i = 0; i < 3; ++i) {
+        const double lo = s_.extentMin[i], hi = s_.extentMax[i];
+        const double v = hi > lo ? (raw[i] - lo) * 255.0 / (hi - lo) : raw[i];
+        c[i] = static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L));
+      }
+      return Rgb{c[0], c[1], c[2]};
+    };
+    Primitive& prim = add(PrimitiveKind::CellArray);
+    prim.points = {P, Q, R};
+    prim.columns = static_cast<int>(columns);
+    prim.rows = static_cast<int>(rows);
+    prim.cells.assign(count, Rgb{255, 255, 255});
+    try {
+      for (std::int64_t y = 0; y < rows && !p.atEnd(); ++y) {
+        Rgb* row = prim.cells.data() + static_cast<std::size_t>(y * columns);
+        for (std::int64_t x = 0; x < columns;) {
+          if (mode == 0) {
+            const std::int64_t run = p.integer();
+            const Rgb c = colour();
+            for (std::int64_t i = 0; i < run && x < columns; ++i) row[x++] = c;
+            if (run <= 0) break;
+          } else {
+            row[x++] = colour();
+          }
+        }
+        p.alignWord();
+      }
+    } catch (const Malformed&) {
+      note("cell array cut short");
+    }
+    finish(prim);
   }
 
   std::vector<Primitive>& currentPrimitives() {
@@ -801,7 +956,7 @@ class Reader {
   State s_;
   std::vector<int> open_;
   std::map<std::pair<int, int>, std::size_t> skipped_;
-  std::size_t groupCount_ = 0, primitiveCount_ = 0, pointCount_ = 0;
+  std::size_t groupCount_ = 0, primitiveCount_ = 0, pointCount_ = 0, cellCount_ = 0;
   bool ended_ = false, stopped_ = false, inReplacement_ = false;
 };
 

@@ -15,6 +15,7 @@ struct ReadLimits {
   std::size_t maxGroups = 100000;       // per drawing
   std::size_t maxPrimitives = 2000000;  // per drawing
   std::size_t maxPoints = 20000000;     // per drawing
+  std::size_t maxCells = 32000000;      // cells of all cell arrays, per drawing
   int maxNesting = 64;
 };
 

@@ -1,9 +1,11 @@
 #include "viewer/cgm/cgm_render.h"
 
 #include <QFont>
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
+#include <QTransform>
 #include <algorithm>
 
 namespace vantor::viewer::cgm {
@@ -50,11 +52,46 @@ class SheetPainter {
     return poly;
   }
 
-  QPen pen(Rgb colour, double width, bool absolute) const {
+  QPen pen(Rgb colour, double width, bool absolute, int type = 1) const {
     QPen pen(qcolour(colour));
     pen.setWidthF(absolute ? std::max(1.0, width * m_.scale) : std::max(1.0, width));
     pen.setCapStyle(Qt::FlatCap);
+    // Dash lengths in line widths, as Qt counts them.
+    switch (type) {
+      case 2: pen.setDashPattern({6, 3}); break;
+      case 3: pen.setDashPattern({1, 2}); break;
+      case 4: pen.setDashPattern({6, 3, 1, 3}); break;
+      case 5: pen.setDashPattern({6, 3, 1, 3, 1, 3}); break;
+      default: break;
+    }
     return pen;
+  }
+
+  // One marker centred on `at`, `size` pixels across.
+  void marker(QPointF at, int type, double size) {
+    const double r = size / 2;
+    switch (type) {
+      case 1:
+        p_.drawPoint(at);
+        return;
+      case 2:
+        p_.drawLine(at - QPointF(r, 0), at + QPointF(r, 0));
+        p_.drawLine(at - QPointF(0, r), at + QPointF(0, r));
+        return;
+      case 4:
+        p_.drawEllipse(at, r, r);
+        return;
+      case 5:
+        p_.drawLine(at - QPointF(r, r), at + QPointF(r, r));
+        p_.drawLine(at + QPointF(-r, r), at + QPointF(r, -r));
+        return;
+      default:  // asterisk
+        p_.drawLine(at - QPointF(r, 0), at + QPointF(r, 0));
+        p_.drawLine(at - QPointF(0, r), at + QPointF(0, r));
+        p_.drawLine(at - QPointF(r * 0.7, r * 0.7), at + QPointF(r * 0.7, r * 0.7));
+        p_.drawLine(at + QPointF(-r * 0.7, r * 0.7), at + QPointF(r * 0.7, -r * 0.7));
+        return;
+    }
   }
 
   // Filled areas: the interior style decides the brush; a hollow interior is outlined in the
@@ -74,12 +111,13 @@ class SheetPainter {
       case InteriorStyle::Empty:
         break;
     }
-    if (s.edgeVisible) p_.strokePath(path, pen(override.value_or(s.edge), s.edgeWidth, s.edgeWidthAbsolute));
+    if (s.edgeVisible)
+      p_.strokePath(path, pen(override.value_or(s.edge), s.edgeWidth, s.edgeWidthAbsolute, s.edgeType));
   }
 
   void draw(const Primitive& prim, const std::optional<Rgb>& override) {
     const Style& s = prim.style;
-    const QPen linePen = pen(override.value_or(s.line), s.lineWidth, s.lineWidthAbsolute);
+    const QPen linePen = pen(override.value_or(s.line), s.lineWidth, s.lineWidthAbsolute, s.lineType);
     const auto& pts = prim.points;
     switch (prim.kind) {
       case PrimitiveKind::Polyline:
@@ -153,6 +191,44 @@ class SheetPainter {
           i += 3;
         }
         p_.strokePath(path, linePen);
+        return;
+      }
+      case PrimitiveKind::CellArray: {
+        if (pts.size() < 3 || prim.columns <= 0 || prim.rows <= 0) return;
+        const QPointF P = map(pts[0]), Q = map(pts[1]), R = map(pts[2]);
+        const QPolygonF corners{P, R, Q, P + Q - R};
+        if (override) {
+          QPainterPath path;
+          path.addPolygon(corners);
+          p_.fillPath(path, qcolour(*override));
+          return;
+        }
+        QImage image(prim.columns, prim.rows, QImage::Format_RGB32);
+        if (image.isNull()) return;
+        for (int y = 0; y < prim.rows; ++y) {
+          auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+          const Rgb* from = prim.cells.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(prim.columns);
+          for (int x = 0; x < prim.columns; ++x) line[x] = qRgb(from[x].r, from[x].g, from[x].b);
+        }
+        QTransform toSheet;
+        const QPolygonF cellsBox{QPointF(0, 0), QPointF(prim.columns, 0), QPointF(prim.columns, prim.rows),
+                                 QPointF(0, prim.rows)};
+        if (!QTransform::quadToQuad(cellsBox, corners, toSheet)) return;
+        p_.save();
+        p_.setTransform(toSheet, true);
+        p_.drawImage(QPointF(0, 0), image);
+        p_.restore();
+        return;
+      }
+      case PrimitiveKind::Polymarker: {
+        // A scaled size counts from a nominal marker of 7 pixels.
+        const double size = s.markerSizeAbsolute ? s.markerSize * m_.scale : s.markerSize * 7;
+        if (!(size > 0) || size > 4096) return;
+        p_.save();
+        p_.setPen(pen(override.value_or(s.marker), 1, false));
+        p_.setBrush(Qt::NoBrush);
+        for (const Point& at : pts) marker(map(at), s.markerType, size);
+        p_.restore();
         return;
       }
       case PrimitiveKind::Text: {

@@ -66,6 +66,14 @@ constexpr NamedColour kColours[] = {
     {"green", {0, 255, 0}},     {"yellow", {255, 255, 0}}, {"cyan", {0, 255, 255}}, {"magenta", {255, 0, 255}},
 };
 
+// The colour a selected group is drawn in, as hotspots of module pictures are.
+constexpr Rgb kSelectionRed{255, 0, 0};
+
+// True for a name value whose last character is "x" or "X" (a call-out of the second kind).
+bool endsWithX(const std::optional<std::string>& name) {
+  return name && !name->empty() && (name->back() == 'x' || name->back() == 'X');
+}
+
 }  // namespace
 
 void CgmSession::setPixelSize(int width, int height) {
@@ -131,7 +139,16 @@ std::optional<std::string> CgmSession::groupTextAt(double px, double py) const {
   for (std::size_t i = 0; i < s->groups.size(); ++i) {
     const Group& g = s->groups[i];
     if (!g.box().contains(at)) continue;
-    if (best < 0 || g.depth >= s->groups[static_cast<std::size_t>(best)].depth) best = static_cast<int>(i);
+    if (best < 0) {
+      best = static_cast<int>(i);
+      continue;
+    }
+    // The innermost group wins; of two at one depth (a call-out beside a layer that covers it),
+    // the smaller box.
+    const Group& b = s->groups[static_cast<std::size_t>(best)];
+    const Box gb = g.box(), bb = b.box();
+    const double area = (gb.x2 - gb.x1) * (gb.y2 - gb.y1), bestArea = (bb.x2 - bb.x1) * (bb.y2 - bb.y1);
+    if (g.depth > b.depth || (g.depth == b.depth && area <= bestArea)) best = static_cast<int>(i);
   }
   if (best < 0) return std::nullopt;
   return s->name + "\n" + s->groups[static_cast<std::size_t>(best)].id + "\n";
@@ -185,14 +202,21 @@ std::string CgmSession::changeGroup(std::string_view args) {
   const Picture* s = sheet();
   if (!s || s->name != *sheetName) return {};
   std::optional<Rgb> rgb;
-  if (colour != "native") {
+  const bool white = colour == "white";
+  if (colour != "native" && !white) {
     for (const NamedColour& c : kColours)
       if (c.name == colour) rgb = c.rgb;
     if (!rgb) return {};
   }
   for (std::size_t i = 0; i < s->groups.size(); ++i) {
-    if (s->groups[i].id != id) continue;
-    if (rgb) overrides_[static_cast<int>(i)] = *rgb;
+    const Group& g = s->groups[i];
+    if (g.id != id) continue;
+    // The sheet is white, so a group drawn white would vanish. The viewer sends "white" to select a
+    // call-out, and to deselect one whose name ends in "x": the first shows the selection red, the
+    // second keeps the drawing's own colours.
+    std::optional<Rgb> shown = rgb;
+    if (white && !endsWithX(g.name)) shown = kSelectionRed;
+    if (shown) overrides_[static_cast<int>(i)] = *shown;
     else overrides_.erase(static_cast<int>(i));
   }
   return {};

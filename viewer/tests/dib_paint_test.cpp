@@ -12,6 +12,9 @@
 
 #include <QPainter>
 
+#include <algorithm>
+#include <iterator>
+
 namespace vantor::viewer {
 namespace {
 
@@ -215,6 +218,129 @@ TEST_F(DibPaintTest, BlocksThatCannotBeShownPaintNothing)
                   0);
     });
     EXPECT_EQ(out.pixel(0, 0), kBackground);
+}
+
+// A 256 x 256 1-bit drawing of one-pixel lines, none on a row or column that sampling every eighth
+// pixel (4, 12, 20, ...) would pick.
+constexpr int kLineRows[] = {5, 77, 130, 251};
+constexpr int kLineColumns[] = {3, 66, 199};
+
+HDIB lineDrawing()
+{
+    QImage drawing(256, 256, QImage::Format_RGB32);
+    drawing.fill(kWhite);
+    for (int y : kLineRows)
+        for (int x = 0; x < 256; ++x)
+            drawing.setPixel(x, y, kBlack);
+    for (int x : kLineColumns)
+        for (int y = 0; y < 256; ++y)
+            drawing.setPixel(x, y, kBlack);
+    const auto two = paletteOf({kBlack, kWhite}, 2);
+    return CDIB::BitmapToDIB(drawing, two.get());
+}
+
+// Reduced 8 times, every line still shows along its whole path: the eight-pixel cell it crosses is
+// one eighth dark (grey 255 - 255 / 8 = 223), and a cell no line crosses stays white. The same on a
+// context whose mapping does the reducing (as printing and zooming do) and for a 4-bit grey picture.
+TEST_F(DibPaintTest, ReducedLineArtKeepsEveryLine)
+{
+    const HDIB mono = lineDrawing();
+    ASSERT_TRUE(mono);
+    ASSERT_EQ(loadInfoHeader(mono->data()).biBitCount, 1);
+    const auto greys = paletteOf({kBlack, kWhite, kGrey}, 16);
+    QImage drawing = dibToImage(mono).convertToFormat(QImage::Format_RGB32);
+    const HDIB grey = CDIB::BitmapToDIB(drawing, greys.get());
+    ASSERT_EQ(loadInfoHeader(grey->data()).biBitCount, 4);
+
+    auto check = [](const QImage& out, int left, int top) {
+        for (int cy = 0; cy < 32; ++cy)
+            for (int cx = 0; cx < 32; ++cx) {
+                bool line = false;
+                for (int y : kLineRows)
+                    line = line || y / 8 == cy;
+                for (int x : kLineColumns)
+                    line = line || x / 8 == cx;
+                const int value = qGray(out.pixel(left + cx, top + cy));
+                if (line)
+                    ASSERT_LE(value, 224) << cx << "," << cy;
+                else
+                    ASSERT_EQ(value, 255) << cx << "," << cy;
+            }
+    };
+    // The same drawing run-length coded (RLE8, two entries: black, white), which is decoded first.
+    std::string runs;
+    for (int y = 255; y >= 0; --y) { // bottom row first
+        int x = 0;
+        auto run = [&](int until, char index) {
+            for (; x < until;) {
+                const int n = std::min(255, until - x);
+                runs += char(n);
+                runs += index;
+                x += n;
+            }
+        };
+        if (std::find(std::begin(kLineRows), std::end(kLineRows), y) != std::end(kLineRows)) {
+            run(256, 0);
+        } else {
+            for (int column : kLineColumns) {
+                run(column, 1);
+                run(column + 1, 0);
+            }
+            run(256, 1);
+        }
+        runs += std::string("\0\0", 2); // end of line
+    }
+    runs += std::string("\0\1", 2); // end of bitmap
+    const std::string rleDib = ::vantor::viewer::testing::infoHeader(256, 256, 8, 1, 2)
+        + std::string("\0\0\0\0\xff\xff\xff\0", 8) + runs;
+    const HDIB rle = std::make_shared<DibBlock>(rleDib.begin(), rleDib.end());
+    ASSERT_TRUE(dibToImage(rle).convertToFormat(QImage::Format_RGB32) == drawing);
+
+    for (const HDIB& block : {mono, grey, rle}) {
+        QImage out = canvas(40, 40);
+        {
+            gdi::Dc dc(out);
+            EXPECT_EQ(CDIB::PaintDIB(dc, block, nullptr, {4, 4, 36, 36}, {0, 0, 256, 256}), 256);
+        }
+        check(out, 4, 4);
+        EXPECT_EQ(qGray(out.pixel(66 / 8 + 4, 5 / 8 + 4)), 255 - (15 * 255 + 32) / 64); // 15 of 64 dark
+
+        QImage mapped = canvas(40, 40);
+        {
+            gdi::Dc dc(mapped);
+            dc.setMapMode(gdi::MM_ANISOTROPIC);
+            dc.setWindowExt(8, 8);
+            dc.setViewportExt(1, 1);
+            EXPECT_EQ(CDIB::PaintDIB(dc, block, nullptr, {32, 32, 288, 288}, {0, 0, 256, 256}), 256);
+        }
+        check(mapped, 4, 4);
+    }
+    // Enlarged, the picture keeps its own pixels (no smoothing).
+    QImage big = canvas(512, 512);
+    {
+        gdi::Dc dc(big);
+        CDIB::PaintDIB(dc, mono, nullptr, {0, 0, 512, 512}, {0, 0, 256, 256});
+    }
+    EXPECT_EQ(big.pixel(6, 10), kBlack);
+    EXPECT_EQ(big.pixel(8, 12), kWhite);
+}
+
+// Colour pictures keep the stretch that drops lines: a reduced colour picture shows its own
+// colours, never a mixture.
+TEST_F(DibPaintTest, ReducedColourPicturesAreNotAveraged)
+{
+    QImage stripes(8, 8, QImage::Format_RGB32);
+    for (int x = 0; x < 8; ++x)
+        for (int y = 0; y < 8; ++y)
+            stripes.setPixel(x, y, x % 2 ? kRed : kBlue);
+    const HDIB block = CDIB::BitmapToDIB(stripes, nullptr);
+    QImage out = canvas(4, 4);
+    {
+        gdi::Dc dc(out);
+        CDIB::PaintDIB(dc, block, nullptr, {0, 0, 4, 4}, {0, 0, 8, 8});
+    }
+    for (int x = 0; x < 4; ++x)
+        EXPECT_TRUE(out.pixel(x, 0) == kRed || out.pixel(x, 0) == kBlue) << x;
 }
 
 } // namespace

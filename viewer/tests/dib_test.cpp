@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <fstream>
 #include <sstream>
 
@@ -159,6 +160,40 @@ TEST_F(DibTest, MeasuringNeverReadsPastTheBlock)
     EXPECT_EQ(CDIB::DIBWidth(bytes(cut)), 0);
     EXPECT_EQ(CDIB::DIBNumColors(bytes(cut)), 0u);
     EXPECT_EQ(CDIB::FindDIBBits(bytes(std::string("\x28", 1))), nullptr);
+}
+
+// Sizes no picture can be drawn at are refused where the file is read, silently like a short
+// file, before anything the size of the picture is allocated.
+TEST_F(DibTest, RefusesDimensionsBeyondTheLimitsWhereTheHeaderIsRead)
+{
+    struct Case {
+        const char* name;
+        std::string dib;
+        bool accepted;
+    };
+    const std::string row(4, '\0');
+    const std::vector<Case> cases = {
+        {"height -2^31", infoHeader(1, INT32_MIN, 24) + row, false},
+        {"width 2^31-1", infoHeader(INT32_MAX, 1, 24) + row, false},
+        {"width -1", infoHeader(-1, 1, 24) + row, false},
+        {"height 0", infoHeader(1, 0, 24) + row, false},
+        {"100000 x 100000", infoHeader(100000, 100000, 24) + row, false},
+        {"65537 x 1", infoHeader(65537, 1, 1) + row, false},
+        {"16385 x 16384", infoHeader(16385, 16384, 1) + row, false},
+        {"core 32767 x 32767", coreHeader(32767, 32767, 8) + std::string(768, '\0') + row, false},
+        // 16 bytes of a header that claims 40: the block (with the file header's 14) holds 30.
+        {"a header cut short", infoHeader(1, 1, 24).substr(0, 16), false},
+        {"65536 x 1", infoHeader(65536, 1, 1) + row, true},
+        {"16384 x 16384, its rows missing", infoHeader(16384, 16384, 1) + std::string(8, '\0'), true},
+        {"top-down 2 x -3", infoHeader(2, -3, 24) + std::string(24, '\0'), true},
+        {"core 3 x 2", coreHeader(3, 2, 24) + std::string(16, '\0'), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HDIB block = CDIB::ReadDIBFile(fixture("limits.bmp", bmpFile(c.dib)));
+        EXPECT_EQ(block != nullptr, c.accepted);
+    }
+    EXPECT_TRUE(m_messages->records().empty());
 }
 
 TEST_F(DibTest, InitBitmapInfoHeaderRoundsTheBitsUp)

@@ -11,6 +11,7 @@
 
 #include <QImage>
 
+#include <climits>
 #include <fcntl.h>
 #include <fstream>
 #include <spawn.h>
@@ -111,6 +112,33 @@ TEST(Lumenview, RefusesWhatItCannotRead)
     vantor::testing::writeFile(cut, "II*\0");
     EXPECT_EQ(lumenview({"-o", (vantor::testing::prefix() / "x.png").string(), cut.string()}).exitCode, 1);
     EXPECT_FALSE(std::filesystem::exists(vantor::testing::prefix() / "x.png"));
+}
+
+// The tool reads bitmaps through the controls' checked load: a header longer than the file, or a
+// size no picture can have, is refused at once, without reading past the block or allocating it.
+TEST(Lumenview, RefusesBitmapHeadersBeyondTheFileOrTheLimits)
+{
+    using namespace testing;
+    struct Case {
+        const char* name;
+        std::string file;
+    };
+    const std::vector<Case> cases = {
+        {"cut.bmp", bmpFile(infoHeader(4, 4, 24).substr(0, 16))},
+        {"huge.bmp", bmpFile(infoHeader(100000, 100000, 24) + std::string(64, '\0'))},
+        {"os2.bmp", bmpFile(coreHeader(32767, 32767, 8) + std::string(768 + 8192, '\0'))},
+        {"min.bmp", bmpFile(infoHeader(1, INT32_MIN, 24) + std::string(4, '\0'))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = vantor::testing::prefix() / c.name;
+        vantor::testing::writeFile(path, c.file);
+        ASSERT_EQ(c.file.size() == 30, std::string(c.name) == "cut.bmp");
+        EXPECT_EQ(lumenview({"--info", path.string()}).exitCode, 1);
+        const auto png = vantor::testing::prefix() / "out.png";
+        EXPECT_EQ(lumenview({"-o", png.string(), path.string()}).exitCode, 1);
+        EXPECT_FALSE(std::filesystem::exists(png));
+    }
 }
 
 TEST(Lumenview, TracesAnExtraction)

@@ -239,6 +239,90 @@ TEST_F(RealFilesTest, BitmapsOfOtherKindsAreRefusedWithTheirWarnings)
     EXPECT_EQ(m_messages->boxTexts(), (std::vector<std::string>{"WID-dib-1", "WID-DIB-8"}));
 }
 
+// The bilevel test images at fit size in an 800 x 600 window ink about as many pixels as Qt's
+// area-averaging reduction of the same picture: thin strokes and small text survive instead of
+// vanishing with the rows and columns a plain stretch drops (a few per cent of the inked pixels).
+TEST_F(RealFilesTest, BilevelImagesAtFitSizeKeepTheirStrokes)
+{
+    auto inked = [](const QImage& image, QSize size) {
+        int count = 0;
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                count += qGray(image.pixel(x, y)) < 240 ? 1 : 0;
+        return count;
+    };
+    for (const char* name : {"testfax4.tiff", "g4-multi.tiff", "lzw-single-strip.tiff", "miniswhite-1c-1b.tiff"}) {
+        SCOPED_TRACE(name);
+        HIGEAR image = 0;
+        ASSERT_EQ(ImageKitLoadFile((testData() / "tiff" / name).string(), &image), 0);
+        HDIB dib;
+        IG_image_DIB_pntr_get(image, &dib);
+        IG_image_delete(image);
+        const QImage picture = dibToImage(dib);
+        ASSERT_FALSE(picture.isNull());
+        const double scale = std::min(800.0 / picture.width(), 600.0 / picture.height());
+        const QSize fit(int(picture.width() * scale), int(picture.height() * scale));
+        QImage window(800, 600, QImage::Format_RGB32);
+        window.fill(qRgb(255, 255, 255));
+        {
+            gdi::Dc dc(window);
+            CDIB::PaintDIB(dc, dib, nullptr, {0, 0, fit.width(), fit.height()}, {0, 0, picture.width(), picture.height()});
+        }
+        const QImage reference = picture.convertToFormat(QImage::Format_RGB32)
+                                     .scaled(fit, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const int ours = inked(window, fit), theirs = inked(reference, fit);
+        ASSERT_GT(theirs, 0);
+        EXPECT_LE(std::abs(ours - theirs), theirs * 3 / 10) << "inked: ours " << ours << ", reference " << theirs;
+    }
+}
+
+// Leaves freed blocks of many sizes filled with `fill` on the heap, so that a decoder that paints
+// from memory it never wrote shows `fill` instead of the zeros a fresh page would give.
+void soilHeap(char fill)
+{
+    for (std::size_t size = 1024; size <= (std::size_t(1) << 20); size *= 2)
+        for (int i = 0; i < 4; ++i) {
+            std::vector<char> block(size + std::size_t(i) * 512, fill);
+            volatile char keep = block[size / 2];
+            (void)keep;
+        }
+}
+
+// A damaged bitmap paints the same every time: the rows a short file lacks, and the pixels bad
+// run-length data leaves unset, are colour-table entry 0, never whatever the heap held.
+TEST_F(RealFilesTest, DamagedBitmapsPaintTheSameEveryTime)
+{
+    std::ifstream in(testData() / "bmp" / "pal4.bmp", std::ios::binary);
+    std::string pal4(4198, '\0');
+    in.read(pal4.data(), std::streamsize(pal4.size()));
+    pal4.resize(std::size_t(in.gcount()));
+    ASSERT_EQ(pal4.size(), 4198u);
+    // Bits at 102 (12 colours), rows of 64 bytes stored bottom row first: 32 rows kept.
+    const auto shortFile = vantor::testing::prefix() / "short-pal4.bmp";
+    vantor::testing::writeFile(shortFile, pal4.substr(0, 102 + 32 * 64));
+    for (const auto& path : {testData() / "bmp" / "badrle.bmp", shortFile}) {
+        SCOPED_TRACE(path.filename().string());
+        const HDIB block = CDIB::ReadDIBFile(path.string());
+        ASSERT_TRUE(block);
+        soilHeap(char(0xA5));
+        const QImage first = paintBlock(block);
+        soilHeap(char(0x5A));
+        const QImage second = paintBlock(block);
+        EXPECT_EQ(first, second);
+    }
+    // pal4.bmp's entry 0 is black; its picture's lower half is the file's.
+    const HDIB block = CDIB::ReadDIBFile(shortFile.string());
+    soilHeap(char(0xA5));
+    const QImage cut = paintBlock(block);
+    const HDIB whole = CDIB::ReadDIBFile((testData() / "bmp" / "pal4.bmp").string());
+    const QImage full = paintBlock(whole);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 127; ++x)
+            ASSERT_EQ(cut.pixel(x, y), qRgb(0, 0, 0)) << x << "," << y;
+    EXPECT_EQ(cut.copy(0, 32, 127, 32), full.copy(0, 32, 127, 32));
+    EXPECT_TRUE(m_messages->records().empty());
+}
+
 // Every file of the folders, whatever it is, goes through both readers without a crash.
 TEST_F(RealFilesTest, EveryFileGoesThroughBothReadersSafely)
 {

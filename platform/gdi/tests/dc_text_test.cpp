@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace vantor::gdi {
 namespace {
 
@@ -61,6 +63,29 @@ TEST(DcTextTest, AlignmentChoosesTheReferencePoint)
     EXPECT_LT(baseline.top(), 50);
     EXPECT_GT(baseline.bottom(), 50);
     EXPECT_LT(baseline.bottom(), 50 + 10);
+}
+
+// Advance widths (as EMR_EXTTEXTOUTW carries them) narrower than the face: each glyph starts at
+// its advance and the glyphs are narrowed to fit, so the run inks no wider than the advances' sum.
+TEST(DcTextTest, AdvanceWidthsNarrowerThanTheFaceNarrowTheGlyphs)
+{
+    const QRect one = drawnText(TA_LEFT | TA_TOP, QStringLiteral("W"));
+    ASSERT_GT(one.width(), 8);
+    const int step = one.width() / 2;
+    const std::vector<int> dx(4, step);
+    QImage image = whiteImage(200, 100);
+    {
+        Dc dc(image);
+        dc.selectFont(arial(-20));
+        dc.setBkMode(TRANSPARENT);
+        dc.setTextAlign(TA_LEFT | TA_TOP);
+        dc.extTextOut(20, 50, 0, nullptr, QStringLiteral("WWWW"), dx);
+    }
+    const QRect run = inkedBox(image);
+    ASSERT_FALSE(run.isNull());
+    EXPECT_GE(run.left(), 19);
+    EXPECT_LE(run.width(), 4 * step + 2);
+    EXPECT_GE(run.width(), 3 * step); // the glyphs are still there, one after the other
 }
 
 TEST(DcTextTest, UpdateCurrentPositionDrawsThereAndMovesOn)

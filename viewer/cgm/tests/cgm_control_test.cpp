@@ -10,6 +10,9 @@
 #include <fstream>
 
 #include "viewer/cgm/cgm_control.h"
+#include "viewer/cgm/cgm_reader.h"
+#include "viewer/cgm/cgm_render.h"
+#include "viewer/cgm/cgm_writer.h"
 #include "viewer/cgm/tests/cgm_fixture.h"
 
 namespace vantor::viewer::cgm {
@@ -100,8 +103,10 @@ TEST_F(CgmControlTest, ChangeGroupRecoloursPixels) {
   EXPECT_EQ(grab().pixelColor(60, 120), QColor(255, 0, 0));
   call("changegroup -s \"Sheet A\" -g IsoO0 -co blue");  // nested in IsoO0: blue too
   EXPECT_EQ(grab().pixelColor(60, 120), QColor(0, 0, 255));
-  call("changegroup -s \"Sheet A\" -g IsoO0 -co white");
-  EXPECT_EQ(grab().pixelColor(60, 120), QColor(255, 255, 255));
+  call("changegroup -s \"Sheet A\" -g IsoO0 -co white");  // selected: red, never the sheet's white
+  EXPECT_EQ(grab().pixelColor(60, 120), QColor(255, 0, 0));
+  call("changegroup -s \"Sheet A\" -g IsoO0 -co green");
+  EXPECT_EQ(grab().pixelColor(60, 120), QColor(0, 255, 0));
   call("changegroup -s \"Sheet A\" -g IsoO0 -co native");
   EXPECT_EQ(grab().pixelColor(60, 120), QColor(255, 0, 0));
   EXPECT_EQ(grab().pixelColor(390, 190), QColor(255, 255, 255));  // background
@@ -130,6 +135,66 @@ TEST_F(CgmControlTest, PrintingFitsTheWholeSheet) {
   }
   EXPECT_EQ(blank.pixelColor(5, 5), QColor(Qt::gray));
 }
+
+// Markers, dashed lines and a text without CHARACTER HEIGHT are drawn, not skipped. A 200 x 100
+// sheet fitted into 800 x 400: four pixels per unit, y = 400 - 4 x drawing y.
+TEST(CgmRender, MarkersLineTypesAndDefaultTextHeightAreDrawn) {
+  app();
+  auto index16 = [](int v) {
+    std::vector<std::uint8_t> out;
+    CgmWriter::putInt16(out, v);
+    return out;
+  };
+  CgmWriter w;
+  w.beginPicture("P", 0, 0, 200, 100);
+  w.element(5, 6, index16(2));                     // marker type: plus
+  w.element(4, 3, {0, 50, 0, 50});                 // POLYMARKER at (50, 50)
+  w.element(5, 2, index16(2));                     // line type: dash
+  w.polyline({{0, 10}, {200, 10}});
+  w.text({100, 80}, "HHHHHHHH");                   // height 200 / 100 = 2 units, 8 pixels
+  // CELL ARRAY: P (120, 60), Q (160, 20), R (160, 60); 2 x 2 cells of 8-bit direct colour, packed:
+  // red, green over blue, black.
+  std::vector<std::uint8_t> cells;
+  for (int v : {120, 60, 160, 20, 160, 60, 2, 2, 8, 1}) CgmWriter::putInt16(cells, v);
+  for (int v : {0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 0xFF, 0, 0, 0}) cells.push_back(static_cast<std::uint8_t>(v));
+  w.element(4, 9, cells);
+  w.endPicture();
+  const Drawing drawing = readCgm(w.finish());
+  ASSERT_EQ(drawing.pictures.size(), 1u);
+  for (const std::string& note : drawing.notes) EXPECT_EQ(note.find("skipped"), std::string::npos) << note;
+
+  CgmSession session;
+  session.openDrawing(drawing);
+  QImage page(800, 400, QImage::Format_RGB32);
+  page.fill(Qt::gray);
+  {
+    QPainter painter(&page);
+    paintSheet(painter, session, fittedMapping(*session.sheet(), QRectF(0, 0, 800, 400)), QRectF(0, 0, 800, 400));
+  }
+  auto black = [&](int x, int y) { return qGray(page.pixel(x, y)) < 128; };
+  // The plus: a nominal 7 pixels across around (200, 200), its arms off the centre.
+  EXPECT_TRUE(black(200, 200));
+  EXPECT_TRUE(black(203, 200));
+  EXPECT_TRUE(black(200, 197));
+  EXPECT_FALSE(black(203, 203));
+  // The dashed line along y = 360: both ink and gaps.
+  int inked = 0;
+  for (int x = 10; x < 790; ++x) inked += black(x, 359) || black(x, 360) || black(x, 361) ? 1 : 0;
+  EXPECT_GT(inked, 200);
+  EXPECT_LT(inked, 700);
+  // The text: ink right of (400, 80), within its 8-pixel height above the base line.
+  int text = 0;
+  for (int y = 68; y <= 83; ++y)
+    for (int x = 400; x < 500; ++x) text += black(x, y) ? 1 : 0;
+  EXPECT_GT(text, 20);
+  // The cells: P at (480, 160), R at (640, 160), Q at (640, 320).
+  EXPECT_EQ(page.pixel(520, 200), qRgb(255, 0, 0));
+  EXPECT_EQ(page.pixel(600, 200), qRgb(0, 255, 0));
+  EXPECT_EQ(page.pixel(520, 280), qRgb(0, 0, 255));
+  EXPECT_EQ(page.pixel(600, 280), qRgb(0, 0, 0));
+  EXPECT_EQ(page.pixel(470, 200), qRgb(255, 255, 255));
+}
+
 
 }  // namespace
 }  // namespace vantor::viewer::cgm

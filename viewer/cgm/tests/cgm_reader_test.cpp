@@ -66,15 +66,15 @@ TEST(CgmReader, ReadsPicturesGroupsNamesAndBoxes) {
 TEST(CgmReader, SkipsUnknownElementsByLengthWithANote) {
   CgmWriter w;
   w.beginPicture("P", 0, 0, 10, 10);
-  w.element(4, 3, {0, 1, 0, 2});  // POLYMARKER: not drawn
-  w.element(4, 3, {0, 1, 0, 2});
+  w.element(8, 1, {0, 1, 0, 2});  // COPY SEGMENT: not drawn
+  w.element(8, 1, {0, 1, 0, 2});
   w.element(7, 2, std::vector<std::uint8_t>(40, 0xFF));  // escape, long form
   w.rectangle({1, 1}, {2, 2});
   w.endPicture();
   const Drawing d = readCgm(w.finish());
   ASSERT_EQ(d.pictures.size(), 1u);
   EXPECT_EQ(d.pictures[0].primitives.size(), 1u);
-  EXPECT_TRUE(hasNote(d, "skipped class 4 element 3 (2 times)"));
+  EXPECT_TRUE(hasNote(d, "skipped class 8 element 1 (2 times)"));
   EXPECT_TRUE(hasNote(d, "skipped class 7 element 2 (1 time)"));
 }
 

@@ -5,6 +5,7 @@
 
 #include "viewer/cgm/cgm_reader.h"
 #include "viewer/cgm/cgm_session.h"
+#include "viewer/cgm/cgm_writer.h"
 #include "viewer/cgm/tests/cgm_fixture.h"
 
 namespace vantor::viewer::cgm {
@@ -100,14 +101,20 @@ TEST_F(CgmSessionTest, ChangeGroupSetsAndRestoresColours) {
   EXPECT_EQ(session.overrideFor(0), (Rgb{0, 0, 255}));
   EXPECT_EQ(session.overrideFor(1), (Rgb{0, 0, 255}));  // nested in IsoO0
   EXPECT_EQ(session.overrideFor(3), std::nullopt);
+  // "white" selects: the sheet is white, so the group shows the selection red.
   session.command("changegroup -s \"Sheet A\" -g IsoO2 -co white");
-  EXPECT_EQ(session.overrideFor(1), (Rgb{255, 255, 255}));  // the innermost recoloured group wins
+  EXPECT_EQ(session.overrideFor(1), (Rgb{255, 0, 0}));  // the innermost recoloured group wins
   session.command("changegroup -s \"Sheet A\" -g IsoO0 -co mauve");  // unknown colour: nothing
   session.command("changegroup -s \"Sheet B \" -g IsoO0 -co white");  // not the sheet shown
   EXPECT_EQ(session.overrideFor(0), (Rgb{0, 0, 255}));
   session.command("changegroup -s \"Sheet A\" -g IsoO0 -co native");
   EXPECT_EQ(session.overrideFor(0), std::nullopt);
-  EXPECT_EQ(session.overrideFor(1), (Rgb{255, 255, 255}));
+  EXPECT_EQ(session.overrideFor(1), (Rgb{255, 0, 0}));
+  // On a group named "12x" (a second-table call-out) "white" deselects: its own colours.
+  session.command("changegroup -s \"Sheet A\" -g IsoO1 -co blue");
+  EXPECT_EQ(session.overrideFor(2), (Rgb{0, 0, 255}));  // IsoO1 is the third group
+  session.command("changegroup -s \"Sheet A\" -g IsoO1 -co white");
+  EXPECT_EQ(session.overrideFor(2), std::nullopt);
   session.command("closesheet -a");
   EXPECT_EQ(session.overrideFor(1), std::nullopt);
   EXPECT_EQ(session.command("querysheets"), "");
@@ -138,6 +145,45 @@ TEST(CgmSession, WithoutAWindowSizeTheFitUsesTheExtentWidth) {
   EXPECT_EQ(session.command("querydisplaywidth"), "200.000000");
   EXPECT_EQ(session.command("queryzoombox"), "0.000000 50.000000 200.000000 50.000000");
   EXPECT_EQ(session.groupTextAt(1, 1), std::nullopt);
+}
+
+// Call-outs whose groups hold only text: each group's box is its text's extent (Arial advances,
+// 0.212 of the height below the base line, 0.905 above), so a press on the number finds it, also
+// where a layer covers it. A text with no CHARACTER HEIGHT takes 1/100 of the extent's larger side.
+TEST(CgmSession, TextOnlyGroupsAreBoxedByTheirText) {
+  CgmWriter w;
+  w.beginPicture("Sheet", 0, 0, 1000, 500);
+  w.beginGroup("IsoO2");  // "12" at (300, 100), height 1000 / 100 = 10
+  w.groupName("12");
+  w.text({300, 100}, "12");
+  w.endGroup();
+  w.beginGroup("L", "layer");
+  w.interiorStyle(InteriorStyle::Hollow);
+  w.rectangle({0, 0}, {1000, 500});
+  w.beginGroup("IsoO1");  // "7" at (100, 100), height 20
+  w.groupName("7");
+  std::vector<std::uint8_t> height;
+  CgmWriter::putInt16(height, 20);
+  w.element(5, 15, height);
+  w.text({100, 100}, "7");
+  w.endGroup();
+  w.endGroup();
+  w.beginGroup("L2", "layer");  // a layer beside the call-out, covering it
+  w.rectangle({0, 0}, {1000, 500});
+  w.endGroup();
+  w.endPicture();
+  const std::vector<std::uint8_t> bytes = w.finish();
+
+  CgmSession session;
+  session.setPixelSize(1000, 500);  // one unit per pixel, y upward from the bottom row
+  session.openDrawing(readCgm(bytes));
+  // "7": 556 thousandths of 20 wide; from 100 - 4.24 to 100 + 18.1.
+  EXPECT_EQ(session.command("querygroup -s \"Sheet\"-g IsoO1 -surro"), "100.000000 95.760000 111.120000 118.100000");
+  // "12": 2 x 556 thousandths of 10 wide; from 100 - 2.12 to 100 + 9.05.
+  EXPECT_EQ(session.command("querygroup -s \"Sheet\"-g IsoO2 -surro"), "300.000000 97.880000 311.120000 109.050000");
+  EXPECT_EQ(session.groupTextAt(105, 500 - 105), "Sheet\nIsoO1\n");  // inside its layer
+  EXPECT_EQ(session.groupTextAt(305, 500 - 103), "Sheet\nIsoO2\n");  // beside the layers
+  EXPECT_EQ(session.groupTextAt(600, 250), "Sheet\nL2\n");
 }
 
 }  // namespace

@@ -444,7 +444,7 @@ std::string standInDrawing()
     w.interiorStyle(cgm::InteriorStyle::Solid);
     w.beginGroup("IsoO0");
     w.groupName("5");
-    w.fillColour({255, 0, 0});
+    w.fillColour({200, 150, 0});
     w.rectangle({20, 20}, {80, 80});
     w.endGroup();
     w.beginGroup("IsoO1");
@@ -486,15 +486,18 @@ TEST_F(LumenCgmStandIn, GroupsTakeTheirColoursByStateAndAClickTouchesTheHotspot)
     EXPECT_EQ(cgm().sheetName(), "Sheet 1");
     const QPoint red = pixelOf(50, 50);
     const QPoint green = pixelOf(150, 50);
-    EXPECT_EQ(windowPixel(red), QColor(255, 0, 0));
-    EXPECT_EQ(windowPixel(green), QColor(255, 255, 255)); // table 2, deselected: white
+    const QColor ochre(200, 150, 0), ownGreen(0, 160, 0);
+    // A selected call-out shows the selection red; a deselected one of table 2 ("white") keeps
+    // the drawing's own colour on the white sheet.
+    EXPECT_EQ(windowPixel(red), ochre);
+    EXPECT_EQ(windowPixel(green), ownGreen);
     m_control->SetHotspotState("6", 2);
     EXPECT_EQ(windowPixel(green), QColor(0, 0, 255));
     m_control->SetHotspotState("5", 2);
-    EXPECT_EQ(windowPixel(red), QColor(255, 255, 255)); // table 1, selected: white
-    m_control->SetAllHotspotStates(1);
     EXPECT_EQ(windowPixel(red), QColor(255, 0, 0));
-    EXPECT_EQ(windowPixel(green), QColor(255, 255, 255));
+    m_control->SetAllHotspotStates(1);
+    EXPECT_EQ(windowPixel(red), ochre);
+    EXPECT_EQ(windowPixel(green), ownGreen);
 
     sendMouse(cgmWindow(), QEvent::MouseButtonPress, red, Qt::LeftButton);
     sendMouse(cgmWindow(), QEvent::MouseButtonRelease, red, Qt::NoButton);
@@ -549,14 +552,14 @@ TEST_F(LumenCgmStandIn, AZippedDrawingIsExtractedShownAndItsCopyDeleted)
     ASSERT_EQ(m_control->LoadImageFile("D:\\IMG\\XYZ12345.CGM", ""), 0);
     ASSERT_NE(cgmWindow(), nullptr);
     EXPECT_EQ(cgm().sheetName(), "Sheet 1");
-    EXPECT_EQ(windowPixel(pixelOf(50, 50)), QColor(255, 0, 0));
+    EXPECT_EQ(windowPixel(pixelOf(50, 50)), QColor(200, 150, 0));
     EXPECT_TRUE(std::filesystem::is_empty(extractionFolder()));
 
     // A drawing named in the system's form (drive letter, backslashes) opens its native file.
     vantor::testing::writeFile(nativePath("D:\\IMG\\PLAIN.CGM"), bytes);
     ASSERT_EQ(m_control->LoadImageFile("D:\\IMG\\PLAIN.CGM", ""), 0);
     EXPECT_EQ(cgm().sheetName(), "Sheet 1");
-    EXPECT_EQ(windowPixel(pixelOf(50, 50)), QColor(255, 0, 0));
+    EXPECT_EQ(windowPixel(pixelOf(50, 50)), QColor(200, 150, 0));
 }
 
 TEST_F(LumenCgmStandIn, PrintingFitsTheSheetIntoTheRectangle)
@@ -569,15 +572,27 @@ TEST_F(LumenCgmStandIn, PrintingFitsTheSheetIntoTheRectangle)
         gdi::ScopedDcHandle token(dc);
         EXPECT_EQ(m_control->PrintPicture(std::int32_t(token.handle()), 0, 0, 300, 300), 0);
     }
-    // 200 x 100 fitted into 300 x 300: 1.5 pixels per unit, rows 75 to 225. The red square
-    // (20, 20)-(80, 80) lies at x 30..120, y 225 - 120 = 105 .. 225 - 30 = 195; the green one is
-    // white (deselected in table 2).
+    // 200 x 100 fitted into 300 x 300: 1.5 pixels per unit, rows 75 to 225. The ochre square
+    // (20, 20)-(80, 80) lies at x 30..120, y 225 - 120 = 105 .. 225 - 30 = 195; the green one
+    // (120, 20)-(180, 80), deselected in table 2, in its own colour at x 180..270.
     const QRect inked = gdi::testing::inkedBox(page);
     EXPECT_NEAR(inked.left(), 30, 2);
-    EXPECT_NEAR(inked.right(), 120, 2);
+    EXPECT_NEAR(inked.right(), 270, 2);
     EXPECT_NEAR(inked.top(), 105, 2);
     EXPECT_NEAR(inked.bottom(), 195, 2);
-    EXPECT_EQ(gdi::testing::pixel(page, 75, 150), QColor(255, 0, 0));
+    EXPECT_EQ(gdi::testing::pixel(page, 75, 150), QColor(200, 150, 0));
+    EXPECT_EQ(gdi::testing::pixel(page, 225, 150), QColor(0, 160, 0));
+
+    // A selected call-out prints in the selection red.
+    m_control->SetHotspotState("5", 2);
+    QImage selected = gdi::testing::whiteImage(300, 300);
+    {
+        gdi::Dc dc(selected);
+        gdi::ScopedDcHandle token(dc);
+        EXPECT_EQ(m_control->PrintPicture(std::int32_t(token.handle()), 0, 0, 300, 300), 0);
+    }
+    EXPECT_EQ(gdi::testing::pixel(selected, 75, 150), QColor(255, 0, 0));
+    EXPECT_EQ(gdi::testing::pixel(selected, 225, 150), QColor(0, 160, 0));
 }
 
 TEST_F(LumenCgmStandIn, PrintingIntoAPdfPageHoldsTheDrawingFitted)
@@ -585,6 +600,7 @@ TEST_F(LumenCgmStandIn, PrintingIntoAPdfPageHoldsTheDrawingFitted)
     if (std::system("command -v pdftoppm >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "no pdftoppm";
     ASSERT_EQ(m_control->LoadImageFile(file("sheet.CGM", standInDrawing()), ""), 0);
+    m_control->SetHotspotState("5", 2); // printed in the selection red
     const std::filesystem::path pdfFile = vantor::testing::prefix() / "page.pdf";
     {
         QPdfWriter pdf(QString::fromStdString(pdfFile.string()));
@@ -600,11 +616,11 @@ TEST_F(LumenCgmStandIn, PrintingIntoAPdfPageHoldsTheDrawingFitted)
     const QImage page = QImage(QString::fromStdString(png.string() + ".png")).convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(page.size(), QSize(595, 842));
     // Fitted to the width: 595 / 200 = 2.975 per unit, the sheet 297.5 high, centred: from
-    // 421 - 148.75 = 272.25. The red square: x 59.5..238, y 272.25 + 20 x 2.975 = 331.75 ..
-    // 272.25 + 80 x 2.975 = 510.25.
+    // 421 - 148.75 = 272.25. The selected square: x 59.5..238, y 272.25 + 20 x 2.975 = 331.75 ..
+    // 272.25 + 80 x 2.975 = 510.25; the green square ends at x 180 x 2.975 = 535.5.
     const QRect inked = gdi::testing::inkedBox(page);
     EXPECT_NEAR(inked.left(), 59.5, 3);
-    EXPECT_NEAR(inked.right(), 238, 3);
+    EXPECT_NEAR(inked.right(), 535.5, 3);
     EXPECT_NEAR(inked.top(), 331.75, 3);
     EXPECT_NEAR(inked.bottom(), 510.25, 3);
     const QColor middle = gdi::testing::pixel(page, 150, 420);
