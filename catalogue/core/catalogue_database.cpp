@@ -132,6 +132,24 @@ void CCatalogueDatabase::CloseAll()
         m_database->Close();
 }
 
+bool CCatalogueDatabase::HoldsLanguage(const std::string& path, int languageNumber)
+{
+    if (path != m_path) {
+        CloseAll();
+        m_path = path;
+    }
+    if (!m_database)
+        m_database = std::make_unique<CDaoDatabase>();
+    if (!m_database->IsOpen()) {
+        try {
+            m_database->Open(m_path, true, true, "");
+        } catch (const std::exception&) {
+            return true;
+        }
+    }
+    return m_database->HasTable(std::string(LanguageKeywordPrefix(languageNumber)) + "_KEYWORDS");
+}
+
 bool CCatalogueDatabase::OpenCatalogue(const std::string& path, int languageNumber, ProgressCallback progress)
 {
     if (path != m_path) {

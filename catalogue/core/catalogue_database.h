@@ -42,6 +42,11 @@ public:
     bool OpenCatalogue(const std::string& path, int languageNumber, ProgressCallback progress = {});
     void CloseAll();
     bool IsOpen() const;
+    // Whether the catalogue file holds the texts of a database language (its keyword table). The
+    // file is opened when it is not, and stays open for OpenCatalogue of the same path; another
+    // path closes the one open. A file that cannot be opened counts as holding every language,
+    // so that its open reports the real fault.
+    bool HoldsLanguage(const std::string& path, int languageNumber);
     const std::string& GetPath() const { return m_path; }
     int GetLanguageNumber() const { return m_languageNumber; }
     void ReportProgress(int percentage);

@@ -2,6 +2,7 @@
 
 #include "core/app_settings.h"
 #include "core/database_file.h"
+#include "core/language_library.h"
 #include "core/language_table.h"
 #include "core/language_texts.h"
 #include "core/release_check.h"
@@ -149,6 +150,15 @@ OpeningResult CPartsDoc::OnNewDocument(OpeningProgress& progress)
         auto file = FindDatabaseFile(DatabaseKind::Catalogue, locations);
         if (!file)
             return OpeningResult::NoDatabaseFile;
+        // A stored language that the database has no texts for starts the default language
+        // instead (and is stored in its place), so that the next start opens normally.
+        if (m_languageIndex > 0 && !m_catalogue->HoldsLanguage(*file, LanguageDbNumber(m_languageIndex))) {
+            WarnLanguage(LanguageNotHeldMessage(m_languageIndex, 0, true));
+            m_languageIndex = 0;
+            m_languageCode = LanguageCodeFromIndex(0);
+            LoadLanguageByIndex(0);
+            SaveRegionalSettings();
+        }
         const int languageNumber = LanguageDbNumber(m_languageIndex);
         if (!m_catalogue->OpenCatalogue(*file, languageNumber,
                                         [&progress](int percent) { progress.setPosition(OpenProgressToSplash(percent)); })) {

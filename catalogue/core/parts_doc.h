@@ -43,6 +43,13 @@ enum class OpeningResult {
 bool WriteRegionalSettings(Edition edition, const std::string& languageCode, const std::string& market,
                            std::int32_t marketId, const std::string& drive);
 
+// The message when the catalogue cannot be shown in a language: which one, why, and the language
+// the catalogue keeps or starts in (display names from the running bundle).
+std::string LanguageNotHeldMessage(int missingIndex, int keptIndex, bool starting);
+std::string LanguageNotOpenedMessage(int failedIndex, int keptIndex);
+// Shows such a message (warning icon, OK button).
+void WarnLanguage(const std::string& text);
+
 class CPartsDoc {
 public:
     explicit CPartsDoc(Edition edition, std::filesystem::path programFolder);
@@ -98,7 +105,9 @@ public:
     void ResetVehicle();
 
     // Reloads the bundle of the language index, rebuilds the view and reopens the catalogue in
-    // the database language of the index; false (after telling the user) when a step fails.
+    // the database language of the index; false (after telling the user) when a step fails. A
+    // language whose texts the catalogue database does not hold is refused before anything
+    // changes; a reopen that fails goes back to the language the document had.
     bool SwitchLanguage(int languageIndex, bool refresh);
 
     // Line buffer and clipboard. The lines stay owned by the buffer.
@@ -208,6 +217,7 @@ private:
     std::string m_vin;
     std::string m_languageCode;
     std::int32_t m_languageIndex = -1;
+    bool m_revertingLanguage = false; // a failed switch goes back once, never in a loop
     std::string m_drive;
     std::string m_market;
     std::int32_t m_marketId = -1;

@@ -4,6 +4,7 @@
 
 #include "core/language_library.h"
 #include "core/language_table.h"
+#include "core/language_texts.h"
 #include "messages/messages.h"
 
 namespace kvo {
@@ -47,13 +48,48 @@ private:
     bool m_progress = false;
 };
 
+std::string displayName(int index)
+{
+    if (LanguageCodeFromIndex(index) == nullptr)
+        return LanguageDisplayName(0, [](int id) { return LoadString(static_cast<std::uint32_t>(id)); });
+    return LanguageDisplayName(index, [](int id) { return LoadString(static_cast<std::uint32_t>(id)); });
+}
+
 } // namespace
+
+void WarnLanguage(const std::string& text)
+{
+    vantor::messages::messageBox(text, {}, vantor::messages::Buttons::Ok, vantor::messages::Icon::Warning);
+}
+
+std::string LanguageNotHeldMessage(int missingIndex, int keptIndex, bool starting)
+{
+    const std::string missing = displayName(missingIndex);
+    const std::string kept = displayName(keptIndex);
+    return "The catalogue cannot be shown in " + missing + ": the installed catalogue database holds no texts in "
+           + "that language.\n\nThe catalogue " + (starting ? "starts in " : "stays in ") + kept + ". To use "
+           + missing + ", install a catalogue database that holds it.";
+}
+
+std::string LanguageNotOpenedMessage(int failedIndex, int keptIndex)
+{
+    return "The catalogue database could not be opened in " + displayName(failedIndex) + ".\n\nThe catalogue stays in "
+           + displayName(keptIndex) + ".";
+}
 
 bool CPartsDoc::SwitchLanguage(int languageIndex, bool refresh)
 {
+    const char* code = LanguageCodeFromIndex(languageIndex);
+    const int previousIndex = m_languageIndex;
+    const std::string previousCode = m_languageCode;
+    // Checked before anything changes: the view, the bundle and the pick list stay as they are.
+    if (code && m_catalogue && !m_catalogue->GetPath().empty()
+        && !m_catalogue->HoldsLanguage(m_catalogue->GetPath(), LanguageDbNumber(languageIndex))) {
+        WarnLanguage(LanguageNotHeldMessage(languageIndex, previousIndex, false));
+        return false;
+    }
     SwitchScope scope(m_frame);
     ClearClipboard();
-    const char* code = LanguageCodeFromIndex(languageIndex);
     if (m_catalogue && code) {
         m_languageIndex = languageIndex;
         m_languageCode = code;
@@ -62,6 +98,8 @@ bool CPartsDoc::SwitchLanguage(int languageIndex, bool refresh)
     scope.text(29, 5);
 
     if (!code || !LoadLanguageByIndex(languageIndex)) {
+        m_languageIndex = previousIndex;
+        m_languageCode = previousCode;
         vantor::messages::messageBoxId(1310);
         return false;
     }
@@ -83,7 +121,17 @@ bool CPartsDoc::SwitchLanguage(int languageIndex, bool refresh)
             if (frame)
                 frame->ReportOpenProgress(percent);
         })) {
-        vantor::messages::messageBoxId(1310);
+        // Back to the language the catalogue was in, which the settings still name.
+        const bool canRevert = file && previousIndex != languageIndex && LanguageCodeFromIndex(previousIndex) != nullptr
+                               && !m_revertingLanguage;
+        if (!canRevert) {
+            vantor::messages::messageBoxId(1310);
+            return false;
+        }
+        WarnLanguage(LanguageNotOpenedMessage(languageIndex, previousIndex));
+        m_revertingLanguage = true;
+        SwitchLanguage(previousIndex, refresh);
+        m_revertingLanguage = false;
         return false;
     }
 

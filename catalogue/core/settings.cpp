@@ -122,13 +122,34 @@ bool StorePassword(std::string_view password)
     }
 }
 
+messages::PromptRequest PasswordPromptRequest()
+{
+    messages::PromptRequest request;
+    request.masked = true;
+    const auto bundle = GetLanguageBundle();
+    const resources::DialogTemplate* dialog = bundle ? bundle->findDialog(kPasswordTemplate) : nullptr;
+    if (!dialog)
+        return request;
+    request.caption = dialog->caption;
+    // The template's label, without its mnemonic mark ("&&" stands for one "&").
+    for (const resources::DialogControl& control : dialog->controls) {
+        if (control.kind != "static" || control.text.empty())
+            continue;
+        for (std::size_t i = 0; i < control.text.size(); ++i) {
+            if (control.text[i] == '&' && i + 1 < control.text.size())
+                ++i;
+            request.label += control.text[i];
+        }
+        break;
+    }
+    return request;
+}
+
 bool CheckAdminPassword(std::string& stored)
 {
     if (stored.empty())
         return true;
-    messages::PromptRequest request;
-    request.label = LoadString(1415);
-    request.masked = true;
+    messages::PromptRequest request = PasswordPromptRequest();
     const std::optional<std::string> entered = messages::prompt(request);
     if (!entered)
         return false;

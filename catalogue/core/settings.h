@@ -1,6 +1,7 @@
 // Registry access, the administrator password and other small functions the whole catalogue uses.
 #pragma once
 
+#include "messages/messages.h"
 #include "registry/registry.h"
 
 #include <cstdint>
@@ -37,6 +38,9 @@ bool StorePassword(std::string_view password);
 // message 1428). A clear password of an older installation is accepted once and replaced by its
 // hash, in `stored` and in the settings.
 bool CheckAdminPassword(std::string& stored);
+// The password prompt with the caption and label of the running bundle's password template.
+inline constexpr std::uint32_t kPasswordTemplate = 1415;
+vantor::messages::PromptRequest PasswordPromptRequest();
 
 // Registers a control file with the regsvr32 tool beside the running executable ("/s"); true when
 // it ended with exit code 0 (not started and failed are both false). A bare file name

@@ -413,8 +413,9 @@ void CKVOListCtrl::OnCheckChange(int index, bool checked)
         for (const QModelIndex& selected : selectionModel()->selectedIndexes())
             rows.push_back(selected.row());
         std::sort(rows.begin(), rows.end());
-        if (rows.empty())
-            rows.push_back(index);
+        // The selection holds the line only when the change came from within it.
+        if (std::find(rows.begin(), rows.end(), index) == rows.end())
+            rows = {index};
     } else {
         rows.push_back(index);
     }

@@ -33,6 +33,13 @@ public:
         return {m_list->viewport()->width(), m_list->GetItemHeight(index.row())};
     }
 
+    // The control alone turns check marks, on its own box (mousePressEvent): the style's check
+    // indicator lies elsewhere, and a toggle there would change a mark behind the control's back.
+    bool editorEvent(QEvent*, QAbstractItemModel*, const QStyleOptionViewItem&, const QModelIndex&) override
+    {
+        return false;
+    }
+
 private:
     CKVOListCtrlBase* m_list;
 };
@@ -359,8 +366,19 @@ void CKVOListCtrlBase::mousePressEvent(QMouseEvent* event)
         onBox = OnGetCheckPosition(item).contains(at);
     }
     QListView::mousePressEvent(event);
-    if (onBox)
-        OnCheckChange(index, !GetCheck(index));
+    if (!onBox)
+        return;
+    // A check-list box makes the clicked item current on the click, before the check changes:
+    // the change acts on that item (with the others selected with it, when it was one of them),
+    // never on the item that was current before.
+    const QModelIndex clicked = m_model.index(index);
+    if (QItemSelectionModel* selection = selectionModel()) {
+        const auto command = selection->isSelected(clicked) ? QItemSelectionModel::NoUpdate
+                                                            : QItemSelectionModel::ClearAndSelect;
+        if (selection->currentIndex() != clicked || command != QItemSelectionModel::NoUpdate)
+            selection->setCurrentIndex(clicked, command);
+    }
+    OnCheckChange(index, !GetCheck(index));
 }
 
 void CKVOListCtrlBase::mouseReleaseEvent(QMouseEvent* event)

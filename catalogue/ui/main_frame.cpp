@@ -8,6 +8,8 @@
 #include "kvo_app.h"
 #include "list_ctrl.h"
 #include "parts_view.h"
+#include "picklist_page.h"
+#include "progress_window.h"
 #include "resource_ids.h"
 #include "settings_dialogs.h"
 #include "splash_window.h"
@@ -36,8 +38,11 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QScreen>
+#include <QStandardItemModel>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QWindow>
+#include <QWidgetAction>
 
 #include <algorithm>
 
@@ -183,6 +188,7 @@ bool CMainFrame::CreateView()
     setCentralWidget(view);
     m_view = view;
     m_router->setTarget(Route::View, view->commands());
+    FillLanguageBox(); // the catalogue is open now: the languages it lacks cannot be chosen
     view->OnInitialUpdate();
     return true;
 }
@@ -299,11 +305,18 @@ void CMainFrame::BuildToolBar()
         m_toolbar->setMovable(false);
         addToolBar(Qt::TopToolBarArea, m_toolbar);
     }
-    QString selected;
-    if (m_languageBox) {
-        m_languageBox->setParent(nullptr);
-        delete m_languageBox;
-        m_languageBox = nullptr;
+    // The box and its action outlive every rebuild of the toolbar: a language switch starts from
+    // the box's own signal, so the box must still be there when that signal returns.
+    if (!m_languageBox) {
+        m_languageBox = new QComboBox;
+        m_languageBox->setObjectName("languageBox");
+        m_languageBox->setProperty("controlId", ID_LANGUAGE_BOX);
+        m_languageBox->setFixedWidth(140);
+        m_languageAction = new QWidgetAction(this);
+        m_languageAction->setDefaultWidget(m_languageBox);
+        // The switch empties and fills the box again: it runs once the box's signal has returned.
+        connect(m_languageBox, &QComboBox::activated, this, [this](int) { OnLanguageSelChange(); },
+                Qt::QueuedConnection);
     }
     m_toolbar->clear();
     const auto edition = m_edition == Edition::Second ? ids::Edition::Second : ids::Edition::First;
@@ -311,10 +324,6 @@ void CMainFrame::BuildToolBar()
         m_router->loadCommands(*bundle, MenuId(), ids::toolbarId(edition), ids::acceleratorsId(edition));
         m_router->fillToolBar(m_toolbar, *bundle, ids::toolbarId(edition));
     }
-    m_languageBox = new QComboBox;
-    m_languageBox->setObjectName("languageBox");
-    m_languageBox->setProperty("controlId", ID_LANGUAGE_BOX);
-    m_languageBox->setFixedWidth(140);
     m_languageBox->setFont(QFont(fromUtf8(LoadString(1345)), 10));
     // The box takes the place of button 32799; a toolbar without that button gets it at its end.
     QAction* placeholder = nullptr;
@@ -322,13 +331,14 @@ void CMainFrame::BuildToolBar()
         if (action->data().toInt() == ids::kLanguageBoxPlaceholder)
             placeholder = action;
     if (placeholder) {
-        m_toolbar->insertWidget(placeholder, m_languageBox);
+        m_toolbar->insertAction(placeholder, m_languageAction);
         m_toolbar->removeAction(placeholder);
     } else {
-        m_toolbar->addWidget(m_languageBox);
+        m_toolbar->addAction(m_languageAction);
     }
+    // Taken out of the cleared toolbar, the box was hidden; it comes back with its action.
+    m_languageBox->setVisible(true);
     FillLanguageBox();
-    connect(m_languageBox, &QComboBox::activated, this, [this](int) { OnLanguageSelChange(); });
     if (QAction* filter = m_router->action(ID_VIEW_FILTER))
         filter->setCheckable(true);
 }
@@ -336,7 +346,18 @@ void CMainFrame::BuildToolBar()
 void CMainFrame::FillLanguageBox()
 {
     const QSignalBlocker quiet(m_languageBox);
+    const int selected = m_languageBox->currentIndex();
     FillLanguageCombo(m_languageBox);
+    // Names of languages whose texts the open catalogue lacks are shown but cannot be chosen.
+    CPartsDoc* doc = m_app ? m_app->GetDocument() : nullptr;
+    CCatalogueDatabase* catalogue = doc ? doc->GetCatalogueDatabase() : nullptr;
+    auto* model = qobject_cast<QStandardItemModel*>(m_languageBox->model());
+    if (catalogue && !catalogue->GetPath().empty() && model)
+        for (int index = 0; index < m_languageBox->count(); ++index)
+            if (QStandardItem* item = model->item(index))
+                item->setEnabled(catalogue->HoldsLanguage(catalogue->GetPath(), LanguageDbNumber(index)));
+    if (selected >= 0)
+        m_languageBox->setCurrentIndex(selected);
 }
 
 void CMainFrame::BuildStatusBar()
@@ -470,15 +491,21 @@ void CMainFrame::SwitchLanguageTo(int index)
         return;
     m_languageChangeRunning = true;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    doc->SwitchLanguage(index, true);
-    if (m_view)
-        m_view->vehiclePage()->querySiblings(QS_RELOAD);
-    doc->SaveRegionalSettings();
-    FillLanguageBox();
-    SetTitle();
+    const CPartsView* viewBefore = m_view;
+    const bool switched = doc->SwitchLanguage(index, true);
+    // A refused language changed nothing; a reopen that failed went back to the previous one,
+    // which the settings still name and the box shows again.
+    if (switched || m_view != viewBefore) {
+        if (m_view)
+            m_view->vehiclePage()->querySiblings(QS_RELOAD);
+        if (switched)
+            doc->SaveRegionalSettings();
+        FillLanguageBox();
+        SetTitle();
+    }
     {
         const QSignalBlocker silent(m_languageBox);
-        m_languageBox->setCurrentIndex(index);
+        m_languageBox->setCurrentIndex(doc->GetLanguageIndex());
     }
     m_panes[0]->setText(fromUtf8(LoadString(kIdleMessage)));
     if (m_view)
@@ -578,6 +605,7 @@ bool CMainFrame::RestoreState(bool temporary)
     catalogue->SetGearboxFilter(doc->GetGearboxCode());
     catalogue->SetBodyStyleFilter(doc->GetBodyStyles());
     SetVehicleFilter((doc->GetFilterSwitch() != 0));
+    SetProgressPos(92);
 
     m_view->sheet()->setActivePage(pageIndex);
     CPartsPageVehicle* vehicle = m_view->vehiclePage();
@@ -588,21 +616,63 @@ bool CMainFrame::RestoreState(bool temporary)
         if (QAction* action = m_router->action(ID_VEHICLE_MEMORY_1 + i))
             action->setText(fromUtf8(texts[static_cast<std::size_t>(i)]));
 
-    CKVOPickList& pickList = m_app->GetPickList();
-    pickList.Clear();
-    try {
-        for (const CKVOTextline& line : ParsePickListFile(pickFile).lines)
-            pickList.PublishItem(line);
-    } catch (const std::exception&) {
-        // A state this program wrote itself; a damaged one leaves the list empty.
-    }
+    // Through the pick-list page, so that every page shows the restored list; the lines are read
+    // again from the catalogue, in the language it is open in now.
+    CPartsPagePickList* pickPage = m_view->pickListPage();
+    pickPage->ClearPickList();
+    SetProgressPos(94);
+    pickPage->ReadPickListFile(pickFile);
+    m_view->illustrationPage()->RefreshPickPane();
+    SetProgressPos(97);
     QApplication::restoreOverrideCursor();
     return true;
 }
 
 void CMainFrame::RestoreWindowPosition()
 {
-    setGeometry(StoredPlacement(m_edition, screenRect()));
+    PlaceFrame(StoredPlacement(m_edition, screenRect()));
+}
+
+void CMainFrame::PlaceFrame(const QRect& frame)
+{
+    m_framePlace = frame;
+    ApplyFramePlace();
+}
+
+// The placement is the window's outer rectangle, its frame included, as the profile keeps it. The
+// frame's size is known only once a window manager has framed the window: until then the window
+// gets the whole rectangle, and it is fitted again when the frame appears (moveEvent, resizeEvent).
+void CMainFrame::ApplyFramePlace()
+{
+    if (!m_framePlace || isMaximized() || isMinimized() || isFullScreen())
+        return;
+    const QRect frame = *m_framePlace;
+    const QWindow* window = windowHandle();
+    const QMargins margins = window ? window->frameMargins() : QMargins();
+    m_placedMargins = margins;
+    resize(std::max(1, frame.width() - margins.left() - margins.right()),
+           std::max(1, frame.height() - margins.top() - margins.bottom()));
+    if (QWindow* handle = windowHandle())
+        handle->setFramePosition(frame.topLeft());
+    else
+        move(frame.topLeft());
+    // Framed now: the place is the window's own from here on, whatever the user does with it.
+    if (!margins.isNull())
+        m_framePlace.reset();
+}
+
+void CMainFrame::moveEvent(QMoveEvent* event)
+{
+    QMainWindow::moveEvent(event);
+    if (m_framePlace && windowHandle() && windowHandle()->frameMargins() != m_placedMargins)
+        ApplyFramePlace();
+}
+
+void CMainFrame::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    if (m_framePlace && windowHandle() && windowHandle()->frameMargins() != m_placedMargins)
+        ApplyFramePlace();
 }
 
 void CMainFrame::SavePlacement()
@@ -610,7 +680,7 @@ void CMainFrame::SavePlacement()
     WriteProfileInt(m_edition, "Max", isMaximized() ? 1 : 0);
     if (isMinimized() || isMaximized())
         return;
-    const QRect place = geometry();
+    const QRect place = frameGeometry();
     WriteProfileInt(m_edition, "x", std::max(0, place.x()));
     WriteProfileInt(m_edition, "y", std::max(0, place.y()));
     WriteProfileInt(m_edition, "cx", place.width());
@@ -711,6 +781,8 @@ bool CMainFrame::SetLanguage(const std::string& code)
     m_pendingLanguage = code;
     if (queued)
         return true;
+    // The window in front now is given back the front after the switch.
+    m_foregroundBeforeLanguage = QApplication::activeWindow();
     QPointer<CMainFrame> self(this);
     QMetaObject::invokeMethod(
         this,
@@ -732,6 +804,11 @@ void CMainFrame::SwitchToPendingLanguage()
     const std::string latest = *m_pendingLanguage;
     m_pendingLanguage.reset();
     SelectLanguage(latest, true);
+    if (QWidget* front = m_foregroundBeforeLanguage.data(); front && front != QApplication::activeWindow()) {
+        front->raise();
+        front->activateWindow();
+    }
+    m_foregroundBeforeLanguage.clear();
 }
 
 // The value store's "NavModel", "NavYear", "NavServCat" and "NavGotoSC" run the automation
@@ -875,7 +952,10 @@ void CMainFrame::QuitApplication()
 
 void CMainFrame::ClearPickList()
 {
-    if (m_app)
+    // The page empties the list and tells the other pages, so that none shows the old lines.
+    if (m_view)
+        m_view->pickListPage()->ClearPickList();
+    else if (m_app)
         m_app->GetPickList().Clear();
 }
 

@@ -11,6 +11,8 @@
 #include "parts_view.h"
 
 #include <QMainWindow>
+#include <QMargins>
+#include <QRect>
 #include <QPointer>
 
 #include <array>
@@ -21,6 +23,7 @@
 class QComboBox;
 class QLabel;
 class QToolBar;
+class QWidgetAction;
 
 namespace kvo {
 class CPartsDoc;
@@ -86,7 +89,10 @@ public:
     bool SaveState(bool temporary);
     bool RestoreState(bool temporary);
     bool HasRememberedState() const { return m_remembered.has_value(); }
+    // Moves the window, its frame included, to the profile's placement or the whole screen.
     void RestoreWindowPosition() override;
+    // Puts the window's outer rectangle (frame included) on `frame`.
+    void PlaceFrame(const QRect& frame);
     // The profile values of the placement ("Max", and "x" to "cy" for a normal window).
     void SavePlacement();
     bool IsShuttingDown() const { return m_shuttingDown; }
@@ -131,10 +137,13 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
     void BuildCommands();
+    void ApplyFramePlace();
     void OnDriveMarket();
     void OnSettings();
     void BuildToolBar();
@@ -156,6 +165,7 @@ private:
     CommandMap* m_appCommands = nullptr;
     QToolBar* m_toolbar = nullptr;
     QComboBox* m_languageBox = nullptr;
+    QWidgetAction* m_languageAction = nullptr; // owns the box
     std::array<QLabel*, 10> m_panes{};
     CPartsView* m_view = nullptr;
     bool m_shuttingDown = false;
@@ -164,6 +174,9 @@ private:
     std::optional<std::string> m_temporary;
     std::string m_statusFontCode;
     std::optional<std::string> m_pendingLanguage; // a language from the store, not yet switched to
+    std::optional<QRect> m_framePlace; // the outer rectangle to fit once the frame is known
+    QMargins m_placedMargins;
+    QPointer<QWidget> m_foregroundBeforeLanguage;   // this program's window in front when it came
     class DocumentFrame;
     std::unique_ptr<DocumentFrame> m_documentFrame;
     QPointer<CKVOListCtrl> m_requestList;

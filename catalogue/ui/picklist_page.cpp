@@ -229,6 +229,22 @@ void CPartsPagePickList::ClearPickList()
     m_fileTitle.clear();
 }
 
+bool CPartsPagePickList::ReadPickListFile(std::string_view bytes)
+{
+    if (!m_pickList)
+        return false;
+    PickFileContents contents;
+    try {
+        contents = ParsePickListFile(bytes);
+    } catch (const std::exception&) {
+        return false;
+    }
+    MergePickFileContents(contents, *m_pickList, GetCatalogueDatabase());
+    querySiblings(QS_PICKLIST_CHANGED);
+    RefreshList();
+    return true;
+}
+
 bool CPartsPagePickList::AskClearPickList()
 {
     if (!m_list || m_list->Model().rowCount() == 0)

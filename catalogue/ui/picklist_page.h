@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace kvo {
 class CKVOPickList;
@@ -46,6 +47,11 @@ public:
     // Empties the pick list and its value-store mirror, tells the pages, refreshes the list and
     // forgets the file title.
     void ClearPickList();
+    // Reads a whole pick-list file's bytes into the pick list: each line refreshed from the
+    // catalogue (keeping the file's supplementary description), equal lines adding their order
+    // quantities, and the pages told. Bytes that are not a whole pick-list file change nothing
+    // (false).
+    bool ReadPickListFile(std::string_view bytes);
     // With entries: question 1357; on Yes clears the list and answers true.
     bool AskClearPickList();
     void RefreshList();

@@ -251,6 +251,20 @@ void CDaoDatabase::Execute(std::string_view jetSql, const std::vector<Value>& va
     m_recordsAffected = static_cast<long>(sqlite3_changes(m_db));
 }
 
+bool CDaoDatabase::HasTable(std::string_view name) const
+{
+    if (!m_db)
+        return false;
+    sqlite3_stmt* raw = nullptr;
+    static const char sql[] =
+        "SELECT 1 FROM sqlite_master WHERE type IN ('table', 'view') AND name = ?1 COLLATE NOCASE";
+    if (sqlite3_prepare_v2(m_db, sql, -1, &raw, nullptr) != SQLITE_OK)
+        return false;
+    StatementPtr stmt(raw);
+    sqlite3_bind_text64(stmt.get(), 1, name.data(), name.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+    return sqlite3_step(stmt.get()) == SQLITE_ROW;
+}
+
 std::string CDaoDatabase::storedQuerySql(std::string_view name) const
 {
     checkOpen("stored query");

@@ -48,6 +48,10 @@ public:
     void Execute(std::string_view jetSql, const std::vector<Value>& values = {});
     long GetRecordsAffected() const { return m_recordsAffected; }
 
+    // Whether the open database has a table or view of that name (compared without case, as Jet
+    // compares names); false when the database is closed.
+    bool HasTable(std::string_view name) const;
+
     // The Jet SQL of stored query `name` (without brackets); 3078 when there is none.
     std::string storedQuerySql(std::string_view name) const;
 

@@ -395,6 +395,27 @@ TEST(CatalogueDatabaseOpenTest, ReportsProgressInItsSteps)
     EXPECT_NO_THROW(other.Open(sample.catalogueFile.string()));
 }
 
+TEST(CatalogueDatabaseOpenTest, TheLanguagesHeldAreThoseWithKeywordTablesAndTheFileStaysOpenForTheOpen)
+{
+    const auto sample = vantor::testing::installSmallSample();
+    const std::string file = sample.catalogueFile.string();
+    CCatalogueDatabase manager;
+    // The sample carries English and German keywords only.
+    const struct {
+        int number;
+        bool held;
+    } cases[] = {{2, true}, {4, true}, {3, false}, {1, false}, {5, false}, {16, false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(manager.HoldsLanguage(file, c.number), c.held) << c.number;
+    ASSERT_TRUE(manager.OpenCatalogue(file, 4));
+    EXPECT_TRUE(manager.HoldsLanguage(file, 2)) << "asked while the record sets are open";
+    EXPECT_FALSE(manager.HoldsLanguage(file, 3));
+    EXPECT_TRUE(manager.IsOpen());
+    // A file that cannot be opened leaves the verdict to the open, which names the fault.
+    CCatalogueDatabase other;
+    EXPECT_TRUE(other.HoldsLanguage((sample.catalogueFile.parent_path() / "missing.mdb").string(), 3));
+}
+
 TEST(CatalogueDatabaseOpenTest, MissingStoredQueryFailsWithTheStepAndClosesEverything)
 {
     const auto sample = vantor::testing::installSmallSample();

@@ -507,5 +507,25 @@ TEST_F(PartsDocState, SwitchLanguageReopensTheCatalogueInTheNewLanguage)
     EXPECT_EQ(doc->GetLanguageCode(), "ENG");
 }
 
+TEST_F(PartsDocState, ALanguageTheCatalogueLacksIsRefusedBeforeAnythingChanges)
+{
+    auto doc = openDocument();
+    CKVOTextline line;
+    line.m_partNo = "1234567";
+    ASSERT_TRUE(doc->CopyLine(line, true, true));
+    m_frame.log.clear();
+    m_messages->answer(Answer::Ok);
+    // The small sample has no US English texts.
+    EXPECT_FALSE(doc->SwitchLanguage(LanguageIndexFromCode("ENU"), true));
+    EXPECT_EQ(doc->GetLanguageCode(), "ENG");
+    EXPECT_EQ(doc->GetCatalogueDatabase()->GetLanguageNumber(), LanguageDbNumber(0));
+    EXPECT_TRUE(doc->GetCatalogueDatabase()->IsOpen());
+    EXPECT_EQ(doc->GetLineBufferSize(), 1u) << "the clipboard is left as it was";
+    EXPECT_TRUE(m_frame.log.empty()) << "no view was built and no progress shown";
+    ASSERT_EQ(m_messages->boxTexts().size(), 1u);
+    EXPECT_EQ(m_messages->records()[0].icon, vantor::messages::Icon::Warning);
+    EXPECT_EQ(m_messages->boxTexts()[0].find("KEYWORDS"), std::string::npos);
+}
+
 } // namespace
 } // namespace kvo

@@ -1,6 +1,8 @@
 #include "core/settings.h"
 
+#include "core/language_texts.h"
 #include "messages/testing/fake_message_service.h"
+#include "testing/test_prefix.h"
 
 #include <gtest/gtest.h>
 
@@ -60,6 +62,22 @@ TEST_F(AdminPasswordTest, StoredHashAcceptsOnlyTheExactPassword)
     EXPECT_FALSE(kvo::CheckAdminPassword(stored));
     ASSERT_EQ(m_fake->boxTexts().size(), 1u);
     EXPECT_TRUE(m_fake->records()[0].masked);
+}
+
+TEST_F(AdminPasswordTest, ThePromptCarriesThePasswordTemplatesCaptionAndLabel)
+{
+    auto bundle = vantor::resources::loadLanguageBundle("KVO", "ENG",
+                                                        vantor::testing::sourceDir() / "platform/resources/bundles");
+    ASSERT_EQ(bundle.status, vantor::resources::LoadStatus::Loaded);
+    kvo::SetLanguageBundle(bundle.bundle);
+    ASSERT_TRUE(kvo::StorePassword("Secret1"));
+    std::string stored = kvo::GetRegistryString(HKEY_LOCAL_MACHINE, kKey, "Password");
+    m_fake->answerPrompt(std::nullopt);
+    EXPECT_FALSE(kvo::CheckAdminPassword(stored));
+    kvo::SetLanguageBundle(nullptr);
+    ASSERT_EQ(m_fake->records().size(), 1u);
+    EXPECT_EQ(m_fake->records()[0].text, "Administrator password:");
+    EXPECT_EQ(m_fake->records()[0].caption, "Password");
 }
 
 TEST_F(AdminPasswordTest, ClearPasswordOfAnOlderInstallationIsReplacedByItsHash)

@@ -307,6 +307,40 @@ TEST_F(IllustrationPage, AClickOnTheLineATouchSelectedMakesItTheUsersChoice)
     EXPECT_EQ(puts(), 2u);
 }
 
+TEST_F(IllustrationPage, AClickOnAnotherLinesCheckBoxPicksExactlyThatLine)
+{
+    loadBrakes();
+    CKVOListCtrl* list = page->PartList();
+    std::vector<int> partLines;
+    for (int i = 0; i < list->Model().rowCount(); ++i) {
+        CKVOTextline* line = page->Line(i);
+        if (!line || line->m_partNo.empty() || !list->ShowsCheckBox(i))
+            continue;
+        // Plain parts: a tick picks them at once, without the choice of replacements.
+        line->m_replacementParts = 0;
+        line->m_exchPart.clear();
+        line->m_partNo = "99900" + std::to_string(i);
+        partLines.push_back(i);
+    }
+    ASSERT_GE(partLines.size(), 2u);
+    const int selected = partLines.back(), clicked = partLines.front();
+    list->SetCurSel(selected);
+    ASSERT_EQ(list->GetCurrentIndex(), selected);
+    const auto boxOf = [&](int row) {
+        QRect item = list->visualRect(list->Model().index(row));
+        item.setLeft(0);
+        return list->OnGetCheckPosition(item).center();
+    };
+
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, boxOf(clicked));
+    EXPECT_EQ(list->GetCurrentIndex(), clicked);
+    EXPECT_EQ(list->GetSelectedItems(), std::vector<int>{clicked});
+    EXPECT_TRUE(list->GetCheck(clicked));
+    EXPECT_FALSE(list->GetCheck(selected));
+    ASSERT_EQ(pickList.GetCount(), 1u);
+    EXPECT_EQ(pickList.Items().front()->m_partNo, page->Line(clicked)->m_partNo);
+}
+
 TEST_F(IllustrationPage, SelectingALineSetsItsHotspotAndTheContextItems)
 {
     loadBrakes();

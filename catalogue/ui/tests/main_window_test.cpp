@@ -11,6 +11,8 @@
 #include "ui/list_ctrl.h"
 #include "ui/main_frame.h"
 #include "ui/parts_view.h"
+#include "ui/picklist_page.h"
+#include "ui/pick_ctrl.h"
 #include "ui/splash_window.h"
 #include "ui_test_app.h"
 
@@ -34,11 +36,14 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QStandardItemModel>
 #include <QStatusBar>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QTabBar>
 #include <QTest>
+
+#include <sqlite3.h>
 
 #include <gtest/gtest.h>
 
@@ -54,6 +59,46 @@ using kvo::ui::testing::registerControl;
 
 namespace fs = std::filesystem;
 using vantor::messages::FakeMessageService;
+
+// A part line of the small sample whose English and German descriptions differ, with both texts.
+struct SampleLine {
+    CKVOTextline line;
+    std::string english, german;
+};
+
+SampleLine sampleLine(const fs::path& catalogueFile)
+{
+    SampleLine found;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(catalogueFile.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return found;
+    }
+    const char* sql = "SELECT T.CATALOGUE_NO, T.GROUP_NO, T.SECTION_NO, T.LINE_NO, T.PART_NO, E.DESCRIPTION_TEXT, "
+                      "G.DESCRIPTION_TEXT FROM TEXTLINE T JOIN DESCR E ON E.DESCRIPTION_NO = T.DESCRIPTION_NO AND "
+                      "E.LANGUAGE_CODE = 2 JOIN DESCR G ON G.DESCRIPTION_NO = T.DESCRIPTION_NO AND G.LANGUAGE_CODE = 4 "
+                      "WHERE T.PART_NO <> '' AND E.DESCRIPTION_TEXT <> G.DESCRIPTION_TEXT "
+                      "ORDER BY T.CATALOGUE_NO, T.GROUP_NO, T.SECTION_NO, T.LINE_NO LIMIT 1";
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW) {
+        const auto text = [stmt](int i) { return std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, i))); };
+        found.line.m_catalogue = static_cast<std::int16_t>(sqlite3_column_int(stmt, 0));
+        found.line.m_group = static_cast<std::int16_t>(sqlite3_column_int(stmt, 1));
+        found.line.m_section = static_cast<std::int16_t>(sqlite3_column_int(stmt, 2));
+        found.line.m_lineNo = static_cast<std::int16_t>(sqlite3_column_int(stmt, 3));
+        found.line.m_partNo = text(4);
+        found.english = text(5);
+        found.german = text(6);
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return found;
+}
+
+int pickPageRows(CPartsView* view)
+{
+    return view->pickListPage()->List()->Model().rowCount();
+}
 
 // The in-memory store, with the advices logged among the writes.
 class LoggingStore : public kvo::testing::FakeValueStore {
@@ -248,7 +293,7 @@ TEST_F(MainWindow, ClosingTakesTheProgramOutOfTheStoreAndKeepsThePlacement)
             frame->showMaximized();
         } else {
             frame->showNormal();
-            frame->setGeometry(-5, 10, 900, 700);
+            frame->PlaceFrame(QRect(-5, 10, 900, 700));
         }
         QTest::qWait(50);
         store->log.clear();
@@ -330,6 +375,7 @@ TEST_F(MainWindow, RememberedStateBringsBackPlacePageMenuTextsAndPickList)
     EXPECT_EQ(view()->sheet()->activeIndex(), 3);
     EXPECT_EQ(memory->text().toStdString(), "2 240 1998");
     EXPECT_EQ(BuildPickListFile(app->GetPickList(), "ENG"), listBefore);
+    EXPECT_EQ(pickPageRows(view()), 1) << "the pick-list page shows the restored list";
     EXPECT_EQ(view()->BuildVehicleCaption(), "240~1998~2~0007, Cylinder head");
 }
 
@@ -396,6 +442,27 @@ TEST_F(MainWindow, TheServicesAnswersDriveTheRegisteredListsQueues)
     EXPECT_EQ(frame->RequestList(), nullptr);
     answer(qelReply, "/NEW");
     answer(priceReply, "3.00");
+}
+
+TEST_F(MainWindow, ThePlacementIsTheOuterRectangleWithTheFrame)
+{
+    start();
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    // No stored placement: the frame's top-left corner is the screen's, not the client area's.
+    frame->RestoreWindowPosition();
+    ASSERT_TRUE(waitFor([this] { return frame->frameGeometry().topLeft() == QPoint(0, 0); }))
+        << frame->frameGeometry().x() << "," << frame->frameGeometry().y();
+    const QRect place(10, 20, 900, 700);
+    frame->PlaceFrame(place);
+    ASSERT_TRUE(waitFor([&] { return frame->frameGeometry() == place; }));
+    EXPECT_TRUE(place.contains(frame->geometry()));
+    // Kept as it is placed: the outer rectangle goes back to the profile.
+    frame->SavePlacement();
+    EXPECT_EQ(ProfileInt(Edition::First, "x", -1), 10);
+    EXPECT_EQ(ProfileInt(Edition::First, "y", -1), 20);
+    EXPECT_EQ(ProfileInt(Edition::First, "cx", -1), 900);
+    EXPECT_EQ(ProfileInt(Edition::First, "cy", -1), 700);
 }
 
 TEST(StatusPanes, TextsOfYearGroupAndSection)
@@ -505,6 +572,114 @@ TEST_F(MainWindow, ALanguageSwitchBuildsTheViewAnewAndKeepsPageAndPickList)
     ASSERT_GE(store->log.size(), 3u);
     EXPECT_EQ(std::vector<std::string>(store->log.begin(), store->log.begin() + 3), expected);
     EXPECT_TRUE(messages->records().empty());
+}
+
+TEST_F(MainWindow, TheLanguageBoxSwitchesAfterItsSignalHasReturnedAndKeepsItselfAndThePickList)
+{
+    writeSecondBundle(m_sample.appDir);
+    start();
+    connect();
+    frame->show();
+    SampleLine picked = sampleLine(m_sample.catalogueFile);
+    ASSERT_FALSE(picked.german.empty());
+    picked.line.m_description = picked.english;
+    app->GetPickList().PublishItem(picked.line);
+    view()->pickListPage()->RefreshList();
+    ASSERT_EQ(pickPageRows(view()), 1);
+
+    const QPointer<QComboBox> box = frame->languageBox();
+    // The box delivers textActivated after activated: the switch must not have run by then.
+    std::vector<std::string> languageWhileActivating;
+    QObject::connect(box.data(), &QComboBox::textActivated, box.data(), [&] {
+        languageWhileActivating.push_back(app->GetDocument()->GetLanguageCode());
+    });
+    const struct {
+        Qt::Key key;
+        const char* code;
+        int index;
+        const char* title;
+    } rounds[] = {{Qt::Key_Down, "DEU", 3, "KVO Parts Catalog"},
+                  {Qt::Key_Up, "ENG", 0, "KVO Electronic Parts Catalogue"},
+                  {Qt::Key_Down, "DEU", 3, "KVO Parts Catalog"}};
+    for (const auto& round : rounds) {
+        // Down from English passes over US English and Swedish, which the sample does not hold.
+        QTest::keyClick(frame->languageBox(), round.key);
+        ASSERT_TRUE(waitFor([&] { return app->GetDocument()->GetLanguageCode() == round.code; })) << round.code;
+        QComboBox* const alive = box.data();
+        ASSERT_NE(alive, nullptr) << "the box outlives the switch";
+        EXPECT_EQ(frame->languageBox(), alive);
+        EXPECT_TRUE(alive->isVisible());
+        EXPECT_EQ(alive->count(), 15);
+        EXPECT_EQ(alive->currentIndex(), round.index);
+        EXPECT_EQ(frame->windowTitle().toStdString(), round.title);
+        EXPECT_EQ(app->GetPickList().GetCount(), 1u) << round.code;
+        EXPECT_EQ(pickPageRows(view()), 1) << round.code;
+    }
+    EXPECT_EQ(languageWhileActivating, (std::vector<std::string>{"ENG", "DEU", "ENG"}));
+    // The restored pick list was read again from the catalogue, now open in German.
+    ASSERT_EQ(app->GetPickList().GetCount(), 1u);
+    EXPECT_NE(app->GetPickList().Items().front()->m_description.find(picked.german), std::string::npos)
+        << app->GetPickList().Items().front()->m_description;
+    EXPECT_TRUE(messages->records().empty());
+}
+
+TEST_F(MainWindow, ALanguageTheDatabaseLacksIsOfferedDisabledAndRefusedWithOneMessage)
+{
+    start();
+    QComboBox* box = frame->languageBox();
+    auto* model = qobject_cast<QStandardItemModel*>(box->model());
+    ASSERT_NE(model, nullptr);
+    // The sample holds English (United Kingdom) and German texts.
+    for (int index = 0; index < box->count(); ++index)
+        EXPECT_EQ(model->item(index)->isEnabled(), index == 0 || index == 3) << index;
+    CPartsView* before = view();
+    app->GetPickList().PublishItem(sampleLine(m_sample.catalogueFile).line);
+    messages->answer(vantor::messages::Answer::Ok);
+
+    EXPECT_TRUE(frame->SelectLanguage("ENU", true));
+    QTest::qWait(50);
+    EXPECT_EQ(view(), before);
+    EXPECT_EQ(app->GetDocument()->GetLanguageCode(), "ENG");
+    EXPECT_EQ(box->currentIndex(), 0);
+    EXPECT_EQ(app->GetPickList().GetCount(), 1u);
+    EXPECT_NE(GetRegistryString(vantor::HKEY_LOCAL_MACHINE, Traits(Edition::First).settingsKey, "Language"), "ENU");
+    const std::vector<std::string> texts = messages->boxTexts();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_NE(texts[0].find(LoadString(1347)), std::string::npos) << texts[0];
+    EXPECT_NE(texts[0].find(LoadString(1346)), std::string::npos) << texts[0];
+    EXPECT_EQ(texts[0].find("KEYWORDS"), std::string::npos) << texts[0];
+}
+
+TEST_F(MainWindow, AStoredLanguageTheDatabaseLacksStartsTheDefaultLanguageWithOneMessage)
+{
+    ASSERT_TRUE(SetRegistryString(vantor::HKEY_LOCAL_MACHINE, Traits(Edition::First).settingsKey, "Language", "ENU"));
+    messages->answer(vantor::messages::Answer::Ok);
+    start();
+    EXPECT_EQ(app->GetDocument()->GetLanguageCode(), "ENG");
+    EXPECT_EQ(app->GetDocument()->GetLanguageIndex(), 0);
+    EXPECT_EQ(frame->languageBox()->currentIndex(), 0);
+    EXPECT_EQ(GetRegistryString(vantor::HKEY_LOCAL_MACHINE, Traits(Edition::First).settingsKey, "Language"), "ENG");
+    const std::vector<std::string> texts = messages->boxTexts();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].find("KEYWORDS"), std::string::npos) << texts[0];
+    EXPECT_NE(texts[0].find("starts in"), std::string::npos) << texts[0];
+}
+
+TEST_F(MainWindow, ClearPicklistFromTheStoreEmptiesThePickListPageToo)
+{
+    start();
+    connect();
+    app->GetPickList().PublishItem(sampleLine(m_sample.catalogueFile).line);
+    CPartsPagePickList* page = view()->pickListPage();
+    page->RefreshList();
+    ASSERT_EQ(pickPageRows(view()), 1);
+    ASSERT_EQ(page->OnPageMessage(WM_APP_FILE_SAVE_UI, 0), 1);
+
+    app->GetValueStoreClient()->OnValueChanged("KVO/Action/ClearPicklist", Variant::fromBstr("1"), 0);
+    EXPECT_EQ(app->GetPickList().GetCount(), 0u);
+    EXPECT_EQ(pickPageRows(view()), 0);
+    EXPECT_EQ(page->OnPageMessage(WM_APP_FILE_SAVE_UI, 0), 0) << "nothing left to save";
+    EXPECT_FALSE(page->CanPrint());
 }
 
 TEST_F(MainWindow, ALanguageFromTheStoreWaitsForABusyOperation)

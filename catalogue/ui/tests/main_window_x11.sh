@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # KVO.EXE on a real X server (openbox) with KAPLO, on the small sample: it registers in the suite
 # with "Hwnd" the X11 id of its main window, whose _NET_WM_PID is the program; activating the window
-# announces the focus ("Wexo/Action/AppInFocus" = "KVO"); the window is grabbed (kept as
+# announces the focus ("Wexo/Action/AppInFocus" = "KVO"); the window's frame fills the screen from
+# its top-left corner; the window is grabbed (kept as
 # build/artefacts/catalogue/main.png); closing it takes the program out of the store ("Running"
 # False, "Hwnd" 0, the focus key emptied) and keeps the placement in the profile.
 # Usage: main_window_x11.sh   (ctest gives VANTOR_BUILD_DIR, VANTOR_SOURCE_DIR, VANTOR_TEST_ROOT)
@@ -23,6 +24,24 @@ win=$(xs_wait_window '^KVO Electronic Parts Catalogue$') || xs_fail "no main win
 hwnd=$("$bin/vsctl" get KVO/About/Hwnd)
 [[ $hwnd == "$win" ]] || xs_fail "Hwnd $hwnd is not the main window $win"
 [[ $(xdotool getwindowpid "$win") == $(xs_pid kvo) ]] || xs_fail "the window's _NET_WM_PID is not the program"
+
+# The window's outer rectangle, frame included, fills the screen from (0,0): the caption lies on
+# the screen, not above it. Printed as "left top width height" from the client's place and the
+# frame extents openbox sets.
+frame_rect() {
+    local info extents left right top bottom x y w h
+    info=$(xwininfo -id "$win") || return 1
+    extents=$(xprop -id "$win" _NET_FRAME_EXTENTS | sed -n 's/.*= *//p' | tr -d ' ')
+    [[ -n $extents ]] || return 1
+    IFS=, read -r left right top bottom <<<"$extents"
+    x=$(sed -n 's/^ *Absolute upper-left X: *//p' <<<"$info")
+    y=$(sed -n 's/^ *Absolute upper-left Y: *//p' <<<"$info")
+    w=$(sed -n 's/^ *Width: *//p' <<<"$info")
+    h=$(sed -n 's/^ *Height: *//p' <<<"$info")
+    echo "$((x - left)) $((y - top)) $((w + left + right)) $((h + top + bottom))"
+}
+frame_fills_screen() { [[ $(frame_rect) == "0 0 1280 1024" ]]; }
+xs__poll 15 frame_fills_screen || xs_fail "the frame is at $(frame_rect), not 0 0 1280 1024"
 
 "$bin/vsctl" set Wexo/Action/AppInFocus QEL >/dev/null
 # The window manager may have activated the new window already: another program's window takes
