@@ -18,7 +18,7 @@
 
 extern char** environ;
 
-namespace vantor::bench {
+namespace bench {
 
 namespace {
 
@@ -217,4 +217,4 @@ double RedisPeer::parallelSets(int clients, long each) const
     return seconds > 0 ? static_cast<double>(each) * clients / seconds : 0;
 }
 
-} // namespace vantor::bench
+} // namespace bench

@@ -8,7 +8,7 @@
 #include <optional>
 #include <sys/types.h>
 
-namespace vantor::bench {
+namespace bench {
 
 class RedisPeer {
 public:
@@ -32,4 +32,4 @@ private:
     std::filesystem::path m_socket;
 };
 
-} // namespace vantor::bench
+} // namespace bench

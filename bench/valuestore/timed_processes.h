@@ -7,7 +7,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace vantor::bench {
+namespace bench {
 
 // Forks `count` processes running `body(index, ready, go)`: each writes one byte on `ready` when
 // set up and waits for one byte on `go`. The parent starts them all at once and gives the seconds
@@ -48,4 +48,4 @@ double timedProcesses(int count, Body body)
     return ok ? seconds : 0;
 }
 
-} // namespace vantor::bench
+} // namespace bench
