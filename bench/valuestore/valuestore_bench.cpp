@@ -3,8 +3,8 @@
 // clients, every notice acknowledged by its sink; (c) write-to-notice latency, median and 99th
 // percentile; (d) a raw ping-pong of 32-byte messages over a Unix socket pair between two
 // processes, the physical limit for (a); (e) writes per second from 10 clients at once; (f) a raw
-// fan-out: 32-byte messages written to 10 processes over socket pairs and acknowledged by each,
-// the physical limit for (b). The server is the real KAPLO.EXE in a private prefix; the clients of
+// fan-out: 32-byte messages written to 10 processes over socket pairs in windows of 64 and
+// acknowledged by each, the physical limit for (b). The server is the real KAPLO.EXE in a private prefix; the clients of
 // (b), (c) and (e) are processes of their own. When a redis-server is on the PATH, the same run
 // also measures Redis publish to 10 subscribers and SET from 10 clients as peers of (b) and (e).
 #include "base/prefix.h"
@@ -181,7 +181,7 @@ void BM_Notices(benchmark::State& state)
 // (c) From the start of a write to its notice in another process.
 void BM_WriteToNoticeLatency(benchmark::State& state)
 {
-    const long writes = 5000;
+    const long writes = 2000;
     int ready[2], done[2];
     if (::pipe(ready) != 0 || ::pipe(done) != 0) {
         state.SkipWithError("pipe");
@@ -248,13 +248,14 @@ void BM_ParallelWrites(benchmark::State& state)
     }
 }
 
-// (f) The physical limit of acknowledged fan-out: every message written to each of `clients`
-// processes without waiting, each acknowledged with 32 bytes back.
+// (f) The physical limit of acknowledged fan-out: 32-byte messages written to each of `clients`
+// processes in rounds of a window, each process answering what it read in one write of 32 bytes
+// per message, the writer collecting every answer of a round before the next.
 void BM_RawFanOut(benchmark::State& state)
 {
     const int clients = static_cast<int>(state.range(0));
-    // Small enough that neither direction's socket buffer fills before the acknowledgements are read.
-    const long messages = 2000;
+    const long messages = 20000 / clients;
+    constexpr long kWindow = 64;
     for (auto _ : state) {
         std::vector<int> sockets;
         std::vector<pid_t> children;
@@ -267,23 +268,33 @@ void BM_RawFanOut(benchmark::State& state)
             const pid_t child = ::fork();
             if (child == 0) {
                 ::close(pair[0]);
-                char buffer[32];
-                for (long i = 0; i < messages && readExact(pair[1], buffer, sizeof buffer); ++i)
-                    writeExact(pair[1], buffer, sizeof buffer);
+                char buffer[kWindow * 32];
+                for (;;) {
+                    const ssize_t n = ::read(pair[1], buffer, sizeof buffer);
+                    if (n <= 0)
+                        break;
+                    // Whole messages only: finish one cut by the read.
+                    std::size_t have = static_cast<std::size_t>(n);
+                    if (have % 32 && !readExact(pair[1], buffer + have, 32 - have % 32))
+                        break;
+                    have += (32 - have % 32) % 32;
+                    writeExact(pair[1], buffer, have);
+                }
                 ::_exit(0);
             }
             ::close(pair[1]);
             sockets.push_back(pair[0]);
             children.push_back(child);
         }
-        char message[32] = {};
+        char window[kWindow * 32] = {};
         const auto start = Clock::now();
-        for (long i = 0; i < messages; ++i)
+        for (long sent = 0; sent < messages; sent += kWindow) {
+            const std::size_t bytes = static_cast<std::size_t>(std::min(kWindow, messages - sent)) * 32;
             for (int fd : sockets)
-                writeExact(fd, message, sizeof message);
-        for (int fd : sockets)
-            for (long i = 0; i < messages; ++i)
-                readExact(fd, message, sizeof message);
+                writeExact(fd, window, bytes);
+            for (int fd : sockets)
+                readExact(fd, window, bytes);
+        }
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         state.SetIterationTime(seconds);
         for (int fd : sockets)
@@ -297,7 +308,7 @@ void BM_RawFanOut(benchmark::State& state)
 BENCHMARK(BM_RawPingPong)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_SyncWrites)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_Notices)->Arg(1)->Arg(10)->UseManualTime()->Iterations(3);
-BENCHMARK(BM_WriteToNoticeLatency)->UseManualTime()->Iterations(5000);
+BENCHMARK(BM_WriteToNoticeLatency)->UseManualTime()->Iterations(2000);
 BENCHMARK(BM_ParallelWrites)->Arg(10)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_RawFanOut)->Arg(10)->UseManualTime()->Iterations(3);
 
