@@ -31,7 +31,9 @@ struct DeliveryLimits {
     std::size_t maxQueuedBytes = 64u << 20;
 };
 
-// How often an event is repeated while its sink answers DISP_E_EXCEPTION.
+// How often an event is repeated while its sink answers DISP_E_EXCEPTION. A repetition goes out
+// after its pause, ahead of every event of its connection not yet written; events that were
+// already on their way when the failure came reach the client before it.
 struct EventRetry {
     int repeats = 0;
     std::chrono::milliseconds pause{0};
