@@ -231,14 +231,21 @@ void ComServer::handleEvents(int timeoutMs)
             continue;
         ServerConnection& connection = *it->second;
         // An earlier handler in this round may have closed it.
-        if (connection.state != ServerConnection::State::Closed && (events[i].events & (EPOLLIN | EPOLLHUP | EPOLLERR)))
+        if (connection.state != ServerConnection::State::Closed && (events[i].events & (EPOLLIN | EPOLLHUP | EPOLLERR))) {
             readFrom(connection);
+            // Everything this read asked for is answered in one send, at once: a client that waits
+            // for its reply does not wait for the other connections of the round as well.
+            if (connection.dirty && connection.state != ServerConnection::State::Closed) {
+                connection.dirty = false;
+                flush(connection);
+            }
+        }
         if (connection.state != ServerConnection::State::Closed && (events[i].events & EPOLLOUT))
             flush(connection);
     }
     if (m_incompleteBytes > m_options.maxIncompleteBytes)
         boundIncompleteInput();
-    // The replies of this round go out together: one send per connection, not one per frame.
+    // Replies not yet sent (a connection that was closed, or answered outside a read) go now.
     flushDirty();
     reapClosed();
 }
@@ -400,6 +407,8 @@ void ComServer::flushDirty()
         if (it == m_connections.end())
             continue;
         ServerConnection& connection = *it->second;
+        if (!connection.dirty)
+            continue;
         connection.dirty = false;
         if (connection.state != ServerConnection::State::Closed && connection.fd.valid())
             flush(connection);
