@@ -337,18 +337,33 @@ HRESULT Session::dispatchOne(wire::Frame& frame)
             }
         }
     }
+    // Answers go out together when the events that have arrived are all dispatched.
     wire::Writer w;
     w.i32(result);
-    if (m_event.valid() &&
-        writeAll(m_event.get(), wire::encodeFrame(wire::kEventResult, frame.seq, w.data()), after(kHelloTimeout)) != IoStatus::Ok)
-        m_event.reset();
+    m_eventAnswers += wire::encodeFrame(wire::kEventResult, frame.seq, w.data());
     return result;
+}
+
+void Session::sendEventAnswers()
+{
+    if (m_eventAnswers.empty())
+        return;
+    if (m_event.valid() && writeAll(m_event.get(), m_eventAnswers, after(kHelloTimeout)) != IoStatus::Ok)
+        m_event.reset();
+    m_eventAnswers.clear();
 }
 
 int Session::dispatchPendingEvents()
 {
     if (std::this_thread::get_id() != m_thread)
         return 0;
+    const int dispatched = dispatchArrived();
+    sendEventAnswers();
+    return dispatched;
+}
+
+int Session::dispatchArrived()
+{
     int dispatched = 0;
     for (;;) {
         wire::Frame frame;
@@ -364,6 +379,10 @@ int Session::dispatchPendingEvents()
             m_event.reset();
             return dispatched;
         }
+        // One write answers everything that one read brought.
+        sendEventAnswers();
+        if (!m_event.valid())
+            return dispatched;
         char chunk[16384];
         const ssize_t n = ::recv(m_event.get(), chunk, sizeof chunk, MSG_DONTWAIT);
         if (n > 0) {

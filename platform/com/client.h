@@ -105,6 +105,8 @@ private:
     // A call whose reply is the server's HRESULT alone.
     HRESULT statusCall(std::uint16_t type, std::string_view payload);
     HRESULT dispatchOne(wire::Frame& frame);
+    int dispatchArrived();
+    void sendEventAnswers();
     void lost();
 
     std::thread::id m_thread;
@@ -112,6 +114,7 @@ private:
     Fd m_event;
     wire::FrameBuffer m_callInput;
     wire::FrameBuffer m_eventInput;
+    std::string m_eventAnswers;
     std::uint32_t m_seq = 0;
     std::uint32_t m_nextToken = 1;
     std::map<std::uint32_t, EventSink*> m_sinks;

@@ -3,6 +3,7 @@
 #include "base/error.h"
 #include "base/prefix.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -21,8 +22,8 @@ namespace {
 
 constexpr std::uint64_t kListenKey = 0;
 constexpr std::uint64_t kWakeKey = std::uint64_t(1) << 40;
-// Past this many open connections new ones are closed at once; bounds descriptors and memory.
-constexpr std::size_t kMaxConnections = 900;
+// A hello is a few dozen bytes; a connection that sends more before its welcome is not a client.
+constexpr std::size_t kMaxHelloBytes = 4096;
 // A client that lets this much of its replies pile up unread is dropped.
 constexpr std::size_t kMaxPendingOutput = 16u << 20;
 
@@ -46,6 +47,8 @@ struct ServerConnection {
     wire::FrameBuffer input;
     std::string output;
     bool writeInterest = false;
+    bool dirty = false;
+    bool unintroduced = false;
     std::string cookie;
     std::map<std::uint32_t, Handle> handles;
     std::map<const ServerObject*, std::uint32_t> handleOf;
@@ -165,7 +168,8 @@ bool ComServer::start()
     ev.data.u64 = kWakeKey;
     ::epoll_ctl(m_epoll.get(), EPOLL_CTL_ADD, m_wake.get(), &ev);
 
-    m_delivery = std::make_unique<DeliveryThread>(m_options.sinkReplyTimeout, m_options.log);
+    m_delivery = std::make_unique<DeliveryThread>(m_options.delivery, m_options.log);
+    m_spareFd.reset(::open("/dev/null", O_RDONLY | O_CLOEXEC));
     m_idleDeadline = std::chrono::steady_clock::now() + m_options.startupTime;
     return true;
 }
@@ -186,6 +190,10 @@ void ComServer::run()
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(*m_idleDeadline - std::chrono::steady_clock::now());
             timeout = static_cast<int>(std::max<long long>(0, left.count()));
         }
+        if (const auto hello = expireHellos()) {
+            const int due = static_cast<int>(std::min<long long>(hello->count(), 1 << 30));
+            timeout = timeout < 0 ? due : std::min(timeout, due);
+        }
         handleEvents(timeout);
         if (m_idleDeadline && m_locks == 0 && std::chrono::steady_clock::now() >= *m_idleDeadline)
             break;
@@ -195,8 +203,10 @@ void ComServer::run()
 
 void ComServer::serveReady()
 {
-    if (m_epoll.valid() && m_listen.valid())
+    if (m_epoll.valid() && m_listen.valid()) {
+        expireHellos();
         handleEvents(0);
+    }
 }
 
 void ComServer::handleEvents(int timeoutMs)
@@ -221,11 +231,22 @@ void ComServer::handleEvents(int timeoutMs)
             continue;
         ServerConnection& connection = *it->second;
         // An earlier handler in this round may have closed it.
-        if (connection.state != ServerConnection::State::Closed && (events[i].events & (EPOLLIN | EPOLLHUP | EPOLLERR)))
+        if (connection.state != ServerConnection::State::Closed && (events[i].events & (EPOLLIN | EPOLLHUP | EPOLLERR))) {
             readFrom(connection);
+            // Everything this read asked for is answered in one send, at once: a client that waits
+            // for its reply does not wait for the other connections of the round as well.
+            if (connection.dirty && connection.state != ServerConnection::State::Closed) {
+                connection.dirty = false;
+                flush(connection);
+            }
+        }
         if (connection.state != ServerConnection::State::Closed && (events[i].events & EPOLLOUT))
             flush(connection);
     }
+    if (m_incompleteBytes > m_options.maxIncompleteBytes)
+        boundIncompleteInput();
+    // Replies not yet sent (a connection that was closed, or answered outside a read) go now.
+    flushDirty();
     reapClosed();
 }
 
@@ -249,6 +270,24 @@ void ComServer::acceptAll()
         if (!fd.valid()) {
             if (errno == EINTR || errno == ECONNABORTED)
                 continue;
+            if (errno == EMFILE || errno == ENFILE) {
+                // Out of descriptors: connections that never said hello make room first; with
+                // none of those, the newcomer is taken and closed, so it is told at once.
+                if (m_unintroduced > 0) {
+                    closeOldestUnintroduced("no descriptors left");
+                    continue;
+                }
+                if (m_spareFd.valid()) {
+                    m_spareFd.reset();
+                    Fd refused(::accept4(m_listen.get(), nullptr, nullptr, SOCK_CLOEXEC));
+                    refused.reset();
+                    m_spareFd.reset(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+                    log("refused a connection: no descriptors left");
+                    if (m_spareFd.valid())
+                        continue;
+                }
+                return;
+            }
             if (errno != EAGAIN && errno != EWOULDBLOCK)
                 log(std::string("accept: ") + std::strerror(errno));
             return;
@@ -258,10 +297,10 @@ void ComServer::acceptAll()
             log("refused a connection of another user (uid " + (peer ? std::to_string(peer->uid) : std::string("unknown")) + ")");
             continue;
         }
-        if (m_connections.size() >= kMaxConnections) {
-            log("refused a connection: too many open connections");
-            continue;
-        }
+        // Only connections that have not said hello are limited in number: a client that has
+        // is served however many there are.
+        if (m_unintroduced >= m_options.maxUnintroduced)
+            closeOldestUnintroduced("too many connections that have not said hello");
         auto connection = std::make_unique<ServerConnection>();
         connection->id = m_nextConnectionId++;
         connection->peer = *peer;
@@ -271,6 +310,9 @@ void ComServer::acceptAll()
         if (::epoll_ctl(m_epoll.get(), EPOLL_CTL_ADD, fd.get(), &ev) != 0)
             continue;
         connection->fd = std::move(fd);
+        connection->unintroduced = true;
+        ++m_unintroduced;
+        m_helloDue.emplace_back(std::chrono::steady_clock::now() + m_options.helloTime, connection->id);
         m_connections[connection->id] = std::move(connection);
     }
 }
@@ -282,6 +324,7 @@ void ComServer::readFrom(ServerConnection& connection)
         const ssize_t n = ::recv(connection.fd.get(), chunk, sizeof chunk, 0);
         if (n > 0) {
             connection.input.append(chunk, static_cast<std::size_t>(n));
+            m_incompleteBytes += static_cast<std::size_t>(n);
             wire::Frame frame;
             for (;;) {
                 const auto result = connection.input.next(frame);
@@ -291,10 +334,16 @@ void ComServer::readFrom(ServerConnection& connection)
                     closeConnection(connection, "frame beyond the maximum size");
                     return;
                 }
+                m_incompleteBytes -= wire::kHeaderSize + frame.payload.size();
                 handleFrame(connection, frame);
                 if (connection.state == ServerConnection::State::Closed || !connection.fd.valid())
                     return;
             }
+            if (connection.state == ServerConnection::State::New && connection.input.buffered() > kMaxHelloBytes) {
+                closeConnection(connection, "hello beyond its size");
+                return;
+            }
+            connection.input.shrinkIfEmpty();
             // A short read took all there was; epoll reports anything newer (level-triggered).
             if (static_cast<std::size_t>(n) < sizeof chunk)
                 return;
@@ -345,11 +394,85 @@ void ComServer::flush(ServerConnection& connection)
 void ComServer::reply(ServerConnection& connection, std::uint16_t type, std::uint32_t seq, std::string_view payload)
 {
     connection.output += wire::encodeFrame(type, seq, payload);
-    flush(connection);
+    if (!connection.dirty) {
+        connection.dirty = true;
+        m_dirty.push_back(connection.id);
+    }
+}
+
+void ComServer::flushDirty()
+{
+    for (const std::uint32_t id : m_dirty) {
+        auto it = m_connections.find(id);
+        if (it == m_connections.end())
+            continue;
+        ServerConnection& connection = *it->second;
+        if (!connection.dirty)
+            continue;
+        connection.dirty = false;
+        if (connection.state != ServerConnection::State::Closed && connection.fd.valid())
+            flush(connection);
+    }
+    m_dirty.clear();
+}
+
+void ComServer::introduced(ServerConnection& connection)
+{
+    if (connection.unintroduced) {
+        connection.unintroduced = false;
+        --m_unintroduced;
+    }
+}
+
+std::optional<std::chrono::milliseconds> ComServer::expireHellos()
+{
+    const auto now = std::chrono::steady_clock::now();
+    while (!m_helloDue.empty()) {
+        const auto [due, id] = m_helloDue.front();
+        auto it = m_connections.find(id);
+        if (it == m_connections.end() || !it->second->unintroduced) {
+            m_helloDue.pop_front();
+            continue;
+        }
+        if (due > now)
+            return std::chrono::ceil<std::chrono::milliseconds>(due - now);
+        m_helloDue.pop_front();
+        closeConnection(*it->second, "no hello in time");
+    }
+    reapClosed();
+    return std::nullopt;
+}
+
+void ComServer::closeOldestUnintroduced(const char* why)
+{
+    while (!m_helloDue.empty()) {
+        const std::uint32_t id = m_helloDue.front().second;
+        m_helloDue.pop_front();
+        auto it = m_connections.find(id);
+        if (it != m_connections.end() && it->second->unintroduced) {
+            closeConnection(*it->second, why);
+            return;
+        }
+    }
+}
+
+void ComServer::boundIncompleteInput()
+{
+    std::vector<std::pair<std::size_t, ServerConnection*>> holders;
+    for (auto& [id, connection] : m_connections)
+        if (connection->state != ServerConnection::State::Closed && connection->input.buffered() > 0)
+            holders.emplace_back(connection->input.buffered(), connection.get());
+    std::sort(holders.begin(), holders.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (const auto& [bytes, connection] : holders) {
+        if (m_incompleteBytes <= m_options.maxIncompleteBytes)
+            break;
+        closeConnection(*connection, "holds more of a frame not yet complete than the server can keep");
+    }
 }
 
 void ComServer::handleHello(ServerConnection& connection, wire::Reader& in, std::uint32_t seq)
 {
+    introduced(connection);
     const std::uint16_t protocol = in.u16();
     const std::uint8_t kind = in.u8();
     in.u32();  // the client's pid, for logs; the kernel's record is what counts
@@ -381,6 +504,8 @@ void ComServer::handleHello(ServerConnection& connection, wire::Reader& in, std:
     ::epoll_ctl(m_epoll.get(), EPOLL_CTL_DEL, connection.fd.get(), nullptr);
     auto fd = std::make_shared<Fd>(connection.fd.release());
     connection.state = ServerConnection::State::Closed;
+    m_incompleteBytes -= connection.input.buffered();
+    connection.input = {};
     if (writeAll(fd->get(), wire::encodeFrame(wire::kWelcome, seq, {}),
                  std::chrono::steady_clock::now() + std::chrono::seconds(1)) != IoStatus::Ok)
         return;
@@ -584,6 +709,9 @@ void ComServer::closeConnection(ServerConnection& connection, const char* why)
         log("closing connection " + std::to_string(connection.id) + ": " + why);
     const bool wasCall = connection.state == ServerConnection::State::Call;
     connection.state = ServerConnection::State::Closed;
+    introduced(connection);
+    m_incompleteBytes -= connection.input.buffered();
+    connection.input = {};
     if (connection.fd.valid()) {
         ::epoll_ctl(m_epoll.get(), EPOLL_CTL_DEL, connection.fd.get(), nullptr);
         connection.fd.reset();

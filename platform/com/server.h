@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -76,8 +77,17 @@ struct ServerOptions {
     std::chrono::milliseconds idleTime{2000};
     // A server that nobody has used this long after its start ends.
     std::chrono::milliseconds startupTime{10000};
-    // How long the delivery thread waits for a sink's answer before treating its client as gone.
-    std::chrono::milliseconds sinkReplyTimeout{5000};
+    // A connection that has not said hello this long after it was accepted is closed.
+    std::chrono::milliseconds helloTime{3000};
+    // Connections that have not said hello yet; past this many the oldest of them is closed.
+    // Connections of clients that have said hello are never refused for their number.
+    std::size_t maxUnintroduced = 256;
+    // Bytes held for frames not yet complete, over all connections; past it the connections
+    // holding the most are closed.
+    std::size_t maxIncompleteBytes = 64u << 20;
+    // Each client's event queue: how long its oldest event may wait for an answer and how much
+    // may pile up before the client is dropped as a failed sink.
+    DeliveryLimits delivery;
     // Who is on the other end of an accepted connection; SO_PEERCRED unless a test injects one.
     CredentialSource credentials;
     std::function<void(const std::string&)> log;
@@ -128,6 +138,14 @@ private:
     std::uint32_t addHandle(ServerConnection& connection, const std::shared_ptr<ServerObject>& object);
     void dropHandle(ServerConnection& connection, std::uint32_t handle, std::uint32_t count, HRESULT& result);
     void lockChanged();
+    // Closes connections that have not said hello in time; the time until the next one is due.
+    std::optional<std::chrono::milliseconds> expireHellos();
+    // Makes room for one more connection that has not said hello.
+    void closeOldestUnintroduced(const char* why);
+    // Closes the connections holding the most incomplete bytes until the total is in bounds.
+    void boundIncompleteInput();
+    void flushDirty();
+    void introduced(ServerConnection& connection);
     // Handles what epoll_wait reported; the work of one round.
     void handleEvents(int timeoutMs);
 
@@ -142,6 +160,15 @@ private:
     ino_t m_socketInode = 0;
     std::map<std::uint32_t, std::unique_ptr<ServerConnection>> m_connections;
     std::uint32_t m_nextConnectionId = 1;
+    // Connections in accept order with the time their hello is due (only those still New count).
+    std::deque<std::pair<std::chrono::steady_clock::time_point, std::uint32_t>> m_helloDue;
+    std::size_t m_unintroduced = 0;
+    // Bytes of frames not yet complete, over all connections.
+    std::size_t m_incompleteBytes = 0;
+    // Connections with replies written this round, flushed together at its end.
+    std::vector<std::uint32_t> m_dirty;
+    // Kept open so that a full descriptor table can still be answered (by accepting and closing).
+    Fd m_spareFd;
     std::size_t m_locks = 0;
     std::optional<std::chrono::steady_clock::time_point> m_idleDeadline;
     std::atomic<bool> m_stopRequested{false};

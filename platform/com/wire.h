@@ -112,6 +112,14 @@ public:
     // Takes the next whole frame out of the buffer.
     Result next(Frame& out);
     std::size_t buffered() const { return m_data.size() - m_start; }
+    // Gives back the room of a large frame once it has been taken out.
+    void shrinkIfEmpty()
+    {
+        if (buffered() == 0 && m_data.capacity() > 65536) {
+            m_data = std::string();
+            m_start = 0;
+        }
+    }
 
 private:
     std::string m_data;

@@ -157,7 +157,7 @@ void CDaoRecordset::Close()
     if (m_registered && m_pDatabase)
         m_pDatabase->m_openSets.erase(this);
     m_registered = false;
-    m_cells.clear();
+    m_cells.reset(m_columnNames.size());
     m_deleted.clear();
     m_rowCount = m_deletedCount = m_accessed = 0;
     m_columnNames.clear();
@@ -345,7 +345,7 @@ void CDaoRecordset::prepareStatement(const std::string& sql)
 void CDaoRecordset::execute()
 {
     m_done = false;
-    m_cells.clear();
+    m_cells.reset(m_columnNames.size());
     m_deleted.clear();
     m_rowCount = m_deletedCount = m_accessed = 0;
     m_editMode = dbEditNone;
@@ -379,12 +379,10 @@ void CDaoRecordset::bindAll()
 
 bool CDaoRecordset::fetchRow(std::size_t index)
 {
-    const int n = static_cast<int>(m_columnNames.size());
     while (m_rowCount <= index && !m_done) {
         const int rc = sqlite3_step(m_stmt);
         if (rc == SQLITE_ROW) {
-            for (int i = 0; i < n; ++i)
-                m_cells.push_back(columnValue(m_stmt, i));
+            m_cells.appendRow([this](int i) { return columnValue(m_stmt, i); });
             m_deleted.push_back(false);
             ++m_rowCount;
         } else if (rc == SQLITE_DONE) {

@@ -33,6 +33,7 @@
 #include "dao/database.h"
 #include "dao/date_time.h"
 #include "dao/jet_sql.h"
+#include "dao/row_cache.h"
 #include "dao/value.h"
 
 #include <cstdint>
@@ -184,7 +185,7 @@ private:
     void snapshotFields();
     void checkOpen(const char* operation) const;
     void checkCurrent(const char* operation) const;
-    const Value& cell(std::size_t row, std::size_t column) const { return m_cells[row * m_columnNames.size() + column]; }
+    const Value& cell(std::size_t row, std::size_t column) const { return m_cells.at(row, column); }
     Value memberValue(const Binding& binding) const;
     static Value emptyValue(CDaoFieldExchange::Kind kind);  // what a NULL field's member holds
     void setMember(const Binding& binding, const Value& value);
@@ -206,7 +207,7 @@ private:
     sqlite3_stmt* m_stmt = nullptr;
     bool m_done = false;
     std::vector<std::string> m_columnNames;
-    std::vector<Value> m_cells;  // rows read so far, row-major
+    RowCache m_cells;  // rows read so far
     std::vector<bool> m_deleted;
     std::size_t m_rowCount = 0;
     std::size_t m_deletedCount = 0;

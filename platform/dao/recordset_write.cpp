@@ -288,10 +288,9 @@ void CDaoRecordset::writeRow(bool adding)
     for (std::size_t i = 0; i < m_bindings.size(); ++i)
         m_fieldStates[i].null = nullAfter[i];
     if (!adding) {
-        const std::size_t n = m_columnNames.size();
         for (std::size_t k = 0; k < written.size(); ++k)
-            m_cells[static_cast<std::size_t>(m_position) * n +
-                    static_cast<std::size_t>(m_fieldStates[written[k]].column)] = values[k];
+            m_cells.at(static_cast<std::size_t>(m_position), static_cast<std::size_t>(m_fieldStates[written[k]].column)) =
+                values[k];
     }
 }
 

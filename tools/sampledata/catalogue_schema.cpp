@@ -166,7 +166,9 @@ std::vector<std::string> catalogueIndexes(std::span<const int> languageNumbers)
 {
     std::vector<std::string> indexes = {
         "CREATE INDEX TEXTLINE_BY_LINE ON TEXTLINE(CATALOGUE_NO, GROUP_NO, SECTION_NO, LINE_NO)",
-        "CREATE INDEX TEXTLINE_BY_PART ON TEXTLINE(PART_NO)",
+        // With the line's key after the part number, the lines of one part come in key order:
+        // a part-number search sorted by that key reads its first row without sorting them all.
+        "CREATE INDEX TEXTLINE_BY_PART ON TEXTLINE(PART_NO, CATALOGUE_NO, GROUP_NO, SECTION_NO, LINE_NO)",
         "CREATE INDEX TEXTLINE_BY_DESCRIPTION ON TEXTLINE(DESCRIPTION_NO)",
         "CREATE INDEX PARTNO_BY_EQUIVALENT ON PARTNO(EQUIVALENT)",
         "CREATE INDEX PARTNO_BY_FUNCTION_CODE ON PARTNO(FUNCTION_CODE)",

@@ -3,7 +3,6 @@
 #include "valuestore/engine/kaplo_ids.h"
 #include "valuestore/server/kaplo_objects.h"
 
-#include <thread>
 
 namespace vantor::valuestore {
 
@@ -16,20 +15,14 @@ struct DeliveryBook {
 
 namespace {
 
-// One event with the repetitions a sink gets while it answers DISP_E_EXCEPTION: three more after
-// `pause` each, then the failure text is reported and delivery goes on with the next receiver.
-HRESULT sendWithRetries(com::EventChannels& channels, SinkAddress sink, std::int32_t dispid,
-                        const std::vector<Variant>& args, std::chrono::milliseconds pause,
-                        const char* failureText, const std::function<void(const std::string&)>& report)
+// What a receiver's event ends with: a sink that still answers DISP_E_EXCEPTION after its three
+// repetitions is reported by the failure text; any other failure (a client gone) is passed over.
+com::EventDone reportOnException(const char* failureText, const std::function<void(const std::string&)>& report)
 {
-    HRESULT result = channels.send(sink.connection, sink.token, dispid, args);
-    for (int repetition = 0; repetition < 3 && result == com::DISP_E_EXCEPTION; ++repetition) {
-        std::this_thread::sleep_for(pause);
-        result = channels.send(sink.connection, sink.token, dispid, args);
-    }
-    if (result == com::DISP_E_EXCEPTION)
-        report(failureText);
-    return result;
+    return std::make_shared<const std::function<void(HRESULT)>>([failureText, report](HRESULT result) {
+        if (result == com::DISP_E_EXCEPTION)
+            report(failureText);
+    });
 }
 
 } // namespace
@@ -45,24 +38,30 @@ void KaploState::post(ChangeNotice notice)
 {
     auto shared = std::make_shared<ChangeNotice>(std::move(notice));
     auto book = m_book;
-    const auto pause = m_options.changeRetryPause;
+    const com::EventRetry retry{3, m_options.changeRetryPause};
     auto report = m_options.report;
-    m_server.post([shared, book, pause, report](com::EventChannels& channels) {
+    m_server.post([shared, book, retry, report](com::EventChannels& channels) {
         ChangeNotice& n = *shared;
+        // Queued to every receiver's connection at once; each connection delivers in order and
+        // repeats on its own, so a slow or failing client holds up only its own queue.
         std::vector<Variant> args{Variant::fromBstr(n.name), n.value, Variant::fromI4(n.change)};
         if (n.target == NoticeTarget::Monitors) {
             args.push_back(Variant::fromDate(n.timestamp));
+            const std::string encoded = com::EventChannels::encodeArgs(args);
+            const auto done = reportOnException(kMonitorFailedText, report);
             for (std::uint64_t key : n.receivers)
                 if (auto it = book->monitors.find(key); it != book->monitors.end())
-                    sendWithRetries(channels, it->second, dispid::ValueChanged, args, pause, kMonitorFailedText, report);
+                    channels.sendEncoded(it->second.connection, it->second.token, dispid::ValueChanged, encoded, retry, done);
             return;
         }
+        const std::string encoded = com::EventChannels::encodeArgs(args);
+        const auto done = reportOnException(kChangeFailedText, report);
         for (std::uint64_t receiver : n.receivers) {
             // Id 0 is nobody; an Id no sink was given is never called.
             auto it = book->clients.find(static_cast<std::int32_t>(receiver));
             if (receiver == 0 || it == book->clients.end())
                 continue;
-            sendWithRetries(channels, it->second, dispid::ValueChanged, args, pause, kChangeFailedText, report);
+            channels.sendEncoded(it->second.connection, it->second.token, dispid::ValueChanged, encoded, retry, done);
         }
     });
 }
@@ -86,11 +85,11 @@ std::int32_t KaploState::callerId(std::uint32_t connection, std::int32_t id) con
 void KaploState::connectClient(std::int32_t id, SinkAddress sink)
 {
     auto book = m_book;
-    const auto pause = m_options.connectRetryPause;
-    auto report = m_options.report;
-    m_server.post([book, id, sink, pause, report](com::EventChannels& channels) {
+    const com::EventRetry retry{3, m_options.connectRetryPause};
+    auto done = reportOnException(kConnectFailedText, m_options.report);
+    m_server.post([book, id, sink, retry, done](com::EventChannels& channels) {
         book->clients[id] = sink;
-        sendWithRetries(channels, sink, dispid::Connected, {Variant::fromI4(id)}, pause, kConnectFailedText, report);
+        channels.send(sink.connection, sink.token, dispid::Connected, {Variant::fromI4(id)}, retry, done);
     });
 }
 

@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <mutex>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -49,6 +50,18 @@ void writeLog(const std::string& text)
     }
 }
 
+// A server of every client of the user's session: its descriptors are bounded by the hard limit,
+// not by the soft default that a shell hands down.
+void raiseDescriptorLimit()
+{
+    rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        if (::setrlimit(RLIMIT_NOFILE, &limit) != 0)
+            writeLog("cannot raise the descriptor limit to " + std::to_string(limit.rlim_max));
+    }
+}
+
 } // namespace
 
 static int programMain(int argc, char** argv)
@@ -78,6 +91,7 @@ static int programMain(int argc, char** argv)
     }
 
     std::signal(SIGPIPE, SIG_IGN);
+    raiseDescriptorLimit();
     try {
         vantor::valuestore::KaploOptions options;
         options.server.log = writeLog;

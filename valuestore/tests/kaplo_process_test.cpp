@@ -13,6 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fstream>
+#include <sstream>
+#include <sys/resource.h>
 #include <sys/fsuid.h>
 #include <sys/wait.h>
 #include <thread>
@@ -291,6 +294,57 @@ TEST_F(KaploProcess, BadBytesOnTheWireCostOnlyTheirOwnConnection)
     EXPECT_EQ(store.value(0, "k", v), com::S_OK);
     EXPECT_EQ(v.i4(), 1);
     EXPECT_EQ(kaploProcesses().size(), 1u);
+}
+
+// The soft descriptor limit of a process, and its hard one, from /proc/PID/limits.
+std::pair<std::string, std::string> openFilesLimits(pid_t pid)
+{
+    std::ifstream limits("/proc/" + std::to_string(pid) + "/limits");
+    std::string line;
+    while (std::getline(limits, line)) {
+        if (line.rfind("Max open files", 0) != 0)
+            continue;
+        std::istringstream fields(line.substr(14));
+        std::pair<std::string, std::string> both;
+        fields >> both.first >> both.second;
+        return both;
+    }
+    return {};
+}
+
+TEST_F(KaploProcess, ThousandSilentConnectionsLeaveANewClientsStartQuick)
+{
+    rlimit own {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &own), 0);
+    if (own.rlim_max < 1200)
+        GTEST_SKIP() << "the hard descriptor limit is below what this test holds";
+    const rlimit before = own;
+    own.rlim_cur = own.rlim_max;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &own), 0);
+    {
+        StoreManager manager;
+        ASSERT_EQ(StoreManager::create(manager), com::S_OK);
+        ASSERT_EQ(kaploProcesses().size(), 1u);
+        const auto [soft, hard] = openFilesLimits(kaploProcesses()[0]);
+        EXPECT_FALSE(soft.empty());
+        EXPECT_EQ(soft, hard) << "the server did not raise its descriptor limit to the hard limit";
+
+        std::vector<com::Fd> silent;
+        for (int i = 0; i < 1000; ++i) {
+            silent.push_back(com::connectUnix(runtimeDir() / "kaplo.sock"));
+            ASSERT_TRUE(silent.back().valid()) << "connection " << i;
+        }
+        const auto start = std::chrono::steady_clock::now();
+        std::shared_ptr<com::Session> session;
+        ASSERT_EQ(com::Session::connect(activationOptions(CLSID_ValueStoreAsync), session), com::S_OK);
+        com::ObjectRef ref;
+        ASSERT_EQ(session->createInstance(CLSID_ValueStoreAsync, IID_IValueStoreAsync, ref), com::S_OK);
+        ValueStore store(ref);
+        ASSERT_EQ(store.putValue(0, "k", Variant::fromI4(1)), com::S_OK);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+        EXPECT_EQ(kaploProcesses().size(), 1u);
+    }
+    ::setrlimit(RLIMIT_NOFILE, &before);
 }
 
 TEST_F(KaploProcess, ClientOfAnotherUserIsRefused)

@@ -27,7 +27,7 @@ protected:
         KaploOptions options;
         options.server.idleTime = std::chrono::hours(1);
         options.server.startupTime = std::chrono::hours(1);
-        options.server.sinkReplyTimeout = 500ms;
+        options.server.delivery.replyTimeout = 500ms;
         options.server.log = [this](const std::string& line) { record(line); };
         options.report = [this](const std::string& text) { record("report: " + text); };
         m_server = std::make_unique<KaploServer>(options);
@@ -341,7 +341,7 @@ TEST_F(InProcessServer, FailingSinkGetsThreeRepetitionsThenAReport)
     EXPECT_EQ(reports().back(), "Unable to Connect to client.");
 }
 
-TEST_F(InProcessServer, ClientThatStopsReadingCostsOthersOnlyTheReplyTimeout)
+TEST_F(InProcessServer, ClientThatStopsAnsweringDelaysNobodyAndIsDroppedAfterTheReplyTime)
 {
     ValueStore mine;
     ASSERT_EQ(ValueStore::create(mine), com::S_OK);
@@ -359,11 +359,26 @@ TEST_F(InProcessServer, ClientThatStopsReadingCostsOthersOnlyTheReplyTimeout)
     // Newest first: the stuck client is in line before us, and never answers from now on.
     ASSERT_EQ(stuck.setupAdvise(stuckId, "k", vsAdviseContinuous | vsAdviseOnChange), com::S_OK);
 
+    const auto start = std::chrono::steady_clock::now();
     for (int i = 1; i <= 3; ++i)
         ASSERT_EQ(mine.putValue(0, "k", Variant::fromI4(i)), com::S_OK);
     ASSERT_TRUE(pumpUntil(*mine.session(), 3s, [&] { return sink.lines.size() == 3; }))
         << "one stuck client stalled the others";
     EXPECT_EQ(sink.lines, (std::vector<std::string>{"k=1/5", "k=2/5", "k=3/5"}));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms) << "the others waited for the stuck client's reply time";
+
+    // Past the reply time the stuck client is dropped: its events end once it reads again.
+    const auto end = std::chrono::steady_clock::now() + 5s;
+    auto dropped = [&] {
+        std::lock_guard lock(m_mutex);
+        for (const auto& line : m_log)
+            if (line.find("gave no answer within 500 ms") != std::string::npos)
+                return true;
+        return false;
+    };
+    while (!dropped() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(dropped());
     session->pumpEvents(100ms);
     EXPECT_FALSE(session->eventsConnected()) << "the stuck client's event connection was not closed";
 }

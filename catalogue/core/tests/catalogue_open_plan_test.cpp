@@ -1,8 +1,10 @@
 // What opening a catalogue asks of SQLite, on the large sample (a million part lines): no
 // statement of the open may walk a large table. Each statement the open runs is replayed on its
 // own, stepped to the first row as the open does, and must take at most 100 full-scan steps; its
-// query plan may scan neither TEXTLINE nor PARTNO, except the equivalent set's own statement,
-// whose text is a plain walk of PARTNO and of which the open reads one row.
+// query plan may scan none of TEXTLINE, PARTNO, DESCR and SECTION_YEAR, except the equivalent
+// set's own statement, whose text is a plain walk of PARTNO and of which the open reads one row.
+// The part-number probe must also come in its sort order from the indexes, without sorting every
+// line of the part before its first row.
 #include "core/catalogue_database.h"
 #include "core/statements.h"
 
@@ -55,9 +57,10 @@ TEST(CatalogueOpenPlan, NoStatementOfTheOpenWalksALargeTable)
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
     vantor::dao::registerJetFunctions(db);
-    const std::regex largeScan(R"((^|\n)SCAN (TEXTLINE|PARTNO)\b)");
+    const std::regex largeScan(R"((^|\n)SCAN (TEXTLINE|PARTNO|DESCR|SECTION_YEAR)\b)");
     const std::string equivalentSet = "SELECT PART_NO,EQUIVALENT FROM PARTNO";
     bool keywordSearchSeen = false;
+    bool probeSeen = false;
     for (const auto& execution : recording.executions) {
         const std::string& sql = recording.texts[execution.text];
         SCOPED_TRACE(sql);
@@ -66,6 +69,10 @@ TEST(CatalogueOpenPlan, NoStatementOfTheOpenWalksALargeTable)
         const std::string plan = queryPlan(db, sql);
         if (!equivalent) {
             EXPECT_FALSE(std::regex_search(plan, largeScan)) << plan;
+        }
+        if (sql.find("PARTNO.PART_NO = '9746686'") != std::string::npos) {
+            probeSeen = true;
+            EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << plan;
         }
 
         sqlite3_stmt* stmt = nullptr;
@@ -81,6 +88,7 @@ TEST(CatalogueOpenPlan, NoStatementOfTheOpenWalksALargeTable)
         }
     }
     EXPECT_TRUE(keywordSearchSeen);
+    EXPECT_TRUE(probeSeen);
     sqlite3_close(db);
 }
 

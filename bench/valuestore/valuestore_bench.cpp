@@ -1,11 +1,16 @@
-// The value store's speed against the machine's limit, all in one run: (a) synchronous writes per
-// second from one client; (b) notices per second delivered to 1 and to 10 advised clients, each
-// notice acknowledged by its sink before the next is sent; (c) write-to-notice latency, median and
-// 99th percentile; (d) a raw ping-pong of 32-byte messages over a Unix socket pair between two
-// processes, the physical limit for (a) and (b). The server is the real KAPLO.EXE in a private
-// prefix; the clients of (b) and (c) are processes of their own.
+// The value store's speed against the machine's limit and a peer, all in one run: (a) synchronous
+// writes per second from one client; (b) notices per second delivered to 1 and to 10 advised
+// clients, every notice acknowledged by its sink; (c) write-to-notice latency, median and 99th
+// percentile; (d) a raw ping-pong of 32-byte messages over a Unix socket pair between two
+// processes, the physical limit for (a); (e) writes per second from 10 clients at once; (f) a raw
+// fan-out: 32-byte messages written to 10 processes over socket pairs in windows of 64 and
+// acknowledged by each, the physical limit for (b). The server is the real KAPLO.EXE in a private prefix; the clients of
+// (b), (c) and (e) are processes of their own. When a redis-server is on the PATH, the same run
+// also measures Redis publish to 10 subscribers and SET from 10 clients as peers of (b) and (e).
 #include "base/prefix.h"
 #include "private_prefix.h"
+#include "redis_peer.h"
+#include "timed_processes.h"
 #include "valuestore/client/value_store_client.h"
 
 #include <benchmark/benchmark.h>
@@ -176,7 +181,7 @@ void BM_Notices(benchmark::State& state)
 // (c) From the start of a write to its notice in another process.
 void BM_WriteToNoticeLatency(benchmark::State& state)
 {
-    const long writes = 5000;
+    const long writes = 2000;
     int ready[2], done[2];
     if (::pipe(ready) != 0 || ::pipe(done) != 0) {
         state.SkipWithError("pipe");
@@ -211,10 +216,101 @@ void BM_WriteToNoticeLatency(benchmark::State& state)
     }
 }
 
+// (e) `clients` processes writing at once, each with a session of its own and a key of its own.
+void BM_ParallelWrites(benchmark::State& state)
+{
+    const int clients = static_cast<int>(state.range(0));
+    const long each = 20000 / clients;
+    for (auto _ : state) {
+        const double seconds = bench::timedProcesses(clients, [&](int index, int ready, int go) {
+            std::shared_ptr<com::Session> session;
+            com::ObjectRef ref;
+            if (com::Session::connect(activationOptions(CLSID_ValueStoreAsync, g_kaplo), session) != com::S_OK ||
+                session->createInstance(CLSID_ValueStoreAsync, IID_IValueStoreAsync, ref) != com::S_OK)
+                return false;
+            ValueStore store(ref);
+            const std::string key = "bench/writer" + std::to_string(index);
+            writeExact(ready, "r", 1);
+            char byte;
+            if (!readExact(go, &byte, 1))
+                return false;
+            for (long i = 0; i < each; ++i)
+                if (store.putValue(0, key, Variant::fromI4(static_cast<std::int32_t>(i))) != com::S_OK)
+                    return false;
+            return true;
+        });
+        if (seconds <= 0) {
+            state.SkipWithError("a writer failed");
+            return;
+        }
+        state.SetIterationTime(seconds);
+        state.counters["writes_per_s"] = benchmark::Counter(static_cast<double>(each * clients) / seconds);
+    }
+}
+
+// (f) The physical limit of acknowledged fan-out: 32-byte messages written to each of `clients`
+// processes in rounds of a window, each process answering what it read in one write of 32 bytes
+// per message, the writer collecting every answer of a round before the next.
+void BM_RawFanOut(benchmark::State& state)
+{
+    const int clients = static_cast<int>(state.range(0));
+    const long messages = 20000 / clients;
+    constexpr long kWindow = 64;
+    for (auto _ : state) {
+        std::vector<int> sockets;
+        std::vector<pid_t> children;
+        for (int c = 0; c < clients; ++c) {
+            int pair[2];
+            if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
+                state.SkipWithError("socketpair");
+                return;
+            }
+            const pid_t child = ::fork();
+            if (child == 0) {
+                ::close(pair[0]);
+                char buffer[kWindow * 32];
+                for (;;) {
+                    const ssize_t n = ::read(pair[1], buffer, sizeof buffer);
+                    if (n <= 0)
+                        break;
+                    // Whole messages only: finish one cut by the read.
+                    std::size_t have = static_cast<std::size_t>(n);
+                    if (have % 32 && !readExact(pair[1], buffer + have, 32 - have % 32))
+                        break;
+                    have += (32 - have % 32) % 32;
+                    writeExact(pair[1], buffer, have);
+                }
+                ::_exit(0);
+            }
+            ::close(pair[1]);
+            sockets.push_back(pair[0]);
+            children.push_back(child);
+        }
+        char window[kWindow * 32] = {};
+        const auto start = Clock::now();
+        for (long sent = 0; sent < messages; sent += kWindow) {
+            const std::size_t bytes = static_cast<std::size_t>(std::min(kWindow, messages - sent)) * 32;
+            for (int fd : sockets)
+                writeExact(fd, window, bytes);
+            for (int fd : sockets)
+                readExact(fd, window, bytes);
+        }
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        for (int fd : sockets)
+            ::close(fd);
+        for (pid_t child : children)
+            ::waitpid(child, nullptr, 0);
+        state.counters["notices_per_s"] = benchmark::Counter(static_cast<double>(messages * clients) / seconds);
+    }
+}
+
 BENCHMARK(BM_RawPingPong)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_SyncWrites)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_Notices)->Arg(1)->Arg(10)->UseManualTime()->Iterations(3);
-BENCHMARK(BM_WriteToNoticeLatency)->UseManualTime()->Iterations(5000);
+BENCHMARK(BM_WriteToNoticeLatency)->UseManualTime()->Iterations(2000);
+BENCHMARK(BM_ParallelWrites)->Arg(10)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_RawFanOut)->Arg(10)->UseManualTime()->Iterations(3);
 
 // Prints the ratios of the closing note next to Google Benchmark's own table.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -227,6 +323,8 @@ public:
             if (auto it = run.counters.find("items_per_second"); it != run.counters.end())
                 rate = it->second;
             if (auto it = run.counters.find("notices_per_s"); it != run.counters.end())
+                rate = it->second;
+            if (auto it = run.counters.find("writes_per_s"); it != run.counters.end())
                 rate = it->second;
             m_rates[name] = rate;
         }
@@ -243,6 +341,14 @@ public:
         for (const auto& [name, rate] : m_rates)
             if (name != "BM_RawPingPong/min_time:2.000/real_time" && rate > 0)
                 std::printf("%-55s %10.0f /s  = %5.1f %% of (d)\n", name.c_str(), rate, 100.0 * rate / d);
+    }
+
+    double rate(const std::string& prefix) const
+    {
+        for (const auto& [name, value] : m_rates)
+            if (name.rfind(prefix, 0) == 0)
+                return value;
+        return 0;
     }
 
 private:
@@ -269,6 +375,24 @@ int main(int argc, char** argv)
         RatioReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);
         g_store = nullptr;
+
+        const double fanOut = reporter.rate("BM_Notices/10/");
+        const double writers = reporter.rate("BM_ParallelWrites/10/");
+        const double rawFanOut = reporter.rate("BM_RawFanOut/10/");
+        if (fanOut > 0 && rawFanOut > 0)
+            std::printf("\n(b) 10 clients %.0f notices/s = %.2fx (f) raw fan-out %.0f/s\n", fanOut, fanOut / rawFanOut, rawFanOut);
+        if (auto redis = bench::RedisPeer::start(prefix.path())) {
+            const double redisFanOut = redis->fanOut(10, 2000);
+            const double redisSets = redis->parallelSets(10, 2000);
+            if (fanOut > 0 && redisFanOut > 0)
+                std::printf("(b) 10 clients %.0f notices/s = %.2fx Redis publish to 10 subscribers %.0f/s\n", fanOut,
+                            fanOut / redisFanOut, redisFanOut);
+            if (writers > 0 && redisSets > 0)
+                std::printf("(e) 10 writers %.0f writes/s = %.2fx Redis SET from 10 clients %.0f/s\n", writers,
+                            writers / redisSets, redisSets);
+        } else {
+            std::printf("Redis peer skipped: no redis-server on the PATH (it is optional).\n");
+        }
     }
     benchmark::Shutdown();
     return 0;
