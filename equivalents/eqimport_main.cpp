@@ -1,7 +1,8 @@
 // eqimport [--edition KVO|YRN|both] [--log] FILE
 //
 // The equivalents import without a window: converts the edition (KVO unless told), printing the
-// status text to standard output as it is appended. Ctrl-C cancels as the dialog's Cancel does.
+// status text to standard output as it is appended. Ctrl-C and SIGTERM cancel as the dialog's
+// Cancel does: the rows updated so far are kept, and the logs and the status tell so.
 // Exit status: 0 when every conversion completed, 1 when one was refused or failed (or the file
 // could not be opened: "CFile Exception: %d" on standard error), 2 when cancelled.
 #include "equivalents_import.h"
@@ -74,6 +75,7 @@ int main(int argc, char** argv)
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART; // a write of the status resumes; the flag is read after each line
     sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
 
     StdoutSink sink;
     bool allCompleted = true;

@@ -1,5 +1,6 @@
 #include "equivalents_import.h"
 
+#include "base/atomic_file.h"
 #include "base/error.h"
 #include "base/text.h"
 #include "messages/messages.h"
@@ -8,6 +9,7 @@
 
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -15,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 
 namespace equivalents {
 
@@ -93,57 +96,76 @@ std::string pairText(std::string_view part, std::string_view equivalent)
     return text;
 }
 
-// One of the two log files, created (or emptied) in the data folder.
+// One of the two log files of the data folder. Its text is kept until the import's updates are
+// saved and only then replaces the file (through a temporary renamed over it): an import that
+// fails, is refused a lock or is killed leaves the previous run's log as it was.
 class LogFile {
 public:
     explicit LogFile(std::string name) : m_name(std::move(name))
     {
-        std::filesystem::path native;
         try {
-            native = vantor::nativePath(m_name);
+            m_native = vantor::nativePath(m_name);
         } catch (const vantor::Error& e) {
             throw CFileException(CFileException::badPath, m_name, e.message());
         }
-        m_file = std::fopen(native.c_str(), "wb");
-        if (!m_file)
-            throw CFileException(fileExceptionCause(errno), m_name, std::strerror(errno));
     }
-    ~LogFile()
-    {
-        if (m_file)
-            std::fclose(m_file);
-    }
-    LogFile(const LogFile&) = delete;
-    LogFile& operator=(const LogFile&) = delete;
 
-    void write(std::string_view text)
+    void write(std::string_view text) { m_text += text; }
+
+    // Replaces the file with the text written. False when it could not be written.
+    bool save() const
     {
-        if (std::fwrite(text.data(), 1, text.size(), m_file) != text.size())
-            fail();
+        try {
+            vantor::writeFileAtomically(m_native, m_text);
+            return true;
+        } catch (const vantor::Error&) {
+            return false;
+        }
     }
-    void close()
+
+    // The folder must take the file: a folder that cannot be written is refused before the
+    // import, as creating the file refused it.
+    void checkWritable() const
     {
-        std::FILE* file = std::exchange(m_file, nullptr);
-        if (std::fclose(file) != 0)
-            fail();
+        const std::filesystem::path folder = m_native.parent_path();
+        struct stat st {};
+        if (::stat(folder.c_str(), &st) != 0)
+            throw CFileException(fileExceptionCause(errno), m_name, std::strerror(errno));
+        if (!S_ISDIR(st.st_mode))
+            throw CFileException(CFileException::badPath, m_name, "not a folder");
+        if (::access(folder.c_str(), W_OK | X_OK) != 0)
+            throw CFileException(fileExceptionCause(errno), m_name, std::strerror(errno));
+        if (::lstat(m_native.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+            throw CFileException(CFileException::accessDenied, m_name, "not a regular file");
     }
 
 private:
-    [[noreturn]] void fail()
-    {
-        throw CFileException(fileExceptionCause(errno), m_name, std::string("write: ") + std::strerror(errno));
-    }
     std::string m_name;
-    std::FILE* m_file = nullptr;
+    std::filesystem::path m_native;
+    std::string m_text;
 };
 
+// Another connection holds the database (the catalogue, or an import elsewhere): BUSY or LOCKED.
+class DatabaseLocked : public std::runtime_error {
+public:
+    DatabaseLocked() : std::runtime_error("database locked") {}
+};
+
+bool isLockFailure(int rc)
+{
+    return (rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED;
+}
+
 // All updates of one import as one transaction on the database's connection: a failure, or the
-// process ending, before commit() leaves the table as it was.
+// process ending, before commit() leaves the table as it was. Throws DatabaseLocked when another
+// connection keeps it from starting or from committing.
 class ImportTransaction {
 public:
     explicit ImportTransaction(sqlite3* db) : m_db(db)
     {
         const int rc = sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        if (isLockFailure(rc))
+            throw DatabaseLocked();
         if (rc != SQLITE_OK)
             vantor::dao::throwSqliteError(m_db, rc, "DAO.Database", "BEGIN IMMEDIATE");
         m_open = true;
@@ -159,6 +181,8 @@ public:
     void commit()
     {
         const int rc = sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+        if (isLockFailure(rc))
+            throw DatabaseLocked();
         if (rc != SQLITE_OK)
             vantor::dao::throwSqliteError(m_db, rc, "DAO.Database", "COMMIT");
         m_open = false;
@@ -168,6 +192,13 @@ private:
     sqlite3* m_db;
     bool m_open = false;
 };
+
+std::string lockText(std::string_view product)
+{
+    const std::string p(product);
+    return "Unable to Lock database\r\nExit " + p +
+           " program before running this utility.\r\n  (This utiltity can only be used with a local database.)";
+}
 
 } // namespace
 
@@ -215,9 +246,7 @@ bool EquivalentsImport::OpenDatabase(std::string_view product)
     }
     if (!opened || !m_set.CanUpdate()) {
         m_set.CloseWithDatabase();
-        m_sink.appendStatus("Unable to Lock database\r\nExit " + p +
-                            " program before running this utility.\r\n  (This utiltity can only be used with a local "
-                            "database.)");
+        m_sink.appendStatus(lockText(product));
         return false;
     }
     return true;
@@ -230,6 +259,17 @@ ImportResult EquivalentsImport::ImportEquivalents(std::string_view product, CNum
     const std::string dataPath = readDataPath(product).value_or(std::string());
     LogFile newNumbers(dataPath + "\\NewQRTNumbers.txt");
     LogFile notMatched(dataPath + "\\NotQRTNumbers.txt");
+    newNumbers.checkWritable();
+    notMatched.checkWritable();
+    // The write lock first: a database another program holds is refused as the open refuses it,
+    // before anything is started.
+    std::optional<ImportTransaction> transaction;
+    try {
+        transaction.emplace(m_set.database().handle());
+    } catch (const DatabaseLocked&) {
+        m_sink.appendStatus(lockText(product));
+        return ImportResult::Failed;
+    }
     if (log)
         newNumbers.write("The following part numbers have been updated:\n");
     m_sink.appendStatus("Importing Equivalents from " + std::string(inputName) + "..\r\n");
@@ -243,7 +283,6 @@ ImportResult EquivalentsImport::ImportEquivalents(std::string_view product, CNum
     int updates = 0;
     bool completed = false;
     try {
-        ImportTransaction transaction(m_set.database().handle());
         std::string previous, part, equivalent;
         bool inputEnded = false;
         do {
@@ -296,15 +335,26 @@ ImportResult EquivalentsImport::ImportEquivalents(std::string_view product, CNum
                 notMatched.write(pairText(part, equivalent) + "\t is not in the Database\r\n");
             } while (input.NextLine());
         }
-        newNumbers.close();
-        notMatched.close();
-        transaction.commit();
+        transaction->commit();
+    } catch (const DatabaseLocked&) {
+        transaction.reset();
+        m_sink.appendStatus("\r\n" + lockText(product) + "\r\nImport failed - no changes were saved.\r\n");
+        return ImportResult::Failed;
     } catch (const CFileException&) {
+        transaction.reset();
         m_sink.appendStatus("\r\nImport failed - no changes were saved.\r\n");
         throw;
     } catch (const vantor::Error& e) {
+        transaction.reset();
+        const auto* dao = dynamic_cast<const CDaoException*>(&e);
+        if (dao && (dao->m_pErrorInfo->m_lErrorCode == vantor::dao::kDaoLocked ||
+                    dao->m_pErrorInfo->m_lErrorCode == vantor::dao::kDaoLockedByUser)) {
+            // An update that found the database held: as a refused lock.
+            m_sink.appendStatus("\r\n" + lockText(product) + "\r\nImport failed - no changes were saved.\r\n");
+            return ImportResult::Failed;
+        }
         std::string text = e.message();
-        if (const auto* dao = dynamic_cast<const CDaoException*>(&e))
+        if (dao)
             text = dao->m_pErrorInfo->m_strDescription;
         if (!e.context().empty())
             text += "\n(" + e.context() + ")";
@@ -314,6 +364,11 @@ ImportResult EquivalentsImport::ImportEquivalents(std::string_view product, CNum
         return ImportResult::Failed;
     }
 
+    // The updates are saved: the logs tell what this run did.
+    const bool newSaved = newNumbers.save();
+    const bool notSaved = notMatched.save();
+    if (!newSaved || !notSaved)
+        m_sink.appendStatus("\r\nERROR - Unable to write the log files in " + dataPath + ".");
     if (!completed) {
         m_sink.appendStatus("\r\nImport cancelled by user after " + std::to_string(updates) + " items.");
         return ImportResult::Cancelled;

@@ -16,6 +16,7 @@ namespace equivalents {
 namespace {
 
 constexpr std::size_t kReadChunk = 64 * 1024;
+constexpr char kEndOfText = '\x1A'; // Ctrl-Z
 
 bool isDigit(char c)
 {
@@ -97,7 +98,12 @@ bool CNumberFile::fillBuffer()
         if (n > 0) {
             m_bufferPos = 0;
             m_bufferEnd = static_cast<std::size_t>(n);
-            return true;
+            // A DOS text file ends at Ctrl-Z, as a text-mode read ends it: what follows is not read.
+            if (const void* end = std::memchr(m_buffer.data(), kEndOfText, m_bufferEnd)) {
+                m_bufferEnd = static_cast<std::size_t>(static_cast<const char*>(end) - m_buffer.data());
+                m_eof = true;
+            }
+            return m_bufferEnd > 0;
         }
         if (n == 0) {
             m_eof = true;

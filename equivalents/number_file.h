@@ -49,7 +49,7 @@ public:
     CNumberFile& operator=(const CNumberFile&) = delete;
 
     // Reads the next line into the buffer; false at the end of the file (the buffer is then
-    // empty). A read error throws CFileException (hardIO or the errno's cause).
+    // empty). The file ends at its first Ctrl-Z (0x1A), as a DOS text file does. A read error throws CFileException (hardIO or the errno's cause).
     bool NextLine();
 
     // Skips every byte that is not a digit, takes the digits that follow into `out` and removes

@@ -55,12 +55,27 @@ void runLogged(const std::string& command, std::int32_t waitMs)
     LogCommand(command, std::to_string(ShellAndWait(command, waitMs)));
 }
 
-// Counting, the progress window and the tree copy of one block.
-void copyTree(InstallerState& state, InstallerUi& ui, TreeMember member)
+// Counts the files of the tree under MediaRoot for the progress display. Done before a block
+// writes any setting, so that a medium that cannot be read (missing, a network share, a folder
+// that cannot be listed) ends the run with a message and leaves everything as it was.
+bool countMedia(InstallerState& state)
 {
     state.FilesTotal = 0;
     state.FilesDone = 0;
-    CountFiles(state, state.MediaRootPath);
+    try {
+        CountFiles(state, state.MediaRootPath);
+        return true;
+    } catch (const std::exception& failure) {
+        vantor::messages::messageBox("The installation media cannot be read from " + state.MediaRootPath + "\r\n" +
+                                         failure.what(),
+                                     kCaption, vantor::messages::Buttons::Ok, vantor::messages::Icon::Error);
+        return false;
+    }
+}
+
+// The progress window and the tree copy of one block, its files counted.
+void copyTree(InstallerState& state, InstallerUi& ui, TreeMember member)
+{
     ui.OpenProgress("TOVI " + state.SystemType);
     InstallTree(state, ui, member);
     pause(ui, 2000);
@@ -89,6 +104,8 @@ int catalogueBlock(InstallerState& state, InstallerUi& ui)
     state.ServerCopyMode = exists(state.MediaRootPath + state.SystemType + "SETUP\\INSTALL.INI");
     if (!state.ServerCopyMode && state.MediaRoot.ends_with("\\KVO\\"))
         cutMediaRoot(state, state.MediaRoot.size() - 4);
+    if (!countMedia(state))
+        return 1;
     if (!state.ServerCopyMode) {
         WriteCatalogueSettings(state);
         pointSettingsAtCopiedFolders(state);
@@ -106,7 +123,9 @@ int qelBlock(InstallerState& state, InstallerUi& ui)
     state.ServerCopyMode = !exists(state.MediaRootPath + "Data\\Client Setup\\Data\\Program Files\\qel.exe");
     if (state.ServerCopyMode)
         ui.Beep();
-    else if (!SelectPdfLanguages(state, ui))
+    if (!countMedia(state))
+        return 1;
+    if (!state.ServerCopyMode && !SelectPdfLanguages(state, ui))
         return 1;
     WriteQelIni(state);
     if (!state.ServerCopyMode)
@@ -131,6 +150,8 @@ int siblingBlock(InstallerState& state, InstallerUi& ui, TreeMember member, std:
                                      vantor::messages::Buttons::Ok, vantor::messages::Icon::Error);
         return 1;
     }
+    if (!countMedia(state))
+        return 1;
     if (member == TreeMember::DAX)
         WriteDaxIni(state);
     else

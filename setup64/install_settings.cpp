@@ -4,6 +4,7 @@
 #include "base/text.h"
 #include "path/path.h"
 #include "platform_functions.h"
+#include "registry/registry.h"
 
 #include <filesystem>
 #include <fstream>
@@ -60,7 +61,53 @@ void copyFromMediaWhenMissing(const InstallerState& state, const std::string& na
     }
 }
 
+// Two folders given as paths from data are the same folder: the same text without regard to case
+// and to a final "\", or the same folder on disk.
+bool sameFolder(std::string a, std::string b)
+{
+    for (std::string* path : {&a, &b})
+        while (!path->empty() && path->back() == '\\')
+            path->pop_back();
+    if (a.empty() || b.empty())
+        return false;
+    if (vantor::iequalsAscii(a, b))
+        return true;
+    try {
+        std::error_code ec;
+        return std::filesystem::equivalent(vantor::nativePath(a), vantor::nativePath(b), ec);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// The stored "Data Path" of an edition, read without creating its key.
+std::string storedDataPath(std::string_view edition)
+{
+    try {
+        return vantor::registry::readString(HKEY_LOCAL_MACHINE, catalogueSettingsKey(edition), "Data Path")
+            .value_or(std::string());
+    } catch (const vantor::Error&) {
+        return {};
+    }
+}
+
 } // namespace
+
+void ResetEquivalentsOfReplacedDatabase(const InstallerState& state, std::string_view fileName,
+                                        std::string_view destinationFolder)
+{
+    if (state.ServerCopyMode)
+        return;
+    const std::string name = vantor::toUpperAscii(fileName);
+    for (const std::string edition : {"KVO", "YRN"}) {
+        if (!vantor::matchesPattern(edition + "-*.MDB", name))
+            continue;
+        const bool installed = state.SystemType == edition;
+        const std::string dataPath = installed ? state.DataPath : storedDataPath(edition);
+        if (sameFolder(dataPath, std::string(destinationFolder)))
+            RegWriteString(HKEY_LOCAL_MACHINE, catalogueSettingsKey(edition), "Equivalents", "0", true);
+    }
+}
 
 std::string catalogueSettingsKey(std::string_view system)
 {

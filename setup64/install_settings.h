@@ -19,6 +19,14 @@ std::string catalogueSettingsKey(std::string_view system);
 // with the telephone as "Tovi Tel", where the catalogue reads them.
 void WriteCatalogueSettings(InstallerState& state);
 
+// After a copy of fileName into destinationFolder (a path from data): when the file is a catalogue
+// database "KVO-*.MDB" or "YRN-*.MDB" and the folder is where that edition reads its database (its
+// "Data Path", this run's for the edition installed, the stored one for the other), that edition's
+// "Equivalents" becomes 0: the database from the media holds no imported equivalents. An edition
+// without settings gets none, and a server-copy installation writes no catalogue setting.
+void ResetEquivalentsOfReplacedDatabase(const InstallerState& state, std::string_view fileName,
+                                        std::string_view destinationFolder);
+
 // "DAX.INI" and "ZUB.INI" in the target folder. In server-copy mode a missing file is first copied
 // from the media root.
 void WriteDaxIni(InstallerState& state);

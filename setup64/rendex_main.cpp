@@ -2,9 +2,11 @@
 // The installer of one suite program; the arguments are joined with single blanks into the
 // command line it parses. Its windows and message boxes are Qt windows; with no display it runs
 // on the offscreen platform (messages then follow VANTOR_MESSAGES, choices VANTOR_RENDEX_ANSWERS).
+#include "copy_temporary.h"
 #include "installer_windows.h"
 #include "rendex.h"
 
+#include "messages/messages.h"
 #include "qtui/message_service.h"
 
 #include <QApplication>
@@ -25,11 +27,22 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     app.setApplicationName("Rendex");
     vantor::qtui::installQtMessageService();
+    rendex::RemoveCopyTemporaryOnSignals();
+    // A failure no step handles ends the run with a box of the installer's own kind.
+    std::string failure;
     try {
         rendex::QtInstallerUi ui;
         return rendex::RunRendex(commandLine, ui);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "rendex: %s\n", e.what());
-        return 1;
+        failure = e.what();
+    } catch (...) {
+        failure = "unexpected failure";
     }
+    try {
+        vantor::messages::messageBox("The installation could not be completed.\r\n" + failure, "Rendex",
+                                     vantor::messages::Buttons::Ok, vantor::messages::Icon::Error);
+    } catch (const std::exception&) {
+        std::fprintf(stderr, "rendex: %s\n", failure.c_str());
+    }
+    return 1;
 }

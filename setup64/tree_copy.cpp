@@ -2,6 +2,7 @@
 
 #include "base/error.h"
 #include "base/text.h"
+#include "copy_temporary.h"
 #include "install_settings.h"
 #include "messages/messages.h"
 #include "path/path.h"
@@ -18,10 +19,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <set>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace rendex {
@@ -109,8 +114,22 @@ void clearAttributes(const fs::path& path)
         ::chmod(path.c_str(), (st.st_mode & 0777) | S_IWUSR);
 }
 
+// With VANTOR_RENDEX_HOLD_COPY naming a file, a copy stops after its first block until that file
+// exists (at most a minute), so that a test can end the installer while a temporary is half written.
+void holdForTest()
+{
+    const char* release = std::getenv("VANTOR_RENDEX_HOLD_COPY");
+    if (!release || !*release)
+        return;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    struct stat st {};
+    while (::stat(release, &st) != 0 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
 // Copies a regular file over `to` through a temporary file in the same folder that is renamed over
-// it (so a running program's file can be replaced), keeping the source's modification time.
+// it (so a running program's file can be replaced), keeping the source's modification time. The
+// temporary is removed on failure and on SIGINT, SIGTERM and SIGHUP (copy_temporary.h).
 void copyFileOver(const fs::path& from, const fs::path& to)
 {
     const int in = ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -122,14 +141,22 @@ void copyFileOver(const fs::path& from, const fs::path& to)
         throw CopyFailure(75, "Path/File access error");
     }
     const mode_t mode = (st.st_mode & 0111) ? 0755 : 0644;
-    fs::path temporary;
+    std::optional<CopyTemporary> temporary;
     int out = -1;
     for (int attempt = 0; out < 0 && attempt < 100; ++attempt) {
-        temporary = to.parent_path() /
-                    ("." + to.filename().string() + ".rendex-" + std::to_string(::getpid()) + "-" + std::to_string(attempt));
-        out = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        if (out < 0 && errno != EEXIST)
-            break;
+        const fs::path candidate = to.parent_path() / CopyTemporaryName(to.filename().string(), ::getpid(), attempt);
+        // Registered before it exists: a signal between the open and the registration would
+        // otherwise leave it behind.
+        temporary.emplace(candidate);
+        out = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (out < 0) {
+            const int error = errno;
+            temporary->keep(); // not ours: an existing file of that name stays
+            temporary.reset();
+            errno = error;
+            if (error != EEXIST)
+                break;
+        }
     }
     if (out < 0) {
         const int error = errno;
@@ -138,6 +165,7 @@ void copyFileOver(const fs::path& from, const fs::path& to)
     }
     int error = 0;
     bool plain = false;
+    bool held = false;
     for (;;) {
         ssize_t n = 0;
         if (!plain) {
@@ -166,6 +194,10 @@ void copyFileOver(const fs::path& from, const fs::path& to)
             error = errno;
             break;
         }
+        if (!held) {
+            held = true;
+            holdForTest();
+        }
     }
     const timespec times[2] = {st.st_atim, st.st_mtim};
     if (!error && (::fchmod(out, mode) != 0 || ::futimens(out, times) != 0))
@@ -173,12 +205,11 @@ void copyFileOver(const fs::path& from, const fs::path& to)
     if (::close(out) != 0 && !error)
         error = errno;
     ::close(in);
-    if (!error && ::rename(temporary.c_str(), to.c_str()) != 0)
+    if (!error && ::rename(temporary->path().c_str(), to.c_str()) != 0)
         error = errno;
-    if (error) {
-        ::unlink(temporary.c_str());
-        fail(error);
-    }
+    if (error)
+        fail(error); // the temporary goes with `temporary`
+    temporary->keep();
 }
 
 // "C:\A\\B\" with doubled separators made single, except at the start ("\\server\share").
@@ -478,10 +509,7 @@ private:
         // The copy is made with the owner's write permission and no set-id bits: its attributes
         // are normal already.
         copyFileOver(native(source), to);
-        // A catalogue database from the media holds no imported equivalents.
-        for (const char* edition : {"KVO", "YRN"})
-            if (matchesPattern(std::string(edition) + "-*.MDB", name))
-                RegWriteString(vantor::HKEY_LOCAL_MACHINE, catalogueSettingsKey(edition), "Equivalents", "0", true);
+        ResetEquivalentsOfReplacedDatabase(m_state, name, folder);
     }
 
     void programCopy(const std::string& source, const std::string& folder, const std::string& destination,
@@ -504,6 +532,7 @@ private:
     {
         const std::string destination = m_state.ToolbarFolder + fileName;
         CreatePath(m_state, m_state.ToolbarFolder);
+        sweepStaleTemporaries(m_state.ToolbarFolder);
         const fs::path to = native(destination);
         const bool there = entryExists(to);
         if (there)
@@ -526,6 +555,19 @@ private:
     {
         if (!m_createdFolders.contains(folder) && CreatePath(m_state, folder))
             m_createdFolders.insert(folder);
+        sweepStaleTemporaries(folder);
+    }
+
+    // The first copy into a folder removes what an installer killed there before left behind.
+    void sweepStaleTemporaries(const std::string& folder)
+    {
+        if (!m_sweptFolders.insert(folder).second)
+            return;
+        try {
+            RemoveStaleCopyTemporaries(native(folder));
+        } catch (const CopyFailure&) {
+            // A folder of no native path gets no copy either.
+        }
     }
 
     // The native path of a file in a destination folder (a path from data), resolved as nativePath
@@ -570,6 +612,7 @@ private:
     TreeMember m_member;
     std::map<std::string, FolderIndex> m_folders;
     std::set<std::string> m_createdFolders;
+    std::set<std::string> m_sweptFolders;
 };
 
 void countFolder(InstallerState& state, const fs::path& folder)

@@ -1,12 +1,18 @@
 // What a language switch redoes for the windows: reading the ENG bundle from the program folder
 // (build/bin, beside this program) and building the six page templates into widgets, with base
-// units measured from the bundle's dialog font. Goal: under 100 ms per switch. Runs offscreen.
+// units measured from the bundle's dialog font. Goal: under 100 ms per switch. Also the model
+// information of the vehicle page read into its rich edit and shown, for files at
+// the reader's 4 MB bound of one unbroken word and of one paragraph of words. Goal: under a
+// second each. Runs offscreen.
+#include "ui/rtf_reader.h"
 #include "ui/template_builder.h"
 
 #include "base/atomic_file.h"
 #include "base/prefix.h"
 
 #include <QApplication>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QWidget>
 #include <benchmark/benchmark.h>
 
@@ -34,6 +40,32 @@ void LanguageSwitch(benchmark::State& state)
     }
 }
 BENCHMARK(LanguageSwitch)->Unit(benchmark::kMillisecond);
+
+// state.range(0): 0 one word of letters, 1 one paragraph of words.
+void ModelInformationAtTheBound(benchmark::State& state)
+{
+    std::string text;
+    if (state.range(0) == 0) {
+        text.assign(kvo::ui::kMaxRtfBytes - 16, 'x');
+    } else {
+        while (text.size() < kvo::ui::kMaxRtfBytes - 16)
+            text += "brake disc ";
+    }
+    const std::string rtf = "{\\rtf1 " + text + "}";
+    for (auto _ : state) {
+        // As the vehicle page loads it: read into a document of its own that replaces the edit's,
+        // shown, with its first events handled (the rest is laid out in the background).
+        QTextEdit edit;
+        edit.resize(600, 300);
+        auto* document = new QTextDocument(&edit);
+        kvo::ui::ReadRtf(rtf, *document);
+        edit.setDocument(document);
+        edit.show();
+        QApplication::processEvents();
+        benchmark::DoNotOptimize(edit.document()->blockCount());
+    }
+}
+BENCHMARK(ModelInformationAtTheBound)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

@@ -281,8 +281,47 @@ private:
         format.setFontPointSize(s.halfPoints / 2.0);
         if (s.colour > 0 && std::size_t(s.colour) < m_colours.size() && m_colours[std::size_t(s.colour)].isValid())
             format.setForeground(m_colours[std::size_t(s.colour)]);
-        m_cursor.insertText(m_run, format);
+        layOut(m_run, format);
         m_run.clear();
+    }
+
+    // Inserts the text so that the rich edit never lays out much at once: the edit lays out a
+    // paragraph as a whole and looks for each line's end from the line's start, so one paragraph
+    // of megabytes, or one word of a million letters, costs it minutes. A run of more than
+    // kMaxRtfUnbrokenRun characters without a place to break gets one (a zero-width space, so
+    // it wraps as a long word does); a paragraph that has reached kMaxRtfParagraphLength ends
+    // at the next such place and goes on in a new one.
+    void layOut(const QString& text, const QTextCharFormat& format)
+    {
+        QString segment;
+        segment.reserve(std::min<qsizetype>(text.size(), kMaxRtfParagraphLength) + 64);
+        const auto endParagraph = [&] {
+            m_cursor.insertText(segment, format);
+            segment.clear();
+            m_cursor.insertBlock();
+            m_paragraphLength = 0;
+            m_unbroken = 0;
+        };
+        for (const QChar c : text) {
+            const bool breakable = c.isSpace() || c == QChar(0x200B) || c == QChar('-');
+            if (breakable) {
+                m_unbroken = 0;
+            } else if (!c.isLowSurrogate() && ++m_unbroken > kMaxRtfUnbrokenRun) {
+                if (m_paragraphLength >= kMaxRtfParagraphLength) {
+                    endParagraph();
+                } else {
+                    segment += QChar(0x200B);
+                    ++m_paragraphLength;
+                }
+                m_unbroken = 1;
+            }
+            segment += c;
+            ++m_paragraphLength;
+            if (breakable && m_paragraphLength >= kMaxRtfParagraphLength)
+                endParagraph();
+        }
+        if (!segment.isEmpty())
+            m_cursor.insertText(segment, format);
     }
 
     void paragraph()
@@ -291,6 +330,8 @@ private:
             return;
         flush();
         m_cursor.insertBlock();
+        m_paragraphLength = 0;
+        m_unbroken = 0;
     }
 
     std::string_view m_rtf;
@@ -302,6 +343,8 @@ private:
     std::unique_ptr<QStringDecoder> m_decoder;
     std::string m_bytes;
     QString m_run;
+    qsizetype m_paragraphLength = 0; // characters of the paragraph being filled
+    int m_unbroken = 0;              // characters since the last place the text may break
     std::vector<QColor> m_colours;
     int m_red = 0, m_green = 0, m_blue = 0;
     bool m_colourGiven = false;

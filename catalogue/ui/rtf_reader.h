@@ -6,6 +6,10 @@
 //
 // Hostile files are bounded: nesting deeper than kMaxRtfDepth keeps the innermost formatting of
 // that depth, a missing closing brace ends the text, and input beyond kMaxRtfBytes is not read.
+// The document is built so that the rich edit lays it out quickly whatever the file: a run of more
+// than kMaxRtfUnbrokenRun characters with no place to break a line gets a zero-width space, and a
+// paragraph longer than kMaxRtfParagraphLength goes on in a new paragraph from its next place to
+// break.
 #pragma once
 
 #include <cstddef>
@@ -17,6 +21,8 @@ namespace kvo::ui {
 
 inline constexpr int kMaxRtfDepth = 256;
 inline constexpr std::size_t kMaxRtfBytes = 4 * 1024 * 1024;
+inline constexpr int kMaxRtfUnbrokenRun = 200;
+inline constexpr int kMaxRtfParagraphLength = 4096;
 
 // Replaces the document's content with the text of `rtf`; false when it is not RTF (no "{\rtf").
 bool ReadRtf(std::string_view rtf, QTextDocument& document);

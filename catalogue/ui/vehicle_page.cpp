@@ -28,6 +28,7 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QTextDocument>
 #include <QTextEdit>
 
 #include <algorithm>
@@ -855,7 +856,19 @@ void CPartsPageVehicle::LoadModelInformation(const std::string& languageCode)
     std::string text(kMaxRtfBytes, '\0');
     in.read(text.data(), static_cast<std::streamsize>(text.size()));
     text.resize(static_cast<std::size_t>(in.gcount()));
-    ReadRtf(text, *edit->document());
+    // Read into a document of its own that then replaces the edit's: the edit lays out a document
+    // it is given step by step in the background, where text inserted into its own document is
+    // laid out at once, which for a file at the reader's bound takes seconds.
+    auto* document = new QTextDocument(edit);
+    document->setDefaultFont(edit->document()->defaultFont());
+    ReadRtf(text, *document);
+    // The edit deletes a document of its own when it is replaced; one this function made before
+    // (a child of the edit) is deleted here.
+    QTextDocument* previous = edit->document();
+    const bool madeHere = previous->parent() == edit;
+    edit->setDocument(document);
+    if (madeHere)
+        delete previous;
 }
 
 // ---- Window ---------------------------------------------------------------------------------

@@ -5,11 +5,49 @@
 #include "qtui/message_service.h"
 
 #include <QApplication>
+#include <QSocketNotifier>
+
+#include <unistd.h>
+
+#include <csignal>
+
+namespace {
+
+int g_terminatePipe[2] = {-1, -1};
+
+extern "C" void onTerminate(int)
+{
+    [[maybe_unused]] const auto written = ::write(g_terminatePipe[1], "t", 1);
+}
+
+// SIGTERM ends the program as a quit request does: an import running is cancelled after its
+// current line (the rows updated so far are kept, the logs and status say so) and the dialog ends.
+void endOnTerminate(QApplication& app)
+{
+    if (::pipe(g_terminatePipe) != 0)
+        return;
+    struct sigaction action {};
+    action.sa_handler = onTerminate;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    auto* notifier = new QSocketNotifier(g_terminatePipe[0], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [&app] {
+        char byte;
+        [[maybe_unused]] const auto got = ::read(g_terminatePipe[0], &byte, 1);
+        // Seen by the import's message pump as a quit; ends the dialog's loop once it returns.
+        QEvent quit(QEvent::Quit);
+        QCoreApplication::sendEvent(&app, &quit);
+    });
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     vantor::qtui::installQtMessageService();
+    endOnTerminate(app);
     equivalents::CEquivalentsDlg dialog;
     dialog.exec();
     return 0;

@@ -119,37 +119,120 @@ StalledImport stallingInput()
     return s;
 }
 
-TEST(EqimportTest, CtrlCCancelsKeepingTheUpdatesMadeAndWritesNoSetting)
+// The previous run's logs, which an import that saves nothing must leave as they were.
+void writePreviousLogs()
 {
-    const StalledImport s = stallingInput();
-    ASSERT_EQ(s.updates, 500);
-    Child child({program("eqimport"), "--log", s.input});
-    ASSERT_TRUE(child.readUntil("out of order"));
-    child.signal(SIGINT);
-    EXPECT_EQ(child.finish(), 2);
-    EXPECT_TRUE(child.out.ends_with("\r\nImport cancelled by user after 500 items.")) << child.out.substr(child.out.size() - 200);
-
-    const auto after = equivalentsIn(s.database);
-    int changed = 0;
-    for (const auto& [part, equivalent] : after)
-        if (equivalent != s.before.at(part)) {
-            EXPECT_EQ(equivalent, "4" + part);
-            ++changed;
-        }
-    EXPECT_EQ(changed, 500);
-    EXPECT_EQ(equivalentsSetting("KVO"), 0u); // the sample's value, not rewritten
+    writeFile(dataFolderOf("KVO") / "NewQRTNumbers.txt", "previous new\r\n");
+    writeFile(dataFolderOf("KVO") / "NotQRTNumbers.txt", "previous not\r\n");
 }
 
-TEST(EqimportTest, AKilledImportLeavesTheTableAndSettingsAsTheyWere)
+void expectPreviousLogs()
+{
+    EXPECT_EQ(readFile(dataFolderOf("KVO") / "NewQRTNumbers.txt"), "previous new\r\n");
+    EXPECT_EQ(readFile(dataFolderOf("KVO") / "NotQRTNumbers.txt"), "previous not\r\n");
+}
+
+// Ctrl-C and SIGTERM end the import as Cancel does: the updates made are kept, and the status and
+// the new-numbers log list them.
+TEST(EqimportTest, CtrlCAndSigtermCancelKeepingTheUpdatesMadeAndWriteNoSetting)
+{
+    for (const int signalNumber : {SIGINT, SIGTERM}) {
+        const StalledImport s = stallingInput();
+        ASSERT_EQ(s.updates, 500);
+        writePreviousLogs();
+        Child child({program("eqimport"), "--log", s.input});
+        ASSERT_TRUE(child.readUntil("out of order"));
+        child.signal(signalNumber);
+        EXPECT_EQ(child.finish(), 2) << signalNumber;
+        EXPECT_TRUE(child.out.ends_with("\r\nImport cancelled by user after 500 items."))
+            << child.out.substr(child.out.size() - 200);
+
+        const auto after = equivalentsIn(s.database);
+        std::string updated = "The following part numbers have been updated:\n";
+        int changed = 0;
+        for (const auto& [part, equivalent] : after)
+            if (equivalent != s.before.at(part)) {
+                EXPECT_EQ(equivalent, "4" + part);
+                updated += part + std::string(part.size() < 13 ? 13 - part.size() : 0, ' ') + "4" + part + "\r\n";
+                ++changed;
+            }
+        EXPECT_EQ(changed, 500);
+        EXPECT_EQ(readFile(dataFolderOf("KVO") / "NewQRTNumbers.txt"), updated) << signalNumber;
+        EXPECT_EQ(equivalentsSetting("KVO"), 0u); // the sample's value, not rewritten
+    }
+}
+
+TEST(EqimportTest, AKilledImportLeavesTheTableTheSettingsAndThePreviousLogsAsTheyWere)
 {
     const StalledImport s = stallingInput();
-    const std::string before = readFile(s.database);
-    Child child({program("eqimport"), s.input});
+    writePreviousLogs();
+    Child child({program("eqimport"), "--log", s.input});
     ASSERT_TRUE(child.readUntil("out of order"));
     child.signal(SIGKILL);
     EXPECT_EQ(child.finish(), 128 + SIGKILL);
 
     EXPECT_EQ(equivalentsIn(s.database), s.before);
+    EXPECT_EQ(equivalentsSetting("KVO"), 0u);
+    expectPreviousLogs();
+    for (const auto& entry : std::filesystem::directory_iterator(dataFolderOf("KVO")))
+        EXPECT_EQ(entry.path().filename().string().find("QRTNumbers.txt."), std::string::npos)
+            << "a temporary left: " << entry.path();
+}
+
+// A connection of another program that keeps the import from writing or from saving: the lock
+// text, nothing saved, the previous logs kept.
+class HeldDatabase {
+public:
+    HeldDatabase(const std::filesystem::path& file, const char* sql)
+    {
+        EXPECT_EQ(sqlite3_open(file.c_str(), &m_db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(m_db);
+    }
+    ~HeldDatabase()
+    {
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(m_db);
+    }
+    HeldDatabase(const HeldDatabase&) = delete;
+    HeldDatabase& operator=(const HeldDatabase&) = delete;
+
+private:
+    sqlite3* m_db = nullptr;
+};
+
+constexpr const char* kLockText = "Unable to Lock database\r\nExit KVO program before running this utility.\r\n"
+                                  "  (This utiltity can only be used with a local database.)";
+
+TEST(EqimportTest, AWriterHoldingTheDatabaseGetsTheLockTextAndTheLogsStay)
+{
+    const auto database = installEdition("KVO", {"100000", "100001"});
+    writeFile(prefix() / "pairs.txt", "100000 300001\n100001 300002\n");
+    writePreviousLogs();
+    HeldDatabase writer(database, "BEGIN IMMEDIATE");
+
+    Child child({program("eqimport"), "--log", (prefix() / "pairs.txt").string()});
+    EXPECT_EQ(child.finish(), 1);
+    EXPECT_EQ(child.out, "\r\nKVO Conversion \r\n" + std::string(kLockText));
+    EXPECT_EQ(equivalentsIn(database), (std::map<std::string, std::string>{{"100000", ""}, {"100001", ""}}));
+    expectPreviousLogs();
+    EXPECT_FALSE(equivalentsSetting("KVO").has_value());
+}
+
+TEST(EqimportTest, AReaderKeepingTheCommitOutSavesNothingAndTheLogsStay)
+{
+    const StalledImport s = stallingInput();
+    writePreviousLogs();
+    Child child({program("eqimport"), "--log", s.input});
+    ASSERT_TRUE(child.readUntil("out of order"));
+    {
+        // Holds a read lock from inside the import until the import has given up its commit.
+        HeldDatabase reader(s.database, "BEGIN; SELECT count(*) FROM PARTNO");
+        EXPECT_EQ(child.finish(), 1);
+    }
+    EXPECT_TRUE(child.out.ends_with("\r\n" + std::string(kLockText) + "\r\nImport failed - no changes were saved.\r\n"))
+        << child.out.substr(child.out.size() - 300);
+    EXPECT_EQ(equivalentsIn(s.database), s.before);
+    expectPreviousLogs();
     EXPECT_EQ(equivalentsSetting("KVO"), 0u);
 }
 

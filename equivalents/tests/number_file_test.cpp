@@ -43,6 +43,21 @@ TEST(NumberFileTest, TakesRunsOfDigitsLineByLine)
     EXPECT_EQ(numbersOf(""), (Lines{{}}));
 }
 
+TEST(NumberFileTest, ADosTextFileEndsAtCtrlZ)
+{
+    using Lines = std::vector<std::vector<std::string>>;
+    // The Ctrl-Z after the last line is no line of its own.
+    EXPECT_EQ(numbersOf("100001 300001\r\n\x1A"), (Lines{{"100001", "300001"}}));
+    // Nothing after it is read, also a whole further line; a Ctrl-Z inside a line ends it there.
+    EXPECT_EQ(numbersOf("100001 300001\r\n\x1A" "100002 300002\r\n"), (Lines{{"100001", "300001"}}));
+    EXPECT_EQ(numbersOf("100001 3000\x1A" "01\n100002 300002\n"), (Lines{{"100001", "3000"}}));
+    // A file that begins with it reads as an empty file.
+    EXPECT_EQ(numbersOf("\x1A" "100001 300001\n"), (Lines{{}}));
+    // Past the first block of the file.
+    const std::string block(64 * 1024, '\n');
+    EXPECT_EQ(numbersOf(block + "100001 300001\n\x1A\n").size(), 64u * 1024 + 1);
+}
+
 TEST(NumberFileTest, ReadsLinesAndNumbersOfAnyLength)
 {
     const std::string longRun(10000, '4');

@@ -16,9 +16,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <optional>
 #include <chrono>
 #include <thread>
 #include <fstream>
@@ -336,6 +338,7 @@ TEST_F(InstallTest, AFailingFolderShowsTheMessageAndTheNextFolderIsStillCopied)
     EXPECT_EQ(messages->records()[0].text,
               "An Error occured. Please restart your computer and try the install of KVO again. 75 Path/File access error");
     EXPECT_FALSE(fs::exists(drive() / "TOVI/KVO/IMAGES/b.tif")) << "the rest of the failing folder is left";
+    EXPECT_EQ(fileList(drive() / "TOVI/KVO/IMAGES"), std::vector<std::string>{}) << "no temporary of the failed copy";
     EXPECT_TRUE(fs::exists(drive() / "TOVI/KVO/NEWS/news.txt"));
     EXPECT_TRUE(fs::exists(drive() / "TOVI/KVO/QRT DEALER UTILITY/EQUIVALENTS.EXE"));
 }
@@ -515,6 +518,132 @@ TEST_F(QelInstallTest, AMissingLanguageFileStopsWithAMessage)
     ASSERT_EQ(messages->records().size(), 1u);
     EXPECT_NE(messages->records()[0].text.find("languages.ini cannot be read"), std::string::npos)
         << messages->records()[0].text;
+}
+
+// A process id that is not in use: a child that has ended and been reaped.
+pid_t endedProcess()
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child;
+}
+
+TEST_F(InstallTest, TemporariesOfAnEndedInstallerAreRemovedWhereTheNextRunCopies)
+{
+    writeCatalogueMedium();
+    const fs::path kvo = drive() / "TOVI/KVO";
+    const std::string dead = std::to_string(endedProcess());
+    const std::string living = std::to_string(::getppid());
+    const std::vector<std::string> stale = {".KVO-01-00.MDB.rendex-" + dead + "-0", ".HUGE.MDB.rendex-" + dead + "-17"};
+    const std::vector<std::string> kept = {
+        ".KVO-01-00.MDB.rendex-" + living + "-0", // its installer may still be writing it
+        ".notes.rendex-x-0",                      // not a name the installer writes
+        "KVO-01-00.MDB.rendex-" + dead + "-0",    // not hidden
+        ".a.rendex-" + dead + "-0-1",
+    };
+    for (const auto& name : stale)
+        writeFile(kvo / name, "partial");
+    for (const auto& name : kept)
+        writeFile(kvo / name, "kept");
+    writeFile(drive() / "WEXOBAR" / (".WEXOBAR.EXE.rendex-" + dead + "-3"), "partial");
+    fs::create_directories(kvo / (".DIR.rendex-" + dead + "-0")); // a folder is never removed
+
+    ASSERT_EQ(install(kKvoLine), 0);
+    for (const auto& name : stale)
+        EXPECT_FALSE(fs::exists(kvo / name)) << name;
+    for (const auto& name : kept)
+        EXPECT_EQ(readFile(kvo / name), "kept") << name;
+    EXPECT_FALSE(fs::exists(drive() / "WEXOBAR" / (".WEXOBAR.EXE.rendex-" + dead + "-3")));
+    EXPECT_TRUE(fs::is_directory(kvo / (".DIR.rendex-" + dead + "-0")));
+}
+
+std::optional<unsigned> equivalentsOf(const char* edition)
+{
+    return vantor::registry::readDword(vantor::HKEY_LOCAL_MACHINE,
+                                       "Software\\Vantor\\" + std::string(edition) + "\\Settings", "Equivalents");
+}
+
+void storeEdition(const char* edition, const std::string& dataPath, unsigned equivalents)
+{
+    const std::string key = "Software\\Vantor\\" + std::string(edition) + "\\Settings";
+    vantor::registry::writeString(vantor::HKEY_LOCAL_MACHINE, key, "Data Path", dataPath);
+    vantor::registry::writeDword(vantor::HKEY_LOCAL_MACHINE, key, "Equivalents", equivalents);
+}
+
+// "Equivalents" goes to 0 only for the edition whose database this run put where that edition
+// reads it, never in server-copy mode, and no edition's key is made for it.
+TEST_F(InstallTest, OnlyTheEditionWhoseDatabaseWasReplacedLosesItsEquivalents)
+{
+    writeCatalogueMedium();
+    writeFile(media / "KVO" / "YRN-01-00.MDB", "second edition's catalogue");
+
+    // Installing YRN elsewhere: KVO's database (in C:\TOVI\KVO\) was not touched.
+    storeEdition("KVO", "C:\\TOVI\\KVO\\", 1);
+    storeEdition("YRN", "C:\\YRN\\", 1);
+    ASSERT_EQ(install("/I SYS=YRN SRC=D:\\KVO\\SYSTEM\\WINDOWS64\\ TAR=C:\\YRN\\"), 0);
+    EXPECT_EQ(equivalentsOf("KVO"), 1u);
+    EXPECT_EQ(equivalentsOf("YRN"), 0u);
+
+    // Installing YRN into the folder KVO reads (spelled in another case, without the final "\"):
+    // the medium's KVO database replaced KVO's, and KVO's value goes too.
+    storeEdition("KVO", "c:\\yrn", 1);
+    storeEdition("YRN", "C:\\YRN\\", 1);
+    ASSERT_EQ(install("/I SYS=YRN SRC=D:\\KVO\\SYSTEM\\WINDOWS64\\ TAR=C:\\YRN\\"), 0);
+    EXPECT_EQ(equivalentsOf("KVO"), 0u);
+    EXPECT_EQ(equivalentsOf("YRN"), 0u);
+}
+
+TEST_F(InstallTest, AFirstEditionInstallMakesNoSecondEditionKey)
+{
+    writeCatalogueMedium();
+    writeFile(media / "KVO" / "YRN-01-00.MDB", "second edition's catalogue");
+    ASSERT_EQ(install(kKvoLine), 0);
+    EXPECT_EQ(equivalentsOf("KVO"), 0u);
+    EXPECT_FALSE(vantor::registry::keyExists(vantor::HKEY_LOCAL_MACHINE, "Software\\Vantor\\YRN\\Settings"));
+}
+
+TEST_F(InstallTest, AServerCopyLeavesEquivalentsAsTheyWere)
+{
+    const fs::path kvo = server / "TOVI" / "KVO";
+    writeProgram(kvo / "KVO.EXE");
+    writeFile(kvo / "KVO-01-00.MDB", "catalogue");
+    writeFile(kvo / "KVOSETUP" / "INSTALL.INI", "[SOURCE]\r\nTYPE=Disk\r\n");
+    fs::create_directories(kvo / "SYSTEM" / "WINDOWS64");
+    storeEdition("KVO", "C:\\TOVI\\KVO\\", 1);
+    ASSERT_EQ(install("/I SYS=KVO SRC=S:\\TOVI\\KVO\\SYSTEM\\WINDOWS64\\ TAR=C:\\TOVI\\KVO\\"), 0);
+    EXPECT_EQ(readFile(drive() / "TOVI/KVO/KVO-01-00.MDB"), "catalogue");
+    EXPECT_EQ(equivalentsOf("KVO"), 1u);
+}
+
+// A medium that cannot be read ends the run with a box before any setting is written.
+TEST_F(InstallTest, AnUnreadableMediumEndsWithAMessageBeforeAnySetting)
+{
+    struct Case {
+        const char* line;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"/I SYS=KVO SRC=D:\\KVO\\SYSTEM\\WINDOWS64\\ TAR=C:\\TOVI\\KVO\\", "no medium in D:"},
+        {"/I SYS=YRN SRC=\\\\SERVER\\SHARE\\KVO\\SYSTEM\\WINDOWS64\\ TAR=C:\\TOVI\\YRN\\", "a network share"},
+        {"/I SYS=DAX SRC=D:\\DAX\\SYSTEM\\WINDOWS64\\ TAR=C:\\DAX\\", "no medium in D:"},
+        {"/I SYS=QEL SRC=D:\\QEL\\Data\\Client Setup\\ TAR=C:\\QEL\\", "no medium in D:"},
+    };
+    for (const Case& c : cases) {
+        messages = std::make_shared<vantor::messages::FakeMessageService>();
+        vantor::messages::setMessageService(messages);
+        messages->answer(vantor::messages::Answer::Ok);
+        EXPECT_EQ(install(c.line), 1) << c.why;
+        const std::vector<std::string> boxes = messages->boxTexts();
+        ASSERT_EQ(boxes.size(), 1u) << c.line;
+        EXPECT_TRUE(boxes[0].starts_with("The installation media cannot be read from ")) << boxes[0];
+        for (const char* key : {"Software\\Vantor\\KVO\\Settings", "Software\\Vantor\\YRN\\Settings", "Software\\QEL"})
+            EXPECT_FALSE(vantor::registry::keyExists(vantor::HKEY_LOCAL_MACHINE, key)) << c.line << " " << key;
+        EXPECT_FALSE(fs::exists(drive() / "DAX" / "DAX.INI"));
+        EXPECT_FALSE(fs::exists(drive() / "QEL" / "QEL.INI"));
+    }
 }
 
 } // namespace

@@ -84,6 +84,14 @@ int programMain(int argc, char** argv)
     if (vantor::iequalsAscii(commandLine, "/RegServer") || vantor::iequalsAscii(commandLine, "-RegServer") ||
         vantor::iequalsAscii(commandLine, "/UnregServer") || vantor::iequalsAscii(commandLine, "-UnregServer"))
         return 0;
+    // The user's state folder first: a prefix that cannot be made ends the toolbar with one line
+    // naming the folder and the reason, before its settings or the value store are touched.
+    try {
+        vantor::runtimeDir();
+    } catch (const vantor::Error& e) {
+        std::fprintf(stderr, "WEXOBAR.EXE: %s\n", e.what());
+        return 1;
+    }
     if (!std::getenv("QT_QPA_PLATFORM"))
         ::setenv("QT_QPA_PLATFORM", "xcb", 1);
 

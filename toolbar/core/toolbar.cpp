@@ -129,6 +129,9 @@ bool Toolbar::crashGuard(const std::function<bool()>& otherInstanceRunning)
 
 bool Toolbar::start(const std::function<bool()>& otherInstanceRunning)
 {
+    // A file too large to read would keep every start from its crash guard and its tidy.
+    if (const auto aside = m_ini.setAsideWhenTooLarge())
+        m_log.write("WexoBar.INI too large: set aside as " + *aside);
     if (!crashGuard(otherInstanceRunning)) {
         end(0);
         return false;

@@ -8,6 +8,7 @@
 #include "registry/registry.h"
 
 #include <iconv.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <charconv>
@@ -86,6 +87,28 @@ void ToolbarIni::tidy() const
         throw vantor::Error(EIO, "cannot read the INI file", file.string());
     if (!kept.empty())
         vantor::writeFileAtomically(file, kept);
+}
+
+std::optional<std::string> ToolbarIni::setAsideWhenTooLarge() const
+{
+    std::filesystem::path file;
+    try {
+        file = vantor::nativePath(m_path);
+    } catch (const vantor::Error&) {
+        return std::nullopt;
+    }
+    struct stat st {};
+    if (::lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        static_cast<std::uintmax_t>(st.st_size) <= vantor::kMaxIniFileBytes)
+        return std::nullopt;
+    std::filesystem::path aside = file;
+    aside += ".old";
+    // Only a file (or nothing) is replaced by the rename.
+    if (::lstat(aside.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        return std::nullopt;
+    if (::rename(file.c_str(), aside.c_str()) != 0)
+        return std::nullopt;
+    return aside.string();
 }
 
 void LogBook::write(const std::string& message) const

@@ -27,6 +27,10 @@ public:
     // missing, tiny or blank file is left alone. Throws vantor::Error when the file cannot be read
     // or written.
     void tidy() const;
+    // A file larger than the INI reader takes (vantor::kMaxIniFileBytes) can be neither read nor
+    // written: it is renamed to "<name>.old" (replacing an older one) so that the toolbar starts
+    // with a fresh file. Returns the new name when it was set aside.
+    std::optional<std::string> setAsideWhenTooLarge() const;
 
 private:
     std::string m_path;

@@ -3,6 +3,7 @@
 
 #include "core/captions.h"
 #include "core/toolbar_files.h"
+#include "ini/ini.h"
 
 namespace wexo::testing {
 namespace {
@@ -41,6 +42,22 @@ TEST_F(ToolbarTest, BinaryJunkInTheIniFileStartsNormally)
     EXPECT_TRUE(host.restarts.empty());
     EXPECT_TRUE(host.endStatus.empty());
     EXPECT_EQ(toolbar->ini().read("Crash", "Count"), "0");
+}
+
+// A file over the INI reader's bound can be neither read nor written: it is set aside and the
+// toolbar starts on a fresh one, as it does on the next start too.
+TEST_F(ToolbarTest, AnIniFileTooLargeToReadIsSetAsideAndTheToolbarStarts)
+{
+    const std::string tooLarge = "[Crash]\r\nCount=2\r\n" + std::string(vantor::kMaxIniFileBytes, ';');
+    vantor::testing::writeFile(iniPath, tooLarge);
+    vantor::testing::writeFile(iniPath + ".old", "an older one");
+    startToolbar();
+    EXPECT_TRUE(host.endStatus.empty());
+    EXPECT_EQ(toolbar->ini().read("Crash", "Count"), "0");
+    EXPECT_LT(std::filesystem::file_size(iniPath), 100u);
+    EXPECT_EQ(std::filesystem::file_size(iniPath + ".old"), tooLarge.size());
+    EXPECT_NE(logBook().find("WexoBar.INI too large: set aside as " + iniPath + ".old"), std::string::npos)
+        << logBook();
 }
 
 TEST_F(ToolbarTest, CaptionsFollowTheLanguageAndTheIni)

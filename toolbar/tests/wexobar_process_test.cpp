@@ -5,10 +5,12 @@
 #include "base/prefix.h"
 #include "path/path.h"
 #include "registry/registry.h"
+#include "testing/run_program.h"
 #include "testing/test_prefix.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -197,6 +199,21 @@ TEST_F(WexobarProcessTest, ASwitchStartsAnInstalledProgramAndHandsOverTheContext
     EXPECT_EQ(get("Wexo/RequestedApp"), "DAX");
     const std::string starts = slurp(vantor::testing::prefix() / "fakeapp-starts.log");
     EXPECT_EQ(starts, "fakeapp --key A --context Vehicle/Model=K4 --context Vehicle/Year=2004\nDAX.EXE\n");
+}
+
+// A prefix folder that cannot be made: one line naming the folder and the reason, status 1.
+TEST(WexobarPrefix, APrefixThatCannotBeMadeEndsWithOneLineNamingIt)
+{
+    const fs::path file = vantor::testing::prefix() / "a file";
+    vantor::testing::writeFile(file, "x");
+    for (const fs::path& bad : {file, file / "below"}) {
+        const auto run = vantor::testing::runProgram(vantor::testing::program("WEXOBAR.EXE"), {},
+                                                     {"VANTOR_PREFIX=" + bad.string(), "QT_QPA_PLATFORM=offscreen"});
+        EXPECT_EQ(run.exit, 1) << bad;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_TRUE(run.err.starts_with("WEXOBAR.EXE: " + (bad / "run").string() + ": ")) << run.err;
+        EXPECT_NE(run.err.find("Not a directory"), std::string::npos) << run.err;
+    }
 }
 
 } // namespace

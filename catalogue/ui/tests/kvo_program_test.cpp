@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <fstream>
@@ -185,6 +186,22 @@ TEST_F(KvoProgram, AControlThatCannotBeRegisteredEndsTheProgramWith1431)
     EXPECT_NE(messages.find("1431"), std::string::npos) << messages;
     EXPECT_NE(messages.find("VIN"), std::string::npos) << messages;
     EXPECT_NE(messages.find("80040154"), std::string::npos) << messages;
+}
+
+// A prefix folder that cannot be made: one line naming the folder and the reason, status 1.
+TEST_F(KvoProgram, APrefixThatCannotBeMadeEndsWithOneLineNamingIt)
+{
+    const fs::path file = vantor::testing::prefix() / "a file";
+    vantor::testing::writeFile(file, "x");
+    for (const char* edition : {"KVO.EXE", "YRN.EXE"})
+        for (const fs::path& bad : {file, file / "below"}) {
+            const auto run = vantor::testing::runProgram(program(edition), {}, {"VANTOR_PREFIX=" + bad.string()});
+            EXPECT_EQ(run.exit, 1) << edition << " " << bad;
+            EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+            EXPECT_TRUE(run.err.starts_with(std::string(edition) + ": " + (bad / "run").string() + ": "))
+                << run.err;
+            EXPECT_NE(run.err.find("Not a directory"), std::string::npos) << run.err;
+        }
 }
 
 TEST_F(KvoProgram, AMissingDatabaseEndsWithStatusOneAfterTheMessage)

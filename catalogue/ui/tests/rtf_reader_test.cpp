@@ -42,6 +42,15 @@ std::string plain(const char* rtf)
     return document.toPlainText().toStdString();
 }
 
+// The document's text without the places to break and the paragraph ends the reader adds.
+QString withoutAddedBreaks(const QTextDocument& document)
+{
+    QString text = document.toPlainText();
+    text.remove(QChar(0x200B));
+    text.remove(QChar('\n'));
+    return text;
+}
+
 class RtfReader : public ::testing::Test {
 protected:
     void SetUp() override { vantor::qtui::testApplication(); }
@@ -92,11 +101,49 @@ TEST_F(RtfReader, HostileFilesAreBounded)
     // 10 MB of text: only the reader's bound is read.
     std::string big = "{\\rtf1 " + std::string(10 * 1024 * 1024, 'x') + "}";
     EXPECT_TRUE(ReadRtf(big, document));
-    EXPECT_LE(static_cast<std::size_t>(document.characterCount()), kMaxRtfBytes);
-    EXPECT_GT(static_cast<std::size_t>(document.characterCount()), kMaxRtfBytes - 16);
+    const std::size_t read = withoutAddedBreaks(document).size();
+    EXPECT_LE(read, kMaxRtfBytes);
+    EXPECT_GT(read, kMaxRtfBytes - 16);
     // Broken control words and escapes at the end.
     EXPECT_EQ(plain("{\\rtf1 a\\'4"), "a");
     EXPECT_EQ(plain("{\\rtf1 a\\fs99999999999999999 b\\"), "ab");
+}
+
+// A file of one endless word or one endless paragraph is built so that the rich edit never lays out
+// much at once (its layout time grows with the square of a paragraph's or a word's length).
+TEST_F(RtfReader, LongRunsAndParagraphsAreLaidOutInBoundedPieces)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    std::string words;
+    while (words.size() < 300000)
+        words += "brake disc ";
+    const Case cases[] = {
+        {"one word", std::string(1000000, 'x')},
+        {"one paragraph of words", words},
+        {"words with long runs", "a " + std::string(450, 'y') + " b-" + std::string(250, 'z')},
+    };
+    for (const Case& c : cases) {
+        QTextDocument document;
+        ASSERT_TRUE(ReadRtf("{\\rtf1 " + c.text + "}", document));
+        EXPECT_EQ(withoutAddedBreaks(document).toStdString(), c.text) << c.name;
+        for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+            const QString text = block.text();
+            EXPECT_LE(text.size(), kMaxRtfParagraphLength + kMaxRtfUnbrokenRun + 1) << c.name;
+            int unbroken = 0;
+            for (const QChar ch : text) {
+                unbroken = (ch.isSpace() || ch == QChar(0x200B) || ch == QChar('-')) ? 0 : unbroken + 1;
+                ASSERT_LE(unbroken, kMaxRtfUnbrokenRun) << c.name;
+            }
+        }
+    }
+    // Ordinary text is left as it is: words up to the bound, paragraphs up to theirs.
+    EXPECT_EQ(plain(("{\\rtf1 " + std::string(200, 'w') + " end\\par next}").c_str()),
+              std::string(200, 'w') + " end\nnext");
+    // The places to break go where the text may break, after the bound.
+    EXPECT_EQ(plain(("{\\rtf1 " + std::string(201, 'w') + "}").c_str()), std::string(200, 'w') + "\u200Bw");
 }
 
 } // namespace
