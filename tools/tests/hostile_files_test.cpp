@@ -15,6 +15,8 @@ using namespace vantor::testing;
 
 namespace {
 
+const std::string kOffscreen = "QT_QPA_PLATFORM=offscreen";
+
 // A program run whose output is `target` (a file name inside `folder`, the current folder of
 // the run where the program writes there).
 struct Writer {
@@ -68,6 +70,12 @@ std::vector<Writer> writers()
              return std::vector<std::string>{fixture("pic.json", "[]").string(), "-o", (folder / "pic.qzm").string()};
          },
          "qzmpic"},
+        {"lumenview -o", "pic.png",
+         [](const fs::path& folder) {
+             return std::vector<std::string>{"-o", (folder / "pic.png").string(),
+                                             (sourceDir() / "testdata/viewer/bmp/rgb24.bmp").string()};
+         },
+         "lumenview"},
         {"cgmtool write", "a.CGM",
          [](const fs::path& folder) {
              return std::vector<std::string>{"write", fixture("a.txt", "").string(), "-o", (folder / "a.CGM").string()};
@@ -86,7 +94,7 @@ TEST(HostileFiles, WritersRefuseTargetsThatAreNotTheirsAndLeaveThemUnchanged)
             fs::remove_all(folder);
             const fs::path target = makeHostileTarget(kind, folder, writer.target);
             const PathSnapshot before = snapshot(target);
-            const ProgramRun run = runProgram(program(writer.program), writer.args(folder));
+            const ProgramRun run = runProgram(program(writer.program), writer.args(folder), {kOffscreen});
             EXPECT_EQ(run.exit, 1) << run.out << run.err;
             EXPECT_NE(run.err.find(writer.target), std::string::npos) << run.err;
             EXPECT_EQ(snapshot(target), before);
@@ -101,6 +109,7 @@ struct Reader {
     const char* what;
     std::function<std::vector<std::string>(const fs::path& source)> args;
     const char* program;
+    const char* extension = ""; // the source's, where the program goes by it
 };
 
 TEST(HostileFiles, ReadersRefuseWhatIsNotAFileWithinASecond)
@@ -116,14 +125,15 @@ TEST(HostileFiles, ReadersRefuseWhatIsNotAFileWithinASecond)
         {"vreg import", [](const fs::path& s) { return std::vector<std::string>{"import", s.string()}; }, "vreg"},
         {"cgmtool list", [](const fs::path& s) { return std::vector<std::string>{"list", s.string()}; }, "cgmtool"},
         {"cgmtool run", [](const fs::path& s) { return std::vector<std::string>{"run", s.string(), "querysheets"}; }, "cgmtool"},
+        {"lumenview --info", [](const fs::path& s) { return std::vector<std::string>{"--info", s.string()}; }, "lumenview", ".bmp"},
     };
     for (const Reader& reader : readers) {
         for (HostileSource kind : allHostileSources()) {
             SCOPED_TRACE(std::string(reader.what) + " of " + describe(kind));
             fs::remove_all(prefix() / "in");
-            const fs::path source = makeHostileSource(kind, prefix() / "in", "source" + std::to_string(int(kind)));
+            const fs::path source = makeHostileSource(kind, prefix() / "in", "source" + std::to_string(int(kind)) + reader.extension);
             const auto start = std::chrono::steady_clock::now();
-            const ProgramRun run = runProgram(program(reader.program), reader.args(source));
+            const ProgramRun run = runProgram(program(reader.program), reader.args(source), {kOffscreen});
             EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
             EXPECT_NE(run.exit, 0) << run.out;
             EXPECT_FALSE((run.err + run.out).empty()) << "no reason given"; // cgmtool list notes on stdout
