@@ -1,8 +1,10 @@
 // Packed DIBs: reading and writing bitmap files and measuring blocks.
 #include "viewer/dib.h"
 
+#include "viewer/image_file_limit.h"
 #include "viewer/message_box.h"
 
+#include "base/checked_file.h"
 #include "base/error.h"
 #include "base/format.h"
 #include "path/path.h"
@@ -203,9 +205,9 @@ HDIB CDIB::ReadDIBFile(const std::string& fileName)
 {
     int fd = -1;
     try {
-        fd = ::open(nativePath(fileName).c_str(), O_RDONLY | O_CLOEXEC);
+        fd = openRegularFile(nativePath(fileName), kMaxImageFileBytes);
     } catch (const Error&) {
-        fd = -1;
+        fd = -1; // missing, not a regular file (never waited on) or too large
     }
     if (fd < 0) {
         WidWarningBox(formatText("WID-DIB-7 %s ", {fileName}));

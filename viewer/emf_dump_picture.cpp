@@ -2,38 +2,21 @@
 
 #include "viewer/archive_extract.h"
 
-#include <cstdio>
-#include <fcntl.h>
-#include <stdlib.h>
-#include <unistd.h>
+#include "base/atomic_file.h"
+
+#include <string_view>
 
 namespace vantor::viewer {
 
 namespace {
 
-// Writes the bytes to a new file of the private folder (exclusive, never through a link) and
-// renames it over the dump, so no one else's file is ever written or followed.
+// Puts the bytes in place as the dump of the private folder through the checked writer, so that no
+// one else's file is ever written or followed.
 void writeDump(std::span<const std::uint8_t> bytes)
 {
     try {
-        const std::filesystem::path target = CEMFDumpPicture::dumpPath();
-        std::string pattern = (target.parent_path() / "tmp.emf.XXXXXX").string();
-        const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-        if (fd < 0)
-            return;
-        bool written = true;
-        std::size_t at = 0;
-        while (at < bytes.size()) {
-            const ssize_t n = ::write(fd, bytes.data() + at, bytes.size() - at);
-            if (n <= 0) {
-                written = false;
-                break;
-            }
-            at += std::size_t(n);
-        }
-        written = ::close(fd) == 0 && written;
-        if (!written || std::rename(pattern.c_str(), target.c_str()) != 0)
-            ::unlink(pattern.c_str());
+        vantor::writeFileAtomically(CEMFDumpPicture::dumpPath(),
+                                    std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     } catch (const std::exception&) {
         // No private folder: the paint goes on without the copy.
     }

@@ -1,8 +1,10 @@
 // The imaging kit on libtiff: decoding into packed DIBs, the handle table and the kit's messages.
 #include "viewer/image_kit.h"
 
+#include "viewer/image_file_limit.h"
 #include "viewer/message_box.h"
 
+#include "base/checked_file.h"
 #include "base/error.h"
 #include "base/format.h"
 #include "messages/messages.h"
@@ -388,9 +390,9 @@ int IG_load_file(const char* path, HIGEAR* image)
     *image = 0;
     int fd = -1;
     try {
-        fd = ::open(nativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+        fd = openRegularFile(nativePath(path), kMaxImageFileBytes);
     } catch (const Error&) {
-        fd = -1;
+        fd = -1; // missing, not a regular file (never waited on) or too large
     }
     if (fd < 0)
         return kKitNotFound;

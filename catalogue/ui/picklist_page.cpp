@@ -12,6 +12,7 @@
 #include "messages/messages.h"
 #include "qtui/dialog_service.h"
 
+#include <unistd.h>
 #include <QKeyEvent>
 #include <QResizeEvent>
 
@@ -383,7 +384,9 @@ void CPartsPagePickList::OpenPickList()
 
 bool CPartsPagePickList::OpenPickListFrom(const std::string& path)
 {
-    if (!m_pickList || !std::ifstream(path, std::ios::binary))
+    // A path that cannot be read ends here quietly; one that is not a regular file (a FIFO, never
+    // opened and waited on) or is too large is refused by the reader below with its box.
+    if (!m_pickList || ::access(path.c_str(), R_OK) != 0)
         return false;
     PickFileContents contents;
     try {

@@ -17,6 +17,8 @@
 #include "gdi/metafile/emf_player.h"
 #include "gdi/metafile/load_metafile.h"
 #include "gdi/metrics.h"
+#include "base/checked_file.h"
+#include "base/error.h"
 #include "base/prefix.h"
 #include "messages/messages.h"
 #include "qtui/busy_cursor.h"
@@ -36,6 +38,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <limits>
+#include <unistd.h>
 
 namespace kvo::ui {
 
@@ -843,19 +847,30 @@ void CPartsPageVehicle::LoadModelInformation(const std::string& languageCode)
     const CPartsDoc* doc = GetDocument();
     const std::filesystem::path folder = doc ? doc->GetProgramFolder() : vantor::appDir();
     const std::filesystem::path file = folder / ("ModelInfo_" + languageCode + ".rtf");
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        const int error = errno;
+    // Only a regular file is read: a FIFO or device named by the folder is refused at once.
+    int fd = -1;
+    try {
+        fd = vantor::openRegularFile(file, std::numeric_limits<std::uintmax_t>::max());
+    } catch (const vantor::Error& e) {
         edit->clear();
-        vantor::messages::messageBox("A file error occurred while accessing " + file.string() + ": "
-                                         + std::strerror(error) + ".",
+        const std::string reason = e.code() == EINVAL ? e.message() : std::strerror(e.code());
+        vantor::messages::messageBox("A file error occurred while accessing " + file.string() + ": " + reason + ".",
                                      {}, Buttons::Ok, Icon::Error);
         return;
     }
     // A model description is a few kilobytes; anything past the reader's bound is not read.
     std::string text(kMaxRtfBytes, '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<std::size_t>(in.gcount()));
+    std::size_t got = 0;
+    while (got < text.size()) {
+        const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    text.resize(got);
     // Read into a document of its own that then replaces the edit's: the edit lays out a document
     // it is given step by step in the background, where text inserted into its own document is
     // laid out at once, which for a file at the reader's bound takes seconds.

@@ -1,15 +1,18 @@
-// Replacing a file's contents so that a crash or a full disk never leaves a truncated file: the
-// bytes go to a temporary file in the same folder, are flushed, and the temporary is renamed over
-// the target.
+// Replacing a file's contents so that a crash or a full disk never leaves a truncated file, and
+// reading a whole file; both through the checks of checked_file.h.
 #pragma once
 
+#include "base/checked_file.h"
+
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace vantor {
 
-// Throws Error (with the target as context) when any step fails; the old file is then unchanged
-// and the temporary file is removed.
+// Writes bytes through a FileReplacement: throws Error (with the target as context) when the target
+// is not a regular file it may replace or any step fails; the old file is then unchanged and the
+// temporary file is removed.
 void writeFileAtomically(const std::filesystem::path& target, std::string_view bytes);
 
 // Reads a whole file. Throws Error when it cannot be opened or read, is not a regular file (a FIFO,

@@ -2,12 +2,15 @@
 // cgmtool list FILE.CGM            one line per application structure, then the extent and notes
 // cgmtool run FILE.CGM [--size WxH] "command" ...   print each command's answer
 #include <cstdio>
-#include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
+#include "base/atomic_file.h"
+#include "base/error.h"
 #include "viewer/cgm/cgm_reader.h"
 #include "viewer/cgm/cgm_session.h"
 #include "viewer/cgm/cgm_writer.h"
@@ -42,9 +45,11 @@ std::vector<cgm::Point> pointsOf(std::istringstream& in) {
 }
 
 int write(const std::string& descriptionPath, const std::string& outPath) {
-  std::ifstream description(descriptionPath);
-  if (!description) {
-    std::cerr << "cgmtool: cannot open " << descriptionPath << "\n";
+  std::istringstream description;
+  try {
+    description.str(vantor::readWholeFile(descriptionPath, std::size_t(64) << 20));
+  } catch (const vantor::Error& e) {
+    std::cerr << "cgmtool: " << e.what() << "\n";
     return 1;
   }
   cgm::CgmWriter w;
@@ -120,10 +125,10 @@ int write(const std::string& descriptionPath, const std::string& outPath) {
     }
   }
   const auto bytes = w.finish();
-  std::ofstream out(outPath, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (!out.flush()) {
-    std::cerr << "cgmtool: cannot write " << outPath << "\n";
+  try {
+    vantor::writeFileAtomically(outPath, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  } catch (const vantor::Error& e) {
+    std::cerr << "cgmtool: " << e.what() << "\n";
     return 1;
   }
   return 0;
@@ -158,9 +163,15 @@ int run(int argc, char** argv) {
     if (std::sscanf(argv[4], "%dx%d", &width, &height) != 2 || width <= 0 || height <= 0) return usage();
     first = 5;
   }
+  // A file that cannot be read ends the run with the reason, before any command answers.
+  cgm::Drawing drawing = cgm::readCgmFile(path);
+  if (drawing.refused) {
+    for (const std::string& note : drawing.notes) std::cerr << "cgmtool: " << note << "\n";
+    return 1;
+  }
   cgm::CgmSession session;
   session.setPixelSize(width, height);
-  session.command("openfile -f " + path);
+  session.openDrawing(std::move(drawing));
   for (int i = first; i < argc; ++i) {
     const std::string command = argv[i];
     if (command.rfind("press ", 0) == 0) {  // "press X Y": the event text of a left press

@@ -38,7 +38,8 @@ cp CALC.h CALC.c gen/
 Jexa7Include=$fixtures "$jexa7" "$fixtures/cuse.j7" --c -o gen >out 2>&1 || fail "cuse.j7: status $? $(cat out)"
 grep -qx '#include "CALC.h"' gen/CUSE.c || fail "CUSE.c does not include CALC.h"
 "$jexa7" "$fixtures/cenum.j7" --c -o gen >out 2>&1 || fail "cenum.j7: status $? $(cat out)"
-grep -qx 'typedef INT STATE;' gen/CENUM.h || fail "CENUM.h has no STATE typedef"
+[ "$(grep -A3 '^typedef enum {$' gen/CENUM.h)" = $'typedef enum {\n    IDLE,\n    BUSY,\n    FAULT } STATE;' ] ||
+    fail "CENUM.h has no STATE enumeration: $(cat gen/CENUM.h)"
 grep -qxF 'static const INT T[3] = { 4, 5, 6 };' gen/CENUM.c || fail "CENUM.c: $(grep T gen/CENUM.c)"
 "$jexa7" "$fixtures/cstr.j7" --c -o gen >out 2>&1 || fail "cstr.j7: status $? $(cat out)"
 grep -qxF '  return "q\"b\\s*/x\012\351.";' gen/CSTR.c || fail "CSTR.c: $(grep return gen/CSTR.c)"

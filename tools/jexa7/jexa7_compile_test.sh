@@ -39,16 +39,25 @@ diff -u "$expected/pr.blocks" out || fail "block listing differs"
 "$jexa7" "$corpus/diag.j7" --tree >out 2>&1 || fail "diag.j7: status $?"
 diff -u "$expected/diag.tree" out || fail "tree export differs"
 
-# A module with an error: status 1, no file, and an older file of that name removed.
+# A module with an error: status 1 and no file; the discard removes only what the run wrote, so an
+# older file of that name stays as it was, and -o NAME without extension never touches NAME.
 printf 'MODULE BAD\nPRIVATE\nFUNCTION INT F()\nBEGIN\n  RETURN\nEND\n' >bad.j7
-cp inc.qzm bad.qzm
 "$jexa7" bad.j7 >out 2>&1 && fail "bad.j7: status 0"
 grep -q '^\*\* ERROR : No value supplied with RETURN statement$' out || fail "bad.j7: $(cat out)"
 [ -e bad.qzm ] && fail "bad.j7 left bad.qzm"
-# A module that cannot be read at all removes the older file too.
+cp inc.qzm bad.qzm
+echo notes >notes
+"$jexa7" bad.j7 >out 2>&1 && fail "bad.j7 over an older module: status 0"
+"$jexa7" bad.j7 -o notes >out 2>&1 && fail "bad.j7 -o notes: status 0"
+cmp -s inc.qzm bad.qzm || fail "bad.j7 changed the older bad.qzm"
+[ "$(cat notes)" = notes ] || fail "bad.j7 -o notes touched notes"
+[ -e notes.qzm ] && fail "bad.j7 -o notes left notes.qzm"
+ls | grep -q '\.tmp' && fail "a failed compile left a temporary: $(ls)"
+# A module that cannot be read at all leaves the older file too, and says why.
 cp inc.qzm gone.qzm
-"$jexa7" gone.j7 >out 2>&1 && fail "gone.j7: status 0"
-[ -e gone.qzm ] && fail "gone.j7 left gone.qzm"
+"$jexa7" gone.j7 >out 2>err && fail "gone.j7: status 0"
+cmp -s inc.qzm gone.qzm || fail "gone.j7 changed gone.qzm"
+grep -q 'gone.j7: FATAL ERROR: cannot open: No such file or directory$' err || fail "gone.j7: $(cat err)"
 # Warnings only: kept, with flag 1.
 printf 'MODULE WARN\nPRIVATE\nFUNCTION INT F()\nBEGIN\n  RETURN 1\n  RETURN 2\nEND\n' >warn.j7
 "$jexa7" warn.j7 >out 2>&1 || fail "warn.j7: status $?"

@@ -30,7 +30,7 @@ grep -q "'X' - Unknown identifier" "$work/out" || fail "DEBUG part not read: $(c
 
 # A missing file and bad options.
 "$jexa7" --parse "$work/none.j7" >"$work/out" 2>"$work/err" && fail "missing file: status 0"
-grep -q 'none.j7: FATAL ERROR$' "$work/err" || fail "missing file: $(cat "$work/err")"
+grep -q 'none.j7: FATAL ERROR: cannot open: No such file or directory$' "$work/err" || fail "missing file: $(cat "$work/err")"
 "$jexa7" --parse "$work/m.j7" --flags many >/dev/null 2>&1 && fail "bad flags accepted"
 
 # --expr: 14.8V - 11500mV folds to 3300 (mV) of type VOLTAGE.

@@ -2,8 +2,10 @@
 //   jexa7 FILE [-o OUT.qzm] [--defs NAME=A,B] [--flags N] [--driver-flags N] [--time T]
 //         [--tool-version V] [--tree]
 // compiles the module FILE into a QZM module (by default <base>.qzm in the current folder),
-// printing every message as it is raised; a module with an error leaves no file (nor an older
-// one of that name) and the exit status 1. --time T writes T as the module's time stamp, so that
+// printing every message as it is raised; a module with an error is discarded (an older module
+// of that name stays as it was) and the exit status is 1. The module's file is OUT with the
+// extension "qzm" when OUT has none; a path that is not absent or a regular file that may be
+// replaced (a device, a link, a folder, a read-only file) is refused before anything is compiled. --time T writes T as the module's time stamp, so that
 // a module is the same on every run; --tree prints each decision tree's nodes and connections.
 //   jexa7 FILE --c [-o DIR]
 // writes the module as C, MODULE.h and MODULE.c (after the module's name), into DIR or here.
@@ -36,7 +38,11 @@
 #include <string_view>
 #include <vector>
 
+#include "base/atomic_file.h"
+#include "base/checked_file.h"
+#include "base/error.h"
 #include "pcode_check.h"
+#include "qzm_files.h"
 #include "qzm_internal.h"
 #include "trevane/eep.h"
 #include "trevane/f.h"
@@ -105,6 +111,26 @@ void printMessage(void* context, J7T_Statement* statement, int severity, const c
     J7T_PrintMessage(static_cast<FILE*>(context), statement, severity, text);
 }
 
+// Why a source named on the command line could not be read, as ": REASON", or empty when the file
+// itself can be read (then its contents or a module it uses were at fault). A name without
+// extension is looked for with ".j7" too, as the module reader does.
+std::string sourceProblem(const char* path)
+{
+    std::string reason;
+    for (const std::string& candidate : {std::string(path), std::string(path) + ".j7"}) {
+        try {
+            ::close(vantor::openRegularFile(candidate, std::uintmax_t(J7P_MAX_SOURCE_BYTES)));
+            return {};
+        } catch (const vantor::Error& e) {
+            if (reason.empty())
+                reason = ": " + e.message();
+        }
+        if (std::filesystem::path(path).has_extension())
+            break;
+    }
+    return reason;
+}
+
 // Tokenises one logical line and prints it.
 void printStatement(J7T_Statement* statement, bool tooLong)
 {
@@ -130,8 +156,9 @@ void printStatement(J7T_Statement* statement, bool tooLong)
 int printTokens(const char* path)
 {
     FILE* file = nullptr;
-    if (F_OpenFile(&file, path, F_MODE_READ) != F_OK) {
-        std::fprintf(stderr, "jexa7: %s cannot be opened\n", path);
+    const std::string problem = sourceProblem(path);
+    if (!problem.empty() || F_OpenFile(&file, path, F_MODE_READ) != F_OK) {
+        std::fprintf(stderr, "jexa7: %s cannot be opened%s\n", path, problem.c_str());
         return 1;
     }
     std::string fileName = path;
@@ -162,7 +189,8 @@ J7P_Module* readModule(const char* path, const char* defs, int32_t flags, int* r
     J7P_Module* module = nullptr;
     *result = J7P_ReadModule2(nullptr, path, &module, stdout, flags, J7P_MODE_PARSE, nullptr, defs);
     if (*result >= J7P_ERRORS)
-        std::fprintf(stderr, "jexa7: %s: %s\n", path, J7P_Message(*result));
+        std::fprintf(stderr, "jexa7: %s: %s%s\n", path, J7P_Message(*result),
+                     module == nullptr ? sourceProblem(path).c_str() : "");
     return module;
 }
 
@@ -195,31 +223,31 @@ int printExpression(const char* text, const char* path)
     return bad ? 1 : 0;
 }
 
-// A module file of our own for the emitted code, removed when the disassembly is printed.
+// A module file of our own for the emitted code, in a folder only this run uses, removed with
+// the folder when the disassembly is printed.
 class ScratchModule {
 public:
     ScratchModule()
     {
-        // The module writer wants the ".qzm" extension on the name it is given.
-        std::string pattern = (std::filesystem::temp_directory_path() / "jexa7-XXXXXX.qzm").string();
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        int fd = ::mkstemps(buffer.data(), 4);
-        if (fd >= 0) {
-            ::close(fd);
-            m_path = buffer.data();
+        std::string pattern = (std::filesystem::temp_directory_path() / "jexa7-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) != nullptr) {
+            m_folder = pattern;
+            m_path = m_folder + "/expression.qzm";
         }
     }
     ~ScratchModule()
     {
-        if (!m_path.empty())
-            std::remove(m_path.c_str());
+        if (!m_folder.empty()) {
+            ::unlink(m_path.c_str());
+            ::rmdir(m_folder.c_str());
+        }
     }
     ScratchModule(const ScratchModule&) = delete;
     ScratchModule& operator=(const ScratchModule&) = delete;
     const std::string& path() const { return m_path; }
 
 private:
+    std::string m_folder;
     std::string m_path;
 };
 
@@ -237,8 +265,8 @@ bool writeAndDisassemble(J7P_Module* module, J7C_Stream* stream, const std::stri
     const bool emitted = J7C_ErrorCount(stream) == 0;
     if (QZM_CloseModule(writer, 0, 1) != 0 || !emitted)
         return false;
-    std::ifstream in(path, std::ios::binary);
-    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), {});
+    const std::string read = vantor::readWholeFile(path);
+    std::vector<unsigned char> bytes(read.begin(), read.end());
     std::string reason, text;
     if (vantor::qzm::checkImage(bytes.data(), bytes.size(), &reason) != 0
         || !vantor::qzmdump::disassemble(bytes.data(), text, &reason)) {
@@ -337,15 +365,26 @@ void printTrees(J7P_Module* module)
     J7SS_SetCallbacks(nullptr);
 }
 
-// Writes the time stamp into the header of a closed module (a big-endian word at byte 40).
-bool setTimeStamp(const std::string& path, uint32_t time)
+// The file the module writer makes of the name it is given: the extension "qzm" when the name
+// has none (a name ending in "." gets "qzm" after the dot).
+std::string moduleFile(const std::string& name)
 {
-    FILE* file = std::fopen(path.c_str(), "r+b");
-    if (file == nullptr)
+    const vantor::qzm::PathParts parts = vantor::qzm::splitPath(name);
+    if (!parts.extension.empty())
+        return name;
+    return name + (parts.hasDot ? "qzm" : ".qzm");
+}
+
+// Prints why path cannot be written and returns false, before anything is compiled.
+bool writable(const std::string& path)
+{
+    try {
+        vantor::checkReplaceableTarget(path);
+        return true;
+    } catch (const vantor::Error& e) {
+        std::fprintf(stderr, "jexa7: %s\n", e.what());
         return false;
-    const unsigned char bytes[4] = {uint8_t(time >> 24), uint8_t(time >> 16), uint8_t(time >> 8), uint8_t(time)};
-    bool good = std::fseek(file, 40, SEEK_SET) == 0 && std::fwrite(bytes, 1, 4, file) == 4;
-    return std::fclose(file) == 0 && good;
+    }
 }
 
 struct CompileOptions {
@@ -384,6 +423,13 @@ int compileText(const CompileOptions& options)
     }
     std::fflush(stdout);
     const std::string name = J7P_ModuleName(module);
+    const std::vector<std::string> files =
+        options.java ? std::vector<std::string>{name + ".java"} : std::vector<std::string>{name + ".h", name + ".c"};
+    for (const std::string& file : files)
+        if (!writable(file)) {
+            J7P_DelModule(module);
+            return 1;
+        }
     int status = options.java ? J7CG_GenerateJavaCode(module, options.driverFlags, name.c_str(), QZM_TOOL_JEXA7,
                                                       options.toolVersion.c_str())
                               : J7CG_GenerateCCode(module, options.driverFlags, name.c_str(), QZM_TOOL_JEXA7,
@@ -401,13 +447,17 @@ int compileModule(const CompileOptions& options)
     std::string output = options.output;
     if (output.empty())
         output = std::filesystem::path(options.source).stem().string() + ".qzm";
+    output = moduleFile(output);
+    if (!writable(output))
+        return 1;
+    // The writer stamps a new module with this time instead of now.
+    if (options.timed)
+        ::setenv("SOURCE_DATE_EPOCH", std::to_string(options.time).c_str(), 1);
     int result = 0;
     J7CG_Initialise();
     J7P_Module* module = readModule(options.source, options.defs, options.flags, &result);
-    if (module == nullptr) {
-        std::remove(output.c_str());
+    if (module == nullptr)
         return 1;
-    }
     if (options.tree)
         printTrees(module);
     std::fflush(stdout);
@@ -415,15 +465,10 @@ int compileModule(const CompileOptions& options)
                                       options.toolVersion.c_str());
     std::fflush(stdout);
     J7P_DelModule(module);
+    // A module with errors was discarded by the writer, which removes only what this run wrote.
     const bool kept = status == 0 && (J7CG_LastModuleFlags() & J7CG_FLAG_ERRORS) == 0;
     if (status != 0)
         std::fprintf(stderr, "jexa7: %s: %s\n", output.c_str(), J7CG_Message(status));
-    if (kept && options.timed && !setTimeStamp(output, options.time)) {
-        std::fprintf(stderr, "jexa7: %s: the time stamp cannot be written\n", output.c_str());
-        return 1;
-    }
-    if (!kept)
-        std::remove(output.c_str());
     return kept && result < J7P_ERRORS ? 0 : 1;
 }
 

@@ -7,12 +7,15 @@
 #include "core/catalogue_database.h"
 #include "core/database_file.h"
 #include "core/language_table.h"
+#include "core/language_texts.h"
 #include "core/settings.h"
+#include "resources/resources.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -116,6 +119,14 @@ int run(const Options& options)
     const int index = kvo::LanguageIndexFromCode(code.empty() ? "ENG" : code);
     if (index < 0)
         throw std::runtime_error("unknown language code \"" + code + "\"");
+    // The texts of the database's error box come from the language's bundle, as in the catalogue;
+    // without one they would show as "missing string N".
+    namespace res = vantor::resources;
+    res::LoadResult language = res::loadLanguageBundle(options.edition, kvo::LanguageCodeFromIndex(index));
+    if (language.status == res::LoadStatus::UnknownCode)
+        language = res::loadLanguageBundle(options.edition, res::kFallbackCode);
+    if (language.status == res::LoadStatus::Loaded)
+        kvo::SetLanguageBundle(std::move(language.bundle));
 
     if (options.command == "notes") {
         kvo::DatabaseLocations locations;

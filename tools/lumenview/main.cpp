@@ -71,9 +71,12 @@ std::optional<Picture> readPicture(const std::string& file)
         Picture picture{CDIB::ReadDIBFile(file), "bitmap", 0};
         if (!picture.dib || !CDIB::IsBitmap(picture.dib))
             return std::nullopt;
+        // A file cut short may hold less than the header its first word names.
         const auto& block = *picture.dib;
-        picture.bits = dibHeaderSize(block) == kInfoHeaderSize ? loadInfoHeader(block.data()).biBitCount
-                                                               : WORD(block[10] | block[11] << 8);
+        if (dibHeaderSize(block) == kInfoHeaderSize && block.size() >= kInfoHeaderSize)
+            picture.bits = loadInfoHeader(block.data()).biBitCount;
+        else if (block.size() >= 12)
+            picture.bits = WORD(block[10] | block[11] << 8);
         return picture;
     }
     if (extension == "TIF") {
@@ -214,11 +217,11 @@ int main(int argc, char** argv)
             if (!picture)
                 return 1;
             const QImage image = render(*picture);
-            if (image.isNull() || !image.save(QString::fromStdString(*options->out), "PNG")) {
+            if (image.isNull()) {
                 std::cerr << "lumenview: cannot paint " << file << " into " << *options->out << "\n";
                 return 1;
             }
-            return 0;
+            return lumenview::writePng(image, *options->out) ? 0 : 1;
         }
         QApplication app(argc, argv);
         QImage image;

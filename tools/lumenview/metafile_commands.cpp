@@ -1,6 +1,7 @@
 // lumenview's metafile commands: the picture loaded as the viewer loads it (LoadMetaFileAsEnh), played
 // through the device context.
 #include "metafile_commands.h"
+#include "picture_commands.h"
 
 #include "gdi/dc.h"
 #include "gdi/metafile/emf_player.h"
@@ -103,11 +104,7 @@ int renderMetafile(const std::string& file, const std::string& out, int width, i
     const QImage image = metafileImage(file, width, height);
     if (image.isNull())
         return 1;
-    if (!image.save(QString::fromStdString(out), "PNG")) {
-        std::fprintf(stderr, "lumenview: cannot write %s\n", out.c_str());
-        return 1;
-    }
-    return 0;
+    return writePng(image, out) ? 0 : 1;
 }
 
 } // namespace lumenview

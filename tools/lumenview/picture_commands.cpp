@@ -1,5 +1,8 @@
 #include "picture_commands.h"
 
+#include "base/error.h"
+#include "qtui/image_file.h"
+
 #include "viewer/module_file.h"
 #include "viewer/picture_info.h"
 #include "viewer/qzm_picture.h"
@@ -65,14 +68,25 @@ QImage modulePictureImage(const std::string& file)
     return image;
 }
 
+bool writePng(const QImage& image, const std::string& out)
+{
+    try {
+        vantor::qtui::writeImageFile(image, out, "PNG");
+        return true;
+    } catch (const vantor::Error& e) {
+        std::cerr << "lumenview: " << e.what() << "\n";
+        return false;
+    }
+}
+
 int renderModulePicture(const std::string& file, const std::string& out)
 {
     const QImage image = modulePictureImage(file);
-    if (image.isNull() || !image.save(QString::fromStdString(out), "PNG")) {
+    if (image.isNull()) {
         std::cerr << "lumenview: cannot paint " << file << " into " << out << "\n";
         return 1;
     }
-    return 0;
+    return writePng(image, out) ? 0 : 1;
 }
 
 } // namespace lumenview

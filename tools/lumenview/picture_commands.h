@@ -19,6 +19,10 @@ int modulePictureInfo(const std::string& file);
 // hotspots; a null image when the file is no module the viewer opens.
 QImage modulePictureImage(const std::string& file);
 
+// Writes image as a PNG at out through the checked writer (a device, link, folder or read-only
+// file named as out is refused and left as it was); false after saying why on stderr.
+bool writePng(const QImage& image, const std::string& out);
+
 // -o: writes modulePictureImage as a PNG. 0, or 1 when there is no picture or no PNG.
 int renderModulePicture(const std::string& file, const std::string& out);
 

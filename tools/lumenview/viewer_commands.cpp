@@ -11,9 +11,13 @@
 #include "viewer/widgets/viewer_widget.h"
 #include "viewer/widgets/widget_set.h"
 
+#include "base/atomic_file.h"
+#include "base/error.h"
 #include "base/text.h"
 #include "gdi/dc.h"
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QCoreApplication>
 #include <QMarginsF>
 #include <QMouseEvent>
@@ -24,6 +28,7 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 namespace lumenview {
 
@@ -168,7 +173,18 @@ int runViewer(const std::string& file, int width, int height, const std::vector<
     viewer->AddCallback(reason::kRightClick, nullptr, &onRightClick, 0);
     if (!load(*viewer, file))
         return 1;
+    if (!out.empty()) {
+        try {
+            vantor::checkReplaceableTarget(out); // refused before any work
+        } catch (const vantor::Error& e) {
+            std::cerr << "lumenview: " << e.what() << "\n";
+            return 1;
+        }
+    }
 
+    // The document is made in memory and written through the checked writer at the end.
+    QByteArray pdfBytes;
+    QBuffer pdfBuffer(&pdfBytes);
     std::unique_ptr<QPdfWriter> pdf;
     std::unique_ptr<gdi::Dc> pdfDc;
     bool firstPage = true;
@@ -222,7 +238,8 @@ int runViewer(const std::string& file, int width, int height, const std::vector<
                 return 2;
             }
             if (!pdf) {
-                pdf = std::make_unique<QPdfWriter>(QString::fromStdString(out));
+                pdfBuffer.open(QIODevice::WriteOnly);
+                pdf = std::make_unique<QPdfWriter>(&pdfBuffer);
                 pdf->setResolution(300);
                 // The whole A4 sheet is the device (2480 x 3508 pixels, 210 x 297 mm): rectangles
                 // and millimetres count from the paper's corner.
@@ -244,16 +261,20 @@ int runViewer(const std::string& file, int width, int height, const std::vector<
             return 1;
     }
     if (pdf) {
-        pdfDc.reset(); // ends the painter and writes the file
+        pdfDc.reset(); // ends the painter and writes the document
         pdf.reset();
+        try {
+            vantor::writeFileAtomically(out, std::string_view(pdfBytes.constData(), std::size_t(pdfBytes.size())));
+        } catch (const vantor::Error& e) {
+            std::cerr << "lumenview: " << e.what() << "\n";
+            return 1;
+        }
     } else if (!out.empty()) {
         QImage image(width, height, QImage::Format_RGB32);
         image.fill(Qt::white);
         root->window()->render(&image);
-        if (!image.save(QString::fromStdString(out), "PNG")) {
-            std::cerr << "lumenview: cannot write " << out << "\n";
+        if (!writePng(image, out))
             return 1;
-        }
     }
     return 0;
 }

@@ -3,6 +3,9 @@
 // qzmdump --disasm FILE: the code area as p-code, one instruction or table entry a line.
 // qzmdump --verify FILE: checks what a compiler's module must hold; exit 1 with the fault.
 #include "pcode_check.h"
+#include "base/atomic_file.h"
+#include "base/error.h"
+#include "qzm_files.h"
 #include "qzm_internal.h"
 #include "trevane/qzm.h"
 
@@ -82,12 +85,15 @@ static int programMain(int argc, char** argv)
         return 2;
     }
     const char* path = argv[argc - 1];
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "qzmdump: %s: cannot be opened\n", path);
+    std::vector<unsigned char> bytes;
+    try {
+        // Only a regular file within a module's largest size: never a FIFO or device waited on.
+        const std::string read = vantor::readWholeFile(path, vantor::qzm::kMaxModuleFile);
+        bytes.assign(read.begin(), read.end());
+    } catch (const vantor::Error& e) {
+        std::fprintf(stderr, "qzmdump: %s: cannot be opened: %s\n", path, e.message().c_str());
         return 1;
     }
-    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), {});
     std::string reason;
     if (vantor::qzm::checkImage(bytes.data(), bytes.size(), &reason) != 0) {
         std::fprintf(stderr, "qzmdump: %s: not a valid module: %s\n", path, reason.c_str());

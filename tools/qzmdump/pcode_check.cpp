@@ -20,6 +20,7 @@ namespace {
 
 constexpr int kSwitch = 83, kNode = 84;
 constexpr int kUndeclaredFirst = 90, kUndeclaredLast = 95;
+constexpr int kPadding = -2; // an item that is the code area's rounding byte (-1: a table entry)
 constexpr int kLsa = 38;
 constexpr int kEnumerationFrame = 4; // lists ordinals, not offsets within a size
 
@@ -75,7 +76,7 @@ bool endsWith(const std::string& text, const std::string& tail)
 struct Item {
     uint32_t at;
     uint32_t length;
-    int opcode;        // -1 for a table entry
+    int opcode;        // -1 for a table entry, kPadding for the rounding byte
     int operandSize;
     int32_t operand;
     bool hasTarget;
@@ -140,6 +141,11 @@ bool decode(const unsigned char* image, Decoded& d, std::string* reason)
         return false;
     };
     while (at < d.size) {
+        // The writer rounds an odd code area up with one zero byte: that byte is no instruction.
+        if (at + 1 == d.size && d.size % 2 == 0 && at > d.codeStart && d.code[at] == 0) {
+            d.items.push_back({at, 1, kPadding, 0, 0, false, 0, "PADDING", ""});
+            break;
+        }
         int opcode = d.code[at];
         int kind = 0, operandSize = 0;
         const char* mnemonic = EEP_Mnemonic(instructions(), opcode, &kind, &operandSize);
@@ -187,8 +193,9 @@ std::string line(const Decoded& d, const Item& item)
     for (uint32_t i = 0; i < item.length; ++i)
         text += format(i == 0 ? "%02X" : " %02X", d.code[item.at + i]);
     text += "\t" + item.label;
+    // A line number is an unsigned 16-bit operand; every other operand is signed.
     if (item.operandSize > 0)
-        text += format("\t%d", item.operand);
+        text += format("\t%d", item.opcode == EEP_LINE ? int(uint16_t(item.operand)) : item.operand);
     if (item.hasTarget)
         text += format("\t-> %08X", uint32_t(item.target));
     if (!item.reference.empty())

@@ -159,4 +159,21 @@ TEST(Verifier, DisassemblyLines)
                     "0000000F\t50\tSTOP\n");
 }
 
+// A line number above 32767 is unsigned; the zero byte that rounds an odd code area up is padding,
+// not an instruction.
+TEST(Verifier, DisassemblyOfLargeLinesAndTheRoundingByte)
+{
+    Module m;
+    m.code = {0x52, 0x9C, 0x40, 0x50, 0x50, 0x00}; // LINE 40000, STOP, STOP, rounding byte
+    m.symbols = {{"t.$CODE", QZM_GLOBAL, 0, 0}};
+    std::vector<unsigned char> bytes = image(m);
+    std::string text, reason;
+    ASSERT_TRUE(vantor::qzmdump::disassemble(bytes.data(), text, &reason)) << reason;
+    EXPECT_EQ(text, "00000000\t52 9C 40\tLINE\t40000\n"
+                    "00000003\t50\tSTOP\n"
+                    "00000004\t50\tSTOP\n"
+                    "00000005\t00\tPADDING\n");
+    EXPECT_TRUE(vantor::qzmdump::verify(bytes.data(), bytes.size(), nullptr, &reason)) << reason;
+}
+
 } // namespace

@@ -8,10 +8,12 @@
 // them. Exit status 0, 1 for a record list or module that cannot be used, 2 for a wrong command line.
 #include "picture_json.h"
 
+#include "base/atomic_file.h"
+#include "base/error.h"
 #include "base/guarded_main.h"
 #include "trevane/qzm.h"
 
-#include <QFile>
+#include <QByteArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -31,13 +33,16 @@ int usage()
 
 int write(const std::string& recordsFile, const std::string& out)
 {
-    QFile file(QString::fromStdString(recordsFile));
-    if (!file.open(QIODevice::ReadOnly)) {
-        std::cerr << "qzmpic: cannot read " << recordsFile << "\n";
+    QByteArray text;
+    try {
+        const std::string read = vantor::readWholeFile(recordsFile, std::size_t(64) << 20);
+        text = QByteArray(read.data(), qsizetype(read.size()));
+    } catch (const vantor::Error& e) {
+        std::cerr << "qzmpic: " << e.what() << "\n";
         return 1;
     }
     QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
+    const QJsonDocument doc = QJsonDocument::fromJson(text, &error);
     if (!doc.isArray()) {
         std::cerr << "qzmpic: " << recordsFile << ": a JSON list of records is needed"
                   << (error.error != QJsonParseError::NoError ? " (" + error.errorString().toStdString() + ")" : "")

@@ -4,6 +4,7 @@
 #include "base/text.h"
 #include "reg_text.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <optional>
@@ -123,6 +124,8 @@ private:
     {
         if (path.empty())
             return;
+        if (keyDepth(path) > kMaxKeyDepth)
+            fail("key path deeper than " + std::to_string(kMaxKeyDepth) + " levels");
         std::size_t start = 0;
         for (;;) {
             const std::size_t end = path.find('\\', start);
@@ -377,6 +380,11 @@ void exportKey(std::string& out, HKEY root, const std::string& path)
 }
 
 } // namespace
+
+std::size_t keyDepth(std::string_view path)
+{
+    return path.empty() ? 0 : std::size_t(std::count(path.begin(), path.end(), '\\')) + 1;
+}
 
 std::vector<RegEntry> parseRegFile(std::string_view content, const std::string& fileName)
 {

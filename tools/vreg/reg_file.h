@@ -23,6 +23,12 @@
 
 namespace vreg {
 
+// The deepest key path below a root that vreg writes, as Windows' registry allows: a deeper path
+// is refused (by import and add) before anything is written.
+inline constexpr std::size_t kMaxKeyDepth = 512;
+// The number of levels of a key path below its root ("" 0, "A\\B" 2).
+std::size_t keyDepth(std::string_view path);
+
 struct RegEntry {
     enum class Kind { CreateKey, DeleteKey, SetValue, DeleteValue };
     Kind kind = Kind::CreateKey;

@@ -109,7 +109,8 @@ int J7CG_GenerateCCode(J7P_Module* module, int32_t flags, const char* name, int 
     const std::string base = outputBaseName(name);
     if (base.empty())
         return 1;
-    FILE* header = openOutputFile(base + ".h");
+    OutputFile headerFile, sourceFile;
+    FILE* header = headerFile.open(base + ".h");
     if (header == nullptr)
         return 1;
     struct {
@@ -130,9 +131,9 @@ int J7CG_GenerateCCode(J7P_Module* module, int32_t flags, const char* name, int 
     for (J7I_Identifier* f : systemCalls(module))
         textOut(d.stream, "extern " + declaration(d.stream, f));
     textOut(d.stream, "\n#endif\n");
-    bool good = std::fclose(header) == 0;
+    bool good = headerFile.close();
 
-    FILE* source = openOutputFile(base + ".c");
+    FILE* source = sourceFile.open(base + ".c");
     if (source == nullptr) {
         J7C_DelStream(d.stream);
         return 1;
@@ -167,7 +168,7 @@ int J7CG_GenerateCCode(J7P_Module* module, int32_t flags, const char* name, int 
         J7S_BlockCode(d.stream, static_cast<J7S_Block*>(J7IV_GetFunctionBlock(f)));
         J7IV_PopScope(domain, f);
     }
-    good = std::fclose(source) == 0 && good;
+    good = sourceFile.close() && good;
     const int errors = J7C_ErrorCount(d.stream);
     J7C_DelStream(d.stream);
     if (!good)

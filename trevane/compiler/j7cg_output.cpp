@@ -1,7 +1,11 @@
 // The C and Java drivers' output files (see j7cg_output.h).
 #include "j7cg_output.h"
 
+#include "base/checked_file.h"
+#include "base/error.h"
 #include "trevane/tid.h"
+
+#include <unistd.h>
 
 namespace vantor::jexa7 {
 namespace {
@@ -41,10 +45,44 @@ std::string generatedByComment(int toolId, const char* toolVersion)
            (toolVersion != nullptr ? toolVersion : "") + " */\n\n";
 }
 
-FILE* openOutputFile(const std::string& path)
+OutputFile::~OutputFile()
 {
+    if (m_stream != nullptr)
+        std::fclose(m_stream);
+}
+
+FILE* OutputFile::open(const std::string& path)
+{
+    try {
+        m_file = std::make_unique<vantor::FileReplacement>(path);
+    } catch (const vantor::Error&) {
+        return nullptr;
+    }
+    // The stream has a descriptor of its own, so that closing it leaves the replacement's to commit.
+    const int fd = ::dup(m_file->descriptor());
     // Binary mode: the text is written with LF line ends on every platform.
-    return std::fopen(path.c_str(), "wb");
+    if (fd < 0 || (m_stream = ::fdopen(fd, "wb")) == nullptr) {
+        if (fd >= 0)
+            ::close(fd);
+        m_file.reset();
+    }
+    return m_stream;
+}
+
+bool OutputFile::close()
+{
+    const bool flushed = m_stream != nullptr && std::fclose(m_stream) == 0;
+    m_stream = nullptr;
+    if (!flushed || m_file == nullptr) {
+        m_file.reset();
+        return false;
+    }
+    try {
+        m_file->commit();
+        return true;
+    } catch (const vantor::Error&) {
+        return false;
+    }
 }
 
 } // namespace vantor::jexa7

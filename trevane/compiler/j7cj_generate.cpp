@@ -119,7 +119,8 @@ int J7CG_GenerateJavaCode(J7P_Module* module, int32_t flags, const char* name, i
     const std::string base = outputBaseName(name);
     if (base.empty())
         return 2;
-    FILE* file = openOutputFile(outputHasExtension(name) ? std::string(name) : std::string(name) + ".java");
+    OutputFile output;
+    FILE* file = output.open(outputHasExtension(name) ? std::string(name) : std::string(name) + ".java");
     if (file == nullptr)
         return 2;
     J7C_Stream* stream = J7C_NewJavaStream(file, module, flags);
@@ -159,7 +160,7 @@ int J7CG_GenerateJavaCode(J7P_Module* module, int32_t flags, const char* name, i
     }
     javaExceptionClasses(stream);
     textOut(stream, "\n}\n");
-    const bool good = std::fclose(file) == 0;
+    const bool good = output.close();
     const int errors = J7C_ErrorCount(stream);
     J7C_DelStream(stream);
     if (!good)

@@ -1,6 +1,7 @@
 // Module sources: finding a source along the search path, reading its physical lines into
 // statements (joined at a trailing "\"), the conditional lines and the conditional names.
 #include <string>
+#include <sys/stat.h>
 
 #include "j7i_internal.h"
 #include "j7p_internal.h"
@@ -14,15 +15,27 @@ constexpr const char* kSearchPath = "Jexa7Include";
 constexpr const char* kDefaultExtension = "j7";
 constexpr int kLineBuffer = J7T_LINE_LENGTH + 1; // one physical line and its terminator
 
+// A source opened for reading, or null when it is larger than a source may be (the stream reader
+// already refuses what is not a regular file).
+FILE* withinCap(FILE* file)
+{
+    struct stat st {};
+    if (file != nullptr && (::fstat(::fileno(file), &st) != 0 || st.st_size > J7P_MAX_SOURCE_BYTES)) {
+        F_CloseFile(file);
+        return nullptr;
+    }
+    return file;
+}
+
 // Opens path as it stands, then through the search path.
 FILE* openAlongPath(const std::string& path)
 {
     FILE* file = nullptr;
     if (F_OpenFile(&file, path.c_str(), F_MODE_READ) == F_OK)
-        return file;
+        return withinCap(file);
     file = nullptr;
     if (OSTRELREG_OpenFContextFile(&file, kSearchPath, path.c_str(), F_MODE_READ) == F_OK)
-        return file;
+        return withinCap(file);
     return nullptr;
 }
 

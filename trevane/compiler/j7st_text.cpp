@@ -324,11 +324,18 @@ void declarationsText(J7C_Stream* stream, J7I_Scope* scope, int indent, const st
     for (J7I_Identifier* identifier : all) {
         const int c = J7I_IdentifierClass(identifier);
         const std::string name = J7I_IdentifierName(identifier);
-        // An enumeration's values are written as their numbers; C still needs the type's name.
+        // An enumeration is a C enum, so that C clients have its values by name; uses in the
+        // generated code are the values' numbers, which are the enumerators' ordinals.
         if (c == J7I_TYPE && !java && J7IT_TypeSubclass(nullptr, identifier) == J7IT_ENUMERATION &&
             identifier != J7IT_BoolType) {
+            std::string values;
+            for (int ordinal = 0; ordinal < J7IT_EnumRange(identifier); ++ordinal)
+                if (J7I_Identifier* value = J7IT_EnumGetValue(identifier, ordinal))
+                    values += (values.empty() ? "{" : ",") + std::string("\n    ") +
+                              declared(stream, J7I_IdentifierName(value));
             indentText(stream, indent);
-            textOut(stream, "typedef INT " + declared(stream, name) + ";\n");
+            textOut(stream, values.empty() ? "typedef INT " + declared(stream, name) + ";\n"
+                                           : "typedef enum " + values + " } " + declared(stream, name) + ";\n");
             continue;
         }
         // Java has an enumeration's values as int constants (uses are their numbers).

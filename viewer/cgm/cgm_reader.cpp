@@ -1,6 +1,10 @@
 #include "viewer/cgm/cgm_reader.h"
 
+#include "base/atomic_file.h"
+#include "base/error.h"
+
 #include <algorithm>
+#include <cerrno>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -967,34 +971,20 @@ Drawing readCgm(std::span<const std::uint8_t> data, const ReadLimits& limits) {
 }
 
 Drawing readCgmFile(const std::string& path, const ReadLimits& limits) {
-  constexpr std::uintmax_t kMaxBytes = 256u << 20;
+  constexpr std::size_t kMaxBytes = std::size_t(256) << 20;
   Drawing refused;
   refused.refused = true;
-  // Only a regular file: opening a FIFO or a device could block for ever.
-  std::error_code error;
-  if (std::filesystem::exists(path, error) && !std::filesystem::is_regular_file(path, error)) {
-    refused.notes.push_back("not a regular file: " + path);
+  // Only a regular file within the cap: a FIFO or device is refused at once (never waited on),
+  // a larger file before a byte of it is read.
+  std::string read;
+  try {
+    read = readWholeFile(path, kMaxBytes);
+  } catch (const Error& e) {
+    refused.notes.push_back(e.code() == EFBIG ? "file larger than 256 MiB: " + path
+                                              : path + ": " + e.message());
     return refused;
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    refused.notes.push_back("cannot open " + path);
-    return refused;
-  }
-  std::vector<std::uint8_t> bytes;
-  char buffer[65536];
-  while (in) {
-    in.read(buffer, sizeof buffer);
-    bytes.insert(bytes.end(), buffer, buffer + in.gcount());
-    if (bytes.size() > kMaxBytes) {
-      refused.notes.push_back("file larger than 256 MiB: " + path);
-      return refused;
-    }
-  }
-  if (in.bad()) {
-    refused.notes.push_back("cannot read " + path);
-    return refused;
-  }
+  const std::vector<std::uint8_t> bytes(read.begin(), read.end());
   return readCgm(bytes, limits);
 }
 

@@ -6,6 +6,7 @@
 
 #include "base/atomic_file.h"
 #include "base/error.h"
+#include "testing/hostile_files.h"
 #include "testing/test_prefix.h"
 
 #include <gtest/gtest.h>
@@ -254,6 +255,36 @@ TEST_F(FileFixture, OversizedFilesAreRefusedBeforeReading)
     std::string error;
     EXPECT_FALSE(OpenPickListFile(file, list, nullptr, &error));
     EXPECT_TRUE(list.IsEmpty());
+}
+
+// A save replaces only the list's own file: a device, a link out of the folder, a folder or a
+// read-only file named as the list is refused and left inode for inode as it was.
+TEST_F(FileFixture, SaveRefusesATargetThatIsNotTheListsOwn)
+{
+    using namespace vantor::testing;
+    list.AddItem(fullLine());
+    for (HostileTarget kind : allHostileTargets()) {
+        SCOPED_TRACE(describe(kind));
+        const std::filesystem::path folder = dir / "out";
+        std::filesystem::remove_all(folder);
+        const std::filesystem::path target = makeHostileTarget(kind, folder, "list.epl");
+        const PathSnapshot before = snapshot(target);
+        std::string error;
+        EXPECT_FALSE(SavePickListFile(target, list, "ENG", &error));
+        EXPECT_NE(error.find("list.epl: not replaced"), std::string::npos) << error;
+        EXPECT_EQ(snapshot(target), before);
+        EXPECT_EQ(listFolder(folder), std::vector<std::string>{"list.epl"});
+    }
+}
+
+// A save killed while writing leaves its temporary; the next save of that list removes it.
+TEST_F(FileFixture, NextSaveRemovesTheTemporaryOfAKilledSave)
+{
+    const auto folder = dir / "lists";
+    std::filesystem::create_directories(folder);
+    writeFile(folder / "list.epl.tmpK1ll3d", "2FF101");
+    ASSERT_TRUE(SavePickListFile(folder / "list.epl", list, "ENG"));
+    EXPECT_EQ(vantor::testing::listFolder(folder), std::vector<std::string>{"list.epl"});
 }
 
 TEST_F(FileFixture, AFailedSaveReportsFailureAndKeepsTheOldFile)

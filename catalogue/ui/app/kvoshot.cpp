@@ -29,6 +29,9 @@
 // content, --group choosing the content page's group) with File Print into the PDF file, the
 // print dialog answered with --kind and the range --from/--to.
 #include "kvoshot_print.h"
+#include "base/checked_file.h"
+#include "base/error.h"
+#include "qtui/image_file.h"
 #include "kvoshot_section.h"
 #include "kvoshot_vehicle.h"
 #include "kvoshot_widget.h"
@@ -86,8 +89,10 @@ bool save(QWidget* widget, const std::filesystem::path& file, const char* what)
     }
     if (file.has_parent_path())
         std::filesystem::create_directories(file.parent_path());
-    if (!widget->grab().save(QString::fromStdString(file.string()), "PNG")) {
-        std::fprintf(stderr, "kvoshot: cannot write %s\n", file.string().c_str());
+    try {
+        vantor::qtui::writeImageFile(widget->grab().toImage(), file, "PNG");
+    } catch (const vantor::Error& e) {
+        std::fprintf(stderr, "kvoshot: %s\n", e.what());
         return false;
     }
     std::printf("%s\t%s\n", file.string().c_str(), what);

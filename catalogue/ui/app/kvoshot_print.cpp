@@ -1,4 +1,7 @@
 #include "kvoshot_print.h"
+#include "base/checked_file.h"
+#include "base/error.h"
+#include "qtui/image_file.h"
 
 #include "ui/kvo_app.h"
 #include "ui/main_frame.h"
@@ -72,16 +75,34 @@ std::string PrintCurrentPage(CKVOApp& app, const PrintShot& shot)
             ok->click();
         return dialog.result() == QDialog::Accepted ? IDOK : IDCANCEL;
     });
-    const auto printers = std::make_shared<vantor::qtui::PdfFilePrinterService>(shot.output);
+    // The printout goes to a file in a folder of this run's own, and from there through the
+    // checked writer to the named file, which is never removed or written through.
+    try {
+        vantor::checkReplaceableTarget(shot.output);
+    } catch (const vantor::Error& e) {
+        TemplateDialog::SetModalHook(nullptr);
+        return e.what();
+    }
+    const vantor::qtui::ScratchFolder scratch("kvoshot");
+    if (scratch.path().empty()) {
+        TemplateDialog::SetModalHook(nullptr);
+        return "no folder for the printout";
+    }
+    const std::filesystem::path printout = scratch.path() / "printout.pdf";
+    const auto printers = std::make_shared<vantor::qtui::PdfFilePrinterService>(printout);
     const auto previous = vantor::qtui::setPrinterService(printers);
-    std::filesystem::remove(shot.output);
     view->OnFilePrint(CPartsView::PrintMode::Dialog);
     vantor::qtui::setPrinterService(previous);
     TemplateDialog::SetModalHook(nullptr);
     if (!error.empty())
         return error;
-    if (!std::filesystem::exists(shot.output))
+    if (!std::filesystem::exists(printout))
         return "nothing was printed";
+    try {
+        vantor::qtui::moveScratchFile(printout, shot.output);
+    } catch (const vantor::Error& e) {
+        return e.what();
+    }
     return {};
 }
 

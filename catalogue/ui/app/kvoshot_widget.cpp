@@ -1,4 +1,7 @@
 #include "kvoshot_widget.h"
+#include "base/checked_file.h"
+#include "base/error.h"
+#include "qtui/image_file.h"
 
 #include "ui/admin_page.h"
 #include "ui/illustration_page.h"
@@ -255,8 +258,11 @@ std::string SaveWidget(CKVOApp& app, const WidgetShot& shot, const std::filesyst
     }
     if (output.has_parent_path())
         std::filesystem::create_directories(output.parent_path());
-    if (!host.grab().save(QString::fromStdString(output.string()), "PNG"))
-        return "cannot write " + output.string();
+    try {
+        vantor::qtui::writeImageFile(host.grab().toImage(), output, "PNG");
+    } catch (const vantor::Error& e) {
+        return e.what();
+    }
     std::printf("%s\t%s list\n", output.string().c_str(), shot.kind.c_str());
     return {};
 }

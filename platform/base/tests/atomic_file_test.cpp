@@ -88,7 +88,7 @@ TEST(AtomicFileTest, ReadRefusesWhatIsNotARegularFileAtOnce)
             vantor::readWholeFile(path, 16u << 20);
             ADD_FAILURE() << "read";
         } catch (const vantor::Error& e) {
-            EXPECT_EQ(e.message(), "not a regular file");
+            EXPECT_EQ(e.message().rfind("not a regular file: it is a ", 0), 0u) << e.message();
             EXPECT_EQ(e.context(), path.string());
         }
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));

@@ -39,4 +39,11 @@ grep -q '^note not a binary CGM' "$work/clear.out"
 printf 'picture 0 0 1\n' > "$work/bad.txt"
 if "$tool" write "$work/bad.txt" -o "$work/bad.CGM" 2> "$work/bad.err"; then echo "bad description accepted"; exit 1; fi
 grep -q 'bad.txt:1: cannot read' "$work/bad.err"
+
+# A file that cannot be read: run ends with the reason and status 1, before any command answers.
+if "$tool" run "$work/missing.CGM" querysheets >"$work/missing.out" 2>"$work/missing.err"; then
+    echo "run on a missing file: status 0" >&2; exit 1
+fi
+grep -q 'missing.CGM: cannot open: No such file or directory' "$work/missing.err" || { cat "$work/missing.err" >&2; exit 1; }
+[ ! -s "$work/missing.out" ] || { echo "run on a missing file answered: $(cat "$work/missing.out")" >&2; exit 1; }
 echo ok

@@ -4,7 +4,10 @@
 #ifndef DEMO_h
 #define DEMO_h
 
-typedef INT STATE;
+typedef enum {
+    IDLE,
+    BUSY,
+    FAULT } STATE;
 typedef struct READING* PREAD;
 typedef struct READING {
   VOLTAGE v;

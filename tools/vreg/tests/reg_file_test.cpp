@@ -25,6 +25,14 @@ public:
     ~OtherPrefix() { ::setenv("VANTOR_PREFIX", testing::prefix().c_str(), 1); }
 };
 
+std::string repeated(const std::string& text, int times)
+{
+    std::string all;
+    for (int i = 0; i < times; ++i)
+        all += text;
+    return all;
+}
+
 void seedRoundTripTree()
 {
     const char* k = "Software\\Vantor\\RT";
@@ -188,6 +196,7 @@ TEST(RegFile, BadLineNamesFileAndLineAndChangesNothing)
         {head + "[HKEY_LOCAL_MACHINE\\Software\r\n", 6},
         {head + "[HKEY_LOCAL_MACHINE\\Software\\\\Twice]\r\n", 6},
         {head + "[HKEY_LOCAL_MACHINE\\" + std::string(256, 'k') + "]\r\n", 6},
+        {head + "[HKEY_LOCAL_MACHINE" + repeated("\\k", 600) + "]\r\n", 6}, // deeper than 512 levels
         {head + "\"" + std::string(16384, 'v') + "\"=\"x\"\r\n", 6},
         {head + "[-HKEY_LOCAL_MACHINE]\r\n", 6},
         {head + "[-HKEY_LOCAL_MACHINE\\Software\\New]\r\n\"after\"=\"delete\"\r\n", 7},

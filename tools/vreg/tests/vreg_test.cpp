@@ -147,6 +147,17 @@ TEST(Vreg, BadArgumentsGiveOneErrorLine)
     EXPECT_EQ(0, vreg({"add", kSettings, "/v", std::string(16383, 'v'), "/d", "x"}).exit);
 }
 
+// Windows' registry goes 512 levels deep: a deeper key path is refused before anything is written.
+TEST(Vreg, AddRefusesAKeyPathDeeperThan512Levels)
+{
+    std::string path = "HKCU\\Software";
+    for (int level = 1; level < 512; ++level)
+        path += "\\k";
+    EXPECT_EQ(vreg({"add", path, "/v", "deepest", "/d", "x"}).exit, 0);
+    expectOneLineError(vreg({"add", path + "\\k", "/v", "deeper", "/d", "x"}), "deeper than 512 levels");
+    EXPECT_EQ(vreg({"query", path + "\\k"}).exit, 1);
+}
+
 TEST(Vreg, GarbageRegistryFileGivesAnErrorNamingIt)
 {
     fs::create_directories(testing::prefix() / "registry");

@@ -1,6 +1,8 @@
 // The module interface: creating and writing modules, opening and indexing them, and the look-ups
 // on either kind of handle.
 #include "qzm_files.h"
+#include "base/checked_file.h"
+#include "base/error.h"
 #include "qzm_internal.h"
 #include "trevane/as.h"
 #include "trevane/bf.h"
@@ -21,10 +23,7 @@ using namespace vantor::qzm;
 QzmModule::~QzmModule()
 {
     tag = 0;
-    if (fd >= 0) {
-        ::close(fd);
-        ::unlink(tempPath.c_str());
-    }
+    output.reset(); // an unclosed module leaves no temporary
     std::free(image);
 }
 
@@ -193,9 +192,13 @@ int newModule(QzmModule** handle, const char* fileName, int toolId, const char* 
         path += parts.hasDot ? "qzm" : ".qzm";
 
     auto m = newHandle(false);
-    m->fd = createTemporary(path, &m->tempPath);
-    if (m->fd < 0)
+    // A path that is not absent or a regular file this process may replace (a device, a link, a
+    // folder, a read-only file) is refused here, before anything is written.
+    try {
+        m->output = std::make_unique<vantor::FileReplacement>(path);
+    } catch (const vantor::Error&) {
         return QZM_OPEN_FAILED;
+    }
     m->path = path;
     std::string moduleName(cut(parts.name.c_str()));
     m->image = QZMR_NewModule(moduleName.c_str(), toolId, toolVersion, moduleTimestamp());
@@ -235,17 +238,21 @@ int closeWritten(QzmModule* m, std::uint32_t flags)
     unsigned char* bytes = nullptr;
     std::uint32_t size = 0;
     QZMR_CompleteModule(m->image, flags | m->moduleFlags, &bytes, &size);
-    int fd = m->fd;
-    m->fd = -1;
+    std::unique_ptr<vantor::FileReplacement> output = std::move(m->output);
     m->closed = true;
     if (flags & QZM_FLAG_DISCARD) {
-        // A discarded module leaves no file: neither the temporary nor an older module.
-        ::close(fd);
-        ::unlink(m->tempPath.c_str());
-        ::unlink(m->path.c_str());
+        // The written file is the temporary: a discard removes it, and whatever the target's path
+        // held before this run stays as it was.
+        output->discard();
         return QZM_SUCCESS;
     }
-    return commitTemporary(fd, m->tempPath, m->path, bytes, size) ? QZM_SUCCESS : QZM_FAILURE;
+    try {
+        output->write(std::string_view(reinterpret_cast<const char*>(bytes), size));
+        output->commit();
+        return QZM_SUCCESS;
+    } catch (const vantor::Error&) {
+        return QZM_FAILURE;
+    }
 }
 
 } // namespace

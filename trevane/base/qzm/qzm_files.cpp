@@ -1,6 +1,8 @@
 // File handling of the module functions (see qzm_files.h).
 #include "qzm_files.h"
 
+#include "base/checked_file.h"
+#include "base/error.h"
 #include "base/text.h"
 #include "qzm_internal.h"
 #include "trevane/ostrelreg.h"
@@ -17,9 +19,6 @@
 namespace vantor::qzm {
 
 namespace {
-
-// Modules are described by 32-bit sizes; anything larger is not a module.
-constexpr std::size_t kMaxModuleFile = std::size_t(UINT32_MAX);
 
 bool isRegularFile(const std::string& path)
 {
@@ -140,12 +139,14 @@ std::optional<std::string> locateModule(const std::string& name)
 
 unsigned char* readModuleFile(const std::string& path, std::size_t* size)
 {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    int fd = -1;
+    try {
+        fd = openRegularFile(path, kMaxModuleFile);
+    } catch (const Error&) {
         return nullptr;
+    }
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0 ||
-        std::uint64_t(st.st_size) > kMaxModuleFile) {
+    if (::fstat(fd, &st) != 0 || st.st_size <= 0) {
         ::close(fd);
         return nullptr;
     }
@@ -170,47 +171,6 @@ unsigned char* readModuleFile(const std::string& path, std::size_t* size)
     if (buffer)
         *size = done;
     return buffer;
-}
-
-int createTemporary(const std::string& target, std::string* tempPath)
-{
-    static std::atomic<unsigned> counter{0};
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string candidate = target + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-        int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            *tempPath = candidate;
-            return fd;
-        }
-        if (errno != EEXIST)
-            return -1;
-    }
-    return -1;
-}
-
-bool commitTemporary(int fd, const std::string& tempPath, const std::string& target, const unsigned char* bytes,
-                     std::size_t size)
-{
-    bool ok = true;
-    std::size_t done = 0;
-    while (ok && done < size) {
-        ssize_t n = ::write(fd, bytes + done, size - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            ok = false;
-        else
-            done += std::size_t(n);
-    }
-    if (ok && ::fsync(fd) != 0)
-        ok = false;
-    if (::close(fd) != 0)
-        ok = false;
-    if (ok && ::rename(tempPath.c_str(), target.c_str()) != 0)
-        ok = false;
-    if (!ok)
-        ::unlink(tempPath.c_str());
-    return ok;
 }
 
 std::string moduleSearchPath()

@@ -1,6 +1,5 @@
 // File handling of the module functions: finding a module by name (extension and case fall-backs,
-// the module search path), reading it into private memory, and writing a module through a
-// temporary file that is renamed over the target.
+// the module search path) and reading it into private memory.
 #pragma once
 
 #include <cstddef>
@@ -27,16 +26,10 @@ std::optional<std::string> findExisting(const std::string& path);
 // else that file name in the first directory of the module search path that holds it.
 std::optional<std::string> locateModule(const std::string& name);
 
-// Reads a whole regular file into a zero-filled heap block (freed with std::free). The
-// descriptor is closed before returning.
+// Reads a whole regular file of at most kMaxModuleFile bytes into a zero-filled heap block (freed
+// with std::free); null for anything else, refused before a byte is read. The descriptor is closed
+// before returning.
+inline constexpr std::size_t kMaxModuleFile = std::size_t(256) << 20;
 unsigned char* readModuleFile(const std::string& path, std::size_t* size);
-
-// Creates a temporary file beside `target`; returns its descriptor (or -1) and its path.
-int createTemporary(const std::string& target, std::string* tempPath);
-
-// Writes the bytes to the descriptor, flushes and closes it and renames the temporary over the
-// target. On failure the temporary is removed and the target left as it was; returns false.
-bool commitTemporary(int fd, const std::string& tempPath, const std::string& target, const unsigned char* bytes,
-                     std::size_t size);
 
 } // namespace vantor::qzm

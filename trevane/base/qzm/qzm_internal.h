@@ -17,6 +17,10 @@
 #include <unordered_map>
 #include <vector>
 
+namespace vantor {
+class FileReplacement;
+}
+
 namespace vantor::qzm {
 
 // Header field offsets (keep in step with the layout described in qzmr.h's callers).
@@ -123,7 +127,7 @@ struct QzmDebug {
     int count = 0;
 };
 
-// A module being written owns its growing image buffer and a temporary file beside its target;
+// A module being written owns its growing image buffer and the temporary that replaces its target;
 // an opened module owns a private copy of the file. Symbol handles are owned by the two lists.
 struct QzmModule {
     std::uint32_t tag = kModuleTag;
@@ -132,8 +136,7 @@ struct QzmModule {
     bool forReading = false;
     bool closed = false;
     std::string path;                  // target of a module being written, as the caller gave it
-    std::string tempPath;
-    int fd = -1;
+    std::unique_ptr<vantor::FileReplacement> output; // the temporary that becomes the target at close
     std::unordered_map<std::string, QzmSymbol*> globals;
     std::unordered_map<std::string, QzmSymbol*> types;
     std::unordered_map<std::string, std::string> sources;  // start symbol name -> source name

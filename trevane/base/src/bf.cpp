@@ -36,7 +36,8 @@ int fd(BF_Handle handle) { return static_cast<int>(handle); }
 
 int mapFile(BF_Handle* handle, const std::string& path)
 {
-    const int f = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK: a FIFO is refused below rather than waited on.
+    const int f = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (f < 0)
         return BF_ERR_ACCESS;
     struct stat st {};

@@ -2,6 +2,7 @@
 #include "trevane/f.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,8 +23,20 @@ int openStream(FILE** stream, const char* path, int mode)
     const auto host = trevane::hostPath(path);
     if (!host)
         return F_ERR_OPEN;
-    FILE* f = std::fopen(host->c_str(), kModes[mode]);
-    if (f == nullptr)
+    FILE* f = nullptr;
+    if (mode == F_MODE_READ) {
+        // A stream is read from a regular file only: a FIFO or device is refused at once rather
+        // than waited on or read without end.
+        const int fd = ::open(host->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        struct stat st {};
+        if (fd < 0)
+            return F_ERR_OPEN;
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 || (f = ::fdopen(fd, "r")) == nullptr) {
+            ::close(fd);
+            return F_ERR_OPEN;
+        }
+    } else if ((f = std::fopen(host->c_str(), kModes[mode])) == nullptr)
         return F_ERR_OPEN;
     *stream = f;
     return F_OK;

@@ -167,11 +167,11 @@ TEST(CgmReader, RefusesFilesThatAreNotRegular) {
   std::filesystem::create_directories(folder);
   const std::filesystem::path fifo = folder / "pipe.CGM";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  for (const std::filesystem::path& path : {fifo, folder}) {
+  for (const auto& [path, kind] : {std::pair{fifo, "a FIFO"}, std::pair{folder, "a folder"}}) {
     const Drawing d = readCgmFile(path.string());
     EXPECT_TRUE(d.refused);
     EXPECT_TRUE(d.pictures.empty());
-    EXPECT_TRUE(hasNote(d, "not a regular file: " + path.string()));
+    EXPECT_TRUE(hasNote(d, path.string() + ": not a regular file: it is " + kind));
   }
   std::filesystem::remove_all(folder);
 }

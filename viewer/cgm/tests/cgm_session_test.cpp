@@ -126,7 +126,7 @@ TEST(CgmSession, OpenFileTakesTheRestVerbatimAndRefusesQuotedSheets) {
   session.command("openfile -f /no/such folder/a;b.CGM");
   EXPECT_EQ(session.command("querysheets"), "");
   ASSERT_FALSE(session.notes().empty());
-  EXPECT_EQ(session.notes()[0], "cannot open /no/such folder/a;b.CGM");
+  EXPECT_EQ(session.notes()[0], "/no/such folder/a;b.CGM: cannot open: No such file or directory");
 
   CgmWriter w;
   w.beginPicture("Bad\"Name", 0, 0, 10, 10);

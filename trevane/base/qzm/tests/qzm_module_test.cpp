@@ -2,6 +2,7 @@
 // declaration rules, and how closing writes, discards and frees.
 #include "qzm_test_support.h"
 #include "registry/registry.h"
+#include "testing/hostile_files.h"
 #include "testing/test_prefix.h"
 
 #include <gtest/gtest.h>
@@ -292,15 +293,41 @@ TEST(QzmClose, WritesThroughATemporaryAndKeepsTheCallersPath)
     EXPECT_EQ(QZM_CloseModule(m, 0, 1), 0);
 }
 
-TEST(QzmClose, DiscardLeavesNoFile)
+TEST(QzmClose, DiscardRemovesOnlyWhatTheRunWrote)
 {
-    std::string target = inPrefix("gone.qzm");
-    writeFile(target, {'o', 'l', 'd'});
+    // Without an older module: nothing is left. With one: it stays as it was.
     QzmModule* m = nullptr;
     ASSERT_EQ(QZM_NewModule(&m, inPrefix("gone").c_str(), 0, "1", 1), 0);
     QZM_Code(m, "x", 1);
     EXPECT_EQ(QZM_CloseModule(m, QZM_FLAG_DISCARD, 1), 0);
     EXPECT_TRUE(fs::is_empty(vantor::testing::prefix()));
+
+    writeFile(inPrefix("gone.qzm"), {'o', 'l', 'd'});
+    const vantor::testing::PathSnapshot before = vantor::testing::snapshot(inPrefix("gone.qzm"));
+    ASSERT_EQ(QZM_NewModule(&m, inPrefix("gone").c_str(), 0, "1", 1), 0);
+    QZM_Code(m, "x", 1);
+    EXPECT_EQ(QZM_CloseModule(m, QZM_FLAG_DISCARD, 1), 0);
+    EXPECT_EQ(vantor::testing::snapshot(inPrefix("gone.qzm")), before);
+    EXPECT_EQ(vantor::testing::listFolder(vantor::testing::prefix()), std::vector<std::string>{"gone.qzm"});
+}
+
+// The writer refuses, before writing, a target that is not absent or a regular file it may
+// replace; the target (and a link's target) stays inode for inode as it was.
+TEST(QzmNew, RefusesATargetThatIsNotItsOwn)
+{
+    using namespace vantor::testing;
+    for (HostileTarget kind : allHostileTargets()) {
+        SCOPED_TRACE(describe(kind));
+        const fs::path folder = prefix() / "out";
+        fs::remove_all(folder);
+        const fs::path target = makeHostileTarget(kind, folder, "pic.qzm");
+        const PathSnapshot before = snapshot(target);
+        QzmModule* m = nullptr;
+        EXPECT_EQ(QZM_NewModule(&m, target.c_str(), 0, "1", 1), QZM_OPEN_FAILED);
+        EXPECT_EQ(m, nullptr);
+        EXPECT_EQ(snapshot(target), before);
+        EXPECT_EQ(listFolder(folder), std::vector<std::string>{"pic.qzm"});
+    }
 }
 
 TEST(QzmClose, FailedWriteReturnsThreeAndKeepsTheTarget)

@@ -18,6 +18,10 @@ typedef struct J7S_Block J7S_Block;
 TRV_BEGIN_DECLS
 
 /* Module flags. */
+/* The largest source file the module reader opens (bytes): a source is text written by hand, and a
+   file of gigabytes (sparse or runaway) would otherwise be read line by line for minutes. */
+#define J7P_MAX_SOURCE_BYTES (64L << 20)
+
 #define J7P_PRINT_SCOPES 0x1
 #define J7P_LOCAL_SYMBOLS 0x4
 #define J7P_VERBOSE 0x10

@@ -1,0 +1,216 @@
+#include "base/checked_file.h"
+
+#include "base/error.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <dirent.h>
+#include <fcntl.h>
+#include <string>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vantor {
+
+namespace {
+
+constexpr std::string_view kTemporaryTag = ".tmp";
+constexpr std::size_t kTemporaryRandom = 6; // mkstemp's XXXXXX, made of these letters
+constexpr const char* kTemporaryLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+
+const char* kindOf(mode_t mode)
+{
+    if (S_ISLNK(mode))
+        return "is a symbolic link";
+    if (S_ISDIR(mode))
+        return "is a folder";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "is a device";
+    if (S_ISFIFO(mode))
+        return "is a FIFO";
+    if (S_ISSOCK(mode))
+        return "is a socket";
+    return "is not a regular file";
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+mode_t defaultMode()
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+} // namespace
+
+bool checkReplaceableTarget(const std::filesystem::path& target)
+{
+    const std::string context = target.string();
+    struct stat info {};
+    if (::lstat(target.c_str(), &info) != 0) {
+        if (errno == ENOENT)
+            return false;
+        throwErrno("cannot be checked", context);
+    }
+    if (!S_ISREG(info.st_mode))
+        throw Error(EINVAL, std::string("not replaced: it ") + kindOf(info.st_mode), context);
+    // Root may write any file; a file without a write bit still counts as read-only, as the
+    // read-only attribute does for every user on Windows.
+    if ((info.st_mode & 0222) == 0 || ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+        throw Error(EACCES, "not replaced: the file is read-only", context);
+    return true;
+}
+
+bool removeWrittenFile(const std::filesystem::path& path, const FileIdentity& written) noexcept
+{
+    struct stat info {};
+    if (!written.valid() || ::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        info.st_dev != written.device || info.st_ino != written.inode)
+        return false;
+    return ::unlink(path.c_str()) == 0;
+}
+
+void removeStaleTemporaries(const std::filesystem::path& target) noexcept
+{
+    const std::string prefix = target.filename().string() + std::string(kTemporaryTag);
+    std::filesystem::path folder = target.parent_path();
+    if (folder.empty())
+        folder = ".";
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr)
+        return;
+    const int dirFd = ::dirfd(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name.size() != prefix.size() + kTemporaryRandom || name.substr(0, prefix.size()) != prefix ||
+            name.find_first_not_of(kTemporaryLetters, prefix.size()) != std::string_view::npos)
+            continue;
+        const int fd = ::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat opened {}, named {};
+        // A writer that is alive holds its lock; the kernel dropped the lock of one that died.
+        if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            ::fstatat(dirFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(opened, named))
+            ::unlinkat(dirFd, entry->d_name, 0);
+        ::close(fd);
+    }
+    ::closedir(dir);
+}
+
+FileReplacement::FileReplacement(std::filesystem::path target) : m_target(std::move(target))
+{
+    const std::string context = m_target.string();
+    struct stat existing {};
+    m_mode = checkReplaceableTarget(m_target) && ::stat(m_target.c_str(), &existing) == 0
+                 ? existing.st_mode & 07777
+                 : defaultMode();
+    removeStaleTemporaries(m_target);
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        std::string pattern = context + std::string(kTemporaryTag) + std::string(kTemporaryRandom, 'X');
+        const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+        if (fd < 0)
+            throwErrno("cannot create temporary file", context);
+        // Locked before anyone could take it for a dead writer's; should another writer's clean-up
+        // have removed it in the instant before, the name no longer leads here and we start again.
+        struct stat opened {}, named {};
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 &&
+            ::lstat(pattern.c_str(), &named) == 0 && sameFile(opened, named)) {
+            m_fd = fd;
+            m_temporary = pattern;
+            return;
+        }
+        ::close(fd);
+    }
+    throw Error(EAGAIN, "cannot create temporary file", context);
+}
+
+FileReplacement::~FileReplacement() { discard(); }
+
+void FileReplacement::write(std::string_view bytes)
+{
+    if (m_fd < 0)
+        throw Error(EBADF, "write after the file was closed", m_target.string());
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(m_fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throwErrno("write failed", m_target.string());
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+FileIdentity FileReplacement::commit()
+{
+    const std::string context = m_target.string();
+    try {
+        if (m_fd < 0)
+            throw Error(EBADF, "commit after the file was closed", context);
+        if (::fchmod(m_fd, m_mode) != 0)
+            throwErrno("cannot set permissions", context);
+        if (::fsync(m_fd) != 0)
+            throwErrno("cannot flush", context);
+        struct stat written {};
+        if (::fstat(m_fd, &written) != 0)
+            throwErrno("cannot read", context);
+        // Checked again: the target may have changed while the bytes were written. A target that
+        // was absent must still be absent, so nothing that appeared meanwhile is replaced.
+        const bool exists = checkReplaceableTarget(m_target);
+        int renamed = ::renameat2(AT_FDCWD, m_temporary.c_str(), AT_FDCWD, m_target.c_str(),
+                                  exists ? 0 : RENAME_NOREPLACE);
+        if (renamed != 0 && !exists && (errno == EINVAL || errno == ENOSYS))
+            renamed = ::rename(m_temporary.c_str(), m_target.c_str()); // a file system without NOREPLACE
+        if (renamed != 0)
+            throwErrno("cannot replace file", context);
+        m_temporary.clear();
+        const int fd = m_fd;
+        m_fd = -1;
+        if (::close(fd) != 0)
+            throwErrno("cannot close", context);
+        return FileIdentity{written.st_dev, written.st_ino};
+    } catch (...) {
+        discard();
+        throw;
+    }
+}
+
+void FileReplacement::discard() noexcept
+{
+    if (!m_temporary.empty())
+        ::unlink(m_temporary.c_str());
+    m_temporary.clear();
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+}
+
+int openRegularFile(const std::filesystem::path& file, std::uintmax_t maxBytes)
+{
+    const std::string context = file.string();
+    // O_NONBLOCK keeps the open of a FIFO from waiting for a writer; it is cleared once the file
+    // is known to be a regular one.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        throwErrno("cannot open", context);
+    struct stat info {};
+    try {
+        if (::fstat(fd, &info) != 0)
+            throwErrno("cannot read", context);
+        if (!S_ISREG(info.st_mode))
+            throw Error(EINVAL, std::string("not a regular file: it ") + kindOf(info.st_mode), context);
+        if (static_cast<std::uintmax_t>(info.st_size) > maxBytes)
+            throw Error(EFBIG, "file is larger than " + std::to_string(maxBytes) + " bytes", context);
+        if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+            throwErrno("cannot read", context);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    return fd;
+}
+
+} // namespace vantor

@@ -1,0 +1,108 @@
+// The checked writer and reader: what they refuse, that a refusal leaves the path as it was, and
+// that only a dead writer's temporary is cleaned up.
+#include "base/atomic_file.h"
+#include "base/checked_file.h"
+#include "base/error.h"
+#include "testing/hostile_files.h"
+#include "testing/test_prefix.h"
+
+#include <chrono>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace vantor::testing;
+
+namespace {
+
+TEST(CheckedFileTest, WriterRefusesEveryTargetThatIsNotItsOwnAndLeavesItUnchanged)
+{
+    for (HostileTarget kind : allHostileTargets()) {
+        SCOPED_TRACE(describe(kind));
+        const fs::path folder = prefix() / "out";
+        fs::remove_all(folder);
+        const fs::path target = makeHostileTarget(kind, folder, "list.epl");
+        const PathSnapshot before = snapshot(target);
+        try {
+            vantor::writeFileAtomically(target, "new contents");
+            ADD_FAILURE() << "written";
+        } catch (const vantor::Error& e) {
+            EXPECT_EQ(e.context(), target.string());
+            EXPECT_NE(std::string(e.what()).find("not replaced"), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(snapshot(target), before);
+        EXPECT_EQ(listFolder(folder), std::vector<std::string>{"list.epl"}) << "no temporary left";
+    }
+}
+
+TEST(CheckedFileTest, UncommittedReplacementLeavesTargetAndNoTemporary)
+{
+    const fs::path target = prefix() / "a.txt";
+    vantor::writeFileAtomically(target, "old");
+    const PathSnapshot before = snapshot(target);
+    {
+        vantor::FileReplacement replacement(target);
+        replacement.write("half");
+    }
+    EXPECT_EQ(snapshot(target), before);
+    EXPECT_EQ(listFolder(prefix()), std::vector<std::string>{"a.txt"});
+}
+
+TEST(CheckedFileTest, TargetTurnedIntoALinkWhileWritingIsNotReplaced)
+{
+    const fs::path target = prefix() / "a.txt";
+    const fs::path elsewhere = prefix() / "elsewhere.txt";
+    writeFile(elsewhere, "keep");
+    vantor::FileReplacement replacement(target);
+    replacement.write("new");
+    fs::create_symlink(elsewhere, target);
+    const PathSnapshot before = snapshot(target);
+    EXPECT_THROW(replacement.commit(), vantor::Error);
+    EXPECT_EQ(snapshot(target), before);
+}
+
+TEST(CheckedFileTest, RemoveWrittenFileRemovesOnlyTheFileThatWasWritten)
+{
+    const fs::path target = prefix() / "m.qzm";
+    vantor::FileReplacement first(target);
+    const vantor::FileIdentity written = first.commit();
+    vantor::writeFileAtomically(target, "someone else's"); // a new inode under the same name
+    EXPECT_FALSE(vantor::removeWrittenFile(target, written));
+    EXPECT_TRUE(fs::exists(target));
+
+    vantor::FileReplacement second(target);
+    EXPECT_TRUE(vantor::removeWrittenFile(target, second.commit()));
+    EXPECT_FALSE(fs::exists(target));
+}
+
+TEST(CheckedFileTest, NextWriteRemovesDeadWritersTemporariesOnly)
+{
+    const fs::path target = prefix() / "parts.epl";
+    writeFile(prefix() / "parts.epl.tmpAbC123", "left by a writer that was killed");
+    writeFile(prefix() / "parts.epl.tmpLive01", "being written");
+    writeFile(prefix() / "parts.epl.tmp-notes", "not a temporary's name");
+    writeFile(prefix() / "other.epl.tmpAbC123", "another list's");
+    const int live = ::open((prefix() / "parts.epl.tmpLive01").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(live, LOCK_EX), 0);
+
+    vantor::writeFileAtomically(target, "saved");
+    ::close(live);
+    EXPECT_EQ(listFolder(prefix()),
+              (std::vector<std::string>{"other.epl.tmpAbC123", "parts.epl", "parts.epl.tmp-notes", "parts.epl.tmpLive01"}));
+}
+
+TEST(CheckedFileTest, ReaderRefusesWhatIsNotAFileWithinASecond)
+{
+    for (HostileSource kind : allHostileSources()) {
+        SCOPED_TRACE(describe(kind));
+        const fs::path source = makeHostileSource(kind, prefix() / "in", "source" + std::to_string(int(kind)));
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_THROW(::close(vantor::openRegularFile(source, std::uintmax_t(1) << 30)), vantor::Error);
+        EXPECT_THROW(vantor::readWholeFile(source), vantor::Error);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    }
+}
+
+} // namespace

@@ -1,0 +1,144 @@
+// Every program that writes a user-named file fails with a clear message when the file is a device,
+// a link out of the folder, a folder or a read-only file, and leaves it inode for inode as it was;
+// every program that reads a user-named file refuses a FIFO, /dev/zero, a folder and an oversized
+// sparse file within a second.
+#include "testing/hostile_files.h"
+#include "testing/run_program.h"
+#include "testing/test_prefix.h"
+
+#include <chrono>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+using namespace vantor::testing;
+
+namespace {
+
+const std::string kOffscreen = "QT_QPA_PLATFORM=offscreen";
+
+// A program run whose output is `target` (a file name inside `folder`, the current folder of
+// the run where the program writes there).
+struct Writer {
+    const char* what;
+    const char* target; // the file the program would write
+    std::function<std::vector<std::string>(const fs::path& folder)> args;
+    const char* program;
+};
+
+fs::path fixture(const std::string& name, const std::string& text)
+{
+    const fs::path file = prefix() / "fixtures" / name;
+    writeFile(file, text);
+    return file;
+}
+
+const char* kModule = "MODULE CALC\nFUNCTION INT Twice(INT n)\nPRIVATE\nFUNCTION INT Twice(INT n)\nBEGIN\n"
+                      "  RETURN n * 2\nEND\n";
+
+std::vector<Writer> writers()
+{
+    return {
+        {"jexa7 module", "calc.qzm",
+         [](const fs::path& folder) {
+             return std::vector<std::string>{fixture("calc.j7", kModule).string(), "-o", (folder / "calc").string()};
+         },
+         "jexa7"},
+        {"jexa7 C header", "CALC.h",
+         [](const fs::path& folder) {
+             return std::vector<std::string>{fixture("calc.j7", kModule).string(), "--c", "-o", folder.string()};
+         },
+         "jexa7"},
+        {"jexa7 Java", "CALC.java",
+         [](const fs::path& folder) {
+             return std::vector<std::string>{fixture("calc.j7", kModule).string(), "--java", "-o", folder.string()};
+         },
+         "jexa7"},
+        {"vreg export", "out.reg",
+         [](const fs::path& folder) {
+             return std::vector<std::string>{"export", "HKLM\\Software", (folder / "out.reg").string()};
+         },
+         "vreg"},
+        {"mediazip", "medium.zip",
+         [](const fs::path& folder) {
+             fixture("medium/SETUP.INI", "[Setup]\r\n");
+             return std::vector<std::string>{(folder / "medium.zip").string(), (prefix() / "fixtures/medium").string()};
+         },
+         "mediazip"},
+        {"qzmpic", "pic.qzm",
+         [](const fs::path& folder) {
+             return std::vector<std::string>{fixture("pic.json", "[]").string(), "-o", (folder / "pic.qzm").string()};
+         },
+         "qzmpic"},
+        {"lumenview -o", "pic.png",
+         [](const fs::path& folder) {
+             return std::vector<std::string>{"-o", (folder / "pic.png").string(),
+                                             (sourceDir() / "testdata/viewer/bmp/rgb24.bmp").string()};
+         },
+         "lumenview"},
+        {"cgmtool write", "a.CGM",
+         [](const fs::path& folder) {
+             return std::vector<std::string>{"write", fixture("a.txt", "").string(), "-o", (folder / "a.CGM").string()};
+         },
+         "cgmtool"},
+    };
+}
+
+TEST(HostileFiles, WritersRefuseTargetsThatAreNotTheirsAndLeaveThemUnchanged)
+{
+    ASSERT_EQ(runProgram(program("vreg"), {"add", "HKLM\\Software\\Vantor", "/v", "x", "/d", "1"}).exit, 0);
+    for (const Writer& writer : writers()) {
+        for (HostileTarget kind : allHostileTargets()) {
+            SCOPED_TRACE(std::string(writer.what) + " over a " + describe(kind));
+            const fs::path folder = prefix() / "out";
+            fs::remove_all(folder);
+            const fs::path target = makeHostileTarget(kind, folder, writer.target);
+            const PathSnapshot before = snapshot(target);
+            const ProgramRun run = runProgram(program(writer.program), writer.args(folder), {kOffscreen});
+            EXPECT_EQ(run.exit, 1) << run.out << run.err;
+            EXPECT_NE(run.err.find(writer.target), std::string::npos) << run.err;
+            EXPECT_EQ(snapshot(target), before);
+            // Nothing else is left beside it: no temporary, and (C) no header without its source.
+            std::vector<std::string> left = listFolder(folder);
+            EXPECT_EQ(left, std::vector<std::string>{writer.target});
+        }
+    }
+}
+
+struct Reader {
+    const char* what;
+    std::function<std::vector<std::string>(const fs::path& source)> args;
+    const char* program;
+    const char* extension = ""; // the source's, where the program goes by it
+};
+
+TEST(HostileFiles, ReadersRefuseWhatIsNotAFileWithinASecond)
+{
+    const std::vector<Reader> readers = {
+        {"jexa7", [](const fs::path& s) { return std::vector<std::string>{s.string(), "-o", (prefix() / "x.qzm").string()}; }, "jexa7"},
+        {"jexa7 --tokens", [](const fs::path& s) { return std::vector<std::string>{"--tokens", s.string()}; }, "jexa7"},
+        {"qzmdump", [](const fs::path& s) { return std::vector<std::string>{s.string()}; }, "qzmdump"},
+        {"qzmdump --disasm", [](const fs::path& s) { return std::vector<std::string>{"--disasm", s.string()}; }, "qzmdump"},
+        {"qzmdump --verify", [](const fs::path& s) { return std::vector<std::string>{"--verify", s.string()}; }, "qzmdump"},
+        {"qzmpic --print", [](const fs::path& s) { return std::vector<std::string>{"--print", s.string()}; }, "qzmpic"},
+        {"qzmpic records", [](const fs::path& s) { return std::vector<std::string>{s.string(), "-o", (prefix() / "p.qzm").string()}; }, "qzmpic"},
+        {"vreg import", [](const fs::path& s) { return std::vector<std::string>{"import", s.string()}; }, "vreg"},
+        {"cgmtool list", [](const fs::path& s) { return std::vector<std::string>{"list", s.string()}; }, "cgmtool"},
+        {"cgmtool run", [](const fs::path& s) { return std::vector<std::string>{"run", s.string(), "querysheets"}; }, "cgmtool"},
+        {"lumenview --info", [](const fs::path& s) { return std::vector<std::string>{"--info", s.string()}; }, "lumenview", ".bmp"},
+    };
+    for (const Reader& reader : readers) {
+        for (HostileSource kind : allHostileSources()) {
+            SCOPED_TRACE(std::string(reader.what) + " of " + describe(kind));
+            fs::remove_all(prefix() / "in");
+            const fs::path source = makeHostileSource(kind, prefix() / "in", "source" + std::to_string(int(kind)) + reader.extension);
+            const auto start = std::chrono::steady_clock::now();
+            const ProgramRun run = runProgram(program(reader.program), reader.args(source), {kOffscreen});
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+            EXPECT_NE(run.exit, 0) << run.out;
+            EXPECT_FALSE((run.err + run.out).empty()) << "no reason given"; // cgmtool list notes on stdout
+        }
+    }
+}
+
+} // namespace
