@@ -5,6 +5,7 @@
 #include "installer_windows.h"
 #include "rendex.h"
 
+#include "qtui/dialog_font.h"
 #include "qtui/message_service.h"
 
 #include <QApplication>
@@ -25,6 +26,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     app.setApplicationName("Rendex");
     vantor::qtui::installQtMessageService();
+    vantor::qtui::installDialogFont();
     try {
         rendex::QtInstallerUi ui;
         return rendex::RunRendex(commandLine, ui);

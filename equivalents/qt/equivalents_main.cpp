@@ -2,6 +2,7 @@
 // database of one or both editions.
 #include "equivalents_dialog.h"
 
+#include "qtui/dialog_font.h"
 #include "qtui/message_service.h"
 
 #include <QApplication>
@@ -10,6 +11,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     vantor::qtui::installQtMessageService();
+    vantor::qtui::installDialogFont();
     equivalents::CEquivalentsDlg dialog;
     dialog.exec();
     return 0;
