@@ -192,7 +192,7 @@ TEST_P(ShippedLayouts, NoComboBoxEditOrStatusPaneCutsItsText)
 INSTANTIATE_TEST_SUITE_P(Bundles, ShippedLayouts,
                          ::testing::Values(BundleCase{"KVO.EXE", "KVO_ENG"}, BundleCase{"KVO.EXE", "KVO_xxx"},
                                            BundleCase{"YRN.EXE", "YRN_ENG"}, BundleCase{"YRN.EXE", "YRN_xxx"}),
-                         [](const ::testing::TestParamInfo<BundleCase>& info) { return std::string(info.param.bundle); });
+                         [](const ::testing::TestParamInfo<BundleCase>& param) { return std::string(param.param.bundle); });
 
 } // namespace
 } // namespace kvo::ui
