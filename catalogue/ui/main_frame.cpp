@@ -38,6 +38,8 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QToolBar>
 
 #include <algorithm>
@@ -315,10 +317,7 @@ void CMainFrame::BuildToolBar()
     m_languageBox = new QComboBox;
     m_languageBox->setObjectName("languageBox");
     m_languageBox->setProperty("controlId", ID_LANGUAGE_BOX);
-    // At least the 140 pixels of its toolbar place, and as wide as its longest name, which it must
-    // never cut.
     m_languageBox->setMinimumWidth(140);
-    m_languageBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     m_languageBox->setFont(vantor::qtui::windowsFont(LoadString(1345), -14, 400));
     // The box takes the place of button 32799; a toolbar without that button gets it at its end.
     QAction* placeholder = nullptr;
@@ -341,6 +340,16 @@ void CMainFrame::FillLanguageBox()
 {
     const QSignalBlocker quiet(m_languageBox);
     FillLanguageCombo(m_languageBox);
+    // At least the 140 pixels of its toolbar place, and as wide as its longest name.
+    const QFontMetrics metrics(m_languageBox->font());
+    int widest = 0;
+    for (int i = 0; i < m_languageBox->count(); ++i)
+        widest = std::max(widest, metrics.horizontalAdvance(m_languageBox->itemText(i)));
+    QStyleOptionComboBox option;
+    option.initFrom(m_languageBox);
+    const QSize needed = m_languageBox->style()->sizeFromContents(QStyle::CT_ComboBox, &option,
+                                                                  QSize(widest, metrics.height()), m_languageBox);
+    m_languageBox->setMinimumWidth(std::max(140, needed.width()));
 }
 
 void CMainFrame::BuildStatusBar()

@@ -1308,12 +1308,12 @@ protected:
     void beforeStart() override
     {
         // The first part of section 5/1 gets a part number of nine digits, the longest the sample
-        // holds ("869 753 594" as printed).
+        // holds ("998 877 665" as printed).
         changeCatalogue(
             "CREATE TEMP TABLE first_part AS SELECT PART_NO AS p FROM TEXTLINE WHERE CATALOGUE_NO = 1 AND "
             "GROUP_NO = 5 AND SECTION_NO = 1 AND PART_NO <> '' ORDER BY LINE_NO LIMIT 1;"
-            "UPDATE PARTNO SET PART_NO = '869753594' WHERE PART_NO = (SELECT p FROM first_part);"
-            "UPDATE TEXTLINE SET PART_NO = '869753594' WHERE PART_NO = (SELECT p FROM first_part);");
+            "UPDATE PARTNO SET PART_NO = '998877665' WHERE PART_NO = (SELECT p FROM first_part);"
+            "UPDATE TEXTLINE SET PART_NO = '998877665' WHERE PART_NO = (SELECT p FROM first_part);");
     }
 
     // The words of page 1, grouped into text lines by their tops.
@@ -1360,9 +1360,9 @@ TEST_F(WidePartNumberPrinting, NoColumnRunsIntoTheNextAndTheHeadingsKeepTheirSpa
     const auto* headings = lineHolding({"Pos.", "Part", "number", "Description", "Usage", "Qty"});
     ASSERT_NE(headings, nullptr) << pdfText(1);
     // The nine-digit part number stands apart from the description that follows it.
-    const auto* wide = lineHolding({"869", "753", "594"});
+    const auto* wide = lineHolding({"998", "877", "665"});
     ASSERT_NE(wide, nullptr) << pdfText(1);
-    const auto last = std::find_if(wide->begin(), wide->end(), [](const PdfWord& w) { return w.text == "594"; });
+    const auto last = std::find_if(wide->begin(), wide->end(), [](const PdfWord& w) { return w.text == "665"; });
     ASSERT_TRUE(last != wide->end() && last + 1 != wide->end());
     EXPECT_GT((last + 1)->left, last->right);
     // No two words of a printed line overlap.

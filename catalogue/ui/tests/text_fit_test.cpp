@@ -143,8 +143,9 @@ TEST_P(ShippedLayouts, NoComboBoxEditOrStatusPaneCutsItsText)
     const BundleCase& c = GetParam();
     const std::string prefix = std::string(c.program).substr(0, 3);
     // The program runs on the bundle under test in place of its English one.
-    fs::copy_file(sample.appDir / (std::string(c.bundle) + ".json"), sample.appDir / (prefix + "_ENG.json"),
-                  fs::copy_options::overwrite_existing);
+    if (std::string(c.bundle) != prefix + "_ENG")
+        fs::copy_file(sample.appDir / (std::string(c.bundle) + ".json"), sample.appDir / (prefix + "_ENG.json"),
+                      fs::copy_options::overwrite_existing);
     app = std::make_unique<CKVOApp>(sample.appDir / c.program, std::vector<std::string>{});
     ASSERT_EQ(app->InitInstance().kind, StartResult::Ready);
     CMainFrame* frame = app->GetMainFrame();
