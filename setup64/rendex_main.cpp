@@ -7,6 +7,7 @@
 #include "rendex.h"
 
 #include "messages/messages.h"
+#include "qtui/dialog_font.h"
 #include "qtui/message_service.h"
 
 #include <QApplication>
@@ -30,6 +31,7 @@ int main(int argc, char** argv)
     rendex::RemoveCopyTemporaryOnSignals();
     // A failure no step handles ends the run with a box of the installer's own kind.
     std::string failure;
+    vantor::qtui::installDialogFont();
     try {
         rendex::QtInstallerUi ui;
         return rendex::RunRendex(commandLine, ui);

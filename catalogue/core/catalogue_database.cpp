@@ -1,6 +1,7 @@
 #include "catalogue_database.h"
 
 #include "catalogue_text.h"
+#include "dealer_text.h"
 #include "language_table.h"
 #include "language_texts.h"
 #include "statements.h"
@@ -175,7 +176,7 @@ bool CCatalogueDatabase::OpenCatalogue(const std::string& path, int languageNumb
     } catch (const CDaoException& e) {
         CloseAll();
         const auto& info = *e.m_pErrorInfo;
-        vantor::messages::messageBox(LoadString(17) + " " + label + " " + info.m_strSource + "\n" + info.m_strDescription,
+        vantor::messages::messageBox(LoadString(17) + " " + label + " " + info.m_strSource + "\n" + DealerDaoDescription(info),
                                      {}, vantor::messages::Buttons::Ok, vantor::messages::Icon::Warning);
         return false;
     } catch (const vantor::Error& e) {
@@ -203,7 +204,7 @@ void CCatalogueDatabase::openAllSets(std::string& label)
         m_database = std::make_unique<CDaoDatabase>();
     CDaoDatabase* db = m_database.get();
 
-    step(0, "Open Database \"" + m_path + "\"");
+    step(0, "Open Database \"" + DisplayPath(m_path) + "\"");
     if (!db->IsOpen())
         db->Open(m_path, true, true, "");
 

@@ -1,4 +1,5 @@
 #include "language_library.h"
+#include "dealer_text.h"
 #include "language_table.h"
 
 #include "language_texts.h"
@@ -54,7 +55,7 @@ bool LoadLanguageLibrary(const std::string& code)
         result = res::loadLanguageBundle(h.prefix, res::kFallbackCode, folder);
     if (result.status != res::LoadStatus::Loaded) {
         std::string path = result.path.empty() ? (folder / (h.prefix + "_xxx.json")).string() : result.path.string();
-        vantor::messages::messageBox(std::string(res::builtin::kFailedToLoadLibrary) + path, {},
+        vantor::messages::messageBox(std::string(res::builtin::kFailedToLoadLibrary) + DisplayPath(path), {},
                                      vantor::messages::Buttons::Ok);
         return false;
     }

@@ -39,4 +39,13 @@ std::string LoadString(std::uint32_t id)
     return builtin.empty() ? "missing string " + std::to_string(id) : std::string(builtin);
 }
 
+std::string LoadCountString(std::uint32_t id, long long count)
+{
+    if (count == 1)
+        if (auto bundle = GetLanguageBundle())
+            if (const std::string* singular = bundle->findSingular(id))
+                return *singular;
+    return LoadString(id);
+}
+
 } // namespace kvo

@@ -17,4 +17,8 @@ std::shared_ptr<const vantor::resources::Bundle> GetLanguageBundle();
 // bundle has none.
 std::string LoadString(std::uint32_t id);
 
+// The text of the count string `id` for `count`: the bundle's singular when the count is 1 and
+// the bundle gives one, else LoadString(id).
+std::string LoadCountString(std::uint32_t id, long long count);
+
 } // namespace kvo

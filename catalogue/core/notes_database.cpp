@@ -1,5 +1,6 @@
 #include "notes_database.h"
 
+#include "dealer_text.h"
 #include "language_texts.h"
 #include "statements.h"
 
@@ -28,7 +29,7 @@ std::string& rememberedPath()
 
 void showStopMessage(const CDaoException& e)
 {
-    vantor::messages::messageBox(e.m_pErrorInfo->m_strSource + "\n" + e.m_pErrorInfo->m_strDescription, {},
+    vantor::messages::messageBox(e.m_pErrorInfo->m_strSource + "\n" + DealerDaoDescription(*e.m_pErrorInfo), {},
                                  vantor::messages::Buttons::Ok, vantor::messages::Icon::Error);
 }
 
@@ -162,7 +163,7 @@ bool CNotesDatabase::Open(const std::string& path)
     } catch (const CDaoException& e) {
         Close();
         vantor::messages::messageBox(LoadString(vantor::resources::ids::kDaoErrorHeading) +
-                                         e.m_pErrorInfo->m_strSource + "\n" + e.m_pErrorInfo->m_strDescription,
+                                         e.m_pErrorInfo->m_strSource + "\n" + DealerDaoDescription(*e.m_pErrorInfo),
                                      {}, vantor::messages::Buttons::Ok, vantor::messages::Icon::Warning);
     } catch (const vantor::Error& e) {
         Close();

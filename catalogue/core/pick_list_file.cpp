@@ -1,4 +1,5 @@
 #include "pick_list_file.h"
+#include "dealer_text.h"
 
 #include "pick_list.h"
 
@@ -214,7 +215,7 @@ bool SavePickListFile(const std::filesystem::path& file, const CKVOPickList& lis
         return true;
     } catch (const vantor::Error& failure) {
         if (error)
-            *error = failure.what();
+            *error = DealerErrorText(failure);
         return false;
     }
 }
@@ -227,7 +228,7 @@ bool OpenPickListFile(const std::filesystem::path& file, CKVOPickList& list, ITe
         contents = ParsePickListFile(vantor::readWholeFile(file, kMaxPickFileBytes));
     } catch (const vantor::Error& failure) {
         if (error)
-            *error = failure.what();
+            *error = DealerErrorText(failure);
         return false;
     }
     MergePickFileContents(contents, list, reloader);

@@ -8,6 +8,7 @@
 
 #include "base/format.h"
 #include "core/catalogue_database.h"
+#include "core/dealer_text.h"
 #include "core/language_texts.h"
 #include "core/model_map.h"
 #include "core/notes.h"
@@ -469,7 +470,7 @@ void CPartsPageAdmin::ListNotes()
     try {
         found = fetch(*note, true);
     } catch (const std::exception& error) {
-        vantor::messages::messageBox(error.what());
+        vantor::messages::messageBox(DealerErrorText(error));
     }
     if (!found) {
         endListing(LoadString(1335), kindButton);
@@ -493,7 +494,7 @@ void CPartsPageAdmin::ListNotes()
             try {
                 more = fetch(*next, false);
             } catch (const std::exception& error) {
-                vantor::messages::messageBox(error.what());
+                vantor::messages::messageBox(DealerErrorText(error));
             }
             if (!more)
                 break;
@@ -515,7 +516,7 @@ void CPartsPageAdmin::ListNotes()
         m_list->setUpdatesEnabled(true);
     }
     update();
-    endListing(vantor::formatText(LoadString(stopped ? 1342 : 1341), {count}),
+    endListing(vantor::formatText(LoadCountString(stopped ? 1342 : 1341, count), {count}),
                m_notes.empty() ? kindButton : static_cast<QWidget*>(m_list));
 }
 

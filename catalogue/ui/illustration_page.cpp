@@ -17,6 +17,7 @@
 #include "messages/messages.h"
 #include "core/notes.h"
 #include "path/path.h"
+#include "qtui/dialog_font.h"
 #include "qtui/busy_cursor.h"
 
 #include <QApplication>
@@ -366,10 +367,7 @@ void CPartsPageIllustration::OnInitPage()
     m_list->SetCurSel(-1);
 
     if (m_heading) {
-        QFont font(QString::fromStdString(LoadString(1345)));
-        font.setPixelSize(20);
-        font.setWeight(QFont::Bold);
-        m_heading->setFont(font);
+        m_heading->setFont(vantor::qtui::windowsFont(LoadString(1345), 20, 700));
     }
     ShowPane(0);
     if (width > 0 && height() > 0)

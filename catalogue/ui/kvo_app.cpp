@@ -12,6 +12,7 @@
 #include "core/language_library.h"
 #include "core/language_texts.h"
 #include "core/model_map.h"
+#include "qtui/dialog_font.h"
 #include "qtui/help_service.h"
 #include "core/settings.h"
 #include "messages/messages.h"
@@ -73,6 +74,9 @@ StartResult CKVOApp::InitInstance()
     const std::string language = GetRegistryString(vantor::HKEY_LOCAL_MACHINE, traits.settingsKey, "Language");
     if (!LoadLanguageAtStartup(language))
         return {StartResult::Failed, 1};
+    // Every window takes the language's dialog font, the font its templates were laid out in.
+    if (const auto bundle = GetLanguageBundle())
+        vantor::qtui::installDialogFont(bundle->dialogFont().face, bundle->dialogFont().points);
     m_dealer = ReadContact(ContactKind::Dealer);
     m_support = ReadContact(ContactKind::Support);
 

@@ -59,7 +59,10 @@ void CKVOPage::onInitDialog()
         TemplateBuilder builder;
         PrepareTemplate(builder);
         const QString title = windowTitle();
-        m_controls = builder.build(*dialog, this, measureBaseUnits(templateFont(*dialog, bundle->dialogFont())));
+        // The controls draw in the font their rectangles were measured in.
+        const QFont font = templateFont(*dialog, bundle->dialogFont());
+        setFont(font);
+        m_controls = builder.build(*dialog, this, measureBaseUnits(font));
         setWindowTitle(title);
         if (auto* button = qobject_cast<QAbstractButton*>(m_controls.item(ids::kPageDefaultButton))) {
             // The sheet records the page the user leaves before the page's own handler runs.

@@ -320,7 +320,7 @@ int CKVOListCtrl::DrawItemContent(QPainter& painter, const CKVOTextline* line, c
         return lineHeight;
     const int w = rect.width();
     const int x0 = rect.left();
-    const std::array<int, 5> columns = PartPrintColumns(w);
+    const std::array<int, 5> columns = w == m_printColumnsWidth ? m_printColumns : PartPrintColumns(w);
     const int x1 = rect.left() + columns[1];
     const int x2 = rect.left() + columns[2];
     const int x3 = rect.left() + columns[3];

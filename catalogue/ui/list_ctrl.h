@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QString>
 
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
@@ -95,6 +96,13 @@ public:
     // The bold font of the printout (the print dialog supplies it); the normal font made bold
     // when not set.
     void SetPrintBoldFont(const QFont& font) { m_printBold = font; m_hasPrintBold = true; }
+    // The printout's column offsets for rectangles `width` wide (FitPartPrintColumns); other
+    // widths take PartPrintColumns.
+    void SetPrintColumns(int width, const std::array<int, 5>& columns)
+    {
+        m_printColumnsWidth = width;
+        m_printColumns = columns;
+    }
 
     virtual bool HasNoButton(int index) const;
     virtual QString GetToolTipText(int index) const;
@@ -173,6 +181,8 @@ private:
     RequestSender m_sendPrice;
     QFont m_printBold;
     bool m_hasPrintBold = false;
+    int m_printColumnsWidth = -1;
+    std::array<int, 5> m_printColumns{};
 };
 
 } // namespace kvo::ui

@@ -1,5 +1,7 @@
 #include "ui/list_text.h"
 
+#include <algorithm>
+
 namespace kvo::ui {
 
 std::string ReflowPosition(const std::string& position)
@@ -68,6 +70,13 @@ std::array<int, 5> PartPrintColumns(int width)
     for (std::size_t c = 0; c < offsets.size(); ++c)
         offsets[c] = static_cast<int>(static_cast<long long>(width) * kPercent[c] / 100);
     return offsets;
+}
+
+std::array<int, 5> FitPartPrintColumns(std::array<int, 5> columns, const std::array<int, 4>& needed)
+{
+    for (std::size_t c = 1; c + 1 < columns.size(); ++c)
+        columns[c] = std::min(std::max(columns[c], columns[c - 1] + std::max(0, needed[c - 1])), columns.back());
+    return columns;
 }
 
 } // namespace kvo::ui

@@ -31,4 +31,10 @@ bool IsEmphasised(char digit, EmphasisArea area, bool printing);
 // 0, 12, 24, 65 and 95 % of it, each truncated to whole units.
 std::array<int, 5> PartPrintColumns(int width);
 
+// The columns moved right where their one-line texts need the room: `needed[c]` is the width that
+// column c's widest heading or part number takes, a gap included, and column c + 1 starts no
+// earlier than column c's start plus that. No column passes the quantity column (the last, which
+// keeps its place): a text too wide for any layout is cut there rather than pushed off the page.
+std::array<int, 5> FitPartPrintColumns(std::array<int, 5> columns, const std::array<int, 4>& needed);
+
 } // namespace kvo::ui

@@ -27,6 +27,7 @@
 #include "core/settings.h"
 #include "core/suite_context.h"
 #include "messages/messages.h"
+#include "qtui/dialog_font.h"
 #include "qtui/help_service.h"
 
 #include <QAbstractItemView>
@@ -40,6 +41,8 @@
 #include <QScreen>
 #include <QStandardItemModel>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QToolBar>
 #include <QWindow>
 #include <QWidgetAction>
@@ -324,7 +327,7 @@ void CMainFrame::BuildToolBar()
         m_router->loadCommands(*bundle, MenuId(), ids::toolbarId(edition), ids::acceleratorsId(edition));
         m_router->fillToolBar(m_toolbar, *bundle, ids::toolbarId(edition));
     }
-    m_languageBox->setFont(QFont(fromUtf8(LoadString(1345)), 10));
+    m_languageBox->setFont(vantor::qtui::windowsFont(LoadString(1345), -14, 400));
     // The box takes the place of button 32799; a toolbar without that button gets it at its end.
     QAction* placeholder = nullptr;
     for (QAction* action : m_toolbar->actions())
@@ -358,6 +361,16 @@ void CMainFrame::FillLanguageBox()
                 item->setEnabled(catalogue->HoldsLanguage(catalogue->GetPath(), LanguageDbNumber(index)));
     if (selected >= 0)
         m_languageBox->setCurrentIndex(selected);
+    // At least the 140 pixels of its toolbar place, and as wide as its longest name.
+    const QFontMetrics metrics(m_languageBox->font());
+    int widest = 0;
+    for (int i = 0; i < m_languageBox->count(); ++i)
+        widest = std::max(widest, metrics.horizontalAdvance(m_languageBox->itemText(i)));
+    QStyleOptionComboBox option;
+    option.initFrom(m_languageBox);
+    const QSize needed = m_languageBox->style()->sizeFromContents(QStyle::CT_ComboBox, &option,
+                                                                  QSize(widest, metrics.height()), m_languageBox);
+    m_languageBox->setMinimumWidth(std::max(140, needed.width()));
 }
 
 void CMainFrame::BuildStatusBar()
@@ -392,10 +405,7 @@ void CMainFrame::UpdateStatusBar()
         return;
     if (m_statusFontCode != doc->GetLanguageCode() || m_statusFontCode.empty()) {
         m_statusFontCode = doc->GetLanguageCode();
-        QFont font(fromUtf8(LoadString(1345)));
-        font.setPixelSize(16);
-        font.setBold(true);
-        statusBar()->setFont(font);
+        statusBar()->setFont(vantor::qtui::windowsFont(LoadString(1345), 16, 700));
     }
     const QFontMetrics metrics(statusBar()->font());
     const auto sizeToText = [&](int index, const std::string& text) {
@@ -405,10 +415,17 @@ void CMainFrame::UpdateStatusBar()
     };
     for (int i : {1, 4, 6, 8})
         sizeToText(i, LoadString(kLabelStrings[i]));
-    m_panes[2]->setText(fromUtf8(doc->GetModelName()));
-    m_panes[3]->setText(fromUtf8(FormatYearAndVinPane(doc->GetModelYear(), doc->GetVin())));
-    m_panes[5]->setText(fromUtf8(FormatGroupPane(doc->GetGroupCode(), doc->GetGroupName())));
-    m_panes[7]->setText(fromUtf8(FormatSectionPane(doc->GetSection())));
+    // The value panes keep their widths, and grow where a value would be cut.
+    const auto atLeastItsWidth = [&](int index, const std::string& text) {
+        QLabel* pane = m_panes[static_cast<std::size_t>(index)];
+        pane->setText(fromUtf8(text));
+        const int needed = metrics.horizontalAdvance(pane->text()) + 2 * pane->frameWidth() + 4;
+        pane->setFixedWidth(std::max(kStatusWidths[index], needed));
+    };
+    atLeastItsWidth(2, doc->GetModelName());
+    atLeastItsWidth(3, FormatYearAndVinPane(doc->GetModelYear(), doc->GetVin()));
+    atLeastItsWidth(5, FormatGroupPane(doc->GetGroupCode(), doc->GetGroupName()));
+    atLeastItsWidth(7, FormatSectionPane(doc->GetSection()));
     sizeToText(9, LoadString((doc->GetFilterSwitch() != 0) ? 1410 : 1411));
 }
 

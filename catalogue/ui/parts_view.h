@@ -242,6 +242,8 @@ private:
     std::string NormalModeTitle() const;
     void PrintItems(vantor::gdi::Dc& dc, CPrintInfo& info, int left, int right, int y, int bottom);
     void PrintHeadings(vantor::gdi::Dc& dc, CPrintInfo& info, int left, int width, int y);
+    // The part lines' columns for a page `width` wide, measured in the font selected (the bold).
+    std::array<int, 5> PrintColumns(vantor::gdi::Dc& dc, int width);
     void PrintPictureInto(vantor::gdi::Dc& dc, CPrintInfo& info, int left, int top, int width, int height);
     bool PicturePage(const CPrintInfo& info) const;
     // The page's headings, rule, number and items below y (both editions).

@@ -1,13 +1,18 @@
 #include "progress_window.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
 #include <QScreen>
+#include <QWindow>
 
 namespace kvo::ui {
 
 namespace {
+
+constexpr int kExposureBoundMs = 2000;
 
 bool g_enabled = false;
 QPointer<CProgressDlg> g_shown;
@@ -16,6 +21,19 @@ QPointer<QWidget> g_parent;
 QProgressBar* bar()
 {
     return g_shown ? g_shown->controls().itemAs<QProgressBar>(1398) : nullptr;
+}
+
+// The steps that report progress hold the event loop; a window that the window system has not
+// exposed yet would stay an empty frame through them. Waits (bounded) for the exposure, letting
+// no user input through, then paints the window as it stands.
+void paintNow(QWidget* window)
+{
+    QWindow* handle = window->windowHandle();
+    QElapsedTimer waited;
+    waited.start();
+    while (handle && !handle->isExposed() && waited.elapsed() < kExposureBoundMs)
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+    window->repaint();
 }
 
 } // namespace
@@ -62,7 +80,7 @@ void SetProgressText(const std::string& text, int position)
     if (position >= 0)
         if (QProgressBar* progress = bar())
             progress->setValue(position);
-    g_shown->repaint();
+    paintNow(g_shown);
 }
 
 void SetProgressPos(int position)

@@ -20,7 +20,8 @@ void EnableProgress(bool enabled);
 // When enabled and no window is shown: shows one over `parent`, centred, with the focus.
 void ShowProgress(QWidget* parent);
 // When a window is shown: the static shows `text` and, for a position of 0 or more, the bar goes
-// there; the window is repainted at once.
+// there; the window is painted at once, once the window system has exposed it, so that its
+// first paint shows the text.
 void SetProgressText(const std::string& text, int position);
 void SetProgressPos(int position);
 // The database manager's open reports percentages; the bar covers 15 to 85 of them:

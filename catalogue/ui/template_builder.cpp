@@ -1,6 +1,7 @@
 #include "template_builder.h"
 
 #include "base/text.h"
+#include "qtui/dialog_font.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -198,7 +199,7 @@ bool isKnownControlClass(std::string_view kind)
 QFont templateFont(const DialogTemplate& dialog, const vantor::resources::DialogFont& bundleFont)
 {
     const vantor::resources::DialogFont& font = dialog.font ? *dialog.font : bundleFont;
-    return QFont(QString::fromStdString(font.face), font.points);
+    return vantor::qtui::dialogFont(font.face, font.points);
 }
 
 QWidget* ControlMap::item(int id) const

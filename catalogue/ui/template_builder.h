@@ -26,7 +26,8 @@ int controlId(const QWidget* widget);
 // "SysTreeView32", "SysListView32", "RichEdit20A" and "site" (a place a page fills itself).
 bool isKnownControlClass(std::string_view kind);
 
-// The font a template is laid out in: its own, else the bundle's dialog font.
+// The font a template is laid out in: its own, else the bundle's dialog font, its Windows face
+// mapped to the metric-compatible family (qtui/dialog_font.h).
 QFont templateFont(const vantor::resources::DialogTemplate& dialog, const vantor::resources::DialogFont& bundleFont);
 
 // The built controls of one template. Widgets belong to the host they were built into.

@@ -9,6 +9,7 @@
 
 #include "core/textline.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -46,6 +47,12 @@ struct ViewPrintState {
     CCatalogueDatabase* database = nullptr;
     std::unique_ptr<CKVOPrintDialog> dialog;
     std::optional<PrintFonts> fonts;
+    // The part lines' column offsets of the current page (FitPartPrintColumns) and the widest
+    // printed part number of the list they were measured for (its first item and size).
+    std::array<int, 5> columns{};
+    const CObject* measuredFirst = nullptr;
+    std::size_t measuredCount = 0;
+    int widestPartNumber = 0;
     std::unique_ptr<PrintLayoutLog> log = std::make_unique<PrintLayoutLog>();
     // Stand-ins for list controls a page has not made yet.
     std::unique_ptr<CKVOListCtrl> spareList;

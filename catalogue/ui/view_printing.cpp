@@ -508,14 +508,43 @@ void CPartsView::PrintHeadings(Dc& dc, CPrintInfo& info, int left, int width, in
         heading(1374, at(56));
         return;
     }
-    heading(doc && doc->IsExchangeCatalogue() ? 32808 : 1377, at(0));
-    heading(1367, at(12));
-    heading(1368, at(24));
-    heading(1369, at(65));
+    heading(doc && doc->IsExchangeCatalogue() ? 32808 : 1377, left + s.columns[0]);
+    heading(1367, left + s.columns[1]);
+    heading(1368, left + s.columns[2]);
+    heading(1369, left + s.columns[3]);
     if (s.pickList)
         heading(1386, at(95) - dc.getTextExtent(ListText(LoadString(1385))).cx);
     else
         heading(1378, at(95));
+}
+
+std::array<int, 5> CPartsView::PrintColumns(Dc& dc, int width)
+{
+    ViewPrintState& s = *m_print;
+    const CPartsDoc* doc = m_app ? m_app->GetDocument() : nullptr;
+    auto textWidth = [&](const QString& text) { return dc.getTextExtent(text).cx; };
+    auto headingWidth = [&](std::uint32_t id) { return textWidth(ListText(LoadString(id))); };
+    // The part numbers of a list are measured once, not on each of its pages; bold is the wider
+    // of the two weights a part number is printed in.
+    const CObject* first = s.items.empty() ? nullptr : s.items.front();
+    // In sections mode each page holds lines read for it.
+    if (s.sectionsMode || first != s.measuredFirst || s.items.size() != s.measuredCount) {
+        s.measuredFirst = first;
+        s.measuredCount = s.items.size();
+        s.widestPartNumber = 0;
+        for (const CObject* item : s.items)
+            if (const auto* line = dynamic_cast<const CKVOTextline*>(item); line && !line->m_partNo.empty())
+                s.widestPartNumber = std::max(s.widestPartNumber, textWidth(FormattedPartNumber(line->m_partNo)));
+    }
+    // A blank's width keeps one text off the next.
+    const int gap = textWidth(QStringLiteral(" "));
+    const std::array<int, 4> needed{
+        headingWidth(doc && doc->IsExchangeCatalogue() ? 32808 : 1377) + gap,
+        std::max(headingWidth(1367), 3 + s.widestPartNumber) + gap,
+        headingWidth(1368) + gap,
+        headingWidth(1369) + gap,
+    };
+    return FitPartPrintColumns(PartPrintColumns(width), needed);
 }
 
 void CPartsView::PrintPage(Dc& dc, CPrintInfo& info, const std::string& title)
@@ -587,6 +616,11 @@ void CPartsView::FinishPage(Dc& dc, CPrintInfo& info, Rect pageRect, int y, int 
 {
     ViewPrintState& s = *m_print;
     const int width = pageRect.width();
+    s.columns = PrintColumns(dc, width);
+    // Half a heading line between the title (or the note) above and the column headings, which
+    // would otherwise touch its last line.
+    if (!picturePage)
+        y += kindHeight / 2;
     if (!picturePage && !s.counting)
         PrintHeadings(dc, info, pageRect.left, width, y);
 
@@ -657,6 +691,8 @@ void CPartsView::PrintItems(Dc& dc, CPrintInfo& info, int left, int right, int y
         drawing = m_search->Results();
     lines->SetPrintBoldFont(bold);
     drawing->SetPrintBoldFont(bold);
+    lines->SetPrintColumns(right - left, s.columns);
+    drawing->SetPrintColumns(right - left, s.columns);
     const bool noteItems = s.printedPage == m_admin;
 
     const int available = bottom - y;

@@ -2,6 +2,7 @@
 // database of one or both editions.
 #include "equivalents_dialog.h"
 
+#include "qtui/dialog_font.h"
 #include "qtui/message_service.h"
 
 #include <QApplication>
@@ -48,6 +49,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     vantor::qtui::installQtMessageService();
     endOnTerminate(app);
+    vantor::qtui::installDialogFont();
     equivalents::CEquivalentsDlg dialog;
     dialog.exec();
     return 0;

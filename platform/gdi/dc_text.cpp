@@ -1,5 +1,6 @@
 // The device context's text, edges and images.
 #include "gdi/dc.h"
+#include "gdi/face_mapping.h"
 #include "gdi/sys_colors.h"
 
 #include <QFontMetricsF>
@@ -20,21 +21,12 @@ double axisScale(const QTransform& t, bool vertical)
     return s > 0 ? s : 1.0;
 }
 
-// Faces of the Windows world with fontconfig's metric-compatible stand-ins resolve by name; an empty
-// face takes the sans-serif default.
-QString faceFamily(const std::string& face)
-{
-    if (face.empty() || face == "System" || face == "MS Sans Serif" || face == "MS Shell Dlg")
-        return QStringLiteral("Arial");
-    return QString::fromStdString(face);
-}
-
 } // namespace
 
 QFont Dc::deviceFont() const
 {
     const LogFont& lf = m_state.font;
-    QFont font(faceFamily(lf.faceName));
+    QFont font(QString::fromStdString(metricCompatibleFace(lf.faceName)));
     font.setStyleStrategy(QFont::StyleStrategy(QFont::NoAntialias | QFont::PreferMatch));
     font.setHintingPreference(QFont::PreferNoHinting);
     const double scale = axisScale(deviceTransform(), true);

@@ -380,6 +380,7 @@ Bundle BundleReader::read(std::string_view text, const fs::path& file)
         });
     };
     texts("strings", b.m_strings);
+    texts("singulars", b.m_singulars);
     texts("commandPrompts", b.m_commandPrompts);
     forEachId(file, root, "menus", [&](std::uint32_t id, const json& v, const std::string& where) {
         b.m_menus[id] = parseMenuItems(file, v, where, 0);

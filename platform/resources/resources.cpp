@@ -48,6 +48,12 @@ const std::string* Bundle::findString(std::uint32_t id) const
     return it == m_strings.end() ? nullptr : &it->second;
 }
 
+const std::string* Bundle::findSingular(std::uint32_t id) const
+{
+    auto it = m_singulars.find(id);
+    return it == m_singulars.end() ? nullptr : &it->second;
+}
+
 std::string Bundle::loadString(std::uint32_t id) const
 {
     const std::string* s = findString(id);

@@ -8,6 +8,7 @@
 //     "format": 1,
 //     "language": "ENG",
 //     "strings": { "1006": "text", ... },
+//     "singulars": { "1341": "%d note listed." },
 //     "menus": { "128": [ { "text": "&File", "items": [ { "id": 57600, "text": "&New\tCtrl+N" },
 //                                                        { "separator": true } ] } ] },
 //     "accelerators": { "128": [ { "key": "N", "modifiers": ["Ctrl"], "id": 57600 } ] },
@@ -29,8 +30,10 @@
 // A toolbar button 0 is a separator; the others take the image strip's cells in order. Bitmaps,
 // icons and toolbar images are plain file names in the bundle's folder. Command prompts ("status
 // prompt\ntool tip" per command id) are a table of their own: command ids and string ids overlap.
-// String texts may hold "%s" and "%d" where the program inserts values; they are data, so the
-// program substitutes them itself and never hands them to printf.
+// A singular is the wording a count string takes for the count 1 where the language needs
+// another (the general form stays under "strings"). String texts may hold "%s" and "%d" where
+// the program inserts values; they are data, so the program substitutes them itself and never
+// hands them to printf.
 #pragma once
 
 #include <array>
@@ -136,6 +139,8 @@ public:
     const std::string* findString(std::uint32_t id) const;
     // The string, or "missing string N" when the bundle lacks it.
     std::string loadString(std::uint32_t id) const;
+    // The count string's wording for the count 1, or null when the bundle gives none.
+    const std::string* findSingular(std::uint32_t id) const;
 
     const std::vector<MenuItem>* findMenu(std::uint32_t id) const;
     const std::vector<Accelerator>* findAccelerators(std::uint32_t id) const;
@@ -167,6 +172,7 @@ private:
     std::filesystem::path m_file;
     std::string m_language;
     std::map<std::uint32_t, std::string> m_strings;
+    std::map<std::uint32_t, std::string> m_singulars;
     std::map<std::uint32_t, std::vector<MenuItem>> m_menus;
     std::map<std::uint32_t, std::vector<Accelerator>> m_accelerators;
     std::map<std::uint32_t, DialogTemplate> m_dialogs;

@@ -14,6 +14,7 @@
 #include "com/qt/qt_event_pump.h"
 #include "path/path.h"
 #include "process/process.h"
+#include "qtui/dialog_font.h"
 #include "qtui/message_service.h"
 
 #include <QApplication>
@@ -101,6 +102,7 @@ int programMain(int argc, char** argv)
         app.setQuitOnLastWindowClosed(false);
 
         vantor::qtui::installQtMessageService();
+        vantor::qtui::installDialogFont();
 
         // The scheduler outlives the window, which cancels its timers when it goes.
         wexo::QtScheduler scheduler;

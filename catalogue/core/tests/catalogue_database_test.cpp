@@ -5,6 +5,7 @@
 
 #include "dao/dao_exception.h"
 #include "messages/testing/fake_message_service.h"
+#include "path/path.h"
 #include "registry/registry.h"
 #include "resources/resources.h"
 #include "testing/sample_data.h"
@@ -439,6 +440,55 @@ TEST(CatalogueDatabaseOpenTest, MissingStoredQueryFailsWithTheStepAndClosesEvery
     // Everything is closed: the file can be opened exclusively again.
     vantor::dao::CDaoDatabase other;
     EXPECT_NO_THROW(other.Open(sample.catalogueFile.string(), true));
+}
+
+// A failed open speaks of the catalogue as the installation names it: the file in its drive form,
+// and neither the engine's table and query names nor a statement.
+TEST(CatalogueDatabaseOpenTest, AFailedOpenNamesTheDriveFormAndNoInnerNames)
+{
+    const auto sample = vantor::testing::installSmallSample();
+    auto bundle = vantor::resources::loadLanguageBundle("KVO", "ENG",
+                                                        vantor::testing::sourceDir() / "platform/resources/bundles");
+    ASSERT_EQ(bundle.status, vantor::resources::LoadStatus::Loaded);
+    kvo::SetLanguageBundle(bundle.bundle);
+    const std::string native = sample.catalogueFile.string();
+    ASSERT_EQ(vantor::windowsPath(sample.catalogueFile).rfind("C:\\", 0), 0u);
+    const std::string missing = (sample.catalogueFile.parent_path() / "KVO-9.MDB").string();
+    struct Case {
+        std::string sql;  // run on the sample first
+        std::string path; // opened
+        std::vector<std::string> shows;
+        std::vector<std::string> hides;
+    };
+    const std::vector<Case> cases{
+        {"DELETE FROM MSysQueries WHERE Name = 'FOOTQUERY'", native,
+         {"Database error: Open Footnote Set DAO.", "\nCannot find the input table or query."},
+         {"FOOTQUERY", "SELECT", "FOOTNOTE", native}},
+        {"DROP TABLE ENGLISH_KEYWORDS", native, {"Database error: Open Keyword search Set DAO."},
+         {"ENGLISH_KEYWORDS", "SELECT", native}},
+        {"", missing,
+         {"Database error: Open Database \"" + vantor::windowsPath(sample.catalogueFile.parent_path()) + "\\KVO-9.MDB\" DAO.",
+          "\nCould not find file '" + vantor::windowsPath(sample.catalogueFile.parent_path()) + "\\KVO-9.MDB'."},
+         {sample.catalogueFile.parent_path().string()}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shows.front());
+        const auto fresh = vantor::testing::installSmallSample();
+        if (!c.sql.empty())
+            kvo::testing::ExecuteSql(fresh.catalogueFile, c.sql);
+        auto fake = std::make_shared<vantor::messages::FakeMessageService>();
+        vantor::messages::ScopedMessageService scoped(fake);
+        fake->answer(vantor::messages::Answer::Ok);
+        CCatalogueDatabase manager;
+        EXPECT_FALSE(manager.OpenCatalogue(c.path, kEnglish));
+        ASSERT_EQ(fake->boxTexts().size(), 1u);
+        const std::string text = fake->boxTexts()[0];
+        for (const std::string& shown : c.shows)
+            EXPECT_THAT(text, HasSubstr(shown));
+        for (const std::string& hidden : c.hides)
+            EXPECT_THAT(text, ::testing::Not(HasSubstr(hidden)));
+    }
+    kvo::SetLanguageBundle(nullptr);
 }
 
 TEST(CatalogueDatabaseOpenTest, EquivalentsSettingIsReadAtOpen)

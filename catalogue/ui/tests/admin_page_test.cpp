@@ -74,7 +74,7 @@ protected:
         const COleDateTime now = COleDateTime::GetCurrentTime();
         return FormatNoteDate(COleDateTime(now.GetYear(), now.GetMonth(), now.GetDay(), 0, 0, 0));
     }
-    static std::string counted(std::uint32_t id, int count) { return vantor::formatText(LoadString(id), {count}); }
+    static std::string counted(std::uint32_t id, int count) { return vantor::formatText(LoadCountString(id, count), {count}); }
     int rows() const { return page->List()->Model().rowCount(); }
 
     CPartsPageAdmin* page = nullptr;
@@ -146,7 +146,7 @@ TEST_F(AdminPage, AListingOf45NotesReportsAt20And40AndTheEnd)
     page->ListNotes();
     EXPECT_EQ(page->StatusHistory(),
               (std::vector<std::string>{LoadString(1334), LoadString(1336), vantor::formatText(LoadString(1337), {20}),
-                                        vantor::formatText(LoadString(1337), {40}), counted(1341, 45)}));
+                                        vantor::formatText(LoadString(1337), {40}), "45 notes listed."}));
     EXPECT_EQ(rows(), 45);
     EXPECT_TRUE(page->CanPrint());
     EXPECT_EQ(page->GetItemType(), 3);
@@ -161,7 +161,8 @@ TEST_F(AdminPage, AnEmptyDateListsNotesOfEveryDateAndAllModelsFindNothing)
     chooseArvoGroup5(0);
     setDate("");
     page->ListNotes();
-    EXPECT_EQ(page->StatusText(), counted(1341, 1)); // the sample's note of 2003
+    // The sample's note of 2003, counted in the bundle's singular.
+    EXPECT_EQ(page->StatusText(), "1 note listed.");
     // "All" models and groups hand -1 to the stored queries, which match no catalogue.
     page->OnReset();
     page->ListNotes();
@@ -205,7 +206,7 @@ TEST_F(AdminPage, ADateThatCannotBeReadIsReportedAndListsNothing)
     setDate("2000-01-01");
     page->ListNotes();
     EXPECT_EQ(page->DateText(), FormatNoteDate(COleDateTime(2000, 1, 1, 0, 0, 0)));
-    EXPECT_EQ(page->StatusText(), counted(1341, 1));
+    EXPECT_EQ(page->StatusText(), "1 note listed.");
     setDate("2004-01-01");
     page->ListNotes();
     EXPECT_EQ(page->StatusText(), LoadString(1335));

@@ -25,6 +25,7 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -210,7 +211,9 @@ TEST_F(IllustrationPage, LoadSectionFillsHeadingLinesAndPublishesTheFirstObjectO
 {
     loadBrakes();
     EXPECT_EQ(page->Heading()->text().toStdString(), "Brakes - front discs");
-    EXPECT_EQ(page->Heading()->font().pixelSize(), 20);
+    // Height 20 is the font's cell (ascent plus descent), as Windows reads a positive height.
+    const QFontMetricsF heading(page->Heading()->font());
+    EXPECT_NEAR(heading.ascent() + heading.descent(), 20.0, 1.0);
     EXPECT_TRUE(page->Heading()->font().bold());
     const CKVOTextline* first = page->Line(0);
     ASSERT_TRUE(first);

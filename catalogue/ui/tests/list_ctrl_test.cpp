@@ -97,6 +97,25 @@ TEST(ListText, PrintColumnsAreTruncatedPercentagesOfTheWidth)
     EXPECT_EQ(PartPrintColumns(999), (std::array<int, 5>{0, 119, 239, 649, 949}));
 }
 
+TEST(ListText, PrintColumnsMoveRightOnlyWhereTheirTextsNeedIt)
+{
+    const std::array<int, 5> part{0, 480, 960, 2600, 3800};
+    struct Case {
+        std::array<int, 4> needed;
+        std::array<int, 5> columns;
+    };
+    const Case cases[] = {
+        {{100, 480, 300, 900}, part},                          // everything fits: the Part's places
+        {{100, 520, 300, 900}, {0, 480, 1000, 2600, 3800}},    // a wide part number moves the description
+        {{600, 520, 300, 900}, {0, 600, 1120, 2600, 3800}},    // and a wide first column moves both
+        {{100, 480, 1700, 900}, {0, 480, 960, 2660, 3800}},    // a wide description heading moves the usage
+        {{100, 480, 3000, 900}, {0, 480, 960, 3800, 3800}},    // never past the quantity column
+        {{-5, 0, 0, 0}, part},                                 // nothing needed keeps every place
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FitPartPrintColumns(part, c.needed), c.columns) << c.needed[0] << " " << c.needed[1];
+}
+
 // A base-class list without check boxes, so that column widths are exactly those given.
 class PlainList : public CKVOListCtrlBase {
 public:

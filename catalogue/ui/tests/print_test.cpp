@@ -52,6 +52,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -334,14 +336,18 @@ TEST_F(Printing, ASectionWithItsPictureIsLaidOutAsWorkedOutByHand)
             EXPECT_FALSE(isItem(line)) << line.element;
         }
     }
-    // Page 2: the headings at 0, 12, 24, 65 and 95 % of 2234, then the first lines.
-    const std::map<std::string, int> headings{{"heading:1377", 216}, {"heading:1367", 484}, {"heading:1368", 752},
-                                              {"heading:1369", 1668}, {"heading:1378", 2338}};
+    // Page 2: the headings at 0, 12, 24, 65 and 95 % of 2234 (the description's moved right of
+    // "Part number" where that is wider than its column), then the first lines.
+    const std::map<std::string, int> headings{{"heading:1377", 216}, {"heading:1367", 484}, {"heading:1369", 1668},
+                                              {"heading:1378", 2338}};
     for (const auto& [element, x] : headings) {
         const auto found = named(lines, element, 2);
         ASSERT_EQ(found.size(), 1u) << element;
         EXPECT_NEAR(found[0].left, x, 1) << element;
     }
+    ASSERT_EQ(named(lines, "heading:1368", 2).size(), 1u);
+    EXPECT_GE(named(lines, "heading:1368", 2)[0].left, 752);
+    EXPECT_GT(named(lines, "heading:1368", 2)[0].left, named(lines, "heading:1367", 2)[0].right);
     EXPECT_TRUE(named(lines, "picture", 2).empty());
     ASSERT_FALSE(named(lines, "item:0", 2).empty());
     // The print fonts at 300 dpi: bold 11 pt = 46 pixels.
@@ -1252,7 +1258,7 @@ protected:
         std::stringstream read;
         read << in.rdbuf();
         std::string text = read.str();
-        const std::string face = "\"1345\": \"DejaVu Sans\"";
+        const std::string face = "\"1345\": \"Arial\"";
         const std::size_t at = text.find(face);
         ASSERT_NE(at, std::string::npos);
         text.replace(at, face.size(), "\"1345\": \"No Such Face 9\"");
@@ -1288,6 +1294,98 @@ TEST_F(LongSectionPrinting, FiveThousandLinesLongTextsAndAMissingFacePrintWithin
 }
 
 // ---- kvoshot ----
+
+// ---- Columns that do not run into each other ----
+
+// A word of the printout and its box in points (pdftotext -bbox).
+struct PdfWord {
+    std::string text;
+    double left = 0, top = 0, right = 0, bottom = 0;
+};
+
+class WidePartNumberPrinting : public Printing {
+protected:
+    void beforeStart() override
+    {
+        // The first part of section 5/1 gets a part number of nine digits, the longest the sample
+        // holds ("998 877 665" as printed).
+        changeCatalogue(
+            "CREATE TEMP TABLE first_part AS SELECT PART_NO AS p FROM TEXTLINE WHERE CATALOGUE_NO = 1 AND "
+            "GROUP_NO = 5 AND SECTION_NO = 1 AND PART_NO <> '' ORDER BY LINE_NO LIMIT 1;"
+            "UPDATE PARTNO SET PART_NO = '998877665' WHERE PART_NO = (SELECT p FROM first_part);"
+            "UPDATE TEXTLINE SET PART_NO = '998877665' WHERE PART_NO = (SELECT p FROM first_part);");
+    }
+
+    // The words of page 1, grouped into text lines by their tops.
+    std::vector<std::vector<PdfWord>> pdfLines() const
+    {
+        const auto run = vantor::testing::runProgram("/usr/bin/pdftotext",
+                                                     {"-bbox", "-f", "1", "-l", "1", pdf.string(), "-"});
+        EXPECT_EQ(run.exit, 0) << run.err;
+        static const std::regex word(
+            R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>)re");
+        std::map<long, std::vector<PdfWord>> byTop;
+        for (auto it = std::sregex_iterator(run.out.begin(), run.out.end(), word); it != std::sregex_iterator(); ++it) {
+            const std::smatch& m = *it;
+            PdfWord w{m[5].str(), std::stod(m[1].str()), std::stod(m[2].str()), std::stod(m[3].str()),
+                      std::stod(m[4].str())};
+            byTop[std::lround(w.top)].push_back(w);
+        }
+        std::vector<std::vector<PdfWord>> lines;
+        for (auto& [top, words] : byTop) {
+            std::sort(words.begin(), words.end(), [](const PdfWord& a, const PdfWord& b) { return a.left < b.left; });
+            lines.push_back(words);
+        }
+        return lines;
+    }
+};
+
+TEST_F(WidePartNumberPrinting, NoColumnRunsIntoTheNextAndTheHeadingsKeepTheirSpace)
+{
+    showSection("5/1");
+    ASSERT_EQ(print(2), "");
+    const auto lines = pdfLines();
+    ASSERT_FALSE(lines.empty());
+    auto lineHolding = [&](const std::vector<std::string>& texts) -> const std::vector<PdfWord>* {
+        for (const auto& line : lines) {
+            std::size_t found = 0;
+            for (const std::string& text : texts)
+                found += std::count_if(line.begin(), line.end(), [&](const PdfWord& w) { return w.text == text; });
+            if (found == texts.size())
+                return &line;
+        }
+        return nullptr;
+    };
+    // The headings are words of their own: "Part number" ends before "Description" begins.
+    const auto* headings = lineHolding({"Pos.", "Part", "number", "Description", "Usage", "Qty"});
+    ASSERT_NE(headings, nullptr) << pdfText(1);
+    // The nine-digit part number stands apart from the description that follows it.
+    const auto* wide = lineHolding({"998", "877", "665"});
+    ASSERT_NE(wide, nullptr) << pdfText(1);
+    const auto last = std::find_if(wide->begin(), wide->end(), [](const PdfWord& w) { return w.text == "665"; });
+    ASSERT_TRUE(last != wide->end() && last + 1 != wide->end());
+    EXPECT_GT((last + 1)->left, last->right);
+    // No two words of a printed line overlap.
+    for (const auto& line : lines)
+        for (std::size_t i = 1; i < line.size(); ++i)
+            EXPECT_LE(line[i - 1].right, line[i].left + 0.01) << line[i - 1].text << " / " << line[i].text;
+    // The column headings keep a gap below the section's title above them.
+    const auto layoutLines = layout();
+    const auto title = named(layoutLines, "title", 1);
+    const auto heading = named(layoutLines, "heading:1367", 1);
+    ASSERT_EQ(title.size(), 1u);
+    ASSERT_EQ(heading.size(), 1u);
+    EXPECT_GT(heading[0].top, title[0].bottom);
+    // The heading columns lie one after the other, the Part's places kept where the texts fit.
+    const auto left = [&](const char* element) { return named(layoutLines, element, 1).at(0).left; };
+    const auto right = [&](const char* element) { return named(layoutLines, element, 1).at(0).right; };
+    EXPECT_EQ(left("heading:1377"), kLeft);
+    EXPECT_NEAR(left("heading:1367"), 484, 1);
+    EXPECT_GT(left("heading:1368"), right("heading:1367"));
+    EXPECT_GE(left("heading:1368"), 752);
+    EXPECT_NEAR(left("heading:1369"), 1668, 1);
+    EXPECT_NEAR(left("heading:1378"), 2338, 1);
+}
 
 TEST(KvoshotPrint, WritesTheRangeTheCommandLineNamesIntoThePdf)
 {

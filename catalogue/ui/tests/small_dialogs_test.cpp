@@ -15,6 +15,7 @@
 #include "testing/sample_data.h"
 #include "testing/test_prefix.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -24,6 +25,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+
+#include <vector>
 
 namespace kvo::ui {
 namespace {
@@ -65,6 +68,43 @@ TEST_F(SmallDialogs, ADialogWhoseTemplateIsMissingIsNotShown)
     CPasswordDlg dialog;
     EXPECT_FALSE(dialog.create());
     EXPECT_EQ(dialog.DoModal(), -1);
+}
+
+// Records the text of a label each time it is painted.
+class PaintLog : public QObject {
+public:
+    explicit PaintLog(QLabel* label) : m_label(label) { label->installEventFilter(this); }
+    std::vector<QString> texts;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_label && event->type() == QEvent::Paint)
+            texts.push_back(m_label->text());
+        return false;
+    }
+
+private:
+    QLabel* m_label;
+};
+
+// The steps that report progress hold the event loop: the window must be drawn, with its text,
+// before the text's call returns, not when the loop next runs.
+TEST_F(SmallDialogs, TheProgressWindowIsDrawnWithItsTextBeforeTheStepGoesOn)
+{
+    QWidget frame;
+    EnableProgress(true);
+    ShowProgress(&frame);
+    CProgressDlg* window = ShownProgressWindow();
+    ASSERT_TRUE(window);
+    auto* label = window->controls().itemAs<QLabel>(1399);
+    ASSERT_TRUE(label);
+    PaintLog log(label);
+    SetProgressText("Loading the language...", 5);
+    ASSERT_FALSE(log.texts.empty());
+    EXPECT_EQ(log.texts.front(), "Loading the language...");
+    EndProgress();
+    EnableProgress(false);
 }
 
 TEST_F(SmallDialogs, TheProgressBarCoversFifteenToEightyFivePercentOfTheOpen)

@@ -230,7 +230,8 @@ TEST(Bundle, ReadsEveryPartOfTheSchema)
       "toolbars": { "128": { "image": "toolbar.png", "cellWidth": 20, "buttons": [ 57601, 0, 32775 ] } },
       "icons": { "425": "copy.png" },
       "commandPrompts": { "32801": "Zoom in\nZoom" },
-      "strings": { "0": "zero", "1006": "Gr\u00f6\u00dfe %s", "65535": "", "32801": "KVO" }
+      "strings": { "0": "zero", "1006": "Gr\u00f6\u00dfe %s", "65535": "", "32801": "KVO" },
+      "singulars": { "1341": "%d note listed." }
     })";
     Bundle b = Bundle::parse(text, "/app/KVO_ENG.json");
     EXPECT_EQ(b.language(), "ENG");
@@ -279,6 +280,12 @@ TEST(Bundle, ReadsEveryPartOfTheSchema)
     EXPECT_EQ(b.findDialog(1434)->font, std::nullopt);
     EXPECT_EQ(b.dialogFont(), (DialogFont{"DejaVu Sans", 9}));
     EXPECT_EQ(Bundle::parse("{\"format\": 1}", "/app/x.json").dialogFont(), (DialogFont{"MS Sans Serif", 8}));
+
+    // A count string's singular is a table of its own; no string has one unless the bundle gives it.
+    ASSERT_NE(b.findSingular(1341), nullptr);
+    EXPECT_EQ(*b.findSingular(1341), "%d note listed.");
+    EXPECT_EQ(b.findString(1341), nullptr);
+    EXPECT_EQ(b.findSingular(1006), nullptr);
 
     EXPECT_EQ(b.findBitmap(1040), fs::path("/app/splash_kvo.png"));
     EXPECT_EQ(b.findBitmap(1039), std::nullopt);
