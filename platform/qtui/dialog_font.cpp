@@ -15,6 +15,9 @@ QFont dialogFont(const std::string& face, int points)
     QFont font(QString::fromStdString(vantor::gdi::metricCompatibleFace(face)));
     // A point size out of reason (a damaged template) keeps the default size.
     font.setPointSize(points > 0 && points <= 72 ? points : kDefaultDialogPoints);
+    // The templates' text was drawn whole-pixel, in the colour asked for, not blended into the
+    // background: a coloured line or heading keeps its exact colour.
+    font.setStyleStrategy(QFont::NoAntialias);
     return font;
 }
 
@@ -34,6 +37,7 @@ QFont windowsFont(const std::string& face, int height, int weight)
     font.setPixelSize(std::clamp(pixels == 0 ? 16 : pixels, 1, 1000));
     if (weight > 0)
         font.setWeight(QFont::Weight(std::clamp(weight, 1, 1000)));
+    font.setStyleStrategy(QFont::NoAntialias);
     return font;
 }
 

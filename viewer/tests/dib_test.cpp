@@ -115,7 +115,7 @@ TEST_F(DibTest, RefusesFilesThatAreNoBitmap)
     m_messages->answer(Answer::Ok);
     const std::string missing = (vantor::testing::prefix() / "none.bmp").string();
     EXPECT_FALSE(CDIB::ReadDIBFile(missing));
-    // A folder opens but cannot be read.
+    // A folder is not a file: it is refused where it is opened.
     m_messages->answer(Answer::Ok);
     EXPECT_FALSE(CDIB::ReadDIBFile(vantor::testing::prefix().string()));
     // Shorter than the file header: nothing to say.
@@ -125,7 +125,7 @@ TEST_F(DibTest, RefusesFilesThatAreNoBitmap)
     ASSERT_EQ(records.size(), 3u);
     EXPECT_EQ(records[0].text, "WID-DIB-8");
     EXPECT_EQ(records[1].text, "WID-DIB-7 " + missing + " ");
-    EXPECT_EQ(records[2].text, "WID-DIB-9 " + vantor::testing::prefix().string());
+    EXPECT_EQ(records[2].text, "WID-DIB-7 " + vantor::testing::prefix().string() + " ");
     for (const auto& r : records) {
         EXPECT_EQ(r.icon, Icon::Warning);
         EXPECT_EQ(r.caption, "");

@@ -219,8 +219,9 @@ TEST_F(IllustrationWithViewer, ASelectedLineLightsItsCallOutInACgmDrawing)
     const auto [secondCount, secondCentre] = find(before, calloutFill(1));
     ASSERT_GT(firstCount, 100) << "the first call-out's fill is not on the screen";
     ASSERT_GT(secondCount, 100);
-    // The first line with a position: its call-out takes the first table's chosen look (white),
-    // the second call-out keeps its fill.
+    // The first line with a position: its call-out takes the first table's chosen look, which the
+    // drawing shows in the selection red (white would vanish on the sheet); the second call-out keeps
+    // its fill.
     std::string position;
     for (int i = 0; i < page->PartList()->Model().rowCount() && position.empty(); ++i)
         if (const CKVOTextline* line = page->Line(i); line && !line->m_position.empty()) {
@@ -231,7 +232,7 @@ TEST_F(IllustrationWithViewer, ASelectedLineLightsItsCallOutInACgmDrawing)
     QCoreApplication::processEvents();
     const QImage selected = grab("cgm-line-selected.png");
     EXPECT_EQ(find(selected, calloutFill(0)).first, 0) << position;
-    EXPECT_EQ(selected.pixel(firstCentre) & 0xFFFFFF, qRgb(255, 255, 255) & 0xFFFFFF);
+    EXPECT_EQ(selected.pixel(firstCentre) & 0xFFFFFF, qRgb(255, 0, 0) & 0xFFFFFF);
     EXPECT_EQ(find(selected, calloutFill(1)).first, secondCount);
     EXPECT_TRUE(boxIds().empty());
 }

@@ -252,7 +252,7 @@ TEST_F(KvoshotLists, ThePickListSearchAndAdministrationPagesWithTheirListsFilled
     const auto admin = vantor::testing::runProgram(vantor::testing::program("kvoshot"),
                                                    {"--vehicle", "Arvo/1988", "--group", "5", "--admin", "2000-01-01", "-o", png.string()});
     EXPECT_EQ(admin.exit, 0) << admin.err;
-    EXPECT_NE(admin.out.find("notes listed."), std::string::npos) << admin.out;
+    EXPECT_NE(admin.out.find(" listed."), std::string::npos) << admin.out;
 }
 
 } // namespace

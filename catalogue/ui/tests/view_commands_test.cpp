@@ -604,11 +604,14 @@ TEST_F(ViewCommands, TheStoredVehiclesPopUpUnderTheirToolbarButton)
     QAction* button = frame->router()->action(32795);
     QWidget* buttonWidget = frame->toolBar() ? frame->toolBar()->widgetForAction(button) : nullptr;
     ASSERT_NE(buttonWidget, nullptr);
+    // On the screen, where a menu can open under its button (the frame is made off the screen).
+    frame->move(0, 0);
     frame->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
     std::vector<std::string> texts;
     std::vector<bool> enabled;
     QPoint shownAt;
+    QPoint buttonCorner;
     bool seen = false;
     QTimer::singleShot(0, [&] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
@@ -616,6 +619,8 @@ TEST_F(ViewCommands, TheStoredVehiclesPopUpUnderTheirToolbarButton)
             return;
         seen = true;
         shownAt = menu->pos();
+        // Where the button is while its menu is up (the frame may be placed again afterwards).
+        buttonCorner = buttonWidget->mapToGlobal(buttonWidget->rect().bottomLeft());
         for (QAction* entry : menu->actions()) {
             texts.push_back(entry->text().toStdString());
             enabled.push_back(entry->isEnabled());
@@ -631,7 +636,7 @@ TEST_F(ViewCommands, TheStoredVehiclesPopUpUnderTheirToolbarButton)
                                                menuText(32793), menuText(32794)}));
     // Store needs the illustration page and a place; only entry 1 is in use.
     EXPECT_EQ(enabled, (std::vector<bool>{false, true, false, false, false}));
-    EXPECT_EQ(shownAt, buttonWidget->mapToGlobal(buttonWidget->rect().bottomLeft()));
+    EXPECT_EQ(shownAt, buttonCorner);
     EXPECT_EQ(doc->GetSection(), 3);
     EXPECT_EQ(v->sheet()->activePage(), v->illustrationPage());
 }

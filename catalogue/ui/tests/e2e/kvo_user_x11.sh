@@ -207,7 +207,7 @@ xs_grab "$shots/6-saved.png"
 # hit, in this section, is the third entry. Enter on it shows its section with its line chosen:
 # the store names the part again and its call-out is lit.
 xs_key --window "$win" ctrl+Tab
-timeout 10 xdotool mousemove --window "$win" --sync 84 162 click 1
+timeout 10 xdotool mousemove --window "$win" --sync 70 152 click 1
 xs_type "$part"
 xs_grab "$shots/7-search-typed.png"
 xs_key Return
