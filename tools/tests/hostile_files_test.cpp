@@ -132,9 +132,12 @@ TEST(HostileFiles, ReadersRefuseWhatIsNotAFileWithinASecond)
             SCOPED_TRACE(std::string(reader.what) + " of " + describe(kind));
             fs::remove_all(prefix() / "in");
             const fs::path source = makeHostileSource(kind, prefix() / "in", "source" + std::to_string(int(kind)) + reader.extension);
+            // A refusal ends as soon as the program has started; a read that waits on the source never
+            // ends. The bound tells the two apart with room for a program's start under the
+            // sanitizers on a busy two-core machine (a Qt program's start alone can pass a second).
             const auto start = std::chrono::steady_clock::now();
             const ProgramRun run = runProgram(program(reader.program), reader.args(source), {kOffscreen});
-            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
             EXPECT_NE(run.exit, 0) << run.out;
             EXPECT_FALSE((run.err + run.out).empty()) << "no reason given"; // cgmtool list notes on stdout
         }
