@@ -1,5 +1,7 @@
 #include "viewer/cgm/cgm_reader.h"
 
+#include "viewer/cgm/cgm_tile_codecs.h"
+
 #include "base/atomic_file.h"
 #include "base/error.h"
 
@@ -226,6 +228,8 @@ class Params {
     }
     return v;
   }
+  // The parameters not read yet (a tile's bit stream runs to the end of its element).
+  std::span<const std::uint8_t> rest() const { return data_.subspan(std::min(pos_, data_.size())); }
   // Cell rows start on a 16-bit boundary of the parameters.
   void alignWord() {
     alignByte();
@@ -268,6 +272,45 @@ class Params {
   const State& s_;
   std::size_t pos_ = 0;
   unsigned bitOffset_ = 0;
+};
+
+// The tile array being filled: its cell array primitive and where each tile's cells go.
+struct TileArrayInProgress {
+  std::size_t picture = 0;    // index of the picture that holds it
+  std::size_t primitive = 0;  // index of its cell array in that picture
+  std::int64_t tilesPath = 0, tilesLine = 0;
+  std::int64_t tileCellsPath = 0, tileCellsLine = 0;
+  std::int64_t offsetPath = 0, offsetLine = 0;  // cells of the first tiles before the image starts
+  std::int64_t imagePath = 0, imageLine = 0;
+  std::int64_t next = 0;  // the next tile, counted along the path first
+};
+
+// A tile's bit stream: values of 1 to 32 bits, the first in the high bits, and row padding.
+class TileBitStream {
+ public:
+  explicit TileBitStream(std::span<const std::uint8_t> data) : data_(data) {}
+  bool take(int bits, std::uint32_t& value) {
+    if (bits <= 0 || bits > 32 || static_cast<std::uint64_t>(bits) > data_.size() * 8 - position_) return false;
+    value = 0;
+    if (position_ % 8 == 0 && bits % 8 == 0) {
+      for (int i = 0; i < bits / 8; ++i) value = (value << 8) | data_[position_ / 8 + static_cast<std::size_t>(i)];
+      position_ += static_cast<std::uint64_t>(bits);
+      return true;
+    }
+    for (int i = 0; i < bits; ++i, ++position_)
+      value = (value << 1) | ((data_[position_ / 8] >> (7 - position_ % 8)) & 1u);
+    return true;
+  }
+  // The next row starts on a multiple of `bits` from the stream's start (0: no padding).
+  void padTo(std::int64_t bits) {
+    if (bits > 0) position_ = (position_ + static_cast<std::uint64_t>(bits) - 1) / static_cast<std::uint64_t>(bits) *
+                              static_cast<std::uint64_t>(bits);
+  }
+  bool atEnd() const { return position_ >= data_.size() * 8; }
+
+ private:
+  std::span<const std::uint8_t> data_;
+  std::uint64_t position_ = 0;
 };
 
 struct Element {
@@ -382,6 +425,9 @@ class Reader {
       }
     }
     if (!ended_ && !stopped_) note("no END METAFILE");
+    for (const auto& [type, count] : undrawnTiles_)
+      note("tile compression type " + std::to_string(type) + " not drawn (" + std::to_string(count) +
+           (count == 1 ? " time)" : " times)"));
     for (const auto& [key, count] : skipped_)
       note("skipped class " + std::to_string(key.first) + " element " + std::to_string(key.second) + " (" +
            std::to_string(count) + (count == 1 ? " time)" : " times)"));
@@ -435,6 +481,7 @@ class Reader {
       case 2: ended_ = true; return;
       case 3: {        // BEGIN PICTURE
         closeGroups();
+        tiles_.reset();
         s_ = metafileDefaults_;
         Picture picture;
         picture.name = p.atEnd() ? std::string() : p.string();
@@ -443,8 +490,13 @@ class Reader {
         return;
       }
       case 4: return;  // BEGIN PICTURE BODY
-      case 5: closeGroups(); return;
+      case 5:
+        closeGroups();
+        tiles_.reset();
+        return;
       case 8: case 9: return;  // figures draw like their primitives
+      case 19: return beginTileArray(p);
+      case 20: tiles_.reset(); return;  // END TILE ARRAY
       case 21: return beginStructure(p);
       case 22: return;
       case 23:
@@ -778,6 +830,8 @@ class Reader {
         if (closed) prim.points.push_back(c);
         return finish(prim);
       }
+      case 28: return tile(e, p, true);
+      case 29: return tile(e, p, false);
       case 26: {
         const auto continuity = p.index();
         std::vector<Point> pts;
@@ -846,6 +900,178 @@ class Reader {
       note("cell array cut short");
     }
     finish(prim);
+  }
+
+  Rgb scaledDirect(const std::uint32_t raw[3]) const {
+    std::uint8_t c[3];
+    for (int i = 0; i < 3; ++i) {
+      const double lo = s_.extentMin[i], hi = s_.extentMax[i];
+      const double v = hi > lo ? (raw[i] - lo) * 255.0 / (hi - lo) : raw[i];
+      c[i] = static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L));
+    }
+    return Rgb{c[0], c[1], c[2]};
+  }
+
+  // BEGIN TILE ARRAY: the image's corner, the cell path and line progression directions, the
+  // tiles along each, the cells of one tile along each, the cell size along each, the image's
+  // offset into the tiles and its cells along each. The image becomes one cell array, white until
+  // its tiles fill it; its cells count against the drawing's cell limit.
+  void beginTileArray(Params& p) {
+    tiles_.reset();
+    const Point at = p.point();
+    const int pathDirection = p.enumerated(), lineDirection = p.enumerated();
+    TileArrayInProgress t;
+    t.tilesPath = p.integer();
+    t.tilesLine = p.integer();
+    t.tileCellsPath = p.integer();
+    t.tileCellsLine = p.integer();
+    const double sizePath = p.real(), sizeLine = p.real();
+    t.offsetPath = p.integer();
+    t.offsetLine = p.integer();
+    t.imagePath = p.integer();
+    t.imageLine = p.integer();
+    if (pathDirection < 0 || pathDirection > 3 || lineDirection < 0 || lineDirection > 1)
+      throw Malformed("bad tile array direction");
+    constexpr std::int64_t kMaxSide = 65536;
+    auto within = [](std::int64_t v, std::int64_t lo) { return v >= lo && v <= kMaxSide; };
+    if (!within(t.tilesPath, 1) || !within(t.tilesLine, 1) || !within(t.tileCellsPath, 1) ||
+        !within(t.tileCellsLine, 1) || !within(t.offsetPath, 0) || !within(t.offsetLine, 0) ||
+        !within(t.imagePath, 1) || !within(t.imageLine, 1))
+      throw Malformed("bad tile array size");
+    // One tile is decoded whole (fax and JPEG tiles), so it is held to the cell limit too.
+    if (static_cast<std::uint64_t>(t.tileCellsPath * t.tileCellsLine) > limits_.maxCells)
+      throw Malformed("tiles larger than the cell limit");
+    if (!std::isfinite(sizePath) || !std::isfinite(sizeLine)) throw Malformed("bad tile array cell size");
+    const std::size_t count = static_cast<std::size_t>(t.imagePath * t.imageLine);
+    if (count > limits_.maxCells - std::min(cellCount_, limits_.maxCells)) {
+      stopped_ = true;
+      note("stopped: more than " + std::to_string(limits_.maxCells) + " cells");
+      return;
+    }
+    cellCount_ += count;
+    static constexpr Point kPath[4] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
+    const Point u = kPath[pathDirection];
+    // The lines progress at 90 or 270 degrees from the path.
+    const Point v = lineDirection == 0 ? Point{-u.y, u.x} : Point{u.y, -u.x};
+    const double alongPath = static_cast<double>(t.imagePath) * sizePath;
+    const double alongLine = static_cast<double>(t.imageLine) * sizeLine;
+    const Point R{at.x + u.x * alongPath, at.y + u.y * alongPath};
+    const Point Q{R.x + v.x * alongLine, R.y + v.y * alongLine};
+    Primitive& prim = add(PrimitiveKind::CellArray);
+    prim.points = {at, Q, R};
+    prim.columns = static_cast<int>(t.imagePath);
+    prim.rows = static_cast<int>(t.imageLine);
+    prim.cells.assign(count, Rgb{255, 255, 255});
+    finish(prim);
+    t.picture = out_.pictures.size() - 1;
+    t.primitive = out_.pictures.back().primitives.size() - 1;
+    tiles_ = t;
+  }
+
+  // TILE and BITONAL TILE: the compression type, the row padding (bits, 0 for none), the cell
+  // colour precision (TILE; 0: the one in force) or the background and foreground colours
+  // (BITONAL TILE), the compression's parameters and the bit stream, which follows them without
+  // padding to the element's end. Drawn: null background and foreground, the fax codings, bitmap,
+  // run length (a run count at the integer precision, then a cell) and baseline JPEG. A tile
+  // outside a tile array or beyond its count is skipped; damage leaves the tile's rest white.
+  void tile(const Element& e, Params& p, bool bitonal) {
+    if (!tiles_ || tiles_->next >= tiles_->tilesPath * tiles_->tilesLine || tiles_->picture + 1 != out_.pictures.size())
+      return skipped(e);
+    TileArrayInProgress& t = *tiles_;
+    const std::int64_t index = t.next++;
+    const std::int64_t compression = p.index();
+    const std::int64_t padding = p.integer();
+    const Rgb white{255, 255, 255};
+    Rgb background = s_.table.empty() ? white : s_.table[0];
+    Rgb foreground = s_.table.size() > 1 ? s_.table[1] : Rgb{0, 0, 0};
+    std::int64_t precision = 1;
+    if (bitonal) {
+      background = resolve(p.colour());
+      foreground = resolve(p.colour());
+    } else {
+      precision = p.integer();
+      if (precision == 0) precision = s_.colourDirect ? s_.colourBits : s_.colourIndexBits;
+    }
+    p.string();  // the compression's parameters: the types drawn need none
+    std::span<const std::uint8_t> stream = p.rest();
+    if (padding < 0 || padding > 65536) throw Malformed("bad tile row padding");
+    if (precision < 1 || precision > 32) throw Malformed("bad tile cell colour precision");
+    const std::int64_t width = t.tileCellsPath, height = t.tileCellsLine;
+    const std::int64_t firstPath = index % t.tilesPath * width - t.offsetPath;
+    const std::int64_t firstLine = index / t.tilesPath * height - t.offsetLine;
+    // The tile's cells that are in the image: [x0, x1) x [y0, y1) of the tile.
+    const std::int64_t x0 = std::max<std::int64_t>(0, -firstPath), x1 = std::min(width, t.imagePath - firstPath);
+    const std::int64_t y0 = std::max<std::int64_t>(0, -firstLine), y1 = std::min(height, t.imageLine - firstLine);
+    if (x0 >= x1 || y0 >= y1) return;
+    std::vector<Primitive>& prims = out_.pictures.back().primitives;
+    if (t.primitive >= prims.size() || prims[t.primitive].kind != PrimitiveKind::CellArray) return;
+    Primitive& prim = prims[t.primitive];
+    auto put = [&](std::int64_t x, std::int64_t y, Rgb c) {
+      if (x >= x0 && x < x1 && y >= y0 && y < y1)
+        prim.cells[static_cast<std::size_t>((firstLine + y) * t.imagePath + firstPath + x)] = c;
+    };
+    const bool direct = !bitonal && s_.colourDirect;
+    const int bits = static_cast<int>(precision);
+    auto cell = [&](TileBitStream& in, Rgb& c) {
+      std::uint32_t raw[3];
+      if (direct) {
+        for (std::uint32_t& v : raw)
+          if (!in.take(bits, v)) return false;
+        c = scaledDirect(raw);
+        return true;
+      }
+      if (!in.take(bits, raw[0])) return false;
+      c = bitonal ? (raw[0] ? foreground : background) : resolve(Colour{true, raw[0], {}});
+      return true;
+    };
+    switch (compression) {
+      case 0: case 1:  // null background, null foreground
+        for (std::int64_t y = y0; y < y1; ++y)
+          for (std::int64_t x = x0; x < x1; ++x) put(x, y, compression == 0 ? background : foreground);
+        return;
+      case 2: case 3: case 4: {
+        const FaxCoding coding = compression == 2 ? FaxCoding::T6
+                               : compression == 3 ? FaxCoding::T4OneDimensional : FaxCoding::T4TwoDimensional;
+        std::vector<std::uint8_t> black;
+        if (!decodeFaxTile(stream, static_cast<int>(width), static_cast<int>(height), coding, black)) return;
+        for (std::int64_t y = y0; y < y1; ++y)
+          for (std::int64_t x = x0; x < x1; ++x)
+            put(x, y, black[static_cast<std::size_t>(y * width + x)] ? foreground : background);
+        return;
+      }
+      case 5: case 6: {
+        TileBitStream in(stream);
+        for (std::int64_t y = 0; y < height && !in.atEnd(); ++y) {
+          for (std::int64_t x = 0; x < width;) {
+            Rgb c;
+            if (compression == 5) {
+              if (!cell(in, c)) return;
+              put(x++, y, c);
+              continue;
+            }
+            std::uint32_t run = 0;
+            if (!in.take(s_.integerBits, run) || !cell(in, c)) return;
+            if (run == 0) break;  // ends the row
+            for (std::int64_t end = std::min<std::int64_t>(width, x + run); x < end; ++x) put(x, y, c);
+          }
+          in.padTo(padding);
+        }
+        return;
+      }
+      case 7: {
+        if (bitonal) break;
+        // Tolerate a writer that padded the stream to an even offset of the element.
+        if (stream.size() > 3 && stream[0] == 0 && stream[1] == 0xFF && stream[2] == 0xD8) stream = stream.subspan(1);
+        JpegTile decoded;
+        if (!decodeJpegTile(stream, static_cast<int>(width), static_cast<int>(height), decoded)) return;
+        for (std::int64_t y = y0; y < std::min<std::int64_t>(y1, decoded.height); ++y)
+          for (std::int64_t x = x0; x < std::min<std::int64_t>(x1, decoded.width); ++x)
+            put(x, y, decoded.cells[static_cast<std::size_t>(y * decoded.width + x)]);
+        return;
+      }
+      default: break;
+    }
+    ++undrawnTiles_[compression];
   }
 
   std::vector<Primitive>& currentPrimitives() {
@@ -960,6 +1186,8 @@ class Reader {
   State s_;
   std::vector<int> open_;
   std::map<std::pair<int, int>, std::size_t> skipped_;
+  std::map<std::int64_t, std::size_t> undrawnTiles_;
+  std::optional<TileArrayInProgress> tiles_;
   std::size_t groupCount_ = 0, primitiveCount_ = 0, pointCount_ = 0, cellCount_ = 0;
   bool ended_ = false, stopped_ = false, inReplacement_ = false;
 };

@@ -1,0 +1,194 @@
+#include "viewer/cgm/cgm_tile_codecs.h"
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include <jpeglib.h>
+#include <tiffio.h>
+
+namespace vantor::viewer::cgm {
+
+namespace {
+
+// libjpeg reports a fatal error through error_exit, which must not return: it jumps back to the
+// decoding function, whose locals all live in the caller's JpegTile (nothing to unwind here).
+struct TileJpegFailure {
+  jpeg_error_mgr manager;
+  std::jmp_buf jump;
+};
+
+[[noreturn]] void tileJpegFail(j_common_ptr info) {
+  std::longjmp(reinterpret_cast<TileJpegFailure*>(info->err)->jump, 1);
+}
+void tileJpegQuietMessage(j_common_ptr, int) {}  // corrupt-data warnings: decoding goes on
+void tileJpegNoOutput(j_common_ptr) {}
+
+// A fax tile wrapped as a one-strip little-endian TIFF, so that libtiff's fax decoder reads it.
+std::vector<std::uint8_t> tileFaxAsTiff(std::span<const std::uint8_t> stream, int width, int height,
+                                        FaxCoding coding) {
+  struct Entry {
+    std::uint16_t tag, type;
+    std::uint32_t value;
+  };
+  constexpr std::uint16_t kShort = 3, kLong = 4;
+  std::vector<Entry> entries = {
+      {256, kLong, static_cast<std::uint32_t>(width)},
+      {257, kLong, static_cast<std::uint32_t>(height)},
+      {258, kShort, 1},                                              // bits per sample
+      {259, kShort, coding == FaxCoding::T6 ? 4u : 3u},              // CCITT T.6 or T.4
+      {262, kShort, 0},                                              // 0 is white
+      {273, kLong, 0},                                               // strip offset, set below
+      {277, kShort, 1},                                              // samples per pixel
+      {278, kLong, static_cast<std::uint32_t>(height)},              // rows per strip
+      {279, kLong, static_cast<std::uint32_t>(stream.size())},       // strip byte count
+  };
+  if (coding != FaxCoding::T6)
+    entries.push_back({292, kLong, coding == FaxCoding::T4TwoDimensional ? 1u : 0u});  // T4 options
+  const std::uint32_t dataOffset = static_cast<std::uint32_t>(8 + 2 + entries.size() * 12 + 4);
+  entries[5].value = dataOffset;
+  std::vector<std::uint8_t> out;
+  out.reserve(dataOffset + stream.size());
+  auto put16 = [&](std::uint32_t v) {
+    out.push_back(static_cast<std::uint8_t>(v));
+    out.push_back(static_cast<std::uint8_t>(v >> 8));
+  };
+  auto put32 = [&](std::uint32_t v) {
+    put16(v & 0xFFFF);
+    put16(v >> 16);
+  };
+  out.insert(out.end(), {'I', 'I', 42, 0});
+  put32(8);
+  put16(static_cast<std::uint32_t>(entries.size()));
+  for (const Entry& e : entries) {
+    put16(e.tag);
+    put16(e.type);
+    put32(1);
+    if (e.type == kShort) {
+      put16(e.value);
+      put16(0);
+    } else {
+      put32(e.value);
+    }
+  }
+  put32(0);  // no further directory
+  out.insert(out.end(), stream.begin(), stream.end());
+  return out;
+}
+
+struct TileTiffSource {
+  const std::uint8_t* data;
+  toff_t size;
+  toff_t position;
+};
+
+tsize_t tileTiffRead(thandle_t handle, tdata_t buffer, tsize_t count) {
+  auto* s = static_cast<TileTiffSource*>(handle);
+  if (count <= 0 || s->position >= s->size) return 0;
+  const toff_t n = std::min<toff_t>(s->size - s->position, static_cast<toff_t>(count));
+  std::memcpy(buffer, s->data + s->position, static_cast<std::size_t>(n));
+  s->position += n;
+  return static_cast<tsize_t>(n);
+}
+tsize_t tileTiffWrite(thandle_t, tdata_t, tsize_t) { return -1; }
+toff_t tileTiffSeek(thandle_t handle, toff_t offset, int whence) {
+  auto* s = static_cast<TileTiffSource*>(handle);
+  const toff_t base = whence == SEEK_CUR ? s->position : whence == SEEK_END ? s->size : 0;
+  if (whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END) return static_cast<toff_t>(-1);
+  if (offset > ~toff_t(0) - base) return static_cast<toff_t>(-1);
+  s->position = base + offset;
+  return s->position;
+}
+int tileTiffClose(thandle_t) { return 0; }
+toff_t tileTiffSize(thandle_t handle) { return static_cast<TileTiffSource*>(handle)->size; }
+int tileTiffMap(thandle_t, tdata_t*, toff_t*) { return 0; }
+void tileTiffUnmap(thandle_t, tdata_t, toff_t) {}
+// Damaged fax data is expected here: libtiff's messages are dropped, the decoded rows kept.
+int tileTiffQuiet(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+
+}  // namespace
+
+bool decodeJpegTile(std::span<const std::uint8_t> stream, int maxWidth, int maxHeight, JpegTile& out) {
+  out.width = out.height = 0;
+  out.cells.clear();
+  if (stream.size() < 4 || maxWidth <= 0 || maxHeight <= 0) return false;
+  jpeg_decompress_struct info;
+  TileJpegFailure failure;
+  info.err = jpeg_std_error(&failure.manager);
+  failure.manager.error_exit = tileJpegFail;
+  failure.manager.emit_message = tileJpegQuietMessage;
+  failure.manager.output_message = tileJpegNoOutput;
+  if (setjmp(failure.jump)) {
+    // A fatal error part-way: the rows already stored stay, the rest is white.
+    jpeg_destroy_decompress(&info);
+    return !out.cells.empty();
+  }
+  jpeg_create_decompress(&info);
+  jpeg_mem_src(&info, stream.data(), static_cast<unsigned long>(stream.size()));
+  if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK || info.progressive_mode ||
+      info.image_width == 0 || info.image_height == 0 || info.image_width > static_cast<unsigned>(maxWidth) ||
+      info.image_height > static_cast<unsigned>(maxHeight) ||
+      (info.num_components != 1 && info.num_components != 3)) {
+    jpeg_destroy_decompress(&info);
+    return false;
+  }
+  info.out_color_space = JCS_RGB;
+  jpeg_start_decompress(&info);
+  if (info.output_components != 3) {
+    jpeg_destroy_decompress(&info);
+    return false;
+  }
+  out.width = static_cast<int>(info.output_width);
+  out.height = static_cast<int>(info.output_height);
+  out.cells.assign(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height), Rgb{255, 255, 255});
+  out.scratch.assign(static_cast<std::size_t>(out.width) * 3, 0);
+  while (info.output_scanline < info.output_height) {
+    const std::size_t y = info.output_scanline;
+    JSAMPROW row = out.scratch.data();
+    if (jpeg_read_scanlines(&info, &row, 1) != 1) break;
+    Rgb* to = out.cells.data() + y * static_cast<std::size_t>(out.width);
+    for (int x = 0; x < out.width; ++x) {
+      const std::uint8_t* px = out.scratch.data() + 3 * static_cast<std::size_t>(x);
+      to[x] = Rgb{px[0], px[1], px[2]};
+    }
+  }
+  // A stream cut short ends with libjpeg's own end marker: the missing rows were decoded as grey
+  // by libjpeg, always the same way.
+  jpeg_abort_decompress(&info);
+  jpeg_destroy_decompress(&info);
+  return true;
+}
+
+bool decodeFaxTile(std::span<const std::uint8_t> stream, int width, int height, FaxCoding coding,
+                   std::vector<std::uint8_t>& black) {
+  black.clear();
+  if (width <= 0 || height <= 0 || stream.empty() || stream.size() > 0xFFFFFF00u) return false;
+  const std::vector<std::uint8_t> tiff = tileFaxAsTiff(stream, width, height, coding);
+  TileTiffSource source{tiff.data(), tiff.size(), 0};
+  TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+  if (!options) return false;
+  TIFFOpenOptionsSetMaxSingleMemAlloc(options, tmsize_t(64) << 20);
+  TIFFOpenOptionsSetErrorHandlerExtR(options, tileTiffQuiet, nullptr);
+  TIFFOpenOptionsSetWarningHandlerExtR(options, tileTiffQuiet, nullptr);
+  TIFF* tif = TIFFClientOpenExt("tile", "rm", &source, tileTiffRead, tileTiffWrite, tileTiffSeek, tileTiffClose,
+                                tileTiffSize, tileTiffMap, tileTiffUnmap, options);
+  TIFFOpenOptionsFree(options);
+  if (!tif) return false;
+  const std::size_t rowBytes = (static_cast<std::size_t>(width) + 7) / 8;
+  std::vector<std::uint8_t> packed(rowBytes * static_cast<std::size_t>(height), 0);
+  // A damaged stream fails part-way with the rows before the damage in the buffer; the rest stays 0.
+  const tmsize_t got = TIFFReadEncodedStrip(tif, 0, packed.data(), static_cast<tmsize_t>(packed.size()));
+  TIFFClose(tif);
+  (void)got;
+  black.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  for (std::size_t y = 0; y < static_cast<std::size_t>(height); ++y) {
+    const std::uint8_t* row = packed.data() + y * rowBytes;
+    std::uint8_t* to = black.data() + y * static_cast<std::size_t>(width);
+    for (std::size_t x = 0; x < static_cast<std::size_t>(width); ++x) to[x] = (row[x / 8] >> (7 - x % 8)) & 1;
+  }
+  return true;
+}
+
+}  // namespace vantor::viewer::cgm

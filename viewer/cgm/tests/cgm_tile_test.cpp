@@ -1,0 +1,427 @@
+// Tile arrays: BEGIN TILE ARRAY, TILE and BITONAL TILE with bitmap, run-length, baseline JPEG and
+// CCITT T.6 tiles, read into the drawing's cells and painted; and damaged or absurd tile data.
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QImage>
+#include <QPainter>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include <jpeglib.h>
+#include <tiffio.h>
+
+#include "viewer/cgm/cgm_reader.h"
+#include "viewer/cgm/cgm_render.h"
+#include "viewer/cgm/cgm_session.h"
+#include "viewer/cgm/cgm_writer.h"
+
+namespace vantor::viewer::cgm {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr Rgb kRed{255, 0, 0}, kBlue{0, 0, 255}, kGreen{0, 255, 0}, kYellow{255, 255, 0}, kBlack{0, 0, 0};
+constexpr Rgb kWhite{255, 255, 255}, kPurple{128, 0, 128}, kJpegColour{200, 40, 40};
+
+void putReal(Bytes& out, double v) {  // fixed point, 16.16
+  const double whole = std::floor(v);
+  CgmWriter::putInt16(out, static_cast<int>(whole));
+  CgmWriter::putInt16(out, static_cast<int>((v - whole) * 65536));
+}
+
+void putRgb(Bytes& out, Rgb c) { out.insert(out.end(), {c.r, c.g, c.b}); }
+
+struct TileArrayLayout {
+  int x = 10, y = 90;  // the image's first corner
+  int pathDirection = 0, lineDirection = 1;
+  int tilesPath = 2, tilesLine = 2;
+  int tileCellsPath = 4, tileCellsLine = 4;
+  double cellSizePath = 5, cellSizeLine = 5;
+  int offsetPath = 0, offsetLine = 0;
+  int imagePath = 8, imageLine = 8;
+};
+
+Bytes beginTileArray(const TileArrayLayout& t) {
+  Bytes d;
+  for (int v : {t.x, t.y, t.pathDirection, t.lineDirection, t.tilesPath, t.tilesLine, t.tileCellsPath, t.tileCellsLine})
+    CgmWriter::putInt16(d, v);
+  putReal(d, t.cellSizePath);
+  putReal(d, t.cellSizeLine);
+  for (int v : {t.offsetPath, t.offsetLine, t.imagePath, t.imageLine}) CgmWriter::putInt16(d, v);
+  return d;
+}
+
+// TILE: compression type, row padding, cell colour precision, an empty parameter record, the stream.
+Bytes tile(int compression, int padding, int precision, const Bytes& stream) {
+  Bytes d;
+  CgmWriter::putInt16(d, compression);
+  CgmWriter::putInt16(d, padding);
+  CgmWriter::putInt16(d, precision);
+  CgmWriter::putString(d, "");
+  d.insert(d.end(), stream.begin(), stream.end());
+  return d;
+}
+
+Bytes bitonalTile(int compression, Rgb background, Rgb foreground, const Bytes& stream) {
+  Bytes d;
+  CgmWriter::putInt16(d, compression);
+  CgmWriter::putInt16(d, 0);
+  putRgb(d, background);
+  putRgb(d, foreground);
+  CgmWriter::putString(d, "");
+  d.insert(d.end(), stream.begin(), stream.end());
+  return d;
+}
+
+Bytes solidJpeg(int width, int height, Rgb c) {
+  jpeg_compress_struct info;
+  jpeg_error_mgr errors;
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&info);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&info, &buffer, &size);
+  info.image_width = static_cast<JDIMENSION>(width);
+  info.image_height = static_cast<JDIMENSION>(height);
+  info.input_components = 3;
+  info.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, 95, TRUE);
+  jpeg_start_compress(&info, TRUE);
+  Bytes row;
+  for (int x = 0; x < width; ++x) putRgb(row, c);
+  while (info.next_scanline < info.image_height) {
+    JSAMPROW r = row.data();
+    jpeg_write_scanlines(&info, &r, 1);
+  }
+  jpeg_finish_compress(&info);
+  Bytes out(buffer, buffer + size);
+  std::free(buffer);
+  jpeg_destroy_compress(&info);
+  return out;
+}
+
+// A T.6 stream written by libtiff: a one-strip Group 4 TIFF, its raw strip read back.
+Bytes group4(int width, int height, const std::function<bool(int, int)>& black) {
+  const std::string path = (std::filesystem::path(::testing::TempDir()) / "cgm_tile_g4.tif").string();
+  TIFF* out = TIFFOpen(path.c_str(), "w");
+  EXPECT_NE(out, nullptr);
+  TIFFSetField(out, TIFFTAG_IMAGEWIDTH, width);
+  TIFFSetField(out, TIFFTAG_IMAGELENGTH, height);
+  TIFFSetField(out, TIFFTAG_BITSPERSAMPLE, 1);
+  TIFFSetField(out, TIFFTAG_SAMPLESPERPIXEL, 1);
+  TIFFSetField(out, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+  TIFFSetField(out, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+  TIFFSetField(out, TIFFTAG_ROWSPERSTRIP, height);
+  for (int y = 0; y < height; ++y) {
+    Bytes row(static_cast<std::size_t>((width + 7) / 8), 0);
+    for (int x = 0; x < width; ++x)
+      if (black(x, y)) row[static_cast<std::size_t>(x / 8)] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+    TIFFWriteScanline(out, row.data(), static_cast<std::uint32_t>(y), 0);
+  }
+  TIFFClose(out);
+  TIFF* in = TIFFOpen(path.c_str(), "r");
+  EXPECT_NE(in, nullptr);
+  Bytes raw(static_cast<std::size_t>(TIFFRawStripSize(in, 0)));
+  TIFFReadRawStrip(in, 0, raw.data(), static_cast<tmsize_t>(raw.size()));
+  TIFFClose(in);
+  std::filesystem::remove(path);
+  return raw;
+}
+
+// Tile 0 (bitmap, 24-bit cells): rows 0-1 red, red, blue, blue; rows 2-3 green.
+Bytes bitmapStream() {
+  Bytes s;
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) putRgb(s, y >= 2 ? kGreen : x < 2 ? kRed : kBlue);
+  return s;
+}
+
+// Tile 1 (run length): each row 3 yellow then 1 black (80 bits), rows padded to 32 bits (96).
+Bytes runLengthStream() {
+  Bytes s;
+  for (int y = 0; y < 4; ++y) {
+    CgmWriter::putInt16(s, 3);
+    putRgb(s, kYellow);
+    CgmWriter::putInt16(s, 1);
+    putRgb(s, kBlack);
+    s.insert(s.end(), {0, 0});
+  }
+  return s;
+}
+
+// Tile 3 (bitonal T.6): black (the foreground) in the first column and the last row.
+bool tile3Black(int x, int y) { return x == 0 || y == 3; }
+
+// The 2 x 2 tile array of 4 x 4 cells of 5 units at (10, 90), lines going down: tiles 0, 1 above,
+// 2 (JPEG), 3 (bitonal T.6, green background, purple foreground) below.
+Bytes tileDrawing(const std::function<void(CgmWriter&)>& tiles) {
+  CgmWriter w("tiles");
+  w.beginPicture("Tiles", 0, 0, 100, 100);
+  w.element(0, 19, beginTileArray({}));
+  tiles(w);
+  w.element(0, 20, {});
+  w.endPicture();
+  return w.finish();
+}
+
+Bytes fourTiles() {
+  return tileDrawing([](CgmWriter& w) {
+    w.element(4, 29, tile(5, 0, 8, bitmapStream()));
+    w.element(4, 29, tile(6, 32, 8, runLengthStream()));
+    w.element(4, 29, tile(7, 0, 8, solidJpeg(4, 4, kJpegColour)));
+    w.element(4, 28, bitonalTile(2, kGreen, kPurple, group4(4, 4, tile3Black)));
+  });
+}
+
+bool hasNote(const Drawing& d, const std::string& part) {
+  for (const std::string& n : d.notes)
+    if (n.find(part) != std::string::npos) return true;
+  return false;
+}
+
+const Primitive& onlyCells(const Drawing& d) {
+  static const Primitive none;
+  if (d.pictures.size() != 1 || d.pictures[0].primitives.size() != 1) return none;
+  return d.pictures[0].primitives[0];
+}
+
+Rgb cellAt(const Primitive& p, int x, int y) {
+  return p.cells.at(static_cast<std::size_t>(y) * static_cast<std::size_t>(p.columns) + static_cast<std::size_t>(x));
+}
+
+bool near(Rgb a, Rgb b, int tolerance) {
+  return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+}
+
+TEST(CgmTiles, EachCompressionFillsItsTileOfTheImage) {
+  const Drawing d = readCgm(fourTiles());
+  const Primitive& cells = onlyCells(d);
+  ASSERT_EQ(cells.kind, PrimitiveKind::CellArray);
+  for (const std::string& n : d.notes) EXPECT_EQ(n.find("skipped"), std::string::npos) << n;
+  ASSERT_EQ(cells.columns, 8);
+  ASSERT_EQ(cells.rows, 8);
+  // P at the position, R 8 cells of 5 along x, Q 8 cells further down.
+  ASSERT_EQ(cells.points.size(), 3u);
+  EXPECT_EQ(cells.points[0].x, 10);
+  EXPECT_EQ(cells.points[0].y, 90);
+  EXPECT_EQ(cells.points[1].x, 50);
+  EXPECT_EQ(cells.points[1].y, 50);
+  EXPECT_EQ(cells.points[2].x, 50);
+  EXPECT_EQ(cells.points[2].y, 90);
+  struct Expected {
+    int x, y;
+    Rgb colour;
+  };
+  const Expected expected[] = {
+      {0, 0, kRed},    {1, 1, kRed},    {2, 0, kBlue},   {3, 1, kBlue},   {0, 2, kGreen},  {3, 3, kGreen},
+      {4, 0, kYellow}, {6, 0, kYellow}, {7, 0, kBlack},  {4, 3, kYellow}, {7, 3, kBlack},
+      {4, 4, kPurple}, {4, 6, kPurple}, {5, 4, kGreen},  {7, 6, kGreen},  {5, 7, kPurple}, {7, 7, kPurple},
+  };
+  for (const Expected& e : expected) {
+    SCOPED_TRACE(std::to_string(e.x) + "," + std::to_string(e.y));
+    EXPECT_EQ(cellAt(cells, e.x, e.y), e.colour);
+  }
+  for (int y = 4; y < 8; ++y)
+    for (int x = 0; x < 4; ++x) EXPECT_TRUE(near(cellAt(cells, x, y), kJpegColour, 6)) << x << "," << y;
+}
+
+TEST(CgmTiles, PaintedCellsLandWhereTheTilesPlaceThem) {
+  CgmSession session;
+  session.openDrawing(readCgm(fourTiles()));
+  ASSERT_NE(session.sheet(), nullptr);
+  QImage page(100, 100, QImage::Format_RGB32);
+  page.fill(Qt::gray);
+  {
+    QPainter painter(&page);
+    paintSheet(painter, session, fittedMapping(*session.sheet(), QRectF(0, 0, 100, 100)), QRectF(0, 0, 100, 100));
+  }
+  // Scale 1, y flipped: cell (cx, cy) covers pixels 10 + 5 cx .. 14 + 5 cx across, 10 + 5 cy .. down.
+  auto at = [&](int cx, int cy) {
+    const QRgb p = page.pixel(12 + 5 * cx, 12 + 5 * cy);
+    return Rgb{static_cast<std::uint8_t>(qRed(p)), static_cast<std::uint8_t>(qGreen(p)), static_cast<std::uint8_t>(qBlue(p))};
+  };
+  EXPECT_EQ(at(0, 0), kRed);
+  EXPECT_EQ(at(3, 0), kBlue);
+  EXPECT_EQ(at(1, 3), kGreen);
+  EXPECT_EQ(at(5, 1), kYellow);
+  EXPECT_EQ(at(7, 2), kBlack);
+  EXPECT_TRUE(near(at(2, 5), kJpegColour, 6));
+  EXPECT_EQ(at(4, 5), kPurple);
+  EXPECT_EQ(at(6, 5), kGreen);
+  EXPECT_EQ(at(6, 7), kPurple);
+  EXPECT_EQ(at(9, 9), kWhite);  // (57, 57): outside the image, the sheet
+  EXPECT_EQ(at(-1, 0), kWhite);
+}
+
+TEST(CgmTiles, OffsetsDirectionsAndPaddingPlaceTheCells) {
+  // One 4 x 4 tile, the image its cells 1..2 along the path and 2..3 along the lines; the path
+  // goes up (90 degrees) and the lines at 270 degrees from it, to +x.
+  TileArrayLayout layout;
+  layout.pathDirection = 1;
+  layout.lineDirection = 1;
+  layout.tilesPath = layout.tilesLine = 1;
+  layout.offsetPath = 1;
+  layout.offsetLine = 2;
+  layout.imagePath = 2;
+  layout.imageLine = 2;
+  layout.x = 20;
+  layout.y = 20;
+  CgmWriter w("tiles");
+  w.beginPicture("Tiles", 0, 0, 100, 100);
+  w.element(0, 19, beginTileArray(layout));
+  // Indexed cells of 4 bits (colour 0 white, 1 black), rows padded to 16 bits: cell (x, y) has
+  // index 1 exactly where x == y.
+  Bytes s;
+  for (int y = 0; y < 4; ++y) {
+    std::uint16_t row = 0;
+    for (int x = 0; x < 4; ++x) row = static_cast<std::uint16_t>(row << 4 | (x == y ? 1 : 0));
+    CgmWriter::putInt16(s, row);
+  }
+  w.element(2, 2, {0, 0});  // indexed colour
+  w.element(4, 29, tile(5, 16, 4, s));
+  w.element(0, 20, {});
+  w.endPicture();
+  const Drawing d = readCgm(w.finish());
+  const Primitive& cells = onlyCells(d);
+  ASSERT_EQ(cells.kind, PrimitiveKind::CellArray);
+  ASSERT_EQ(cells.columns, 2);
+  ASSERT_EQ(cells.rows, 2);
+  // Image cell (i, j) is tile cell (1 + i, 2 + j): index 1 only for i = 1, j = 0.
+  EXPECT_EQ(cellAt(cells, 0, 0), kWhite);
+  EXPECT_EQ(cellAt(cells, 1, 0), kBlack);
+  EXPECT_EQ(cellAt(cells, 0, 1), kWhite);
+  EXPECT_EQ(cellAt(cells, 1, 1), kWhite);
+  // P (20, 20); R two cells of 5 up; Q two cells of 5 right of R.
+  EXPECT_EQ(cells.points[0].x, 20);
+  EXPECT_EQ(cells.points[2].x, 20);
+  EXPECT_EQ(cells.points[2].y, 30);
+  EXPECT_EQ(cells.points[1].x, 30);
+  EXPECT_EQ(cells.points[1].y, 30);
+}
+
+TEST(CgmTiles, TilesOutsideAnArrayOrBeyondItsCountAreSkipped) {
+  CgmWriter w("tiles");
+  w.beginPicture("Tiles", 0, 0, 100, 100);
+  w.element(4, 29, tile(5, 0, 8, bitmapStream()));  // before any array
+  TileArrayLayout one;
+  one.tilesPath = one.tilesLine = 1;
+  one.imagePath = one.imageLine = 4;
+  w.element(0, 19, beginTileArray(one));
+  w.element(4, 29, tile(5, 0, 8, bitmapStream()));
+  w.element(4, 29, tile(5, 0, 8, bitmapStream()));  // a second tile in a one-tile array
+  w.element(0, 20, {});
+  w.element(4, 28, bitonalTile(1, kWhite, kBlack, {}));  // after the array's end
+  w.element(0, 19, beginTileArray(one));
+  w.element(4, 29, tile(9, 0, 8, {1, 2, 3}));  // PNG: not drawn
+  w.element(0, 20, {});
+  w.endPicture();
+  const Drawing d = readCgm(w.finish());
+  EXPECT_TRUE(hasNote(d, "skipped class 4 element 29 (2 times)"));
+  EXPECT_TRUE(hasNote(d, "tile compression type 9 not drawn (1 time)"));
+  EXPECT_TRUE(hasNote(d, "skipped class 4 element 28 (1 time)"));
+  EXPECT_FALSE(hasNote(d, "element 19"));
+  EXPECT_FALSE(hasNote(d, "element 20"));
+  ASSERT_EQ(d.pictures.size(), 1u);
+  ASSERT_EQ(d.pictures[0].primitives.size(), 2u);
+  EXPECT_EQ(cellAt(d.pictures[0].primitives[0], 0, 0), kRed);
+  EXPECT_EQ(cellAt(d.pictures[0].primitives[1], 0, 0), kWhite);
+}
+
+TEST(CgmTiles, AbsurdLayoutsAreRefusedWithoutAllocating) {
+  struct Case {
+    const char* name;
+    std::function<void(TileArrayLayout&)> change;
+    const char* note;
+  };
+  const Case cases[] = {
+      {"no tiles", [](TileArrayLayout& t) { t.tilesPath = 0; }, "bad tile array size"},
+      {"negative cells per tile", [](TileArrayLayout& t) { t.tileCellsLine = -4; }, "bad tile array size"},
+      {"negative offset", [](TileArrayLayout& t) { t.offsetPath = -1; }, "bad tile array size"},
+      {"bad direction", [](TileArrayLayout& t) { t.pathDirection = 4; }, "bad tile array direction"},
+      {"huge tiles", [](TileArrayLayout& t) { t.tileCellsPath = t.tileCellsLine = 30000; }, "larger than the cell limit"},
+      {"huge image", [](TileArrayLayout& t) { t.imagePath = t.imageLine = 30000; }, "stopped: more than"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TileArrayLayout layout;
+    c.change(layout);
+    // A wrong size fails at the array: its tile is skipped, never decoded.
+    CgmWriter w("tiles");
+    w.beginPicture("Tiles", 0, 0, 100, 100);
+    w.element(0, 19, beginTileArray(layout));
+    w.element(4, 29, tile(1, 0, 8, {}));
+    w.element(0, 20, {});
+    w.endPicture();
+    const Drawing d = readCgm(w.finish());
+    EXPECT_TRUE(hasNote(d, c.note));
+    ASSERT_EQ(d.pictures.size(), 1u);
+    EXPECT_TRUE(d.pictures[0].primitives.empty());
+  }
+}
+
+TEST(CgmTiles, DamagedTilesDrawWhatDecodesTheSameEveryTime) {
+  const Bytes jpeg = solidJpeg(4, 4, kJpegColour);
+  const Bytes bitmap = bitmapStream(), runs = runLengthStream();
+  const Bytes g4 = group4(4, 4, tile3Black);
+  Bytes jpegGarbled = jpeg;
+  for (std::size_t i = jpegGarbled.size() / 2; i < jpegGarbled.size(); ++i) jpegGarbled[i] ^= 0x5A;
+  struct Case {
+    const char* name;
+    Bytes element;
+    int id;
+    std::function<void(const Primitive&)> check;
+  };
+  const Case cases[] = {
+      {"bitmap cut after five cells", tile(5, 0, 8, Bytes(bitmap.begin(), bitmap.begin() + 15)), 29,
+       [](const Primitive& p) {
+         EXPECT_EQ(cellAt(p, 0, 1), kRed);  // the fifth cell
+         EXPECT_EQ(cellAt(p, 1, 1), kWhite);
+         EXPECT_EQ(cellAt(p, 3, 3), kWhite);
+       }},
+      {"run length cut in its second row", tile(6, 32, 8, Bytes(runs.begin(), runs.begin() + 17)), 29,
+       [](const Primitive& p) {
+         EXPECT_EQ(cellAt(p, 3, 0), kBlack);
+         EXPECT_EQ(cellAt(p, 2, 1), kYellow);
+         EXPECT_EQ(cellAt(p, 3, 1), kWhite);
+       }},
+      {"run of zero ends the row", tile(6, 0, 8, {0, 0, 255, 0, 0}), 29,
+       [](const Primitive& p) { EXPECT_EQ(cellAt(p, 0, 0), kWhite); }},
+      {"jpeg cut in half", tile(7, 0, 8, Bytes(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(jpeg.size() / 2))), 29, nullptr},
+      {"jpeg garbled", tile(7, 0, 8, jpegGarbled), 29, nullptr},
+      {"not a jpeg", tile(7, 0, 8, {0xFF, 0xD8, 0xFF, 0x00, 1, 2, 3}), 29,
+       [](const Primitive& p) { EXPECT_EQ(cellAt(p, 0, 0), kWhite); }},
+      {"jpeg larger than its tile", tile(7, 0, 8, solidJpeg(64, 4, kRed)), 29,
+       [](const Primitive& p) { EXPECT_EQ(cellAt(p, 0, 0), kWhite); }},
+      {"g4 cut in half", bitonalTile(2, kGreen, kPurple, Bytes(g4.begin(), g4.begin() + static_cast<std::ptrdiff_t>(g4.size() / 2))), 28, nullptr},
+      {"g4 garbage", bitonalTile(2, kGreen, kPurple, Bytes(40, 0x00)), 28, nullptr},
+      {"g4 empty", bitonalTile(2, kGreen, kPurple, {}), 28,
+       [](const Primitive& p) { EXPECT_EQ(cellAt(p, 0, 0), kWhite); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TileArrayLayout one;
+    one.tilesPath = one.tilesLine = 1;
+    one.imagePath = one.imageLine = 4;
+    CgmWriter w("tiles");
+    w.beginPicture("Tiles", 0, 0, 100, 100);
+    w.element(0, 19, beginTileArray(one));
+    w.element(4, c.id, c.element);
+    w.element(0, 20, {});
+    w.endPicture();
+    const Bytes file = w.finish();
+    const Drawing first = readCgm(file), second = readCgm(file);
+    const Primitive& cells = onlyCells(first);
+    ASSERT_EQ(cells.kind, PrimitiveKind::CellArray);
+    EXPECT_EQ(cells.cells, onlyCells(second).cells);
+    if (c.check) c.check(cells);
+  }
+}
+
+}  // namespace
+}  // namespace vantor::viewer::cgm
