@@ -78,7 +78,7 @@ Bytes bitonalTile(int compression, Rgb background, Rgb foreground, const Bytes& 
   return d;
 }
 
-Bytes solidJpeg(int width, int height, Rgb c) {
+Bytes solidJpeg(int width, int height, Rgb c, bool grey = false) {
   jpeg_compress_struct info;
   jpeg_error_mgr errors;
   info.err = jpeg_std_error(&errors);
@@ -88,13 +88,16 @@ Bytes solidJpeg(int width, int height, Rgb c) {
   jpeg_mem_dest(&info, &buffer, &size);
   info.image_width = static_cast<JDIMENSION>(width);
   info.image_height = static_cast<JDIMENSION>(height);
-  info.input_components = 3;
-  info.in_color_space = JCS_RGB;
+  info.input_components = grey ? 1 : 3;
+  info.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
   jpeg_set_defaults(&info);
   jpeg_set_quality(&info, 95, TRUE);
   jpeg_start_compress(&info, TRUE);
   Bytes row;
-  for (int x = 0; x < width; ++x) putRgb(row, c);
+  for (int x = 0; x < width; ++x) {
+    if (grey) row.push_back(c.g);
+    else putRgb(row, c);
+  }
   while (info.next_scanline < info.image_height) {
     JSAMPROW r = row.data();
     jpeg_write_scanlines(&info, &r, 1);
@@ -106,8 +109,10 @@ Bytes solidJpeg(int width, int height, Rgb c) {
   return out;
 }
 
-// A T.6 stream written by libtiff: a one-strip Group 4 TIFF, its raw strip read back.
-Bytes group4(int width, int height, const std::function<bool(int, int)>& black) {
+// A fax stream written by libtiff: a one-strip Group 4 (or Group 3 with these options) TIFF, its
+// raw strip read back.
+Bytes faxStream(int width, int height, const std::function<bool(int, int)>& black,
+                std::uint16_t compression = COMPRESSION_CCITTFAX4, std::uint32_t group3Options = 0) {
   const std::string path = (std::filesystem::path(::testing::TempDir()) / "cgm_tile_g4.tif").string();
   TIFF* out = TIFFOpen(path.c_str(), "w");
   EXPECT_NE(out, nullptr);
@@ -115,7 +120,8 @@ Bytes group4(int width, int height, const std::function<bool(int, int)>& black) 
   TIFFSetField(out, TIFFTAG_IMAGELENGTH, height);
   TIFFSetField(out, TIFFTAG_BITSPERSAMPLE, 1);
   TIFFSetField(out, TIFFTAG_SAMPLESPERPIXEL, 1);
-  TIFFSetField(out, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+  TIFFSetField(out, TIFFTAG_COMPRESSION, compression);
+  if (compression == COMPRESSION_CCITTFAX3) TIFFSetField(out, TIFFTAG_GROUP3OPTIONS, group3Options);
   TIFFSetField(out, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
   TIFFSetField(out, TIFFTAG_ROWSPERSTRIP, height);
   for (int y = 0; y < height; ++y) {
@@ -175,7 +181,7 @@ Bytes fourTiles() {
     w.element(4, 29, tile(5, 0, 8, bitmapStream()));
     w.element(4, 29, tile(6, 32, 8, runLengthStream()));
     w.element(4, 29, tile(7, 0, 8, solidJpeg(4, 4, kJpegColour)));
-    w.element(4, 28, bitonalTile(2, kGreen, kPurple, group4(4, 4, tile3Black)));
+    w.element(4, 28, bitonalTile(2, kGreen, kPurple, faxStream(4, 4, tile3Black)));
   });
 }
 
@@ -257,6 +263,63 @@ TEST(CgmTiles, PaintedCellsLandWhereTheTilesPlaceThem) {
   EXPECT_EQ(at(6, 7), kPurple);
   EXPECT_EQ(at(9, 9), kWhite);  // (57, 57): outside the image, the sheet
   EXPECT_EQ(at(-1, 0), kWhite);
+}
+
+// A one-tile array of 4 x 4 cells holding this tile.
+Bytes oneTile(int id, const Bytes& element) {
+  TileArrayLayout one;
+  one.tilesPath = one.tilesLine = 1;
+  one.imagePath = one.imageLine = 4;
+  CgmWriter w("tiles");
+  w.beginPicture("Tiles", 0, 0, 100, 100);
+  w.element(0, 19, beginTileArray(one));
+  w.element(4, id, element);
+  w.element(0, 20, {});
+  w.endPicture();
+  return w.finish();
+}
+
+TEST(CgmTiles, BitonalTilesDrawTheirTwoColours) {
+  // The pattern: black (the foreground) on the diagonal and in the last column.
+  auto black = [](int x, int y) { return x == y || x == 3; };
+  const Bytes bits = {0x90, 0x50, 0x30, 0x10};  // 1-bit rows padded to 8 bits: 1001 0101 0011 0001
+  struct Case {
+    const char* name;
+    int compression;
+    Bytes stream;
+    std::function<bool(int, int)> expectBlack;
+  };
+  const Case cases[] = {
+      {"null background", 0, {}, [](int, int) { return false; }},
+      {"null foreground", 1, {}, [](int, int) { return true; }},
+      {"bitmap", 5, bits, black},
+      {"T.6", 2, faxStream(4, 4, black), black},
+      {"T.4 one-dimensional", 3, faxStream(4, 4, black, COMPRESSION_CCITTFAX3, 0), black},
+      {"T.4 two-dimensional", 4, faxStream(4, 4, black, COMPRESSION_CCITTFAX3, GROUP3OPT_2DENCODING), black},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes element = bitonalTile(c.compression, kGreen, kPurple, c.stream);
+    if (c.compression == 5) element[3] = 8;  // row padding
+    const Drawing d = readCgm(oneTile(28, element));
+    const Primitive& cells = onlyCells(d);
+    ASSERT_EQ(cells.kind, PrimitiveKind::CellArray);
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 4; ++x) EXPECT_EQ(cellAt(cells, x, y), c.expectBlack(x, y) ? kPurple : kGreen) << x << "," << y;
+  }
+}
+
+TEST(CgmTiles, GreyJpegTilesDrawGreyAndAPaddedStreamIsFound) {
+  const Bytes grey = solidJpeg(4, 4, Rgb{90, 90, 90}, true);
+  Bytes padded = {0};  // a writer that started the stream on an even offset of the element
+  padded.insert(padded.end(), grey.begin(), grey.end());
+  for (const Bytes& stream : {grey, padded}) {
+    const Drawing d = readCgm(oneTile(29, tile(7, 0, 8, stream)));
+    const Primitive& cells = onlyCells(d);
+    ASSERT_EQ(cells.kind, PrimitiveKind::CellArray);
+    EXPECT_TRUE(near(cellAt(cells, 0, 0), Rgb{90, 90, 90}, 3));
+    EXPECT_TRUE(near(cellAt(cells, 3, 3), Rgb{90, 90, 90}, 3));
+  }
 }
 
 TEST(CgmTiles, OffsetsDirectionsAndPaddingPlaceTheCells) {
@@ -368,7 +431,7 @@ TEST(CgmTiles, AbsurdLayoutsAreRefusedWithoutAllocating) {
 TEST(CgmTiles, DamagedTilesDrawWhatDecodesTheSameEveryTime) {
   const Bytes jpeg = solidJpeg(4, 4, kJpegColour);
   const Bytes bitmap = bitmapStream(), runs = runLengthStream();
-  const Bytes g4 = group4(4, 4, tile3Black);
+  const Bytes g4 = faxStream(4, 4, tile3Black);
   Bytes jpegGarbled = jpeg;
   for (std::size_t i = jpegGarbled.size() / 2; i < jpegGarbled.size(); ++i) jpegGarbled[i] ^= 0x5A;
   struct Case {
@@ -405,16 +468,7 @@ TEST(CgmTiles, DamagedTilesDrawWhatDecodesTheSameEveryTime) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TileArrayLayout one;
-    one.tilesPath = one.tilesLine = 1;
-    one.imagePath = one.imageLine = 4;
-    CgmWriter w("tiles");
-    w.beginPicture("Tiles", 0, 0, 100, 100);
-    w.element(0, 19, beginTileArray(one));
-    w.element(4, c.id, c.element);
-    w.element(0, 20, {});
-    w.endPicture();
-    const Bytes file = w.finish();
+    const Bytes file = oneTile(c.id, c.element);
     const Drawing first = readCgm(file), second = readCgm(file);
     const Primitive& cells = onlyCells(first);
     ASSERT_EQ(cells.kind, PrimitiveKind::CellArray);
