@@ -1032,11 +1032,15 @@ class Reader {
       case 2: case 3: case 4: {
         const FaxCoding coding = compression == 2 ? FaxCoding::T6
                                : compression == 3 ? FaxCoding::T4OneDimensional : FaxCoding::T4TwoDimensional;
-        std::vector<std::uint8_t> black;
-        if (!decodeFaxTile(stream, static_cast<int>(width), static_cast<int>(height), coding, black)) return;
-        for (std::int64_t y = y0; y < y1; ++y)
+        if (!withinDecodeBudget(width * height)) return;
+        std::vector<std::uint8_t> rows;
+        if (!decodeFaxTile(stream, static_cast<int>(width), static_cast<int>(height), coding, rows)) return;
+        const std::size_t rowBytes = static_cast<std::size_t>(width + 7) / 8;
+        for (std::int64_t y = y0; y < y1; ++y) {
+          const std::uint8_t* row = rows.data() + static_cast<std::size_t>(y) * rowBytes;
           for (std::int64_t x = x0; x < x1; ++x)
-            put(x, y, black[static_cast<std::size_t>(y * width + x)] ? foreground : background);
+            put(x, y, (row[x / 8] >> (7 - x % 8)) & 1 ? foreground : background);
+        }
         return;
       }
       case 5: case 6: {
@@ -1062,6 +1066,7 @@ class Reader {
         if (bitonal) break;
         // Tolerate a writer that padded the stream to an even offset of the element.
         if (stream.size() > 3 && stream[0] == 0 && stream[1] == 0xFF && stream[2] == 0xD8) stream = stream.subspan(1);
+        if (!withinDecodeBudget(width * height)) return;
         JpegTile decoded;
         if (!decodeJpegTile(stream, static_cast<int>(width), static_cast<int>(height), decoded)) return;
         for (std::int64_t y = y0; y < std::min<std::int64_t>(y1, decoded.height); ++y)
@@ -1072,6 +1077,20 @@ class Reader {
       default: break;
     }
     ++undrawnTiles_[compression];
+  }
+
+  // Fax and JPEG tiles are decoded whole, also where only a part of them is in the image: their
+  // cells together are held to four times the cell limit, so that forged layouts of many large
+  // tiles over a small image cannot spend minutes decoding.
+  bool withinDecodeBudget(std::int64_t cells) {
+    const std::uint64_t budget = 4 * static_cast<std::uint64_t>(limits_.maxCells);
+    if (decodedTileCells_ + static_cast<std::uint64_t>(cells) > budget) {
+      if (!decodeBudgetNoted_) note("tiles not drawn: more than " + std::to_string(budget) + " decoded tile cells");
+      decodeBudgetNoted_ = true;
+      return false;
+    }
+    decodedTileCells_ += static_cast<std::uint64_t>(cells);
+    return true;
   }
 
   std::vector<Primitive>& currentPrimitives() {
@@ -1188,6 +1207,8 @@ class Reader {
   std::map<std::pair<int, int>, std::size_t> skipped_;
   std::map<std::int64_t, std::size_t> undrawnTiles_;
   std::optional<TileArrayInProgress> tiles_;
+  std::uint64_t decodedTileCells_ = 0;
+  bool decodeBudgetNoted_ = false;
   std::size_t groupCount_ = 0, primitiveCount_ = 0, pointCount_ = 0, cellCount_ = 0;
   bool ended_ = false, stopped_ = false, inReplacement_ = false;
 };

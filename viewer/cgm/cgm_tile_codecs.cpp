@@ -162,8 +162,8 @@ bool decodeJpegTile(std::span<const std::uint8_t> stream, int maxWidth, int maxH
 }
 
 bool decodeFaxTile(std::span<const std::uint8_t> stream, int width, int height, FaxCoding coding,
-                   std::vector<std::uint8_t>& black) {
-  black.clear();
+                   std::vector<std::uint8_t>& rows) {
+  rows.clear();
   if (width <= 0 || height <= 0 || stream.empty() || stream.size() > 0xFFFFFF00u) return false;
   const std::vector<std::uint8_t> tiff = tileFaxAsTiff(stream, width, height, coding);
   TileTiffSource source{tiff.data(), tiff.size(), 0};
@@ -176,18 +176,10 @@ bool decodeFaxTile(std::span<const std::uint8_t> stream, int width, int height, 
                                 tileTiffSize, tileTiffMap, tileTiffUnmap, options);
   TIFFOpenOptionsFree(options);
   if (!tif) return false;
-  const std::size_t rowBytes = (static_cast<std::size_t>(width) + 7) / 8;
-  std::vector<std::uint8_t> packed(rowBytes * static_cast<std::size_t>(height), 0);
+  rows.assign((static_cast<std::size_t>(width) + 7) / 8 * static_cast<std::size_t>(height), 0);
   // A damaged stream fails part-way with the rows before the damage in the buffer; the rest stays 0.
-  const tmsize_t got = TIFFReadEncodedStrip(tif, 0, packed.data(), static_cast<tmsize_t>(packed.size()));
+  (void)TIFFReadEncodedStrip(tif, 0, rows.data(), static_cast<tmsize_t>(rows.size()));
   TIFFClose(tif);
-  (void)got;
-  black.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-  for (std::size_t y = 0; y < static_cast<std::size_t>(height); ++y) {
-    const std::uint8_t* row = packed.data() + y * rowBytes;
-    std::uint8_t* to = black.data() + y * static_cast<std::size_t>(width);
-    for (std::size_t x = 0; x < static_cast<std::size_t>(width); ++x) to[x] = (row[x / 8] >> (7 - x % 8)) & 1;
-  }
   return true;
 }
 

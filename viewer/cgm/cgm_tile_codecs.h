@@ -24,9 +24,10 @@ bool decodeJpegTile(std::span<const std::uint8_t> stream, int maxWidth, int maxH
 
 enum class FaxCoding { T6, T4OneDimensional, T4TwoDimensional };
 
-// Decodes a fax-coded width x height bilevel tile into one byte per cell, 1 for black. Rows after
-// damage stay white (0). False when nothing could be decoded at all.
+// Decodes a fax-coded width x height bilevel tile into rows of (width + 7) / 8 bytes, the first
+// cell in the high bit, 1 for black. Rows after damage stay white (0). False when nothing could be
+// decoded at all.
 bool decodeFaxTile(std::span<const std::uint8_t> stream, int width, int height, FaxCoding coding,
-                   std::vector<std::uint8_t>& black);
+                   std::vector<std::uint8_t>& rows);
 
 }  // namespace vantor::viewer::cgm

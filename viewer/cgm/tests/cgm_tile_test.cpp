@@ -428,6 +428,33 @@ TEST(CgmTiles, AbsurdLayoutsAreRefusedWithoutAllocating) {
   }
 }
 
+TEST(CgmTiles, DecodingWholeTilesIsBoundedByTheCellLimit) {
+  // A cell limit of 64 allows 256 decoded tile cells: of six 8 x 8 T.6 tiles, each with one line of
+  // its cells in the 48 x 1 image, the first four are drawn.
+  TileArrayLayout layout;
+  layout.tilesPath = 6;
+  layout.tilesLine = 1;
+  layout.tileCellsPath = layout.tileCellsLine = 8;
+  layout.imagePath = 48;
+  layout.imageLine = 1;
+  CgmWriter w("tiles");
+  w.beginPicture("Tiles", 0, 0, 100, 100);
+  w.element(0, 19, beginTileArray(layout));
+  const Bytes allBlack = faxStream(8, 8, [](int, int) { return true; });
+  for (int i = 0; i < 6; ++i) w.element(4, 28, bitonalTile(2, kGreen, kPurple, allBlack));
+  w.element(0, 20, {});
+  w.endPicture();
+  ReadLimits limits;
+  limits.maxCells = 64;
+  const Drawing d = readCgm(w.finish(), limits);
+  EXPECT_TRUE(hasNote(d, "tiles not drawn: more than 256 decoded tile cells"));
+  const Primitive& cells = onlyCells(d);
+  ASSERT_EQ(cells.kind, PrimitiveKind::CellArray);
+  EXPECT_EQ(cellAt(cells, 31, 0), kPurple);
+  EXPECT_EQ(cellAt(cells, 32, 0), kWhite);
+  EXPECT_EQ(cellAt(cells, 47, 0), kWhite);
+}
+
 TEST(CgmTiles, DamagedTilesDrawWhatDecodesTheSameEveryTime) {
   const Bytes jpeg = solidJpeg(4, 4, kJpegColour);
   const Bytes bitmap = bitmapStream(), runs = runLengthStream();
