@@ -39,7 +39,7 @@ enum class PrimitiveKind {
   Text,              // one point, text
   Bezier,            // cubic segments: start then triples (or independent quadruples)
   Polymarker,        // a marker at each point
-  CellArray,         // cells: corners P, Q (diagonal) and R (end of the first row)
+  CellArray,         // cells: corners P, Q (diagonal) and R (end of the first row); also a tile array's image
 };
 
 enum class InteriorStyle { Hollow = 0, Solid = 1, Pattern = 2, Hatch = 3, Empty = 4 };

@@ -290,7 +290,8 @@ class TileBitStream {
  public:
   explicit TileBitStream(std::span<const std::uint8_t> data) : data_(data) {}
   bool take(int bits, std::uint32_t& value) {
-    if (bits <= 0 || bits > 32 || static_cast<std::uint64_t>(bits) > data_.size() * 8 - position_) return false;
+    const std::uint64_t size = data_.size() * 8;  // row padding may have moved past the end
+    if (bits <= 0 || bits > 32 || position_ > size || static_cast<std::uint64_t>(bits) > size - position_) return false;
     value = 0;
     if (position_ % 8 == 0 && bits % 8 == 0) {
       for (int i = 0; i < bits / 8; ++i) value = (value << 8) | data_[position_ / 8 + static_cast<std::size_t>(i)];

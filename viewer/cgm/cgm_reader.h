@@ -1,8 +1,9 @@
 #pragma once
 // Reader for the binary encoding of CGM (ISO/IEC 8632-3) as used by the catalogue's drawings:
 // pictures, application structures with their "name" and "region" attributes, the drawing
-// primitives and attributes the control renders. Every other element is skipped by its length and
-// noted. Input is untrusted: every read is bounded by the data, and the counts below are capped.
+// primitives and attributes the control renders, and tile arrays (their tiles decoded into one
+// cell array). Every other element is skipped by its length and noted. Input is untrusted: every
+// read is bounded by the data, and the counts below are capped.
 #include <cstdint>
 #include <span>
 #include <string>
