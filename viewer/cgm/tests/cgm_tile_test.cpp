@@ -23,18 +23,18 @@
 namespace vantor::viewer::cgm {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using TileBytes = std::vector<std::uint8_t>;
 
-constexpr Rgb kRed{255, 0, 0}, kBlue{0, 0, 255}, kGreen{0, 255, 0}, kYellow{255, 255, 0}, kBlack{0, 0, 0};
-constexpr Rgb kWhite{255, 255, 255}, kPurple{128, 0, 128}, kJpegColour{200, 40, 40};
+constexpr Rgb kTileRed{255, 0, 0}, kTileBlue{0, 0, 255}, kTileGreen{0, 255, 0}, kTileYellow{255, 255, 0}, kTileBlack{0, 0, 0};
+constexpr Rgb kTileWhite{255, 255, 255}, kTilePurple{128, 0, 128}, kJpegColour{200, 40, 40};
 
-void putReal(Bytes& out, double v) {  // fixed point, 16.16
+void putTileReal(TileBytes& out, double v) {  // fixed point, 16.16
   const double whole = std::floor(v);
   CgmWriter::putInt16(out, static_cast<int>(whole));
   CgmWriter::putInt16(out, static_cast<int>((v - whole) * 65536));
 }
 
-void putRgb(Bytes& out, Rgb c) { out.insert(out.end(), {c.r, c.g, c.b}); }
+void putTileRgb(TileBytes& out, Rgb c) { out.insert(out.end(), {c.r, c.g, c.b}); }
 
 struct TileArrayLayout {
   int x = 10, y = 90;  // the image's first corner
@@ -46,19 +46,19 @@ struct TileArrayLayout {
   int imagePath = 8, imageLine = 8;
 };
 
-Bytes beginTileArray(const TileArrayLayout& t) {
-  Bytes d;
+TileBytes beginTileArray(const TileArrayLayout& t) {
+  TileBytes d;
   for (int v : {t.x, t.y, t.pathDirection, t.lineDirection, t.tilesPath, t.tilesLine, t.tileCellsPath, t.tileCellsLine})
     CgmWriter::putInt16(d, v);
-  putReal(d, t.cellSizePath);
-  putReal(d, t.cellSizeLine);
+  putTileReal(d, t.cellSizePath);
+  putTileReal(d, t.cellSizeLine);
   for (int v : {t.offsetPath, t.offsetLine, t.imagePath, t.imageLine}) CgmWriter::putInt16(d, v);
   return d;
 }
 
 // TILE: compression type, row padding, cell colour precision, an empty parameter record, the stream.
-Bytes tile(int compression, int padding, int precision, const Bytes& stream) {
-  Bytes d;
+TileBytes tileElement(int compression, int padding, int precision, const TileBytes& stream) {
+  TileBytes d;
   CgmWriter::putInt16(d, compression);
   CgmWriter::putInt16(d, padding);
   CgmWriter::putInt16(d, precision);
@@ -67,18 +67,18 @@ Bytes tile(int compression, int padding, int precision, const Bytes& stream) {
   return d;
 }
 
-Bytes bitonalTile(int compression, Rgb background, Rgb foreground, const Bytes& stream) {
-  Bytes d;
+TileBytes bitonalTile(int compression, Rgb background, Rgb foreground, const TileBytes& stream) {
+  TileBytes d;
   CgmWriter::putInt16(d, compression);
   CgmWriter::putInt16(d, 0);
-  putRgb(d, background);
-  putRgb(d, foreground);
+  putTileRgb(d, background);
+  putTileRgb(d, foreground);
   CgmWriter::putString(d, "");
   d.insert(d.end(), stream.begin(), stream.end());
   return d;
 }
 
-Bytes solidJpeg(int width, int height, Rgb c, bool grey = false) {
+TileBytes solidJpeg(int width, int height, Rgb c, bool grey = false) {
   jpeg_compress_struct info;
   jpeg_error_mgr errors;
   info.err = jpeg_std_error(&errors);
@@ -93,17 +93,17 @@ Bytes solidJpeg(int width, int height, Rgb c, bool grey = false) {
   jpeg_set_defaults(&info);
   jpeg_set_quality(&info, 95, TRUE);
   jpeg_start_compress(&info, TRUE);
-  Bytes row;
+  TileBytes row;
   for (int x = 0; x < width; ++x) {
     if (grey) row.push_back(c.g);
-    else putRgb(row, c);
+    else putTileRgb(row, c);
   }
   while (info.next_scanline < info.image_height) {
     JSAMPROW r = row.data();
     jpeg_write_scanlines(&info, &r, 1);
   }
   jpeg_finish_compress(&info);
-  Bytes out(buffer, buffer + size);
+  TileBytes out(buffer, buffer + size);
   std::free(buffer);
   jpeg_destroy_compress(&info);
   return out;
@@ -111,7 +111,7 @@ Bytes solidJpeg(int width, int height, Rgb c, bool grey = false) {
 
 // A fax stream written by libtiff: a one-strip Group 4 (or Group 3 with these options) TIFF, its
 // raw strip read back.
-Bytes faxStream(int width, int height, const std::function<bool(int, int)>& black,
+TileBytes faxStream(int width, int height, const std::function<bool(int, int)>& black,
                 std::uint16_t compression = COMPRESSION_CCITTFAX4, std::uint32_t group3Options = 0) {
   const std::string path = (std::filesystem::path(::testing::TempDir()) / "cgm_tile_g4.tif").string();
   TIFF* out = TIFFOpen(path.c_str(), "w");
@@ -125,7 +125,7 @@ Bytes faxStream(int width, int height, const std::function<bool(int, int)>& blac
   TIFFSetField(out, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
   TIFFSetField(out, TIFFTAG_ROWSPERSTRIP, height);
   for (int y = 0; y < height; ++y) {
-    Bytes row(static_cast<std::size_t>((width + 7) / 8), 0);
+    TileBytes row(static_cast<std::size_t>((width + 7) / 8), 0);
     for (int x = 0; x < width; ++x)
       if (black(x, y)) row[static_cast<std::size_t>(x / 8)] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
     TIFFWriteScanline(out, row.data(), static_cast<std::uint32_t>(y), 0);
@@ -133,7 +133,7 @@ Bytes faxStream(int width, int height, const std::function<bool(int, int)>& blac
   TIFFClose(out);
   TIFF* in = TIFFOpen(path.c_str(), "r");
   EXPECT_NE(in, nullptr);
-  Bytes raw(static_cast<std::size_t>(TIFFRawStripSize(in, 0)));
+  TileBytes raw(static_cast<std::size_t>(TIFFRawStripSize(in, 0)));
   TIFFReadRawStrip(in, 0, raw.data(), static_cast<tmsize_t>(raw.size()));
   TIFFClose(in);
   std::filesystem::remove(path);
@@ -141,21 +141,21 @@ Bytes faxStream(int width, int height, const std::function<bool(int, int)>& blac
 }
 
 // Tile 0 (bitmap, 24-bit cells): rows 0-1 red, red, blue, blue; rows 2-3 green.
-Bytes bitmapStream() {
-  Bytes s;
+TileBytes bitmapStream() {
+  TileBytes s;
   for (int y = 0; y < 4; ++y)
-    for (int x = 0; x < 4; ++x) putRgb(s, y >= 2 ? kGreen : x < 2 ? kRed : kBlue);
+    for (int x = 0; x < 4; ++x) putTileRgb(s, y >= 2 ? kTileGreen : x < 2 ? kTileRed : kTileBlue);
   return s;
 }
 
 // Tile 1 (run length): each row 3 yellow then 1 black (80 bits), rows padded to 32 bits (96).
-Bytes runLengthStream() {
-  Bytes s;
+TileBytes runLengthStream() {
+  TileBytes s;
   for (int y = 0; y < 4; ++y) {
     CgmWriter::putInt16(s, 3);
-    putRgb(s, kYellow);
+    putTileRgb(s, kTileYellow);
     CgmWriter::putInt16(s, 1);
-    putRgb(s, kBlack);
+    putTileRgb(s, kTileBlack);
     s.insert(s.end(), {0, 0});
   }
   return s;
@@ -166,7 +166,7 @@ bool tile3Black(int x, int y) { return x == 0 || y == 3; }
 
 // The 2 x 2 tile array of 4 x 4 cells of 5 units at (10, 90), lines going down: tiles 0, 1 above,
 // 2 (JPEG), 3 (bitonal T.6, green background, purple foreground) below.
-Bytes tileDrawing(const std::function<void(CgmWriter&)>& tiles) {
+TileBytes tileDrawing(const std::function<void(CgmWriter&)>& tiles) {
   CgmWriter w("tiles");
   w.beginPicture("Tiles", 0, 0, 100, 100);
   w.element(0, 19, beginTileArray({}));
@@ -176,38 +176,38 @@ Bytes tileDrawing(const std::function<void(CgmWriter&)>& tiles) {
   return w.finish();
 }
 
-Bytes fourTiles() {
+TileBytes fourTiles() {
   return tileDrawing([](CgmWriter& w) {
-    w.element(4, 29, tile(5, 0, 8, bitmapStream()));
-    w.element(4, 29, tile(6, 32, 8, runLengthStream()));
-    w.element(4, 29, tile(7, 0, 8, solidJpeg(4, 4, kJpegColour)));
-    w.element(4, 28, bitonalTile(2, kGreen, kPurple, faxStream(4, 4, tile3Black)));
+    w.element(4, 29, tileElement(5, 0, 8, bitmapStream()));
+    w.element(4, 29, tileElement(6, 32, 8, runLengthStream()));
+    w.element(4, 29, tileElement(7, 0, 8, solidJpeg(4, 4, kJpegColour)));
+    w.element(4, 28, bitonalTile(2, kTileGreen, kTilePurple, faxStream(4, 4, tile3Black)));
   });
 }
 
-bool hasNote(const Drawing& d, const std::string& part) {
+bool tileNote(const Drawing& d, const std::string& part) {
   for (const std::string& n : d.notes)
     if (n.find(part) != std::string::npos) return true;
   return false;
 }
 
-const Primitive& onlyCells(const Drawing& d) {
+const Primitive& onlyTileCells(const Drawing& d) {
   static const Primitive none;
   if (d.pictures.size() != 1 || d.pictures[0].primitives.size() != 1) return none;
   return d.pictures[0].primitives[0];
 }
 
-Rgb cellAt(const Primitive& p, int x, int y) {
+Rgb tileCellAt(const Primitive& p, int x, int y) {
   return p.cells.at(static_cast<std::size_t>(y) * static_cast<std::size_t>(p.columns) + static_cast<std::size_t>(x));
 }
 
-bool near(Rgb a, Rgb b, int tolerance) {
+bool nearColour(Rgb a, Rgb b, int tolerance) {
   return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
 }
 
 TEST(CgmTiles, EachCompressionFillsItsTileOfTheImage) {
   const Drawing d = readCgm(fourTiles());
-  const Primitive& cells = onlyCells(d);
+  const Primitive& cells = onlyTileCells(d);
   ASSERT_EQ(cells.kind, PrimitiveKind::CellArray);
   for (const std::string& n : d.notes) EXPECT_EQ(n.find("skipped"), std::string::npos) << n;
   ASSERT_EQ(cells.columns, 8);
@@ -225,16 +225,16 @@ TEST(CgmTiles, EachCompressionFillsItsTileOfTheImage) {
     Rgb colour;
   };
   const Expected expected[] = {
-      {0, 0, kRed},    {1, 1, kRed},    {2, 0, kBlue},   {3, 1, kBlue},   {0, 2, kGreen},  {3, 3, kGreen},
-      {4, 0, kYellow}, {6, 0, kYellow}, {7, 0, kBlack},  {4, 3, kYellow}, {7, 3, kBlack},
-      {4, 4, kPurple}, {4, 6, kPurple}, {5, 4, kGreen},  {7, 6, kGreen},  {5, 7, kPurple}, {7, 7, kPurple},
+      {0, 0, kTileRed},    {1, 1, kTileRed},    {2, 0, kTileBlue},   {3, 1, kTileBlue},   {0, 2, kTileGreen},  {3, 3, kTileGreen},
+      {4, 0, kTileYellow}, {6, 0, kTileYellow}, {7, 0, kTileBlack},  {4, 3, kTileYellow}, {7, 3, kTileBlack},
+      {4, 4, kTilePurple}, {4, 6, kTilePurple}, {5, 4, kTileGreen},  {7, 6, kTileGreen},  {5, 7, kTilePurple}, {7, 7, kTilePurple},
   };
   for (const Expected& e : expected) {
     SCOPED_TRACE(std::to_string(e.x) + "," + std::to_string(e.y));
-    EXPECT_EQ(cellAt(cells, e.x, e.y), e.colour);
+    EXPECT_EQ(tileCellAt(cells, e.x, e.y), e.colour);
   }
   for (int y = 4; y < 8; ++y)
-    for (int x = 0; x < 4; ++x) EXPECT_TRUE(near(cellAt(cells, x, y), kJpegColour, 6)) << x << "," << y;
+    for (int x = 0; x < 4; ++x) EXPECT_TRUE(nearColour(tileCellAt(cells, x, y), kJpegColour, 6)) << x << "," << y;
 }
 
 TEST(CgmTiles, PaintedCellsLandWhereTheTilesPlaceThem) {
@@ -252,21 +252,21 @@ TEST(CgmTiles, PaintedCellsLandWhereTheTilesPlaceThem) {
     const QRgb p = page.pixel(12 + 5 * cx, 12 + 5 * cy);
     return Rgb{static_cast<std::uint8_t>(qRed(p)), static_cast<std::uint8_t>(qGreen(p)), static_cast<std::uint8_t>(qBlue(p))};
   };
-  EXPECT_EQ(at(0, 0), kRed);
-  EXPECT_EQ(at(3, 0), kBlue);
-  EXPECT_EQ(at(1, 3), kGreen);
-  EXPECT_EQ(at(5, 1), kYellow);
-  EXPECT_EQ(at(7, 2), kBlack);
-  EXPECT_TRUE(near(at(2, 5), kJpegColour, 6));
-  EXPECT_EQ(at(4, 5), kPurple);
-  EXPECT_EQ(at(6, 5), kGreen);
-  EXPECT_EQ(at(6, 7), kPurple);
-  EXPECT_EQ(at(9, 9), kWhite);  // (57, 57): outside the image, the sheet
-  EXPECT_EQ(at(-1, 0), kWhite);
+  EXPECT_EQ(at(0, 0), kTileRed);
+  EXPECT_EQ(at(3, 0), kTileBlue);
+  EXPECT_EQ(at(1, 3), kTileGreen);
+  EXPECT_EQ(at(5, 1), kTileYellow);
+  EXPECT_EQ(at(7, 2), kTileBlack);
+  EXPECT_TRUE(nearColour(at(2, 5), kJpegColour, 6));
+  EXPECT_EQ(at(4, 5), kTilePurple);
+  EXPECT_EQ(at(6, 5), kTileGreen);
+  EXPECT_EQ(at(6, 7), kTilePurple);
+  EXPECT_EQ(at(9, 9), kTileWhite);  // (57, 57): outside the image, the sheet
+  EXPECT_EQ(at(-1, 0), kTileWhite);
 }
 
 // A one-tile array of 4 x 4 cells holding this tile.
-Bytes oneTile(int id, const Bytes& element) {
+TileBytes oneTile(int id, const TileBytes& element) {
   TileArrayLayout one;
   one.tilesPath = one.tilesLine = 1;
   one.imagePath = one.imageLine = 4;
@@ -282,11 +282,11 @@ Bytes oneTile(int id, const Bytes& element) {
 TEST(CgmTiles, BitonalTilesDrawTheirTwoColours) {
   // The pattern: black (the foreground) on the diagonal and in the last column.
   auto black = [](int x, int y) { return x == y || x == 3; };
-  const Bytes bits = {0x90, 0x50, 0x30, 0x10};  // 1-bit rows padded to 8 bits: 1001 0101 0011 0001
+  const TileBytes bits = {0x90, 0x50, 0x30, 0x10};  // 1-bit rows padded to 8 bits: 1001 0101 0011 0001
   struct Case {
     const char* name;
     int compression;
-    Bytes stream;
+    TileBytes stream;
     std::function<bool(int, int)> expectBlack;
   };
   const Case cases[] = {
@@ -299,26 +299,26 @@ TEST(CgmTiles, BitonalTilesDrawTheirTwoColours) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Bytes element = bitonalTile(c.compression, kGreen, kPurple, c.stream);
+    TileBytes element = bitonalTile(c.compression, kTileGreen, kTilePurple, c.stream);
     if (c.compression == 5) element[3] = 8;  // row padding
     const Drawing d = readCgm(oneTile(28, element));
-    const Primitive& cells = onlyCells(d);
+    const Primitive& cells = onlyTileCells(d);
     ASSERT_EQ(cells.kind, PrimitiveKind::CellArray);
     for (int y = 0; y < 4; ++y)
-      for (int x = 0; x < 4; ++x) EXPECT_EQ(cellAt(cells, x, y), c.expectBlack(x, y) ? kPurple : kGreen) << x << "," << y;
+      for (int x = 0; x < 4; ++x) EXPECT_EQ(tileCellAt(cells, x, y), c.expectBlack(x, y) ? kTilePurple : kTileGreen) << x << "," << y;
   }
 }
 
 TEST(CgmTiles, GreyJpegTilesDrawGreyAndAPaddedStreamIsFound) {
-  const Bytes grey = solidJpeg(4, 4, Rgb{90, 90, 90}, true);
-  Bytes padded = {0};  // a writer that started the stream on an even offset of the element
+  const TileBytes grey = solidJpeg(4, 4, Rgb{90, 90, 90}, true);
+  TileBytes padded = {0};  // a writer that started the stream on an even offset of the element
   padded.insert(padded.end(), grey.begin(), grey.end());
-  for (const Bytes& stream : {grey, padded}) {
-    const Drawing d = readCgm(oneTile(29, tile(7, 0, 8, stream)));
-    const Primitive& cells = onlyCells(d);
+  for (const TileBytes& stream : {grey, padded}) {
+    const Drawing d = readCgm(oneTile(29, tileElement(7, 0, 8, stream)));
+    const Primitive& cells = onlyTileCells(d);
     ASSERT_EQ(cells.kind, PrimitiveKind::CellArray);
-    EXPECT_TRUE(near(cellAt(cells, 0, 0), Rgb{90, 90, 90}, 3));
-    EXPECT_TRUE(near(cellAt(cells, 3, 3), Rgb{90, 90, 90}, 3));
+    EXPECT_TRUE(nearColour(tileCellAt(cells, 0, 0), Rgb{90, 90, 90}, 3));
+    EXPECT_TRUE(nearColour(tileCellAt(cells, 3, 3), Rgb{90, 90, 90}, 3));
   }
 }
 
@@ -340,26 +340,26 @@ TEST(CgmTiles, OffsetsDirectionsAndPaddingPlaceTheCells) {
   w.element(0, 19, beginTileArray(layout));
   // Indexed cells of 4 bits (colour 0 white, 1 black), rows padded to 16 bits: cell (x, y) has
   // index 1 exactly where x == y.
-  Bytes s;
+  TileBytes s;
   for (int y = 0; y < 4; ++y) {
     std::uint16_t row = 0;
     for (int x = 0; x < 4; ++x) row = static_cast<std::uint16_t>(row << 4 | (x == y ? 1 : 0));
     CgmWriter::putInt16(s, row);
   }
   w.element(2, 2, {0, 0});  // indexed colour
-  w.element(4, 29, tile(5, 16, 4, s));
+  w.element(4, 29, tileElement(5, 16, 4, s));
   w.element(0, 20, {});
   w.endPicture();
   const Drawing d = readCgm(w.finish());
-  const Primitive& cells = onlyCells(d);
+  const Primitive& cells = onlyTileCells(d);
   ASSERT_EQ(cells.kind, PrimitiveKind::CellArray);
   ASSERT_EQ(cells.columns, 2);
   ASSERT_EQ(cells.rows, 2);
   // Image cell (i, j) is tile cell (1 + i, 2 + j): index 1 only for i = 1, j = 0.
-  EXPECT_EQ(cellAt(cells, 0, 0), kWhite);
-  EXPECT_EQ(cellAt(cells, 1, 0), kBlack);
-  EXPECT_EQ(cellAt(cells, 0, 1), kWhite);
-  EXPECT_EQ(cellAt(cells, 1, 1), kWhite);
+  EXPECT_EQ(tileCellAt(cells, 0, 0), kTileWhite);
+  EXPECT_EQ(tileCellAt(cells, 1, 0), kTileBlack);
+  EXPECT_EQ(tileCellAt(cells, 0, 1), kTileWhite);
+  EXPECT_EQ(tileCellAt(cells, 1, 1), kTileWhite);
   // P (20, 20); R two cells of 5 up; Q two cells of 5 right of R.
   EXPECT_EQ(cells.points[0].x, 20);
   EXPECT_EQ(cells.points[2].x, 20);
@@ -371,29 +371,29 @@ TEST(CgmTiles, OffsetsDirectionsAndPaddingPlaceTheCells) {
 TEST(CgmTiles, TilesOutsideAnArrayOrBeyondItsCountAreSkipped) {
   CgmWriter w("tiles");
   w.beginPicture("Tiles", 0, 0, 100, 100);
-  w.element(4, 29, tile(5, 0, 8, bitmapStream()));  // before any array
+  w.element(4, 29, tileElement(5, 0, 8, bitmapStream()));  // before any array
   TileArrayLayout one;
   one.tilesPath = one.tilesLine = 1;
   one.imagePath = one.imageLine = 4;
   w.element(0, 19, beginTileArray(one));
-  w.element(4, 29, tile(5, 0, 8, bitmapStream()));
-  w.element(4, 29, tile(5, 0, 8, bitmapStream()));  // a second tile in a one-tile array
+  w.element(4, 29, tileElement(5, 0, 8, bitmapStream()));
+  w.element(4, 29, tileElement(5, 0, 8, bitmapStream()));  // a second tile in a one-tile array
   w.element(0, 20, {});
-  w.element(4, 28, bitonalTile(1, kWhite, kBlack, {}));  // after the array's end
+  w.element(4, 28, bitonalTile(1, kTileWhite, kTileBlack, {}));  // after the array's end
   w.element(0, 19, beginTileArray(one));
-  w.element(4, 29, tile(9, 0, 8, {1, 2, 3}));  // PNG: not drawn
+  w.element(4, 29, tileElement(9, 0, 8, {1, 2, 3}));  // PNG: not drawn
   w.element(0, 20, {});
   w.endPicture();
   const Drawing d = readCgm(w.finish());
-  EXPECT_TRUE(hasNote(d, "skipped class 4 element 29 (2 times)"));
-  EXPECT_TRUE(hasNote(d, "tile compression type 9 not drawn (1 time)"));
-  EXPECT_TRUE(hasNote(d, "skipped class 4 element 28 (1 time)"));
-  EXPECT_FALSE(hasNote(d, "element 19"));
-  EXPECT_FALSE(hasNote(d, "element 20"));
+  EXPECT_TRUE(tileNote(d, "skipped class 4 element 29 (2 times)"));
+  EXPECT_TRUE(tileNote(d, "tile compression type 9 not drawn (1 time)"));
+  EXPECT_TRUE(tileNote(d, "skipped class 4 element 28 (1 time)"));
+  EXPECT_FALSE(tileNote(d, "element 19"));
+  EXPECT_FALSE(tileNote(d, "element 20"));
   ASSERT_EQ(d.pictures.size(), 1u);
   ASSERT_EQ(d.pictures[0].primitives.size(), 2u);
-  EXPECT_EQ(cellAt(d.pictures[0].primitives[0], 0, 0), kRed);
-  EXPECT_EQ(cellAt(d.pictures[0].primitives[1], 0, 0), kWhite);
+  EXPECT_EQ(tileCellAt(d.pictures[0].primitives[0], 0, 0), kTileRed);
+  EXPECT_EQ(tileCellAt(d.pictures[0].primitives[1], 0, 0), kTileWhite);
 }
 
 TEST(CgmTiles, AbsurdLayoutsAreRefusedWithoutAllocating) {
@@ -418,11 +418,11 @@ TEST(CgmTiles, AbsurdLayoutsAreRefusedWithoutAllocating) {
     CgmWriter w("tiles");
     w.beginPicture("Tiles", 0, 0, 100, 100);
     w.element(0, 19, beginTileArray(layout));
-    w.element(4, 29, tile(1, 0, 8, {}));
+    w.element(4, 29, tileElement(1, 0, 8, {}));
     w.element(0, 20, {});
     w.endPicture();
     const Drawing d = readCgm(w.finish());
-    EXPECT_TRUE(hasNote(d, c.note));
+    EXPECT_TRUE(tileNote(d, c.note));
     ASSERT_EQ(d.pictures.size(), 1u);
     EXPECT_TRUE(d.pictures[0].primitives.empty());
   }
@@ -440,66 +440,66 @@ TEST(CgmTiles, DecodingWholeTilesIsBoundedByTheCellLimit) {
   CgmWriter w("tiles");
   w.beginPicture("Tiles", 0, 0, 100, 100);
   w.element(0, 19, beginTileArray(layout));
-  const Bytes allBlack = faxStream(8, 8, [](int, int) { return true; });
-  for (int i = 0; i < 6; ++i) w.element(4, 28, bitonalTile(2, kGreen, kPurple, allBlack));
+  const TileBytes allBlack = faxStream(8, 8, [](int, int) { return true; });
+  for (int i = 0; i < 6; ++i) w.element(4, 28, bitonalTile(2, kTileGreen, kTilePurple, allBlack));
   w.element(0, 20, {});
   w.endPicture();
   ReadLimits limits;
   limits.maxCells = 64;
   const Drawing d = readCgm(w.finish(), limits);
-  EXPECT_TRUE(hasNote(d, "tiles not drawn: more than 256 decoded tile cells"));
-  const Primitive& cells = onlyCells(d);
+  EXPECT_TRUE(tileNote(d, "tiles not drawn: more than 256 decoded tile cells"));
+  const Primitive& cells = onlyTileCells(d);
   ASSERT_EQ(cells.kind, PrimitiveKind::CellArray);
-  EXPECT_EQ(cellAt(cells, 31, 0), kPurple);
-  EXPECT_EQ(cellAt(cells, 32, 0), kWhite);
-  EXPECT_EQ(cellAt(cells, 47, 0), kWhite);
+  EXPECT_EQ(tileCellAt(cells, 31, 0), kTilePurple);
+  EXPECT_EQ(tileCellAt(cells, 32, 0), kTileWhite);
+  EXPECT_EQ(tileCellAt(cells, 47, 0), kTileWhite);
 }
 
 TEST(CgmTiles, DamagedTilesDrawWhatDecodesTheSameEveryTime) {
-  const Bytes jpeg = solidJpeg(4, 4, kJpegColour);
-  const Bytes bitmap = bitmapStream(), runs = runLengthStream();
-  const Bytes g4 = faxStream(4, 4, tile3Black);
-  Bytes jpegGarbled = jpeg;
+  const TileBytes jpeg = solidJpeg(4, 4, kJpegColour);
+  const TileBytes bitmap = bitmapStream(), runs = runLengthStream();
+  const TileBytes g4 = faxStream(4, 4, tile3Black);
+  TileBytes jpegGarbled = jpeg;
   for (std::size_t i = jpegGarbled.size() / 2; i < jpegGarbled.size(); ++i) jpegGarbled[i] ^= 0x5A;
   struct Case {
     const char* name;
-    Bytes element;
+    TileBytes element;
     int id;
     std::function<void(const Primitive&)> check;
   };
   const Case cases[] = {
-      {"bitmap cut after five cells", tile(5, 0, 8, Bytes(bitmap.begin(), bitmap.begin() + 15)), 29,
+      {"bitmap cut after five cells", tileElement(5, 0, 8, TileBytes(bitmap.begin(), bitmap.begin() + 15)), 29,
        [](const Primitive& p) {
-         EXPECT_EQ(cellAt(p, 0, 1), kRed);  // the fifth cell
-         EXPECT_EQ(cellAt(p, 1, 1), kWhite);
-         EXPECT_EQ(cellAt(p, 3, 3), kWhite);
+         EXPECT_EQ(tileCellAt(p, 0, 1), kTileRed);  // the fifth cell
+         EXPECT_EQ(tileCellAt(p, 1, 1), kTileWhite);
+         EXPECT_EQ(tileCellAt(p, 3, 3), kTileWhite);
        }},
-      {"run length cut in its second row", tile(6, 32, 8, Bytes(runs.begin(), runs.begin() + 17)), 29,
+      {"run length cut in its second row", tileElement(6, 32, 8, TileBytes(runs.begin(), runs.begin() + 17)), 29,
        [](const Primitive& p) {
-         EXPECT_EQ(cellAt(p, 3, 0), kBlack);
-         EXPECT_EQ(cellAt(p, 2, 1), kYellow);
-         EXPECT_EQ(cellAt(p, 3, 1), kWhite);
+         EXPECT_EQ(tileCellAt(p, 3, 0), kTileBlack);
+         EXPECT_EQ(tileCellAt(p, 2, 1), kTileYellow);
+         EXPECT_EQ(tileCellAt(p, 3, 1), kTileWhite);
        }},
-      {"run of zero ends the row", tile(6, 0, 8, {0, 0, 255, 0, 0}), 29,
-       [](const Primitive& p) { EXPECT_EQ(cellAt(p, 0, 0), kWhite); }},
-      {"jpeg cut in half", tile(7, 0, 8, Bytes(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(jpeg.size() / 2))), 29, nullptr},
-      {"jpeg garbled", tile(7, 0, 8, jpegGarbled), 29, nullptr},
-      {"not a jpeg", tile(7, 0, 8, {0xFF, 0xD8, 0xFF, 0x00, 1, 2, 3}), 29,
-       [](const Primitive& p) { EXPECT_EQ(cellAt(p, 0, 0), kWhite); }},
-      {"jpeg larger than its tile", tile(7, 0, 8, solidJpeg(64, 4, kRed)), 29,
-       [](const Primitive& p) { EXPECT_EQ(cellAt(p, 0, 0), kWhite); }},
-      {"g4 cut in half", bitonalTile(2, kGreen, kPurple, Bytes(g4.begin(), g4.begin() + static_cast<std::ptrdiff_t>(g4.size() / 2))), 28, nullptr},
-      {"g4 garbage", bitonalTile(2, kGreen, kPurple, Bytes(40, 0x00)), 28, nullptr},
-      {"g4 empty", bitonalTile(2, kGreen, kPurple, {}), 28,
-       [](const Primitive& p) { EXPECT_EQ(cellAt(p, 0, 0), kWhite); }},
+      {"run of zero ends the row", tileElement(6, 0, 8, {0, 0, 255, 0, 0}), 29,
+       [](const Primitive& p) { EXPECT_EQ(tileCellAt(p, 0, 0), kTileWhite); }},
+      {"jpeg cut in half", tileElement(7, 0, 8, TileBytes(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(jpeg.size() / 2))), 29, nullptr},
+      {"jpeg garbled", tileElement(7, 0, 8, jpegGarbled), 29, nullptr},
+      {"not a jpeg", tileElement(7, 0, 8, {0xFF, 0xD8, 0xFF, 0x00, 1, 2, 3}), 29,
+       [](const Primitive& p) { EXPECT_EQ(tileCellAt(p, 0, 0), kTileWhite); }},
+      {"jpeg larger than its tile", tileElement(7, 0, 8, solidJpeg(64, 4, kTileRed)), 29,
+       [](const Primitive& p) { EXPECT_EQ(tileCellAt(p, 0, 0), kTileWhite); }},
+      {"g4 cut in half", bitonalTile(2, kTileGreen, kTilePurple, TileBytes(g4.begin(), g4.begin() + static_cast<std::ptrdiff_t>(g4.size() / 2))), 28, nullptr},
+      {"g4 garbage", bitonalTile(2, kTileGreen, kTilePurple, TileBytes(40, 0x00)), 28, nullptr},
+      {"g4 empty", bitonalTile(2, kTileGreen, kTilePurple, {}), 28,
+       [](const Primitive& p) { EXPECT_EQ(tileCellAt(p, 0, 0), kTileWhite); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Bytes file = oneTile(c.id, c.element);
+    const TileBytes file = oneTile(c.id, c.element);
     const Drawing first = readCgm(file), second = readCgm(file);
-    const Primitive& cells = onlyCells(first);
+    const Primitive& cells = onlyTileCells(first);
     ASSERT_EQ(cells.kind, PrimitiveKind::CellArray);
-    EXPECT_EQ(cells.cells, onlyCells(second).cells);
+    EXPECT_EQ(cells.cells, onlyTileCells(second).cells);
     if (c.check) c.check(cells);
   }
 }
