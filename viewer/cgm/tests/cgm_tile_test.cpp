@@ -480,6 +480,8 @@ TEST(CgmTiles, DamagedTilesDrawWhatDecodesTheSameEveryTime) {
          EXPECT_EQ(tileCellAt(p, 2, 1), kTileYellow);
          EXPECT_EQ(tileCellAt(p, 3, 1), kTileWhite);
        }},
+      {"tile cut inside its parameters", TileBytes{0, 5, 0}, 29,
+       [](const Primitive& p) { EXPECT_EQ(tileCellAt(p, 0, 0), kTileWhite); }},
       {"run of zero ends the row", tileElement(6, 0, 8, {0, 0, 255, 0, 0}), 29,
        [](const Primitive& p) { EXPECT_EQ(tileCellAt(p, 0, 0), kTileWhite); }},
       {"jpeg cut in half", tileElement(7, 0, 8, TileBytes(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(jpeg.size() / 2))), 29, nullptr},
