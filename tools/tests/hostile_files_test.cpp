@@ -5,11 +5,14 @@
 #include "vin_database.h"
 
 #include "base/error.h"
+#include "testing/child_process.h"
 #include "testing/hostile_files.h"
 #include "testing/run_program.h"
 #include "testing/test_prefix.h"
 
 #include <chrono>
+#include <csignal>
+#include <thread>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -147,6 +150,39 @@ TEST(HostileFiles, VinDatabaseWriterReplacesOnlyARegularFile)
     EXPECT_NE(written.inode, old.inode);
     EXPECT_EQ(written.bytes.substr(0, 16), std::string("SQLite format 3\0", 16));
     EXPECT_EQ(listFolder(folder), std::vector<std::string>{"VIN.MDB"});
+}
+
+// The trace monitor binds a socket in the runtime folder: it leaves alone whatever else holds that
+// name and a socket a running monitor listens on, and at its end removes its own socket only.
+TEST(HostileFiles, MonitorRemovesOnlyTheSocketItBound)
+{
+    const fs::path run = prefix() / "run";
+    const fs::path socket = run / "monitor";
+    for (HostileTarget kind : allHostileTargets()) {
+        SCOPED_TRACE("monitor over a " + describe(kind));
+        fs::remove_all(run);
+        makeHostileTarget(kind, run, "monitor");
+        const PathSnapshot before = snapshot(socket);
+        const ProgramRun refused = runProgram(program("ocxhost"), {"--monitor"}, {kOffscreen});
+        EXPECT_EQ(refused.exit, 1) << refused.err;
+        EXPECT_NE(refused.err.find(socket.string()), std::string::npos) << refused.err;
+        EXPECT_EQ(snapshot(socket), before);
+    }
+    fs::remove_all(run);
+    ChildProcess first({program("ocxhost").string(), "--monitor"});
+    // Bound once the socket is there (a poll with a generous bound: a start under the sanitizers).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!fs::is_socket(fs::symlink_status(socket)) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(fs::is_socket(fs::symlink_status(socket)));
+    const PathSnapshot bound = snapshot(socket);
+    const ProgramRun second = runProgram(program("ocxhost"), {"--monitor"}, {kOffscreen});
+    EXPECT_EQ(second.exit, 1);
+    EXPECT_NE(second.err.find("another monitor is listening"), std::string::npos) << second.err;
+    EXPECT_EQ(snapshot(socket), bound);
+    first.signal(SIGTERM);
+    EXPECT_EQ(first.finish(), 0) << first.err;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(socket)));
 }
 
 struct Reader {
