@@ -2,11 +2,11 @@
 # mkmedia DIR [--zip FILE]: writes the suite's installation medium into DIR (replacing it) from
 # the programs built beside this script and the small sample data, and with --zip also packs it
 # into the archive FILE; an archive target that mediazip would refuse (not a regular file, a
-# symbolic link, read-only) is refused before any work.
-# mkmedia --libraries: prints the shared libraries of ours the medium carries, one path a line,
-# and writes nothing. The tree is the same on every run for the same programs: the sample's
-# and the modules' time stamps fixed, fixed modification times, programs without their debug
-# information, modes 0755 for programs and 0644 for the rest.
+# symbolic link, read-only) is refused before any work. The tree is the same on every run for the
+# same programs: the sample's and the modules' time stamps fixed, fixed modification times,
+# programs without their debug information, modes 0755 for programs and 0644 for the rest.
+# mkmedia --libraries: prints the shared libraries of ours the medium carries, one physical path a
+# line, and writes nothing.
 #   KVO\                    the catalogue's program folder: KVO.EXE, YRN.EXE, the language bundles and
 #                           pictures, models.ini, BuildID.ini, YrnBldID.ini, the controls (*.OCX),
 #                           regsvr32, the shared libraries they load, KVO-01-00.MDB, YRN-01-00.MDB,

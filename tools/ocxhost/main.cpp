@@ -18,7 +18,8 @@
 // (the page window's title and size in pixels); with --show the frame is shown beside the host.
 // With --monitor it listens on the monitor socket of the runtime folder and prints each trace line
 // a control sends as "monitor TAB level TAB text" (after the call that sent it); without a control
-// it prints them as they arrive until it is interrupted.
+// it prints them as they arrive until it is interrupted. While another monitor listens it exits 1;
+// it removes a socket left by a monitor that ended, and at its end only the socket it bound.
 #include "base/checked_file.h"
 #include "ocx/activation.h"
 #include "ocx/dispatch.h"
