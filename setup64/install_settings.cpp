@@ -1,5 +1,6 @@
 #include "install_settings.h"
 
+#include "base/atomic_file.h"
 #include "base/error.h"
 #include "base/text.h"
 #include "path/path.h"
@@ -7,7 +8,6 @@
 #include "registry/registry.h"
 
 #include <filesystem>
-#include <fstream>
 
 namespace rendex {
 
@@ -55,7 +55,10 @@ void copyFromMediaWhenMissing(const InstallerState& state, const std::string& na
     if (fileExists(target))
         return;
     try {
-        std::filesystem::copy_file(vantor::nativePath(state.MediaRoot + name), vantor::nativePath(target));
+        // Checked both ways: the medium's file is read only when it is one, and the target is
+        // written only where nothing or a regular file is (a link or FIFO of the name stays).
+        vantor::writeFileAtomically(vantor::nativePath(target),
+                                    vantor::readWholeFile(vantor::nativePath(state.MediaRoot + name)));
     } catch (const std::exception&) {
         // As every write of these settings: a failure leaves the run going on.
     }
@@ -223,8 +226,8 @@ void WriteQelIni(const InstallerState& state)
         return;
     const std::string folder = state.ServerCopyMode ? state.SourceFolder : state.TargetFolder;
     try {
-        std::ofstream out(vantor::nativePath(file), std::ios::binary);
-        out << "[Main]\r\nx=1\r\ny=1\r\ncx=947\r\ncy=669\r\npdf_dir=" << folder << "PDF\\\r\n";
+        vantor::writeFileAtomically(vantor::nativePath(file),
+                                    "[Main]\r\nx=1\r\ny=1\r\ncx=947\r\ncy=669\r\npdf_dir=" + folder + "PDF\\\r\n");
     } catch (const std::exception&) {
     }
 }

@@ -8,7 +8,6 @@
 #include "registry/registry.h"
 
 #include <charconv>
-#include <fstream>
 
 namespace rendex {
 
@@ -177,9 +176,14 @@ void QueuePdfReaderInstaller(InstallerState& state, std::string_view folder, std
             return;
         state.AcrobatQueued = true;
         try {
-            std::ofstream queue(vantor::nativePath(state.TargetFolderPath + "acrobat.txt"),
-                                std::ios::binary | std::ios::app);
-            queue << folder << "\\" << fileName << "\r\n";
+            // Appended by rewriting the queue through the checked writer: a link, FIFO or
+            // device of the name is left alone rather than written through.
+            const std::filesystem::path queue = vantor::nativePath(state.TargetFolderPath + "acrobat.txt");
+            std::string entries;
+            if (std::filesystem::exists(std::filesystem::symlink_status(queue)))
+                entries = vantor::readWholeFile(queue);
+            entries.append(folder).append("\\").append(fileName).append("\r\n");
+            vantor::writeFileAtomically(queue, entries);
         } catch (const std::exception&) {
             // A queue file that cannot be written is ignored.
         }

@@ -10,6 +10,7 @@
 #include "path/path.h"
 
 #include <cerrno>
+#include <optional>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -186,9 +187,17 @@ std::pair<LONG, LONG> CDIB::Dimensions() const
 
 int CDIB::Save(const std::string& fileName) const
 {
+    // Written beside the file and put in its place whole. A name that is not a regular file this
+    // process may replace (a device, link, folder or read-only file) is refused as a file that
+    // cannot be created is.
+    std::optional<FileReplacement> replacement;
     std::FILE* file = nullptr;
     try {
-        file = std::fopen(nativePath(fileName).c_str(), "wb");
+        replacement.emplace(nativePath(fileName));
+        const int fd = ::dup(replacement->descriptor());
+        file = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
+        if (!file && fd >= 0)
+            ::close(fd);
     } catch (const Error&) {
         file = nullptr;
     }
@@ -197,8 +206,15 @@ int CDIB::Save(const std::string& fileName) const
         return 4;
     }
     const int written = WriteDIB(m_bitmap, file);
-    const bool closed = std::fclose(file) == 0;
-    return written == 1 && closed ? 1 : 0;
+    bool saved = std::fclose(file) == 0 && written == 1;
+    if (saved) {
+        try {
+            replacement->commit();
+        } catch (const Error&) {
+            saved = false;
+        }
+    }
+    return saved ? 1 : 0;
 }
 
 HDIB CDIB::ReadDIBFile(const std::string& fileName)

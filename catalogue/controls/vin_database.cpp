@@ -1,5 +1,7 @@
 #include "vin_database.h"
 
+#include "base/checked_file.h"
+
 #include <sqlite3.h>
 #include <stdexcept>
 
@@ -16,25 +18,16 @@ const std::vector<std::pair<int, std::string>>& englishItemLabels()
 
 namespace {
 
-void check(int status, sqlite3* db, const char* what)
+void checkVinSqlite(int status, sqlite3* db, const char* what)
 {
     if (status != SQLITE_OK && status != SQLITE_DONE)
         throw std::runtime_error(std::string(what) + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(status)));
 }
 
-} // namespace
-
-void writeVinDatabase(const std::filesystem::path& file, const std::vector<VehicleRow>& rows)
+// Creates the tables in the empty database db and fills them.
+void fillVinDatabase(sqlite3* db, const std::vector<VehicleRow>& rows)
 {
-    std::error_code ignored;
-    std::filesystem::remove(file, ignored);
-    sqlite3* db = nullptr;
-    check(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr), db, "open");
-    struct Closer {
-        sqlite3* db;
-        ~Closer() { sqlite3_close(db); }
-    } closer{db};
-    check(sqlite3_exec(db,
+    checkVinSqlite(sqlite3_exec(db,
                        "BEGIN;"
                        "CREATE TABLE VIN_DECODE(VIN TEXT PRIMARY KEY COLLATE NOCASE, RESULT INTEGER NOT NULL, "
                        "MODEL TEXT NOT NULL, MODEL_CODE TEXT NOT NULL, MODEL_YEAR INTEGER NOT NULL, TRIM TEXT NOT NULL, "
@@ -45,7 +38,7 @@ void writeVinDatabase(const std::filesystem::path& file, const std::vector<Vehic
                        nullptr, nullptr, nullptr),
           db, "schema");
     sqlite3_stmt* insert = nullptr;
-    check(sqlite3_prepare_v2(db, "INSERT INTO VIN_DECODE VALUES(?,?,?,?,?,?,?,?,?,?,?)", -1, &insert, nullptr), db,
+    checkVinSqlite(sqlite3_prepare_v2(db, "INSERT INTO VIN_DECODE VALUES(?,?,?,?,?,?,?,?,?,?,?)", -1, &insert, nullptr), db,
           "prepare");
     for (const VehicleRow& r : rows) {
         const std::string* texts[] = {&r.model, &r.modelCode};
@@ -57,19 +50,39 @@ void writeVinDatabase(const std::filesystem::path& file, const std::vector<Vehic
         int column = 6;
         for (const std::string* text : {&r.trim, &r.bodyStyle, &r.gearbox, &r.engine, &r.market, &r.plant})
             sqlite3_bind_text(insert, column++, text->c_str(), -1, SQLITE_TRANSIENT);
-        check(sqlite3_step(insert), db, "insert");
+        checkVinSqlite(sqlite3_step(insert), db, "insert");
         sqlite3_reset(insert);
     }
     sqlite3_finalize(insert);
-    check(sqlite3_prepare_v2(db, "INSERT INTO ITEM_LABEL VALUES('ENG',?,?)", -1, &insert, nullptr), db, "prepare");
+    checkVinSqlite(sqlite3_prepare_v2(db, "INSERT INTO ITEM_LABEL VALUES('ENG',?,?)", -1, &insert, nullptr), db, "prepare");
     for (const auto& [item, label] : englishItemLabels()) {
         sqlite3_bind_int(insert, 1, item);
         sqlite3_bind_text(insert, 2, label.c_str(), -1, SQLITE_TRANSIENT);
-        check(sqlite3_step(insert), db, "insert");
+        checkVinSqlite(sqlite3_step(insert), db, "insert");
         sqlite3_reset(insert);
     }
     sqlite3_finalize(insert);
-    check(sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr), db, "commit");
+    checkVinSqlite(sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr), db, "commit");
+}
+
+} // namespace
+
+void writeVinDatabase(const std::filesystem::path& file, const std::vector<VehicleRow>& rows)
+{
+    // Built in a temporary beside the file and put in its place whole; a file that is not a
+    // regular one this process may replace is refused before anything is written.
+    vantor::FileReplacement replacement(file);
+    {
+        sqlite3* db = nullptr;
+        const int opened = sqlite3_open_v2(replacement.temporary().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        struct Closer {
+            sqlite3* db;
+            ~Closer() { sqlite3_close(db); }
+        } closer{db};
+        checkVinSqlite(opened, db, "open");
+        fillVinDatabase(db, rows);
+    }
+    replacement.commit();
 }
 
 } // namespace vin

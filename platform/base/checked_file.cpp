@@ -72,6 +72,23 @@ bool removeWrittenFile(const std::filesystem::path& path, const FileIdentity& wr
     return ::unlink(path.c_str()) == 0;
 }
 
+FileIdentity identityOf(const std::filesystem::path& path) noexcept
+{
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0)
+        return {};
+    return FileIdentity{info.st_dev, info.st_ino};
+}
+
+bool removeBoundSocket(const std::filesystem::path& path, const FileIdentity& bound) noexcept
+{
+    struct stat info {};
+    if (!bound.valid() || ::lstat(path.c_str(), &info) != 0 || !S_ISSOCK(info.st_mode) ||
+        info.st_dev != bound.device || info.st_ino != bound.inode)
+        return false;
+    return ::unlink(path.c_str()) == 0;
+}
+
 void removeStaleTemporaries(const std::filesystem::path& target) noexcept
 {
     const std::string prefix = target.filename().string() + std::string(kTemporaryTag);

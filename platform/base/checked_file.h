@@ -29,6 +29,13 @@ struct FileIdentity {
 // since, or anything that is not a regular file, stays. Returns whether it removed the file.
 bool removeWrittenFile(const std::filesystem::path& path, const FileIdentity& written) noexcept;
 
+// What path names itself (a link is not followed); invalid when nothing is there.
+FileIdentity identityOf(const std::filesystem::path& path) noexcept;
+
+// Removes path only when it is still the socket `bound` names (one this process bound); a socket
+// another process bound there since, or anything else, stays. Returns whether it removed it.
+bool removeBoundSocket(const std::filesystem::path& path, const FileIdentity& bound) noexcept;
+
 // Removes the temporaries "TARGET.tmp..." that writers of target left beside it when they died:
 // a live writer holds a lock on its temporary, so only unlocked regular files are removed.
 void removeStaleTemporaries(const std::filesystem::path& target) noexcept;
@@ -50,6 +57,9 @@ public:
     // The temporary's descriptor, open for writing; valid until commit or discard.
     int descriptor() const { return m_fd; }
     const std::filesystem::path& target() const { return m_target; }
+    // The temporary's path, for a writer that can only open a file by name (SQLite); empty after
+    // commit or discard.
+    const std::filesystem::path& temporary() const { return m_temporary; }
     void write(std::string_view bytes);
     // Permissions the file gets (default: those of the file it replaces, else 0666 & ~umask).
     void setMode(mode_t mode) { m_mode = mode; }

@@ -478,6 +478,18 @@ TEST_F(QelInstallTest, ARegisteredReaderIsNotQueued)
     EXPECT_FALSE(fs::exists(drive() / "QEL/PDF"));
 }
 
+TEST_F(QelInstallTest, TheReaderQueueIsNotWrittenThroughALink)
+{
+    writeQelMedium();
+    const fs::path outside = prefix() / "outside.txt";
+    writeFile(outside, "kept\r\n");
+    fs::create_directories(drive() / "QEL");
+    fs::create_symlink(outside, drive() / "QEL/acrobat.txt");
+    ASSERT_EQ(install("/I SYS=QEL SRC=D:\\QEL\\Data\\Client Setup\\ TAR=C:\\QEL\\"), 0);
+    EXPECT_EQ(readFile(outside), "kept\r\n");
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(drive() / "QEL/acrobat.txt")));
+}
+
 TEST_F(QelInstallTest, AJunkLanguageFileCopiesNoManual)
 {
     writeQelMedium();

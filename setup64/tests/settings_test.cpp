@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sys/stat.h>
 #include <sstream>
 
 namespace rendex {
@@ -142,6 +143,25 @@ TEST(SiblingIniTest, QelIniIsWrittenOnceAndAServerCopyTakesTheMediasFiles)
     EXPECT_EQ(readFile(prefix() / "drive_c" / "DAXWS" / "DAX.INI"),
               "[Language]\r\nsetup=SE\r\n[Paths]\r\nIMAGE=F:\\IMG\\\r\nDATABASE=C:\\DAXWS\\\r\n"
               "LOCALDATABASE=C:\\DAXWS\\\r\nCDDRIVE=D:\\SERVER\\DAX\\DATA\\\r\n");
+}
+
+TEST(SiblingIniTest, QelIniIsNotWrittenThroughALinkNorIntoAFifo)
+{
+    InstallerState qel = mediaInstall("QEL", "C:\\QEL\\");
+    const fs::path file = prefix() / "drive_c" / "QEL" / "QEL.INI";
+    fs::create_directories(file.parent_path());
+    // A link to a file not there yet: no file of the name exists, yet writing would make one outside.
+    const fs::path outside = prefix() / "outside" / "QEL.INI";
+    fs::create_directories(outside.parent_path());
+    fs::create_symlink(outside, file);
+    WriteQelIni(qel);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(outside)));
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(file)));
+    // A FIFO is refused at once; opening it to write would wait for a reader for ever.
+    fs::remove(file);
+    ASSERT_EQ(::mkfifo(file.c_str(), 0666), 0);
+    WriteQelIni(qel);
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(file)));
 }
 
 TEST(SetupCopyTest, AServerInstallationWritesItsSetupCopyForTheWorkstations)

@@ -2,6 +2,8 @@
 // the same byte for byte on every run for the same tree: entries in name order, folders as
 // entries of their own, one fixed modification time, and each file's unix mode kept so that
 // programs stay executable once unpacked. Only folders and regular files are packed.
+// mediazip --check ARCHIVE: only checks that ARCHIVE may be written (absent, or a regular file
+// that is not read-only), so that mkmedia can refuse a target before it builds the medium.
 
 #include "base/atomic_file.h"
 #include "base/checked_file.h"
@@ -14,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -71,9 +74,11 @@ bool add(zip_t* archive, const Entry& entry) {
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: mediazip ARCHIVE DIR\n");
+        std::fprintf(stderr, "usage: mediazip ARCHIVE DIR\n       mediazip --check ARCHIVE\n");
         return 2;
     }
+    const bool checkOnly = std::string_view(argv[1]) == "--check";
+    const char* target = checkOnly ? argv[2] : argv[1];
     // The DOS time fields of a zip entry are local time: fix the zone so that the bytes do not
     // depend on the machine's.
     setenv("TZ", "UTC", 1);
@@ -81,11 +86,13 @@ int main(int argc, char** argv) {
 
     // The archive replaces only an absent path or a regular file: checked before any work.
     try {
-        vantor::checkReplaceableTarget(argv[1]);
+        vantor::checkReplaceableTarget(target);
     } catch (const vantor::Error& e) {
         std::fprintf(stderr, "mediazip: %s\n", e.what());
         return 1;
     }
+    if (checkOnly)
+        return 0;
     std::vector<Entry> entries;
     if (!collect(argv[2], entries)) return 1;
 

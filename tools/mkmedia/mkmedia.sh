@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # mkmedia DIR [--zip FILE]: writes the suite's installation medium into DIR (replacing it) from
 # the programs built beside this script and the small sample data, and with --zip also packs it
-# into the archive FILE. The tree is the same on every run for the same programs: the sample's
-# and the modules' time stamps fixed, fixed modification times, programs without their debug
-# information, modes 0755 for programs and 0644 for the rest.
+# into the archive FILE; an archive target that mediazip would refuse (not a regular file, a
+# symbolic link, read-only) is refused before any work. The tree is the same on every run for the
+# same programs: the sample's and the modules' time stamps fixed, fixed modification times,
+# programs without their debug information, modes 0755 for programs and 0644 for the rest.
+# mkmedia --libraries: prints the shared libraries of ours the medium carries, one physical path a
+# line, and writes nothing.
 #   KVO\                    the catalogue's program folder: KVO.EXE, YRN.EXE, the language bundles and
 #                           pictures, models.ini, BuildID.ini, YrnBldID.ini, the controls (*.OCX),
 #                           regsvr32, the shared libraries they load, KVO-01-00.MDB, YRN-01-00.MDB,
@@ -16,18 +19,54 @@
 # Install from it with VANTOR_DRIVE_D=DIR and
 #   RENDEX.EXE "/I SYS=KVO SRC=D:\KVO\SYSTEM\WINDOWS64\ TAR=C:\TOVI\KVO\"
 set -euo pipefail
-usage() { echo "usage: mkmedia DIR [--zip FILE]" >&2; exit 2; }
-out= zip=
+usage() { printf 'usage: mkmedia DIR [--zip FILE]\n       mkmedia --libraries\n' >&2; exit 2; }
+out= zip= list_libraries=
 while [[ $# -gt 0 ]]; do
     case $1 in
         --zip) [[ $# -ge 2 && -n $2 ]] || usage; zip=$2; shift 2 ;;
+        --libraries) list_libraries=1; shift ;;
         -*) usage ;;
         *) [[ -z $out && -n $1 ]] || usage; out=$1; shift ;;
     esac
 done
-[[ -n $out ]] || usage
-bin=$(cd "$(dirname "$0")" && pwd)
-lib=$(cd "$bin/../lib" 2>/dev/null && pwd || echo "$bin")
+if [[ -n $list_libraries ]]; then
+    [[ -z $out && -z $zip ]] || usage
+else
+    [[ -n $out ]] || usage
+fi
+# Physical paths: ldd names the libraries by the run path the build wrote, which never goes
+# through a symbolic link by which this script may have been reached.
+bin=$(cd "$(dirname "$0")" && pwd -P)
+lib=$(cd "$bin/../lib" 2>/dev/null && pwd -P || echo "$bin")
+
+# The controls the catalogue hosts, those built (test controls beside them stay off the medium).
+controls=()
+for control in Lumen.OCX VIN.OCX Tesmark.OCX MSMASK32.OCX CGMVIEW.OCX; do
+    if [[ -e $bin/$control ]]; then controls+=("$control"); fi
+done
+
+# our_libraries PROGRAM...: the shared libraries of ours (under $lib) the programs load, one
+# physical path a line. Only the folder is resolved: the file keeps the name the program asks for.
+our_libraries() {
+    local program so folder
+    for program in "$@"; do
+        ldd "$program" 2>/dev/null | awk '$3 ~ /^\// {print $3}' || true
+    done | LC_ALL=C sort -u | while read -r so; do
+        folder=$(cd "${so%/*}" 2>/dev/null && pwd -P) || continue
+        if [[ $folder == "$lib" ]]; then echo "$folder/${so##*/}"; fi
+    done | LC_ALL=C sort -u
+}
+
+if [[ -n $list_libraries ]]; then
+    our_libraries "$bin/KVO.EXE" "${controls[@]/#/$bin/}"
+    exit 0
+fi
+
+# The archive's target is checked by the rule mediazip writes it by, before the medium is built.
+if [[ -n $zip ]] && ! refusal=$("$bin/mediazip" --check "$zip" 2>&1); then
+    echo "mkmedia: ${refusal#mediazip: }" >&2
+    exit 1
+fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/mkmedia.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -59,16 +98,9 @@ done
 put "$bin/KVO.EXE" "$kvo"
 put "$bin/YRN.EXE" "$kvo"
 put "$bin/regsvr32" "$kvo"
-# The controls the catalogue hosts, those built (test controls beside them stay off the medium).
-for control in Lumen.OCX VIN.OCX Tesmark.OCX MSMASK32.OCX CGMVIEW.OCX; do
-    if [[ -e $bin/$control ]]; then put "$bin/$control" "$kvo"; fi
-done
+for control in "${controls[@]}"; do put "$bin/$control" "$kvo"; done
 # The shared libraries of ours that the programs and controls load.
-for f in "$out/$kvo"/KVO.EXE "$out/$kvo"/*.OCX; do
-    ldd "$f" 2>/dev/null | awk '$3 ~ /^\// {print $3}' || true
-done | LC_ALL=C sort -u | while read -r so; do
-    if [[ $so == "$lib"/* ]]; then put "$so" "$kvo"; fi
-done
+our_libraries "$bin/KVO.EXE" "${controls[@]/#/$bin/}" | while read -r so; do put "$so" "$kvo"; done
 for f in RENDEX.EXE regsvr32 WEXOBAR.EXE KAPLO.EXE; do put "$bin/$f" "$kvo/SYSTEM/WINDOWS64"; done
 mkdir -p "$out/ENGLISH"
 printf '[Customer_info]\r\nVersion=5.1\r\nTOVI_NAME=Vantor Cars AB\r\nTOVI_ADDRESS=Box 100, 40508 Goteborg\r\nTOVI_PHONE=+46 31 590100\r\nTOVI_FAX=+46 31 590101\r\n' \

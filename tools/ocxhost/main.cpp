@@ -18,7 +18,9 @@
 // (the page window's title and size in pixels); with --show the frame is shown beside the host.
 // With --monitor it listens on the monitor socket of the runtime folder and prints each trace line
 // a control sends as "monitor TAB level TAB text" (after the call that sent it); without a control
-// it prints them as they arrive until it is interrupted.
+// it prints them as they arrive until it is interrupted. While another monitor listens it exits 1;
+// it removes a socket left by a monitor that ended, and at its end only the socket it bound.
+#include "base/checked_file.h"
 #include "ocx/activation.h"
 #include "ocx/dispatch.h"
 #include "ocx/host_site.h"
@@ -122,7 +124,23 @@ void call(HostSite& site, const std::string& text)
     printCall(member->name, status, result, outs);
 }
 
-// The monitor's socket, bound for the life of the object; removed again at the end.
+// Whether a monitor listens on the socket at path: a datagram socket without its owner refuses a
+// connection, one whose monitor still runs accepts it.
+bool monitorListensAt(const std::string& path)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int probe = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (probe < 0)
+        return false;
+    const bool listening = ::connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::close(probe);
+    return listening;
+}
+
+// The monitor's socket, bound for the life of the object; at the end it removes that socket and
+// nothing that took its place.
 class MonitorSocket {
 public:
     bool open(std::string* error)
@@ -139,8 +157,14 @@ public:
             return false;
         }
         struct stat status {};
-        if (::lstat(m_path.c_str(), &status) == 0 && S_ISSOCK(status.st_mode))
-            ::unlink(m_path.c_str()); // a monitor that ended without removing it
+        if (::lstat(m_path.c_str(), &status) == 0 && S_ISSOCK(status.st_mode)) {
+            if (monitorListensAt(m_path)) {
+                *error = m_path + ": another monitor is listening";
+                return false;
+            }
+            // A monitor that ended without removing it; the identity makes sure this is that one.
+            vantor::removeBoundSocket(m_path, vantor::FileIdentity{status.st_dev, status.st_ino});
+        }
         m_fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         address.sun_family = AF_UNIX;
         std::memcpy(address.sun_path, m_path.c_str(), m_path.size() + 1);
@@ -148,13 +172,12 @@ public:
             *error = m_path + ": " + std::strerror(errno);
             return false;
         }
-        m_bound = true;
+        m_bound = vantor::identityOf(m_path);
         return true;
     }
     ~MonitorSocket()
     {
-        if (m_bound)
-            ::unlink(m_path.c_str());
+        vantor::removeBoundSocket(m_path, m_bound);
         if (m_fd >= 0)
             ::close(m_fd);
     }
@@ -187,7 +210,7 @@ public:
 private:
     std::string m_path;
     int m_fd = -1;
-    bool m_bound = false;
+    vantor::FileIdentity m_bound; // the socket this monitor bound
 };
 
 volatile std::sig_atomic_t g_stop = 0;

@@ -10,6 +10,7 @@
 #include "core/language_table.h"
 #include "core/model_map.h"
 
+#include "base/checked_file.h"
 #include "base/error.h"
 
 #include <sqlite3.h>
@@ -710,12 +711,11 @@ private:
 CatalogueCounts writeCatalogue(const std::filesystem::path& file, const SampleOptions& options)
 {
     std::filesystem::create_directories(file.parent_path());
-    std::filesystem::path temporary = file;
-    temporary += ".new";
-    std::filesystem::remove(temporary);
+    // Built beside the file and put in its place whole (or refused: not a regular file).
+    vantor::FileReplacement replacement(file);
     CatalogueCounts counts;
     {
-        Database db(temporary);
+        Database db(replacement.temporary());
         db.exec("PRAGMA journal_mode=OFF");
         db.exec("PRAGMA synchronous=OFF");
         db.exec("PRAGMA page_size=8192");
@@ -723,16 +723,15 @@ CatalogueCounts writeCatalogue(const std::filesystem::path& file, const SampleOp
         counts = writer.run();
         db.exec("PRAGMA journal_mode=DELETE");
     }
-    std::filesystem::rename(temporary, file);
+    replacement.commit();
     return counts;
 }
 
 void writeSecondEditionCatalogue(const std::filesystem::path& catalogueFile, const std::filesystem::path& file)
 {
-    std::filesystem::path temporary = file;
-    temporary += ".new";
-    std::filesystem::remove(temporary);
-    std::filesystem::copy_file(catalogueFile, temporary);
+    vantor::FileReplacement replacement(file);
+    const std::filesystem::path& temporary = replacement.temporary();
+    std::filesystem::copy_file(catalogueFile, temporary, std::filesystem::copy_options::overwrite_existing);
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(temporary.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
         sqlite3_close(db);
@@ -746,7 +745,7 @@ void writeSecondEditionCatalogue(const std::filesystem::path& catalogueFile, con
     sqlite3_close(db);
     if (status != SQLITE_OK)
         throw vantor::Error(EIO, "cannot name the accessories catalogue", temporary.string());
-    std::filesystem::rename(temporary, file);
+    replacement.commit();
 }
 
 } // namespace sampledata

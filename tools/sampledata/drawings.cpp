@@ -9,12 +9,13 @@
 #include "viewer/archive_extract.h"
 #include "viewer/cgm/cgm_writer.h"
 
+#include "base/atomic_file.h"
 #include "base/error.h"
 
 #include <zip.h>
 
-#include <fstream>
-#include <iterator>
+#include <string>
+#include <string_view>
 
 namespace sampledata {
 
@@ -35,7 +36,7 @@ void characterHeight(cgm::CgmWriter& w, int height)
 }
 
 // 1200 x 800 drawing units, y upward: a housing, a shaft and a flange moved right by the variant.
-void sketch(cgm::CgmWriter& w, int variant)
+void drawingSketch(cgm::CgmWriter& w, int variant)
 {
     const int shift = (variant % 5) * 20;
     w.interiorStyle(cgm::InteriorStyle::Solid);
@@ -49,32 +50,28 @@ void sketch(cgm::CgmWriter& w, int variant)
     w.polyline({{20, 400}, {1180, 400}}); // centre line
 }
 
-void writeFile(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes)
+void writeDrawingFile(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes)
 {
     std::filesystem::create_directories(file.parent_path());
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    if (!out.flush())
-        throw vantor::Error(EIO, "cannot write the drawing", file.string());
+    vantor::writeFileAtomically(file, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
-std::vector<std::uint8_t> readFile(const std::filesystem::path& file)
+// An archive of one member, stored with the time 2000-01-01 00:00 in DOS form. Packed in memory and
+// written through the checked writer, as any other file of the sample.
+void writeDrawingArchive(const std::filesystem::path& archive, const std::string& member,
+                         const std::vector<std::uint8_t>& bytes)
 {
-    std::ifstream in(file, std::ios::binary);
-    std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (!in.eof() && in.fail())
-        throw vantor::Error(EIO, "cannot read the drawing", file.string());
-    return bytes;
-}
-
-// An archive of one member, stored with the time 2000-01-01 00:00 in DOS form.
-void writeArchive(const std::filesystem::path& archive, const std::string& member, const std::vector<std::uint8_t>& bytes)
-{
-    std::filesystem::remove(archive);
-    int error = 0;
-    zip_t* z = zip_open(archive.c_str(), ZIP_CREATE | ZIP_EXCL, &error);
-    if (!z)
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
+    zip_t* z = buffer != nullptr ? zip_open_from_source(buffer, ZIP_TRUNCATE, &error) : nullptr;
+    zip_error_fini(&error);
+    if (!z) {
+        if (buffer != nullptr)
+            zip_source_free(buffer);
         throw vantor::Error(EIO, "cannot create the drawing archive", archive.string());
+    }
+    zip_source_keep(buffer); // read after the archive is closed
     zip_source_t* source = zip_source_buffer(z, bytes.data(), bytes.size(), 0);
     const zip_int64_t index = source ? zip_file_add(z, member.c_str(), source, ZIP_FL_ENC_CP437) : -1;
     if (index < 0)
@@ -82,14 +79,22 @@ void writeArchive(const std::filesystem::path& archive, const std::string& membe
     constexpr zip_uint16_t kDosTime = 0, kDosDate = (2000 - 1980) << 9 | 1 << 5 | 1;
     const bool ok = index >= 0 && zip_file_set_dostime(z, zip_uint64_t(index), kDosTime, kDosDate, 0) == 0 &&
                     zip_set_file_compression(z, zip_uint64_t(index), ZIP_CM_DEFLATE, 9) == 0;
-    if (!ok) {
+    if (!ok || zip_close(z) != 0) {
         zip_discard(z);
-        throw vantor::Error(EIO, "cannot add the drawing to its archive", archive.string());
-    }
-    if (zip_close(z) != 0) {
-        zip_discard(z);
+        zip_source_free(buffer);
         throw vantor::Error(EIO, "cannot write the drawing archive", archive.string());
     }
+    std::string packed;
+    if (zip_source_open(buffer) == 0) {
+        char chunk[65536];
+        for (zip_int64_t n; (n = zip_source_read(buffer, chunk, sizeof chunk)) > 0;)
+            packed.append(chunk, static_cast<std::size_t>(n));
+        zip_source_close(buffer);
+    }
+    zip_source_free(buffer);
+    if (packed.empty())
+        throw vantor::Error(EIO, "cannot write the drawing archive", archive.string());
+    vantor::writeFileAtomically(archive, packed);
 }
 
 // The archive the viewer looks in first for a name ("<hash>.zip" in the file's folder).
@@ -106,7 +111,7 @@ std::vector<std::uint8_t> cgmDrawing(const std::vector<std::string>& positions, 
 {
     cgm::CgmWriter w("sample");
     w.beginPicture("Sheet 1", 0, 0, 1200, 800);
-    sketch(w, variant);
+    drawingSketch(w, variant);
     characterHeight(w, 36);
     auto centre = [](std::size_t i) {
         return cgm::Point{double(120 + int(i % 10) * 105), double(720 - int(i / 10 % 7) * 105)};
@@ -150,27 +155,24 @@ void writeCgmPicture(const std::filesystem::path& file, PictureKind kind, const 
     const std::string image = file.stem().string();
     const std::filesystem::path folder = file.parent_path();
     if (kind == PictureKind::Cgm) {
-        writeFile(file, cgmDrawing(positions, variant));
+        writeDrawingFile(file, cgmDrawing(positions, variant));
         return;
     }
     // The catalogue tests only that a file of the name exists; the viewer takes the archive's copy.
-    writeFile(file, {});
+    writeDrawingFile(file, {});
     switch (kind) {
     case PictureKind::CgmInHashArchive:
-        writeArchive(folder / hashArchive(image), image + ".CGM", cgmDrawing(positions, variant));
+        writeDrawingArchive(folder / hashArchive(image), image + ".CGM", cgmDrawing(positions, variant));
         break;
     case PictureKind::CgmInNumberedArchive: {
         // "img" and the two characters after the first three of the name; the viewer turns to it
         // only when the hash archive is missing (the sample's other archives have other hashes).
-        writeArchive(folder / ("img" + image.substr(3, 2) + ".zip"), image + ".CGM", cgmDrawing(positions, variant));
+        writeDrawingArchive(folder / ("img" + image.substr(3, 2) + ".zip"), image + ".CGM", cgmDrawing(positions, variant));
         break;
     }
     case PictureKind::TiffInArchive: {
-        const std::filesystem::path staged = folder / (image + ".staged.tif");
-        writeTiffPicture(staged, PictureKind::TiffRgb, variant);
-        const auto bytes = readFile(staged);
-        std::filesystem::remove(staged);
-        writeArchive(folder / hashArchive(image), image + ".TIF", bytes);
+        const auto bytes = tiffPictureBytes(folder / (image + ".staged.tif"), PictureKind::TiffRgb, variant);
+        writeDrawingArchive(folder / hashArchive(image), image + ".TIF", bytes);
         break;
     }
     default: throw vantor::Error(EINVAL, "not a drawing", file.string());

@@ -12,6 +12,17 @@
 
 namespace sampledata {
 
+namespace {
+
+// A file shipped beside this program, copied into the sample through the checked writer, so that a
+// link or device of the name in the sample's folder is refused rather than written through.
+void copyShippedFile(const std::filesystem::path& source, const std::filesystem::path& target)
+{
+    vantor::writeFileAtomically(target, vantor::readWholeFile(source));
+}
+
+} // namespace
+
 SampleLayout::SampleLayout(const std::filesystem::path& prefix)
     : appDir(prefix / "drive_c" / "TOVI" / "KVO"),
       dataDir(appDir / "DATA"),
@@ -28,11 +39,9 @@ SampleLayout::SampleLayout(const std::filesystem::path& prefix)
 void writeNotes(const std::filesystem::path& file)
 {
     std::filesystem::create_directories(file.parent_path());
-    std::filesystem::path temporary = file;
-    temporary += ".new";
-    std::filesystem::remove(temporary);
+    vantor::FileReplacement replacement(file);
     {
-        Database db(temporary);
+        Database db(replacement.temporary());
         db.exec("BEGIN");
         for (const std::string& sql : notesTables())
             db.exec(sql);
@@ -54,7 +63,7 @@ void writeNotes(const std::filesystem::path& file)
         section.bind(1, 2).bind(2, 2).bind(3, 3).bind(4, "2001-06-01 08:00:00").bind(5, "Ask for the engine number").run();
         db.exec("COMMIT");
     }
-    std::filesystem::rename(temporary, file);
+    replacement.commit();
 }
 
 void writeProgramFiles(const std::filesystem::path& appDir)
@@ -85,11 +94,8 @@ int copyProgramIcons(const std::filesystem::path& shippedDir, const std::filesys
     for (const char* name : {"kvoicon.ico", "yrnicon.ico"}) {
         if (!fs::exists(shippedDir / name))
             continue;
-        std::error_code ec;
-        fs::create_directories(appDir, ec);
-        fs::copy_file(shippedDir / name, appDir / name, fs::copy_options::overwrite_existing, ec);
-        if (ec)
-            throw vantor::Error(ec.value(), std::string("cannot copy ") + name + ": " + ec.message(), appDir.string());
+        fs::create_directories(appDir);
+        copyShippedFile(shippedDir / name, appDir / name);
         ++copied;
     }
     return copied;
@@ -124,9 +130,7 @@ int copyLanguageBundles(const std::filesystem::path& shippedDir, const std::file
     for (const std::string& name : files) {
         if (!fs::exists(shippedDir / name))
             continue;
-        fs::copy_file(shippedDir / name, appDir / name, fs::copy_options::overwrite_existing, ec);
-        if (ec)
-            throw vantor::Error(ec.value(), "cannot copy " + name + ": " + ec.message(), appDir.string());
+        copyShippedFile(shippedDir / name, appDir / name);
         ++copied;
     }
     return copied;

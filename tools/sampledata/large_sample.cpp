@@ -1,6 +1,8 @@
 // The large sample catalogue of a build, shared by the benchmarks and the long tests.
 #include "sample_generator.h"
 
+#include "base/atomic_file.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -28,7 +30,7 @@ std::filesystem::path largeSampleCatalogue(const std::filesystem::path& buildDir
         const auto counts = writeCatalogue(file, options);
         std::fprintf(stderr, "generated %s: %ld part lines, %ld part numbers in %.1f s\n", file.c_str(), counts.lines,
                      counts.parts, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        std::ofstream(stamp) << version << '\n';
+        vantor::writeFileAtomically(stamp, version + '\n');
     }
     return file;
 }

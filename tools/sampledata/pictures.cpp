@@ -1,6 +1,8 @@
 // The sample's picture plan and the writers of its TIFFs, external images, BMP and DIB files.
 #include "pictures.h"
 
+#include "base/atomic_file.h"
+#include "base/checked_file.h"
 #include "base/error.h"
 #include "gdi/dc.h"
 #include "gdi/metafile/emf_writer.h"
@@ -9,7 +11,7 @@
 #include <tiffio.h>
 
 #include <cstdio>
-#include <fstream>
+#include <string_view>
 
 namespace sampledata {
 
@@ -31,13 +33,10 @@ void le32(Bytes& b, std::uint32_t v)
         b.push_back(std::uint8_t(v >> (8 * i)));
 }
 
-void writeBytes(const std::filesystem::path& file, const Bytes& bytes)
+void writePictureBytes(const std::filesystem::path& file, const Bytes& bytes)
 {
     std::filesystem::create_directories(file.parent_path());
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    if (!out.flush())
-        throw vantor::Error(EIO, "cannot write the picture", file.string());
+    vantor::writeFileAtomically(file, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 // The drawing the raster pictures share: 0 background, 1 outline, 2 housing, 3 shaft, in a
@@ -57,12 +56,12 @@ int rasterClass(std::uint32_t x, std::uint32_t y, std::uint32_t w, std::uint32_t
     return 0;
 }
 
-// One picture, pixels by class: bilevel gives black for outlines only.
-void writeTiff(const std::filesystem::path& file, std::uint32_t w, std::uint32_t h, int bits, std::uint16_t compression,
-               int variant)
+// One picture, pixels by class: bilevel gives black for outlines only. Written at `scratch`, a
+// checked writer's temporary (libtiff opens files by name); errors name `file`.
+void encodeTiff(const std::filesystem::path& scratch, const std::filesystem::path& file, std::uint32_t w,
+                std::uint32_t h, int bits, std::uint16_t compression, int variant)
 {
-    std::filesystem::create_directories(file.parent_path());
-    TIFF* tif = TIFFOpen(file.c_str(), "wl");
+    TIFF* tif = TIFFOpen(scratch.c_str(), "wl");
     if (!tif)
         throw vantor::Error(EIO, "cannot write the TIFF picture", file.string());
     const std::uint16_t samples = bits == 24 ? 3 : 1;
@@ -110,6 +109,31 @@ void writeTiff(const std::filesystem::path& file, std::uint32_t w, std::uint32_t
         }
     }
     TIFFClose(tif);
+}
+
+void writeTiff(const std::filesystem::path& file, std::uint32_t w, std::uint32_t h, int bits, std::uint16_t compression,
+               int variant)
+{
+    std::filesystem::create_directories(file.parent_path());
+    vantor::FileReplacement replacement(file);
+    encodeTiff(replacement.temporary(), file, w, h, bits, compression, variant);
+    replacement.commit();
+}
+
+struct TiffShape {
+    std::uint32_t width, height;
+    int bits;
+    std::uint16_t compression;
+};
+
+TiffShape tiffShape(PictureKind kind, const std::filesystem::path& file)
+{
+    switch (kind) {
+    case PictureKind::TiffBilevelG4: return {768, 512, 1, COMPRESSION_CCITTFAX4};
+    case PictureKind::TiffPaletteLzw: return {384, 256, 8, COMPRESSION_LZW};
+    case PictureKind::TiffRgb: return {192, 128, 24, COMPRESSION_NONE};
+    default: throw vantor::Error(EINVAL, "not a TIFF picture", file.string());
+    }
 }
 
 // A WMF drawing a framed rectangle and an ellipse in a 200 x 100 window; `placeable` puts the
@@ -259,20 +283,26 @@ void markBlankSections(const std::filesystem::path& catalogueFile)
 
 void writeTiffPicture(const std::filesystem::path& file, PictureKind kind, int variant)
 {
-    switch (kind) {
-    case PictureKind::TiffBilevelG4: writeTiff(file, 768, 512, 1, COMPRESSION_CCITTFAX4, variant); break;
-    case PictureKind::TiffPaletteLzw: writeTiff(file, 384, 256, 8, COMPRESSION_LZW, variant); break;
-    case PictureKind::TiffRgb: writeTiff(file, 192, 128, 24, COMPRESSION_NONE, variant); break;
-    default: throw vantor::Error(EINVAL, "not a TIFF picture", file.string());
-    }
+    const TiffShape shape = tiffShape(kind, file);
+    writeTiff(file, shape.width, shape.height, shape.bits, shape.compression, variant);
+}
+
+std::vector<std::uint8_t> tiffPictureBytes(const std::filesystem::path& scratch, PictureKind kind, int variant)
+{
+    const TiffShape shape = tiffShape(kind, scratch);
+    std::filesystem::create_directories(scratch.parent_path());
+    vantor::FileReplacement staging(scratch); // never committed: the temporary goes with it
+    encodeTiff(staging.temporary(), scratch, shape.width, shape.height, shape.bits, shape.compression, variant);
+    const std::string bytes = vantor::readWholeFile(staging.temporary());
+    return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
 }
 
 void writeExternalImages(const std::filesystem::path& imageDir)
 {
     const auto folder = imageDir / kExternalFolder;
-    writeBytes(folder / "PLACE.WMF", wmf(true));
-    writeBytes(folder / "PLAIN.WMF", wmf(false));
-    writeBytes(folder / "PART.EMF", solidEmf(vantor::gdi::rgb(0, 160, 0)));
+    writePictureBytes(folder / "PLACE.WMF", wmf(true));
+    writePictureBytes(folder / "PLAIN.WMF", wmf(false));
+    writePictureBytes(folder / "PART.EMF", solidEmf(vantor::gdi::rgb(0, 160, 0)));
     writeTiff(folder / "PART.TIF", 96, 64, 24, COMPRESSION_LZW, 0);
     rec::StreamWriter w;
     w.embedded(rec::kEmf, 0, 0, 300, 180, solidEmf(vantor::gdi::rgb(160, 0, 160)));
@@ -280,8 +310,8 @@ void writeExternalImages(const std::filesystem::path& imageDir)
     const auto module = folder / "PART.QZM";
     if (rec::writePictureModule(module.string(), w.bytes()) != 0)
         throw vantor::Error(EIO, "cannot write the picture", module.string());
-    writeBytes(imageDir / "I0" / "SAMPLE.BMP", bitmapFile());
-    writeBytes(imageDir / "I0" / "SAMPLE.DIB", bitmapFile());
+    writePictureBytes(imageDir / "I0" / "SAMPLE.BMP", bitmapFile());
+    writePictureBytes(imageDir / "I0" / "SAMPLE.DIB", bitmapFile());
 }
 
 void addExternalImages(rec::StreamWriter& w)

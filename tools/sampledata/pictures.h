@@ -48,6 +48,9 @@ void markBlankSections(const std::filesystem::path& catalogueFile);
 
 // A TIFF of the given kind, `variant` moving its drawing. Throws vantor::Error.
 void writeTiffPicture(const std::filesystem::path& file, PictureKind kind, int variant);
+// The bytes of such a TIFF, made in a temporary beside `scratch` that is removed again (`scratch`
+// itself is never written). Throws vantor::Error.
+std::vector<std::uint8_t> tiffPictureBytes(const std::filesystem::path& scratch, PictureKind kind, int variant);
 
 // A section's CGM drawing (see drawings.cpp), `variant` moving its sketch.
 std::vector<std::uint8_t> cgmDrawing(const std::vector<std::string>& positions, int variant);

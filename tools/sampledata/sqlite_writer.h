@@ -16,7 +16,8 @@ class Statement;
 
 class Database {
 public:
-    // Creates a new database file (the file must not exist).
+    // Creates a new database in file, which must be absent or empty (a FileReplacement's
+    // temporary).
     explicit Database(const std::filesystem::path& file);
     ~Database();
     Database(const Database&) = delete;

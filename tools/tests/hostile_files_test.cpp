@@ -2,11 +2,17 @@
 // a link out of the folder, a folder or a read-only file, and leaves it inode for inode as it was;
 // every program that reads a user-named file refuses a FIFO, /dev/zero, a folder and an oversized
 // sparse file within a second.
+#include "vin_database.h"
+
+#include "base/error.h"
+#include "testing/child_process.h"
 #include "testing/hostile_files.h"
 #include "testing/run_program.h"
 #include "testing/test_prefix.h"
 
 #include <chrono>
+#include <csignal>
+#include <thread>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -17,13 +23,13 @@ namespace {
 
 const std::string kOffscreen = "QT_QPA_PLATFORM=offscreen";
 
-// A program run whose output is `target` (a file name inside `folder`, the current folder of
-// the run where the program writes there).
+// A program run whose output is `target`, a file name inside `folder` (the prefix's `under`).
 struct Writer {
     const char* what;
     const char* target; // the file the program would write
     std::function<std::vector<std::string>(const fs::path& folder)> args;
     const char* program;
+    const char* under = "out";
 };
 
 fs::path fixture(const std::string& name, const std::string& text)
@@ -65,6 +71,12 @@ std::vector<Writer> writers()
              return std::vector<std::string>{(folder / "medium.zip").string(), (prefix() / "fixtures/medium").string()};
          },
          "mediazip"},
+        // Refused before the medium is built: the medium's folder beside the archive stays unmade.
+        {"mkmedia --zip", "medium.zip",
+         [](const fs::path& folder) {
+             return std::vector<std::string>{(folder / "medium").string(), "--zip", (folder / "medium.zip").string()};
+         },
+         "mkmedia"},
         {"qzmpic", "pic.qzm",
          [](const fs::path& folder) {
              return std::vector<std::string>{fixture("pic.json", "[]").string(), "-o", (folder / "pic.qzm").string()};
@@ -76,6 +88,10 @@ std::vector<Writer> writers()
                                              (sourceDir() / "testdata/viewer/bmp/rgb24.bmp").string()};
          },
          "lumenview"},
+        // The sample's first file: refused before the catalogue is generated.
+        {"sampledata", "KVO-01-00.MDB",
+         [](const fs::path&) { return std::vector<std::string>{"--prefix", (prefix() / "sample").string()}; },
+         "sampledata", "sample/drive_c/TOVI/KVO/DATA"},
         {"cgmtool write", "a.CGM",
          [](const fs::path& folder) {
              return std::vector<std::string>{"write", fixture("a.txt", "").string(), "-o", (folder / "a.CGM").string()};
@@ -90,7 +106,7 @@ TEST(HostileFiles, WritersRefuseTargetsThatAreNotTheirsAndLeaveThemUnchanged)
     for (const Writer& writer : writers()) {
         for (HostileTarget kind : allHostileTargets()) {
             SCOPED_TRACE(std::string(writer.what) + " over a " + describe(kind));
-            const fs::path folder = prefix() / "out";
+            const fs::path folder = prefix() / writer.under;
             fs::remove_all(folder);
             const fs::path target = makeHostileTarget(kind, folder, writer.target);
             const PathSnapshot before = snapshot(target);
@@ -103,6 +119,70 @@ TEST(HostileFiles, WritersRefuseTargetsThatAreNotTheirsAndLeaveThemUnchanged)
             EXPECT_EQ(left, std::vector<std::string>{writer.target});
         }
     }
+}
+
+// The VIN database writer (the sample generator's, and the tests') through its API: refuses what
+// is not its file, and replaces a regular file whole.
+TEST(HostileFiles, VinDatabaseWriterReplacesOnlyARegularFile)
+{
+    const fs::path folder = prefix() / "vin";
+    for (HostileTarget kind : allHostileTargets()) {
+        SCOPED_TRACE("VIN.MDB over a " + describe(kind));
+        fs::remove_all(folder);
+        const fs::path target = makeHostileTarget(kind, folder, "VIN.MDB");
+        const PathSnapshot before = snapshot(target);
+        try {
+            vin::writeVinDatabase(target, {});
+            ADD_FAILURE() << "written";
+        } catch (const vantor::Error& e) {
+            EXPECT_NE(std::string(e.what()).find("VIN.MDB"), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(snapshot(target), before);
+        EXPECT_EQ(listFolder(folder), std::vector<std::string>{"VIN.MDB"});
+    }
+    fs::remove_all(folder);
+    const fs::path target = folder / "VIN.MDB";
+    writeFile(target, "an older database");
+    const PathSnapshot old = snapshot(target);
+    vin::writeVinDatabase(target, {{"XT9BR1120X7512345", 1, "Brisa", "Q10", 2001, "GL", "Saloon", "Manual",
+                                    "1.8", "SE", "Torslanda"}});
+    const PathSnapshot written = snapshot(target);
+    EXPECT_NE(written.inode, old.inode);
+    EXPECT_EQ(written.bytes.substr(0, 16), std::string("SQLite format 3\0", 16));
+    EXPECT_EQ(listFolder(folder), std::vector<std::string>{"VIN.MDB"});
+}
+
+// The trace monitor binds a socket in the runtime folder: it leaves alone whatever else holds that
+// name and a socket a running monitor listens on, and at its end removes its own socket only.
+TEST(HostileFiles, MonitorRemovesOnlyTheSocketItBound)
+{
+    const fs::path run = prefix() / "run";
+    const fs::path socket = run / "monitor";
+    for (HostileTarget kind : allHostileTargets()) {
+        SCOPED_TRACE("monitor over a " + describe(kind));
+        fs::remove_all(run);
+        makeHostileTarget(kind, run, "monitor");
+        const PathSnapshot before = snapshot(socket);
+        const ProgramRun refused = runProgram(program("ocxhost"), {"--monitor"}, {kOffscreen});
+        EXPECT_EQ(refused.exit, 1) << refused.err;
+        EXPECT_NE(refused.err.find(socket.string()), std::string::npos) << refused.err;
+        EXPECT_EQ(snapshot(socket), before);
+    }
+    fs::remove_all(run);
+    ChildProcess first({program("ocxhost").string(), "--monitor"});
+    // Bound once the socket is there (a poll with a generous bound: a start under the sanitizers).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!fs::is_socket(fs::symlink_status(socket)) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(fs::is_socket(fs::symlink_status(socket)));
+    const PathSnapshot bound = snapshot(socket);
+    const ProgramRun second = runProgram(program("ocxhost"), {"--monitor"}, {kOffscreen});
+    EXPECT_EQ(second.exit, 1);
+    EXPECT_NE(second.err.find("another monitor is listening"), std::string::npos) << second.err;
+    EXPECT_EQ(snapshot(socket), bound);
+    first.signal(SIGTERM);
+    EXPECT_EQ(first.finish(), 0) << first.err;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(socket)));
 }
 
 struct Reader {

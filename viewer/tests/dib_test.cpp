@@ -4,6 +4,7 @@
 #include "dib_fixtures.h"
 
 #include "messages/testing/fake_message_service.h"
+#include "testing/hostile_files.h"
 #include "testing/test_prefix.h"
 
 #include <gtest/gtest.h>
@@ -277,6 +278,25 @@ TEST_F(DibTest, SaveIntoAFolderThatCannotBeWrittenGivesFour)
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].text, "WID-DIB-5 " + target + " ");
     EXPECT_EQ(records[0].icon, Icon::Warning);
+}
+
+TEST_F(DibTest, SaveRefusesWhatIsNotARegularFileAndLeavesItAsItWas)
+{
+    const CDIB source(fixture("in.bmp", bmpFile(infoHeader(1, 1, 24) + le32(0))));
+    const std::filesystem::path folder = vantor::testing::prefix() / "saved";
+    for (vantor::testing::HostileTarget kind : vantor::testing::allHostileTargets()) {
+        SCOPED_TRACE(vantor::testing::describe(kind));
+        std::filesystem::remove_all(folder);
+        const std::filesystem::path target = vantor::testing::makeHostileTarget(kind, folder, "x.bmp");
+        const vantor::testing::PathSnapshot before = vantor::testing::snapshot(target);
+        m_messages->answer(Answer::Ok);
+        EXPECT_EQ(source.Save(target.string()), 4);
+        EXPECT_EQ(vantor::testing::snapshot(target), before);
+        EXPECT_EQ(vantor::testing::listFolder(folder), std::vector<std::string>{"x.bmp"});
+    }
+    const auto records = m_messages->records();
+    ASSERT_EQ(records.size(), vantor::testing::allHostileTargets().size());
+    EXPECT_EQ(records[0].text, "WID-DIB-5 " + (folder / "x.bmp").string() + " ");
 }
 
 } // namespace
