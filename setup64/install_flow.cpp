@@ -17,7 +17,6 @@ namespace rendex {
 
 namespace {
 
-constexpr const char* kCaption = "Rendex";
 constexpr std::int32_t kStartWait = 1000;
 
 // Waits for `ms`, letting window messages run.

@@ -9,6 +9,9 @@
 
 namespace rendex {
 
+// The caption of every message box the installer shows.
+inline constexpr const char* kCaption = "Rendex";
+
 inline constexpr int kMaxLanguages = 50;
 // LanguageSelected: entries 1 to 50 (entry 0 unused).
 using LanguageSelection = std::array<bool, kMaxLanguages + 1>;

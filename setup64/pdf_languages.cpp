@@ -16,7 +16,6 @@ using vantor::toUpperAscii;
 
 namespace {
 
-constexpr const char* kCaption = "Rendex";
 constexpr std::size_t kLanguageFileLimit = std::size_t(16) << 20;
 
 // The pieces of "a=b=c" at "=": {"a", "b"} (the second piece ends at a second "=").

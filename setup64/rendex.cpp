@@ -18,7 +18,6 @@ namespace rendex {
 
 namespace {
 
-constexpr const char* kCaption = "Rendex";
 constexpr auto kEndWait = std::chrono::milliseconds(3000);
 
 struct Removal {

@@ -37,7 +37,6 @@ using vantor::toUpperAscii;
 
 namespace {
 
-constexpr const char* kCaption = "Rendex";
 constexpr std::int32_t kRegServerWait = 1000;
 
 // A failure of one file-system step, with the number and text the message shows.

@@ -110,6 +110,8 @@ std::uint16_t be16(const std::uint8_t* p);
 std::uint32_t be32(const std::uint8_t* p);
 std::uint16_t le16(const std::uint8_t* p);
 std::uint32_t le32(const std::uint8_t* p);
+inline std::int16_t sbe16(const std::uint8_t* p) { return std::int16_t(be16(p)); }
+inline std::int32_t sle32(const std::uint8_t* p) { return std::int32_t(le32(p)); }
 
 // Writes a compiled module named `fileName` whose code area is `code`, through the run-time
 // library's module writer. 0, or the writer's status.

@@ -22,6 +22,8 @@ using records::be16;
 using records::be32;
 using records::le16;
 using records::le32;
+using records::sbe16;
+using records::sle32;
 
 namespace {
 
@@ -35,8 +37,6 @@ int toPixels(double tenths, float factor)
     return int(std::clamp(v, -kCoordinateLimit, kCoordinateLimit));
 }
 
-std::int16_t sbe16(const std::uint8_t* p) { return std::int16_t(be16(p)); }
-std::int32_t sle32(const std::uint8_t* p) { return std::int32_t(le32(p)); }
 
 // The zero-terminated text at `p` within `n` bytes; `next` gets the position after its terminator.
 // False when no terminator comes within the bytes.

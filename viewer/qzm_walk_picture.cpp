@@ -24,11 +24,11 @@ using records::be16;
 using records::be32;
 using records::le16;
 using records::le32;
+using records::sbe16;
+using records::sle32;
 
 namespace {
 
-std::int16_t sbe16(const std::uint8_t* p) { return std::int16_t(be16(p)); }
-std::int32_t sle32(const std::uint8_t* p) { return std::int32_t(le32(p)); }
 
 bool isPrimitive(std::uint8_t op)
 {

@@ -18,14 +18,14 @@ namespace res = vantor::resources;
 
 namespace {
 
-std::mutex g_mutex;
+std::mutex g_libraryMutex;
 LanguageLibraryHooks g_hooks;
 std::filesystem::path g_helpFile;
 std::filesystem::path g_activeHelpFile;
 
 LanguageLibraryHooks hooks()
 {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_libraryMutex);
     return g_hooks;
 }
 
@@ -38,7 +38,7 @@ std::filesystem::path folderOf(const LanguageLibraryHooks& h)
 
 void SetLanguageLibraryHooks(LanguageLibraryHooks newHooks)
 {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_libraryMutex);
     g_hooks = std::move(newHooks);
 }
 
@@ -100,7 +100,7 @@ bool LocateHelpFile(const std::string& code, const std::string& extension)
         folderOf(h) / (vantor::toLowerAscii(h.prefix) + "_" + language + "." + extension);
     std::error_code error;
     const bool exists = plain && std::filesystem::is_regular_file(path, error);
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_libraryMutex);
     g_helpFile = path;
     if (exists)
         g_activeHelpFile = path;
@@ -109,13 +109,13 @@ bool LocateHelpFile(const std::string& code, const std::string& extension)
 
 std::filesystem::path HelpFilePath()
 {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_libraryMutex);
     return g_helpFile;
 }
 
 std::filesystem::path ActiveHelpFilePath()
 {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_libraryMutex);
     return g_activeHelpFile;
 }
 

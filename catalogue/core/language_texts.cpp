@@ -9,7 +9,7 @@ namespace kvo {
 
 namespace {
 
-std::mutex g_mutex;
+std::mutex g_textsMutex;
 std::shared_ptr<const vantor::resources::Bundle> g_bundle;
 
 } // namespace
@@ -20,13 +20,13 @@ void SetLanguageBundle(std::shared_ptr<const vantor::resources::Bundle> bundle)
     static std::once_flag s_source;
     std::call_once(s_source, [] { vantor::messages::setStringSource(&LoadString); });
     std::shared_ptr<const vantor::resources::Bundle> previous;
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_textsMutex);
     previous = std::exchange(g_bundle, std::move(bundle));
 }
 
 std::shared_ptr<const vantor::resources::Bundle> GetLanguageBundle()
 {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_textsMutex);
     return g_bundle;
 }
 

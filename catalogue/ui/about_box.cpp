@@ -1,6 +1,7 @@
 #include "ui/about_box.h"
 
 #include "ui/dialog_units.h"
+#include "ui/qt_string.h"
 
 #include "base/format.h"
 #include "core/app_settings.h"
@@ -15,15 +16,6 @@
 #include <filesystem>
 
 namespace kvo::ui {
-
-namespace {
-
-QString fromUtf8(const std::string& text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-} // namespace
 
 std::string FormatFreeSpace(std::optional<std::uint64_t> kilobytes, char drive)
 {
@@ -45,7 +37,7 @@ AboutBox::AboutBox(Edition edition, const std::string& languageCode, QWidget* pa
     }
     const auto set = [&](int id, const std::string& text) {
         if (auto* label = m_controls.itemAs<QLabel>(id))
-            label->setText(fromUtf8(text));
+            label->setText(toQt(text));
     };
     const std::string title = LoadString(traits.titleStringId);
     const auto memory = AvailableMemoryKb();
@@ -53,7 +45,7 @@ AboutBox::AboutBox(Edition edition, const std::string& languageCode, QWidget* pa
     std::error_code error;
     const std::filesystem::path current = std::filesystem::current_path(error);
     set(1028, FormatFreeSpace(error ? std::nullopt : FreeDiskSpaceKb(current), DriveLetterOf(current)));
-    setWindowTitle(fromUtf8(LoadString(16) + " " + title));
+    setWindowTitle(toQt(LoadString(16) + " " + title));
     set(415, title);
     set(416, LoadString(11));
     set(1011, DisplayedVersion(edition));

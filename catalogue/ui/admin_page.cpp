@@ -5,6 +5,7 @@
 #include "fill_helpers.h"
 #include "note_ctrl.h"
 #include "page_dialogs.h"
+#include "qt_string.h"
 
 #include "base/format.h"
 #include "core/catalogue_database.h"
@@ -38,15 +39,10 @@ namespace {
 
 using vantor::dao::COleDateTime;
 
-constexpr int kKindId = 1205, kModelComboId = 1054, kYearComboId = 1055, kGroupComboId = 1059;
-constexpr int kDateId = 1093, kStatusId = 1096, kListId = 1088;
-constexpr int kListButtonId = 1065, kStopId = 1099, kResetId = 1050, kHelpId = 57670;
+constexpr int kKindId = 1205, kAdminModelComboId = 1054, kAdminYearComboId = 1055, kAdminGroupComboId = 1059;
+constexpr int kDateId = 1093, kAdminStatusId = 1096, kAdminListId = 1088;
+constexpr int kListButtonId = 1065, kAdminStopId = 1099, kResetId = 1050, kAdminHelpId = 57670;
 constexpr const char* kAdminDateValue = "Admin Date";
-
-QString qs(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
 
 std::locale userLocale()
 {
@@ -103,7 +99,7 @@ CPartsPageAdmin::~CPartsPageAdmin()
 
 void CPartsPageAdmin::PrepareTemplate(TemplateBuilder& builder)
 {
-    builder.substitute(kListId, [this](const vantor::resources::DialogControl&, QWidget* parent) -> QWidget* {
+    builder.substitute(kAdminListId, [this](const vantor::resources::DialogControl&, QWidget* parent) -> QWidget* {
         m_list = new CKVONoteCtrl(parent);
         return m_list;
     });
@@ -117,29 +113,29 @@ void CPartsPageAdmin::OnInitPage()
     const ControlMap& c = controls();
     m_dx = std::make_unique<DataExchange>(c);
     m_dx->radio(kKindId, m_kind)
-        .index(kModelComboId, m_modelIndex)
-        .index(kYearComboId, m_yearIndex)
-        .index(kGroupComboId, m_groupIndex)
+        .index(kAdminModelComboId, m_modelIndex)
+        .index(kAdminYearComboId, m_yearIndex)
+        .index(kAdminGroupComboId, m_groupIndex)
         .text(kDateId, m_date)
-        .text(kStatusId, m_status);
+        .text(kAdminStatusId, m_status);
 
-    auto* models = c.itemAs<QComboBox>(kModelComboId);
+    auto* models = c.itemAs<QComboBox>(kAdminModelComboId);
     if (models) {
-        ComboAddString(models, qs(LoadString(1366)));
+        ComboAddString(models, toQt(LoadString(1366)));
         if (CCatalogueDatabase* db = GetCatalogueDatabase())
             FillModelList(models, *db, false, m_models);
         OnComboSelChange(models, [this] { onModelChanged(); });
     }
-    if (auto* years = c.itemAs<QComboBox>(kYearComboId))
+    if (auto* years = c.itemAs<QComboBox>(kAdminYearComboId))
         OnComboSelChange(years, [this] { onYearChanged(); });
-    if (auto* groups = c.itemAs<QComboBox>(kGroupComboId))
+    if (auto* groups = c.itemAs<QComboBox>(kAdminGroupComboId))
         OnComboSelChange(groups, [this] {
             readControls();
             updateListButton();
         });
     if (auto* list = c.itemAs<QAbstractButton>(kListButtonId))
         connect(list, &QAbstractButton::clicked, this, [this] { ListNotes(); });
-    if (auto* stop = c.itemAs<QAbstractButton>(kStopId))
+    if (auto* stop = c.itemAs<QAbstractButton>(kAdminStopId))
         connect(stop, &QAbstractButton::clicked, this, [this] { OnStop(); });
     if (auto* reset = c.itemAs<QAbstractButton>(kResetId))
         connect(reset, &QAbstractButton::clicked, this, [this] { OnReset(); });
@@ -156,12 +152,12 @@ void CPartsPageAdmin::OnInitPage()
     const int width = m_list->width();
     const int a = static_cast<int>(width * 0.2);
     const int b = static_cast<int>(width * 0.13);
-    m_list->AddColumn(0, qs(LoadString(1372)), a);
-    m_list->AddColumn(1, qs(LoadString(1367)), b);
-    m_list->AddColumn(2, qs(LoadString(1373)), a);
-    m_list->AddColumn(3, qs(LoadString(1374)), width - 2 * a - b);
+    m_list->AddColumn(0, toQt(LoadString(1372)), a);
+    m_list->AddColumn(1, toQt(LoadString(1367)), b);
+    m_list->AddColumn(2, toQt(LoadString(1373)), a);
+    m_list->AddColumn(3, toQt(LoadString(1374)), width - 2 * a - b);
 
-    if (QWidget* stop = GetDlgItem(kStopId))
+    if (QWidget* stop = GetDlgItem(kAdminStopId))
         stop->setEnabled(false);
     if (models) {
         ComboSetCurSel(models, 0);
@@ -255,21 +251,21 @@ void CPartsPageAdmin::updateListButton()
 
 void CPartsPageAdmin::presetFromDocument()
 {
-    auto* models = controls().itemAs<QComboBox>(kModelComboId);
-    auto* years = controls().itemAs<QComboBox>(kYearComboId);
+    auto* models = controls().itemAs<QComboBox>(kAdminModelComboId);
+    auto* years = controls().itemAs<QComboBox>(kAdminYearComboId);
     const CPartsDoc* doc = GetDocument();
     if (!models || !years || !doc)
         return;
     const bool first = !doc->IsSecondEdition();
     if (first && !doc->GetModelName().empty()) {
-        if (ComboSelectString(models, -1, qs(doc->GetModelName())) >= 0)
+        if (ComboSelectString(models, -1, toQt(doc->GetModelName())) >= 0)
             onModelChanged();
     } else {
         m_modelIndex = 0;
         showMembers();
     }
     if (first && !doc->GetModelYearText().empty()) {
-        if (ComboSelectString(years, -1, qs(doc->GetModelYearText().substr(0, 1))) >= 0)
+        if (ComboSelectString(years, -1, toQt(doc->GetModelYearText().substr(0, 1))) >= 0)
             onYearChanged();
     } else {
         m_yearIndex = 0;
@@ -279,23 +275,23 @@ void CPartsPageAdmin::presetFromDocument()
 
 void CPartsPageAdmin::resetGroupBox()
 {
-    if (auto* groups = controls().itemAs<QComboBox>(kGroupComboId)) {
+    if (auto* groups = controls().itemAs<QComboBox>(kAdminGroupComboId)) {
         groups->clear();
         m_groups.clear();
-        ComboAddString(groups, qs(LoadString(1366)));
+        ComboAddString(groups, toQt(LoadString(1366)));
     }
 }
 
 void CPartsPageAdmin::onModelChanged()
 {
-    auto* models = controls().itemAs<QComboBox>(kModelComboId);
-    auto* years = controls().itemAs<QComboBox>(kYearComboId);
+    auto* models = controls().itemAs<QComboBox>(kAdminModelComboId);
+    auto* years = controls().itemAs<QComboBox>(kAdminYearComboId);
     if (!models || !years)
         return;
     readControls();
     updateListButton();
     years->clear();
-    ComboAddString(years, qs(LoadString(1366)));
+    ComboAddString(years, toQt(LoadString(1366)));
     resetGroupBox();
     readControls();
     if (m_modelIndex < 0)
@@ -315,7 +311,7 @@ void CPartsPageAdmin::onYearChanged()
     updateListButton();
     resetGroupBox();
     fillGroupBox();
-    if (auto* groups = controls().itemAs<QComboBox>(kGroupComboId))
+    if (auto* groups = controls().itemAs<QComboBox>(kAdminGroupComboId))
         ComboSetCurSel(groups, 0);
     readControls();
     updateListButton();
@@ -323,8 +319,8 @@ void CPartsPageAdmin::onYearChanged()
 
 bool CPartsPageAdmin::fillGroupBox()
 {
-    auto* models = controls().itemAs<QComboBox>(kModelComboId);
-    auto* groups = controls().itemAs<QComboBox>(kGroupComboId);
+    auto* models = controls().itemAs<QComboBox>(kAdminModelComboId);
+    auto* groups = controls().itemAs<QComboBox>(kAdminGroupComboId);
     CCatalogueDatabase* db = GetCatalogueDatabase();
     const CPartsDoc* doc = GetDocument();
     if (!models || !groups || !db)
@@ -346,13 +342,13 @@ void CPartsPageAdmin::clearNotes()
 
 void CPartsPageAdmin::clearAll()
 {
-    if (auto* models = controls().itemAs<QComboBox>(kModelComboId))
+    if (auto* models = controls().itemAs<QComboBox>(kAdminModelComboId))
         while (models->count() > 1)
             models->removeItem(models->count() - 1);
     m_models.clear();
-    if (auto* years = controls().itemAs<QComboBox>(kYearComboId)) {
+    if (auto* years = controls().itemAs<QComboBox>(kAdminYearComboId)) {
         years->clear();
-        ComboAddString(years, qs(LoadString(1366)));
+        ComboAddString(years, toQt(LoadString(1366)));
     }
     resetGroupBox();
     clearNotes();
@@ -386,7 +382,7 @@ void CPartsPageAdmin::endListing(const std::string& status, QWidget* focus)
     m_listing = false;
     setStatus(status);
     updateListButton();
-    if (QWidget* stop = GetDlgItem(kStopId))
+    if (QWidget* stop = GetDlgItem(kAdminStopId))
         stop->setEnabled(false);
     if (focus)
         focus->setFocus();
@@ -404,20 +400,20 @@ void CPartsPageAdmin::ListNotes()
     m_listing = true;
     m_statusHistory.clear();
     listButton->setEnabled(false);
-    if (QWidget* stop = GetDlgItem(kStopId)) {
+    if (QWidget* stop = GetDlgItem(kAdminStopId)) {
         stop->setEnabled(true);
         stop->setFocus();
     }
     m_stop = false;
     clearNotes();
 
-    auto* models = controls().itemAs<QComboBox>(kModelComboId);
+    auto* models = controls().itemAs<QComboBox>(kAdminModelComboId);
     std::int16_t catalogue = -1, group = -1;
     if (m_modelIndex > 0 && models)
         if (const CModelRecord* model = ModelOfEntry(models, m_modelIndex, m_models))
             catalogue = model->m_modelNo;
     if (m_groupIndex > 0) {
-        const qint64 at = ComboGetItemData(controls().itemAs<QComboBox>(kGroupComboId), m_groupIndex);
+        const qint64 at = ComboGetItemData(controls().itemAs<QComboBox>(kAdminGroupComboId), m_groupIndex);
         if (at >= 0 && at < static_cast<qint64>(m_groups.size()))
             group = m_groups[static_cast<std::size_t>(at)]->m_group;
     }
@@ -432,7 +428,7 @@ void CPartsPageAdmin::ListNotes()
             vantor::messages::messageBoxId(1343);
             m_listing = false;
             updateListButton();
-            if (QWidget* stop = GetDlgItem(kStopId))
+            if (QWidget* stop = GetDlgItem(kAdminStopId))
                 stop->setEnabled(false);
             if (QWidget* date = GetDlgItem(kDateId))
                 date->setFocus();
@@ -605,7 +601,7 @@ void CPartsPageAdmin::resizeEvent(QResizeEvent* event)
     if (!m_list || size.isEmpty())
         return;
     if (m_buttonRects.empty()) {
-        for (int id : {kListButtonId, kStopId, kResetId, kHelpId})
+        for (int id : {kListButtonId, kAdminStopId, kResetId, kAdminHelpId})
             if (QWidget* w = GetDlgItem(id))
                 m_buttonRects.emplace_back(w, w->geometry());
         m_listRect = m_list->geometry();

@@ -1,6 +1,7 @@
 #include "data_exchange.h"
 
 #include "control_helpers.h"
+#include "qt_string.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -15,11 +16,6 @@
 namespace kvo::ui {
 
 namespace {
-
-QString toQt(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
 
 std::string windowText(QWidget* widget)
 {

@@ -1,6 +1,7 @@
 #include "fill_helpers.h"
 
 #include "control_helpers.h"
+#include "qt_string.h"
 
 #include "core/catalogue_database.h"
 #include "core/language_table.h"
@@ -20,11 +21,6 @@ namespace {
 
 // Item data of a model entry: its position in the records, offset so that 0 (no data) is never one.
 constexpr qint64 kModelDataBase = 1;
-
-QString toQt(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
 
 template <typename Add>
 bool fillModels(CCatalogueDatabase& database, bool exchange, std::vector<CModelRecord>& records, Add add)

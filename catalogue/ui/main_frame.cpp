@@ -10,6 +10,7 @@
 #include "parts_view.h"
 #include "picklist_page.h"
 #include "progress_window.h"
+#include "qt_string.h"
 #include "resource_ids.h"
 #include "settings_dialogs.h"
 #include "splash_window.h"
@@ -52,11 +53,6 @@
 namespace kvo::ui {
 
 namespace {
-
-QString fromUtf8(const std::string& text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 QRect screenRect()
 {
@@ -385,17 +381,17 @@ void CMainFrame::BuildStatusBar()
         pane->setFrameStyle(label ? QFrame::NoFrame : QFrame::Panel | QFrame::Sunken);
         if (i == 0) {
             pane->setEnabled(false);
-            pane->setText(fromUtf8(LoadString(kIdleMessage)));
+            pane->setText(toQt(LoadString(kIdleMessage)));
             bar->addWidget(pane, 1);
         } else {
             pane->setFixedWidth(kStatusWidths[i]);
             if (kLabelStrings[i] != 0)
-                pane->setText(fromUtf8(LoadString(kLabelStrings[i])));
+                pane->setText(toQt(LoadString(kLabelStrings[i])));
             bar->addPermanentWidget(pane);
         }
         m_panes[static_cast<std::size_t>(i)] = pane;
     }
-    m_panes[9]->setText(fromUtf8(LoadString(1411)));
+    m_panes[9]->setText(toQt(LoadString(1411)));
 }
 
 void CMainFrame::UpdateStatusBar()
@@ -410,7 +406,7 @@ void CMainFrame::UpdateStatusBar()
     const QFontMetrics metrics(statusBar()->font());
     const auto sizeToText = [&](int index, const std::string& text) {
         QLabel* pane = m_panes[static_cast<std::size_t>(index)];
-        pane->setText(fromUtf8(text));
+        pane->setText(toQt(text));
         pane->setFixedWidth(metrics.horizontalAdvance(pane->text()) + 4);
     };
     for (int i : {1, 4, 6, 8})
@@ -418,7 +414,7 @@ void CMainFrame::UpdateStatusBar()
     // The value panes keep their widths, and grow where a value would be cut.
     const auto atLeastItsWidth = [&](int index, const std::string& text) {
         QLabel* pane = m_panes[static_cast<std::size_t>(index)];
-        pane->setText(fromUtf8(text));
+        pane->setText(toQt(text));
         const int needed = metrics.horizontalAdvance(pane->text()) + 2 * pane->frameWidth() + 4;
         pane->setFixedWidth(std::max(kStatusWidths[index], needed));
     };
@@ -446,7 +442,7 @@ void CMainFrame::SetVehicleFilter(bool on)
 void CMainFrame::SetTitle()
 {
     if (m_app)
-        setWindowTitle(fromUtf8(LoadString(m_app->GetTitleId())));
+        setWindowTitle(toQt(LoadString(m_app->GetTitleId())));
 }
 
 bool CMainFrame::SelectLanguage(const std::string& code, bool quiet)
@@ -524,7 +520,7 @@ void CMainFrame::SwitchLanguageTo(int index)
         const QSignalBlocker silent(m_languageBox);
         m_languageBox->setCurrentIndex(doc->GetLanguageIndex());
     }
-    m_panes[0]->setText(fromUtf8(LoadString(kIdleMessage)));
+    m_panes[0]->setText(toQt(LoadString(kIdleMessage)));
     if (m_view)
         m_view->FocusActivePage();
     QApplication::restoreOverrideCursor();
@@ -631,7 +627,7 @@ bool CMainFrame::RestoreState(bool temporary)
     vehicle->SetChangeConfirmed(false);
     for (int i = 0; i < 4; ++i)
         if (QAction* action = m_router->action(ID_VEHICLE_MEMORY_1 + i))
-            action->setText(fromUtf8(texts[static_cast<std::size_t>(i)]));
+            action->setText(toQt(texts[static_cast<std::size_t>(i)]));
 
     // Through the pick-list page, so that every page shows the restored list; the lines are read
     // again from the catalogue, in the language it is open in now.

@@ -6,6 +6,7 @@
 #include "fill_helpers.h"
 #include "outline_list.h"
 #include "page_dialogs.h"
+#include "qt_string.h"
 
 #include "base/format.h"
 #include "core/catalogue_database.h"
@@ -34,11 +35,6 @@ constexpr int kKeywordEditId = 1098, kPartEditId = 1092, kResultsId = 1088;
 constexpr int kModelComboId = 1054, kYearComboId = 1055, kGroupComboId = 1059;
 constexpr int kStatusId = 1096, kSearchId = 1065, kStopId = 1099, kClearId = 1050, kHelpId = 57670;
 constexpr int kListModeId = 1203, kFreeModeId = 1204;
-
-QString qs(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
 
 std::string formatCount(std::uint32_t stringId, int count)
 {
@@ -103,7 +99,7 @@ void CPartsPageSearch::OnInitPage()
 
     auto* models = c.itemAs<QComboBox>(kModelComboId);
     if (models) {
-        ComboAddString(models, qs(LoadString(1366)));
+        ComboAddString(models, toQt(LoadString(1366)));
         if (CCatalogueDatabase* db = GetCatalogueDatabase())
             FillModelList(models, *db, false, m_models);
         OnComboSelChange(models, [this] { onModelChanged(); });
@@ -151,9 +147,9 @@ void CPartsPageSearch::OnInitPage()
     m_results->CreateHeader();
     const int width = m_results->width();
     const int fifth = static_cast<int>(width * 0.2);
-    m_results->AddColumn(0, qs(LoadString(1367)), fifth);
-    m_results->AddColumn(1, qs(LoadString(1368)), fifth);
-    m_results->AddColumn(2, qs(LoadString(1369)), width - 2 * fifth);
+    m_results->AddColumn(0, toQt(LoadString(1367)), fifth);
+    m_results->AddColumn(1, toQt(LoadString(1368)), fifth);
+    m_results->AddColumn(2, toQt(LoadString(1369)), width - 2 * fifth);
     m_results->SetLineLevel(2);
     if (QWidget* stop = GetDlgItem(kStopId))
         stop->setEnabled(false);
@@ -316,7 +312,7 @@ void CPartsPageSearch::onModeButton(bool listMode)
 void CPartsPageSearch::onKeywordChanged(bool fromList)
 {
     readControls();
-    const QString keyword = qs(m_keyword);
+    const QString keyword = toQt(m_keyword);
     if (m_keywordMode == 0 && keyword.size() >= kKeywordListMinimum && !keyword.contains(QLatin1Char(' ')) && !fromList) {
         vantor::qtui::BusyCursor wait;
         fillKeywordList();
@@ -336,7 +332,7 @@ bool CPartsPageSearch::fillKeywordList()
     bool found = db->FindFirstKeyword(&record, m_kind == kSearchKeywordInUse);
     const bool any = found;
     for (; found; found = db->FindNextKeyword(&record))
-        list->AddEntry(qs(record.m_keyword + " - " + record.m_description), record.m_descriptionNo);
+        list->AddEntry(toQt(record.m_keyword + " - " + record.m_description), record.m_descriptionNo);
     return any;
 }
 
@@ -371,7 +367,7 @@ int CPartsPageSearch::fillPartNumberList()
     CPartNumberRecord record;
     record.m_partNo = m_partEdit->text().toStdString();
     for (bool found = db->FindPartNumber(&record); found; found = db->FindNextPartNumber(&record))
-        list->AddEntry(qs(record.m_partNo + " - " + record.m_description));
+        list->AddEntry(toQt(record.m_partNo + " - " + record.m_description));
     list->SetCurSel(list->count() > 0 ? 0 : -1);
     return list->count();
 }
@@ -420,10 +416,10 @@ void CPartsPageSearch::onModelChanged()
         return;
     readControls();
     years->clear();
-    ComboAddString(years, qs(LoadString(1366)));
+    ComboAddString(years, toQt(LoadString(1366)));
     groups->clear();
     m_groups.clear();
-    ComboAddString(groups, qs(LoadString(1366)));
+    ComboAddString(groups, toQt(LoadString(1366)));
     const CPartsDoc* doc = GetDocument();
     AddModelYears(years, m_modelIndex, chosenModel(), m_models, doc ? doc->GetCurrentYear() : 0);
     ComboSetCurSel(years, 0);
@@ -441,7 +437,7 @@ void CPartsPageSearch::onYearChanged()
     readControls();
     groups->clear();
     m_groups.clear();
-    ComboAddString(groups, qs(LoadString(1366)));
+    ComboAddString(groups, toQt(LoadString(1366)));
     fillGroupCombo();
     ComboSetCurSel(groups, 0);
     readControls();
@@ -473,14 +469,14 @@ void CPartsPageSearch::syncCombosWithDocument()
         return;
     const bool first = !doc->IsSecondEdition();
     if (first && !doc->GetModelName().empty()) {
-        if (ComboSelectString(models, -1, qs(doc->GetModelName())) >= 0)
+        if (ComboSelectString(models, -1, toQt(doc->GetModelName())) >= 0)
             onModelChanged();
     } else if (first && ComboGetCurSel(models) != 0) {
         ComboSetCurSel(models, 0);
         onModelChanged();
     }
     if (first && !doc->GetModelYearText().empty()) {
-        if (ComboSelectString(years, -1, qs(doc->GetModelYearText().substr(0, 1))) >= 0)
+        if (ComboSelectString(years, -1, toQt(doc->GetModelYearText().substr(0, 1))) >= 0)
             onYearChanged();
     } else if (ComboGetCurSel(years) != 0) {
         ComboSetCurSel(years, 0);
@@ -776,9 +772,9 @@ bool CPartsPageSearch::SearchFor(int kind, const std::string& text)
     if (kind <= kSearchKeyword) {
         if (auto* freeMode = controls().itemAs<QAbstractButton>(kFreeModeId))
             freeMode->click();
-        m_keywordEdit->setText(qs(text));
+        m_keywordEdit->setText(toQt(text));
     } else if (kind == kSearchPartNumber) {
-        m_partEdit->setText(qs(text));
+        m_partEdit->setText(toQt(text));
     }
     if (!UpdateSearchButton())
         return false;

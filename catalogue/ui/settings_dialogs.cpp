@@ -2,6 +2,7 @@
 
 #include "control_helpers.h"
 #include "fill_helpers.h"
+#include "qt_string.h"
 
 #include "core/catalogue_database.h"
 #include "core/edition.h"
@@ -22,11 +23,6 @@ namespace {
 constexpr int kLanguageBox = 1069, kDriveBox = 1070, kMarketBox = 1071, kPasswordBox = 1207, kPassword = 1095,
               kConfirmation = 1416, kContactName = 1072, kContactAddress = 1073, kContactPhone = 1074,
               kContactFax = 1075, kDmsCommand = 1076, kDealerRadio = 430, kSupportRadio = 431;
-
-QString toQt(const std::string& text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 std::string selectedText(const QComboBox* combo)
 {

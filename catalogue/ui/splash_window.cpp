@@ -1,5 +1,7 @@
 #include "ui/splash_window.h"
 
+#include "ui/qt_string.h"
+
 #include "core/app_settings.h"
 #include "core/language_texts.h"
 #include "core/settings.h"
@@ -19,11 +21,6 @@ bool g_enabled = false;
 SplashWindow* g_splash = nullptr;
 Edition g_edition = Edition::First;
 QString g_statusText;
-
-QString fromUtf8(const std::string& text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 void repaintNow()
 {
@@ -54,7 +51,7 @@ SplashWindow::SplashWindow(const QImage& picture, QWidget* parent)
     m_progress->setTextVisible(false);
     // Left 50, top h - 65, right w - 50, bottom h - 40, right and bottom exclusive.
     m_progress->setGeometry(50, h - 65, w - 100, 25);
-    g_statusText = fromUtf8(LoadString(1332));
+    g_statusText = toQt(LoadString(1332));
 }
 
 SplashWindow::~SplashWindow()
@@ -73,9 +70,9 @@ void SplashWindow::paintEvent(QPaintEvent*)
         painter.drawText(QRect(x, y, width() - x, height() - y), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, s);
     };
     const auto& key = Traits(g_edition).settingsKey;
-    text(315, 48, fromUtf8(LoadString(11)));
-    text(405, 48, fromUtf8(DisplayedVersion(g_edition)));
-    text(405, 64, fromUtf8(GetRegistryString(vantor::HKEY_LOCAL_MACHINE, key, "MDB Date")));
+    text(315, 48, toQt(LoadString(11)));
+    text(405, 48, toQt(DisplayedVersion(g_edition)));
+    text(405, 64, toQt(GetRegistryString(vantor::HKEY_LOCAL_MACHINE, key, "MDB Date")));
     text(50, m_picture.height() - 87, g_statusText);
 }
 
@@ -113,7 +110,7 @@ void SetSplashText(std::uint32_t stringId, int progress)
 {
     if (!g_splash)
         return;
-    g_statusText = fromUtf8(LoadString(stringId));
+    g_statusText = toQt(LoadString(stringId));
     if (progress >= 0)
         g_splash->progressBar()->setValue(progress);
     repaintNow();
@@ -132,7 +129,7 @@ void EndSplash()
     if (!g_splash)
         return;
     g_splash->progressBar()->setValue(100);
-    g_statusText = fromUtf8(LoadString(1333));
+    g_statusText = toQt(LoadString(1333));
     if (g_splash->m_timer)
         g_splash->killTimer(g_splash->m_timer);
     g_splash->m_timer = g_splash->startTimer(1000);

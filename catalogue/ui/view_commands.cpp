@@ -8,6 +8,7 @@
 #include "hosted_controls.h"
 #include "kvo_app.h"
 #include "main_frame.h"
+#include "qt_string.h"
 #include "text_file_dialog.h"
 #include "vin_decode_dialog.h"
 
@@ -68,11 +69,6 @@ constexpr std::int16_t VT_I4_TYPE = 3;
 std::array<std::string, 4> s_vehicleSlots;
 bool s_hideButtonShown = true;
 CPartsView::HostWindowCheck s_hostWindowCheck;
-
-QString toQt(const std::string& text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 bool processAlive(pid_t pid)
 {

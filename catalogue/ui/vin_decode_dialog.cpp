@@ -3,6 +3,7 @@
 #include "control_helpers.h"
 #include "fill_helpers.h"
 #include "kvo_app.h"
+#include "qt_string.h"
 
 #include "base/format.h"
 #include "core/catalogue_database.h"
@@ -30,11 +31,6 @@ constexpr int kPrefix = 1076, kChassis = 1077, kDecode = 1218, kCopy = 1219, kCl
               kResults = 1413, kDrive = 1070, kMarket = 1071, kGearbox = 1080, kEngine = 1078, kEngineText = 1079,
               kFilterOn = 1081;
 constexpr const char* kMakerCode = "XT9";
-
-QString toQt(const std::string& text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 std::string upper(std::string text)
 {

@@ -14,7 +14,7 @@ namespace vantor::com {
 
 namespace {
 
-constexpr std::uint64_t kWakeKey = std::uint64_t(1) << 40;
+constexpr std::uint64_t kDeliveryWakeKey = std::uint64_t(1) << 40;
 // Written but unanswered events per connection, and bytes handed to one send: enough to keep a
 // fast client busy, small enough that a stopped one is noticed by its queue, not its socket.
 constexpr std::size_t kMaxInFlight = 1024;
@@ -288,7 +288,7 @@ void EventChannels::serve(std::chrono::milliseconds timeout)
     epoll_event events[64];
     const int n = ::epoll_wait(m_epoll.get(), events, 64, static_cast<int>(std::min<long long>(timeout.count(), 1 << 30)));
     for (int i = 0; i < n; ++i) {
-        if (events[i].data.u64 == kWakeKey)
+        if (events[i].data.u64 == kDeliveryWakeKey)
             continue;
         Channel* channel = live(static_cast<std::uint32_t>(events[i].data.u64));
         if (!channel)
@@ -311,7 +311,7 @@ void EventChannels::watch(int fd)
 {
     epoll_event ev {};
     ev.events = EPOLLIN;
-    ev.data.u64 = kWakeKey;
+    ev.data.u64 = kDeliveryWakeKey;
     ::epoll_ctl(m_epoll.get(), EPOLL_CTL_ADD, fd, &ev);
 }
 

@@ -21,7 +21,7 @@ namespace vantor::com {
 namespace {
 
 constexpr std::uint64_t kListenKey = 0;
-constexpr std::uint64_t kWakeKey = std::uint64_t(1) << 40;
+constexpr std::uint64_t kServerWakeKey = std::uint64_t(1) << 40;
 // A hello is a few dozen bytes; a connection that sends more before its welcome is not a client.
 constexpr std::size_t kMaxHelloBytes = 4096;
 // A client that lets this much of its replies pile up unread is dropped.
@@ -165,7 +165,7 @@ bool ComServer::start()
     ev.events = EPOLLIN;
     ev.data.u64 = kListenKey;
     ::epoll_ctl(m_epoll.get(), EPOLL_CTL_ADD, m_listen.get(), &ev);
-    ev.data.u64 = kWakeKey;
+    ev.data.u64 = kServerWakeKey;
     ::epoll_ctl(m_epoll.get(), EPOLL_CTL_ADD, m_wake.get(), &ev);
 
     m_delivery = std::make_unique<DeliveryThread>(m_options.delivery, m_options.log);
@@ -221,7 +221,7 @@ void ComServer::handleEvents(int timeoutMs)
             acceptAll();
             continue;
         }
-        if (key == kWakeKey) {
+        if (key == kServerWakeKey) {
             std::uint64_t drained;
             [[maybe_unused]] auto r = ::read(m_wake.get(), &drained, sizeof drained);
             continue;

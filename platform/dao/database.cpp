@@ -25,7 +25,6 @@ namespace vantor::dao {
 
 namespace {
 
-constexpr const char* kSource = "DAO.Database";
 
 std::string afterPrefix(const std::string& message, std::string_view prefix)
 {
@@ -110,30 +109,30 @@ void CDaoDatabase::Open(const std::string& name, bool exclusive, bool readOnly, 
 {
     Close();
     if (name.empty())
-        throwDaoError(kDaoInvalidPath, kSource, "Not a valid path: the database name is empty.", name);
+        throwDaoError(kDaoInvalidPath, detail::kDatabaseSource, "Not a valid path: the database name is empty.", name);
     std::filesystem::path path;
     try {
         path = vantor::nativePath(name);
     } catch (const vantor::Error& e) {
-        throwDaoError(kDaoInvalidPath, kSource, "Not a valid path: '" + name + "'.", e.message());
+        throwDaoError(kDaoInvalidPath, detail::kDatabaseSource, "Not a valid path: '" + name + "'.", e.message());
     }
     std::error_code ec;
     // An absolute path also keeps a name starting with "file:" from being read as a SQLite URI.
     path = std::filesystem::absolute(path, ec);
     if (ec || !std::filesystem::is_regular_file(path, ec))
-        throwDaoError(kDaoFileNotFound, kSource, "Could not find file '" + name + "'.", name);
+        throwDaoError(kDaoFileNotFound, detail::kDatabaseSource, "Could not find file '" + name + "'.", name);
 
     // Jet's exclusive open: an advisory lock on the file that every CDaoDatabase takes, shared or
     // exclusive. SQLite's own locks use fcntl, which flock does not disturb.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        throwDaoError(kDaoCannotOpen, kSource,
+        throwDaoError(kDaoCannotOpen, detail::kDatabaseSource,
                       "Cannot open the file '" + name + "': " + std::string(std::strerror(errno)) + ".", name);
     if (::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
         ::close(fd);
         if (exclusive)
-            throwDaoError(kDaoFileInUse, kSource, "Could not use '" + name + "'; file already in use.", name);
-        throwDaoError(kDaoCannotOpen, kSource,
+            throwDaoError(kDaoFileInUse, detail::kDatabaseSource, "Could not use '" + name + "'; file already in use.", name);
+        throwDaoError(kDaoCannotOpen, detail::kDatabaseSource,
                       "Cannot open the file '" + name + "'. It is already opened exclusively by another user.",
                       name);
     }
@@ -144,7 +143,7 @@ void CDaoDatabase::Open(const std::string& name, bool exclusive, bool readOnly, 
     const auto fail = [&](int code, const std::string& sql) {
         ::close(fd);
         try {
-            throwSqliteError(db, code, kSource, sql);
+            throwSqliteError(db, code, detail::kDatabaseSource, sql);
         } catch (...) {
             sqlite3_close_v2(db);
             throw;
@@ -207,7 +206,7 @@ void CDaoDatabase::Close()
 void CDaoDatabase::checkOpen(const char* operation) const
 {
     if (!m_db)
-        throwDaoError(kDaoReservedError, kSource, std::string("The database is not open (") + operation + ").",
+        throwDaoError(kDaoReservedError, detail::kDatabaseSource, std::string("The database is not open (") + operation + ").",
                       m_name);
 }
 
@@ -226,11 +225,11 @@ void CDaoDatabase::Execute(std::string_view jetSql, const std::vector<Value>& va
                                                  return isTextColumn(table, column);
                                              });
     if (!t.parameters.empty())
-        throwDaoError(kDaoTooFewParameters, kSource,
+        throwDaoError(kDaoTooFewParameters, detail::kDatabaseSource,
                       "Too few parameters. Expected " + std::to_string(t.parameters.size()) + ".",
                       std::string(jetSql));
     if (t.placeholders != static_cast<int>(values.size()))
-        throwDaoError(kDaoTooFewParameters, kSource,
+        throwDaoError(kDaoTooFewParameters, detail::kDatabaseSource,
                       "Too few parameters. Expected " + std::to_string(t.placeholders) + " values, got " +
                           std::to_string(values.size()) + ".",
                       std::string(jetSql));
@@ -239,15 +238,15 @@ void CDaoDatabase::Execute(std::string_view jetSql, const std::vector<Value>& va
     int rc = sqlite3_prepare_v2(m_db, t.sql.c_str(), static_cast<int>(t.sql.size()), &raw, &tail);
     StatementPtr stmt(raw);
     if (rc != SQLITE_OK)
-        throwSqliteError(m_db, rc, kSource, t.sql);
+        throwSqliteError(m_db, rc, detail::kDatabaseSource, t.sql);
     if (!stmt)
-        throwDaoError(kDaoSyntaxError, kSource, "Syntax error: empty statement.", std::string(jetSql));
+        throwDaoError(kDaoSyntaxError, detail::kDatabaseSource, "Syntax error: empty statement.", std::string(jetSql));
     for (std::size_t i = 0; i < values.size(); ++i)
         bindValue(stmt.get(), static_cast<int>(i) + 1, values[i]);
     while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
     }
     if (rc != SQLITE_DONE)
-        throwSqliteError(m_db, rc, kSource, t.sql);
+        throwSqliteError(m_db, rc, detail::kDatabaseSource, t.sql);
     m_recordsAffected = static_cast<long>(sqlite3_changes(m_db));
 }
 
@@ -275,8 +274,8 @@ std::string CDaoDatabase::storedQuerySql(std::string_view name) const
     const std::string notFound = "Cannot find the input table or query '" + std::string(name) + "'.";
     if (rc != SQLITE_OK) {
         if (std::string(sqlite3_errmsg(m_db)).starts_with("no such table"))
-            throwDaoError(kDaoTableOrQueryNotFound, kSource, notFound, "the database holds no stored queries");
-        throwSqliteError(m_db, rc, kSource, sql);
+            throwDaoError(kDaoTableOrQueryNotFound, detail::kDatabaseSource, notFound, "the database holds no stored queries");
+        throwSqliteError(m_db, rc, detail::kDatabaseSource, sql);
     }
     sqlite3_bind_text64(stmt.get(), 1, name.data(), name.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
     rc = sqlite3_step(stmt.get());
@@ -285,8 +284,8 @@ std::string CDaoDatabase::storedQuerySql(std::string_view name) const
         return text ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt.get(), 0))) : std::string();
     }
     if (rc != SQLITE_DONE)
-        throwSqliteError(m_db, rc, kSource, sql);
-    throwDaoError(kDaoTableOrQueryNotFound, kSource, notFound, std::string(name));
+        throwSqliteError(m_db, rc, detail::kDatabaseSource, sql);
+    throwDaoError(kDaoTableOrQueryNotFound, detail::kDatabaseSource, notFound, std::string(name));
 }
 
 bool CDaoDatabase::isTextColumn(std::string_view table, std::string_view column)

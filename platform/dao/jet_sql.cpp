@@ -5,6 +5,7 @@
 #include "base/text.h"
 #include "dao/dao_exception.h"
 #include "dao/date_time.h"
+#include "dao/recordset_internal.h"
 
 #include <cctype>
 #include <cstdio>
@@ -13,7 +14,6 @@ namespace vantor::dao {
 
 namespace {
 
-constexpr const char* kSource = "DAO.Database";
 
 bool isIdentStart(char c)
 {
@@ -165,7 +165,7 @@ public:
 private:
     [[noreturn]] void fail(long number, const std::string& what)
     {
-        throwDaoError(number, kSource, daoErrorText(number) + " (" + what + ")", std::string(m_in));
+        throwDaoError(number, detail::kDatabaseSource, daoErrorText(number) + " (" + what + ")", std::string(m_in));
     }
 
     char peek(std::size_t ahead) const

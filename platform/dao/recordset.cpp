@@ -14,7 +14,6 @@ namespace vantor::dao {
 
 namespace {
 
-constexpr const char* kSource = detail::kRecordsetSource;
 using detail::quoteIdentifier;
 
 std::string_view trimmed(std::string_view s)
@@ -130,7 +129,7 @@ CDaoRecordset::~CDaoRecordset()
 void CDaoRecordset::Open(int openType, const std::string& sql, int)
 {
     if (!m_pDatabase || !m_pDatabase->IsOpen())
-        throwDaoError(kDaoObjectInvalid, kSource, "Object invalid or no longer set (the database is not open).",
+        throwDaoError(kDaoObjectInvalid, detail::kRecordsetSource, "Object invalid or no longer set (the database is not open).",
                       sql);
     Close();
     m_openType = openType == AFX_DAO_USE_DEFAULT_TYPE ? m_nDefaultType : openType;
@@ -209,7 +208,7 @@ void CDaoRecordset::resolveSource()
     if (m_isStoredQuery) {
         const std::string name(text.substr(1, text.size() - 2));
         if (trimmed(name).empty())
-            throwDaoError(kDaoTableOrQueryNotFound, kSource, "Cannot find the input table or query ''.",
+            throwDaoError(kDaoTableOrQueryNotFound, detail::kRecordsetSource, "Cannot find the input table or query ''.",
                           m_sourceSql);
         jet = m_pDatabase->storedQuerySql(name);
     } else {
@@ -217,7 +216,7 @@ void CDaoRecordset::resolveSource()
     }
     m_translation = translateJetSql(jet, JetTextKind::Statement, 0, textColumnTest());
     if (m_isStoredQuery && m_translation.placeholders > 0)
-        throwDaoError(kDaoSyntaxError, kSource, "Syntax error: a stored query cannot hold '?' placeholders.",
+        throwDaoError(kDaoSyntaxError, detail::kRecordsetSource, "Syntax error: a stored query cannot hold '?' placeholders.",
                       m_sourceSql + ": " + jet);
 }
 
@@ -232,11 +231,11 @@ void CDaoRecordset::checkParameters()
         const auto it = std::find_if(declared.begin(), declared.end(),
                                      [&](const JetParameter& p) { return iequalsAscii(p.name, b.name); });
         if (it == declared.end())
-            throwDaoError(kDaoItemNotFound, kSource,
+            throwDaoError(kDaoItemNotFound, detail::kRecordsetSource,
                           "Item not found in this collection. (parameter '" + b.name + "' is not declared)",
                           m_sourceSql);
         if (!kindFitsType(b.kind, it->type))
-            throwDaoError(kDaoTypeConversion, kSource,
+            throwDaoError(kDaoTypeConversion, detail::kRecordsetSource,
                           "Data type conversion error. (parameter '" + b.name + "' is declared " +
                               jetTypeName(it->type) + ")",
                           m_sourceSql);
@@ -248,7 +247,7 @@ void CDaoRecordset::checkParameters()
         for (std::size_t k = 0; k < declared.size(); ++k)
             if (m_paramBindingOfDeclared[k] < 0)
                 names += (names.empty() ? "" : ", ") + declared[k].name;
-        throwDaoError(kDaoTooFewParameters, kSource,
+        throwDaoError(kDaoTooFewParameters, detail::kRecordsetSource,
                       "Too few parameters. Expected " + std::to_string(missing) + ". (" + names + ")", m_sourceSql);
     }
 }
@@ -257,7 +256,7 @@ std::string CDaoRecordset::buildFinalSql()
 {
     const int declared = static_cast<int>(m_translation.parameters.size());
     if (m_translation.placeholders != static_cast<int>(m_sqlValues.size()))
-        throwDaoError(kDaoTooFewParameters, kSource,
+        throwDaoError(kDaoTooFewParameters, detail::kRecordsetSource,
                       "Too few parameters. The statement has " + std::to_string(m_translation.placeholders) +
                           " '?' and " + std::to_string(m_sqlValues.size()) + " values were given.",
                       m_sourceSql);
@@ -276,18 +275,18 @@ std::string CDaoRecordset::buildFinalSql()
             translateJetSql(m_strFilter, JetTextKind::Fragment, declared + m_translation.placeholders + 1,
                             textColumnTest());
         if (filter.placeholders != static_cast<int>(m_filterValues.size()))
-            throwDaoError(kDaoTooFewParameters, kSource,
+            throwDaoError(kDaoTooFewParameters, detail::kRecordsetSource,
                           "Too few parameters. The filter has " + std::to_string(filter.placeholders) + " '?' and " +
                               std::to_string(m_filterValues.size()) + " values were given.",
                           m_strFilter);
         sql += " WHERE " + filter.sql;
     } else if (!m_filterValues.empty()) {
-        throwDaoError(kDaoTooFewParameters, kSource, "Filter values were given without a filter.", m_sourceSql);
+        throwDaoError(kDaoTooFewParameters, detail::kRecordsetSource, "Filter values were given without a filter.", m_sourceSql);
     }
     if (hasSort) {
         const JetTranslation sort = translateJetSql(m_strSort, JetTextKind::Fragment, 1);
         if (sort.placeholders != 0)
-            throwDaoError(kDaoSyntaxError, kSource, "Syntax error: a sort cannot hold '?' placeholders.", m_strSort);
+            throwDaoError(kDaoSyntaxError, detail::kRecordsetSource, "Syntax error: a sort cannot hold '?' placeholders.", m_strSort);
         sql += " ORDER BY " + sort.sql;
     }
     if (top >= 0)
@@ -303,14 +302,14 @@ void CDaoRecordset::prepareStatement(const std::string& sql)
     int rc = sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &m_stmt, &tail);
     if (rc != SQLITE_OK) {
         m_stmt = nullptr;
-        throwSqliteError(db, rc, kSource, sql);
+        throwSqliteError(db, rc, detail::kRecordsetSource, sql);
     }
     if (!m_stmt)
-        throwDaoError(kDaoSyntaxError, kSource, "Syntax error: empty statement.", m_sourceSql);
+        throwDaoError(kDaoSyntaxError, detail::kRecordsetSource, "Syntax error: empty statement.", m_sourceSql);
     if (!trimmed(tail ? std::string_view(tail) : std::string_view()).empty())
-        throwDaoError(kDaoTrailingCharacters, kSource, daoErrorText(kDaoTrailingCharacters), sql);
+        throwDaoError(kDaoTrailingCharacters, detail::kRecordsetSource, daoErrorText(kDaoTrailingCharacters), sql);
     if (sqlite3_stmt_readonly(m_stmt) == 0)
-        throwDaoError(kDaoOperationNotSupported, kSource,
+        throwDaoError(kDaoOperationNotSupported, detail::kRecordsetSource,
                       "Operation is not supported for this type of object (a record set needs a SELECT).", sql);
     m_finalSql = sql;
     m_rowidColumn = -1;
@@ -335,7 +334,7 @@ void CDaoRecordset::prepareStatement(const std::string& sql)
             if (i != m_rowidColumn && nameMatches(m_columnNames[static_cast<std::size_t>(i)], m_bindings[b].name))
                 found = i;
         if (found < 0)
-            throwDaoError(kDaoItemNotFound, kSource,
+            throwDaoError(kDaoItemNotFound, detail::kRecordsetSource,
                           "Item not found in this collection. (column '" + m_bindings[b].name + "')", m_sourceSql);
         m_fieldStates[b].column = found;
     }
@@ -389,7 +388,7 @@ bool CDaoRecordset::fetchRow(std::size_t index)
             m_done = true;
         } else {
             m_done = true;
-            throwSqliteError(m_pDatabase->m_db, rc, kSource, m_finalSql);
+            throwSqliteError(m_pDatabase->m_db, rc, detail::kRecordsetSource, m_finalSql);
         }
     }
     return index < m_rowCount;
@@ -412,7 +411,7 @@ void CDaoRecordset::setCurrent(long position)
 void CDaoRecordset::checkOpen(const char* operation) const
 {
     if (!m_stmt)
-        throwDaoError(kDaoObjectInvalid, kSource,
+        throwDaoError(kDaoObjectInvalid, detail::kRecordsetSource,
                       std::string("Object invalid or no longer set (") + operation + " on a closed record set).",
                       m_sourceSql);
 }
@@ -421,9 +420,9 @@ void CDaoRecordset::checkCurrent(const char* operation) const
 {
     checkOpen(operation);
     if (m_eof || m_bof || m_position < 0 || static_cast<std::size_t>(m_position) >= m_rowCount)
-        throwDaoError(kDaoNoCurrentRecord, kSource, daoErrorText(kDaoNoCurrentRecord), operation);
+        throwDaoError(kDaoNoCurrentRecord, detail::kRecordsetSource, daoErrorText(kDaoNoCurrentRecord), operation);
     if (m_deleted[static_cast<std::size_t>(m_position)])
-        throwDaoError(kDaoRecordDeleted, kSource, daoErrorText(kDaoRecordDeleted), operation);
+        throwDaoError(kDaoRecordDeleted, detail::kRecordsetSource, daoErrorText(kDaoRecordDeleted), operation);
 }
 
 void CDaoRecordset::cancelPendingEdit()
@@ -450,7 +449,7 @@ void CDaoRecordset::MoveFirst()
     while (fetchRow(p) && m_deleted[p])
         ++p;
     if (p >= m_rowCount)
-        throwDaoError(kDaoNoCurrentRecord, kSource, daoErrorText(kDaoNoCurrentRecord), "MoveFirst");
+        throwDaoError(kDaoNoCurrentRecord, detail::kRecordsetSource, daoErrorText(kDaoNoCurrentRecord), "MoveFirst");
     setCurrent(static_cast<long>(p));
 }
 
@@ -458,7 +457,7 @@ void CDaoRecordset::MoveNext()
 {
     checkOpen("MoveNext");
     if (m_eof)
-        throwDaoError(kDaoNoCurrentRecord, kSource, daoErrorText(kDaoNoCurrentRecord), "MoveNext");
+        throwDaoError(kDaoNoCurrentRecord, detail::kRecordsetSource, daoErrorText(kDaoNoCurrentRecord), "MoveNext");
     cancelPendingEdit();
     auto p = static_cast<std::size_t>(m_position + 1);
     while (fetchRow(p) && m_deleted[p])
@@ -477,7 +476,7 @@ void CDaoRecordset::MovePrev()
 {
     checkOpen("MovePrev");
     if (m_bof)
-        throwDaoError(kDaoNoCurrentRecord, kSource, daoErrorText(kDaoNoCurrentRecord), "MovePrev");
+        throwDaoError(kDaoNoCurrentRecord, detail::kRecordsetSource, daoErrorText(kDaoNoCurrentRecord), "MovePrev");
     cancelPendingEdit();
     long p = m_position - 1;
     while (p >= 0 && m_deleted[static_cast<std::size_t>(p)])
@@ -501,7 +500,7 @@ void CDaoRecordset::MoveLast()
     while (p >= 0 && m_deleted[static_cast<std::size_t>(p)])
         --p;
     if (p < 0)
-        throwDaoError(kDaoNoCurrentRecord, kSource, daoErrorText(kDaoNoCurrentRecord), "MoveLast");
+        throwDaoError(kDaoNoCurrentRecord, detail::kRecordsetSource, daoErrorText(kDaoNoCurrentRecord), "MoveLast");
     m_accessed = m_rowCount;
     setCurrent(p);
 }
@@ -522,7 +521,7 @@ bool CDaoRecordset::findIn(std::string_view criteria, const std::vector<Value>& 
         }
         const JetTranslation t = translateJetSql(criteria, JetTextKind::Fragment, n + 1);
         if (t.placeholders != static_cast<int>(values.size()))
-            throwDaoError(kDaoTooFewParameters, kSource,
+            throwDaoError(kDaoTooFewParameters, detail::kRecordsetSource,
                           "Too few parameters. The criteria have " + std::to_string(t.placeholders) + " '?' and " +
                               std::to_string(values.size()) + " values were given.",
                           std::string(criteria));
@@ -537,7 +536,7 @@ bool CDaoRecordset::findIn(std::string_view criteria, const std::vector<Value>& 
         const int rc = sqlite3_prepare_v2(m_pDatabase->m_db, sql.c_str(), -1, &stmt, nullptr);
         if (rc != SQLITE_OK) {
             sqlite3_finalize(stmt);
-            throwSqliteError(m_pDatabase->m_db, rc, kSource, criteria);
+            throwSqliteError(m_pDatabase->m_db, rc, detail::kRecordsetSource, criteria);
         }
         m_findStmt = stmt;
         m_findCriteria = std::string(criteria);
@@ -557,7 +556,7 @@ bool CDaoRecordset::findIn(std::string_view criteria, const std::vector<Value>& 
             match = sqlite3_column_type(m_findStmt, 0) != SQLITE_NULL && sqlite3_column_double(m_findStmt, 0) != 0.0;
         sqlite3_reset(m_findStmt);
         if (rc != SQLITE_ROW)
-            throwSqliteError(m_pDatabase->m_db, rc, kSource, criteria);
+            throwSqliteError(m_pDatabase->m_db, rc, detail::kRecordsetSource, criteria);
         if (match) {
             cancelPendingEdit();
             setCurrent(p);
@@ -679,7 +678,7 @@ bool CDaoRecordset::IsFieldNull(const void* field) const
     }
     if (field == nullptr)
         return all;
-    throwDaoError(kDaoItemNotFound, kSource, "Item not found in this collection. (IsFieldNull of an unbound member)",
+    throwDaoError(kDaoItemNotFound, detail::kRecordsetSource, "Item not found in this collection. (IsFieldNull of an unbound member)",
                   m_sourceSql);
 }
 
@@ -697,7 +696,7 @@ void CDaoRecordset::SetFieldNull(void* field, bool null)
             setMember(m_bindings[i], Value());
     }
     if (!found)
-        throwDaoError(kDaoItemNotFound, kSource,
+        throwDaoError(kDaoItemNotFound, detail::kRecordsetSource,
                       "Item not found in this collection. (SetFieldNull of an unbound member)", m_sourceSql);
 }
 
@@ -710,7 +709,7 @@ Value CDaoRecordset::GetFieldValue(std::string_view name) const
             checkCurrent("GetFieldValue");
             return cell(static_cast<std::size_t>(m_position), i);
         }
-    throwDaoError(kDaoItemNotFound, kSource, "Item not found in this collection. (field '" + wanted + "')",
+    throwDaoError(kDaoItemNotFound, detail::kRecordsetSource, "Item not found in this collection. (field '" + wanted + "')",
                   m_sourceSql);
 }
 
@@ -719,7 +718,7 @@ Value CDaoRecordset::GetFieldValue(int index) const
     checkOpen("GetFieldValue");
     const int column = index + (m_rowidColumn == 0 ? 1 : 0);
     if (index < 0 || column >= static_cast<int>(m_columnNames.size()))
-        throwDaoError(kDaoItemNotFound, kSource, "Item not found in this collection. (field " +
+        throwDaoError(kDaoItemNotFound, detail::kRecordsetSource, "Item not found in this collection. (field " +
                                                      std::to_string(index) + ")", m_sourceSql);
     checkCurrent("GetFieldValue");
     return cell(static_cast<std::size_t>(m_position), static_cast<std::size_t>(column));

@@ -1,4 +1,4 @@
-// Helpers shared by the record-set sources (not part of the library's interface).
+// Helpers shared by the database and record-set sources (not part of the library's interface).
 #pragma once
 
 #include <string>
@@ -6,6 +6,8 @@
 
 namespace vantor::dao::detail {
 
+// The sources named in the errors that the database and its record sets raise.
+inline constexpr const char* kDatabaseSource = "DAO.Database";
 inline constexpr const char* kRecordsetSource = "DAO.Recordset";
 // Name of the rowid column put in front of the columns of an updatable set.
 inline constexpr const char* kRowidName = "__dao_rowid__";

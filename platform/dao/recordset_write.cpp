@@ -16,7 +16,6 @@ using detail::quoteIdentifier;
 
 namespace {
 
-constexpr const char* kSource = kRecordsetSource;
 
 // Tokens of SQLite text outside literals: upper-cased words, bracketed names as "[]", and single
 // punctuation characters.
@@ -135,7 +134,7 @@ void CDaoRecordset::Edit()
 {
     checkOpen("Edit");
     if (!m_updatable)
-        throwDaoError(kDaoReadOnly, kSource, daoErrorText(kDaoReadOnly), m_sourceSql);
+        throwDaoError(kDaoReadOnly, detail::kRecordsetSource, daoErrorText(kDaoReadOnly), m_sourceSql);
     if (m_editMode == dbEditAdd)
         CancelUpdate();
     checkCurrent("Edit");
@@ -147,7 +146,7 @@ void CDaoRecordset::AddNew()
 {
     checkOpen("AddNew");
     if (!m_updatable)
-        throwDaoError(kDaoReadOnly, kSource, daoErrorText(kDaoReadOnly), m_sourceSql);
+        throwDaoError(kDaoReadOnly, detail::kRecordsetSource, daoErrorText(kDaoReadOnly), m_sourceSql);
     cancelPendingEdit();
     clearFields();
     snapshotFields();
@@ -158,7 +157,7 @@ void CDaoRecordset::CancelUpdate()
 {
     checkOpen("CancelUpdate");
     if (m_editMode == dbEditNone)
-        throwDaoError(kDaoUpdateWithoutEdit, kSource, daoErrorText(kDaoUpdateWithoutEdit), m_sourceSql);
+        throwDaoError(kDaoUpdateWithoutEdit, detail::kRecordsetSource, daoErrorText(kDaoUpdateWithoutEdit), m_sourceSql);
     const short mode = m_editMode;
     m_editMode = dbEditNone;
     if (mode == dbEditInProgress) {
@@ -178,7 +177,7 @@ void CDaoRecordset::Update()
 {
     checkOpen("Update");
     if (m_editMode == dbEditNone)
-        throwDaoError(kDaoUpdateWithoutEdit, kSource, daoErrorText(kDaoUpdateWithoutEdit), m_sourceSql);
+        throwDaoError(kDaoUpdateWithoutEdit, detail::kRecordsetSource, daoErrorText(kDaoUpdateWithoutEdit), m_sourceSql);
     writeRow(m_editMode == dbEditAdd);
     const short mode = m_editMode;
     m_editMode = dbEditNone;
@@ -203,12 +202,12 @@ void inWriteTransaction(sqlite3* db, Body&& body)
     }
     int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
-        throwSqliteError(db, rc, kSource, "BEGIN IMMEDIATE");
+        throwSqliteError(db, rc, detail::kRecordsetSource, "BEGIN IMMEDIATE");
     try {
         body();
         rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK)
-            throwSqliteError(db, rc, kSource, "COMMIT");
+            throwSqliteError(db, rc, detail::kRecordsetSource, "COMMIT");
     } catch (...) {
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
@@ -221,14 +220,14 @@ void runWrite(sqlite3* db, const std::string& sql, const std::vector<Value>& val
     int rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr);
     if (rc != SQLITE_OK) {
         sqlite3_finalize(stmt);
-        throwSqliteError(db, rc, kSource, sql);
+        throwSqliteError(db, rc, detail::kRecordsetSource, sql);
     }
     for (std::size_t i = 0; i < values.size(); ++i)
         bindValue(stmt, static_cast<int>(i) + 1, values[i]);
     rc = sqlite3_step(stmt);
     sqlite3_finalize(stmt);
     if (rc != SQLITE_DONE)
-        throwSqliteError(db, rc, kSource, sql);
+        throwSqliteError(db, rc, detail::kRecordsetSource, sql);
 }
 
 } // namespace
@@ -298,7 +297,7 @@ void CDaoRecordset::Delete()
 {
     checkOpen("Delete");
     if (!m_updatable)
-        throwDaoError(kDaoReadOnly, kSource, daoErrorText(kDaoReadOnly), m_sourceSql);
+        throwDaoError(kDaoReadOnly, detail::kRecordsetSource, daoErrorText(kDaoReadOnly), m_sourceSql);
     if (m_editMode != dbEditNone)
         CancelUpdate();
     checkCurrent("Delete");

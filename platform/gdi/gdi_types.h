@@ -99,6 +99,7 @@ constexpr std::uint32_t SRCCOPY = 0x00CC0020;
 constexpr std::uint32_t SRCPAINT = 0x00EE0086;
 constexpr std::uint32_t SRCAND = 0x008800C6;
 constexpr std::uint32_t SRCINVERT = 0x00660046;
+constexpr std::uint32_t PATCOPY = 0x00F00021;
 
 // Text alignment (SetTextAlign).
 constexpr unsigned TA_NOUPDATECP = 0;

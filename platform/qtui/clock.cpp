@@ -6,7 +6,7 @@ namespace vantor::qtui {
 
 namespace {
 
-ServiceSlot<Clock>& slot()
+ServiceSlot<Clock>& clockSlot()
 {
     static ServiceSlot<Clock> s([] { return std::make_shared<SystemClock>(); });
     return s;
@@ -16,12 +16,12 @@ ServiceSlot<Clock>& slot()
 
 std::shared_ptr<Clock> setClock(std::shared_ptr<Clock> clock)
 {
-    return slot().install(std::move(clock));
+    return clockSlot().install(std::move(clock));
 }
 
 std::shared_ptr<Clock> clock()
 {
-    return slot().get();
+    return clockSlot().get();
 }
 
 } // namespace vantor::qtui

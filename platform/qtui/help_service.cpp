@@ -11,7 +11,7 @@ namespace vantor::qtui {
 
 namespace {
 
-ServiceSlot<HelpService>& slot()
+ServiceSlot<HelpService>& helpServiceSlot()
 {
     static ServiceSlot<HelpService> s([] { return std::make_shared<QtHelpService>(); });
     return s;
@@ -63,12 +63,12 @@ bool openHelpFile(const std::string& name, unsigned command)
 
 std::shared_ptr<HelpService> setHelpService(std::shared_ptr<HelpService> service)
 {
-    return slot().install(std::move(service));
+    return helpServiceSlot().install(std::move(service));
 }
 
 std::shared_ptr<HelpService> helpService()
 {
-    return slot().get();
+    return helpServiceSlot().get();
 }
 
 } // namespace vantor::qtui

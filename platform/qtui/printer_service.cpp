@@ -23,7 +23,7 @@ std::string_view printerSetting()
     return value ? value : "";
 }
 
-ServiceSlot<PrinterService>& slot()
+ServiceSlot<PrinterService>& printerServiceSlot()
 {
     static ServiceSlot<PrinterService> s([] { return std::make_shared<QtPrinterService>(); });
     return s;
@@ -191,12 +191,12 @@ PrintOutcome PdfFilePrinterService::preview(const PrintJob& job)
 
 std::shared_ptr<PrinterService> setPrinterService(std::shared_ptr<PrinterService> service)
 {
-    return slot().install(std::move(service));
+    return printerServiceSlot().install(std::move(service));
 }
 
 std::shared_ptr<PrinterService> printerService()
 {
-    return slot().get();
+    return printerServiceSlot().get();
 }
 
 } // namespace vantor::qtui

@@ -6,7 +6,7 @@ namespace vantor::qtui {
 
 namespace {
 
-ServiceSlot<ProcessLauncher>& slot()
+ServiceSlot<ProcessLauncher>& processLauncherSlot()
 {
     static ServiceSlot<ProcessLauncher> s([] { return std::make_shared<SystemProcessLauncher>(); });
     return s;
@@ -26,12 +26,12 @@ process::RunResult SystemProcessLauncher::run(const process::Command& command, s
 
 std::shared_ptr<ProcessLauncher> setProcessLauncher(std::shared_ptr<ProcessLauncher> launcher)
 {
-    return slot().install(std::move(launcher));
+    return processLauncherSlot().install(std::move(launcher));
 }
 
 std::shared_ptr<ProcessLauncher> processLauncher()
 {
-    return slot().get();
+    return processLauncherSlot().get();
 }
 
 } // namespace vantor::qtui

@@ -11,6 +11,8 @@ namespace vantor::testing {
 
 // The current test case's prefix.
 const std::filesystem::path& prefix();
+// A path under the current prefix, as text.
+inline std::string inPrefix(const std::string& relative) { return (prefix() / relative).string(); }
 
 // The build tree and source tree, for tests that need built programs or bundled files.
 std::filesystem::path buildDir();
@@ -21,5 +23,7 @@ std::filesystem::path program(const char* name);
 
 // Writes a fixture file byte for byte, creating the folders on its way.
 void writeFile(const std::filesystem::path& file, std::string_view bytes);
+// A file's bytes; empty when it cannot be read.
+std::string readFile(const std::filesystem::path& file);
 
 } // namespace vantor::testing

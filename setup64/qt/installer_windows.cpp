@@ -23,7 +23,6 @@ namespace rendex {
 
 namespace {
 
-constexpr const char* kCaption = "Rendex";
 const QColor kDarkBlue(0, 0, 128); // QBColor(1)
 
 // SetTopMost: above every window that is not topmost.

@@ -35,13 +35,7 @@ using vantor::testing::writeFile;
 
 constexpr const char* kRecorder = "#!/bin/sh\nprintf '%s %s\\n' \"${0##*/}\" \"$*\" >>\"$VANTOR_PREFIX/started.log\"\n";
 
-std::string readFile(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using vantor::testing::readFile;
 
 void writeProgram(const fs::path& file)
 {

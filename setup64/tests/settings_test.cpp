@@ -19,13 +19,7 @@ namespace fs = std::filesystem;
 using vantor::testing::prefix;
 using vantor::testing::writeFile;
 
-std::string readFile(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using vantor::testing::readFile;
 
 std::string exportKey(const std::string& key)
 {

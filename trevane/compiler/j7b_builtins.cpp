@@ -23,13 +23,11 @@ struct BuiltIn {
 namespace {
 
 constexpr int32_t kCvtsFlag = 16;
-constexpr int32_t kOneArgument = 2; // min and max of a type
 
 J7E_Expression* argument(J7E_Expression* call, int n) { return J7E_CallArgument(call, n); }
 J7I_Identifier* typeOf(const J7E_Expression* e) { return e != nullptr ? e->type : nullptr; }
-J7I_Identifier* baseOf(J7I_Identifier* t) { return J7IT_TypeBaseType(nullptr, t); }
 bool intBased(J7I_Identifier* t) { return t != nullptr && J7IT_IntegerType(baseOf(t)); }
-bool isEnumeration(J7I_Identifier* t) { return t != nullptr && J7IT_TypeSubclass(nullptr, t) == J7IT_ENUMERATION; }
+bool hasEnumerationSubclass(J7I_Identifier* t) { return t != nullptr && J7IT_TypeSubclass(nullptr, t) == J7IT_ENUMERATION; }
 // The type a type-name argument names, else the argument's type.
 J7I_Identifier* namedOrTyped(J7E_Expression* e)
 {
@@ -40,12 +38,11 @@ J7E_Expression* number(J7E_Expression* call, int32_t value, J7I_Identifier* type
 {
     return J7E_ConstantTerm(call->context, type, value);
 }
-bool isNumber(const J7E_Expression* e) { return e != nullptr && e->kind == J7T_NUMBER && e->right == nullptr; }
 
 J7I_Identifier* checkAbs(const BuiltIn&, Checker&, J7E_Expression* call)
 {
     J7I_Identifier* x = typeOf(argument(call, 0));
-    if (isEnumeration(x)) {
+    if (hasEnumerationSubclass(x)) {
         call->codeOption = 0;
         return J7IT_IntType;
     }
@@ -140,8 +137,8 @@ J7I_Identifier* checkMinMax(const BuiltIn&, Checker& c, J7E_Expression* call)
     J7E_Expression *a = argument(call, 0), *b = argument(call, 1);
     if (b == nullptr) {
         J7I_Identifier* t = namedOrTyped(a);
-        call->codeOption = kOneArgument;
-        if (isEnumeration(t))
+        call->codeOption = kTypeBoundCall;
+        if (hasEnumerationSubclass(t))
             return t;
         if (t == J7IT_CharType)
             return J7IT_IntType;
@@ -149,7 +146,7 @@ J7I_Identifier* checkMinMax(const BuiltIn&, Checker& c, J7E_Expression* call)
     }
     call->codeOption = -1;
     J7I_Identifier* ta = typeOf(a);
-    if (!J7IT_MatchType(c.module, c.statement, ta, typeOf(b)) || !(isEnumeration(ta) || baseOf(ta) == J7IT_IntType))
+    if (!J7IT_MatchType(c.module, c.statement, ta, typeOf(b)) || !(hasEnumerationSubclass(ta) || baseOf(ta) == J7IT_IntType))
         return nullptr;
     return ta;
 }
@@ -157,9 +154,9 @@ J7E_Expression* foldMinMax(const BuiltIn& b, J7E_Expression* call)
 {
     bool isMax = std::string_view(b.name) == "max";
     J7E_Expression *x = argument(call, 0), *y = argument(call, 1);
-    if (call->codeOption == kOneArgument) {
+    if (call->codeOption == kTypeBoundCall) {
         J7I_Identifier* t = namedOrTyped(x);
-        if (isEnumeration(t))
+        if (hasEnumerationSubclass(t))
             return number(call, isMax ? J7IT_EnumRange(t) - 1 : 0, t);
         if (t == J7IT_CharType)
             return number(call, isMax ? 255 : 0, J7IT_IntType);

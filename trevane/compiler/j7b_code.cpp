@@ -14,11 +14,10 @@
 namespace vantor::jexa7 {
 namespace {
 
-constexpr int32_t kOneArgument = 2; // min and max of a type (the check's own value)
 constexpr int kIndexedAttribute = 128;
 
 J7E_Expression* arg(J7E_Expression* call, int n) { return J7E_CallArgument(call, n); }
-void value(J7C_Stream* s, J7E_Expression* e) { J7E_ExpressionCode(s, e, J7E_CODE_VALUE); }
+void valueCode(J7C_Stream* s, J7E_Expression* e) { J7E_ExpressionCode(s, e, J7E_CODE_VALUE); }
 void text(J7C_Stream* s, const std::string& t)
 {
     if (J7C_CFile(s) != nullptr)
@@ -27,7 +26,7 @@ void text(J7C_Stream* s, const std::string& t)
 
 bool pcodeAbs(J7C_Stream* s, J7E_Expression* call)
 {
-    value(s, arg(call, 0));
+    valueCode(s, arg(call, 0));
     if (call->codeOption != 1)
         return true;
     J7C_PSect* test = J7C_NewPSect(s);
@@ -44,7 +43,7 @@ bool pcodeAbs(J7C_Stream* s, J7E_Expression* call)
 
 bool pcodeMinMax(J7C_Stream* s, J7E_Expression* call, bool isMax)
 {
-    if (call->codeOption == kOneArgument) {
+    if (call->codeOption == kTypeBoundCall) {
         // Folded before code generation; a call that reaches here still yields its bound.
         J7E_Expression* folded = J7B_Simplify(nullptr, call);
         if (folded == nullptr)
@@ -53,8 +52,8 @@ bool pcodeMinMax(J7C_Stream* s, J7E_Expression* call, bool isMax)
         J7E_DelExpression(folded);
         return true;
     }
-    value(s, arg(call, 0));
-    value(s, arg(call, 1));
+    valueCode(s, arg(call, 0));
+    valueCode(s, arg(call, 1));
     J7C_PSect* test = J7C_NewPSect(s);
     J7C_PCode(s, EEP_DUP2);
     J7C_PCode(s, isMax ? EEP_GTR : EEP_LESS);
@@ -106,8 +105,8 @@ bool pcodeAttr(J7C_Stream* s, J7E_Expression* call)
     J7E_Expression* index = arg(call, 2);
     J7C_NewPSect(s);
     if (index != nullptr)
-        value(s, index);
-    value(s, arg(call, 0));
+        valueCode(s, index);
+    valueCode(s, arg(call, 0));
     J7C_Literal(s, attributeNumber(call));
     J7C_PCode(s, EEP_ATTR_BYTE);
     J7C_Code8(s, attributeTypeIndex(call) + (index != nullptr ? kIndexedAttribute : 0));
@@ -126,13 +125,13 @@ bool pcode(J7C_Stream* s, J7E_Expression* call, std::string_view name)
         return pcodeAttr(s, call);
     if (name == "cast") {
         J7C_NewPSect(s);
-        value(s, arg(call, 0));
+        valueCode(s, arg(call, 0));
         return true;
     }
     if (name == "cvt" || name == "cvts") {
         J7C_NewPSect(s);
-        value(s, arg(call, 0));
-        value(s, arg(call, 1));
+        valueCode(s, arg(call, 0));
+        valueCode(s, arg(call, 1));
         J7C_PCode(s, EEP_CVT);
         J7C_Code8(s, call->codeOption);
         return true;
@@ -153,7 +152,7 @@ bool pcode(J7C_Stream* s, J7E_Expression* call, std::string_view name)
     for (Simple simple : {Simple{"release", EEP_RELEASE}, Simple{"to_float", EEP_FLOAT}, Simple{"round", EEP_FIX}}) {
         if (name == simple.name) {
             J7C_NewPSect(s);
-            value(s, arg(call, 0));
+            valueCode(s, arg(call, 0));
             J7C_PCode(s, simple.opcode);
             return true;
         }
@@ -166,26 +165,26 @@ bool textCode(J7C_Stream* s, J7E_Expression* call, std::string_view name)
 {
     bool java = J7C_Target(s) == J7C_JAVA;
     if (name == "abs" || name == "min" || name == "max") {
-        if ((name == "min" || name == "max") && call->codeOption == kOneArgument)
+        if ((name == "min" || name == "max") && call->codeOption == kTypeBoundCall)
             return false;
         text(s, std::string(name) + "(");
-        value(s, arg(call, 0));
+        valueCode(s, arg(call, 0));
         if (arg(call, 1) != nullptr) {
             text(s, ",");
-            value(s, arg(call, 1));
+            valueCode(s, arg(call, 1));
         }
         text(s, ")");
         return true;
     }
     if (name == "cast") {
         text(s, std::string("((") + J7I_IdentifierName(call->type) + ") (");
-        value(s, arg(call, 0));
+        valueCode(s, arg(call, 0));
         text(s, "))");
         return true;
     }
     if (name == "to_float" || name == "round") {
         text(s, name == "to_float" ? "(float) " : "(int) ");
-        value(s, arg(call, 0));
+        valueCode(s, arg(call, 0));
         return true;
     }
     if (name == "upb") {
@@ -198,7 +197,7 @@ bool textCode(J7C_Stream* s, J7E_Expression* call, std::string_view name)
         else {
             // A Java array's length is a field; the parentheses keep the grouping of "upb(v) * 2".
             text(s, "(");
-            value(s, arg(call, 0));
+            valueCode(s, arg(call, 0));
             text(s, ".length - 1)");
         }
         return true;
@@ -208,10 +207,10 @@ bool textCode(J7C_Stream* s, J7E_Expression* call, std::string_view name)
     if (name == "release")
         return true;
     if (name == "attr") {
-        value(s, arg(call, 0));
+        valueCode(s, arg(call, 0));
         text(s, std::string(".get") + attributeName(call) + "(");
         if (arg(call, 2) != nullptr)
-            value(s, arg(call, 2));
+            valueCode(s, arg(call, 2));
         text(s, ")");
         return true;
     }

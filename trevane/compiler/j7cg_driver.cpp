@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "j7it_internal.h"
 #include "j7p_internal.h"
 #include "j7s_internal.h"
 #include "trevane/j7c.h"
@@ -61,12 +62,6 @@ bool isCodeFunction(J7I_Identifier* identifier)
 J7S_Block* blockOf(J7I_Identifier* function)
 {
     return static_cast<J7S_Block*>(J7IV_GetFunctionBlock(function));
-}
-
-bool isEnumeration(J7I_Identifier* type)
-{
-    return type != nullptr && J7I_IdentifierClass(type) == J7I_TYPE &&
-           J7IT_TypeSubclass(nullptr, type) == J7IT_ENUMERATION;
 }
 
 bool isRecord(J7I_Identifier* type)

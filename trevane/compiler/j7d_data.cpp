@@ -61,12 +61,6 @@ int matchEntry(J7T_Statement* statement, const std::string& name, const J7D_Attr
     return found;
 }
 
-void skipRest(J7T_Statement* statement)
-{
-    while (J7T_GetToken(statement, nullptr) != J7T_END_OF_LINE) {
-    }
-}
-
 J7I_Identifier* dataType(J7P_Module* module, const char* type)
 {
     if (std::strcmp(type, "INT") == 0)

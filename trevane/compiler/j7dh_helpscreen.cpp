@@ -122,12 +122,6 @@ J7S_Block* beginHelpScreen(J7P_Module* module, J7I_Identifier* function, J7T_Sta
     return J7D_BeginBlock(module, function, std::make_unique<HelpScreen>(statement, function), kind);
 }
 
-void skipRest(J7T_Statement* statement)
-{
-    while (J7T_GetToken(statement, nullptr) != J7T_END_OF_LINE) {
-    }
-}
-
 void itemAttribute(J7S_Block* top, J7T_Statement* statement, J7D_Record* record, const std::string& name)
 {
     J7D_Slot before = record->slot(kItemFlags);

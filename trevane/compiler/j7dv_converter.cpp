@@ -12,12 +12,12 @@ namespace vantor::jexa7 {
 namespace {
 
 enum ConverterSlot {
-    kOffset = 0,
-    kName = 1,
-    kNext = 2,
-    kFlags = 3,
-    kMultiplier = 4,
-    kDivisor = 5,
+    kConverterOffset = 0,
+    kConverterName = 1,
+    kConverterNext = 2,
+    kConverterFlagsSlot = 3,
+    kConverterMultiplier = 4,
+    kConverterDivisor = 5,
     kOldType = 6,
     kQuantityType = 7,
     kTransferLibrary = 8,
@@ -25,9 +25,9 @@ enum ConverterSlot {
 };
 
 constexpr J7D_Attribute kConverterAttributes[] = {
-    {kOffset, "Offset", "QUANTITY"},         {kName, "Name", "MESSAGE"},
-    {kNext, "Next", "CONVERTER"},            {kFlags, "Flags", nullptr},
-    {kMultiplier, "Multiplier", "INT"},      {kDivisor, "Divisor", "INT"},
+    {kConverterOffset, "Offset", "QUANTITY"},         {kConverterName, "Name", "MESSAGE"},
+    {kConverterNext, "Next", "CONVERTER"},            {kConverterFlagsSlot, "Flags", nullptr},
+    {kConverterMultiplier, "Multiplier", "INT"},      {kConverterDivisor, "Divisor", "INT"},
     {kOldType, "OldType", "QUANTITY_TYPE"},  {kQuantityType, "QuantityType", "QUANTITY_TYPE"},
     {kTransferLibrary, "TransferLibrary", "BINARY_DATA"}, {kFuncId, "FuncId", "INT"}};
 constexpr J7D_Attribute kConverterFlags[] = {
@@ -47,7 +47,7 @@ struct Converter : J7D_Record {
         count = kAttributeCount;
         flags = kConverterFlags;
         flagCount = 4;
-        nameSlot = kName;
+        nameSlot = kConverterName;
     }
     ~Converter() override
     {
@@ -73,14 +73,14 @@ struct Converter : J7D_Record {
         J7D_DataFunctionCode(stream, function);
         psect = J7C_CurrentPSect(stream);
         J7C_Code8(stream, 7);
-        J7C_Code8(stream, number(kFlags, 0));
+        J7C_Code8(stream, number(kConverterFlagsSlot, 0));
         J7C_Code8(stream, number(kQuantityType, 0));
         J7C_Code8(stream, number(kOldType, 0));
-        J7D_DataTerm(stream, slot(kName).term);
-        J7D_DataTerm(stream, slot(kNext).term);
-        J7C_Code32(stream, number(kOffset, 0));
-        J7C_Code32(stream, number(kMultiplier, 1));
-        J7C_Code32(stream, number(kDivisor, 1));
+        J7D_DataTerm(stream, slot(kConverterName).term);
+        J7D_DataTerm(stream, slot(kConverterNext).term);
+        J7C_Code32(stream, number(kConverterOffset, 0));
+        J7C_Code32(stream, number(kConverterMultiplier, 1));
+        J7C_Code32(stream, number(kConverterDivisor, 1));
         J7D_DataTerm(stream, slot(kTransferLibrary).term);
         J7C_Code8(stream, number(kFuncId, -1));
         J7C_Code8(stream, 0);
@@ -116,12 +116,6 @@ J7S_Block* beginConverter(J7P_Module* module, J7I_Identifier* function, J7T_Stat
     return J7D_BeginBlock(module, function, std::make_unique<Converter>(statement, function), kind);
 }
 
-void skipRest(J7T_Statement* statement)
-{
-    while (J7T_GetToken(statement, nullptr) != J7T_END_OF_LINE) {
-    }
-}
-
 // A number constant and the comma after it when more follows.
 bool numberValue(J7S_Block* top, J7T_Statement* statement, int32_t& value, bool last)
 {
@@ -140,18 +134,18 @@ void converterAttribute(J7S_Block* top, J7T_Statement* statement, J7D_Record* re
     int n = J7D_FindAttribute(top, statement, name, record->table, record->count, &term);
     if (n < 0)
         return;
-    if (n == kName || n == kNext || n == kTransferLibrary) {
+    if (n == kConverterName || n == kConverterNext || n == kTransferLibrary) {
         J7D_SetValue(statement, record, n, term);
         return;
     }
     int32_t value = 0;
-    if (n == kFlags)
+    if (n == kConverterFlagsSlot)
         value = J7D_GetEnumeratedValue(statement, record, record->flags, record->flagCount);
     else {
         J7E_Constant(term, &value);
         J7E_DelExpression(term);
     }
-    if (n == kDivisor && value == 0) {
+    if (n == kConverterDivisor && value == 0) {
         raise(statement, J7T_ERROR, "Cannot divide by zero");
         return;
     }

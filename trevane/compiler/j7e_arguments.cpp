@@ -12,8 +12,7 @@ namespace {
 constexpr int32_t kClockTimeFactor = 1000; // TIME (us) to CLOCK_TIME (ms)
 constexpr const char* kPassPrefix[] = {"", "VAR ", "CONST "};
 
-J7I_Identifier* baseOf(J7I_Identifier* t) { return J7IT_TypeBaseType(nullptr, t); }
-J7I_Identifier* elementOf(J7I_Identifier* t)
+J7I_Identifier* arrayElementOrNull(J7I_Identifier* t)
 {
     return J7IT_IsArrayType(t) ? reinterpret_cast<J7I_Identifier*>(J7IT_ArrayOf(t)) : nullptr;
 }
@@ -68,7 +67,7 @@ void checkOne(Checker& c, J7E_Expression* element, J7I_Identifier* formal)
         return;
     }
     if (!byValue && (J7IT_MatchArgType(c.module, c.statement, t, a) ||
-                     (elementOf(t) != nullptr && J7IT_MatchArgType(c.module, c.statement, elementOf(t), a))))
+                     (arrayElementOrNull(t) != nullptr && J7IT_MatchArgType(c.module, c.statement, arrayElementOrNull(t), a))))
         reference = true;
     else if (J7E_CoerceData(c.module, c.statement, t, e)) {
         element->type = e->type;
@@ -76,7 +75,7 @@ void checkOne(Checker& c, J7E_Expression* element, J7I_Identifier* formal)
     } else if (!byValue && baseOf(a) == J7IT_PtrType && J7IT_PointerAt(a) == t) {
         element->codeOption = 2; // pass the pointer's value
         reference = true;
-    } else if (byValue && J7E_CheckLHS(e) && (a == J7IT_CharType || elementOf(a) == J7IT_CharType) &&
+    } else if (byValue && J7E_CheckLHS(e) && (a == J7IT_CharType || arrayElementOrNull(a) == J7IT_CharType) &&
                J7IT_IsStringType(J7P_DataTypeDomain(c.module), t)) {
         if (J7E_Expression* term = namedTerm(e); term != nullptr && term->left == nullptr)
             term->left = J7E_ConstantTerm(J7E_VALUE, J7IT_IntType, 0);
@@ -211,7 +210,7 @@ int J7E_ConstantValue(J7P_Module* module, J7T_Statement* statement, J7E_Expressi
             return fail(std::string("Pointer '") + typeName(target) + "' points at the wrong type '" + typeName(e->type) + "'");
         }
         if (base == J7IT_ArrayType) {
-            if (e->type != elementOf(target) && e->type != target)
+            if (e->type != arrayElementOrNull(target) && e->type != target)
                 return fail("Array of wrong type");
             return out(reinterpret_cast<TRV_Value>(e));
         }

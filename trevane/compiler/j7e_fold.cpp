@@ -14,7 +14,6 @@ namespace {
 
 J7T_Statement* g_statement = nullptr; // the statement being folded, for messages
 
-bool isNumber(const J7E_Expression* e) { return e != nullptr && e->kind == J7T_NUMBER && e->right == nullptr; }
 
 int32_t wrap(uint32_t bits) { return static_cast<int32_t>(bits); }
 

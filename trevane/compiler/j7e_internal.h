@@ -97,4 +97,11 @@ const char* builtInName(J7E_Expression* call);
 // The depth of the tree (left and right), up to limit + 1.
 int treeDepth(const J7E_Expression* node, int limit);
 
+// A number constant standing alone.
+inline bool isNumber(const J7E_Expression* e) { return e != nullptr && e->kind == J7T_NUMBER && e->right == nullptr; }
+
+// The code option of a call of min or max whose one argument is a type: set by the built-ins'
+// check, read by their code.
+inline constexpr int32_t kTypeBoundCall = 2;
+
 } // namespace vantor::jexa7

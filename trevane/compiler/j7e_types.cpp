@@ -14,7 +14,6 @@ constexpr int kUnitScale = 2;     // CURRENT x RESISTANCE and back: 10^2
 constexpr int kFrequencyScale = 9; // INT / TIME and INT / FREQUENCY: 10^9
 
 J7I_Identifier* typeOf(const J7E_Expression* e) { return e != nullptr ? e->type : nullptr; }
-J7I_Identifier* baseOf(J7I_Identifier* t) { return J7IT_TypeBaseType(nullptr, t); }
 bool isQuantity(J7I_Identifier* t) { return J7IT_GetQuantityIdentifier(t) > 0; }
 bool isIntOrQuantity(J7I_Identifier* t) { return t == J7IT_IntType || t == J7IT_QuantityType; }
 

@@ -51,4 +51,12 @@ J7I_Identifier* declareType(J7I_Domain* dataTypes, J7I_Domain* domain, J7T_State
 // The field after field in its record (j7iv_kinds.cpp).
 J7I_Identifier* J7IV_GetNextField(J7I_Identifier* field);
 
+// The type a type is based on, and whether a type is an enumeration.
+inline J7I_Identifier* baseOf(J7I_Identifier* t) { return J7IT_TypeBaseType(nullptr, t); }
+inline bool isEnumeration(J7I_Identifier* type)
+{
+    return type != nullptr && J7I_IdentifierClass(type) == J7I_TYPE &&
+           J7IT_TypeSubclass(nullptr, type) == J7IT_ENUMERATION;
+}
+
 } // namespace vantor::jexa7

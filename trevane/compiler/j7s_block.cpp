@@ -118,12 +118,6 @@ struct RawRecord : J7S_Record {
     }
 };
 
-void skipRest(J7T_Statement* statement)
-{
-    while (J7T_GetToken(statement, nullptr) != J7T_END_OF_LINE) {
-    }
-}
-
 J7S_Block* newTop(J7P_Module* module, J7S_Record* owner, int kind)
 {
     auto* block = new J7S_Block;

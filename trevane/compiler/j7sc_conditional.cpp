@@ -149,12 +149,6 @@ struct EndExceptionRecord : J7S_Record {
     }
 };
 
-void skipRest(J7T_Statement* statement)
-{
-    while (J7T_GetToken(statement, nullptr) != J7T_END_OF_LINE) {
-    }
-}
-
 // The conditional record that an ELSE or ELSEIF continues: the last statement of the current
 // block, then along the ELSEIF chain while an ELSE block of the current indentation begins with
 // a conditional.

@@ -22,11 +22,6 @@ std::vector<J7I_Identifier*> g_exceptions;
 // Java refuses a catch parameter that hides another.
 int g_handlerDepth = 0;
 
-void indentText(J7C_Stream* stream, int indent)
-{
-    textOut(stream, std::string(std::size_t(indent > 0 ? indent : 0) * 2, ' '));
-}
-
 std::string fullName(J7I_Identifier* identifier)
 {
     char* full = J7I_FullName(identifier);

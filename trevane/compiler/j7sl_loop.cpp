@@ -1,6 +1,7 @@
 // Loops of FUNCTION blocks: WHILE, and FOR with its FROM, TO and BY clauses in any order. A FOR
 // keeps TO and BY on the evaluation stack while it runs and tests before the block, so that a
 // FOR from 5 to 4 runs its block no time.
+#include "j7it_internal.h"
 #include "j7s_internal.h"
 #include "j7t_internal.h"
 #include "trevane/eep.h"
@@ -8,12 +9,6 @@
 
 namespace vantor::jexa7 {
 namespace {
-
-void skipRest(J7T_Statement* statement)
-{
-    while (J7T_GetToken(statement, nullptr) != J7T_END_OF_LINE) {
-    }
-}
 
 struct WhileRecord : J7S_Record {
     WhileRecord(J7T_Statement* statement, J7E_Expression* c) : J7S_Record(statement), condition(c) {}
@@ -127,12 +122,6 @@ struct ForRecord : J7S_Record {
     J7E_Expression* by = nullptr;
     J7S_Block* block = nullptr;
 };
-
-bool isEnumeration(J7I_Identifier* type)
-{
-    return type != nullptr && J7I_IdentifierClass(type) == J7I_TYPE &&
-           J7IT_TypeSubclass(nullptr, type) == J7IT_ENUMERATION;
-}
 
 // Reads the FOR clauses after the variable; false after a clause that ends the statement's reading.
 void readClauses(J7S_Block* top, J7T_Statement* statement, ForRecord& record)

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <set>
 
+#include "j7it_internal.h"
 #include "j7s_internal.h"
 #include "j7st_internal.h"
 #include "j7t_internal.h"
@@ -23,12 +24,6 @@ bool g_haveCallbacks = false;
 
 constexpr int32_t kNoSmallest = 0x7FFFFFFF;
 constexpr int32_t kMaxTable = 255;
-
-void skipRest(J7T_Statement* statement)
-{
-    while (J7T_GetToken(statement, nullptr) != J7T_END_OF_LINE) {
-    }
-}
 
 struct SwitchRecord;
 
@@ -360,12 +355,6 @@ SwitchRecord* lastSwitch(J7S_Block* top)
 bool plainInteger(J7I_Identifier* type)
 {
     return type != nullptr && J7IT_IntegerType(type) && J7IT_GetQuantityIdentifier(type) == 0;
-}
-
-bool isEnumeration(J7I_Identifier* type)
-{
-    return type != nullptr && J7I_IdentifierClass(type) == J7I_TYPE &&
-           J7IT_TypeSubclass(nullptr, type) == J7IT_ENUMERATION;
 }
 
 // Reads one CASE value of the switch; false when the statement's reading stops.

@@ -15,6 +15,11 @@
 namespace vantor::jexa7 {
 
 void textOut(J7C_Stream* stream, const std::string& text);
+// Two blanks per level of indentation.
+inline void indentText(J7C_Stream* stream, int indent)
+{
+    textOut(stream, std::string(std::size_t(indent > 0 ? indent : 0) * 2, ' '));
+}
 // The statements of block, each at indent.
 void blockText(J7C_Stream* stream, J7S_Block* block, int indent);
 // "keyword expression;" (or "keyword;" without an expression, or "expression;" without a keyword).

@@ -25,11 +25,6 @@ bool isJava(J7C_Stream* stream)
     return J7C_Target(stream) == J7C_JAVA;
 }
 
-void indentText(J7C_Stream* stream, int indent)
-{
-    textOut(stream, std::string(std::size_t(indent > 0 ? indent : 0) * 2, ' '));
-}
-
 void expression(J7C_Stream* stream, J7E_Expression* e)
 {
     if (e != nullptr)

@@ -34,6 +34,13 @@ struct J7T_Statement {
 
 namespace vantor::jexa7 {
 
+// Reads the statement's remaining tokens, up to its end of line.
+inline void skipRest(J7T_Statement* statement)
+{
+    while (J7T_GetToken(statement, nullptr) != J7T_END_OF_LINE) {
+    }
+}
+
 // Unit suffix: value in base units = (number - offset) * scale, rounded to single precision.
 struct Unit {
     const char* name;

@@ -122,14 +122,14 @@ TEST_F(ExtractTest, FindsTheArchiveAndTheMemberAsTheNameSays)
     };
     for (const ExtractCase& c : cases) {
         SCOPED_TRACE(c.name);
-        std::filesystem::remove_all(testing::prefix() / "drive_d");
+        std::filesystem::remove_all(vantor::testing::prefix() / "drive_d");
         std::string path = c.path;
         std::string content;
         for (const auto& [archive, members] : c.archives) {
             std::string where = archive;
             if (archive.starts_with("/tmp-native")) {
-                where = (testing::prefix() / "native" / "06.zip").string();
-                path = (testing::prefix() / "native" / "abc.cgm").string();
+                where = (vantor::testing::prefix() / "native" / "06.zip").string();
+                path = (vantor::testing::prefix() / "native" / "abc.cgm").string();
             }
             writeZip(where, members);
             content = members.front().content;
@@ -171,7 +171,7 @@ TEST_F(ExtractTest, TheCopyIsPrivateAndGoneAfterUse)
 TEST_F(ExtractTest, BindingEmptiesTheFolderAndAMissingLibraryIsReported)
 {
     const auto stray = extractionFolder() / "left-over.TIF";
-    testing::writeFile(stray, "old");
+    vantor::testing::writeFile(stray, "old");
     setUnzipMissingForTesting(true);
     m_messages->answer(Answer::Ok);
     EXPECT_EQ(extract("D:\\IMG\\abc.CGM"), "");
@@ -191,7 +191,7 @@ TEST_F(ExtractTest, RefusesHostileMembers)
     EXPECT_EQ(extract("D:\\IMG\\abc.CGM"), "");
     writeZip("D:\\IMG\\06.zip", {{"abc.CGM", "/etc/passwd", true}});
     EXPECT_EQ(extract("D:\\IMG\\abc.CGM"), "");
-    EXPECT_FALSE(std::filesystem::exists(testing::prefix() / "drive_d" / "abc.CGM"));
+    EXPECT_FALSE(std::filesystem::exists(vantor::testing::prefix() / "drive_d" / "abc.CGM"));
     EXPECT_TRUE(std::filesystem::is_empty(extractionFolder()));
 
     // Names given to the library itself.
@@ -208,8 +208,8 @@ TEST_F(ExtractTest, RefusesHostileMembers)
 TEST_F(ExtractTest, NeverWritesThroughALinkInTheFolder)
 {
     writeZip("D:\\IMG\\06.zip", {{"abc.CGM", "drawing"}});
-    const auto victim = testing::prefix() / "victim";
-    testing::writeFile(victim, "mine");
+    const auto victim = vantor::testing::prefix() / "victim";
+    vantor::testing::writeFile(victim, "mine");
     const auto planted = extractionFolder() / "abc.CGM";
     ASSERT_EQ(::symlink(victim.c_str(), planted.c_str()), 0);
     addUNZIP_Initialise();
@@ -250,7 +250,7 @@ void patchMember(const std::filesystem::path& path, std::uint32_t size, std::uin
     }
     patch32(local + 14, get32(local + 14) ^ crcXor);
     patch32(central + 16, get32(central + 16) ^ crcXor);
-    testing::writeFile(path, bytes);
+    vantor::testing::writeFile(path, bytes);
 }
 
 TEST_F(ExtractTest, RefusesOversizedAndCorruptMembersLeavingNothing)
@@ -274,7 +274,7 @@ TEST_F(ExtractTest, AnArchiveClaimingAMillionEntriesIsNoArchive)
     // An end-of-central-directory record claiming 65535 entries in a 0-byte directory, then the
     // zip64 form claiming a million.
     std::string eocd("PK\x05\x06\0\0\0\0\xff\xff\xff\xff\0\0\0\0\0\0\0\0\0\0", 22);
-    testing::writeFile(nativePath("D:\\IMG\\06.zip"), eocd);
+    vantor::testing::writeFile(nativePath("D:\\IMG\\06.zip"), eocd);
     EXPECT_EQ(extract("D:\\IMG\\abc.CGM"), "");
     std::string zip64("PK\x06\x06", 4);
     auto le64 = [&](std::uint64_t v) {
@@ -293,15 +293,15 @@ TEST_F(ExtractTest, AnArchiveClaimingAMillionEntriesIsNoArchive)
     zip64 += std::string("\x01\0\0\0", 4);
     (void)locator;
     zip64 += std::string("PK\x05\x06\0\0\0\0\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\0\0", 22);
-    testing::writeFile(nativePath("D:\\IMG\\06.zip"), zip64);
+    vantor::testing::writeFile(nativePath("D:\\IMG\\06.zip"), zip64);
     EXPECT_EQ(extract("D:\\IMG\\abc.CGM"), "");
 }
 
 TEST_F(ExtractTest, ListFileMembersExtractTogether)
 {
     writeZip("D:\\IMG\\06.zip", {{"a.TIF", "1"}, {"b.TIF", "2"}});
-    const auto list = testing::prefix() / "list.txt";
-    testing::writeFile(list, "a.TIF\r\nb.TIF\n");
+    const auto list = vantor::testing::prefix() / "list.txt";
+    vantor::testing::writeFile(list, "a.TIF\r\nb.TIF\n");
     addUNZIP_Initialise();
     addUNZIP_ArchiveName("D:\\IMG\\06.zip");
     addUNZIP_IncludeListFile(list.c_str());

@@ -83,8 +83,8 @@ class ModuleFileTest : public ::testing::Test {
 protected:
     std::string file(const std::string& bytes)
     {
-        const auto path = testing::prefix() / ("m" + std::to_string(m_count++) + ".qzm");
-        testing::writeFile(path, bytes);
+        const auto path = vantor::testing::prefix() / ("m" + std::to_string(m_count++) + ".qzm");
+        vantor::testing::writeFile(path, bytes);
         return path.string();
     }
 
@@ -236,7 +236,7 @@ TEST_F(ModuleFileTest, FrameLookUpSkipsEachRecordsItems)
 
 TEST_F(ModuleFileTest, OpensAModuleWrittenByTrevaneWithAnExternalReference)
 {
-    const std::string path = (testing::prefix() / "ext.qzm").string();
+    const std::string path = (vantor::testing::prefix() / "ext.qzm").string();
     QzmModule* writer = nullptr;
     ASSERT_EQ(QZM_NewModule(&writer, path.c_str(), QZM_TOOL_JEXA7, "1.0", 0), 0);
     QZM_Code(writer, "\x0b\x00", 2);
@@ -260,7 +260,7 @@ TEST_F(ModuleFileTest, OpensAModuleWrittenByTrevaneWithAnExternalReference)
 TEST_F(ModuleFileTest, MappingErrorsAreSystemErrors)
 {
     CModuleFile module;
-    EXPECT_EQ(open(module, (testing::prefix() / "missing.qzm").string()), ENOENT);
+    EXPECT_EQ(open(module, (vantor::testing::prefix() / "missing.qzm").string()), ENOENT);
     EXPECT_EQ(module.base(), nullptr);
     EXPECT_EQ(open(module, file("")), EINVAL); // nothing to map
 }

@@ -21,7 +21,7 @@ namespace {
 
 using vantor::messages::Answer;
 
-class RecordingContext : public IContextItems {
+class ContextItemsByName : public IContextItems {
 public:
     std::map<std::string, std::string> items;
     void SetContextItem(const std::string& item, const std::string& value) override { items[item] = value; }
@@ -121,7 +121,7 @@ protected:
         return n;
     }
 
-    RecordingContext context;
+    ContextItemsByName context;
     CPartsPageContent* page = nullptr;
     testing::RecordingPage* next = nullptr;
 };

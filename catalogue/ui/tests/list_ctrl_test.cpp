@@ -3,6 +3,7 @@
 // changes over a selection, order-quantity keys against the pick list, and the printed layout.
 #include "ui/list_ctrl.h"
 #include "ui/list_text.h"
+#include "pixel_count.h"
 #include "ui_test_app.h"
 
 #include "core/pick_list.h"
@@ -534,17 +535,7 @@ TEST_F(PartListFixture, APriceAnswerZeroShowsNothingAndDoesNotRemeasure)
     EXPECT_EQ(list->GetItemHeight(0), before0);
 }
 
-// Counts pixels of exactly one colour inside a rectangle of an image.
-int countColour(const QImage& image, const QRect& area, QRgb colour)
-{
-    int count = 0;
-    const QRect inside = area.intersected(image.rect());
-    for (int y = inside.top(); y <= inside.bottom(); ++y)
-        for (int x = inside.left(); x <= inside.right(); ++x)
-            if ((image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF))
-                ++count;
-    return count;
-}
+using testing::countColour;
 
 TEST_F(PartListFixture, DrawingShowsPricesNotesMarkerAndTheCheckedLine)
 {

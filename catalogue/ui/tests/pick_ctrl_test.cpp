@@ -2,6 +2,7 @@
 // list whether checked or not (none on the part list), the pick list's text entry in the context
 // menu, the grey placeholder for a missing text, and what a double click does in each.
 #include "ui/pick_ctrl.h"
+#include "pixel_count.h"
 #include "ui_test_app.h"
 
 #include "core/pick_list.h"
@@ -108,16 +109,7 @@ TEST(PickCtrl, ContextMenuAddsTheTextEntryAndActsOnTheItemUnderTheCursor)
     menu->hide();
 }
 
-int countColour(const QImage& image, const QRect& area, QRgb colour)
-{
-    int count = 0;
-    const QRect inside = area.intersected(image.rect());
-    for (int y = inside.top(); y <= inside.bottom(); ++y)
-        for (int x = inside.left(); x <= inside.right(); ++x)
-            if ((image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF))
-                ++count;
-    return count;
-}
+using testing::countColour;
 
 int countDark(const QImage& image, const QRect& area)
 {

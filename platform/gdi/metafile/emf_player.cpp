@@ -53,7 +53,6 @@ Handling handlingOf(std::uint32_t type)
 }
 
 constexpr std::int64_t kMaxDibPixels = 16 * 1024 * 1024;
-constexpr std::uint32_t PATCOPY = 0x00F00021;
 constexpr std::uint32_t BLACKNESS = 0x00000042;
 constexpr std::uint32_t WHITENESS = 0x00FF0062;
 constexpr std::uint32_t DSTCOPY = 0x00AA0029; // leaves the destination as it is

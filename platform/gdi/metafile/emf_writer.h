@@ -132,7 +132,7 @@ public:
     void rectangle(const Rect& r) override { m_writer.rectangle(r); }
     void ellipse(const Rect& r) override { m_writer.ellipse(r); }
     void roundRect(const Rect& r, Size corner) override { m_writer.roundRect(r, corner); }
-    void patBlt(const Rect& r) override { m_writer.patBlt(r, 0x00F00021); }
+    void patBlt(const Rect& r) override { m_writer.patBlt(r, PATCOPY); }
     void polygon(std::span<const Point> points) override { m_writer.poly(emf::EMR_POLYGON, points); }
     void polyline(std::span<const Point> points) override { m_writer.poly(emf::EMR_POLYLINE, points); }
     void polyBezier(std::span<const Point> points) override { m_writer.poly(emf::EMR_POLYBEZIER, points); }

@@ -45,7 +45,6 @@ enum : std::uint16_t {
 };
 
 constexpr std::size_t kMaxWmfObjects = 65535;
-constexpr std::uint32_t PATCOPY = 0x00F00021;
 
 // One record: its function and parameter words (bounds-checked).
 struct WmfRecord {

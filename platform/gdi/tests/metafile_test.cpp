@@ -22,7 +22,7 @@ namespace {
 using testing::pixel;
 using testing::whiteImage;
 
-const QColor kWhite(255, 255, 255), kRed(255, 0, 0), kBlue(0, 0, 255);
+const QColor kWhiteColour(255, 255, 255), kRedColour(255, 0, 0), kBlueColour(0, 0, 255);
 
 std::string asString(const std::vector<std::uint8_t>& bytes)
 {
@@ -59,13 +59,13 @@ TEST(EmfTest, WrittenMetafilePlaysItsBoxOnTheExpectedPixels)
     const Metafile m = blueWithRedBox();
     ASSERT_TRUE(m);
     const QImage same = played(m, 120, 120, {0, 0, 100, 100});
-    for (auto [x, y, c] : {std::tuple{20, 30, kRed}, {59, 49, kRed}, {60, 50, kBlue}, {19, 29, kBlue},
-                           {0, 0, kBlue}, {99, 99, kBlue}, {100, 100, kWhite}})
+    for (auto [x, y, c] : {std::tuple{20, 30, kRedColour}, {59, 49, kRedColour}, {60, 50, kBlueColour}, {19, 29, kBlueColour},
+                           {0, 0, kBlueColour}, {99, 99, kBlueColour}, {100, 100, kWhiteColour}})
         EXPECT_EQ(pixel(same, x, y), c) << x << "," << y;
     // Twice the size: the frame maps onto the destination.
     const QImage doubled = played(m, 220, 220, {10, 10, 210, 210});
-    for (auto [x, y, c] : {std::tuple{50, 70, kRed}, {129, 109, kRed}, {130, 110, kBlue}, {49, 69, kBlue},
-                           {9, 9, kWhite}, {210, 210, kWhite}})
+    for (auto [x, y, c] : {std::tuple{50, 70, kRedColour}, {129, 109, kRedColour}, {130, 110, kBlueColour}, {49, 69, kBlueColour},
+                           {9, 9, kWhiteColour}, {210, 210, kWhiteColour}})
         EXPECT_EQ(pixel(doubled, x, y), c) << x << "," << y;
 }
 
@@ -137,7 +137,7 @@ TEST(EmfTest, DamagedRecordSizesCutTheRestOff)
         QImage image = whiteImage(100, 100);
         Dc dc(image);
         EXPECT_TRUE(playEnhMetaFile(dc, m, {0, 0, 100, 100})) << c.name;
-        EXPECT_EQ(pixel(image, 30, 40), kRed) << c.name;
+        EXPECT_EQ(pixel(image, 30, 40), kRedColour) << c.name;
     }
 }
 
@@ -187,7 +187,7 @@ TEST(EmfTest, OverflowingCountsAndOffsetsDrawNothingAndReadNothingOutside)
     QImage image = whiteImage(100, 100);
     Dc dc(image);
     EXPECT_TRUE(playEnhMetaFile(dc, m, {0, 0, 100, 100}));
-    EXPECT_EQ(pixel(image, 30, 40), kRed);
+    EXPECT_EQ(pixel(image, 30, 40), kRedColour);
     EXPECT_EQ(dc.saveLevel(), 0);
     EXPECT_EQ(dc.getMapMode(), MM_TEXT);
 }
@@ -211,7 +211,7 @@ TEST(EmfTest, NestedSavesAndManyObjectsAreBoundedAndLeaveTheCallerAsItWas)
     EXPECT_TRUE(playEnhMetaFile(dc, m, {3, 4, 103, 104}));
     EXPECT_EQ(dc.saveLevel(), 0);
     EXPECT_EQ(dc.getWindowOrg(), (Point{3, 4}));
-    EXPECT_EQ(pixel(image, 30, 40), kRed);
+    EXPECT_EQ(pixel(image, 30, 40), kRedColour);
 }
 
 TEST(EmfTest, SkippedRecordTypesGetOneNoteEach)
@@ -334,7 +334,7 @@ TEST(WmfTest, ObjectsTakeTheLowestFreeSlotAndBadIndexesAreIgnored)
     const WmfConversion c = convertWmf(b.plain(), std::nullopt);
     ASSERT_TRUE(c.metafile);
     const QImage image = played(c.metafile, 50, 50, {0, 0, 50, 50});
-    EXPECT_EQ(pixel(image, 25, 25), kRed);
+    EXPECT_EQ(pixel(image, 25, 25), kRedColour);
 }
 
 TEST(WmfTest, PlaceableLengthIsClampedToTheFile)
@@ -350,7 +350,7 @@ TEST(WmfTest, PlaceableLengthIsClampedToTheFile)
     EXPECT_EQ(bits.size(), bytes.size() - 22);
     const WmfConversion c = convertWmf(bits, readPlaceableHeader(bytes));
     ASSERT_TRUE(c.metafile);
-    EXPECT_EQ(pixel(played(c.metafile, 40, 40, {0, 0, 40, 40}), 20, 20), kRed);
+    EXPECT_EQ(pixel(played(c.metafile, 40, 40, {0, 0, 40, 40}), 20, 20), kRedColour);
 }
 
 // ---------------------------------------------------------------- LoadMetaFileAsEnh failures
@@ -431,8 +431,8 @@ TEST(CrtEmfTest, ReplayedPlaceholderShowsTheErrorIconAndItsText)
     const Size size = m.pixelSize(31.25f, 31.25f);
     ASSERT_GT(size.cx, 32);
     const QImage image = played(m, size.cx, size.cy, {0, 0, size.cx, size.cy});
-    EXPECT_EQ(pixel(image, 16, 6), kRed);               // the icon's disc
-    EXPECT_EQ(pixel(image, 15, 15), kWhite);            // its cross
+    EXPECT_EQ(pixel(image, 16, 6), kRedColour);               // the icon's disc
+    EXPECT_EQ(pixel(image, 15, 15), kWhiteColour);            // its cross
     const QRect text = testing::inkedBox(image.copy(33, 0, image.width() - 33, image.height()));
     ASSERT_FALSE(text.isNull());
     EXPECT_GT(text.width(), 40);                        // ten characters of text beside the icon

@@ -19,13 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using vantor::testing::readFile;
 
 using Driver = int (*)(J7P_Module*, int32_t, const char*, int, const char*) noexcept;
 

@@ -23,7 +23,7 @@ using j7test::MessageRecorder;
 
 namespace {
 
-struct Compiled {
+struct CompiledData {
     bool kept = false;
     std::string code;                 // upper-case hexadecimal, bytes separated by blanks
     std::vector<std::string> symbols; // "CLASS NAME VALUE"
@@ -31,14 +31,14 @@ struct Compiled {
     std::string listing;
 };
 
-Compiled compile(const std::string& text, int32_t driverFlags = 0)
+CompiledData compileData(const std::string& text, int32_t driverFlags = 0)
 {
     MessageRecorder recorder;
     const fs::path folder = vantor::testing::prefix() / "src";
     vantor::testing::writeFile(folder / "m.j7", text);
     const fs::path out = vantor::testing::prefix() / "m.qzm";
     fs::remove(out);
-    Compiled c;
+    CompiledData c;
     J7CG_Initialise();
     J7P_Module* module = nullptr;
     const fs::path listing = vantor::testing::prefix() / "m.lis";
@@ -77,7 +77,7 @@ Compiled compile(const std::string& text, int32_t driverFlags = 0)
     return c;
 }
 
-bool has(const std::vector<std::string>& list, const std::string& text)
+bool listHolds(const std::vector<std::string>& list, const std::string& text)
 {
     return std::find(list.begin(), list.end(), text) != list.end();
 }
@@ -106,7 +106,7 @@ const char* const kConnector = "MODULE CONNS\nPRIVATE\nDATA CONNECTOR C1\nBEGIN\
 // and a variable location that takes the connector's Name.
 TEST(J7dData, ConnectorRecords)
 {
-    Compiled c = compile(kConnector);
+    CompiledData c = compileData(kConnector);
     ASSERT_TRUE(c.kept) << joined(c.messages);
     // Strings "Loom" 0, "C1" 5, "Front" 8, "A1" 14, "Sig" 17, one byte of padding; records from 22.
     const std::string strings = "4C 6F 6F 6D 00 43 31 00 46 72 6F 6E 74 00 41 31 00 53 69 67 00 00";
@@ -125,8 +125,8 @@ TEST(J7dData, ConnectorRecords)
         // 98 the connector's end
         "02 00";
     EXPECT_EQ(c.code, strings + " " + records);
-    EXPECT_TRUE(has(c.symbols, "LOCAL CONNS.C1 22")) << joined(c.symbols);
-    EXPECT_TRUE(has(c.symbols, "LOCAL CONNS.C1.FRONT 42")) << joined(c.symbols);
+    EXPECT_TRUE(listHolds(c.symbols, "LOCAL CONNS.C1 22")) << joined(c.symbols);
+    EXPECT_TRUE(listHolds(c.symbols, "LOCAL CONNS.C1.FRONT 42")) << joined(c.symbols);
 }
 
 // Attribute names, values and the checks, each with its message.
@@ -158,21 +158,21 @@ TEST(J7dData, ConnectorMessages)
         {"a POINT outside a PIN", "  POINT X1 Sex = MALE\n", "POINT must be inside a PIN"},
     };
     for (const Case& k : cases) {
-        Compiled c = compile("MODULE M\nPRIVATE\nDATA CONNECTOR C1\nBEGIN\n  Name = \"L\", Mnemonic = \"C\"\n" + k.body +
+        CompiledData c = compileData("MODULE M\nPRIVATE\nDATA CONNECTOR C1\nBEGIN\n  Name = \"L\", Mnemonic = \"C\"\n" + k.body +
                              "END\n");
-        EXPECT_TRUE(has(c.messages, k.message)) << k.what << "\n" << joined(c.messages);
+        EXPECT_TRUE(listHolds(c.messages, k.message)) << k.what << "\n" << joined(c.messages);
         EXPECT_FALSE(c.kept) << k.what;
     }
-    Compiled none = compile("MODULE M\nPRIVATE\nDATA CONNECTOR C1\nBEGIN\n  Location = {L/PARAMETER}\nEND\n");
-    EXPECT_TRUE(has(none.messages, "Value for 'NAME' not specified")) << joined(none.messages);
-    EXPECT_TRUE(has(none.messages, "Value for 'MNEMONIC' not specified")) << joined(none.messages);
+    CompiledData none = compileData("MODULE M\nPRIVATE\nDATA CONNECTOR C1\nBEGIN\n  Location = {L/PARAMETER}\nEND\n");
+    EXPECT_TRUE(listHolds(none.messages, "Value for 'NAME' not specified")) << joined(none.messages);
+    EXPECT_TRUE(listHolds(none.messages, "Value for 'MNEMONIC' not specified")) << joined(none.messages);
 }
 
 // Abbreviated names, flags and lines: Mn is Mnemonic, N and S in a VIEW are Name and Shell, a flag
 // list ends at a name followed by "=", a line with H adds 128; no Line is needed without a Cable.
 TEST(J7dData, ConnectorValues)
 {
-    Compiled c = compile("MODULE M\nPRIVATE\nDATA CONNECTOR C1\nBEGIN\n  N = \"L\", Mn = \"C\", Cable = 65535\n"
+    CompiledData c = compileData("MODULE M\nPRIVATE\nDATA CONNECTOR C1\nBEGIN\n  N = \"L\", Mn = \"C\", Cable = 65535\n"
                          "  VIEW V Flags = Back, N = \"v\", S = {S/PICTURE}, C = {K/COMPONENT}\n"
                          "  PIN P1 Line = \"0H\"\n"
                          "    POINT X1 Location = {L/PARAMETER}, View = C1.V, Sex = MALE\n"
@@ -185,15 +185,15 @@ TEST(J7dData, ConnectorValues)
     // The point's line: 0H is 128.
     EXPECT_NE(c.code.find("00 80 02 00"), std::string::npos) << c.code;
 
-    Compiled big = compile("MODULE M\nPRIVATE\nDATA CONNECTOR C1\nBEGIN\n  N = \"L\", Mn = \"C\", Cable = 65536\nEND\n");
-    EXPECT_TRUE(has(big.messages, "Value out of range for Cable")) << joined(big.messages);
+    CompiledData big = compileData("MODULE M\nPRIVATE\nDATA CONNECTOR C1\nBEGIN\n  N = \"L\", Mn = \"C\", Cable = 65536\nEND\n");
+    EXPECT_TRUE(listHolds(big.messages, "Value out of range for Cable")) << joined(big.messages);
     EXPECT_FALSE(big.kept);
 }
 
 // The printed block (driver flag 8) is titled CONNECTOR FUNCTION and shows each statement.
 TEST(J7dData, ConnectorPrinted)
 {
-    Compiled c = compile(kConnector, 8);
+    CompiledData c = compileData(kConnector, 8);
     ASSERT_TRUE(c.kept) << joined(c.messages);
     EXPECT_NE(c.listing.find("  CONNECTOR FUNCTION\n    Name = \"Loom\"\n    Mnemonic = \"C1\"\n    VIEW FRONT\n"),
               std::string::npos)
@@ -211,11 +211,11 @@ TEST(J7dData, ConnectorBadInput)
     std::string list = "  Name = \"L\", Mnemonic = \"C\"\n  Cable = 1";
     for (int i = 0; i < 10000; ++i)
         list += ", Cable = 1";
-    Compiled c = compile("MODULE M\nPRIVATE\nDATA CONNECTOR C1\nBEGIN\n" + list + "\nEND\n");
-    EXPECT_TRUE(has(c.messages, "Value already specified"));
+    CompiledData c = compileData("MODULE M\nPRIVATE\nDATA CONNECTOR C1\nBEGIN\n" + list + "\nEND\n");
+    EXPECT_TRUE(listHolds(c.messages, "Value already specified"));
     EXPECT_FALSE(c.kept);
 
-    Compiled twice = compile("MODULE M\nPRIVATE\nDATA CONNECTOR C1\nBEGIN\n  Name = \"L\", Mnemonic = \"C\"\n"
+    CompiledData twice = compileData("MODULE M\nPRIVATE\nDATA CONNECTOR C1\nBEGIN\n  Name = \"L\", Mnemonic = \"C\"\n"
                              "  VARLOC V1 Location = {L/PARAMETER}\n  VARLOC V1 Location = {L/PARAMETER}\nEND\n");
     EXPECT_FALSE(twice.messages.empty());
     EXPECT_FALSE(twice.kept);
@@ -224,7 +224,7 @@ TEST(J7dData, ConnectorBadInput)
 // A component with a variable location that takes the component's Name, and one without Name.
 TEST(J7dData, ComponentRecords)
 {
-    Compiled c = compile("MODULE M\nPRIVATE\nDATA COMPONENT K1\nBEGIN\n"
+    CompiledData c = compileData("MODULE M\nPRIVATE\nDATA COMPONENT K1\nBEGIN\n"
                          "  Name = \"Pump\", Location = {PUMP_LOC/PARAMETER}\n"
                          "  VARLOC V1 Location = {FLOW/PARAMETER}\n    Attributes = 2\nEND\n");
     ASSERT_TRUE(c.kept) << joined(c.messages);
@@ -232,22 +232,22 @@ TEST(J7dData, ComponentRecords)
     // Helpscreen; at 24 the VARLOC: 11 0, the component's Name (0-26), Location, Attributes 2; 2 0.
     EXPECT_EQ(c.code, "50 75 6D 70 00 00 06 00 FF FF FF F8 00 00 00 00 00 00 00 00 00 00 00 00 "
                       "0B 00 FF FF FF E6 00 00 00 00 00 02 02 00");
-    EXPECT_TRUE(has(c.symbols, "LOCAL M.K1 6")) << joined(c.symbols);
+    EXPECT_TRUE(listHolds(c.symbols, "LOCAL M.K1 6")) << joined(c.symbols);
 
-    Compiled none = compile("MODULE M\nPRIVATE\nDATA COMPONENT K1\nBEGIN\n  Location = {L/PARAMETER}\nEND\n");
-    EXPECT_TRUE(has(none.messages, "Value for 'NAME' not specified")) << joined(none.messages);
+    CompiledData none = compileData("MODULE M\nPRIVATE\nDATA COMPONENT K1\nBEGIN\n  Location = {L/PARAMETER}\nEND\n");
+    EXPECT_TRUE(listHolds(none.messages, "Value for 'NAME' not specified")) << joined(none.messages);
     EXPECT_FALSE(none.kept);
 }
 
 // A waveform's count and bytes; 2050 values keep 2048 with one message; 256 is out of range.
 TEST(J7dData, WaveformRecords)
 {
-    Compiled ramp = compile("MODULE DEMO\nPRIVATE\nDATA WAVEFORM RAMP\nBEGIN\n  0, 32, 64, 96, 128, 160, 192, 224, 255\n"
+    CompiledData ramp = compileData("MODULE DEMO\nPRIVATE\nDATA WAVEFORM RAMP\nBEGIN\n  0, 32, 64, 96, 128, 160, 192, 224, 255\n"
                             "END\n");
     ASSERT_TRUE(ramp.kept) << joined(ramp.messages);
     // The module's code is padded to an even length.
     EXPECT_EQ(ramp.code, "00 09 00 20 40 60 80 A0 C0 E0 FF 00");
-    EXPECT_TRUE(has(ramp.symbols, "LOCAL DEMO.RAMP 0")) << joined(ramp.symbols);
+    EXPECT_TRUE(listHolds(ramp.symbols, "LOCAL DEMO.RAMP 0")) << joined(ramp.symbols);
 
     std::string many;
     for (int line = 0; line < 41; ++line) {
@@ -255,15 +255,15 @@ TEST(J7dData, WaveformRecords)
         for (int i = 0; i < 50; ++i)
             many += std::to_string((line * 50 + i) % 256) + (i < 49 ? ", " : "\n");
     }
-    Compiled full = compile("MODULE W\nPRIVATE\nDATA WAVEFORM W1\nBEGIN\n" + many + "END\n");
+    CompiledData full = compileData("MODULE W\nPRIVATE\nDATA WAVEFORM W1\nBEGIN\n" + many + "END\n");
     ASSERT_TRUE(full.kept) << joined(full.messages);
     EXPECT_EQ(std::count(full.messages.begin(), full.messages.end(), "Too many waveform points (max 2048)"), 1);
     EXPECT_EQ(full.code.size(), std::size_t(2050 * 3 - 1));
     EXPECT_EQ(full.code.substr(0, 11), "08 00 00 01");
     EXPECT_EQ(full.code.substr(full.code.size() - 5), "FE FF"); // value 2047 is 2047 % 256 = 255
 
-    Compiled big = compile("MODULE W\nPRIVATE\nDATA WAVEFORM W1\nBEGIN\n  1, 256\nEND\n");
-    EXPECT_TRUE(has(big.messages, "Waveform value out of range (0-255)")) << joined(big.messages);
+    CompiledData big = compileData("MODULE W\nPRIVATE\nDATA WAVEFORM W1\nBEGIN\n  1, 256\nEND\n");
+    EXPECT_TRUE(listHolds(big.messages, "Waveform value out of range (0-255)")) << joined(big.messages);
     EXPECT_FALSE(big.kept);
 }
 
@@ -272,7 +272,7 @@ TEST(J7dData, WaveformRecords)
 // item of code 0; items start at even addresses.
 TEST(J7dData, HelpScreenRecords)
 {
-    Compiled popup = compile("MODULE H\nPRIVATE\nDATA HELPSCREEN H1\nBEGIN\n  Type = Popup, Title = \"T\"\n"
+    CompiledData popup = compileData("MODULE H\nPRIVATE\nDATA HELPSCREEN H1\nBEGIN\n  Type = Popup, Title = \"T\"\n"
                              "  MESSAGE \"m\", Flags = 5\n  PICTURE \"p.bmp\"\nEND\n");
     ASSERT_TRUE(popup.kept) << joined(popup.messages);
     // "T" 0, "m" 2, "p.bmp" 4; at 10: 0x50000000, Title (0-14); at 18 0x20000005, "m" (2-22); at 26
@@ -280,7 +280,7 @@ TEST(J7dData, HelpScreenRecords)
     EXPECT_EQ(popup.code, "54 00 6D 00 70 2E 62 6D 70 00 50 00 00 00 FF FF FF F2 20 00 00 05 FF FF FF EC "
                           "30 00 00 00 FF FF FF E6 00 00 00 00 00 00 00 00");
 
-    Compiled full = compile("MODULE H\nPRIVATE\nDATA HELPSCREEN H2\nBEGIN\n"
+    CompiledData full = compileData("MODULE H\nPRIVATE\nDATA HELPSCREEN H2\nBEGIN\n"
                             "  Title = \"T\", HelpScreen = {MORE/HELPSCREEN}\n  \"a\", Help = {SUB/HELPSCREEN}\n"
                             "  MESSAGE \"b\"\n    Flags = 1\nEND\n",
                             8);
@@ -297,7 +297,7 @@ TEST(J7dData, HelpScreenRecords)
 // Every field of a converter, 16- and 32-bit values big-endian, no padding inside the record.
 TEST(J7dData, ConverterRecords)
 {
-    Compiled c = compile("MODULE V\nPRIVATE\nDATA CONVERTER CV\nBEGIN\n"
+    CompiledData c = compileData("MODULE V\nPRIVATE\nDATA CONVERTER CV\nBEGIN\n"
                          "  Flags = Invert, Offset = 5, Multiplier = 3, Divisor = 2, OldType = VOLTAGE, "
                          "QuantityType = PERCENTAGE\n"
                          "  STATE \"Low\", 0V, 5V\n  MAP 1V, 10%\n  MAP 2V, 20%\nEND\n");
@@ -308,7 +308,7 @@ TEST(J7dData, ConverterRecords)
     EXPECT_EQ(c.code, "4C 6F 77 00 07 01 08 01 00 00 00 00 00 00 00 00 00 00 00 05 00 00 00 03 00 00 00 02 "
                       "00 00 00 00 FF 00 00 01 00 02 00 00 00 00 00 00 13 88 FF FF FF D2 "
                       "00 00 03 E8 00 00 27 10 00 00 07 D0 00 00 4E 20");
-    EXPECT_TRUE(has(c.symbols, "LOCAL V.CV 4")) << joined(c.symbols);
+    EXPECT_TRUE(listHolds(c.symbols, "LOCAL V.CV 4")) << joined(c.symbols);
 }
 
 // The help screens' and converters' messages.
@@ -333,11 +333,11 @@ TEST(J7dData, HelpScreenAndConverterMessages)
         {"Name twice", "DATA CONVERTER V\nBEGIN\n  Name = \"a\", Name = \"b\"\nEND\n", "Value already specified"},
     };
     for (const Case& k : cases) {
-        Compiled c = compile("MODULE M\nPRIVATE\n" + k.source);
-        EXPECT_TRUE(has(c.messages, k.message)) << k.what << "\n" << joined(c.messages);
+        CompiledData c = compileData("MODULE M\nPRIVATE\n" + k.source);
+        EXPECT_TRUE(listHolds(c.messages, k.message)) << k.what << "\n" << joined(c.messages);
         EXPECT_FALSE(c.kept) << k.what;
     }
-    Compiled equal = compile("MODULE M\nPRIVATE\nDATA CONVERTER V\nBEGIN\n  MAP 8, 6\n  MAP 8, 7\n  FuncId = 0\n"
+    CompiledData equal = compileData("MODULE M\nPRIVATE\nDATA CONVERTER V\nBEGIN\n  MAP 8, 6\n  MAP 8, 7\n  FuncId = 0\n"
                              "  TransferLibrary = {LIB/BINARY_DATA}\nEND\n");
     EXPECT_TRUE(equal.kept) << joined(equal.messages);
 }
@@ -352,7 +352,7 @@ TEST(J7dData, LargeDataBlocks)
         for (int j = 0; j < 50; ++j)
             values += std::to_string((i + j) % 256) + (j < 49 ? ", " : "\n");
     }
-    Compiled wave = compile("MODULE W\nPRIVATE\nDATA WAVEFORM W1\nBEGIN\n" + values + "END\n");
+    CompiledData wave = compileData("MODULE W\nPRIVATE\nDATA WAVEFORM W1\nBEGIN\n" + values + "END\n");
     ASSERT_TRUE(wave.kept) << joined(wave.messages);
     EXPECT_EQ(std::count(wave.messages.begin(), wave.messages.end(), "Too many waveform points (max 2048)"), 1);
     EXPECT_EQ(wave.code.size(), std::size_t(2050 * 3 - 1));
@@ -360,7 +360,7 @@ TEST(J7dData, LargeDataBlocks)
     std::string map;
     for (int i = 0; i < 100000; ++i)
         map += "  MAP " + std::to_string(i) + ", 1\n";
-    Compiled maps = compile("MODULE M\nPRIVATE\nDATA CONVERTER V\nBEGIN\n" + map + "END\n");
-    EXPECT_TRUE(has(maps.messages, "Value out of range for MAP")) << joined(maps.messages);
+    CompiledData maps = compileData("MODULE M\nPRIVATE\nDATA CONVERTER V\nBEGIN\n" + map + "END\n");
+    EXPECT_TRUE(listHolds(maps.messages, "Value out of range for MAP")) << joined(maps.messages);
     EXPECT_FALSE(maps.kept);
 }

@@ -24,18 +24,18 @@ using j7test::MessageRecorder;
 
 namespace {
 
-constexpr const char* kSearchPath = "Jexa7Include";
+constexpr const char* kIncludePathValue = "Jexa7Include";
 
 // Modules read from the prefix's folder "src", which is also the search path for USES.
 class Modules : public ::testing::Test {
 protected:
-    void SetUp() override { setenv(kSearchPath, folder().c_str(), 1); }
+    void SetUp() override { setenv(kIncludePathValue, folder().c_str(), 1); }
     void TearDown() override
     {
         J7P_DelModule(module);
         J7P_SetExternalJ7Reader(nullptr, nullptr);
         J7P_SetExternalDTypeUsesChecker(nullptr, nullptr);
-        unsetenv(kSearchPath);
+        unsetenv(kIncludePathValue);
     }
     static fs::path folder() { return vantor::testing::prefix() / "src"; }
     static void write(const std::string& name, const std::string& text)
@@ -420,7 +420,7 @@ TEST_F(Modules, PragmasAndAssertions)
 TEST_F(Modules, CorpusMessages)
 {
     const fs::path corpus = vantor::testing::sourceDir() / "trevane/compiler/tests/fixtures/corpus";
-    setenv(kSearchPath, corpus.c_str(), 1);
+    setenv(kIncludePathValue, corpus.c_str(), 1);
     const int I = J7T_INFORMATION, W = J7T_WARNING, E = J7T_ERROR, F = J7T_FATAL;
     const std::string different = "Filename and Module are different";
     struct Case {

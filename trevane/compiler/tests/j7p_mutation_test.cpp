@@ -16,13 +16,7 @@
 
 namespace {
 
-std::string readFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
+using vantor::testing::readFile;
 
 int read(const std::string& bytes, const std::string& folder)
 {

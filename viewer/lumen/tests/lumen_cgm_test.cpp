@@ -32,7 +32,7 @@ namespace {
 
 using com::Variant;
 
-struct Recorder final : ocx::EventSink {
+struct CgmEventRecorder final : ocx::EventSink {
     std::vector<std::vector<std::string>> touched; // HotspotTouched arguments
     void onEvent(std::int32_t dispid, std::span<const Variant> args) override
     {
@@ -102,7 +102,7 @@ protected:
             throw std::runtime_error("no CGM window");
         return window;
     }
-    Recorder m_sink;
+    CgmEventRecorder m_sink;
 };
 
 // ---------------------------------------------------------------------------------------------------

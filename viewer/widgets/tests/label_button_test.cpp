@@ -29,11 +29,6 @@ namespace {
 
 using gdi::testing::pixel;
 
-QColor colour(gdi::ColorRef c)
-{
-    return gdi::qColor(c);
-}
-
 void waitMs(int ms)
 {
     QElapsedTimer timer;
@@ -503,9 +498,9 @@ TEST_F(LabelButtonTest, ADisabledButtonStaysVisibleAndEmbossed)
     EXPECT_TRUE(b->disabled());
     EXPECT_TRUE(b->window()->isVisible());
     const QImage image = render();
-    const QColor face = colour(gdi::sysColor(gdi::COLOR_BTNFACE));
-    const QColor light = colour(gdi::sysColor(gdi::COLOR_3DHILIGHT));
-    const QColor dark = colour(gdi::sysColor(gdi::COLOR_3DSHADOW));
+    const QColor face = gdi::qColor(gdi::sysColor(gdi::COLOR_BTNFACE));
+    const QColor light = gdi::qColor(gdi::sysColor(gdi::COLOR_3DHILIGHT));
+    const QColor dark = gdi::qColor(gdi::sysColor(gdi::COLOR_3DSHADOW));
     int lights = 0;
     int darks = 0;
     for (int y = 60; y < 84; ++y) {
@@ -529,9 +524,9 @@ TEST_F(LabelButtonTest, ADisabledButtonStaysVisibleAndEmbossed)
 
 TEST_F(LabelButtonTest, EmbossingMarksTheEdgesOfTheShape)
 {
-    const QRgb face = colour(gdi::sysColor(gdi::COLOR_BTNFACE)).rgb();
-    const QRgb light = colour(gdi::sysColor(gdi::COLOR_3DHILIGHT)).rgb();
-    const QRgb dark = colour(gdi::sysColor(gdi::COLOR_3DSHADOW)).rgb();
+    const QRgb face = gdi::qColor(gdi::sysColor(gdi::COLOR_BTNFACE)).rgb();
+    const QRgb light = gdi::qColor(gdi::sysColor(gdi::COLOR_3DHILIGHT)).rgb();
+    const QRgb dark = gdi::qColor(gdi::sysColor(gdi::COLOR_3DSHADOW)).rgb();
     // A 2 x 2 black square at (2, 2) in a 6 x 6 transparent image.
     QImage image(6, 6, QImage::Format_ARGB32);
     image.fill(Qt::transparent);

@@ -16,7 +16,7 @@ using namespace qzmtest;
 
 namespace {
 
-std::string inPrefix(const std::string& relative) { return (vantor::testing::prefix() / relative).string(); }
+using vantor::testing::inPrefix;
 
 // The module of the first layout case: code at 162 (5 bytes, size 6), a static offset at 167,
 // symbols at 171 (START 171, $demo 185, CODE 199, main 213, ext 227), frame F1 at 239 with its

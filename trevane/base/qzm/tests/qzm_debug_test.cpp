@@ -11,7 +11,7 @@ using namespace qzmtest;
 
 namespace {
 
-std::string inPrefix(const std::string& relative) { return (vantor::testing::prefix() / relative).string(); }
+using vantor::testing::inPrefix;
 
 std::vector<std::string> entriesOf(QzmFrame* frame)
 {

@@ -19,7 +19,7 @@ using namespace qzmtest;
 
 namespace {
 
-std::string inPrefix(const std::string& relative) { return (vantor::testing::prefix() / relative).string(); }
+using vantor::testing::inPrefix;
 
 // Writes a small module with code at `path` (QZM_NewModule adds ".qzm" when there is no extension).
 void writeSmallModule(const std::string& path, const std::string& codeText = "CODE")
