@@ -101,7 +101,7 @@ void BM_KeywordCompletion(benchmark::State& state)
     }
     state.counters["hits/search"] = benchmark::Counter(double(hits) / double(state.iterations()));
 }
-BENCHMARK(BM_KeywordCompletion)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeywordCompletion)->Unit(benchmark::kMicrosecond);
 
 // The peer of keyword completion: one statement prepared once on a plain connection, asking the
 // same of the same file (keywords in the typed range, their English descriptions in use), every
@@ -143,7 +143,7 @@ void BM_KeywordCompletionOneQuery(benchmark::State& state)
     sqlite3_close(db);
     state.counters["hits/search"] = benchmark::Counter(double(hits) / double(state.iterations()));
 }
-BENCHMARK(BM_KeywordCompletionOneQuery)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeywordCompletionOneQuery)->Unit(benchmark::kMicrosecond);
 
 // Part-number completion from five typed characters, every match read.
 void BM_PartNumberCompletion(benchmark::State& state)
@@ -160,7 +160,7 @@ void BM_PartNumberCompletion(benchmark::State& state)
     }
     state.counters["hits/search"] = benchmark::Counter(double(hits) / double(state.iterations()));
 }
-BENCHMARK(BM_PartNumberCompletion)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PartNumberCompletion)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
