@@ -1,6 +1,7 @@
 // The searches as the search page runs them, on the large sample catalogue: an exact part-number
 // search over every catalogue, a "*word*" description search over the whole catalogue, and the
-// keyword and part-number completion that runs on every typed character. The large catalogue is
+// keyword and part-number completion that runs on every typed character, keyword completion beside
+// one plain SQLite statement asking the same. The large catalogue is
 // generated into build/fixtures/sample-large on first use, or taken from VANTOR_BENCH_CATALOGUE.
 #include "core/catalogue_database.h"
 #include "core/search_records.h"
@@ -100,7 +101,49 @@ void BM_KeywordCompletion(benchmark::State& state)
     }
     state.counters["hits/search"] = benchmark::Counter(double(hits) / double(state.iterations()));
 }
-BENCHMARK(BM_KeywordCompletion)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeywordCompletion)->Unit(benchmark::kMicrosecond);
+
+// The peer of keyword completion: one statement prepared once on a plain connection, asking the
+// same of the same file (keywords in the typed range, their English descriptions in use), every
+// column of every row read.
+void BM_KeywordCompletionOneQuery(benchmark::State& state)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(largeCatalogue().c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    // Held as the catalogue holds its file, so that no statement takes and drops a file lock.
+    sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db,
+                           "SELECT K.DESCRIPTION_NO, K.KEYWORD, D.DESCRIPTION_TEXT, D.IN_USE FROM ENGLISH_KEYWORDS AS K "
+                           "JOIN DESCR AS D ON D.DESCRIPTION_NO = K.DESCRIPTION_NO AND D.LANGUAGE_CODE = 2 "
+                           "WHERE K.KEYWORD >= ?1 COLLATE NOCASE AND K.KEYWORD < ?2 COLLATE NOCASE AND (D.IN_USE & 4) <> 0",
+                           -1, &stmt, nullptr) != SQLITE_OK) {
+        state.SkipWithError(sqlite3_errmsg(db));
+        sqlite3_close(db);
+        return;
+    }
+    const char* const ranges[][2] = {{"Bra", "Brb"}, {"Whe", "Whf"}, {"Sea", "Seb"},
+                                     {"Fil", "Fim"}, {"Pum", "Pun"}, {"Scr", "Scs"}};
+    std::size_t i = 0;
+    long hits = 0;
+    long long bytes = 0;
+    for (auto _ : state) {
+        const auto& range = ranges[i++ % std::size(ranges)];
+        sqlite3_reset(stmt);
+        sqlite3_bind_text(stmt, 1, range[0], -1, SQLITE_STATIC);
+        sqlite3_bind_text(stmt, 2, range[1], -1, SQLITE_STATIC);
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            ++hits;
+            for (int c = 0; c < 4; ++c)
+                bytes += sqlite3_column_bytes(stmt, c);
+        }
+    }
+    benchmark::DoNotOptimize(bytes);
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    state.counters["hits/search"] = benchmark::Counter(double(hits) / double(state.iterations()));
+}
+BENCHMARK(BM_KeywordCompletionOneQuery)->Unit(benchmark::kMicrosecond);
 
 // Part-number completion from five typed characters, every match read.
 void BM_PartNumberCompletion(benchmark::State& state)
@@ -117,7 +160,7 @@ void BM_PartNumberCompletion(benchmark::State& state)
     }
     state.counters["hits/search"] = benchmark::Counter(double(hits) / double(state.iterations()));
 }
-BENCHMARK(BM_PartNumberCompletion)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PartNumberCompletion)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -143,7 +144,8 @@ std::optional<RedisPeer> RedisPeer::start(const std::filesystem::path& dir)
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    return std::nullopt;
+    std::fprintf(stderr, "%s did not answer on %s within 10 s\n", program->c_str(), socket.c_str());
+    return std::nullopt; // the peer's destructor ends the server
 }
 
 RedisPeer::RedisPeer(RedisPeer&& other) noexcept : m_pid(other.m_pid), m_socket(std::move(other.m_socket))

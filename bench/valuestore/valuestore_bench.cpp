@@ -6,7 +6,9 @@
 // fan-out: 32-byte messages written to 10 processes over socket pairs in windows of 64 and
 // acknowledged by each, the physical limit for (b). The server is the real KAPLO.EXE in a private prefix; the clients of
 // (b), (c) and (e) are processes of their own. When a redis-server is on the PATH, the same run
-// also measures Redis publish to 10 subscribers and SET from 10 clients as peers of (b) and (e).
+// also measures Redis publish to 10 subscribers and SET from 10 clients as peers of (b) and (e): a
+// private server on a Unix socket in the benchmark's own prefix, without persistence, ended with
+// the run.
 #include "base/prefix.h"
 #include "private_prefix.h"
 #include "redis_peer.h"
@@ -391,7 +393,8 @@ int main(int argc, char** argv)
                 std::printf("(e) 10 writers %.0f writes/s = %.2fx Redis SET from 10 clients %.0f/s\n", writers,
                             writers / redisSets, redisSets);
         } else {
-            std::printf("Redis peer skipped: no redis-server on the PATH (it is optional).\n");
+            std::printf("Redis peer skipped: no redis-server on the PATH, or it did not start (it is optional; "
+                        "scripts/install-deps installs it).\n");
         }
     }
     benchmark::Shutdown();

@@ -123,11 +123,24 @@ bool CCatalogueDatabase::FindFirstKeyword(CKeywordRecord* record, bool usageSwit
     if (!record || !m_keywordSet || !IsOpen())
         return false;
     CKeywordSet& set = *m_keywordSet;
-    if (set.IsOpen())
-        set.Close();
-    set.m_strSQL = keywordStatement(m_keywordPrefix, usageSwitch, m_languageNumber);
+    std::string statement = keywordStatement(m_keywordPrefix, usageSwitch, m_languageNumber);
     set.m_sqlValues = {Value(typedPattern(record->m_keyword) + "*")};
-    set.Open(dbOpenDynaset);
+    // Completion runs on every typed character, mostly with the statement of the last one: then
+    // the prepared statement is run again with the new text, which reads the same rows as opening
+    // it afresh without translating and preparing it each time.
+    if (set.IsOpen() && set.m_strSQL == statement) {
+        try {
+            set.Requery();
+        } catch (...) {
+            set.Close(); // as a failed open leaves it
+            throw;
+        }
+    } else {
+        if (set.IsOpen())
+            set.Close();
+        set.m_strSQL = std::move(statement);
+        set.Open(dbOpenDynaset);
+    }
     if (set.IsEOF())
         return false;
     fillKeyword(record, set);

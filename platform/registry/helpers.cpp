@@ -90,19 +90,17 @@ std::optional<Value> readValue(HKEY root, std::string_view path, std::string_vie
     if (!key)
         return std::nullopt;
     const std::string valueName(name);
-    // Another process may grow the value between asking its size and reading it.
+    // Most values fit the first buffer, which saves asking for the size first. One that does not
+    // is read again at the size it had; another process may grow it meanwhile, so that repeats.
+    Value value{REG_NONE, std::string(256, '\0')};
     for (;;) {
-        DWORD type = REG_NONE;
-        DWORD size = 0;
-        LONG status = RegQueryValueEx(key.get(), valueName.c_str(), nullptr, &type, nullptr, &size);
-        if (status == ERROR_FILE_NOT_FOUND)
-            return std::nullopt;
-        check(status, root, path);
-        Value value{type, std::string(size, '\0')};
-        status = RegQueryValueEx(key.get(), valueName.c_str(), nullptr, &value.type,
-                                 reinterpret_cast<BYTE*>(value.data.data()), &size);
-        if (status == ERROR_MORE_DATA)
+        auto size = static_cast<DWORD>(value.data.size());
+        const LONG status = RegQueryValueEx(key.get(), valueName.c_str(), nullptr, &value.type,
+                                            reinterpret_cast<BYTE*>(value.data.data()), &size);
+        if (status == ERROR_MORE_DATA) {
+            value.data.resize(size);
             continue;
+        }
         if (status == ERROR_FILE_NOT_FOUND)
             return std::nullopt;
         check(status, root, path);

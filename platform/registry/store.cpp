@@ -165,6 +165,33 @@ void Store::close() noexcept
         sqlite3_close_v2(m_db);
     m_db = nullptr;
     m_depth = 0;
+    dropCache();
+}
+
+void Store::dropCache() noexcept
+{
+    m_rootIds.clear();
+    m_childIds.clear();
+    m_liveKeys.clear();
+    m_cacheVersion = -1;
+    m_cacheChecked = false;
+}
+
+void Store::checkCache()
+{
+    if (m_cacheChecked)
+        return;
+    std::int64_t version = -1;
+    {
+        Statement q(*this, "PRAGMA data_version");
+        if (q.step())
+            version = q.integer(0);
+    }
+    if (version != m_cacheVersion || version < 0) {
+        dropCache();
+        m_cacheVersion = version;
+    }
+    m_cacheChecked = true;
 }
 
 void Store::fail(int rc, const std::string& what)
@@ -328,26 +355,44 @@ void Store::rollback() noexcept
 {
     if (m_depth == 0)
         return;
-    if (--m_depth == 0 && m_db && !sqlite3_get_autocommit(m_db))
+    if (--m_depth > 0)
+        return;
+    if (m_db && !sqlite3_get_autocommit(m_db))
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    // Keys created in the transaction are gone, also when SQLite already rolled it back itself.
+    dropCache();
 }
 
 KeyId Store::root(std::string_view name)
 {
+    checkCache();
+    std::string fold = foldName(name);
+    if (const auto it = m_rootIds.find(fold); it != m_rootIds.end())
+        return it->second;
     Statement q(*this, "SELECT id FROM keys WHERE parent IS NULL AND fold = ?1");
-    q.bind(1, foldName(name));
+    q.bind(1, fold);
     if (!q.step())
         throw StoreError(ERROR_BADDB, "registry file " + m_path.string() + " lacks the root " + std::string(name));
-    return q.integer(0);
+    const KeyId id = q.integer(0);
+    m_rootIds.emplace(std::move(fold), id);
+    m_liveKeys.insert(id);
+    return id;
 }
 
 std::optional<KeyId> Store::child(KeyId parent, std::string_view name)
 {
+    checkCache();
+    std::pair<KeyId, std::string> key{parent, foldName(name)};
+    if (const auto it = m_childIds.find(key); it != m_childIds.end())
+        return it->second;
     Statement q(*this, "SELECT id FROM keys WHERE parent = ?1 AND fold = ?2");
-    q.bind(1, parent).bind(2, foldName(name));
+    q.bind(1, parent).bind(2, key.second);
     if (!q.step())
         return std::nullopt;
-    return q.integer(0);
+    const KeyId id = q.integer(0);
+    m_childIds.emplace(std::move(key), id);
+    m_liveKeys.insert(id);
+    return id;
 }
 
 KeyId Store::createChild(KeyId parent, std::string_view name, bool& created)
@@ -363,14 +408,23 @@ KeyId Store::createChild(KeyId parent, std::string_view name, bool& created)
         .bind(4, nowMs())
         .step();
     created = true;
-    return sqlite3_last_insert_rowid(m_db);
+    const KeyId id = sqlite3_last_insert_rowid(m_db);
+    m_childIds.emplace(std::pair<KeyId, std::string>{parent, foldName(name)}, id);
+    m_liveKeys.insert(id);
+    return id;
 }
 
 bool Store::alive(KeyId key)
 {
+    checkCache();
+    if (m_liveKeys.contains(key))
+        return true;
     Statement q(*this, "SELECT 1 FROM keys WHERE id = ?1");
     q.bind(1, key);
-    return q.step();
+    if (!q.step())
+        return false;
+    m_liveKeys.insert(key);
+    return true;
 }
 
 bool Store::hasChildren(KeyId key)
@@ -408,6 +462,8 @@ void Store::deleteKey(KeyId key)
         if (q.step())
             parent = q.integer(0);
     }
+    // Its subkeys go with it: rather than find them in the cache, the cache goes.
+    dropCache();
     Statement(*this, "DELETE FROM keys WHERE id = ?1").bind(1, key).step();
     if (parent)
         touch(*parent);
@@ -415,6 +471,7 @@ void Store::deleteKey(KeyId key)
 
 void Store::clearKey(KeyId key)
 {
+    dropCache();
     Statement(*this, "DELETE FROM keys WHERE parent = ?1").bind(1, key).step();
     Statement(*this, "DELETE FROM vals WHERE key = ?1").bind(1, key).step();
     touch(key);

@@ -7,6 +7,14 @@
 // Deleting a key row deletes its subkeys and values through ON DELETE CASCADE. Key ids come from
 // AUTOINCREMENT so that the id of a deleted key is never given to a new one, which lets a stale
 // handle be told from a live one.
+//
+// Key cache. Reading a value walks its key path one name at a time; the ids found (roots, children
+// by folded name, keys known to exist) are kept, so that a walk already made costs no query. The
+// cache holds only while nobody else writes: the first use in each registry call compares SQLite's
+// data_version, which changes when another connection (another process) commits to the file, and
+// drops everything when it moved. This connection's own writes keep it right: a created key is
+// added, a deleted or cleared key drops everything (its subkeys went with it), and so does a
+// rollback (keys created in it are gone) and re-opening another file.
 #pragma once
 
 #include "base/win32_types.h"
@@ -14,7 +22,9 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -66,6 +76,8 @@ public:
     bool open(bool forWrite);
     // Changes whenever the store is re-opened on another file, so that old handles die.
     std::uint64_t generation() const { return m_generation; }
+    // A new registry call begins: the key cache is checked against the file before its next use.
+    void newCall() { m_cacheChecked = false; }
     const std::filesystem::path& path() const { return m_path; }
 
     KeyId root(std::string_view name);
@@ -100,6 +112,8 @@ private:
     void openFile(const std::filesystem::path& file, bool create);
     void ensureSchema();
     void touch(KeyId key);
+    void checkCache();
+    void dropCache() noexcept;
 
     std::string m_fileName;
     std::vector<std::string> m_roots;
@@ -111,6 +125,13 @@ private:
     std::uint64_t m_inode = 0;
     int m_depth = 0;
     std::chrono::steady_clock::time_point m_busySince;
+
+    // The key cache (see above).
+    std::map<std::string, KeyId, std::less<>> m_rootIds;          // by folded name
+    std::map<std::pair<KeyId, std::string>, KeyId> m_childIds;    // by parent and folded name
+    std::set<KeyId> m_liveKeys;
+    std::int64_t m_cacheVersion = -1; // data_version the cache was last checked against
+    bool m_cacheChecked = false;      // within the current call
 };
 
 // RAII write transaction on one store.

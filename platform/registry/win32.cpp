@@ -223,6 +223,8 @@ template <class F>
 LONG guarded(F&& body)
 {
     std::lock_guard lock(registryMutex());
+    machineStore().newCall();
+    userStore().newCall();
     try {
         const LONG status = body();
         if (status == ERROR_SUCCESS)

@@ -183,8 +183,17 @@ std::vector<std::string> catalogueIndexes(std::span<const int> languageNumbers)
     };
     for (int language : languageNumbers) {
         const std::string t = keywordTable(language);
-        indexes.push_back("CREATE INDEX " + t + "_BY_KEYWORD ON " + t + "(KEYWORD)");
+        // Completion reads the keywords that begin with the typed text and their description
+        // numbers: this index alone serves that range, without the table's rows.
+        indexes.push_back("CREATE INDEX " + t + "_BY_KEYWORD ON " + t + "(KEYWORD, DESCRIPTION_NO)");
         indexes.push_back("CREATE INDEX " + t + "_BY_DESCRIPTION ON " + t + "(DESCRIPTION_NO)");
+        // Without statistics SQLite takes a keyword range for a sixty-fourth of a million rows and
+        // the descriptions of one language for ten, so it would walk every description of the
+        // language and look up its keywords. The keyword tables' statistics tell it how few rows
+        // a typed beginning selects. Only these small tables are analysed: statistics on a table
+        // also let SQLite build Bloom filters over it, which cost more than a look-up when a
+        // statement reads few rows.
+        indexes.push_back("ANALYZE " + t);
     }
     return indexes;
 }

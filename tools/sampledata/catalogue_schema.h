@@ -18,7 +18,7 @@ struct StoredQuery {
 // CREATE TABLE statements of the catalogue database; the keyword tables of the given database
 // language numbers are added.
 std::vector<std::string> catalogueTables(std::span<const int> languageNumbers);
-// CREATE INDEX statements, run after the rows are in.
+// CREATE INDEX statements and the keyword tables' ANALYZE, run after the rows are in.
 std::vector<std::string> catalogueIndexes(std::span<const int> languageNumbers);
 std::vector<StoredQuery> catalogueQueries();
 

@@ -16,7 +16,7 @@ std::filesystem::path largeSampleCatalogue(const std::filesystem::path& buildDir
     if (const char* file = std::getenv("VANTOR_BENCH_CATALOGUE"))
         return file;
     // Raise when the generator changes what it writes, so that builds generate the file again.
-    const std::string version = "4 (the lines of a part number indexed in key order)";
+    const std::string version = "5 (keyword tables analysed, their keyword index covering)";
     const auto file = buildDir / "fixtures" / "sample-large" / "KVO-01-00.MDB";
     auto stamp = file;
     stamp += ".version";

@@ -4,8 +4,11 @@
 // query plan may scan none of TEXTLINE, PARTNO, DESCR and SECTION_YEAR, except the equivalent
 // set's own statement, whose text is a plain walk of PARTNO and of which the open reads one row.
 // The part-number probe must also come in its sort order from the indexes, without sorting every
-// line of the part before its first row.
+// line of the part before its first row. Keyword completion, run on every typed character, must
+// read the keywords that begin with the text from the keyword index and look each description up
+// by its key, rather than walk every description of the language.
 #include "core/catalogue_database.h"
+#include "core/search_records.h"
 #include "core/statements.h"
 
 #include "dao/database.h"
@@ -89,6 +92,46 @@ TEST(CatalogueOpenPlan, NoStatementOfTheOpenWalksALargeTable)
     }
     EXPECT_TRUE(keywordSearchSeen);
     EXPECT_TRUE(probeSeen);
+    sqlite3_close(db);
+}
+
+TEST(CatalogueOpenPlan, KeywordCompletionReadsTheKeywordIndex)
+{
+    const auto file = sampledata::largeSampleCatalogue(vantor::testing::buildDir());
+    kvo::CCatalogueDatabase manager;
+    ASSERT_TRUE(manager.OpenCatalogue(file.string(), 2));
+    StatementRecording recording;
+    long hits = 0;
+    {
+        StatementRecorder recorder(manager.GetDatabase()->handle());
+        for (const bool usageSwitch : {true, false}) {
+            kvo::CKeywordRecord record;
+            record.m_keyword = "Bra";
+            for (bool more = manager.FindFirstKeyword(&record, usageSwitch); more;
+                 more = manager.FindNextKeyword(&record))
+                ++hits;
+        }
+        recording = recorder.take();
+    }
+    EXPECT_GT(hits, 0) << "the sample has keywords that begin with \"Bra\"";
+
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    vantor::dao::registerJetFunctions(db);
+    // The outer loop is the keyword range; the description is then found by number and language.
+    const std::regex keywordRangeFirst(R"(^SEARCH ENGLISH_KEYWORDS USING COVERING INDEX \w+ \(KEYWORD>\? AND KEYWORD<\?\)\n)");
+    const std::regex descriptionByKey(R"(\nSEARCH DESCR USING INDEX \w+ \(DESCRIPTION_NO=\? AND LANGUAGE_CODE=\?\)\n)");
+    int completions = 0;
+    for (const std::string& sql : recording.texts) {
+        if (sql.find("_KEYWORDS.KEYWORD Like") == std::string::npos)
+            continue;
+        SCOPED_TRACE(sql);
+        ++completions;
+        const std::string plan = queryPlan(db, sql);
+        EXPECT_TRUE(std::regex_search(plan, keywordRangeFirst)) << plan;
+        EXPECT_TRUE(std::regex_search(plan, descriptionByKey)) << plan;
+    }
+    EXPECT_EQ(completions, 2) << "one statement for each state of the usage switch";
     sqlite3_close(db);
 }
 

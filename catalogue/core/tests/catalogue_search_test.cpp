@@ -224,6 +224,11 @@ TEST_F(CatalogueSearchTest, KeywordAndPartNumberCompletionFindEveryBeginning)
     EXPECT_EQ(keywords("brake", false),
               (Hits{"Brake caliper/10502", "Brake master cylinder/10503", "Brake/10502", "Brake/10503"}));
     EXPECT_EQ(keywords("Brems", true), Hits{}) << "German keywords are not English ones";
+    // Typing on runs the statement of the last character again, with the new text.
+    EXPECT_EQ(keywords("Brake d", true), Hits{"Brake disc/10500"});
+    EXPECT_EQ(keywords("brake", false),
+              (Hits{"Brake caliper/10502", "Brake master cylinder/10503", "Brake/10502", "Brake/10503"}));
+    EXPECT_EQ(keywords("Brake m", false), Hits{"Brake master cylinder/10503"});
 
     const Hits completed = partNumbers("974668");
     ASSERT_FALSE(completed.empty());

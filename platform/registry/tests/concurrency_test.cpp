@@ -1,4 +1,4 @@
-// Several processes writing one registry at once lose nothing.
+// Several processes writing one registry at once lose nothing, and each sees the others' changes.
 #include "registry/registry.h"
 #include "testing/test_prefix.h"
 
@@ -16,15 +16,22 @@ extern char** environ;
 namespace vantor {
 namespace {
 
-pid_t spawnWriter(const std::string& key, const std::string& name, int count)
+pid_t spawnRegistryWriter(std::vector<std::string> args)
 {
     const std::string program = (testing::buildDir() / "tests" / "registry_writer").string();
-    const std::string countText = std::to_string(count);
-    std::vector<char*> argv = {const_cast<char*>(program.c_str()), const_cast<char*>(key.c_str()),
-                               const_cast<char*>(name.c_str()), const_cast<char*>(countText.c_str()), nullptr};
+    args.insert(args.begin(), program);
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
     pid_t pid = 0;
     EXPECT_EQ(0, posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ));
     return pid;
+}
+
+pid_t spawnWriter(const std::string& key, const std::string& name, int count)
+{
+    return spawnRegistryWriter({key, name, std::to_string(count)});
 }
 
 // The child's exit status, or -1 when it did not end within the bound (it is then killed).
@@ -61,6 +68,47 @@ TEST(RegistryConcurrency, TwoProcessesWritingAThousandValuesEachLoseNone)
             ASSERT_EQ(std::optional<DWORD>(static_cast<DWORD>(i)),
                       registry::readDword(HKEY_LOCAL_MACHINE, key, prefix + std::to_string(i)))
                 << prefix << i;
+}
+
+// This process keeps the key ids it has walked to; they must not outlive another process's
+// changes: a key deleted there is gone here, and one made again there is found anew.
+TEST(RegistryConcurrency, ReadsSeeWhatAnotherProcessChanged)
+{
+    const std::string key = "Software\\Vantor\\Shared\\Key";
+    const auto runWriter = [](std::vector<std::string> args) {
+        const pid_t pid = spawnRegistryWriter(std::move(args));
+        ASSERT_GT(pid, 0);
+        ASSERT_EQ(0, waitBounded(pid, std::chrono::seconds(60)));
+    };
+    registry::writeDword(HKEY_LOCAL_MACHINE, key, "v1", 100);
+    EXPECT_EQ(std::optional<DWORD>(100), registry::readDword(HKEY_LOCAL_MACHINE, key, "v1"));
+    registry::Key handle;
+    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyEx(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ, handle.out()));
+
+    runWriter({key, "v", "2"}); // v0 = 0, v1 = 1
+    EXPECT_EQ(std::optional<DWORD>(1), registry::readDword(HKEY_LOCAL_MACHINE, key, "v1"));
+
+    runWriter({"--delete-tree", "Software\\Vantor\\Shared"});
+    EXPECT_FALSE(registry::keyExists(HKEY_LOCAL_MACHINE, key));
+    EXPECT_FALSE(registry::keyExists(HKEY_LOCAL_MACHINE, "Software\\Vantor\\Shared"));
+    EXPECT_TRUE(registry::keyExists(HKEY_LOCAL_MACHINE, "Software\\Vantor"));
+    EXPECT_EQ(std::nullopt, registry::readDword(HKEY_LOCAL_MACHINE, key, "v1"));
+    registry::Key missing;
+    EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegOpenKeyEx(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ, missing.out()));
+    EXPECT_EQ(ERROR_KEY_DELETED, RegQueryValueEx(handle.get(), "v1", nullptr, nullptr, nullptr, nullptr));
+
+    runWriter({key, "v", "3"}); // made again, under new ids: v0 = 0, v1 = 1, v2 = 2
+    EXPECT_EQ(std::optional<DWORD>(2), registry::readDword(HKEY_LOCAL_MACHINE, key, "v2"));
+    EXPECT_EQ(std::optional<DWORD>(1), registry::readDword(HKEY_LOCAL_MACHINE, key, "v1"));
+    EXPECT_EQ(ERROR_KEY_DELETED, RegQueryValueEx(handle.get(), "v1", nullptr, nullptr, nullptr, nullptr))
+        << "the key made again is another key";
+
+    // And this process's own deletion and re-creation.
+    EXPECT_TRUE(registry::deleteTree(HKEY_LOCAL_MACHINE, "Software\\Vantor\\Shared"));
+    EXPECT_FALSE(registry::keyExists(HKEY_LOCAL_MACHINE, key));
+    registry::writeDword(HKEY_LOCAL_MACHINE, key, "v1", 7);
+    EXPECT_EQ(std::optional<DWORD>(7), registry::readDword(HKEY_LOCAL_MACHINE, key, "v1"));
+    EXPECT_EQ(std::nullopt, registry::readDword(HKEY_LOCAL_MACHINE, key, "v2"));
 }
 
 } // namespace
