@@ -80,6 +80,17 @@ protected:
     CPartsPageSearch* page = nullptr;
 };
 
+TEST_F(SearchPage, ThePageOpensOnTheFirstKindWithItsButtonTicked)
+{
+    QButtonGroup* kinds = page->controls().radioGroup(1090);
+    ASSERT_NE(kinds, nullptr);
+    ASSERT_NE(kinds->button(0), nullptr);
+    EXPECT_TRUE(kinds->button(0)->isChecked());
+    EXPECT_EQ(kinds->checkedId(), 0);
+    EXPECT_FALSE(page->KeywordEdit()->isHidden());
+    EXPECT_TRUE(page->PartNumberEdit()->isHidden());
+}
+
 TEST_F(SearchPage, SearchIsOfferedByKindTextAndLists)
 {
     struct Case {
