@@ -674,7 +674,10 @@ TEST_F(IllustrationNotes, UserNoteAppendsALineBreakOnlyWhenMissingAndIsStoredUnd
         EXPECT_EQ(storedUser(lineLocation(), &date), expected);
         const QDate today = QDate::currentDate();
         EXPECT_EQ(QDate(date.GetYear(), date.GetMonth(), date.GetDay()), today);
-        const std::string mark = LoadString(1380) + QLocale::system().toString(today, QLocale::LongFormat).toStdString()
+        // The long date of the catalogue's language, English (United Kingdom).
+        const std::string mark = LoadString(1380) + QLocale(QLocale::English, QLocale::UnitedKingdom)
+                                                        .toString(today, QLocale::LongFormat)
+                                                        .toStdString()
                                  + "\n" + expected;
         EXPECT_EQ(page->Line(0)->m_userNote, mark);
     }
