@@ -1,4 +1,5 @@
 #include "language_library.h"
+#include "date_format.h"
 #include "dealer_text.h"
 #include "language_table.h"
 
@@ -62,6 +63,8 @@ bool LoadLanguageLibrary(const std::string& code)
 
     // The previous bundle goes only now, when the new one is in place.
     SetLanguageBundle(std::move(result.bundle));
+    // Dates follow the language's locale; a code outside the table keeps the default's.
+    SetDateLanguage(LanguageIndexFromCode(code));
 
     const auto locate = h.locateHelpFile ? h.locateHelpFile : LocateHelpFile;
     if (!locate(code, "chm"))

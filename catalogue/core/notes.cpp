@@ -1,10 +1,6 @@
 #include "notes.h"
 
-#include <ctime>
-#include <iomanip>
-#include <locale>
-#include <sstream>
-#include <stdexcept>
+#include "date_format.h"
 
 namespace kvo {
 
@@ -27,24 +23,10 @@ std::string FormatNoteDate(const vantor::dao::COleDateTime& date)
 {
     if (date.GetStatus() != vantor::dao::COleDateTime::valid)
         return {};
-    std::tm tm{};
-    tm.tm_year = date.GetYear() - 1900;
-    tm.tm_mon = date.GetMonth() - 1;
-    tm.tm_mday = date.GetDay();
-    tm.tm_hour = date.GetHour();
-    tm.tm_min = date.GetMinute();
-    tm.tm_sec = date.GetSecond();
-    std::locale user = std::locale::classic();
-    try {
-        user = std::locale("");
-    } catch (const std::runtime_error&) {
-        // An unknown locale in the environment leaves the classic one.
-    }
-    std::ostringstream out;
-    out.imbue(user);
-    const bool midnight = tm.tm_hour == 0 && tm.tm_min == 0 && tm.tm_sec == 0;
-    out << std::put_time(&tm, midnight ? "%x" : "%x %X");
-    return out.str();
+    std::string text = FormatShortDate({date.GetYear(), date.GetMonth(), date.GetDay()});
+    if (date.GetHour() != 0 || date.GetMinute() != 0 || date.GetSecond() != 0)
+        text += " " + FormatTimeOfDay(date.GetHour(), date.GetMinute(), date.GetSecond());
+    return text;
 }
 
 std::string CKVOUserNote::GetText() const

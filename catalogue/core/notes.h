@@ -52,7 +52,7 @@ public:
     std::string m_partNo;
 };
 
-// A date as the notes show it: the user's locale's date, and its time when that is not midnight;
+// A date as the notes show it: the language's short date, and its time when that is not midnight;
 // empty for a null or invalid value.
 std::string FormatNoteDate(const vantor::dao::COleDateTime& date);
 

@@ -2,6 +2,7 @@
 
 #include "core/app_settings.h"
 #include "core/database_file.h"
+#include "core/date_format.h"
 #include "core/language_library.h"
 #include "core/language_table.h"
 #include "core/language_texts.h"
@@ -37,11 +38,8 @@ std::optional<std::string> DatabaseFileDate(const std::filesystem::path& file)
     std::tm local{};
     if (!::localtime_r(&st.st_mtime, &local))
         return std::nullopt;
-    char text[64];
-    // %x: the date alone in the locale's format (the program sets the user's locale at start).
-    if (std::strftime(text, sizeof text, "%x", &local) == 0)
-        return std::nullopt;
-    return std::string(text);
+    // The date alone, as the language writes it (the language is loaded before the catalogue opens).
+    return FormatShortDate({local.tm_year + 1900, local.tm_mon + 1, local.tm_mday});
 }
 
 namespace {

@@ -248,7 +248,7 @@ private:
     VinDecoderFactory m_vinDecoderFactory;
 };
 
-// "MDB Date": the file's last-modification date in the user's date format, or nothing when the
+// "MDB Date": the file's last-modification date in the language's short date, or nothing when the
 // file's status cannot be read.
 std::optional<std::string> DatabaseFileDate(const std::filesystem::path& file);
 

@@ -9,6 +9,7 @@
 
 #include "base/format.h"
 #include "core/catalogue_database.h"
+#include "core/date_format.h"
 #include "core/dealer_text.h"
 #include "core/language_texts.h"
 #include "core/model_map.h"
@@ -28,10 +29,6 @@
 #include <QResizeEvent>
 
 #include <cstdio>
-#include <ctime>
-#include <iomanip>
-#include <locale>
-#include <sstream>
 
 namespace kvo::ui {
 
@@ -43,22 +40,6 @@ constexpr int kKindId = 1205, kAdminModelComboId = 1054, kAdminYearComboId = 105
 constexpr int kDateId = 1093, kAdminStatusId = 1096, kAdminListId = 1088;
 constexpr int kListButtonId = 1065, kAdminStopId = 1099, kResetId = 1050, kAdminHelpId = 57670;
 constexpr const char* kAdminDateValue = "Admin Date";
-
-std::locale userLocale()
-{
-    try {
-        return std::locale("");
-    } catch (const std::runtime_error&) {
-        return std::locale::classic();
-    }
-}
-
-// True when only blanks follow in the stream.
-bool atEnd(std::istringstream& in)
-{
-    in >> std::ws;
-    return in.eof();
-}
 
 std::optional<COleDateTime> validDate(int year, int month, int day)
 {
@@ -72,17 +53,12 @@ std::optional<COleDateTime> validDate(int year, int month, int day)
 
 std::optional<COleDateTime> ParseAdminDate(const std::string& text)
 {
-    for (const bool iso : {false, true}) {
-        std::istringstream in(text);
-        in.imbue(iso ? std::locale::classic() : userLocale());
-        std::tm tm{};
-        tm.tm_year = -10000;
-        in >> std::get_time(&tm, iso ? "%Y-%m-%d" : "%x");
-        if (in.fail() || !atEnd(in) || tm.tm_year == -10000)
-            continue;
-        if (auto date = validDate(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday))
-            return date;
-    }
+    // The language's short date, else the ISO form "2003-04-05" that any dealer may type.
+    if (const std::optional<CalendarDate> date = ParseShortDate(text))
+        return validDate(date->year, date->month, date->day);
+    const COleDateTime iso = COleDateTime::fromText(text);
+    if (iso.GetStatus() == COleDateTime::valid && text.size() == 10)
+        return validDate(iso.GetYear(), iso.GetMonth(), iso.GetDay());
     return std::nullopt;
 }
 

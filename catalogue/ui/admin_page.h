@@ -29,7 +29,7 @@ class CKVONoteCtrl;
 // The notes listed between two status updates.
 inline constexpr int kNotesStatusEvery = 20;
 
-// The date typed on the page, as the user's locale writes dates (also "YYYY-MM-DD"); nothing when
+// The date typed on the page, as the language writes short dates (also "YYYY-MM-DD"); nothing when
 // it is not a valid date.
 std::optional<vantor::dao::COleDateTime> ParseAdminDate(const std::string& text);
 

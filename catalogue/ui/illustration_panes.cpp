@@ -1,6 +1,7 @@
 // The illustration page's panes: the section and user notes, the pick pane and the part lines'
 // check marks, and the keys of the two lists.
 #include "illustration_page.h"
+#include "language_long_date.h"
 
 #include "list_choice_dialog.h"
 #include "list_ctrl.h"
@@ -23,7 +24,6 @@
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
 #include <QTextCursor>
-#include <QLocale>
 
 namespace kvo::ui {
 
@@ -36,11 +36,10 @@ std::string lineLocation(const CKVOTextline& line)
     return vantor::formatText("%s/%d", {line.m_partNo, static_cast<int>(line.m_lineNo)});
 }
 
-// The system's long date of a note's date.
+// The language's long date of a note's date.
 std::string longDate(const vantor::dao::COleDateTime& date)
 {
-    const QDate day(date.GetYear(), date.GetMonth(), date.GetDay());
-    return day.isValid() ? QLocale::system().toString(day, QLocale::LongFormat).toStdString() : std::string();
+    return LanguageLongDate(QDate(date.GetYear(), date.GetMonth(), date.GetDay()));
 }
 
 } // namespace

@@ -133,6 +133,10 @@ void CPartsPageSearch::OnInitPage()
     });
     m_results->installEventFilter(this);
 
+    // The page opens on the first kind (button 1090): the template ticks none of its radio buttons.
+    if (QButtonGroup* kinds = c.radioGroup(1090))
+        if (QAbstractButton* first = kinds->button(0))
+            first->setChecked(true);
     showSearchKind(0);
     showMembers();
     syncCombosWithDocument();

@@ -7,6 +7,7 @@
 #include "command_router.h"
 #include "hosted_controls.h"
 #include "kvo_app.h"
+#include "language_long_date.h"
 #include "main_frame.h"
 #include "qt_string.h"
 #include "text_file_dialog.h"
@@ -26,7 +27,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QLocale>
 #include <QMenu>
 #include <QProcess>
 #include <QToolBar>
@@ -364,7 +364,7 @@ void CPartsView::FillFeedbackForm(FeedbackFormSink& form) const
     const auto setting = [edition](const char* name) {
         return GetRegistryString(vantor::HKEY_LOCAL_MACHINE, Traits(edition).settingsKey, name);
     };
-    std::string today = QLocale::system().toString(vantor::qtui::clock()->today(), QLocale::LongFormat).toStdString();
+    std::string today = LanguageLongDate(vantor::qtui::clock()->today());
     if (today.size() > 50)
         today.resize(50);
     std::string groupLine = " - ", sectionLine = " - ";

@@ -124,6 +124,10 @@ constexpr std::array<int, 9> kMarketCodes{1, 2, 3, 4, 5, 6, 10, 11, 12};
 
 // Bit 1 set and bit 4 clear is an ordinary searchable description; the rest cover 0 to 7.
 constexpr std::array<int, 12> kInUse{1, 5, 1, 3, 0, 1, 7, 2, 1, 4, 6, 1};
+// The small parts come under two descriptions each, with the same words: one that the search with
+// the usage switch off finds (bit 1 set, bit 4 clear) and one that the search with it on finds
+// (bit 4 set), so that a common word such as "Seal" has hits of both kinds.
+constexpr int kFastenerInUse = 1, kFastenerInUseMarked = 5;
 
 // Model texts of sections and lines: the known model names in the later catalogues, variant
 // words (which the year variants of the earlier models name) in the others.
@@ -142,6 +146,7 @@ const char* modelText(Random& rng, int catalogue, bool section)
 constexpr int kGroupDescription = 1000;     // + group number
 constexpr int kPartDescription = 10000;     // + group * 100 + part index
 constexpr int kFastenerDescription = 19000; // + index
+constexpr int kMarkedFastenerDescription = 19100; // + index: the same words with bit 4 of IN_USE set
 constexpr int kQualifierDescription = 20000;
 constexpr int kMarkedQualifierDescription = 20100; // the qualifier with a footnote marker " 1)"
 constexpr int kSupplementDescription = 21000;
@@ -276,8 +281,10 @@ private:
                           kInUse[std::size_t(counter++) % kInUse.size()]);
             ++g;
         }
-        for (std::size_t i = 0; i < fasteners().size(); ++i)
-            writeTerm(descr, &keywords, kFastenerDescription + int(i), fasteners()[i], 1);
+        for (std::size_t i = 0; i < fasteners().size(); ++i) {
+            writeTerm(descr, &keywords, kFastenerDescription + int(i), fasteners()[i], kFastenerInUse);
+            writeTerm(descr, &keywords, kMarkedFastenerDescription + int(i), fasteners()[i], kFastenerInUseMarked);
+        }
         for (std::size_t i = 0; i < qualifiers().size(); ++i) {
             writeTerm(descr, nullptr, kQualifierDescription + int(i), qualifiers()[i], 0);
             writeTerm(descr, nullptr, kMarkedQualifierDescription + int(i), qualifiers()[i], 0, " 1)");
@@ -341,8 +348,10 @@ private:
         }
         for (std::size_t i = 0; i < fasteners().size(); ++i) {
             std::vector<Part> variants;
-            for (int v = 0; v < perName; ++v)
-                variants.push_back({newPartNumber(), kFastenerDescription + int(i), 1100 + int(i) * 10 + v % 10});
+            for (int v = 0; v < perName; ++v) {
+                const int description = (v % 2 == 0 ? kFastenerDescription : kMarkedFastenerDescription) + int(i);
+                variants.push_back({newPartNumber(), description, 1100 + int(i) * 10 + v % 10});
+            }
             m_fasteners.push_back(std::move(variants));
         }
     }

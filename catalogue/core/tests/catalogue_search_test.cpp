@@ -350,13 +350,14 @@ TEST_F(CatalogueSearchTest, HostileTextsMatchLiterallyWithoutAnError)
         {"9900007'; DROP TABLE PARTNO; --", {}, {}, {}, {}},
         {longText, {}, {}, {}, {}},
         {invalidUtf8, {}, {}, {}, {}},
-        // "*" and "?" keep their meaning: every line of the fixture, every part number of it.
+        // "*" and "?" keep their meaning: every line of the fixture, every part number of it, and
+        // every keyword that begins "Seal", the sample's own small part in use among them.
         {"S?al", {"8/1/1/1 99%0001", "8/1/1/2 99_0002", "8/1/1/3 99[0003", "8/1/1/4 99'0004", "8/1/1/5 99#0005",
                   "8/1/1/6 99\"0006", "8/1/1/7 9900007"},
          {},
          {},
-         {"Seal \"quoted\"/990006", "Seal #2/990005", "Seal [kit]/990003", "Seal's/990004", "Seal_ring/990002",
-          "Sealant/990007"}},
+         {"Seal \"quoted\"/990006", "Seal #2/990005", "Seal [kit]/990003", "Seal's/990004", "Seal/19104",
+          "Seal_ring/990002", "Sealant/990007"}},
         {"99?000", {}, {}, {"99\"0006", "99#0005", "99%0001", "99'0004", "9900007", "99[0003", "99_0002"}, {}},
     };
     for (const Case& c : cases) {

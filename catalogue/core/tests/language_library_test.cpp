@@ -1,5 +1,6 @@
 // LoadLanguageLibrary: the fall-back bundle, the two failure messages, the previous bundle kept
 // on failure and released on success, the accelerator callbacks' order and the help-file step.
+#include "core/date_format.h"
 #include "core/language_library.h"
 #include "core/language_texts.h"
 
@@ -122,6 +123,23 @@ TEST_F(LanguageLibrary, AFailedLoadKeepsThePreviousBundleAndASwitchReleasesItOnl
     EXPECT_TRUE(previousAliveDuringSwitch);
     EXPECT_TRUE(english.expired());
     EXPECT_EQ(LoadString(1366), "(alle)");
+}
+
+// A German catalogue writes German dates, also from the fall-back bundle; a failed load leaves the
+// dates as they were.
+TEST_F(LanguageLibrary, DatesFollowTheLanguageLoaded)
+{
+    write("KVO_ENG.json", bundle("ENG", "(all)"));
+    write("KVO_xxx.json", bundle("xxx", "*"));
+    write("KVO_FRA.json", "not json");
+    const CalendarDate day{2026, 12, 4};
+    ASSERT_TRUE(LoadLanguageLibrary("DEU"));
+    EXPECT_EQ(FormatShortDate(day), "04.12.2026");
+    m_messages->answer(Answer::Ok);
+    EXPECT_FALSE(LoadLanguageLibrary("FRA"));
+    EXPECT_EQ(FormatShortDate(day), "04.12.2026");
+    ASSERT_TRUE(LoadLanguageLibrary("ENG"));
+    EXPECT_EQ(FormatShortDate(day), "04/12/2026");
 }
 
 TEST_F(LanguageLibrary, AcceleratorsGoBeforeTheLoadAndComeBackOnlyAfterASuccess)

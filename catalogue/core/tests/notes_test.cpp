@@ -1,29 +1,27 @@
 // Note records: their text form and the kind tests the pages rely on; the date-time value they
 // carry.
+#include "core/date_format.h"
 #include "core/notes.h"
 
 #include <gtest/gtest.h>
 
-#include <clocale>
-#include <cstdlib>
-
 using namespace kvo;
 
 namespace {
-// The note texts format dates in the user's locale; pin it for exact expectations.
-struct ClassicLocale : ::testing::Test {
-    void SetUp() override { setenv("LC_ALL", "C", 1); }
+// The note texts write dates as the language does; English (United Kingdom) for exact expectations.
+struct EnglishDates : ::testing::Test {
+    void SetUp() override { SetDateLanguage(0); }
 };
 } // namespace
 
-TEST_F(ClassicLocale, NewNoteShowsDateZeroAsThirtiethOfDecember1899)
+TEST_F(EnglishDates, NewNoteShowsDateZeroAsThirtiethOfDecember1899)
 {
     CKVOSectionNote note;
     EXPECT_EQ(note.GetText(), "Location : \r\nCatNo : 0\r\nGroupNo : 0\r\nSectionNo : 0\r\n"
-                              "Last Edited: 12/30/99\r\nNotes : \r\n");
+                              "Last Edited: 30/12/1899\r\nNotes : \r\n");
 }
 
-TEST_F(ClassicLocale, UserNoteBeginsWithItsPartNumberLineEvenWhenEmpty)
+TEST_F(EnglishDates, UserNoteBeginsWithItsPartNumberLineEvenWhenEmpty)
 {
     CKVOUserNote note;
     note.m_catalogue = 3;
@@ -33,7 +31,7 @@ TEST_F(ClassicLocale, UserNoteBeginsWithItsPartNumberLineEvenWhenEmpty)
     note.m_text = "Check torque";
     note.m_lastChanged = vantor::dao::COleDateTime(2003, 4, 5, 14, 30, 0);
     EXPECT_EQ(note.GetText(), "PartNo : \r\nLocation : DalenR / 7 / 0012\r\nCatNo : 3\r\nGroupNo : 7\r\n"
-                              "SectionNo : 12\r\nLast Edited: 04/05/03 14:30:00\r\nNotes : Check torque\r\n");
+                              "SectionNo : 12\r\nLast Edited: 05/04/2003 14:30:00\r\nNotes : Check torque\r\n");
     note.m_partNo = "9746686";
     EXPECT_EQ(note.GetText().substr(0, 19), "PartNo : 9746686\r\nL");
 }
@@ -52,7 +50,7 @@ TEST(NoteKinds, KindTestForTheBaseIsTrueOnlyForPlainNotes)
     EXPECT_EQ(CRuntimeClass::FromName("CKVOUserNote"), nullptr); // not creatable by name
 }
 
-TEST_F(ClassicLocale, NullOrInvalidDatesShowNothing)
+TEST_F(EnglishDates, NullOrInvalidDatesShowNothing)
 {
     CKVONote note;
     note.m_lastChanged = vantor::dao::COleDateTime();

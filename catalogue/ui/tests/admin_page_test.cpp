@@ -7,6 +7,8 @@
 #include "ui/note_ctrl.h"
 
 #include "base/format.h"
+#include "core/date_format.h"
+#include "core/language_table.h"
 #include "core/language_texts.h"
 #include "core/notes.h"
 #include "core/notes_database.h"
@@ -210,6 +212,29 @@ TEST_F(AdminPage, ADateThatCannotBeReadIsReportedAndListsNothing)
     setDate("2004-01-01");
     page->ListNotes();
     EXPECT_EQ(page->StatusText(), LoadString(1335));
+}
+
+// The date field is read and written back as the catalogue's language writes dates: English
+// (United Kingdom) day/month/year, German day.month.year.
+TEST_F(AdminPage, TheDateFieldFollowsTheLanguage)
+{
+    ASSERT_TRUE(open());
+    chooseArvoGroup5(0);
+    struct Case {
+        const char* code;
+        const char* typed;
+        const char* shown;
+    };
+    const Case cases[] = {{"ENG", "1/1/2000", "01/01/2000"}, {"DEU", "1.1.2000", "01.01.2000"},
+                          {"DEU", "2000-01-01", "01.01.2000"}};
+    for (const Case& c : cases) {
+        SetDateLanguage(LanguageIndexFromCode(c.code));
+        setDate(c.typed);
+        page->ListNotes();
+        EXPECT_EQ(page->DateText(), c.shown) << c.code;
+        EXPECT_EQ(page->StatusText(), "1 note listed.") << c.code;
+    }
+    SetDateLanguage(0);
 }
 
 TEST_F(AdminPage, DeletingEntriesZeroAndTwoEmptiesThoseNotesAndTellsThePages)

@@ -235,6 +235,9 @@ TEST_F(IllustrationPage, LoadSectionFillsHeadingLinesAndPublishesTheFirstObjectO
 
 TEST_F(IllustrationPage, HotspotSelectsOrHighlightsItsLines)
 {
+    // A list lower than the lines below the top index it is given, so that the list can scroll
+    // there: about a dozen lines in view.
+    sheet->resize(800, 420);
     loadBrakes();
     CKVOListCtrl* list = page->PartList();
     ASSERT_GE(list->Model().rowCount(), 21);
@@ -423,6 +426,11 @@ TEST_F(IllustrationPage, LayoutAndViewerSize)
     EXPECT_EQ(page->PartList()->x(), x0 + 8);
     EXPECT_EQ(page->PartList()->width(), cx - 4 - x0 - 16);
     EXPECT_EQ(page->PartList()->height(), cy - page->PartList()->y() - 12);
+    // The tabs stand level with the picture and the lists (under their column headers) right below
+    // them: the height beside the picture is the lists', with no empty band above the tabs.
+    EXPECT_EQ(page->Tabs()->y(), viewer->y());
+    EXPECT_LE(page->PartList()->y(),
+              page->Tabs()->y() + page->Tabs()->sizeHint().height() + kHeaderHeightAbove + 8);
     EXPECT_EQ(page->Heading()->width(), cx - 2 * button->width() - 16);
     EXPECT_EQ(button->x(), cx - 4 - button->width());
     EXPECT_EQ(page->ShowAllLinesButton()->x(), cx - 8 - 2 * button->width());
@@ -674,7 +682,10 @@ TEST_F(IllustrationNotes, UserNoteAppendsALineBreakOnlyWhenMissingAndIsStoredUnd
         EXPECT_EQ(storedUser(lineLocation(), &date), expected);
         const QDate today = QDate::currentDate();
         EXPECT_EQ(QDate(date.GetYear(), date.GetMonth(), date.GetDay()), today);
-        const std::string mark = LoadString(1380) + QLocale::system().toString(today, QLocale::LongFormat).toStdString()
+        // The long date of the catalogue's language, English (United Kingdom).
+        const std::string mark = LoadString(1380) + QLocale(QLocale::English, QLocale::UnitedKingdom)
+                                                        .toString(today, QLocale::LongFormat)
+                                                        .toStdString()
                                  + "\n" + expected;
         EXPECT_EQ(page->Line(0)->m_userNote, mark);
     }

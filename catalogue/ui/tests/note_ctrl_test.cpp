@@ -2,9 +2,12 @@
 // part-number column of user notes, the printout's columns and dates, and what the keyboard and
 // mouse do to its (undrawn) check boxes.
 #include "ui/note_ctrl.h"
+#include "ui/language_long_date.h"
 #include "ui/list_ctrl.h"
 #include "ui_test_app.h"
 
+#include "core/date_format.h"
+#include "core/language_table.h"
 #include "core/notes.h"
 #include "dao/date_time.h"
 
@@ -38,6 +41,22 @@ TEST(NoteText, PrintColumnsPartNumbersAndDates)
     EXPECT_EQ(PrintedNoteDate(COleDateTime(2004, 3, 3, 0, 0, 0)), "03/03/2004");
     EXPECT_EQ(PrintedNoteDate(COleDateTime(2004, 12, 31, 13, 45, 0)), "31/12/2004") << "no time in print";
     EXPECT_EQ(PrintedNoteDate(COleDateTime()), "") << "a null date";
+}
+
+// The notes' long dates are the language's: the month's name in its words, whatever the machine's
+// locale.
+TEST(NoteText, LongDatesAreWrittenInTheLanguage)
+{
+    const QDate day(2026, 12, 4);
+    const std::pair<const char*, const char*> cases[] = {{"ENG", "December 2026"}, {"DEU", "Dezember 2026"}};
+    for (const auto& [code, monthAndYear] : cases) {
+        SetDateLanguage(LanguageIndexFromCode(code));
+        const std::string text = LanguageLongDate(day);
+        EXPECT_NE(text.find(monthAndYear), std::string::npos) << code << ": " << text;
+        EXPECT_NE(text.find('4'), std::string::npos) << code << ": " << text;
+    }
+    SetDateLanguage(0);
+    EXPECT_EQ(LanguageLongDate(QDate()), "");
 }
 
 struct NoteListFixture : ::testing::Test {

@@ -80,6 +80,17 @@ protected:
     CPartsPageSearch* page = nullptr;
 };
 
+TEST_F(SearchPage, ThePageOpensOnTheFirstKindWithItsButtonTicked)
+{
+    QButtonGroup* kinds = page->controls().radioGroup(1090);
+    ASSERT_NE(kinds, nullptr);
+    ASSERT_NE(kinds->button(0), nullptr);
+    EXPECT_TRUE(kinds->button(0)->isChecked());
+    EXPECT_EQ(kinds->checkedId(), 0);
+    EXPECT_FALSE(page->KeywordEdit()->isHidden());
+    EXPECT_TRUE(page->PartNumberEdit()->isHidden());
+}
+
 TEST_F(SearchPage, SearchIsOfferedByKindTextAndLists)
 {
     struct Case {
@@ -116,6 +127,36 @@ TEST_F(SearchPage, SearchIsOfferedByKindTextAndLists)
             choose(1054, c.model);
         QTest::keyClicks(c.kind == kSearchPartNumber ? page->PartNumberEdit() : page->KeywordEdit(), c.text);
         EXPECT_EQ(button(1065)->isEnabled(), c.expected) << c.name;
+    }
+}
+
+// The sample's small parts carry "Seal" under both usages: the keyword search finds it with the
+// usage switch on (kind 0) and off (kind 1), in the keyword list and as free text.
+TEST_F(SearchPage, ACommonWordIsFoundWithTheUsageSwitchOnAndOff)
+{
+    for (const int kind : {kSearchKeywordInUse, kSearchKeyword}) {
+        SCOPED_TRACE(kind);
+        page->OnClear();
+        chooseKind(kind);
+        button(1203)->click();
+        CAutoCompleteEdit* edit = page->KeywordEdit();
+        edit->setFocus();
+        QTest::keyClicks(edit, "Sea");
+        ASSERT_NE(edit->ExistingList(), nullptr);
+        EXPECT_FALSE(edit->ExistingList()->findItems(QStringLiteral("Seal - Seal"), Qt::MatchExactly).isEmpty());
+
+        button(1204)->click();
+        edit->setText(QStringLiteral("Seal"));
+        search();
+        EXPECT_EQ(page->StatusText(), complete(page->HitCount()));
+        EXPECT_GE(page->HitCount(), 1);
+        const CPartTreeCtrl* results = page->Results();
+        for (int i = 0; i < results->Model().rowCount(); ++i) {
+            const CKVOTextline* line = results->Line(i);
+            if (line->IsHeading)
+                continue;
+            EXPECT_NE(line->m_description.find("Seal"), std::string::npos) << line->m_description;
+        }
     }
 }
 

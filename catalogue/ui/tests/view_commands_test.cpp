@@ -923,7 +923,9 @@ TEST_F(ViewCommands, TheFeedbackCommandFillsAndShowsTheFormAsTheGoldenLog)
     std::string expected =
         readFile(vantor::testing::sourceDir() / "catalogue" / "ui" / "tests" / "golden" / "feedback_form.log");
     ASSERT_FALSE(expected.empty());
-    const std::string date = QLocale::system().toString(today, QLocale::LongFormat).left(50).toStdString();
+    // The long date of the catalogue's language, English (United Kingdom).
+    const std::string date =
+        QLocale(QLocale::English, QLocale::UnitedKingdom).toString(today, QLocale::LongFormat).left(50).toStdString();
     expected.replace(expected.find("{today}"), 7, date);
     EXPECT_EQ(readFile(log), expected);
 }

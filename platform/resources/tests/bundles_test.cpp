@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <map>
+
 namespace vantor::resources {
 namespace {
 
@@ -22,6 +25,58 @@ TEST(ShippedBundles, HoldEveryStringTheCodeLoads)
             for (std::uint32_t id : used) {
                 const std::string* text = r.bundle->findString(id);
                 EXPECT_TRUE(text && !text->empty()) << "string " << id;
+            }
+        }
+    }
+}
+
+// The letter after a single "&" of a label, in lower case; 0 when it has none.
+char mnemonicOf(const std::string& label)
+{
+    for (std::size_t i = 0; i + 1 < label.size(); ++i) {
+        if (label[i] != '&')
+            continue;
+        if (label[i + 1] != '&')
+            return char(std::tolower(static_cast<unsigned char>(label[i + 1])));
+        ++i;
+    }
+    return 0;
+}
+
+std::string withoutMnemonic(std::string label)
+{
+    if (const auto at = label.find('&'); at != std::string::npos)
+        label.erase(at, 1);
+    return label;
+}
+
+// The search page's four kinds say what each searches: the keyword among the descriptions with
+// the usage switch on and with it off, the part number, the new items. No two controls of the page
+// share a key.
+TEST(ShippedBundles, TheSearchKindsSayWhatTheySearchWithKeysOfTheirOwn)
+{
+    const std::filesystem::path bin = vantor::testing::buildDir() / "bin";
+    const std::pair<int, const char*> kinds[] = {
+        {1090, "Keyword, in use"}, {1457, "Keyword, not in use"}, {1091, "Part number"}, {1093, "New items"}};
+    for (const char* prefix : {"KVO", "YRN"}) {
+        for (const char* code : {"ENG", "xxx"}) {
+            SCOPED_TRACE(std::string(prefix) + "_" + code);
+            LoadResult r = loadLanguageBundle(prefix, code, bin);
+            ASSERT_EQ(r.status, LoadStatus::Loaded) << r.error;
+            const DialogTemplate* page = r.bundle->findDialog(1015);
+            ASSERT_NE(page, nullptr);
+            for (const auto& [id, label] : kinds) {
+                const DialogControl* button = page->findControl(id);
+                ASSERT_NE(button, nullptr) << id;
+                EXPECT_EQ(withoutMnemonic(button->text), label) << id;
+            }
+            std::map<char, std::string> keys;
+            for (const DialogControl& control : page->controls) {
+                const char key = mnemonicOf(control.text);
+                if (!key)
+                    continue;
+                const auto [at, added] = keys.emplace(key, control.text);
+                EXPECT_TRUE(added) << control.text << " has the key of " << at->second;
             }
         }
     }
