@@ -10,21 +10,9 @@ find_program(VANTOR_CLANGXX NAMES clang++-14 clang++)
 function(vantor_clang_fuzzer target)
   cmake_parse_arguments(PARSE_ARGV 1 FUZZ "" "OUTPUT;COMMENT" "SOURCES;FLAGS;LINK;DEPENDS")
   set(sanitizers -fsanitize=address,undefined -fno-sanitize-recover=undefined)
-  # Without the unity build, fuzz targets of one folder share the objects that they compile alike
-  # (the metafile players, the image readers): an object is named by its source and flags, and made
-  # once.
+  # Fuzz targets of one folder share the objects that they compile alike (the metafile players, the
+  # image readers): an object is named by its source and flags, and made once.
   set(object_dir ${CMAKE_CURRENT_BINARY_DIR}/fuzz.objects)
-  if(VANTOR_UNITY_BUILD)
-    # As the unity build does for the other targets: the target's sources as one translation unit,
-    # so that the headers they share are parsed once.
-    set(content "")
-    foreach(source IN LISTS FUZZ_SOURCES)
-      string(APPEND content "#include \"${source}\"\n")
-    endforeach()
-    set(unity_source ${object_dir}/${target}.cpp)
-    file(CONFIGURE OUTPUT ${unity_source} CONTENT "${content}")
-    set(FUZZ_SOURCES ${unity_source})
-  endif()
   get_property(made DIRECTORY PROPERTY VANTOR_FUZZ_OBJECTS)
   set(objects)
   foreach(source IN LISTS FUZZ_SOURCES)
