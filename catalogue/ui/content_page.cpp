@@ -41,7 +41,7 @@ std::string trimmed(const std::string& text)
 }
 
 // A number field of a part location: digits only, at most five of them; nothing else counts.
-std::optional<int> numberField(const std::string& field)
+std::optional<int> shortNumberField(const std::string& field)
 {
     if (field.empty() || field.size() > 5)
         return std::nullopt;
@@ -558,7 +558,7 @@ int CPartsPageContent::SelectByPartLocation(const std::string& location)
     QTreeWidget* tree = SectionTreeCtrl();
     std::optional<int> sectionNumber;
     if (!sectionField.empty() && (sectionField[0] == 'F' || sectionField[0] == 'X')) {
-        const std::optional<int> code = numberField(sectionField.substr(1));
+        const std::optional<int> code = shortNumberField(sectionField.substr(1));
         if (!code)
             return 3;
         CPartsDoc* doc = GetDocument();
@@ -567,7 +567,7 @@ int CPartsPageContent::SelectByPartLocation(const std::string& location)
         int lookedUp = *code;
         if (sectionField[0] == 'F') {
             if (!groupField.empty()) {
-                const std::optional<int> number = numberField(groupField);
+                const std::optional<int> number = shortNumberField(groupField);
                 if (!number)
                     return 3;
                 group = *number;
@@ -605,7 +605,7 @@ int CPartsPageContent::SelectByPartLocation(const std::string& location)
         }
         if (sectionField.empty())
             return 2;
-        sectionNumber = numberField(sectionField);
+        sectionNumber = shortNumberField(sectionField);
         if (!sectionNumber)
             return 3;
     }
