@@ -2,6 +2,7 @@
 #include "viewer/unzip.h"
 
 #include "base/error.h"
+#include "base/fd_io.h"
 #include "path/path.h"
 
 #include <zip.h>
@@ -39,21 +40,6 @@ bool isPlainMemberName(const std::string& name)
     if (name.empty() || name == "." || name == "..")
         return false;
     return name.find_first_of(std::string("/\\\0", 3)) == std::string::npos && name.find("..") == std::string::npos;
-}
-
-bool writeAll(int fd, const char* bytes, std::size_t count)
-{
-    while (count > 0) {
-        const ssize_t n = ::write(fd, bytes, count);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        bytes += n;
-        count -= std::size_t(n);
-    }
-    return true;
 }
 
 // Extracts one member; 0 or the error code.
@@ -103,7 +89,7 @@ std::uint16_t extractMember(zip_t* archive, const std::string& member, const std
             error = kUnzipMemberTooLarge;
             break;
         }
-        if (!writeAll(fd, buffer.data(), std::size_t(n))) {
+        if (!writeWhole(fd, std::string_view(buffer.data(), std::size_t(n)))) {
             error = kUnzipWriteFailed;
             break;
         }

@@ -2,6 +2,8 @@
 
 #include "timed_processes.h"
 
+#include "base/fd_io.h"
+
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -60,18 +62,6 @@ std::string command(const std::vector<std::string>& words)
     for (const auto& w : words)
         out += "$" + std::to_string(w.size()) + "\r\n" + w + "\r\n";
     return out;
-}
-
-bool writeAll(int fd, const std::string& data)
-{
-    std::size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n <= 0)
-            return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 // Reads one simple reply line (+OK, :n, -ERR); false at end of stream or on an error reply.
@@ -177,20 +167,20 @@ double RedisPeer::fanOut(int subscribers, long messages) const
             for (int i = 0; i < subscribers; ++i)
                 if (::read(subscribed[0], &byte, 1) != 1)
                     return false;
-            writeAll(ready, "r");
+            vantor::writeWhole(ready, "r");
             if (::read(go, &byte, 1) != 1)
                 return false;
             std::string buffer;
             const std::string publish = command({"PUBLISH", "bench", "0123456789abcdef"});
             for (long i = 0; i < messages; ++i)
-                if (!writeAll(fd, publish) || !readLine(fd, buffer))
+                if (!vantor::writeWhole(fd, publish) || !readLine(fd, buffer))
                     return false;
             return true;
         }
-        if (!writeAll(fd, command({"SUBSCRIBE", "bench"})) || !countArrivals(fd, "subscribe", 1))
+        if (!vantor::writeWhole(fd, command({"SUBSCRIBE", "bench"})) || !countArrivals(fd, "subscribe", 1))
             return false;
-        writeAll(subscribed[1], "s");
-        writeAll(ready, "r");
+        vantor::writeWhole(subscribed[1], "s");
+        vantor::writeWhole(ready, "r");
         return countArrivals(fd, "0123456789abcdef", messages);
     });
     ::close(subscribed[0]);
@@ -205,14 +195,14 @@ double RedisPeer::parallelSets(int clients, long each) const
         const int fd = connectTo(socket);
         if (fd < 0)
             return false;
-        writeAll(ready, "r");
+        vantor::writeWhole(ready, "r");
         char byte;
         if (::read(go, &byte, 1) != 1)
             return false;
         std::string buffer;
         const std::string key = "bench/" + std::to_string(index);
         for (long i = 0; i < each; ++i)
-            if (!writeAll(fd, command({"SET", key, std::to_string(i)})) || !readLine(fd, buffer))
+            if (!vantor::writeWhole(fd, command({"SET", key, std::to_string(i)})) || !readLine(fd, buffer))
                 return false;
         return true;
     });

@@ -9,6 +9,7 @@
 // also measures Redis publish to 10 subscribers and SET from 10 clients as peers of (b) and (e): a
 // private server on a Unix socket in the benchmark's own prefix, without persistence, ended with
 // the run.
+#include "base/fd_io.h"
 #include "base/prefix.h"
 #include "private_prefix.h"
 #include "redis_peer.h"
@@ -38,30 +39,6 @@ namespace {
 std::filesystem::path g_kaplo;
 ValueStore* g_store = nullptr;
 
-bool readExact(int fd, char* data, std::size_t size)
-{
-    while (size) {
-        const ssize_t n = ::read(fd, data, size);
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-bool writeExact(int fd, const char* data, std::size_t size)
-{
-    while (size) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 // (d) The physical limit: one 32-byte message each way per round trip.
 void BM_RawPingPong(benchmark::State& state)
 {
@@ -74,15 +51,15 @@ void BM_RawPingPong(benchmark::State& state)
     if (child == 0) {
         ::close(pair[0]);
         char buffer[32];
-        while (readExact(pair[1], buffer, sizeof buffer) && writeExact(pair[1], buffer, sizeof buffer)) {
+        while (readWhole(pair[1], buffer, sizeof buffer) && writeWhole(pair[1], {buffer, sizeof buffer})) {
         }
         ::_exit(0);
     }
     ::close(pair[1]);
     char message[32] = {};
     for (auto _ : state) {
-        writeExact(pair[0], message, sizeof message);
-        readExact(pair[0], message, sizeof message);
+        writeWhole(pair[0], {message, sizeof message});
+        readWhole(pair[0], message, sizeof message);
     }
     ::close(pair[0]);
     ::waitpid(child, nullptr, 0);
@@ -115,7 +92,7 @@ pid_t startListener(const std::string& key, long expected, bool each, int ready,
         {
             ++count;
             if (each)
-                writeExact(done, "n", 1);
+                writeWhole(done, {"n", 1});
         }
         void connected(std::int32_t connectedId) override { id = connectedId; }
         std::int32_t id = -1;
@@ -137,11 +114,11 @@ pid_t startListener(const std::string& key, long expected, bool each, int ready,
         session->pumpEvents(std::chrono::milliseconds(100));
     if (store.setupAdvise(sink.id, key, vsAdviseContinuous | vsAdviseOnWrite) != com::S_OK)
         ::_exit(2);
-    writeExact(ready, "r", 1);
+    writeWhole(ready, {"r", 1});
     while (sink.count < expected && session->eventsConnected())
         session->pumpEvents(std::chrono::milliseconds(100));
     if (!each)
-        writeExact(done, "d", 1);
+        writeWhole(done, {"d", 1});
     ::_exit(0);
 }
 
@@ -164,12 +141,12 @@ void BM_Notices(benchmark::State& state)
             children.push_back(startListener(key, writes, false, ready[1], done[1]));
         char byte;
         for (int c = 0; c < clients; ++c)
-            readExact(ready[0], &byte, 1);
+            readWhole(ready[0], &byte, 1);
         const auto start = Clock::now();
         for (long i = 1; i <= writes; ++i)
             g_store->putValue(0, key, Variant::fromI4(static_cast<std::int32_t>(i)));
         for (int c = 0; c < clients; ++c)
-            readExact(done[0], &byte, 1);
+            readWhole(done[0], &byte, 1);
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         state.SetIterationTime(seconds);
         for (pid_t child : children)
@@ -192,13 +169,13 @@ void BM_WriteToNoticeLatency(benchmark::State& state)
     g_store->putValue(0, "bench/latency", Variant::fromI4(0));
     const pid_t child = startListener("bench/latency", writes, true, ready[1], done[1]);
     char byte;
-    readExact(ready[0], &byte, 1);
+    readWhole(ready[0], &byte, 1);
     std::vector<double> micros;
     std::int32_t i = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
         g_store->putValue(0, "bench/latency", Variant::fromI4(++i));
-        readExact(done[0], &byte, 1);
+        readWhole(done[0], &byte, 1);
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         state.SetIterationTime(seconds);
         micros.push_back(seconds * 1e6);
@@ -206,7 +183,7 @@ void BM_WriteToNoticeLatency(benchmark::State& state)
     // Let the listener finish its count, then collect it.
     while (i < writes) {
         g_store->putValue(0, "bench/latency", Variant::fromI4(++i));
-        readExact(done[0], &byte, 1);
+        readWhole(done[0], &byte, 1);
     }
     ::waitpid(child, nullptr, 0);
     for (int fd : {ready[0], ready[1], done[0], done[1]})
@@ -232,9 +209,9 @@ void BM_ParallelWrites(benchmark::State& state)
                 return false;
             ValueStore store(ref);
             const std::string key = "bench/writer" + std::to_string(index);
-            writeExact(ready, "r", 1);
+            writeWhole(ready, {"r", 1});
             char byte;
-            if (!readExact(go, &byte, 1))
+            if (!readWhole(go, &byte, 1))
                 return false;
             for (long i = 0; i < each; ++i)
                 if (store.putValue(0, key, Variant::fromI4(static_cast<std::int32_t>(i))) != com::S_OK)
@@ -277,10 +254,10 @@ void BM_RawFanOut(benchmark::State& state)
                         break;
                     // Whole messages only: finish one cut by the read.
                     std::size_t have = static_cast<std::size_t>(n);
-                    if (have % 32 && !readExact(pair[1], buffer + have, 32 - have % 32))
+                    if (have % 32 && !readWhole(pair[1], buffer + have, 32 - have % 32))
                         break;
                     have += (32 - have % 32) % 32;
-                    writeExact(pair[1], buffer, have);
+                    writeWhole(pair[1], {buffer, have});
                 }
                 ::_exit(0);
             }
@@ -293,9 +270,9 @@ void BM_RawFanOut(benchmark::State& state)
         for (long sent = 0; sent < messages; sent += kWindow) {
             const std::size_t bytes = static_cast<std::size_t>(std::min(kWindow, messages - sent)) * 32;
             for (int fd : sockets)
-                writeExact(fd, window, bytes);
+                writeWhole(fd, {window, bytes});
             for (int fd : sockets)
-                readExact(fd, window, bytes);
+                readWhole(fd, window, bytes);
         }
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         state.SetIterationTime(seconds);

@@ -1,5 +1,7 @@
 #include "messages/messages.h"
 
+#include "base/fd_io.h"
+
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -66,20 +68,6 @@ std::string utcTimestamp()
     return buffer;
 }
 
-bool writeAll(int fd, const std::string& bytes)
-{
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 // The file of VANTOR_MESSAGES=log:FILE; nothing for any other setting.
 std::optional<std::string> logFileSetting()
 {
@@ -131,14 +119,14 @@ void writeLogLine(const LogLine& entry)
                        (entry.stringId ? std::to_string(*entry.stringId) : std::string()) + '\n';
     if (const auto file = logFileSetting()) {
         int fd = ::open(file->c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-        bool written = fd >= 0 && writeAll(fd, line);
+        bool written = fd >= 0 && writeWhole(fd, line);
         if (fd >= 0)
             ::close(fd);
         if (written)
             return;
-        writeAll(2, "message log " + *file + " cannot be written; message follows\n");
+        writeWhole(2, "message log " + *file + " cannot be written; message follows\n");
     }
-    writeAll(2, "message: " + line);
+    writeWhole(2, "message: " + line);
 }
 
 void setProgramTitle(std::string title)
