@@ -178,30 +178,11 @@ void EventChannels::write(Channel& channel, Clock::time_point now)
         channel.inFlight.push_back(std::move(next));
         channel.waiting.pop_front();
     }
-    std::size_t written = 0;
-    while (written < channel.output.size()) {
-        const ssize_t n = ::send(channel.fd.get(), channel.output.data() + written, channel.output.size() - written,
-                                 MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (n > 0) {
-            written += static_cast<std::size_t>(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-            break;
+    if (!sendWithoutWaiting(channel.fd.get(), channel.output)) {
         fail(channel, {});
         return;
     }
-    channel.output.erase(0, written);
-    const bool want = !channel.output.empty();
-    if (want != channel.writeInterest) {
-        epoll_event ev {};
-        ev.events = EPOLLIN | (want ? EPOLLOUT : 0u);
-        ev.data.u64 = channel.id;
-        ::epoll_ctl(m_epoll.get(), EPOLL_CTL_MOD, channel.fd.get(), &ev);
-        channel.writeInterest = want;
-    }
+    watchForRoom(m_epoll.get(), channel.fd.get(), channel.id, !channel.output.empty(), channel.writeInterest);
 }
 
 void EventChannels::read(Channel& channel)

@@ -363,17 +363,7 @@ void ComServer::readFrom(ServerConnection& connection)
 
 void ComServer::flush(ServerConnection& connection)
 {
-    while (!connection.output.empty()) {
-        const ssize_t n = ::send(connection.fd.get(), connection.output.data(), connection.output.size(),
-                                 MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (n > 0) {
-            connection.output.erase(0, static_cast<std::size_t>(n));
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-            break;
+    if (!sendWithoutWaiting(connection.fd.get(), connection.output)) {
         closeConnection(connection, nullptr);
         return;
     }
@@ -381,14 +371,8 @@ void ComServer::flush(ServerConnection& connection)
         closeConnection(connection, "client does not read its replies");
         return;
     }
-    const bool want = !connection.output.empty();
-    if (want != connection.writeInterest) {
-        epoll_event ev {};
-        ev.events = EPOLLIN | (want ? EPOLLOUT : 0u);
-        ev.data.u64 = connection.id;
-        ::epoll_ctl(m_epoll.get(), EPOLL_CTL_MOD, connection.fd.get(), &ev);
-        connection.writeInterest = want;
-    }
+    watchForRoom(m_epoll.get(), connection.fd.get(), connection.id, !connection.output.empty(),
+                 connection.writeInterest);
 }
 
 void ComServer::reply(ServerConnection& connection, std::uint16_t type, std::uint32_t seq, std::string_view payload)

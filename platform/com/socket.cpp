@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/random.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -119,6 +120,36 @@ IoStatus writeAll(int fd, std::string_view data, Deadline deadline)
         return (errno == EPIPE || errno == ECONNRESET) ? IoStatus::Eof : IoStatus::Error;
     }
     return IoStatus::Ok;
+}
+
+bool sendWithoutWaiting(int fd, std::string& output)
+{
+    std::size_t sent = 0;
+    bool alive = true;
+    while (sent < output.size()) {
+        const ssize_t n = ::send(fd, output.data() + sent, output.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            sent += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        alive = n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+        break;
+    }
+    output.erase(0, sent);
+    return alive;
+}
+
+void watchForRoom(int epoll, int fd, std::uint64_t key, bool pending, bool& watching)
+{
+    if (pending == watching)
+        return;
+    epoll_event ev {};
+    ev.events = EPOLLIN | (pending ? EPOLLOUT : 0u);
+    ev.data.u64 = key;
+    ::epoll_ctl(epoll, EPOLL_CTL_MOD, fd, &ev);
+    watching = pending;
 }
 
 IoStatus readFrame(int fd, wire::FrameBuffer& buffer, wire::Frame& frame, Deadline deadline)

@@ -5,9 +5,11 @@
 #include "com/wire.h"
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <sys/types.h>
 
@@ -45,6 +47,12 @@ using Deadline = std::chrono::steady_clock::time_point;
 
 // Writes all bytes, waiting for room until the deadline.
 IoStatus writeAll(int fd, std::string_view data, Deadline deadline);
+// Sends what the socket takes now of `output` without waiting, and removes it from `output`.
+// False when the peer has gone or the send failed.
+bool sendWithoutWaiting(int fd, std::string& output);
+// Adds EPOLLOUT to the descriptor's interest in `epoll` (EPOLLIN always) while `pending` is true,
+// and takes it away once it is false; `watching` records the interest set last.
+void watchForRoom(int epoll, int fd, std::uint64_t key, bool pending, bool& watching);
 // Reads into `buffer` until it holds a whole frame, or the deadline passes. A frame beyond the
 // maximum size is an Error.
 IoStatus readFrame(int fd, wire::FrameBuffer& buffer, wire::Frame& frame, Deadline deadline);
