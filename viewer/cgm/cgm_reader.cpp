@@ -869,13 +869,7 @@ class Reader {
       if (!direct) return resolve(Colour{true, p.packed(bits), {}});
       std::uint32_t raw[3];
       for (std::uint32_t& v : raw) v = p.packed(bits);
-      std::uint8_t c[3];
-      for (int i = 0; i < 3; ++i) {
-        const double lo = s_.extentMin[i], hi = s_.extentMax[i];
-        const double v = hi > lo ? (raw[i] - lo) * 255.0 / (hi - lo) : raw[i];
-        c[i] = static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L));
-      }
-      return Rgb{c[0], c[1], c[2]};
+      return scaledDirect(raw);
     };
     Primitive& prim = add(PrimitiveKind::CellArray);
     prim.points = {P, Q, R};
