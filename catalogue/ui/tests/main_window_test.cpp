@@ -55,7 +55,9 @@ namespace kvo::ui {
 namespace {
 
 using kvo::ui::testing::waitFor;
+using kvo::ui::testing::registerCatalogueControls;
 using kvo::ui::testing::registerControl;
+using kvo::ui::testing::ViewerControls;
 
 namespace fs = std::filesystem;
 using vantor::messages::FakeMessageService;
@@ -122,10 +124,7 @@ protected:
     {
         vantor::qtui::testApplication().setQuitOnLastWindowClosed(false);
         m_sample = vantor::testing::installSmallSample();
-        const fs::path bin = vantor::testing::buildDir() / "bin";
-        registerControl(vantor::testing::buildDir() / "tests" / "RecordingLumen.OCX");
-        for (const char* file : {"VIN.OCX", "MSMASK32.OCX", "Tesmark.OCX"})
-            registerControl(bin / file);
+        registerCatalogueControls(ViewerControls::Recording);
         m_previousMessages = vantor::messages::setMessageService(messages);
         CPartsView::ResetProgramState();
         AppValueStore::SetConnector([this](CKVOValueStoreClient& client) -> std::shared_ptr<void> {

@@ -43,7 +43,8 @@ namespace kvo::ui {
 namespace {
 
 using kvo::ui::testing::waitFor;
-using kvo::ui::testing::registerControl;
+using kvo::ui::testing::registerCatalogueControls;
+using kvo::ui::testing::ViewerControls;
 
 namespace fs = std::filesystem;
 namespace vt = vantor::valuestore::testing;
@@ -65,10 +66,7 @@ protected:
     {
         vantor::qtui::testApplication().setQuitOnLastWindowClosed(false);
         sample = vantor::testing::installSmallSample();
-        const fs::path bin = vantor::testing::buildDir() / "bin";
-        registerControl(vantor::testing::buildDir() / "tests" / "RecordingLumen.OCX");
-        for (const char* file : {"VIN.OCX", "MSMASK32.OCX", "Tesmark.OCX"})
-            registerControl(bin / file);
+        registerCatalogueControls(ViewerControls::Recording);
         vt::registerKaplo();
         previousMessages = vantor::messages::setMessageService(messages);
         script = vantor::testing::prefix() / "dialogs.txt";

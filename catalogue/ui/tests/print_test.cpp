@@ -6,6 +6,7 @@
 #include "kvoshot_print.h"
 #include "kvoshot_section.h"
 #include "kvoshot_vehicle.h"
+#include "ui_test_app.h"
 
 #include "ui/app_value_store.h"
 #include "ui/command_router.h"
@@ -65,6 +66,8 @@ namespace kvo::ui {
 namespace {
 
 namespace fs = std::filesystem;
+using kvo::ui::testing::registerCatalogueControls;
+using kvo::ui::testing::ViewerControls;
 using vantor::messages::FakeMessageService;
 
 enum : int { ID_FILE_PRINT = 0xE107, ID_FILE_PRINT_DIRECT = 0xE108, ID_FILE_PRINT_PREVIEW = 0xE109 };
@@ -115,11 +118,9 @@ protected:
         vantor::qtui::testApplication().setQuitOnLastWindowClosed(false);
         sample = vantor::testing::installSmallSample();
         beforeStart();
-        const fs::path bin = vantor::testing::buildDir() / "bin";
-        for (const char* file : {"Lumen.OCX", "CGMVIEW.OCX", "VIN.OCX", "MSMASK32.OCX", "Tesmark.OCX"}) {
-            const auto result = vantor::testing::runProgram(vantor::testing::program("regsvr32"), {"/s", (bin / file).string()});
-            ASSERT_EQ(result.exit, 0) << file;
-        }
+        registerCatalogueControls(ViewerControls::Real);
+        if (HasFatalFailure())
+            return;
         previousMessages = vantor::messages::setMessageService(messages);
         previousDialogs = vantor::qtui::setDialogService(dialogs);
         CPartsView::ResetProgramState();

@@ -105,9 +105,7 @@ protected:
         pinnedFont = QApplication::font();
         QApplication::setFont(QFontDatabase::systemFont(QFontDatabase::GeneralFont));
         sample = vantor::testing::installSmallSample();
-        const fs::path bin = vantor::testing::buildDir() / "bin";
-        for (const char* file : {"Lumen.OCX", "CGMVIEW.OCX", "VIN.OCX", "MSMASK32.OCX", "Tesmark.OCX"})
-            kvo::ui::testing::registerControl(bin / file);
+        kvo::ui::testing::registerCatalogueControls(kvo::ui::testing::ViewerControls::Real);
         previousMessages = vantor::messages::setMessageService(messages);
         previousDialogs = vantor::qtui::setDialogService(dialogs);
         CPartsView::ResetProgramState();

@@ -70,4 +70,17 @@ void registerControl(const std::filesystem::path& library)
     ASSERT_EQ(result.exit, 0) << library;
 }
 
+void registerCatalogueControls(ViewerControls viewers)
+{
+    const std::filesystem::path build = vantor::testing::buildDir();
+    if (viewers == ViewerControls::Recording) {
+        registerControl(build / "tests" / "RecordingLumen.OCX");
+    } else {
+        for (const char* file : {"Lumen.OCX", "CGMVIEW.OCX"})
+            registerControl(build / "bin" / file);
+    }
+    for (const char* file : {"VIN.OCX", "MSMASK32.OCX", "Tesmark.OCX"})
+        registerControl(build / "bin" / file);
+}
+
 } // namespace kvo::ui::testing

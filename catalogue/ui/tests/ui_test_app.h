@@ -30,4 +30,10 @@ bool waitFor(const std::function<bool()>& done, int boundMs = 10000);
 // Registers a control library in the test's prefix (regsvr32 /s), failing the test when it cannot.
 void registerControl(const std::filesystem::path& library);
 
+// The controls that the catalogue's windows host, registered in the test's prefix: the recording
+// Lumen (it logs what the catalogue asks of it) or the real Lumen and CGM viewers, then the VIN,
+// masked-edit and Tesmark controls.
+enum class ViewerControls { Recording, Real };
+void registerCatalogueControls(ViewerControls viewers);
+
 } // namespace kvo::ui::testing

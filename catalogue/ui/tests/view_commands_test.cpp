@@ -54,7 +54,9 @@ namespace kvo::ui {
 namespace {
 
 using kvo::ui::testing::waitFor;
+using kvo::ui::testing::registerCatalogueControls;
 using kvo::ui::testing::registerControl;
+using kvo::ui::testing::ViewerControls;
 
 namespace fs = std::filesystem;
 using vantor::messages::FakeMessageService;
@@ -127,10 +129,7 @@ protected:
     {
         vantor::qtui::testApplication().setQuitOnLastWindowClosed(false);
         sample = vantor::testing::installSmallSample();
-        const fs::path bin = vantor::testing::buildDir() / "bin";
-        registerControl(vantor::testing::buildDir() / "tests" / "RecordingLumen.OCX");
-        for (const char* file : {"VIN.OCX", "MSMASK32.OCX", "Tesmark.OCX"})
-            registerControl(bin / file);
+        registerCatalogueControls(ViewerControls::Recording);
         previousMessages = vantor::messages::setMessageService(messages);
         previousHelp = vantor::qtui::setHelpService(help);
         previousPrinters = vantor::qtui::setPrinterService(printers);
