@@ -3,18 +3,32 @@
 // keyword and part-number completion that runs on every typed character, keyword completion beside
 // one plain SQLite statement asking the same. The large catalogue is
 // generated into build/fixtures/sample-large on first use, or taken from VANTOR_BENCH_CATALOGUE.
+//
+// The first "*brake*" search of a process is measured in fresh processes, each child running one
+// measurement: the search as the search page runs it, the replay of the statements it ran (recorded
+// once in this process, replayed as a careful hand-written SQLite program would), and its one
+// query alone, all on the same file. Each reports its time, its peak memory (ru_maxrss) and the
+// rise of that peak over the child's set-up, and per hit, on the small sample and the large one.
 #include "core/catalogue_database.h"
 #include "core/search_records.h"
+#include "fresh_process.h"
 #include "large_sample.h"
+#include "recording_file.h"
+#include "sample_generator.h"
+
+#include "dao/statement_recording.h"
 
 #include "messages/messages.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -162,12 +176,133 @@ void BM_PartNumberCompletion(benchmark::State& state)
 }
 BENCHMARK(BM_PartNumberCompletion)->Unit(benchmark::kMicrosecond);
 
+// A folder of this run's own files, removed when the program ends.
+const std::filesystem::path& scratchFolder()
+{
+    static const struct Folder {
+        std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                     ("vantor-bench-search-" + std::to_string(::getpid()));
+        Folder() { std::filesystem::create_directories(path); }
+        ~Folder()
+        {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    } folder;
+    return folder.path;
+}
+
+// The small sample catalogue, written once per run.
+std::filesystem::path smallCatalogue()
+{
+    static const std::filesystem::path file = [] {
+        const auto f = scratchFolder() / "small" / "KVO-01-00.MDB";
+        std::filesystem::create_directories(f.parent_path());
+        sampledata::writeCatalogue(f, sampledata::SampleOptions{});
+        return f;
+    }();
+    return file;
+}
+
+// The statements the first "*brake*" search runs on `catalogue`, and its largest one alone, in
+// two files for the replaying children.
+struct SearchRecordings {
+    std::filesystem::path all, query;
+};
+
+SearchRecordings recordSearch(const std::filesystem::path& catalogue, const std::string& name)
+{
+    kvo::CCatalogueDatabase m;
+    if (!m.OpenCatalogue(catalogue.string(), 2))
+        return {};
+    vantor::dao::StatementRecording recording;
+    {
+        vantor::dao::StatementRecorder recorder(m.GetDatabase()->handle());
+        kvo::CKVOTextline line;
+        for (bool more = m.SearchByDescription(&line, -1, -1, -1, "brake", true); more;
+             more = m.GetNextSearchResult(&line)) {
+        }
+        recording = recorder.take();
+    }
+    SearchRecordings files{scratchFolder() / (name + ".all"), scratchFolder() / (name + ".query")};
+    bench::saveRecording(files.all, recording);
+    bench::saveRecording(files.query, bench::largestExecution(recording));
+    return files;
+}
+
+double medianOf(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// The first search in a fresh process beside its replayed statements and its one query, children
+// taking turns. The iteration time is the search's; the counters give the medians of all three.
+void BM_FirstDescriptionSearchFreshProcess(benchmark::State& state)
+{
+    const bool large = state.range(0) != 0;
+    const auto catalogue = large ? largeCatalogue() : smallCatalogue();
+    const SearchRecordings recordings = recordSearch(catalogue, large ? "large" : "small");
+    if (recordings.all.empty()) {
+        state.SkipWithError("cannot open the catalogue");
+        return;
+    }
+    struct Side {
+        std::vector<double> ms, peakMb, riseMb;
+        long hits = 0;
+    } search, replay, query;
+    auto add = [](Side& side, const bench::ChildRun& run) {
+        side.ms.push_back(run.seconds * 1e3);
+        side.peakMb.push_back(double(run.peakKb) / 1024);
+        side.riseMb.push_back(double(run.riseKb) / 1024);
+        side.hits = run.hits;
+    };
+    for (auto _ : state) {
+        const auto s = bench::runFreshChild({"search", catalogue.string()});
+        const auto r = bench::runFreshChild({"replay", catalogue.string(), recordings.all.string()});
+        const auto q = bench::runFreshChild({"replay", catalogue.string(), recordings.query.string()});
+        if (!s.ok || !r.ok || !q.ok) {
+            state.SkipWithError("a child failed");
+            return;
+        }
+        state.SetIterationTime(s.seconds);
+        add(search, s);
+        add(replay, r);
+        add(query, q);
+    }
+    const double hits = double(std::max(search.hits, 1L));
+    state.counters["hits"] = double(search.hits);
+    state.counters["query_hits"] = double(query.hits);
+    state.counters["search_ms"] = medianOf(search.ms);
+    state.counters["replay_ms"] = medianOf(replay.ms);
+    state.counters["query_ms"] = medianOf(query.ms);
+    state.counters["search/replay"] = medianOf(search.ms) / medianOf(replay.ms);
+    state.counters["search/query"] = medianOf(search.ms) / medianOf(query.ms);
+    state.counters["search_peak_MB"] = medianOf(search.peakMb);
+    state.counters["replay_peak_MB"] = medianOf(replay.peakMb);
+    state.counters["query_peak_MB"] = medianOf(query.peakMb);
+    state.counters["peak/replay"] = medianOf(search.peakMb) / medianOf(replay.peakMb);
+    state.counters["search_rise_MB"] = medianOf(search.riseMb);
+    state.counters["replay_rise_MB"] = medianOf(replay.riseMb);
+    state.counters["us/hit"] = medianOf(search.ms) * 1e3 / hits;
+    state.counters["KB/hit"] = medianOf(search.riseMb) * 1024 / hits;
+}
+BENCHMARK(BM_FirstDescriptionSearchFreshProcess)
+    ->ArgName("large")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     // Messages go to stderr, never to a window.
     setenv("VANTOR_MESSAGES", "stderr", 0);
+    if (const int status = bench::runChildWork(argc, argv); status >= 0)
+        return status;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
