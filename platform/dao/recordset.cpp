@@ -61,18 +61,32 @@ bool kindFitsType(CDaoFieldExchange::Kind kind, JetType type)
 // looks the column up and checks the connection's error state again, per cell. Reading the
 // column's value directly is safe here because a connection is only used by one thread (it is
 // opened without SQLite's mutex) and text is read as stored, without a conversion.
-Value columnValue(sqlite3_stmt* stmt, int column)
+void storeColumn(RowCache& cells, sqlite3_stmt* stmt, int column)
 {
     sqlite3_value* value = sqlite3_column_value(stmt, column);
     switch (sqlite3_value_type(value)) {
-    case SQLITE_INTEGER: return Value(static_cast<std::int64_t>(sqlite3_value_int64(value)));
-    case SQLITE_FLOAT: return Value(sqlite3_value_double(value));
-    case SQLITE_NULL: return Value();
+    case SQLITE_INTEGER: cells.pushInteger(static_cast<std::int64_t>(sqlite3_value_int64(value))); break;
+    case SQLITE_FLOAT: cells.pushReal(sqlite3_value_double(value)); break;
+    case SQLITE_NULL: cells.pushNull(); break;
     default: {
         const auto* p = static_cast<const char*>(sqlite3_value_blob(value));
         const auto n = static_cast<std::size_t>(sqlite3_value_bytes(value));
-        return Value(std::string_view(p ? p : "", n));
+        cells.pushText(std::string_view(p ? p : "", n));
     }
+    }
+}
+
+// A stored cell bound as a statement's parameter, as bindValue binds the value it holds.
+void bindCell(sqlite3_stmt* stmt, int index, const RowCache::CellView& cell)
+{
+    switch (cell.kind()) {
+    case RowCache::Kind::Null: sqlite3_bind_null(stmt, index); break;
+    case RowCache::Kind::Integer: sqlite3_bind_int64(stmt, index, cell.integer()); break;
+    case RowCache::Kind::Real: sqlite3_bind_double(stmt, index, cell.real()); break;
+    case RowCache::Kind::Text:
+        sqlite3_bind_text64(stmt, index, cell.text().data(), cell.text().size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+        break;
+    case RowCache::Kind::Stored: bindValue(stmt, index, cell.value()); break;
     }
 }
 
@@ -126,13 +140,14 @@ CDaoRecordset::~CDaoRecordset()
     Close();
 }
 
-void CDaoRecordset::Open(int openType, const std::string& sql, int)
+void CDaoRecordset::Open(int openType, const std::string& sql, int options)
 {
     if (!m_pDatabase || !m_pDatabase->IsOpen())
         throwDaoError(kDaoObjectInvalid, detail::kRecordsetSource, "Object invalid or no longer set (the database is not open).",
                       sql);
     Close();
     m_openType = openType == AFX_DAO_USE_DEFAULT_TYPE ? m_nDefaultType : openType;
+    m_forwardOnly = (options & dbForwardOnly) != 0;
     m_sourceSql = sql.empty() ? GetDefaultSQL() : sql;
     try {
         collectBindings();
@@ -381,7 +396,10 @@ bool CDaoRecordset::fetchRow(std::size_t index)
     while (m_rowCount <= index && !m_done) {
         const int rc = sqlite3_step(m_stmt);
         if (rc == SQLITE_ROW) {
-            m_cells.appendRow([this](int i) { return columnValue(m_stmt, i); });
+            m_cells.beginRow();
+            const int columns = static_cast<int>(m_columnNames.size());
+            for (int i = 0; i < columns; ++i)
+                storeColumn(m_cells, m_stmt, i);
             m_deleted.push_back(false);
             ++m_rowCount;
         } else if (rc == SQLITE_DONE) {
@@ -405,6 +423,8 @@ void CDaoRecordset::setCurrent(long position)
     m_position = position;
     m_bof = m_eof = false;
     m_accessed = std::max(m_accessed, static_cast<std::size_t>(position) + 1);
+    if (m_forwardOnly)
+        m_cells.releaseBefore(static_cast<std::size_t>(position));
     loadFields();
 }
 
@@ -423,6 +443,15 @@ void CDaoRecordset::checkCurrent(const char* operation) const
         throwDaoError(kDaoNoCurrentRecord, detail::kRecordsetSource, daoErrorText(kDaoNoCurrentRecord), operation);
     if (m_deleted[static_cast<std::size_t>(m_position)])
         throwDaoError(kDaoRecordDeleted, detail::kRecordsetSource, daoErrorText(kDaoRecordDeleted), operation);
+}
+
+void CDaoRecordset::checkCanScroll(const char* operation) const
+{
+    if (m_forwardOnly)
+        throwDaoError(kDaoOperationNotSupported, detail::kRecordsetSource,
+                      std::string(daoErrorText(kDaoOperationNotSupported)) + " (" + operation +
+                          " on a forward-only record set)",
+                      m_sourceSql);
 }
 
 void CDaoRecordset::cancelPendingEdit()
@@ -444,6 +473,7 @@ void CDaoRecordset::Requery()
 void CDaoRecordset::MoveFirst()
 {
     checkOpen("MoveFirst");
+    checkCanScroll("MoveFirst");
     cancelPendingEdit();
     std::size_t p = 0;
     while (fetchRow(p) && m_deleted[p])
@@ -475,6 +505,7 @@ void CDaoRecordset::MoveNext()
 void CDaoRecordset::MovePrev()
 {
     checkOpen("MovePrev");
+    checkCanScroll("MovePrev");
     if (m_bof)
         throwDaoError(kDaoNoCurrentRecord, detail::kRecordsetSource, daoErrorText(kDaoNoCurrentRecord), "MovePrev");
     cancelPendingEdit();
@@ -494,6 +525,7 @@ void CDaoRecordset::MovePrev()
 void CDaoRecordset::MoveLast()
 {
     checkOpen("MoveLast");
+    checkCanScroll("MoveLast");
     cancelPendingEdit();
     fetchAll();
     long p = static_cast<long>(m_rowCount) - 1;
@@ -549,7 +581,7 @@ bool CDaoRecordset::findIn(std::string_view criteria, const std::vector<Value>& 
         if (m_deleted[static_cast<std::size_t>(p)])
             continue;
         for (int i = 0; i < n; ++i)
-            bindValue(m_findStmt, i + 1, cell(static_cast<std::size_t>(p), static_cast<std::size_t>(i)));
+            bindCell(m_findStmt, i + 1, cell(static_cast<std::size_t>(p), static_cast<std::size_t>(i)));
         const int rc = sqlite3_step(m_findStmt);
         bool match = false;
         if (rc == SQLITE_ROW)
@@ -568,6 +600,8 @@ bool CDaoRecordset::findIn(std::string_view criteria, const std::vector<Value>& 
 
 bool CDaoRecordset::FindFirst(std::string_view criteria, const std::vector<Value>& values)
 {
+    checkOpen("FindFirst");
+    checkCanScroll("FindFirst");
     return findIn(criteria, values, 0, 1);
 }
 
@@ -582,6 +616,7 @@ bool CDaoRecordset::FindNext(std::string_view criteria, const std::vector<Value>
 bool CDaoRecordset::FindLast(std::string_view criteria, const std::vector<Value>& values)
 {
     checkOpen("FindLast");
+    checkCanScroll("FindLast");
     fetchAll();
     return findIn(criteria, values, static_cast<long>(m_rowCount) - 1, -1);
 }
@@ -589,6 +624,7 @@ bool CDaoRecordset::FindLast(std::string_view criteria, const std::vector<Value>
 bool CDaoRecordset::FindPrev(std::string_view criteria, const std::vector<Value>& values)
 {
     checkOpen("FindPrev");
+    checkCanScroll("FindPrev");
     if (m_bof)
         return false;
     if (m_eof)
@@ -644,14 +680,34 @@ void CDaoRecordset::setMember(const Binding& b, const Value& v)
     }
 }
 
+void CDaoRecordset::setMember(const Binding& b, const RowCache::CellView& v)
+{
+    using Kind = CDaoFieldExchange::Kind;
+    // The common cases straight from the stored cell: text into a text member (reusing the
+    // member's buffer), a whole number into a whole-number member.
+    if (b.kind == Kind::Text && v.kind() == RowCache::Kind::Text) {
+        static_cast<std::string*>(b.address)->assign(v.text());
+        return;
+    }
+    if (v.kind() == RowCache::Kind::Integer) {
+        switch (b.kind) {
+        case Kind::Short: *static_cast<short*>(b.address) = static_cast<short>(v.integer()); return;
+        case Kind::Long: *static_cast<std::int32_t*>(b.address) = static_cast<std::int32_t>(v.integer()); return;
+        case Kind::Int64: *static_cast<long*>(b.address) = static_cast<long>(v.integer()); return;
+        default: break;
+        }
+    }
+    setMember(b, v.value());
+}
+
 void CDaoRecordset::loadFields()
 {
     const auto row = static_cast<std::size_t>(m_position);
     for (std::size_t i = 0; i < m_bindings.size(); ++i) {
         if (m_bindings[i].fieldType != CDaoFieldExchange::outputColumn)
             continue;
-        const Value& v = cell(row, static_cast<std::size_t>(m_fieldStates[i].column));
-        m_fieldStates[i].null = v.isNull();
+        const RowCache::CellView v = cell(row, static_cast<std::size_t>(m_fieldStates[i].column));
+        m_fieldStates[i].null = v.kind() == RowCache::Kind::Null;
         setMember(m_bindings[i], v);
     }
 }
@@ -707,7 +763,7 @@ Value CDaoRecordset::GetFieldValue(std::string_view name) const
     for (std::size_t i = 0; i < m_columnNames.size(); ++i)
         if (static_cast<int>(i) != m_rowidColumn && nameMatches(m_columnNames[i], wanted)) {
             checkCurrent("GetFieldValue");
-            return cell(static_cast<std::size_t>(m_position), i);
+            return cell(static_cast<std::size_t>(m_position), i).value();
         }
     throwDaoError(kDaoItemNotFound, detail::kRecordsetSource, "Item not found in this collection. (field '" + wanted + "')",
                   m_sourceSql);
@@ -721,7 +777,7 @@ Value CDaoRecordset::GetFieldValue(int index) const
         throwDaoError(kDaoItemNotFound, detail::kRecordsetSource, "Item not found in this collection. (field " +
                                                      std::to_string(index) + ")", m_sourceSql);
     checkCurrent("GetFieldValue");
-    return cell(static_cast<std::size_t>(m_position), static_cast<std::size_t>(column));
+    return cell(static_cast<std::size_t>(m_position), static_cast<std::size_t>(column)).value();
 }
 
 } // namespace vantor::dao

@@ -28,6 +28,14 @@
 // Locking is optimistic whatever SetLockingMode asks: Edit takes no lock. A row added with AddNew
 // shows up after Requery. A NULL field whose member is left at its empty value (0, "", a null
 // date) stays NULL at Update; SetFieldNull(&member, false) stores the empty value instead.
+//
+// Opened with the option dbForwardOnly, a set only moves forward: MoveNext, FindNext and Requery
+// work, and the rows behind the current one are let go as it moves, so walking a large result
+// on a database opened read-only or exclusive (where rows are read as the set moves) holds only
+// the rows near the current one. (On a shared database opened for writing every set reads all
+// its rows when it runs, so as to hold no read lock that writers would wait for.) MoveFirst, MovePrev, MoveLast, FindFirst, FindLast
+// and FindPrev fail with 3251 instead of showing rows it no longer holds, and the set is not
+// updatable.
 #pragma once
 
 #include "dao/database.h"
@@ -49,6 +57,7 @@ namespace vantor::dao {
 enum : int { AFX_DAO_USE_DEFAULT_TYPE = -1, dbOpenTable = 1, dbOpenDynaset = 2, dbOpenSnapshot = 4 };
 enum : short { dbEditNone = 0, dbEditInProgress = 1, dbEditAdd = 2 };
 enum : int { AFX_DAO_DISABLE_FIELD_CACHE = 0, AFX_DAO_ENABLE_FIELD_CACHE = 1 };
+enum : int { dbForwardOnly = 256 };  // an option of CDaoRecordset::Open
 
 class CDaoRecordset;
 
@@ -95,9 +104,14 @@ public:
     virtual void DoFieldExchange(CDaoFieldExchange* /*pFX*/) {}
 
     // Opens with `sql`, or GetDefaultSQL() when it is empty. An open set is closed first.
+    // `options` may hold dbForwardOnly; other options are accepted and have no effect.
     virtual void Open(int openType = AFX_DAO_USE_DEFAULT_TYPE, const std::string& sql = {}, int options = 0);
     virtual void Close();
     bool IsOpen() const { return m_stmt != nullptr; }
+    bool IsForwardOnly() const { return m_forwardOnly; }
+    // Chunks of rows the set holds now (see RowCache), so that a caller can check that a walk
+    // keeps its memory bounded.
+    std::size_t GetHeldRowChunks() const { return m_cells.heldChunks(); }
 
     // Runs the query again with the current filter, sort, parameter members and values.
     void Requery();
@@ -185,10 +199,13 @@ private:
     void snapshotFields();
     void checkOpen(const char* operation) const;
     void checkCurrent(const char* operation) const;
-    const Value& cell(std::size_t row, std::size_t column) const { return m_cells.at(row, column); }
+    // 3251 on a forward-only set, for an operation that moves back or starts again from the top.
+    void checkCanScroll(const char* operation) const;
+    RowCache::CellView cell(std::size_t row, std::size_t column) const { return m_cells.at(row, column); }
     Value memberValue(const Binding& binding) const;
     static Value emptyValue(CDaoFieldExchange::Kind kind);  // what a NULL field's member holds
     void setMember(const Binding& binding, const Value& value);
+    void setMember(const Binding& binding, const RowCache::CellView& cell);
     bool findIn(std::string_view criteria, const std::vector<Value>& values, long from, int step);
     void writeRow(bool adding);
     void detectUpdatable();
@@ -200,6 +217,7 @@ private:
     bool m_isStoredQuery = false;
     bool m_registered = false;  // in m_pDatabase's list of open sets
     int m_openType = dbOpenDynaset;
+    bool m_forwardOnly = false;
     std::string m_finalSql;
     JetTranslation m_translation;
     std::vector<int> m_paramBindingOfDeclared;  // binding index per declared parameter

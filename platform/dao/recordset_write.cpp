@@ -85,7 +85,7 @@ bool isSingleTableSelect(std::string_view sql)
 
 void CDaoRecordset::detectUpdatable()
 {
-    if (!m_pDatabase->CanUpdate() || m_openType == dbOpenSnapshot || !isSingleTableSelect(m_finalSql))
+    if (!m_pDatabase->CanUpdate() || m_openType == dbOpenSnapshot || m_forwardOnly || !isSingleTableSelect(m_finalSql))
         return;
     const int n = sqlite3_column_count(m_stmt);
     std::string table;
@@ -281,15 +281,15 @@ void CDaoRecordset::writeRow(bool adding)
         for (std::size_t k = 0; k < columns.size(); ++k)
             sql += (k ? ", " : "") + quoteIdentifier(columns[k]) + " = ?" + std::to_string(k + 1);
         sql += " WHERE _rowid_ = ?" + std::to_string(columns.size() + 1);
-        values.push_back(cell(static_cast<std::size_t>(m_position), static_cast<std::size_t>(m_rowidColumn)));
+        values.push_back(cell(static_cast<std::size_t>(m_position), static_cast<std::size_t>(m_rowidColumn)).value());
     }
     inWriteTransaction(db, [&] { runWrite(db, sql, values); });
     for (std::size_t i = 0; i < m_bindings.size(); ++i)
         m_fieldStates[i].null = nullAfter[i];
     if (!adding) {
         for (std::size_t k = 0; k < written.size(); ++k)
-            m_cells.at(static_cast<std::size_t>(m_position), static_cast<std::size_t>(m_fieldStates[written[k]].column)) =
-                values[k];
+            m_cells.set(static_cast<std::size_t>(m_position), static_cast<std::size_t>(m_fieldStates[written[k]].column),
+                        values[k]);
     }
 }
 
@@ -303,7 +303,7 @@ void CDaoRecordset::Delete()
     checkCurrent("Delete");
     sqlite3* db = m_pDatabase->m_db;
     const std::string sql = "DELETE FROM " + quoteIdentifier(m_table) + " WHERE _rowid_ = ?1";
-    const Value rowid = cell(static_cast<std::size_t>(m_position), static_cast<std::size_t>(m_rowidColumn));
+    const Value rowid = cell(static_cast<std::size_t>(m_position), static_cast<std::size_t>(m_rowidColumn)).value();
     inWriteTransaction(db, [&] { runWrite(db, sql, {rowid}); });
     m_deleted[static_cast<std::size_t>(m_position)] = true;
     ++m_deletedCount;
