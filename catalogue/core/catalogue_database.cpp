@@ -17,6 +17,7 @@
 namespace kvo {
 
 using vantor::dao::CDaoException;
+using vantor::dao::dbForwardOnly;
 using vantor::dao::dbOpenDynaset;
 
 namespace {
@@ -280,8 +281,10 @@ void CCatalogueDatabase::openAllSets(std::string& label)
     search.m_filterValues.clear();
     search.m_strSort = kSearchSort;
     search.m_strSQL = "[]";
+    // The searches read each hit once, in order, and keep what they show: the set lets go of the
+    // hits behind the current one, so a search with many hits holds only a few of them.
     if (!search.IsOpen())
-        search.Open(dbOpenDynaset, kPartAndDescriptionSearchStatement);
+        search.Open(dbOpenDynaset, kPartAndDescriptionSearchStatement, dbForwardOnly);
 
     step(60, "Open Keyword search Set");
     auto& keywordSearch = create(m_keywordSearchSet, db);
