@@ -1,9 +1,14 @@
 // A record set walked once from first to last row over 10,000 to 400,000 rows of a table shaped
 // like a search hit (two numbers, a part number and two descriptions of 20 to 60 letters): time
 // per row should stay flat as the result grows. The database is a temporary file of its own.
+// The walk runs on a scrollable set, which keeps every row it read, and on a forward-only one,
+// which lets go of the rows behind the current one: held_KB is the heap the set still holds at
+// its last row (malloc's count of bytes in use, less what was in use before it opened), which for
+// a forward-only set should stay the same whatever the number of rows.
 #include "dao/dao.h"
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sqlite3.h>
 
 #include <cstdlib>
@@ -60,26 +65,39 @@ void makeDatabase(const std::filesystem::path& file, int rows)
 void BM_WalkOnce(benchmark::State& state)
 {
     const long rows = state.range(0);
+    const bool forwardOnly = state.range(1) != 0;
     vantor::dao::CDaoDatabase database;
     database.Open(g_file.string(), false, true);
     const std::string sql = "SELECT SECT_NO, LINE_NO, PART_NO, DESCR, REMARK FROM HITS WHERE SECT_NO < " +
                             std::to_string(rows / 40);
     std::size_t letters = 0;
+    double heldBytes = 0;
     for (auto _ : state) {
+        const std::size_t before = mallinfo2().uordblks;
         HitSet set(&database);
-        set.Open(vantor::dao::dbOpenSnapshot, sql);
-        while (!set.IsEOF()) {
+        set.Open(vantor::dao::dbOpenSnapshot, sql, forwardOnly ? vantor::dao::dbForwardOnly : 0);
+        for (long n = 1; !set.IsEOF(); ++n) {
             letters += set.m_descr.size();
+            if (n == rows) {
+                state.PauseTiming();
+                heldBytes = double(mallinfo2().uordblks) - double(before);
+                state.ResumeTiming();
+            }
             set.MoveNext();
         }
     }
     benchmark::DoNotOptimize(letters);
     state.SetItemsProcessed(state.iterations() * rows);
+    state.counters["held_KB"] = heldBytes / 1024;
+    state.counters["held_B_per_row"] = heldBytes / double(rows);
     state.counters["ns_per_row"] =
         benchmark::Counter(static_cast<double>(state.iterations() * rows), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-BENCHMARK(BM_WalkOnce)->Arg(10000)->Arg(100000)->Arg(400000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WalkOnce)
+    ->ArgNames({"rows", "forward_only"})
+    ->ArgsProduct({{10000, 100000, 400000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 
