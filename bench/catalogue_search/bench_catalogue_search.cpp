@@ -7,7 +7,8 @@
 // The first "*brake*" search of a process is measured in fresh processes, each child running one
 // measurement: the search as the search page runs it, the replay of the statements it ran (recorded
 // once in this process, replayed as a careful hand-written SQLite program would), and its one
-// query alone, all on the same file. Each reports its time, its peak memory (ru_maxrss) and the
+// query alone, all on the same file; the replay also on a connection set up as the catalogue
+// sets up its own. Each reports its time, its peak memory (ru_maxrss) and the
 // rise of that peak over the child's set-up, and per hit, on the small sample and the large one.
 #include "core/catalogue_database.h"
 #include "core/search_records.h"
@@ -250,7 +251,7 @@ void BM_FirstDescriptionSearchFreshProcess(benchmark::State& state)
     struct Side {
         std::vector<double> ms, peakMb, riseMb;
         long hits = 0;
-    } search, replay, query;
+    } search, replay, query, replayAsCatalogue;
     auto add = [](Side& side, const bench::ChildRun& run) {
         side.ms.push_back(run.seconds * 1e3);
         side.peakMb.push_back(double(run.peakKb) / 1024);
@@ -261,7 +262,8 @@ void BM_FirstDescriptionSearchFreshProcess(benchmark::State& state)
         const auto s = bench::runFreshChild({"search", catalogue.string()});
         const auto r = bench::runFreshChild({"replay", catalogue.string(), recordings.all.string()});
         const auto q = bench::runFreshChild({"replay", catalogue.string(), recordings.query.string()});
-        if (!s.ok || !r.ok || !q.ok) {
+        const auto c = bench::runFreshChild({"replay-as-catalogue", catalogue.string(), recordings.all.string()});
+        if (!s.ok || !r.ok || !q.ok || !c.ok) {
             state.SkipWithError("a child failed");
             return;
         }
@@ -269,6 +271,7 @@ void BM_FirstDescriptionSearchFreshProcess(benchmark::State& state)
         add(search, s);
         add(replay, r);
         add(query, q);
+        add(replayAsCatalogue, c);
     }
     const double hits = double(std::max(search.hits, 1L));
     state.counters["hits"] = double(search.hits);
@@ -284,6 +287,10 @@ void BM_FirstDescriptionSearchFreshProcess(benchmark::State& state)
     state.counters["peak/replay"] = medianOf(search.peakMb) / medianOf(replay.peakMb);
     state.counters["search_rise_MB"] = medianOf(search.riseMb);
     state.counters["replay_rise_MB"] = medianOf(replay.riseMb);
+    // The replay on a connection set up as the catalogue's: what its page cache costs.
+    state.counters["replay32_ms"] = medianOf(replayAsCatalogue.ms);
+    state.counters["replay32_peak_MB"] = medianOf(replayAsCatalogue.peakMb);
+    state.counters["replay32_rise_MB"] = medianOf(replayAsCatalogue.riseMb);
     state.counters["us/hit"] = medianOf(search.ms) * 1e3 / hits;
     state.counters["KB/hit"] = medianOf(search.riseMb) * 1024 / hits;
 }

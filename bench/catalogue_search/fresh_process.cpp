@@ -62,14 +62,19 @@ int childSearch(const char* catalogue)
     });
 }
 
-// A recording replayed on a plain connection; the hits are the rows of its largest execution.
-int childReplay(const char* catalogue, const char* recordingFile)
+// A recording replayed on a plain connection, or on one set up as the catalogue sets up its own
+// (the file held exclusively, a page cache of 32 MB); the hits are the rows of its largest
+// execution.
+int childReplay(const char* catalogue, const char* recordingFile, bool catalogueConnection)
 {
     const auto recording = loadRecording(recordingFile);
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(catalogue, &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
         return 1;
     vantor::dao::registerJetFunctions(db);
+    if (catalogueConnection)
+        sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE; PRAGMA cache_size=-32768; SELECT count(*) FROM sqlite_master",
+                     nullptr, nullptr, nullptr);
     const long hits = largestExecution(recording).executions.at(0).rows;
     const int status = reportWork([&] { return vantor::dao::replayRecording(db, recording).bytes >= 0 ? hits : -1; });
     sqlite3_close(db);
@@ -86,7 +91,9 @@ int runChildWork(int argc, char** argv)
         if (argc == 4 && std::strcmp(argv[2], "search") == 0)
             return childSearch(argv[3]);
         if (argc == 5 && std::strcmp(argv[2], "replay") == 0)
-            return childReplay(argv[3], argv[4]);
+            return childReplay(argv[3], argv[4], false);
+        if (argc == 5 && std::strcmp(argv[2], "replay-as-catalogue") == 0)
+            return childReplay(argv[3], argv[4], true);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
     }
