@@ -9,7 +9,8 @@
 // once in this process, replayed as a careful hand-written SQLite program would), and its one
 // query alone, all on the same file; the replay also on a connection set up as the catalogue
 // sets up its own. Each reports its time, its peak memory (ru_maxrss) and the
-// rise of that peak over the child's set-up, and per hit, on the small sample and the large one.
+// rise of that peak over the child's set-up, and per hit, on catalogues of four sizes (size 0 the
+// small sample, 1 a quarter of the large one, 2 a half, 3 the large one).
 #include "core/catalogue_database.h"
 #include "core/search_records.h"
 #include "fresh_process.h"
@@ -193,15 +194,26 @@ const std::filesystem::path& scratchFolder()
     return folder.path;
 }
 
-// The small sample catalogue, written once per run.
-std::filesystem::path smallCatalogue()
+// The catalogues the first search is measured on: the small sample, a quarter and a half of the
+// large one (fewer sections per group) and the large one itself. All but the large one are
+// written into this run's folder when first asked for.
+enum CatalogueSize { kSmall, kQuarter, kHalf, kFull };
+
+std::filesystem::path catalogueOfSize(long size)
 {
-    static const std::filesystem::path file = [] {
-        const auto f = scratchFolder() / "small" / "KVO-01-00.MDB";
-        std::filesystem::create_directories(f.parent_path());
-        sampledata::writeCatalogue(f, sampledata::SampleOptions{});
-        return f;
-    }();
+    if (size == kFull)
+        return largeCatalogue();
+    static std::filesystem::path written[3];
+    auto& file = written[size];
+    if (file.empty()) {
+        const char* const names[] = {"small", "quarter", "half"};
+        file = scratchFolder() / names[size] / "KVO-01-00.MDB";
+        std::filesystem::create_directories(file.parent_path());
+        sampledata::SampleOptions options;
+        options.large = size != kSmall;
+        options.largeSectionsPerGroup = size == kQuarter ? 105 : 210;
+        sampledata::writeCatalogue(file, options);
+    }
     return file;
 }
 
@@ -241,9 +253,9 @@ double medianOf(std::vector<double> values)
 // taking turns. The iteration time is the search's; the counters give the medians of all three.
 void BM_FirstDescriptionSearchFreshProcess(benchmark::State& state)
 {
-    const bool large = state.range(0) != 0;
-    const auto catalogue = large ? largeCatalogue() : smallCatalogue();
-    const SearchRecordings recordings = recordSearch(catalogue, large ? "large" : "small");
+    const long size = state.range(0);
+    const auto catalogue = catalogueOfSize(size);
+    const SearchRecordings recordings = recordSearch(catalogue, "size" + std::to_string(size));
     if (recordings.all.empty()) {
         state.SkipWithError("cannot open the catalogue");
         return;
@@ -295,9 +307,8 @@ void BM_FirstDescriptionSearchFreshProcess(benchmark::State& state)
     state.counters["KB/hit"] = medianOf(search.riseMb) * 1024 / hits;
 }
 BENCHMARK(BM_FirstDescriptionSearchFreshProcess)
-    ->ArgName("large")
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgName("size")
+    ->DenseRange(kSmall, kFull)
     ->Iterations(5)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

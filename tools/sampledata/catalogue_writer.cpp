@@ -186,7 +186,7 @@ class CatalogueWriter {
 public:
     CatalogueWriter(Database& db, const SampleOptions& options)
         : m_db(db), m_rng(options.seed), m_smallCatalogueRng(options.seed + kSmallCatalogueStream),
-          m_large(options.large)
+          m_large(options.large), m_largeSectionsPerGroup(options.largeSectionsPerGroup)
     {
         m_languages.assign(kLanguageNumbers.begin(), kLanguageNumbers.begin() + (m_large ? 5 : 2));
     }
@@ -391,7 +391,7 @@ private:
         if (catalogue == kSmallCatalogue)
             return group == 9 ? 0 : 1;
         // 25 sections per catalogue in the small sample (150 in all), 420 per group in the large.
-        return m_large ? 420 : (group % 2 == 1 ? 3 : 2);
+        return m_large ? m_largeSectionsPerGroup : (group % 2 == 1 ? 3 : 2);
     }
 
     void writeCatalogueSections(const Model& model)
@@ -705,6 +705,7 @@ private:
     Random m_rng;
     Random m_smallCatalogueRng;
     bool m_large;
+    int m_largeSectionsPerGroup;
     std::vector<int> m_languages;
     std::unordered_set<std::string> m_used;
     std::vector<std::vector<std::vector<Part>>> m_partsByName; // [group - 1][part name][variant]

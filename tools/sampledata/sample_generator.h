@@ -15,6 +15,9 @@ namespace sampledata {
 struct SampleOptions {
     bool large = false;          // >= 1,000,000 part lines and 5 languages, for benchmarks
     std::uint64_t seed = 1;
+    // The large sample's sections per group; fewer give a part of its lines (105 about a quarter,
+    // 210 about a half), for benchmarks that compare costs as a catalogue grows.
+    int largeSectionsPerGroup = 420;
 };
 
 struct CatalogueCounts {
