@@ -27,6 +27,8 @@
 #   xs_wait_file FILE [S]              waits until FILE exists and is not empty
 #   xs_wait_value KEY VALUE [S]        waits until `vsctl get KEY` prints VALUE ("" = absent)
 #   xs_wait_exit NAME [S]              waits until NAME has ended; returns its exit status
+#   xs_wait_menu [S]                   waits until a pop-up or drop-down menu is shown (a menu opened
+#                                      by a key or click shows only once its program has read the event)
 #   xs_stop NAME                       ends NAME (TERM, then KILL after 10 s) and waits for it
 #   xs_focus ID                        gives window ID the keyboard focus
 #   xs_key [--window ID] KEY...        key strokes through XTEST (xdotool names: Return, alt+f, Down)
@@ -292,6 +294,26 @@ xs_wait_value() {
     XS_LAST_WAIT=${3:-$XS_WAIT}
     xs__poll "$XS_LAST_WAIT" xs__value_is "$1" "$2" ||
         xs__timeout "value '$2' for $1 (last: '$(timeout 20 "$(xs__bin vsctl)" get "$1" 2>&1)')"
+}
+
+# A shown menu is a top-level window that the window manager does not manage (override-redirect),
+# mapped and owned by a program (it has a class), and not a tool tip.
+xs__menu_shown() {
+    local id props
+    for id in $(xwininfo -root -children 2>/dev/null | awk '/^ +0x/ {print $1}'); do
+        xwininfo -id "$id" 2>/dev/null | grep -q 'Override Redirect State: yes' || continue
+        xwininfo -id "$id" 2>/dev/null | grep -q 'IsViewable' || continue
+        props=$(xprop -id "$id" WM_CLASS _NET_WM_WINDOW_TYPE 2>/dev/null) || continue
+        grep -q 'WM_CLASS(STRING) = "[^"]' <<<"$props" || continue
+        grep -q 'TOOLTIP' <<<"$props" && continue
+        return 0
+    done
+    return 1
+}
+
+xs_wait_menu() {
+    XS_LAST_WAIT=${1:-$XS_WAIT}
+    xs__poll "$XS_LAST_WAIT" xs__menu_shown || xs__timeout "menu shown"
 }
 
 xs_wait_exit() {

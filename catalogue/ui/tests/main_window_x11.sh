@@ -68,7 +68,7 @@ xs_grab "$artefacts/main.png" "$win" || xs_fail "the main window's picture did n
 
 # The store ends with its last client, so the close's writes are read from a monitor's log.
 xs_run monitor vsctl monitor --timeout 60
-sleep 1 # the monitor connects
+xs__poll 30 grep -q '^monitoring$' "$XS_DIR/monitor.log" || xs_fail "the monitor did not connect"
 xs_key --window "$win" alt+F4
 xs_wait_exit kvo 30 || xs_fail "the catalogue did not end on its close"
 log=$XS_DIR/monitor.log

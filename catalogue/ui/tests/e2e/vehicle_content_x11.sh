@@ -24,7 +24,7 @@ xs_catalogue_section
 
 # File, Exit from the keyboard.
 xs_key --window "$win" alt+f
-sleep 0.5
+xs_wait_menu || xs_fail "Alt+F opened no File menu"
 xs_key x
 xs_wait_exit kvo 30 || xs_fail "the catalogue did not end with status 0 after File, Exit"
 ! grep -v 'KAPLO\[' "$XS_DIR/messages.txt" || xs_fail "the catalogue showed messages"
