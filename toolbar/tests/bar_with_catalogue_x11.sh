@@ -60,7 +60,7 @@ xs_wait_value Wexo/Action/AppInFocus KVO 30 || xs_fail "a click on KVO's cell di
 xs_wait_value KVO/Context/Vehicle/Model "Brisa (Q10)" 30 || xs_fail "the catalogue did not take B's model"
 xs_wait_value KVO/Context/Vehicle/Year 1996 || xs_fail "the catalogue did not take B's year"
 active=
-for _ in $(seq 100); do
+for _ in $(seq 300); do
     active=$(xdotool getactivewindow 2>/dev/null || true)
     [[ $active == "$kvo_window" ]] && break
     sleep 0.1

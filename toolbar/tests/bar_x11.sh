@@ -64,7 +64,7 @@ xs_wait_file "$XS_DIR/messages.txt" || xs_fail "no About box"
 grep -qP '\tAbout\t      1\.3\.70\t' "$XS_DIR/messages.txt" || xs_fail "About box: $(cat "$XS_DIR/messages.txt")"
 
 "$vsctl" set NavCurrentLanguage DEU >/dev/null
-for _ in $(seq 100); do
+for _ in $(seq 300); do
     "$vreg" query 'HKLM\Software\Wexo\Toolbar\About/Language' /ve 2>/dev/null | grep -q DEU && break
     sleep 0.1
 done

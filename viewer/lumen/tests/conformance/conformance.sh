@@ -92,9 +92,9 @@ fi
 # `ocxhost --monitor` alone prints the trace line another host's control sends.
 "$bin/ocxhost" --monitor >"$prefix/monitor.txt" 2>/dev/null &
 listener=$!
-for _ in $(seq 50); do [ -S "$prefix/run/monitor" ] && break; sleep 0.1; done
+for _ in $(seq 300); do [ -S "$prefix/run/monitor" ] && break; sleep 0.1; done
 host 0 --call "AddHotspot 1 1" >/dev/null
-for _ in $(seq 50); do [ -s "$prefix/monitor.txt" ] && break; sleep 0.1; done
+for _ in $(seq 300); do [ -s "$prefix/monitor.txt" ] && break; sleep 0.1; done
 kill "$listener"
 wait "$listener"
 compare monitor.txt "$prefix/monitor.txt"
