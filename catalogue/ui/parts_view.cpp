@@ -283,10 +283,14 @@ void CPartsView::OnRegisterClient()
 
 void CPartsView::OnFrameActivate(bool active)
 {
-    if (active)
+    if (active) {
         m_focusTimer.start(kFocusDelayMs);
-    else
+    } else {
+        // A frame left again before its announcement must not announce a focus it no longer has:
+        // the program activated meanwhile has announced its own, and would be overwritten.
+        m_focusTimer.stop();
         SaveFocus();
+    }
 }
 
 void CPartsView::SaveFocus()

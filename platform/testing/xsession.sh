@@ -34,6 +34,10 @@
 #   xs_key [--window ID] KEY...        key strokes through XTEST (xdotool names: Return, alt+f, Down)
 #   xs_type [--window ID] TEXT         types TEXT
 #   xs_click X Y [BUTTON]              a click at screen coordinates
+#   xs_click_for KEY VALUE X Y [S]     a left click at X Y, given again every 10 s (up to S, 30 by
+#                                      default) until `vsctl get KEY` prints VALUE: for a click whose
+#                                      repetition asks for the same thing, which a loaded server can
+#                                      let a program miss
 #   xs_grab FILE.png [ID]              the screen, or window ID's rectangle, as PNG once its picture has
 #                                      settled (two grabs in a row equal, not one flat colour)
 #   xs_find_colour FILE.png R G B      prints the centre "X Y" of the pixels of exactly that colour in a
@@ -362,6 +366,17 @@ xs_type() {
 
 xs_click() {
     timeout 10 xdotool mousemove --sync "$1" "$2" click "${3:-1}"
+}
+
+xs_click_for() {
+    local key=$1 value=$2 x=$3 y=$4 seconds=${5:-30} end
+    end=$((SECONDS + seconds))
+    while ((SECONDS < end)); do
+        xs_click "$x" "$y" || return 1
+        xs__poll 10 xs__value_is "$key" "$value" && return 0
+    done
+    XS_LAST_WAIT=$seconds
+    xs__timeout "value '$value' for $key after clicks at $x,$y"
 }
 
 xs_find_colour() {

@@ -53,10 +53,10 @@ assert kvo[icon_colour] > 25 * 25 // 2, (icon_colour, kvo.most_common(3))
 assert a[icon_colour] == 0, a.most_common(3)
 PY
 
-xs_click $((bar_x + 33 + 80)) $((bar_y + 25))
-xs_wait_value Wexo/Action/AppInFocus B || xs_fail "a click on B's cell did not switch to B"
-xs_click $((bar_x + 33)) $((bar_y + 25))
-xs_wait_value Wexo/Action/AppInFocus KVO 30 || xs_fail "a click on KVO's cell did not bring the catalogue back"
+xs_click_for Wexo/Action/AppInFocus B $((bar_x + 33 + 80)) $((bar_y + 25)) ||
+    xs_fail "a click on B's cell did not switch to B"
+xs_click_for Wexo/Action/AppInFocus KVO $((bar_x + 33)) $((bar_y + 25)) 40 ||
+    xs_fail "a click on KVO's cell did not bring the catalogue back"
 xs_wait_value KVO/Context/Vehicle/Model "Brisa (Q10)" 30 || xs_fail "the catalogue did not take B's model"
 xs_wait_value KVO/Context/Vehicle/Year 1996 || xs_fail "the catalogue did not take B's year"
 active=

@@ -45,13 +45,7 @@ assert shot.getpixel((33, 25)) == (255, 0, 0), shot.getpixel((33, 25))
 assert shot.getpixel((73, 25)) == (0, 0, 255), shot.getpixel((73, 25))
 PY
 
-# On a loaded machine a click can reach the server before the bar is ready for it and be lost; a
-# second click on the same cell asks for the same program, so a lost one is given again.
-for attempt in 1 2 3; do
-    xs_click $((3683 + 33)) 25
-    xs_wait_value Wexo/RequestedApp A 15 && break
-done
-xs_wait_value Wexo/RequestedApp A 1 || xs_fail "a click on A's cell did not switch to A"
+xs_click_for Wexo/RequestedApp A $((3683 + 33)) 25 || xs_fail "a click on A's cell did not switch to A"
 
 # The drop-down's arrow (the last 12 pixels of its cell) opens the menu; "About" is its fourth item.
 for attempt in 1 2 3; do

@@ -254,6 +254,19 @@ TEST_F(MainWindow, ActivationAnnouncesTheFocusHalfASecondLater)
     EXPECT_EQ(store->text("Wexo/Action/AppInFocus"), "KVO");
 }
 
+TEST_F(MainWindow, AFrameLeftBeforeItsAnnouncementAnnouncesNothing)
+{
+    start();
+    connect();
+    store->values["Wexo/Action/AppInFocus"] = Variant::fromBstr("B");
+    view()->OnFrameActivate(true);
+    QTest::qWait(100);
+    view()->OnFrameActivate(false);
+    EXPECT_FALSE(view()->focusTimerActive());
+    QTest::qWait(700);
+    EXPECT_EQ(store->text("Wexo/Action/AppInFocus"), "B");
+}
+
 TEST_F(MainWindow, WithoutConnectionTheFocusTimerIsArmedAgain)
 {
     withStore = false;
