@@ -25,7 +25,10 @@ endif()
 
 # A test labelled fuzz, long or x11 (a fuzzer's bounded run, a large fixture, a real X server)
 # gets a high COST, so that a parallel CTest starts it first instead of ending on it; a COST given
-# in the test's own properties wins. Sets `out` to the properties to add.
+# in the test's own properties wins. A test on a real X server counts as two processors: the
+# server, the window manager, the programs under test and the script driving them keep more than
+# one busy, and eight sessions started at once on eight cores starve each other's input. Sets
+# `out` to the properties to add.
 function(vantor_long_test_cost out)
   set(cost "")
   foreach(label fuzz long x11)
@@ -33,6 +36,9 @@ function(vantor_long_test_cost out)
       set(cost COST 1000)
     endif()
   endforeach()
+  if("x11" IN_LIST ARGN)
+    list(APPEND cost PROCESSORS 2)
+  endif()
   set(${out} ${cost} PARENT_SCOPE)
 endfunction()
 

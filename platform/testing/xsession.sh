@@ -30,6 +30,11 @@
 #   xs_wait_menu [S]                   waits until a pop-up or drop-down menu is shown (a menu opened
 #                                      by a key or click shows only once its program has read the event)
 #   xs_stop NAME                       ends NAME (TERM, then KILL after 10 s) and waits for it
+#   xs_close NAME ID [S]               closes window ID of program NAME with Alt+F4 through the window
+#                                      manager, given again every 15 s while the window is still shown
+#                                      (a loaded manager can take the key before the window is its
+#                                      active one), and waits up to S s (60) for NAME to end; returns
+#                                      its exit status like xs_wait_exit
 #   xs_focus ID                        gives window ID the keyboard focus
 #   xs_key [--window ID] KEY...        key strokes through XTEST (xdotool names: Return, alt+f, Down)
 #   xs_type [--window ID] TEXT         types TEXT
@@ -329,6 +334,19 @@ xs_wait_exit() {
     wait "$pid" || status=$?
     unset "XS_PIDS[$1]"
     return "$status"
+}
+
+xs_close() {
+    local name=$1 window=$2 seconds=${3:-60} pid end
+    pid=$(xs_pid "$name") || return 1
+    end=$((SECONDS + seconds))
+    while xs__alive "$pid" && ((SECONDS < end)); do
+        if xwininfo -id "$window" 2>/dev/null | grep -q 'IsViewable'; then
+            xs_key --window "$window" alt+F4 || true
+        fi
+        xs__poll 15 eval "! xs__alive $pid" && break
+    done
+    xs_wait_exit "$name" 1
 }
 
 xs_stop() {

@@ -69,8 +69,7 @@ xs_grab "$artefacts/main.png" "$win" || xs_fail "the main window's picture did n
 # The store ends with its last client, so the close's writes are read from a monitor's log.
 xs_run monitor vsctl monitor --timeout 60
 xs__poll 30 grep -q '^monitoring$' "$XS_DIR/monitor.log" || xs_fail "the monitor did not connect"
-xs_key --window "$win" alt+F4
-xs_wait_exit kvo 30 || xs_fail "the catalogue did not end on its close"
+xs_close kvo "$win" || xs_fail "the catalogue did not end on its close"
 log=$XS_DIR/monitor.log
 xs__poll 10 grep -q $'^KVO/About/Hwnd\t' "$log" || xs_fail "no close writes: $(cat "$log")"
 expected=$'monitoring\nKVO/About/AppReady\tboolean\tFalse\tchanged\nKVO/About/Running\tboolean\tFalse\tchanged'

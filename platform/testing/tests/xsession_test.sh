@@ -31,14 +31,8 @@ if [[ ${1:-} == session ]]; then
     [[ $size == "$geometry" ]] || xs_fail "grab is $size, the window $geometry"
     xs_grab "$artefacts/screen.png" || xs_fail "the screen's picture did not settle"
 
-    # Under load the window manager can take the key before it has made the window its active one,
-    # and close nothing; the key is then given again (a second close request is harmless).
-    for attempt in 1 2 3; do
-        xs_key --window "$window" alt+F4
-        status=0
-        xs_wait_exit first 15 || status=$?
-        [[ $status == 124 ]] || break
-    done
+    status=0
+    xs_close first "$window" || status=$?
     [[ $status == 0 ]] || xs_fail "fakeapp closed by Alt+F4 ended with status $status"
     xs_wait_gone "$window" || xs_fail "the closed window is still shown"
 
