@@ -383,7 +383,12 @@ xs_type() {
 }
 
 xs_click() {
-    timeout 10 xdotool mousemove --sync "$1" "$2" click "${3:-1}"
+    # `mousemove --sync` waits for the pointer to move, which it never does when already there.
+    if [[ $(xdotool getmouselocation 2>/dev/null) == "x:$1 y:$2 "* ]]; then
+        timeout 10 xdotool click "${3:-1}"
+    else
+        timeout 10 xdotool mousemove --sync "$1" "$2" click "${3:-1}"
+    fi
 }
 
 xs_click_for() {
