@@ -379,7 +379,6 @@ echo "five switches to German and back kept the pick list: ${before//$'\n'/ }"
 # order.
 pdf=$VANTOR_PREFIX/picks.pdf
 timeout 10 xdotool mousemove --window "$win" --sync 231 72 click 1
-sleep 0.5
 xs_key --window "$win" ctrl+p
 dialog=$(xs_wait_window '^Print$') || xs_fail "Ctrl+P showed no print dialog"
 xs_key --window "$dialog" Return
@@ -430,7 +429,6 @@ xs_grab "$shots/6-saved.png"
 # hit, in this section, is the third entry. Enter on it shows its section with its line chosen:
 # the store names the part again and its call-out is lit.
 timeout 10 xdotool mousemove --window "$win" --sync 292 72 click 1
-sleep 0.5
 timeout 10 xdotool mousemove --window "$win" --sync 70 152 click 1
 xs_type "$part"
 xs_grab "$shots/7-search-typed.png"
