@@ -247,14 +247,12 @@ EOF
 
 # A touch selects quietly; a click on the line shown selected in TOUCHED (against BEFORE, the
 # picture before the touch) makes it the user's choice, and the store names the touched call-out's
-# part. WHAT names the call-out in messages; the screen is grabbed into AFTER. Sets `chosen_y`, the
-# height of the line on the screen.
+# part. WHAT names the call-out in messages; the screen is grabbed into AFTER.
 choose_touched_line() {
     local before=$1 touched_shot=$2 after=$3 what=$4 selected x y
     selected=$(selected_line "$before" "$touched_shot") ||
         xs_fail "no part line is shown selected after the touch of $what $touched"
     read -r x y <<<"$selected"
-    chosen_y=$y
     xs_click "$x" "$y"
     xs_wait_value KVO/Context/Nav/PartNum "$touched_part" 10 ||
         xs_fail "the line selected by $what $touched is not that of part $touched_part"
@@ -317,25 +315,20 @@ done
 [[ $(vs KVO/Context/Nav/PartNum) != "$part" ]] || xs_fail "Down in the part list did not choose another part"
 xs_grab "$shots/5-picked.png"
 
-# A click on the check box of a line other than the selected one, above the chosen line when it
-# has lines above it: that line becomes the current one and is picked, not the selected line.
+# A click on the check box of the first line, from the top, that is neither picked nor the
+# selected one: that line becomes the current one and is picked, not the selected line.
 selected_part=$(vs KVO/Context/Nav/PartNum)
-mapfile -t boxes < <(unticked_boxes "$shots/5-picked.png")
-((${#boxes[@]} > 0)) || xs_fail "no unticked check box of another line is on the screen"
-box=${boxes[0]}
-for entry in "${boxes[@]}"; do
-    read -r x y <<<"$entry"
-    ((y < chosen_y - 10)) && box=$entry
-done
+box=$(unticked_boxes "$shots/5-picked.png" | head -n 1)
+[[ -n $box ]] || xs_fail "no unticked check box of another line is on the screen"
 read -r x y <<<"$box"
 xs_click "$x" "$y"
 xs_wait_value KVO/PickList/Length 2 10 || xs_fail "the check box click did not pick its line"
 ticked_part=$(vs KVO/Context/Nav/PartNum)
 [[ -n $ticked_part && $ticked_part != "$selected_part" ]] ||
     xs_fail "the check box click at $x $y did not make its line the current one (part '$ticked_part')"
-mapfile -t list < <(picks)
-[[ ${list[1]} == "$picked" && ${list[2]#X} == "${ticked_part#X}" ]] ||
-    xs_fail "the pick list holds ${list[*]:1}, not $picked and the ticked line's part $ticked_part"
+mapfile -t pick_list < <(picks)
+[[ ${pick_list[1]} == "$picked" && ${pick_list[2]#X} == "${ticked_part#X}" ]] ||
+    xs_fail "the pick list holds ${pick_list[*]:1}, not $picked and the ticked line's part $ticked_part"
 xs_grab "$shots/5-ticked.png"
 echo "the check box of the line of part $ticked_part picked it"
 
@@ -345,14 +338,14 @@ echo "the check box of the line of part $ticked_part picked it"
 timeout 10 xdotool mousemove --window "$win" --sync 32 72 click 1
 before=$(picks)
 for round in 1 2 3 4 5; do
-    list=$(open_languages) || xs_fail "round $round: a click on the language box opened no list"
-    grab_language_names "$shots/12-names-en$round.png" "$list" || xs_fail "the language list did not settle"
-    click_language "$list" 3
+    languages=$(open_languages) || xs_fail "round $round: a click on the language box opened no list"
+    grab_language_names "$shots/12-names-en$round.png" "$languages" || xs_fail "the language list did not settle"
+    click_language "$languages" 3
     xs__poll 30 in_language DEU "$german_title" ||
         xs_fail "round $round: German chosen, the program is in '$(stored_language)' titled '$(xdotool getwindowname "$win")'"
     [[ $(picks) == "$before" ]] || xs_fail "round $round: the switch to German changed the pick list to $(picks)"
-    list=$(open_languages) || xs_fail "round $round: in German a click on the language box opened no list"
-    grab_language_names "$shots/12-names-de$round.png" "$list" || xs_fail "the language list did not settle"
+    languages=$(open_languages) || xs_fail "round $round: in German a click on the language box opened no list"
+    grab_language_names "$shots/12-names-de$round.png" "$languages" || xs_fail "the language list did not settle"
     xs_key Up Return
     xs__poll 30 in_language ENG "$english_title" ||
         xs_fail "round $round: English chosen, the program is in '$(stored_language)' titled '$(xdotool getwindowname "$win")'"
@@ -365,10 +358,10 @@ done
 ! cmp -s "$shots/12-names-en1.png" "$shots/12-names-de1.png" || xs_fail "the box kept its English names in German"
 # English (United States), which the sample's database lacks, is offered but cannot be chosen:
 # a click on it leaves the program as it was, without a message.
-list=$(open_languages) || xs_fail "a click on the language box opened no list"
-click_language "$list" 1
+languages=$(open_languages) || xs_fail "a click on the language box opened no list"
+click_language "$languages" 1
 xs_key Escape
-xs_wait_gone "$list" 10 || xs_fail "the language list stayed open"
+xs_wait_gone "$languages" 10 || xs_fail "the language list stayed open"
 in_language ENG "$english_title" || xs_fail "a click on English (United States) changed the language"
 [[ -z $(messages) ]] || xs_fail "the language switches showed messages: $(messages)"
 xs_grab "$shots/12-languages.png"
@@ -395,7 +388,7 @@ xs_wait_gone "$dialog" || xs_fail "the print file dialog stayed open"
 # The file is complete once the program has ended the job: pdftotext reads its part list.
 xs__poll 20 eval 'printed=$(printed_parts "$pdf" 2>/dev/null) && [[ -n $printed ]]' ||
     xs_fail "the printout $pdf shows no part list"
-expected=$(printf '%s\n' "${list[@]:1}" | sed 's/^X//')
+expected=$(printf '%s\n' "${pick_list[@]:1}" | sed 's/^X//')
 [[ $(sed 's/^X//' <<<"$printed") == "$expected" ]] ||
     xs_fail "the printout lists parts '${printed//$'\n'/ }', the pick list '${expected//$'\n'/ }'"
 echo "the printout lists the picked parts ${printed//$'\n'/ }"
@@ -419,7 +412,7 @@ xs_wait_file "$epl" 10 || xs_fail "the pick list was not saved to $epl"
 xs_wait_gone "$dialog" || xs_fail "the file dialog stayed open"
 listed=$("$bin/eplcat" "$epl") || xs_fail "eplcat does not read $epl"
 grep -qF "PartNo=\"$picked\"" <<<"$listed" || xs_fail "eplcat does not list part $picked: $listed"
-grep -qF "PartNo=\"${list[2]}\"" <<<"$listed" || xs_fail "eplcat does not list part ${list[2]}: $listed"
+grep -qF "PartNo=\"${pick_list[2]}\"" <<<"$listed" || xs_fail "eplcat does not list part ${pick_list[2]}: $listed"
 xs_grab "$shots/6-saved.png"
 
 # The search page (a click on its tab): a click on the kind "Part number" (its Alt+P is
