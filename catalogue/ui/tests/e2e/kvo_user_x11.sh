@@ -83,7 +83,7 @@ click_language() {
     eval "$(xdotool getwindowgeometry --shell "$1")"
     xs_click $((X + 40)) $((Y + HEIGHT * $2 / 15 + HEIGHT / 30))
 }
-# The names of language list LIST from the sixth on (French to Chinese: never the current or the
+# The names of language list LIST from the sixth on (Spanish to Chinese: never the current or the
 # hovered one), grabbed into FILE.
 grab_language_names() {
     xs_grab "$1" "$2" || return 1
