@@ -565,6 +565,14 @@ void CPartsView::PrintPage(Dc& dc, CPrintInfo& info, const std::string& title)
     const int kindHeight = kindExtent.height();
     Rect dealerRect{pageRect.right - width * 2 / 7, pageRect.top, pageRect.right, pageRect.top};
     dealerRect = measured(dc, dealer, dealerRect, vantor::gdi::DT_NOPREFIX);
+    // A line wider than the block's place would run off the paper: the block moves left until it
+    // ends at the right edge, but not over the title's third of the width, where what is still
+    // too wide is cut at the right edge.
+    if (dealerRect.right > pageRect.right) {
+        const int left = std::max(pageRect.right - dealerRect.width(), pageRect.right - width / 3);
+        dealerRect.left = left;
+        dealerRect.right = pageRect.right;
+    }
     dealerRect.bottom = std::min(dealerRect.bottom, dealerRect.top + pageRect.height() / 4);
     int header = std::max(kindHeight, dealerRect.height());
 

@@ -463,6 +463,22 @@ TEST_F(Printing, TheHeaderNamesTheDealerAndTheSection)
     EXPECT_NE(text.find("Page 1"), std::string::npos);
 }
 
+TEST_F(Printing, ADealerLineWiderThanItsBlockStaysOnThePage)
+{
+    // The sample's address is wider in the bold print font than the block's 2/7 of the page.
+    setDealer("Autohaus Beispiel", "Hauptstrasse 1, 12345 Musterstadt", "+49 30 1234567", "+49 30 1234568");
+    showSection("5/1");
+    ASSERT_EQ(print(2), "");
+    const auto dealer = named(layout(), "dealer", 1);
+    ASSERT_EQ(dealer.size(), 1u);
+    EXPECT_NEAR(dealer[0].right, kRight, 1);
+    // Never over the title, which ends a third of the page width left of the right edge.
+    EXPECT_GE(dealer[0].left, kRight - kWidth / 3 - 1);
+    EXPECT_LT(dealer[0].left, 1812);
+    const std::string text = pdfText(1);
+    EXPECT_NE(text.find("Musterstadt"), std::string::npos) << text;
+}
+
 TEST_F(Printing, WithoutADealerTheKindTitleStandsRight)
 {
     setDealer("", "", "", "");
