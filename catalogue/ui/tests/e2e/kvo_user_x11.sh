@@ -444,7 +444,7 @@ wait_grab "$shots/8-hit.png" 20 colour_near "$shots/8-hit.png" 255 0 0 "$x" "$y"
 # (white): its own fill is gone, and its line is the selected one; a click on that line names its
 # part in the store.
 xs_key --window "$win" alt+v
-sleep 0.5
+xs_wait_menu || xs_fail "Alt+V opened no View menu"
 xs_key n
 xs_wait_value KVO/Context/Nav/KVOPage 0002 20 || xs_fail "View, Next section did not show section 2"
 mapfile -t entries < <(callouts 2 2)
@@ -459,7 +459,7 @@ choose_touched_line "$shots/9-drawing.png" "$shots/10-drawing-touched.png" "$sho
 # File, Exit from the keyboard.
 xs_focus "$win"
 xs_key --window "$win" alt+f
-sleep 0.5
+xs_wait_menu || xs_fail "Alt+F opened no File menu"
 xs_key x
 xs_wait_exit kvo 30 || xs_fail "the catalogue did not end with status 0 after File, Exit"
 ! grep -v -e 'KAPLO\[' -e $'\tbox\t.*\t1357$' "$XS_DIR/messages.txt" || xs_fail "the catalogue showed messages"
@@ -477,7 +477,7 @@ start_catalogue() {
 exit_catalogue() {
     xs_focus "$win"
     xs_key --window "$win" alt+f
-    sleep 0.5
+    xs_wait_menu || xs_fail "Alt+F opened no File menu"
     xs_key x
     xs_wait_exit "$1" 30 || xs_fail "the catalogue ($1) did not end with status 0 after File, Exit"
 }
