@@ -2,6 +2,7 @@
 #include "viewer/image_kit.h"
 
 #include "viewer/image_file_limit.h"
+#include "viewer/memory_tiff.h"
 #include "viewer/message_box.h"
 
 #include "base/checked_file.h"
@@ -85,48 +86,6 @@ struct TiffCloser {
     void operator()(TIFF* tif) const { TIFFClose(tif); }
 };
 using TiffHandle = std::unique_ptr<TIFF, TiffCloser>;
-
-// A bounded, read-only buffer as a libtiff client stream.
-struct MemoryStream {
-    const unsigned char* data;
-    toff_t size;
-    toff_t position;
-};
-
-tsize_t memoryRead(thandle_t handle, tdata_t buffer, tsize_t count)
-{
-    auto* stream = static_cast<MemoryStream*>(handle);
-    if (count <= 0 || stream->position >= stream->size)
-        return 0;
-    const toff_t available = stream->size - stream->position;
-    const toff_t n = std::min<toff_t>(available, toff_t(count));
-    std::memcpy(buffer, stream->data + stream->position, std::size_t(n));
-    stream->position += n;
-    return tsize_t(n);
-}
-
-tsize_t memoryWrite(thandle_t, tdata_t, tsize_t) { return -1; }
-
-toff_t memorySeek(thandle_t handle, toff_t offset, int whence)
-{
-    auto* stream = static_cast<MemoryStream*>(handle);
-    toff_t base = 0;
-    if (whence == SEEK_CUR)
-        base = stream->position;
-    else if (whence == SEEK_END)
-        base = stream->size;
-    else if (whence != SEEK_SET)
-        return toff_t(-1);
-    if (offset > ~toff_t(0) - base)
-        return toff_t(-1);
-    stream->position = base + offset;
-    return stream->position;
-}
-
-int memoryClose(thandle_t) { return 0; }
-toff_t memorySize(thandle_t handle) { return static_cast<MemoryStream*>(handle)->size; }
-int memoryMap(thandle_t, tdata_t*, toff_t*) { return 0; }
-void memoryUnmap(thandle_t, tdata_t, toff_t) {}
 
 void storeColour(BYTE* quad, BYTE red, BYTE green, BYTE blue)
 {
@@ -413,11 +372,10 @@ int IG_load_mem(const void* bytes, std::size_t size, std::uint32_t, std::uint32_
     if (!bytes || !image)
         return kKitBadArgument;
     *image = 0;
-    MemoryStream stream{static_cast<const unsigned char*>(bytes), toff_t(size), 0};
+    MemoryTiffSource source{static_cast<const unsigned char*>(bytes), toff_t(size), 0};
     TiffDiagnostics diagnostics;
     OpenOptions options(diagnostics);
-    TIFF* tif = TIFFClientOpenExt("memory", "rm", &stream, memoryRead, memoryWrite, memorySeek, memoryClose,
-                                  memorySize, memoryMap, memoryUnmap, options.get());
+    TIFF* tif = openMemoryTiff("memory", source, options.get());
     return finishLoad(tif, diagnostics, image);
 }
 

@@ -1,5 +1,7 @@
 #include "viewer/cgm/cgm_tile_codecs.h"
 
+#include "viewer/memory_tiff.h"
+
 #include <algorithm>
 #include <csetjmp>
 #include <cstdarg>
@@ -78,33 +80,6 @@ std::vector<std::uint8_t> tileFaxAsTiff(std::span<const std::uint8_t> stream, in
   return out;
 }
 
-struct TileTiffSource {
-  const std::uint8_t* data;
-  toff_t size;
-  toff_t position;
-};
-
-tsize_t tileTiffRead(thandle_t handle, tdata_t buffer, tsize_t count) {
-  auto* s = static_cast<TileTiffSource*>(handle);
-  if (count <= 0 || s->position >= s->size) return 0;
-  const toff_t n = std::min<toff_t>(s->size - s->position, static_cast<toff_t>(count));
-  std::memcpy(buffer, s->data + s->position, static_cast<std::size_t>(n));
-  s->position += n;
-  return static_cast<tsize_t>(n);
-}
-tsize_t tileTiffWrite(thandle_t, tdata_t, tsize_t) { return -1; }
-toff_t tileTiffSeek(thandle_t handle, toff_t offset, int whence) {
-  auto* s = static_cast<TileTiffSource*>(handle);
-  const toff_t base = whence == SEEK_CUR ? s->position : whence == SEEK_END ? s->size : 0;
-  if (whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END) return static_cast<toff_t>(-1);
-  if (offset > ~toff_t(0) - base) return static_cast<toff_t>(-1);
-  s->position = base + offset;
-  return s->position;
-}
-int tileTiffClose(thandle_t) { return 0; }
-toff_t tileTiffSize(thandle_t handle) { return static_cast<TileTiffSource*>(handle)->size; }
-int tileTiffMap(thandle_t, tdata_t*, toff_t*) { return 0; }
-void tileTiffUnmap(thandle_t, tdata_t, toff_t) {}
 // Damaged fax data is expected here: libtiff's messages are dropped, the decoded rows kept.
 int tileTiffQuiet(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
@@ -166,14 +141,13 @@ bool decodeFaxTile(std::span<const std::uint8_t> stream, int width, int height, 
   rows.clear();
   if (width <= 0 || height <= 0 || stream.empty() || stream.size() > 0xFFFFFF00u) return false;
   const std::vector<std::uint8_t> tiff = tileFaxAsTiff(stream, width, height, coding);
-  TileTiffSource source{tiff.data(), tiff.size(), 0};
+  MemoryTiffSource source{tiff.data(), tiff.size(), 0};
   TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
   if (!options) return false;
   TIFFOpenOptionsSetMaxSingleMemAlloc(options, tmsize_t(64) << 20);
   TIFFOpenOptionsSetErrorHandlerExtR(options, tileTiffQuiet, nullptr);
   TIFFOpenOptionsSetWarningHandlerExtR(options, tileTiffQuiet, nullptr);
-  TIFF* tif = TIFFClientOpenExt("tile", "rm", &source, tileTiffRead, tileTiffWrite, tileTiffSeek, tileTiffClose,
-                                tileTiffSize, tileTiffMap, tileTiffUnmap, options);
+  TIFF* tif = openMemoryTiff("tile", source, options);
   TIFFOpenOptionsFree(options);
   if (!tif) return false;
   rows.assign((static_cast<std::size_t>(width) + 7) / 8 * static_cast<std::size_t>(height), 0);

@@ -1,0 +1,54 @@
+#include "viewer/memory_tiff.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace vantor::viewer {
+
+namespace {
+
+tsize_t memoryTiffRead(thandle_t handle, tdata_t buffer, tsize_t count)
+{
+    auto* source = static_cast<MemoryTiffSource*>(handle);
+    if (count <= 0 || source->position >= source->size)
+        return 0;
+    const toff_t n = std::min<toff_t>(source->size - source->position, toff_t(count));
+    std::memcpy(buffer, source->data + source->position, std::size_t(n));
+    source->position += n;
+    return tsize_t(n);
+}
+
+tsize_t memoryTiffWrite(thandle_t, tdata_t, tsize_t) { return -1; }
+
+toff_t memoryTiffSeek(thandle_t handle, toff_t offset, int whence)
+{
+    auto* source = static_cast<MemoryTiffSource*>(handle);
+    toff_t base = 0;
+    if (whence == SEEK_CUR)
+        base = source->position;
+    else if (whence == SEEK_END)
+        base = source->size;
+    else if (whence != SEEK_SET)
+        return toff_t(-1);
+    // An offset past what toff_t holds is refused rather than wrapped to a small position.
+    if (offset > ~toff_t(0) - base)
+        return toff_t(-1);
+    source->position = base + offset;
+    return source->position;
+}
+
+int memoryTiffClose(thandle_t) { return 0; }
+toff_t memoryTiffSize(thandle_t handle) { return static_cast<MemoryTiffSource*>(handle)->size; }
+int memoryTiffMap(thandle_t, tdata_t*, toff_t*) { return 0; }
+void memoryTiffUnmap(thandle_t, tdata_t, toff_t) {}
+
+} // namespace
+
+TIFF* openMemoryTiff(const char* name, MemoryTiffSource& source, TIFFOpenOptions* options)
+{
+    return TIFFClientOpenExt(name, "rm", &source, memoryTiffRead, memoryTiffWrite, memoryTiffSeek, memoryTiffClose,
+                             memoryTiffSize, memoryTiffMap, memoryTiffUnmap, options);
+}
+
+} // namespace vantor::viewer

@@ -1,0 +1,20 @@
+// A read-only buffer opened as a TIFF through libtiff's client interface (no file, no Qt): the
+// imaging kit's load from memory and the CGM tile decoder's fax tiles both read TIFFs this way.
+#pragma once
+
+#include <tiffio.h>
+
+namespace vantor::viewer {
+
+// The buffer and the read position; it must outlive the TIFF opened on it.
+struct MemoryTiffSource {
+    const unsigned char* data = nullptr;
+    toff_t size = 0;
+    toff_t position = 0;
+};
+
+// Opens `source` read-only ("rm": never mapped) with libtiff's `options` (which may be null).
+// Returns null when libtiff refuses the data; the caller closes what it gets with TIFFClose.
+TIFF* openMemoryTiff(const char* name, MemoryTiffSource& source, TIFFOpenOptions* options);
+
+} // namespace vantor::viewer
