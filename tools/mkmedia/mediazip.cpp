@@ -8,6 +8,7 @@
 #include "base/atomic_file.h"
 #include "base/checked_file.h"
 #include "base/error.h"
+#include "memory_zip.h"
 
 #include <zip.h>
 
@@ -98,40 +99,20 @@ int main(int argc, char** argv) {
 
     // Packed in memory, then written through the checked writer, which puts the archive in place
     // in one rename or leaves the target as it was.
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
-    zip_t* archive = buffer != nullptr ? zip_open_from_source(buffer, ZIP_TRUNCATE, &error) : nullptr;
-    if (archive == nullptr) {
-        std::fprintf(stderr, "mediazip: cannot write %s: %s\n", argv[1], zip_error_strerror(&error));
-        zip_error_fini(&error);
-        if (buffer != nullptr) zip_source_free(buffer);
-        return 1;
-    }
-    zip_error_fini(&error);
-    zip_source_keep(buffer); // the bytes are read from it after the archive is closed
-    for (const Entry& entry : entries) {
-        if (!add(archive, entry)) {
-            std::fprintf(stderr, "mediazip: cannot add %s: %s\n", entry.name.c_str(), zip_strerror(archive));
-            zip_discard(archive);
-            zip_source_free(buffer);
-            return 1;
-        }
-    }
-    if (zip_close(archive) != 0) {
-        std::fprintf(stderr, "mediazip: cannot write %s: %s\n", argv[1], zip_strerror(archive));
-        zip_discard(archive);
-        zip_source_free(buffer);
-        return 1;
-    }
     std::string bytes;
-    if (zip_source_open(buffer) == 0) {
-        char chunk[65536];
-        for (zip_int64_t n; (n = zip_source_read(buffer, chunk, sizeof chunk)) > 0;)
-            bytes.append(chunk, static_cast<std::size_t>(n));
-        zip_source_close(buffer);
+    try {
+        MemoryZip zip;
+        for (const Entry& entry : entries) {
+            if (!add(zip.archive(), entry)) {
+                std::fprintf(stderr, "mediazip: cannot add %s: %s\n", entry.name.c_str(), zip.lastError().c_str());
+                return 1;
+            }
+        }
+        bytes = zip.finish();
+    } catch (const vantor::Error& e) {
+        std::fprintf(stderr, "mediazip: cannot write %s: %s\n", argv[1], e.what());
+        return 1;
     }
-    zip_source_free(buffer);
     try {
         vantor::writeFileAtomically(argv[1], bytes);
     } catch (const vantor::Error& e) {

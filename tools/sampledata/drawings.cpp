@@ -11,6 +11,7 @@
 
 #include "base/atomic_file.h"
 #include "base/error.h"
+#include "memory_zip.h"
 
 #include <zip.h>
 
@@ -61,39 +62,22 @@ void writeDrawingFile(const std::filesystem::path& file, const std::vector<std::
 void writeDrawingArchive(const std::filesystem::path& archive, const std::string& member,
                          const std::vector<std::uint8_t>& bytes)
 {
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
-    zip_t* z = buffer != nullptr ? zip_open_from_source(buffer, ZIP_TRUNCATE, &error) : nullptr;
-    zip_error_fini(&error);
-    if (!z) {
-        if (buffer != nullptr)
-            zip_source_free(buffer);
-        throw vantor::Error(EIO, "cannot create the drawing archive", archive.string());
-    }
-    zip_source_keep(buffer); // read after the archive is closed
-    zip_source_t* source = zip_source_buffer(z, bytes.data(), bytes.size(), 0);
-    const zip_int64_t index = source ? zip_file_add(z, member.c_str(), source, ZIP_FL_ENC_CP437) : -1;
-    if (index < 0)
-        zip_source_free(source);
-    constexpr zip_uint16_t kDosTime = 0, kDosDate = (2000 - 1980) << 9 | 1 << 5 | 1;
-    const bool ok = index >= 0 && zip_file_set_dostime(z, zip_uint64_t(index), kDosTime, kDosDate, 0) == 0 &&
-                    zip_set_file_compression(z, zip_uint64_t(index), ZIP_CM_DEFLATE, 9) == 0;
-    if (!ok || zip_close(z) != 0) {
-        zip_discard(z);
-        zip_source_free(buffer);
-        throw vantor::Error(EIO, "cannot write the drawing archive", archive.string());
-    }
     std::string packed;
-    if (zip_source_open(buffer) == 0) {
-        char chunk[65536];
-        for (zip_int64_t n; (n = zip_source_read(buffer, chunk, sizeof chunk)) > 0;)
-            packed.append(chunk, static_cast<std::size_t>(n));
-        zip_source_close(buffer);
+    try {
+        MemoryZip zip;
+        zip_t* z = zip.archive();
+        zip_source_t* source = zip_source_buffer(z, bytes.data(), bytes.size(), 0);
+        const zip_int64_t index = source ? zip_file_add(z, member.c_str(), source, ZIP_FL_ENC_CP437) : -1;
+        if (index < 0)
+            zip_source_free(source);
+        constexpr zip_uint16_t kDosTime = 0, kDosDate = (2000 - 1980) << 9 | 1 << 5 | 1;
+        if (index < 0 || zip_file_set_dostime(z, zip_uint64_t(index), kDosTime, kDosDate, 0) != 0 ||
+            zip_set_file_compression(z, zip_uint64_t(index), ZIP_CM_DEFLATE, 9) != 0)
+            throw vantor::Error(EIO, "cannot add the drawing: " + zip.lastError());
+        packed = zip.finish();
+    } catch (const vantor::Error& e) {
+        throw vantor::Error(EIO, "cannot write the drawing archive (" + e.message() + ")", archive.string());
     }
-    zip_source_free(buffer);
-    if (packed.empty())
-        throw vantor::Error(EIO, "cannot write the drawing archive", archive.string());
     vantor::writeFileAtomically(archive, packed);
 }
 
