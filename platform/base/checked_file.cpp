@@ -1,6 +1,7 @@
 #include "base/checked_file.h"
 
 #include "base/error.h"
+#include "base/fd_io.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -150,15 +151,8 @@ void FileReplacement::write(std::string_view bytes)
 {
     if (m_fd < 0)
         throw Error(EBADF, "write after the file was closed", m_target.string());
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(m_fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            throwErrno("write failed", m_target.string());
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
+    if (!writeWhole(m_fd, bytes))
+        throwErrno("write failed", m_target.string());
 }
 
 FileIdentity FileReplacement::commit()
