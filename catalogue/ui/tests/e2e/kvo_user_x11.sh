@@ -367,6 +367,21 @@ in_language ENG "$english_title" || xs_fail "a click on English (United States) 
 xs_grab "$shots/12-languages.png"
 echo "five switches to German and back kept the pick list: ${before//$'\n'/ }"
 
+# Types FILE into the file dialog DIALOG (titled TITLE) and confirms it with Return. A slow program
+# may still be completing the typed name when Return comes, and the completion takes that Return:
+# while the dialog stays open without the file, Return again.
+enter_file_name() {
+    local dialog=$1 title=$2 file=$3
+    xs_type --window "$dialog" "$file"
+    sleep 0.3
+    xs_key --window "$dialog" Return
+    for _ in 1 2 3; do
+        xs_wait_file "$file" 10 && break
+        xs__find_window --name "^$title\$" >/dev/null || break
+        xs_key --window "$dialog" Return
+    done
+}
+
 # On the pick-list page (a click on its tab): File, Print (Ctrl+P), the print dialog's OK, then the
 # PDF file's name in the save dialog. The printed part numbers are those of the pick list, in its
 # order.
@@ -376,14 +391,7 @@ xs_key --window "$win" ctrl+p
 dialog=$(xs_wait_window '^Print$') || xs_fail "Ctrl+P showed no print dialog"
 xs_key --window "$dialog" Return
 dialog=$(xs_wait_window '^Print to File$') || xs_fail "the print dialog's OK asked for no file"
-xs_type --window "$dialog" "$pdf"
-sleep 0.3
-xs_key --window "$dialog" Return
-for _ in 1 2 3; do
-    xs_wait_file "$pdf" 10 && break
-    xs__find_window --name '^Print to File$' >/dev/null || break
-    xs_key --window "$dialog" Return
-done
+enter_file_name "$dialog" "Print to File" "$pdf"
 xs_wait_gone "$dialog" || xs_fail "the print file dialog stayed open"
 # The file is complete once the program has ended the job: pdftotext reads its part list.
 xs__poll 20 eval 'printed=$(printed_parts "$pdf" 2>/dev/null) && [[ -n $printed ]]' ||
@@ -398,16 +406,7 @@ echo "the printout lists the picked parts ${printed//$'\n'/ }"
 epl=$VANTOR_PREFIX/order.epl
 xs_key --window "$win" ctrl+s
 dialog=$(xs_wait_window '^Save As$') || xs_fail "Ctrl+S showed no file dialog"
-xs_type --window "$dialog" "$epl"
-sleep 0.3
-# A slow program may still be completing the typed name when Return comes, and the completion
-# takes that Return: while the dialog stays open without the file, Return again.
-xs_key --window "$dialog" Return
-for _ in 1 2 3; do
-    xs_wait_file "$epl" 10 && break
-    xs__find_window --name '^Save As$' >/dev/null || break
-    xs_key --window "$dialog" Return
-done
+enter_file_name "$dialog" "Save As" "$epl"
 xs_wait_file "$epl" 10 || xs_fail "the pick list was not saved to $epl"
 xs_wait_gone "$dialog" || xs_fail "the file dialog stayed open"
 listed=$("$bin/eplcat" "$epl") || xs_fail "eplcat does not read $epl"
