@@ -14,6 +14,7 @@
 #include "viewer/cgm/cgm_render.h"
 #include "viewer/cgm/cgm_writer.h"
 #include "viewer/cgm/tests/cgm_fixture.h"
+#include "testing/test_prefix.h"
 
 namespace vantor::viewer::cgm {
 namespace {
@@ -42,7 +43,7 @@ class CgmControlTest : public ::testing::Test {
  protected:
   void SetUp() override {
     app();
-    path = std::filesystem::path(::testing::TempDir()) / "fixture.CGM";
+    path = vantor::testing::prefix() / "fixture.CGM";
     const auto bytes = testing::fixtureDrawing();
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                 static_cast<std::streamsize>(bytes.size()));

@@ -7,6 +7,7 @@
 
 #include "viewer/cgm/cgm_reader.h"
 #include "viewer/cgm/tests/cgm_fixture.h"
+#include "testing/test_prefix.h"
 
 namespace vantor::viewer::cgm {
 namespace {
@@ -162,7 +163,7 @@ TEST(CgmReader, RefusesOtherEncodings) {
 
 // Only regular files are read: a FIFO would block the open for ever; a folder is no drawing.
 TEST(CgmReader, RefusesFilesThatAreNotRegular) {
-  const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "cgm_not_regular";
+  const std::filesystem::path folder = vantor::testing::prefix() / "cgm_not_regular";
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
   const std::filesystem::path fifo = folder / "pipe.CGM";

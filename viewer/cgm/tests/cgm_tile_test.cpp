@@ -19,6 +19,7 @@
 #include "viewer/cgm/cgm_render.h"
 #include "viewer/cgm/cgm_session.h"
 #include "viewer/cgm/cgm_writer.h"
+#include "testing/test_prefix.h"
 
 namespace vantor::viewer::cgm {
 namespace {
@@ -113,7 +114,7 @@ TileBytes solidJpeg(int width, int height, Rgb c, bool grey = false) {
 // raw strip read back.
 TileBytes faxStream(int width, int height, const std::function<bool(int, int)>& black,
                 std::uint16_t compression = COMPRESSION_CCITTFAX4, std::uint32_t group3Options = 0) {
-  const std::string path = (std::filesystem::path(::testing::TempDir()) / "cgm_tile_g4.tif").string();
+  const std::string path = (vantor::testing::prefix() / "cgm_tile_g4.tif").string();
   TIFF* out = TIFFOpen(path.c_str(), "w");
   EXPECT_NE(out, nullptr);
   TIFFSetField(out, TIFFTAG_IMAGEWIDTH, width);
