@@ -8,8 +8,8 @@
 // measurement: the search as the search page runs it, the replay of the statements it ran (recorded
 // once in this process, replayed as a careful hand-written SQLite program would), and its one
 // query alone, all on the same file; the replay also on a connection set up as the catalogue
-// sets up its own. Each reports its time, its peak memory (ru_maxrss) and the
-// rise of that peak over the child's set-up, and per hit, on catalogues of four sizes (size 0 the
+// sets up its own. Each reports its time, its peak memory (its own high-water mark, VmHWM) and
+// the rise of that peak over the child's set-up, and per hit, on catalogues of four sizes (size 0 the
 // small sample, 1 a quarter of the large one, 2 a half, 3 the large one).
 #include "core/catalogue_database.h"
 #include "core/search_records.h"

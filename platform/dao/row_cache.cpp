@@ -154,11 +154,6 @@ RowCache::CellView RowCache::at(std::size_t row, std::size_t column) const
     return view;
 }
 
-bool RowCache::holds(std::size_t row) const
-{
-    return row < m_rows && m_chunks[row / kRowsPerChunk] != nullptr;
-}
-
 void RowCache::releaseBefore(std::size_t row)
 {
     const std::size_t end = std::min(row / kRowsPerChunk, m_chunks.size());

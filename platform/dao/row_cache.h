@@ -62,8 +62,6 @@ public:
     CellView at(std::size_t row, std::size_t column) const;
 
     std::size_t rows() const { return m_rows; }
-    // Whether `row` was read and is still held.
-    bool holds(std::size_t row) const;
     // Releases every chunk whose rows all come before `row`.
     void releaseBefore(std::size_t row);
     // The chunks held now, for a caller that checks how far memory is bounded.

@@ -455,12 +455,15 @@ touch_callout "$shots/9-drawing.png" "$shots/10-drawing-touched.png" "${entries[
 choose_touched_line "$shots/9-drawing.png" "$shots/10-drawing-touched.png" "$shots/11-drawing-line.png" \
     "the drawing's call-out"
 
-# File, Exit from the keyboard.
-xs_focus "$win"
-xs_key --window "$win" alt+f
-xs_wait_menu || xs_fail "Alt+F opened no File menu"
-xs_key x
-xs_wait_exit kvo 30 || xs_fail "the catalogue did not end with status 0 after File, Exit"
+# File, Exit from the keyboard in the main window of NAME.
+exit_catalogue() {
+    xs_focus "$win"
+    xs_key --window "$win" alt+f
+    xs_wait_menu || xs_fail "Alt+F opened no File menu"
+    xs_key x
+    xs_wait_exit "$1" 30 || xs_fail "the catalogue ($1) did not end with status 0 after File, Exit"
+}
+exit_catalogue kvo
 ! grep -v -e 'KAPLO\[' -e $'\tbox\t.*\t1357$' "$XS_DIR/messages.txt" || xs_fail "the catalogue showed messages"
 
 # A start whose stored language the database lacks (English (United States)): the catalogue opens
@@ -471,14 +474,6 @@ start_catalogue() {
     xs_run "$1" KVO.EXE
     xs_wait_value KVO/About/AppReady True 60 || xs_fail "the catalogue ($1) did not become ready"
     win=$(xs_wait_window "^$english_title\$" 30) || xs_fail "no main window ($1)"
-}
-# File, Exit from the keyboard in the main window of NAME.
-exit_catalogue() {
-    xs_focus "$win"
-    xs_key --window "$win" alt+f
-    xs_wait_menu || xs_fail "Alt+F opened no File menu"
-    xs_key x
-    xs_wait_exit "$1" 30 || xs_fail "the catalogue ($1) did not end with status 0 after File, Exit"
 }
 : >"$XS_DIR/messages.txt"
 "$bin/vreg" add 'HKLM\Software\Vantor\KVO\Settings' /v Language /t REG_SZ /d ENU /f >/dev/null
