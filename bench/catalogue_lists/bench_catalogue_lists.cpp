@@ -12,8 +12,8 @@
 #include "private_prefix.h"
 #include "sample_generator.h"
 
-#include "ui/list_ctrl.h"
-#include "ui/list_text.h"
+#include "lists/list_ctrl.h"
+#include "lists/list_text.h"
 
 #include "core/catalogue_database.h"
 #include "core/textline.h"

@@ -14,10 +14,10 @@
 #include "large_installation.h"
 #include "large_sample.h"
 
-#include "ui/app_value_store.h"
-#include "ui/kvo_app.h"
-#include "ui/main_frame.h"
-#include "ui/parts_view.h"
+#include "frame/app_value_store.h"
+#include "frame/kvo_app.h"
+#include "frame/main_frame.h"
+#include "frame/parts_view.h"
 
 #include "core/catalogue_database.h"
 #include "core/parts_doc.h"

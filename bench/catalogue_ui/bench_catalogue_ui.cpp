@@ -4,8 +4,8 @@
 // information of the vehicle page read into its rich edit and shown, for files at
 // the reader's 4 MB bound of one unbroken word and of one paragraph of words. Goal: under a
 // second each. Runs offscreen.
-#include "ui/rtf_reader.h"
-#include "ui/template_builder.h"
+#include "framework/rtf_reader.h"
+#include "framework/template_builder.h"
 
 #include "base/atomic_file.h"
 #include "base/prefix.h"

@@ -14,12 +14,12 @@
 #include "large_installation.h"
 #include "large_sample.h"
 
-#include "ui/app_value_store.h"
-#include "ui/command_router.h"
-#include "ui/kvo_app.h"
-#include "ui/list_ctrl.h"
-#include "ui/main_frame.h"
-#include "ui/parts_view.h"
+#include "frame/app_value_store.h"
+#include "framework/command_router.h"
+#include "frame/kvo_app.h"
+#include "lists/list_ctrl.h"
+#include "frame/main_frame.h"
+#include "frame/parts_view.h"
 
 #include "base/atomic_file.h"
 #include "base/prefix.h"

@@ -7,9 +7,9 @@
 //   kvolang dialog --builtin ID -o OUT.png [--bundle FILE]
 //                                                  renders one of the program's own templates in the
 //                                                  bundle's dialog font
-#include "ui/builtin_templates.h"
-#include "ui/bundle_check.h"
-#include "ui/template_builder.h"
+#include "framework/builtin_templates.h"
+#include "framework/bundle_check.h"
+#include "framework/template_builder.h"
 
 #include "base/atomic_file.h"
 #include "base/error.h"

@@ -1,5 +1,5 @@
 // KVO.EXE and YRN.EXE: the catalogue program; the name it is started under picks the edition.
-#include "ui/kvo_app.h"
+#include "frame/kvo_app.h"
 
 #include "base/error.h"
 #include "base/guarded_main.h"

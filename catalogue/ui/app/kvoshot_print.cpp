@@ -3,10 +3,10 @@
 #include "base/error.h"
 #include "qtui/image_file.h"
 
-#include "ui/kvo_app.h"
-#include "ui/main_frame.h"
-#include "ui/parts_view.h"
-#include "ui/print_dialog.h"
+#include "frame/kvo_app.h"
+#include "frame/main_frame.h"
+#include "frame/parts_view.h"
+#include "printing/print_dialog.h"
 
 #include "core/catalogue_database.h"
 #include "core/parts_doc.h"

@@ -1,10 +1,10 @@
 #include "kvoshot_section.h"
 
-#include "ui/illustration_page.h"
-#include "ui/kvo_app.h"
-#include "ui/list_ctrl.h"
-#include "ui/main_frame.h"
-#include "ui/parts_view.h"
+#include "pages/illustration_page.h"
+#include "frame/kvo_app.h"
+#include "lists/list_ctrl.h"
+#include "frame/main_frame.h"
+#include "frame/parts_view.h"
 
 #include "core/catalogue_database.h"
 #include "core/parts_doc.h"

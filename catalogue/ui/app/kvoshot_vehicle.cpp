@@ -1,11 +1,11 @@
 #include "kvoshot_vehicle.h"
 
-#include "ui/content_page.h"
-#include "ui/control_helpers.h"
-#include "ui/kvo_app.h"
-#include "ui/main_frame.h"
-#include "ui/parts_view.h"
-#include "ui/vehicle_page.h"
+#include "pages/content_page.h"
+#include "framework/control_helpers.h"
+#include "frame/kvo_app.h"
+#include "frame/main_frame.h"
+#include "frame/parts_view.h"
+#include "pages/vehicle_page.h"
 
 #include "core/model_map.h"
 #include "core/parts_doc.h"

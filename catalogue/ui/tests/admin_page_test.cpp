@@ -3,8 +3,8 @@
 // deleting notes, and the date kept for the next run.
 #include "page_fixture.h"
 
-#include "ui/admin_page.h"
-#include "ui/note_ctrl.h"
+#include "pages/admin_page.h"
+#include "lists/note_ctrl.h"
 
 #include "base/format.h"
 #include "core/date_format.h"

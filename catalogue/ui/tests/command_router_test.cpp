@@ -1,7 +1,7 @@
 // Commands route along view, document, frame and application; a command nobody handles is
 // disabled; menus update as they open and toolbar buttons when the program idles, coalesced.
-#include "ui/command_router.h"
-#include "ui/resource_ids.h"
+#include "framework/command_router.h"
+#include "framework/resource_ids.h"
 #include "ui_test_app.h"
 
 #include "qtui/pump.h"

@@ -4,8 +4,8 @@
 // codes, go-to, reload and the layout.
 #include "page_fixture.h"
 
-#include "ui/content_page.h"
-#include "ui/control_helpers.h"
+#include "pages/content_page.h"
+#include "framework/control_helpers.h"
 
 #include "core/language_texts.h"
 

@@ -2,10 +2,10 @@
 // notifies, one made by the user notifies once, select-by-string is a case-insensitive prefix
 // match that keeps the selection when nothing matches, and the fill helpers add to a box as the
 // Windows code did.
-#include "ui/control_helpers.h"
-#include "ui/data_exchange.h"
-#include "ui/fill_helpers.h"
-#include "ui/template_builder.h"
+#include "framework/control_helpers.h"
+#include "framework/data_exchange.h"
+#include "framework/fill_helpers.h"
+#include "framework/template_builder.h"
 #include "ui_test_app.h"
 
 #include "core/catalogue_database.h"

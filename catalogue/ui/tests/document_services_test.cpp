@@ -1,7 +1,7 @@
 // The document's Qt services: the document's copy and clear on the application clipboard (text of
 // other programs stays), and the application's help requests on the help service.
-#include "ui/document_services_qt.h"
-#include "ui/kvo_app.h"
+#include "frame/document_services_qt.h"
+#include "frame/kvo_app.h"
 
 #include "core/language_library.h"
 #include "core/parts_doc.h"

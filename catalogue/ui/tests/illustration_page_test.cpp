@@ -3,11 +3,11 @@
 // linkage and what the page publishes in the value store.
 #include "page_fixture.h"
 
-#include "ui/illustration_page.h"
-#include "ui/list_ctrl.h"
-#include "ui/pick_ctrl.h"
-#include "ui/property_sheet.h"
-#include "ui/template_dialog.h"
+#include "pages/illustration_page.h"
+#include "lists/list_ctrl.h"
+#include "lists/pick_ctrl.h"
+#include "framework/property_sheet.h"
+#include "framework/template_dialog.h"
 
 #include "core/catalogue_database.h"
 #include "core/notes.h"

@@ -6,8 +6,8 @@
 // external images show their ink. The grabs are kept in the build's artefacts folder.
 #include "page_fixture.h"
 
-#include "ui/illustration_page.h"
-#include "ui/list_ctrl.h"
+#include "pages/illustration_page.h"
+#include "lists/list_ctrl.h"
 
 #include "core/kvo_value_store_client.h"
 #include "core/tests/fake_value_store.h"

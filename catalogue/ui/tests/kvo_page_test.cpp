@@ -1,9 +1,9 @@
 // The page base and the view's forwarding: the page keys (Enter, Ctrl+Page Up/Down, Alt+Enter),
 // context help by template id, the commands the view sends to the current page and their update
 // requests, and the document hints.
-#include "ui/command_router.h"
-#include "ui/kvo_page.h"
-#include "ui/parts_view.h"
+#include "framework/command_router.h"
+#include "pages/kvo_page.h"
+#include "frame/parts_view.h"
 #include "ui_test_app.h"
 
 #include "core/language_texts.h"

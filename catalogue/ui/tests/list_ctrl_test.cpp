@@ -1,8 +1,8 @@
 // The owner-drawn part-line list: text rules (position reflow, user-note cut, emphasis), the
 // header's proportional widths with their minimum, the check-box place, measured heights, check
 // changes over a selection, order-quantity keys against the pick list, and the printed layout.
-#include "ui/list_ctrl.h"
-#include "ui/list_text.h"
+#include "lists/list_ctrl.h"
+#include "lists/list_text.h"
 #include "pixel_count.h"
 #include "ui_test_app.h"
 

@@ -3,8 +3,8 @@
 // time, the restart while an answer is awaited, the QEL buttons of the answers and a button's
 // show-in-QEL request. The catalogue's client relays the services' answers to the list as the
 // main window does.
-#include "ui/list_ctrl.h"
-#include "ui/list_text.h"
+#include "lists/list_ctrl.h"
+#include "lists/list_text.h"
 #include "ui_test_app.h"
 
 #include "core/textline.h"

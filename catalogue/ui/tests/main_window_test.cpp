@@ -3,17 +3,17 @@
 // focus announcement), the window's parts, the close (store keys, placement, the logout case,
 // the busy refusal), remembering and restoring the state, the language switch, the placement and
 // status-bar texts.
-#include "ui/app_automation.h"
-#include "ui/app_busy.h"
-#include "ui/app_value_store.h"
-#include "ui/command_router.h"
-#include "ui/kvo_app.h"
-#include "ui/list_ctrl.h"
-#include "ui/main_frame.h"
-#include "ui/parts_view.h"
-#include "ui/picklist_page.h"
-#include "ui/pick_ctrl.h"
-#include "ui/splash_window.h"
+#include "frame/app_automation.h"
+#include "frame/app_busy.h"
+#include "frame/app_value_store.h"
+#include "framework/command_router.h"
+#include "frame/kvo_app.h"
+#include "lists/list_ctrl.h"
+#include "frame/main_frame.h"
+#include "frame/parts_view.h"
+#include "pages/picklist_page.h"
+#include "lists/pick_ctrl.h"
+#include "dialogs/splash_window.h"
 #include "ui_test_app.h"
 
 #include "core/app_settings.h"

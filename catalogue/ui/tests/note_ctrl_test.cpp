@@ -1,9 +1,9 @@
 // The administration page's note list: heights measured from the note text in column 3, the
 // part-number column of user notes, the printout's columns and dates, and what the keyboard and
 // mouse do to its (undrawn) check boxes.
-#include "ui/note_ctrl.h"
-#include "ui/language_long_date.h"
-#include "ui/list_ctrl.h"
+#include "lists/note_ctrl.h"
+#include "framework/language_long_date.h"
+#include "lists/list_ctrl.h"
 #include "ui_test_app.h"
 
 #include "core/date_format.h"

@@ -1,8 +1,8 @@
 // The outline list (collapsing and expanding with its node list, the sibling rule, the drawn boxes,
 // lines and heading colours, no toggle while busy) and the auto-complete edit (minimum length,
 // matching typed text with a blank, the keys, acceptance on focus loss or a click, the order).
-#include "ui/autocomplete_edit.h"
-#include "ui/outline_list.h"
+#include "lists/autocomplete_edit.h"
+#include "lists/part_tree_ctrl.h"
 #include "ui_test_app.h"
 
 #include "core/language_texts.h"

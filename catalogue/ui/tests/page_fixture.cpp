@@ -5,8 +5,8 @@
 #include "core/language_texts.h"
 #include "core/notes.h"
 #include "qtui/testing/test_application.h"
-#include "ui/list_ctrl_base.h"
-#include "ui/template_builder.h"
+#include "lists/list_ctrl_base.h"
+#include "framework/template_builder.h"
 
 #include <QAbstractButton>
 #include <QGroupBox>

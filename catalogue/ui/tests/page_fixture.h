@@ -3,7 +3,7 @@
 // sheet's queries), and the fake message and dialog services that answer as scripted.
 #pragma once
 
-#include "ui/kvo_page.h"
+#include "pages/kvo_page.h"
 
 #include "core/parts_doc.h"
 #include "core/pick_list.h"

@@ -3,8 +3,8 @@
 // dialog service.
 #include "page_fixture.h"
 
-#include "ui/pick_ctrl.h"
-#include "ui/picklist_page.h"
+#include "lists/pick_ctrl.h"
+#include "pages/picklist_page.h"
 
 #include "core/pick_list_file.h"
 #include "testing/run_program.h"

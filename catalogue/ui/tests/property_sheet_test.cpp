@@ -1,6 +1,6 @@
 // The page sheet: windows made at first activation, queries in tab order to pages with windows
 // up to the first non-zero answer, refusals that keep or return to a page, temporary switches.
-#include "ui/property_sheet.h"
+#include "framework/property_sheet.h"
 #include "ui_test_app.h"
 
 #include <QSignalSpy>

@@ -1,6 +1,6 @@
 // The model information's RTF reader: formatting, paragraphs and breaks, the colour table, code
 // pages, Unicode characters, destinations without text, and hostile files.
-#include "ui/rtf_reader.h"
+#include "framework/rtf_reader.h"
 
 #include "qtui/testing/test_application.h"
 

@@ -3,10 +3,10 @@
 // busy flag during a search, hostile texts, and going to a hit.
 #include "page_fixture.h"
 
-#include "ui/app_busy.h"
-#include "ui/autocomplete_edit.h"
-#include "ui/outline_list.h"
-#include "ui/search_page.h"
+#include "frame/app_busy.h"
+#include "lists/autocomplete_edit.h"
+#include "lists/part_tree_ctrl.h"
+#include "pages/search_page.h"
 
 #include "base/format.h"
 #include "core/language_texts.h"

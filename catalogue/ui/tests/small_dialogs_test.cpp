@@ -1,12 +1,12 @@
 // The small dialogs: password, progress window, details, part choice, release-notes viewer and
 // the input prompt, driven offscreen as a user would.
-#include "ui/control_helpers.h"
-#include "ui/details_dialog.h"
-#include "ui/input_prompt_dialog.h"
-#include "ui/list_choice_dialog.h"
-#include "ui/password_dialog.h"
-#include "ui/progress_window.h"
-#include "ui/text_file_dialog.h"
+#include "framework/control_helpers.h"
+#include "dialogs/details_dialog.h"
+#include "dialogs/input_prompt_dialog.h"
+#include "dialogs/list_choice_dialog.h"
+#include "dialogs/password_dialog.h"
+#include "dialogs/progress_window.h"
+#include "dialogs/text_file_dialog.h"
 #include "ui_test_app.h"
 
 #include "core/catalogue_database.h"

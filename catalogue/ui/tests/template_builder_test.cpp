@@ -1,8 +1,8 @@
 // Dialog templates become widgets at the rectangles Windows would give them, in tab order, with
 // their radio groups and the widgets pages put in themselves.
-#include "ui/builtin_templates.h"
-#include "ui/program_icons.h"
-#include "ui/template_builder.h"
+#include "framework/builtin_templates.h"
+#include "framework/program_icons.h"
+#include "framework/template_builder.h"
 #include "ui_test_app.h"
 
 #include <QButtonGroup>

@@ -4,11 +4,11 @@
 // of the control's own font) against the room their style leaves for text.
 #include "kvoshot_section.h"
 
-#include "ui/app_value_store.h"
-#include "ui/kvo_app.h"
-#include "ui/main_frame.h"
-#include "ui/parts_view.h"
-#include "ui/property_sheet.h"
+#include "frame/app_value_store.h"
+#include "frame/kvo_app.h"
+#include "frame/main_frame.h"
+#include "frame/parts_view.h"
+#include "framework/property_sheet.h"
 #include "ui_test_app.h"
 
 #include "core/kvo_value_store_client.h"

@@ -4,9 +4,9 @@
 // part locations, go-to and the layout.
 #include "page_fixture.h"
 
-#include "ui/control_helpers.h"
-#include "ui/picklist_page.h"
-#include "ui/vehicle_page.h"
+#include "framework/control_helpers.h"
+#include "pages/picklist_page.h"
+#include "pages/vehicle_page.h"
 
 #include "core/language_texts.h"
 #include "core/model_map.h"

@@ -2,16 +2,16 @@
 // settings and drive/market dialogs with the frame's commands, the stored vehicles, the filter
 // switch, zoom, hide to host, the dealer program, the feedback form, news, help and release
 // notes, and the chassis-number dialog with the decoder stand-in.
-#include "ui/app_busy.h"
-#include "ui/app_value_store.h"
-#include "ui/command_router.h"
-#include "ui/hosted_controls.h"
-#include "ui/kvo_app.h"
-#include "ui/list_ctrl.h"
-#include "ui/main_frame.h"
-#include "ui/parts_view.h"
-#include "ui/settings_dialogs.h"
-#include "ui/vin_decode_dialog.h"
+#include "frame/app_busy.h"
+#include "frame/app_value_store.h"
+#include "framework/command_router.h"
+#include "frame/hosted_controls.h"
+#include "frame/kvo_app.h"
+#include "lists/list_ctrl.h"
+#include "frame/main_frame.h"
+#include "frame/parts_view.h"
+#include "dialogs/settings_dialogs.h"
+#include "dialogs/vin_decode_dialog.h"
 #include "ui_test_app.h"
 #include "vin_database.h"
 

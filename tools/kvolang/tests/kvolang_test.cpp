@@ -1,8 +1,8 @@
 // kvolang passes the shipped bundles, names every fault of a damaged one, and renders a template
 // at the size Windows would give it.
-#include "ui/builtin_templates.h"
-#include "ui/dialog_units.h"
-#include "ui/template_builder.h"
+#include "framework/builtin_templates.h"
+#include "framework/dialog_units.h"
+#include "framework/template_builder.h"
 #include "ui_test_app.h"
 
 #include "base/atomic_file.h"

@@ -1,7 +1,7 @@
 // The catalogue's control wrappers against the recording viewer control, VIN.OCX, Tesmark.OCX and
 // MSMASK32.OCX, and ocxhost's screenshot of a hosted control.
 #include "../ui_test_app.h"
-#include "ui/hosted_controls.h"
+#include "frame/hosted_controls.h"
 
 #include "base/atomic_file.h"
 #include "messages/testing/fake_message_service.h"

@@ -1,0 +1,184 @@
+#include "dialogs/splash_window.h"
+
+#include "framework/qt_string.h"
+
+#include "core/app_settings.h"
+#include "core/language_texts.h"
+#include "core/settings.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QPainter>
+#include <QProgressBar>
+#include <QScreen>
+#include <QTimerEvent>
+
+namespace kvo::ui {
+
+namespace {
+
+bool g_splashEnabled = false;
+SplashWindow* g_splash = nullptr;
+Edition g_edition = Edition::First;
+QString g_statusText;
+
+void repaintNow()
+{
+    if (g_splash)
+        g_splash->repaint();
+}
+
+} // namespace
+
+SplashWindow::SplashWindow(const QImage& picture, QWidget* parent)
+    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint), m_picture(picture)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName("splash");
+    setCursor(Qt::ArrowCursor);
+    setFixedSize(m_picture.size());
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->geometry();
+        move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
+    }
+    const int w = m_picture.width();
+    const int h = m_picture.height();
+    m_progress = new QProgressBar(this);
+    m_progress->setObjectName("progress");
+    m_progress->setProperty("controlId", kSplashProgressId);
+    m_progress->setRange(0, 100);
+    m_progress->setValue(0);
+    m_progress->setTextVisible(false);
+    // Left 50, top h - 65, right w - 50, bottom h - 40, right and bottom exclusive.
+    m_progress->setGeometry(50, h - 65, w - 100, 25);
+    g_statusText = toQt(LoadString(1332));
+}
+
+SplashWindow::~SplashWindow()
+{
+    if (g_splash == this)
+        g_splash = nullptr;
+}
+
+void SplashWindow::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.drawImage(0, 0, m_picture);
+    painter.setPen(palette().color(QPalette::WindowText));
+    // A text "at x, y" has the top-left corner of its cell there, as Windows draws by default.
+    const auto text = [&](int x, int y, const QString& s) {
+        painter.drawText(QRect(x, y, width() - x, height() - y), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, s);
+    };
+    const auto& key = Traits(g_edition).settingsKey;
+    text(315, 48, toQt(LoadString(11)));
+    text(405, 48, toQt(DisplayedVersion(g_edition)));
+    text(405, 64, toQt(GetRegistryString(vantor::HKEY_LOCAL_MACHINE, key, "MDB Date")));
+    text(50, m_picture.height() - 87, g_statusText);
+}
+
+void SplashWindow::timerEvent(QTimerEvent*)
+{
+    HideSplash();
+}
+
+void EnableSplash(bool enable)
+{
+    g_splashEnabled = enable;
+}
+
+void ShowSplash(QWidget* parent, Edition edition)
+{
+    if (!g_splashEnabled || g_splash)
+        return;
+    auto bundle = GetLanguageBundle();
+    if (!bundle)
+        return;
+    auto file = bundle->findBitmap(Traits(edition).splashBitmapId);
+    if (!file)
+        return;
+    QImage picture(QString::fromStdString(file->string()));
+    if (picture.isNull())
+        return;
+    g_edition = edition;
+    g_splash = new SplashWindow(picture, parent);
+    g_splash->show();
+    g_splash->raise();
+    g_splash->repaint();
+}
+
+void SetSplashText(std::uint32_t stringId, int progress)
+{
+    if (!g_splash)
+        return;
+    g_statusText = toQt(LoadString(stringId));
+    if (progress >= 0)
+        g_splash->progressBar()->setValue(progress);
+    repaintNow();
+}
+
+void SetSplashProgress(int position)
+{
+    if (!g_splash)
+        return;
+    g_splash->progressBar()->setValue(position);
+    repaintNow();
+}
+
+void EndSplash()
+{
+    if (!g_splash)
+        return;
+    g_splash->progressBar()->setValue(100);
+    g_statusText = toQt(LoadString(1333));
+    if (g_splash->m_timer)
+        g_splash->killTimer(g_splash->m_timer);
+    g_splash->m_timer = g_splash->startTimer(1000);
+    repaintNow();
+}
+
+void HideSplash()
+{
+    if (!g_splash)
+        return;
+    SplashWindow* splash = g_splash;
+    g_splash = nullptr;
+    QWidget* parent = splash->parentWidget();
+    splash->close(); // deletes it (WA_DeleteOnClose)
+    if (parent)
+        parent->update();
+}
+
+SplashWindow* CurrentSplash()
+{
+    return g_splash;
+}
+
+QString SplashStatusText()
+{
+    return g_statusText;
+}
+
+bool SplashPreTranslate(const QEvent* event)
+{
+    if (!g_splash)
+        return false;
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::ShortcutOverride:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::NonClientAreaMouseButtonPress:
+    case QEvent::NonClientAreaMouseButtonDblClick:
+        HideSplash();
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool SplashEventFilter::eventFilter(QObject*, QEvent* event)
+{
+    return SplashPreTranslate(event);
+}
+
+} // namespace kvo::ui

@@ -1,0 +1,991 @@
+#include "frame/main_frame.h"
+#include "frame/app_automation.h"
+
+#include "frame/app_busy.h"
+#include "framework/command_router.h"
+#include "frame/document_services_qt.h"
+#include "framework/fill_helpers.h"
+#include "frame/kvo_app.h"
+#include "lists/list_ctrl.h"
+#include "frame/parts_view.h"
+#include "pages/picklist_page.h"
+#include "dialogs/progress_window.h"
+#include "framework/qt_string.h"
+#include "framework/resource_ids.h"
+#include "dialogs/settings_dialogs.h"
+#include "dialogs/splash_window.h"
+
+#include "base/format.h"
+#include "core/app_settings.h"
+#include "core/archive.h"
+#include "core/kvo_value_store_client.h"
+#include "core/language_library.h"
+#include "core/language_table.h"
+#include "core/language_texts.h"
+#include "core/parts_doc.h"
+#include "core/pick_list.h"
+#include "core/pick_list_file.h"
+#include "core/settings.h"
+#include "core/suite_context.h"
+#include "messages/messages.h"
+#include "qtui/dialog_font.h"
+#include "qtui/help_service.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenuBar>
+#include <QScreen>
+#include <QStandardItemModel>
+#include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QToolBar>
+#include <QWindow>
+#include <QWidgetAction>
+
+#include <algorithm>
+
+namespace kvo::ui {
+
+namespace {
+
+QRect screenRect()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->geometry() : QRect(0, 0, 1024, 768);
+}
+
+// A placement from the profile values, cut to the screen's size so that a damaged profile
+// cannot make the window unusably large.
+std::optional<QRect> profilePlacement(Edition edition, const QRect& screen)
+{
+    const int x = ProfileInt(edition, "x", -1), y = ProfileInt(edition, "y", -1);
+    const int cx = ProfileInt(edition, "cx", -1), cy = ProfileInt(edition, "cy", -1);
+    if (x < 0 || y < 0 || cx < 1 || cy <= 0)
+        return std::nullopt;
+    return QRect(std::min(x, screen.width()), std::min(y, screen.height()), std::min(cx, screen.width()),
+                 std::min(cy, screen.height()));
+}
+
+constexpr int kStatusWidths[10] = {0, 60, 70, 180, 60, 225, 60, 33, 60, 70};
+constexpr std::uint32_t kLabelStrings[10] = {0, 32770, 0, 0, 32771, 0, 32772, 0, 32774, 0};
+constexpr int kHelpFinder = 0xE143, kHelp = 0xE146, kHelpIndex = 0xE142, kDefaultHelp = 0xE147;
+constexpr int kAppAbout = 0xE140, kAppExit = 0xE141;
+constexpr int kIdleMessage = 0xE001;
+
+} // namespace
+
+std::string FormatYearAndVinPane(int modelYear, const std::string& vin)
+{
+    return (modelYear > 0 ? std::to_string(modelYear) + " " : std::string()) + vin;
+}
+
+std::string FormatGroupPane(const std::string& groupCode, const std::string& groupName)
+{
+    const std::string code = !groupCode.empty() && groupCode.front() == '0' ? groupCode.substr(1) : groupCode;
+    return code + " " + groupName;
+}
+
+std::string FormatSectionPane(int section)
+{
+    return section >= 0 ? vantor::formatText("%04d", {section}) : std::string();
+}
+
+QRect CreationPlacement(Edition edition, int windowSizeMode, const QRect& screen)
+{
+    if (windowSizeMode == 1)
+        return QRect(0, 0, 1024, 768);
+    return StoredPlacement(edition, screen);
+}
+
+QRect StoredPlacement(Edition edition, const QRect& screen)
+{
+    if (const auto stored = profilePlacement(edition, screen))
+        return *stored;
+    return QRect(0, 0, screen.width(), screen.height());
+}
+
+CMainFrame::CMainFrame(CKVOApp* app) : m_app(app), m_edition(app ? app->GetEdition() : Edition::First)
+{
+    setObjectName("mainFrame");
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    m_router = new CommandRouter(this);
+    BuildCommands();
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { OnQueryEndSession(); });
+}
+
+// The document's frame: the wait cursor and progress window of the base, the view and state here.
+class CMainFrame::DocumentFrame final : public DocumentFrameBase, public IDocumentViews {
+public:
+    explicit DocumentFrame(CMainFrame* frame) : DocumentFrameBase(frame), m_frame(frame) {}
+    void ClearCurrentLine() override
+    {
+        if (CPartsView* view = m_frame->GetActiveView())
+            view->illustrationPage()->ClearCurrentLine();
+    }
+    void UpdateAllViews(int hint, const CKVOTextline* object) override
+    {
+        if (CPartsView* view = m_frame->GetActiveView())
+            view->OnUpdate(hint, object);
+    }
+    bool RecreateView(bool refresh) override { return m_frame->RecreateView(refresh); }
+    void RestoreState(bool restore) override
+    {
+        if (restore)
+            m_frame->RestoreState(true);
+    }
+    void UpdateStatusBar() override { m_frame->UpdateStatusBar(); }
+
+private:
+    CMainFrame* m_frame;
+};
+
+CMainFrame::~CMainFrame() = default;
+
+IDocumentFrame* CMainFrame::documentFrame()
+{
+    if (!m_documentFrame)
+        m_documentFrame = std::make_unique<DocumentFrame>(this);
+    return m_documentFrame.get();
+}
+
+IDocumentViews* CMainFrame::documentViews()
+{
+    documentFrame();
+    return m_documentFrame.get();
+}
+
+std::uint32_t CMainFrame::MenuId() const
+{
+    return m_edition == Edition::Second ? ids::kMainMenuSecond : ids::kMainMenuFirst;
+}
+
+bool CMainFrame::Create()
+{
+    const QRect place = CreationPlacement(m_edition, m_app ? m_app->GetWindowSizeMode() : -1, screenRect());
+    // Created off the screen; the view puts the window in its place once the pages are built.
+    setGeometry(place.translated(2000, 2000));
+    setMinimumSize(800, 600);
+    ShowSplash(this, m_edition);
+    BuildToolBar();
+    BuildStatusBar();
+    LoadMenu();
+    SetTitle();
+    m_router->attach(this);
+    m_router->installIdleHandler();
+    return true;
+}
+
+bool CMainFrame::CreateView()
+{
+    auto* view = new CPartsView(this, m_app);
+    setCentralWidget(view);
+    m_view = view;
+    m_router->setTarget(Route::View, view->commands());
+    FillLanguageBox(); // the catalogue is open now: the languages it lacks cannot be chosen
+    view->OnInitialUpdate();
+    return true;
+}
+
+void CMainFrame::BuildCommands()
+{
+    m_frameCommands = new CommandMap(this);
+    m_router->setTarget(Route::Frame, m_frameCommands);
+    m_frameCommands->on(ID_REMEMBER_STATE, [this] { SaveState(false); });
+    m_frameCommands->onUpdate(ID_REMEMBER_STATE, [this](CommandUi& ui) {
+        const CPartsDoc* doc = m_app ? m_app->GetDocument() : nullptr;
+        ui.Enable(doc && !doc->GetModelName().empty() && !doc->GetModelYearText().empty()
+                  && !doc->GetGroupName().empty() && !doc->GetGroupCode().empty() && !doc->GetSectionText2().empty());
+    });
+    m_frameCommands->on(ID_RESTORE_STATE, [this] {
+        if (vantor::messages::messageBoxId(1327, vantor::messages::Buttons::YesNo, vantor::messages::Icon::Question)
+            == vantor::messages::Answer::Yes)
+            RestoreState(false);
+    });
+    m_frameCommands->onUpdate(ID_RESTORE_STATE, [this](CommandUi& ui) { ui.Enable(m_remembered.has_value()); });
+    const auto withCatalogue = [this](CommandUi& ui) {
+        const CPartsDoc* doc = m_app ? m_app->GetDocument() : nullptr;
+        ui.Enable(doc && doc->GetCatalogueDatabase());
+    };
+    m_frameCommands->on(ID_DRIVE_MARKET, [this] { OnDriveMarket(); });
+    m_frameCommands->onUpdate(ID_DRIVE_MARKET, withCatalogue);
+    m_frameCommands->on(ID_SETTINGS, [this] { OnSettings(); });
+    m_frameCommands->onUpdate(ID_SETTINGS, withCatalogue);
+    const auto help = [](unsigned command) {
+        return [command] {
+            const std::filesystem::path file = ActiveHelpFilePath();
+            const bool html = vantor::qtui::isHtmlHelpName(file.filename().string());
+            vantor::qtui::HelpRequest request;
+            request.file = file;
+            request.htmlHelp = html;
+            request.command = html ? vantor::qtui::kHtmlHelpDisplayToc : command;
+            vantor::qtui::helpService()->show(request);
+        };
+    };
+    m_frameCommands->on(kHelpFinder, help(vantor::qtui::kHelpIndex));
+    m_frameCommands->on(kDefaultHelp, help(vantor::qtui::kHelpIndex));
+    m_frameCommands->on(kHelpIndex, help(vantor::qtui::kHelpIndex));
+    m_frameCommands->on(kHelp, [this] {
+        // The current page's help (its template's topic).
+        if (m_view)
+            if (CKVOPage* page = m_view->page(m_view->sheet()->activeIndex()))
+                page->OnHelp();
+    });
+    m_appCommands = new CommandMap(this);
+    m_router->setTarget(Route::Application, m_appCommands);
+    m_appCommands->on(kAppAbout, [this] {
+        if (m_app)
+            m_app->OnAppAbout();
+    });
+    m_appCommands->on(kAppExit, [this] { close(); });
+}
+
+void CMainFrame::OnDriveMarket()
+{
+    CPartsDoc* doc = m_app ? m_app->GetDocument() : nullptr;
+    if (!doc || !doc->GetCatalogueDatabase())
+        return;
+    CDriveMarketDlg dialog(this);
+    dialog.SetDocument(doc, doc->GetCatalogueDatabase());
+    if (dialog.DoModal() != IDOK)
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (m_view)
+        m_view->vehiclePage()->querySiblings(QS_FILTER_CHANGED);
+    QApplication::restoreOverrideCursor();
+    if (m_view)
+        m_view->FocusActivePage();
+}
+
+void CMainFrame::OnSettings()
+{
+    CPartsDoc* doc = m_app ? m_app->GetDocument() : nullptr;
+    if (!doc || !doc->GetCatalogueDatabase())
+        return;
+    std::string stored = doc->GetPassword();
+    if (!CheckAdminPassword(stored))
+        return;
+    doc->SetStoredPassword(stored);
+    CSettingsDlg dialog(this);
+    dialog.SetDocument(doc, doc->GetCatalogueDatabase());
+    dialog.SetDmsCommand(GetRegistryString(vantor::HKEY_LOCAL_MACHINE, kFirstEditionSettingsKey, "DMS System"));
+    dialog.SetContacts(m_app->GetDealerContact(), m_app->GetSupportContact());
+    dialog.SetContactSaver([this](const Contact& dealer, const Contact& support) {
+        m_app->SetDealerContact(dealer);
+        m_app->SetSupportContact(support);
+    });
+    dialog.DoModal();
+}
+
+void CMainFrame::LoadMenu()
+{
+    const auto bundle = GetLanguageBundle();
+    if (!bundle)
+        return;
+    m_router->loadCommands(*bundle, MenuId(), ids::toolbarId(m_edition == Edition::Second ? ids::Edition::Second : ids::Edition::First),
+                           ids::acceleratorsId(m_edition == Edition::Second ? ids::Edition::Second : ids::Edition::First));
+    menuBar()->clear();
+    m_router->fillMenuBar(menuBar(), *bundle, MenuId());
+    if (QAction* filter = m_router->action(ID_VIEW_FILTER))
+        filter->setCheckable(true);
+}
+
+void CMainFrame::BuildToolBar()
+{
+    const auto bundle = GetLanguageBundle();
+    if (!m_toolbar) {
+        m_toolbar = new QToolBar(this);
+        m_toolbar->setObjectName("toolBar");
+        m_toolbar->setMovable(false);
+        addToolBar(Qt::TopToolBarArea, m_toolbar);
+    }
+    // The box and its action outlive every rebuild of the toolbar: a language switch starts from
+    // the box's own signal, so the box must still be there when that signal returns.
+    if (!m_languageBox) {
+        m_languageBox = new QComboBox;
+        m_languageBox->setObjectName("languageBox");
+        m_languageBox->setProperty("controlId", ID_LANGUAGE_BOX);
+        m_languageBox->setFixedWidth(140);
+        m_languageAction = new QWidgetAction(this);
+        m_languageAction->setDefaultWidget(m_languageBox);
+        // The switch empties and fills the box again: it runs once the box's signal has returned.
+        connect(m_languageBox, &QComboBox::activated, this, [this](int) { OnLanguageSelChange(); },
+                Qt::QueuedConnection);
+    }
+    m_toolbar->clear();
+    const auto edition = m_edition == Edition::Second ? ids::Edition::Second : ids::Edition::First;
+    if (bundle) {
+        m_router->loadCommands(*bundle, MenuId(), ids::toolbarId(edition), ids::acceleratorsId(edition));
+        m_router->fillToolBar(m_toolbar, *bundle, ids::toolbarId(edition));
+    }
+    m_languageBox->setFont(vantor::qtui::windowsFont(LoadString(1345), -14, 400));
+    // The box takes the place of button 32799; a toolbar without that button gets it at its end.
+    QAction* placeholder = nullptr;
+    for (QAction* action : m_toolbar->actions())
+        if (action->data().toInt() == ids::kLanguageBoxPlaceholder)
+            placeholder = action;
+    if (placeholder) {
+        m_toolbar->insertAction(placeholder, m_languageAction);
+        m_toolbar->removeAction(placeholder);
+    } else {
+        m_toolbar->addAction(m_languageAction);
+    }
+    // Taken out of the cleared toolbar, the box was hidden; it comes back with its action.
+    m_languageBox->setVisible(true);
+    FillLanguageBox();
+    if (QAction* filter = m_router->action(ID_VIEW_FILTER))
+        filter->setCheckable(true);
+}
+
+void CMainFrame::FillLanguageBox()
+{
+    const QSignalBlocker quiet(m_languageBox);
+    const int selected = m_languageBox->currentIndex();
+    FillLanguageCombo(m_languageBox);
+    // Names of languages whose texts the open catalogue lacks are shown but cannot be chosen.
+    CPartsDoc* doc = m_app ? m_app->GetDocument() : nullptr;
+    CCatalogueDatabase* catalogue = doc ? doc->GetCatalogueDatabase() : nullptr;
+    auto* model = qobject_cast<QStandardItemModel*>(m_languageBox->model());
+    if (catalogue && !catalogue->GetPath().empty() && model)
+        for (int index = 0; index < m_languageBox->count(); ++index)
+            if (QStandardItem* item = model->item(index))
+                item->setEnabled(catalogue->HoldsLanguage(catalogue->GetPath(), LanguageDbNumber(index)));
+    if (selected >= 0)
+        m_languageBox->setCurrentIndex(selected);
+    // At least the 140 pixels of its toolbar place, and as wide as its longest name.
+    const QFontMetrics metrics(m_languageBox->font());
+    int widest = 0;
+    for (int i = 0; i < m_languageBox->count(); ++i)
+        widest = std::max(widest, metrics.horizontalAdvance(m_languageBox->itemText(i)));
+    QStyleOptionComboBox option;
+    option.initFrom(m_languageBox);
+    const QSize needed = m_languageBox->style()->sizeFromContents(QStyle::CT_ComboBox, &option,
+                                                                  QSize(widest, metrics.height()), m_languageBox);
+    m_languageBox->setMinimumWidth(std::max(140, needed.width()));
+}
+
+void CMainFrame::BuildStatusBar()
+{
+    QStatusBar* bar = statusBar();
+    bar->setObjectName("statusBar");
+    bar->setSizeGripEnabled(false);
+    for (int i = 0; i < 10; ++i) {
+        auto* pane = new QLabel(bar);
+        pane->setObjectName(QString("pane%1").arg(i));
+        const bool label = kLabelStrings[i] != 0 || i == 0;
+        pane->setFrameStyle(label ? QFrame::NoFrame : QFrame::Panel | QFrame::Sunken);
+        if (i == 0) {
+            pane->setEnabled(false);
+            pane->setText(toQt(LoadString(kIdleMessage)));
+            bar->addWidget(pane, 1);
+        } else {
+            pane->setFixedWidth(kStatusWidths[i]);
+            if (kLabelStrings[i] != 0)
+                pane->setText(toQt(LoadString(kLabelStrings[i])));
+            bar->addPermanentWidget(pane);
+        }
+        m_panes[static_cast<std::size_t>(i)] = pane;
+    }
+    m_panes[9]->setText(toQt(LoadString(1411)));
+}
+
+void CMainFrame::UpdateStatusBar()
+{
+    CPartsDoc* doc = m_app ? m_app->GetDocument() : nullptr;
+    if (!doc || !m_panes[0])
+        return;
+    if (m_statusFontCode != doc->GetLanguageCode() || m_statusFontCode.empty()) {
+        m_statusFontCode = doc->GetLanguageCode();
+        statusBar()->setFont(vantor::qtui::windowsFont(LoadString(1345), 16, 700));
+    }
+    const QFontMetrics metrics(statusBar()->font());
+    const auto sizeToText = [&](int index, const std::string& text) {
+        QLabel* pane = m_panes[static_cast<std::size_t>(index)];
+        pane->setText(toQt(text));
+        pane->setFixedWidth(metrics.horizontalAdvance(pane->text()) + 4);
+    };
+    for (int i : {1, 4, 6, 8})
+        sizeToText(i, LoadString(kLabelStrings[i]));
+    // The value panes keep their widths, and grow where a value would be cut.
+    const auto atLeastItsWidth = [&](int index, const std::string& text) {
+        QLabel* pane = m_panes[static_cast<std::size_t>(index)];
+        pane->setText(toQt(text));
+        const int needed = metrics.horizontalAdvance(pane->text()) + 2 * pane->frameWidth() + 4;
+        pane->setFixedWidth(std::max(kStatusWidths[index], needed));
+    };
+    atLeastItsWidth(2, doc->GetModelName());
+    atLeastItsWidth(3, FormatYearAndVinPane(doc->GetModelYear(), doc->GetVin()));
+    atLeastItsWidth(5, FormatGroupPane(doc->GetGroupCode(), doc->GetGroupName()));
+    atLeastItsWidth(7, FormatSectionPane(doc->GetSection()));
+    sizeToText(9, LoadString((doc->GetFilterSwitch() != 0) ? 1410 : 1411));
+}
+
+void CMainFrame::SetVehicleFilter(bool on)
+{
+    CPartsDoc* doc = m_app ? m_app->GetDocument() : nullptr;
+    if (!doc || !doc->GetCatalogueDatabase())
+        return;
+    doc->SetFilterSwitch(on ? 1 : 0);
+    if (QAction* filter = m_router->action(ID_VIEW_FILTER)) {
+        filter->setCheckable(true);
+        filter->setChecked(on);
+    }
+    UpdateStatusBar();
+    doc->GetCatalogueDatabase()->m_filterOn = on ? 1 : 0;
+}
+
+void CMainFrame::SetTitle()
+{
+    if (m_app)
+        setWindowTitle(toQt(LoadString(m_app->GetTitleId())));
+}
+
+bool CMainFrame::SelectLanguage(const std::string& code, bool quiet)
+{
+    int index = 0;
+    if (code.size() == 3) {
+        index = LanguageIndexFromCode(code);
+        // A code the table does not hold would switch to no language at all: refused.
+        if (index < 0)
+            return false;
+    }
+    if (!quiet)
+        PublishLanguage(code.size() == 3 ? code : std::string());
+    if (m_languageBox) {
+        const QSignalBlocker silent(m_languageBox);
+        m_languageBox->setCurrentIndex(index);
+    }
+    OnLanguageSelChange();
+    return true;
+}
+
+void CMainFrame::PublishLanguage(const std::string& code)
+{
+    CKVOValueStoreClient* client = m_app ? m_app->GetValueStoreClient() : nullptr;
+    if (!client || !client->IsConnected())
+        return;
+    // Our own write must not come back to us as a change.
+    client->RemoveAdvise("NavCurrentLanguage");
+    client->PutString(code, "NavCurrentLanguage");
+    client->SetupAdvise("NavCurrentLanguage", kCatalogueAdviseFlags);
+}
+
+void CMainFrame::OnLanguageSelChange()
+{
+    if (!m_languageBox || m_languageChangeRunning)
+        return;
+    if (IsAppBusy()) {
+        // A search or listing pumps messages: its page must not be replaced under it.
+        QPointer<CMainFrame> self(this);
+        RunWhenNotBusy([self] {
+            if (self)
+                self->OnLanguageSelChange();
+        });
+        return;
+    }
+    if (m_languageBox->view() && m_languageBox->view()->isVisible())
+        return; // the list is open: the choice is made when it closes with a new selection
+    CPartsDoc* doc = m_app ? m_app->GetDocument() : nullptr;
+    const int sel = m_languageBox->currentIndex();
+    if (!doc || doc->GetLanguageIndex() == sel || sel < 0)
+        return;
+    SwitchLanguageTo(sel);
+}
+
+void CMainFrame::SwitchLanguageTo(int index)
+{
+    CPartsDoc* doc = m_app ? m_app->GetDocument() : nullptr;
+    if (!doc)
+        return;
+    m_languageChangeRunning = true;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const CPartsView* viewBefore = m_view;
+    const bool switched = doc->SwitchLanguage(index, true);
+    // A refused language changed nothing; a reopen that failed went back to the previous one,
+    // which the settings still name and the box shows again.
+    if (switched || m_view != viewBefore) {
+        if (m_view)
+            m_view->vehiclePage()->querySiblings(QS_RELOAD);
+        if (switched)
+            doc->SaveRegionalSettings();
+        FillLanguageBox();
+        SetTitle();
+    }
+    {
+        const QSignalBlocker silent(m_languageBox);
+        m_languageBox->setCurrentIndex(doc->GetLanguageIndex());
+    }
+    m_panes[0]->setText(toQt(LoadString(kIdleMessage)));
+    if (m_view)
+        m_view->FocusActivePage();
+    QApplication::restoreOverrideCursor();
+    m_languageChangeRunning = false;
+}
+
+std::string CMainFrame::MenuItemText(int id) const
+{
+    const QAction* action = m_router->action(id);
+    return action ? action->text().toStdString() : std::string();
+}
+
+bool CMainFrame::RecreateView(bool keepState)
+{
+    if (!m_view)
+        return false;
+    CPartsView* old = m_view;
+    const int pageIndex = old->sheet()->activeIndex();
+    auto* view = new CPartsView(this, m_app);
+    view->sheet()->querySiblings(QS_VEHICLE_RESET, 1L);
+    if (keepState)
+        SaveState(true);
+    view->hide();
+    // The old view goes once no handler of it can be running any more.
+    takeCentralWidget();
+    old->hide();
+    old->deleteLater();
+    m_view = view;
+    setCentralWidget(view);
+    m_router->setTarget(Route::View, view->commands());
+    view->OnInitialUpdate();
+    BuildToolBar();
+    LoadMenu();
+    view->show();
+    view->sheet()->setActivePage(pageIndex);
+    return true;
+}
+
+bool CMainFrame::SaveState(bool temporary)
+{
+    CPartsDoc* doc = m_app ? m_app->GetDocument() : nullptr;
+    if (!doc || !m_view)
+        return false;
+    CArchive archive;
+    doc->Serialize(archive);
+    archive << m_view->BuildVehicleCaption();
+    archive << static_cast<std::int32_t>(m_view->sheet()->activeIndex());
+    for (int id = ID_VEHICLE_MEMORY_1; id < ID_VEHICLE_MEMORY_1 + 4; ++id)
+        archive << MenuItemText(id);
+    std::string state = archive.GetBuffer();
+    state += BuildPickListFile(m_app->GetPickList(), doc->GetLanguageCode());
+    (temporary ? m_temporary : m_remembered) = std::move(state);
+    return true;
+}
+
+bool CMainFrame::RestoreState(bool temporary)
+{
+    CPartsDoc* doc = m_app ? m_app->GetDocument() : nullptr;
+    std::optional<std::string>& state = temporary ? m_temporary : m_remembered;
+    if (!doc || !doc->GetCatalogueDatabase() || !state || !m_view)
+        return false;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const std::string bytes = *state;
+    if (temporary)
+        state.reset();
+    const int oldLanguage = doc->GetLanguageIndex();
+    CArchive archive(bytes);
+    std::string caption;
+    std::int32_t pageIndex = 0;
+    std::array<std::string, 4> texts;
+    bool complete = true;
+    try {
+        doc->Serialize(archive);
+        archive >> caption >> pageIndex;
+        for (auto& text : texts)
+            archive >> text;
+    } catch (const std::exception&) {
+        complete = false;
+    }
+    if (!complete) {
+        QApplication::restoreOverrideCursor();
+        return false;
+    }
+    const std::string pickFile = bytes.substr(bytes.size() - archive.Remaining());
+    if (!temporary && doc->GetLanguageIndex() != oldLanguage) {
+        doc->SwitchLanguage(doc->GetLanguageIndex(), true);
+        m_view->vehiclePage()->querySiblings(QS_RELOAD);
+        doc->SaveRegionalSettings();
+        SelectLanguage(doc->GetLanguageCode(), false);
+    }
+    CCatalogueDatabase* catalogue = doc->GetCatalogueDatabase();
+    catalogue->SetDriveFilter(doc->GetDrive());
+    catalogue->SetMarketFilter(static_cast<short>(doc->GetMarketId()));
+    catalogue->SetEngineFilter(doc->GetEngineCode());
+    catalogue->SetGearboxFilter(doc->GetGearboxCode());
+    catalogue->SetBodyStyleFilter(doc->GetBodyStyles());
+    SetVehicleFilter((doc->GetFilterSwitch() != 0));
+    SetProgressPos(92);
+
+    m_view->sheet()->setActivePage(pageIndex);
+    CPartsPageVehicle* vehicle = m_view->vehiclePage();
+    vehicle->SetChangeConfirmed(true);
+    vehicle->querySiblings(QS_GOTO_PART_LOCATION, caption);
+    vehicle->SetChangeConfirmed(false);
+    for (int i = 0; i < 4; ++i)
+        if (QAction* action = m_router->action(ID_VEHICLE_MEMORY_1 + i))
+            action->setText(toQt(texts[static_cast<std::size_t>(i)]));
+
+    // Through the pick-list page, so that every page shows the restored list; the lines are read
+    // again from the catalogue, in the language it is open in now.
+    CPartsPagePickList* pickPage = m_view->pickListPage();
+    pickPage->ClearPickList();
+    SetProgressPos(94);
+    pickPage->ReadPickListFile(pickFile);
+    m_view->illustrationPage()->RefreshPickPane();
+    SetProgressPos(97);
+    QApplication::restoreOverrideCursor();
+    return true;
+}
+
+void CMainFrame::RestoreWindowPosition()
+{
+    PlaceFrame(StoredPlacement(m_edition, screenRect()));
+}
+
+void CMainFrame::PlaceFrame(const QRect& frame)
+{
+    m_framePlace = frame;
+    ApplyFramePlace();
+}
+
+// The placement is the window's outer rectangle, its frame included, as the profile keeps it. The
+// frame's size is known only once a window manager has framed the window: until then the window
+// gets the whole rectangle, and it is fitted again when the frame appears (moveEvent, resizeEvent).
+void CMainFrame::ApplyFramePlace()
+{
+    if (!m_framePlace || isMaximized() || isMinimized() || isFullScreen())
+        return;
+    const QRect frame = *m_framePlace;
+    const QWindow* window = windowHandle();
+    const QMargins margins = window ? window->frameMargins() : QMargins();
+    m_placedMargins = margins;
+    resize(std::max(1, frame.width() - margins.left() - margins.right()),
+           std::max(1, frame.height() - margins.top() - margins.bottom()));
+    if (QWindow* handle = windowHandle())
+        handle->setFramePosition(frame.topLeft());
+    else
+        move(frame.topLeft());
+    // Framed now: the place is the window's own from here on, whatever the user does with it.
+    if (!margins.isNull())
+        m_framePlace.reset();
+}
+
+void CMainFrame::moveEvent(QMoveEvent* event)
+{
+    QMainWindow::moveEvent(event);
+    if (m_framePlace && windowHandle() && windowHandle()->frameMargins() != m_placedMargins)
+        ApplyFramePlace();
+}
+
+void CMainFrame::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    if (m_framePlace && windowHandle() && windowHandle()->frameMargins() != m_placedMargins)
+        ApplyFramePlace();
+}
+
+void CMainFrame::SavePlacement()
+{
+    WriteProfileInt(m_edition, "Max", isMaximized() ? 1 : 0);
+    if (isMinimized() || isMaximized())
+        return;
+    const QRect place = frameGeometry();
+    WriteProfileInt(m_edition, "x", std::max(0, place.x()));
+    WriteProfileInt(m_edition, "y", std::max(0, place.y()));
+    WriteProfileInt(m_edition, "cx", place.width());
+    WriteProfileInt(m_edition, "cy", place.height());
+}
+
+void CMainFrame::OnQueryEndSession()
+{
+    m_shuttingDown = true;
+    if (CKVOValueStoreClient* client = m_app ? m_app->GetValueStoreClient() : nullptr)
+        client->MarkBroken();
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event)
+{
+    if (IsAppBusy()) {
+        vantor::messages::beep(vantor::messages::Beep::Ok);
+        vantor::messages::messageBoxId(1309);
+        event->ignore();
+        return;
+    }
+    if (m_view && !m_view->OnClosing()) {
+        event->ignore();
+        return;
+    }
+    SavePlacement();
+    LeaveValueStore();
+    event->accept();
+}
+
+void CMainFrame::LeaveValueStore()
+{
+    CKVOValueStoreClient* client = m_app ? m_app->GetValueStoreClient() : nullptr;
+    if (m_shuttingDown || !client)
+        return;
+    client->PutAppBool(false, "About", "AppReady");
+    client->PutAppBool(false, "About", "Running");
+    client->PutAppLong(0, "About", "Hwnd");
+    // Another program may have taken the focus since: its announcement stays.
+    if (client->GetString("Wexo", "Action", "AppInFocus") == client->GetAppKey())
+        client->PutString("", "Wexo", "Action", "AppInFocus");
+    client->EndPartNumberRequests();
+}
+
+void CMainFrame::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && m_view)
+        m_view->OnFrameActivate(isActiveWindow());
+}
+
+// The suite host.
+
+bool CMainFrame::IsFirstEdition() const
+{
+    return m_edition == Edition::First;
+}
+
+bool CMainFrame::IsAutomationStart() const
+{
+    return m_app && m_app->StartedForAutomation();
+}
+
+std::int32_t CMainFrame::GetMainHwnd()
+{
+    // The top-level window's native id (the X11 window on xcb); made now when it does not exist.
+    return static_cast<std::int32_t>(winId());
+}
+
+std::string CMainFrame::GetAppDirectory()
+{
+    return kvo::ui::GetAppDirectory().string();
+}
+
+std::string CMainFrame::GetAppName()
+{
+    return m_app ? m_app->GetAppName() : std::string(Traits(m_edition).name);
+}
+
+std::string CMainFrame::GetResourceString(int id)
+{
+    return LoadString(static_cast<std::uint32_t>(id));
+}
+
+std::string CMainFrame::GetRegistryVersion()
+{
+    return GetRegistryString(vantor::HKEY_LOCAL_MACHINE, Traits(m_edition).settingsKey, "Version");
+}
+
+bool CMainFrame::SetLanguage(const std::string& code)
+{
+    if (code.size() == 3 && LanguageIndexFromCode(code) < 0)
+        return false;
+    // The store waits for this event's end: the switch (which may show windows) runs afterwards,
+    // and not before a long operation that pumps messages has finished. Events that come faster
+    // than the switches run are folded into one switch to the latest language.
+    const bool queued = m_pendingLanguage.has_value();
+    m_pendingLanguage = code;
+    if (queued)
+        return true;
+    // The window in front now is given back the front after the switch.
+    m_foregroundBeforeLanguage = QApplication::activeWindow();
+    QPointer<CMainFrame> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self] {
+            RunWhenNotBusy([self] {
+                CMainFrame* frame = self.data();
+                if (frame)
+                    frame->SwitchToPendingLanguage();
+            });
+        },
+        Qt::QueuedConnection);
+    return true;
+}
+
+void CMainFrame::SwitchToPendingLanguage()
+{
+    if (!m_pendingLanguage)
+        return;
+    const std::string latest = *m_pendingLanguage;
+    m_pendingLanguage.reset();
+    SelectLanguage(latest, true);
+    if (QWidget* front = m_foregroundBeforeLanguage.data(); front && front != QApplication::activeWindow()) {
+        front->raise();
+        front->activateWindow();
+    }
+    m_foregroundBeforeLanguage.clear();
+}
+
+// The value store's "NavModel", "NavYear", "NavServCat" and "NavGotoSC" run the automation
+// object's members.
+void CMainFrame::SetModel(const std::string& model)
+{
+    if (m_app)
+        CAppAutomation(*m_app).SetModel(model);
+}
+
+void CMainFrame::SetYear(std::int16_t year)
+{
+    if (m_app)
+        CAppAutomation(*m_app).SetYear(year);
+}
+
+std::int16_t CMainFrame::SetServcat(const std::string& category)
+{
+    return m_app ? CAppAutomation(*m_app).SetServcat(category) : 0;
+}
+
+void CMainFrame::Navigate()
+{
+    if (m_app)
+        CAppAutomation(*m_app).Navigate();
+}
+namespace {
+
+// The windows as the suite's hand-over moves them.
+class FrameContextTarget final : public IContextTarget {
+public:
+    FrameContextTarget(CMainFrame* frame, CPartsView* view) : m_frame(frame), m_view(view) {}
+    void BeginWaitCursor() override { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    void EndWaitCursor() override { QApplication::restoreOverrideCursor(); }
+    void SelectVehicle(const std::string& location) override { m_view->vehiclePage()->SelectByPartLocation(location); }
+    void GotoPartLocation(const std::string& location) override { m_view->GotoPartLocation(location); }
+    void UpdateStatusBar() override { m_frame->UpdateStatusBar(); }
+    void SetChassisNumberText(const std::string& text) override { m_view->vehiclePage()->SetChassisNumberText(text); }
+
+private:
+    CMainFrame* m_frame;
+    CPartsView* m_view;
+};
+
+} // namespace
+
+// The store waits for its event's end: the hand-over, which may ask questions, runs afterwards.
+void CMainFrame::ApplyContext(const std::string& appKey)
+{
+    QPointer<CMainFrame> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self, appKey] {
+            RunWhenNotBusy([self, appKey] {
+                if (CMainFrame* frame = self.data())
+                    frame->RunApplyContext(appKey);
+            });
+        },
+        Qt::QueuedConnection);
+}
+
+void CMainFrame::RunApplyContext(const std::string& appKey)
+{
+    CPartsDoc* doc = m_app ? m_app->GetDocument() : nullptr;
+    CKVOValueStoreClient* client = m_app ? m_app->GetValueStoreClient() : nullptr;
+    if (!doc || !client || !m_view)
+        return;
+    FrameContextTarget target(this, m_view);
+    kvo::ApplyContext(*doc, *client, appKey, target);
+}
+
+void CMainFrame::SetRequestList(CKVOListCtrl* list)
+{
+    m_requestList = list;
+    if (list && m_app && m_app->GetValueStoreClient())
+        list->SetValueStoreClient(m_app->GetValueStoreClient());
+}
+
+CKVOListCtrl* CMainFrame::RequestList() const
+{
+    return m_requestList.data();
+}
+
+// The suite's question and answer keys reach the registered list; without one there is nothing
+// to ask about.
+void CMainFrame::SendNextQelRequest(bool fromStart)
+{
+    if (CKVOListCtrl* list = m_requestList.data())
+        list->SendNextQelRequest(fromStart);
+}
+
+void CMainFrame::OnQelAnswer(bool found)
+{
+    if (CKVOListCtrl* list = m_requestList.data())
+        list->OnQelAnswer(found);
+}
+
+void CMainFrame::SendNextPriceRequest(bool fromStart)
+{
+    if (CKVOListCtrl* list = m_requestList.data())
+        list->SendNextPriceRequest(fromStart);
+}
+
+void CMainFrame::OnPriceAnswer(const std::string& price)
+{
+    if (CKVOListCtrl* list = m_requestList.data())
+        list->OnPriceAnswer(price);
+}
+
+void CMainFrame::Hide(bool hideWindow)
+{
+    if (hideWindow) {
+        hide();
+        return;
+    }
+    // Shown again as it was: a minimised window comes back, a maximised one stays maximised.
+    if (isMinimized())
+        showNormal();
+    else
+        show();
+}
+
+void CMainFrame::BringToForeground()
+{
+    if (isMinimized())
+        showNormal();
+    show();
+    raise();
+    activateWindow();
+}
+
+int CMainFrame::GetWindowLeft()
+{
+    return geometry().x();
+}
+
+void CMainFrame::QuitApplication()
+{
+    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+}
+
+void CMainFrame::ClearPickList()
+{
+    // The page empties the list and tells the other pages, so that none shows the old lines.
+    if (m_view)
+        m_view->pickListPage()->ClearPickList();
+    else if (m_app)
+        m_app->GetPickList().Clear();
+}
+
+void CMainFrame::ReportBadKey(const std::string& key)
+{
+    // The box is shown after the store's event has been handed over, with the key in the log.
+    QMetaObject::invokeMethod(
+        this,
+        [key] {
+            vantor::messages::messageBox("CKVOValueStoreClient::Bad Value-Store Name\n" + key);
+        },
+        Qt::QueuedConnection);
+}
+
+bool CMainFrame::StartProgram(const std::string& path)
+{
+    return StartSuiteProgram(path);
+}
+
+} // namespace kvo::ui

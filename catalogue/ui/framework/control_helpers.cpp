@@ -1,0 +1,169 @@
+#include "framework/control_helpers.h"
+
+#include <QComboBox>
+#include <QItemSelectionModel>
+#include <QListWidget>
+#include <QSignalBlocker>
+#include <QTabBar>
+#include <QWidget>
+
+namespace kvo::ui {
+
+namespace {
+
+// Windows' prefix search of LB_FINDSTRING and CB_FINDSTRING over `count` entries.
+template <typename TextAt>
+int findPrefix(int count, int startAfter, const QString& text, TextAt textAt)
+{
+    if (count <= 0)
+        return -1;
+    const int first = (startAfter < 0 || startAfter >= count) ? 0 : startAfter + 1;
+    for (int n = 0; n < count; ++n) {
+        const int index = (first + n) % count;
+        if (textAt(index).startsWith(text, Qt::CaseInsensitive))
+            return index;
+    }
+    return -1;
+}
+
+// Blocks a list's notifications, its selection model's included.
+struct ListSilence {
+    explicit ListSilence(QListWidget* list) : widget(list), model(list->selectionModel()) {}
+    QSignalBlocker widget;
+    QSignalBlocker model;
+};
+
+} // namespace
+
+int ListGetCurSel(const QListWidget* list)
+{
+    if (list->selectionMode() == QAbstractItemView::SingleSelection) {
+        const auto selected = list->selectionModel()->selectedRows();
+        return selected.isEmpty() ? -1 : selected.first().row();
+    }
+    return list->currentRow();
+}
+
+void ListSetCurSel(QListWidget* list, int index)
+{
+    const ListSilence silence(list);
+    if (index < 0 || index >= list->count()) {
+        list->clearSelection();
+        list->setCurrentRow(-1, QItemSelectionModel::NoUpdate);
+        return;
+    }
+    list->setCurrentRow(index, QItemSelectionModel::ClearAndSelect);
+    list->scrollToItem(list->item(index));
+}
+
+int ListFindString(const QListWidget* list, int startAfter, const QString& text)
+{
+    return findPrefix(list->count(), startAfter, text, [list](int i) { return list->item(i)->text(); });
+}
+
+int ListSelectString(QListWidget* list, int startAfter, const QString& text)
+{
+    const int index = ListFindString(list, startAfter, text);
+    if (index >= 0)
+        ListSetCurSel(list, index);
+    return index;
+}
+
+void ListSetSel(QListWidget* list, int index, bool select)
+{
+    const ListSilence silence(list);
+    const auto flag = select ? QItemSelectionModel::Select : QItemSelectionModel::Deselect;
+    if (index < 0) {
+        if (select)
+            list->selectAll();
+        else
+            list->clearSelection();
+        return;
+    }
+    if (index < list->count())
+        list->selectionModel()->select(list->model()->index(index, 0), flag);
+}
+
+std::vector<int> ListGetSelItems(const QListWidget* list)
+{
+    std::vector<int> rows;
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->isSelected())
+            rows.push_back(i);
+    return rows;
+}
+
+void OnListSelChange(QListWidget* list, std::function<void()> handler)
+{
+    QObject::connect(list, &QListWidget::itemSelectionChanged, list, [handler = std::move(handler)] { handler(); });
+}
+
+int ComboGetCurSel(const QComboBox* combo)
+{
+    return combo->currentIndex();
+}
+
+void ComboSetCurSel(QComboBox* combo, int index)
+{
+    const QSignalBlocker silence(combo);
+    combo->setCurrentIndex(index >= 0 && index < combo->count() ? index : -1);
+}
+
+int ComboFindString(const QComboBox* combo, int startAfter, const QString& text)
+{
+    return findPrefix(combo->count(), startAfter, text, [combo](int i) { return combo->itemText(i); });
+}
+
+int ComboSelectString(QComboBox* combo, int startAfter, const QString& text)
+{
+    const int index = ComboFindString(combo, startAfter, text);
+    if (index >= 0)
+        ComboSetCurSel(combo, index);
+    return index;
+}
+
+int ComboInsertString(QComboBox* combo, int index, const QString& text, qint64 itemData)
+{
+    const QSignalBlocker silence(combo);
+    const int selected = combo->currentIndex();
+    const int at = index < 0 || index > combo->count() ? combo->count() : index;
+    combo->insertItem(at, text, QVariant::fromValue(itemData));
+    // Entries inserted above the selection move it down; an empty selection stays empty.
+    combo->setCurrentIndex(selected < 0 ? -1 : selected >= at ? selected + 1 : selected);
+    return at;
+}
+
+int ComboAddString(QComboBox* combo, const QString& text, qint64 itemData)
+{
+    return ComboInsertString(combo, -1, text, itemData);
+}
+
+qint64 ComboGetItemData(const QComboBox* combo, int index)
+{
+    return combo->itemData(index).toLongLong();
+}
+
+void OnComboSelChange(QComboBox* combo, std::function<void()> handler)
+{
+    QObject::connect(combo, &QComboBox::activated, combo, [handler = std::move(handler)](int) { handler(); });
+}
+
+void TabSetCurSel(QTabBar* tabs, int index)
+{
+    const QSignalBlocker silence(tabs);
+    tabs->setCurrentIndex(index);
+}
+
+RedrawOff::RedrawOff(QWidget* widget) : m_widget(widget)
+{
+    if (m_widget)
+        m_widget->setUpdatesEnabled(false);
+}
+
+RedrawOff::~RedrawOff()
+{
+    if (m_widget)
+        m_widget->setUpdatesEnabled(true);
+}
+
+} // namespace kvo::ui

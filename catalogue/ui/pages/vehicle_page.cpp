@@ -1,0 +1,949 @@
+#include "pages/vehicle_page.h"
+
+#include "framework/control_helpers.h"
+#include "framework/fill_helpers.h"
+#include "frame/parts_view.h"
+#include "lists/pick_ctrl.h"
+#include "framework/rtf_reader.h"
+
+#include "core/language_table.h"
+#include "core/language_texts.h"
+#include "core/model_map.h"
+#include "core/notes.h"
+#include "core/parts_doc.h"
+#include "core/settings.h"
+#include "core/textline.h"
+#include "gdi/dc.h"
+#include "gdi/metafile/emf_player.h"
+#include "gdi/metafile/load_metafile.h"
+#include "gdi/metrics.h"
+#include "base/checked_file.h"
+#include "base/error.h"
+#include "base/prefix.h"
+#include "messages/messages.h"
+#include "qtui/busy_cursor.h"
+
+#include <QAbstractButton>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QTextDocument>
+#include <QTextEdit>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <unistd.h>
+
+namespace kvo::ui {
+
+namespace {
+
+using vantor::messages::Answer;
+using vantor::messages::Buttons;
+using vantor::messages::Icon;
+
+constexpr int kModelList = 1051, kYearList = 1052, kVariantList = 1053, kVariantLabel = 1063, kApply = 1065;
+constexpr int kVehicleRadio = 427, kExchangeRadio = 428, kRadioFrame = 429, kChassisEdit = 435, kModelInfo = 492;
+constexpr int kHiddenOnResize = 1392;
+constexpr short kExchangeCatalogue = 10;
+
+std::string upper(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+    return text;
+}
+
+std::string lastCharacters(const std::string& text, std::size_t count)
+{
+    return text.size() <= count ? text : text.substr(text.size() - count);
+}
+
+// A field of a part location as a number: digits with an optional sign, nothing else, within
+// the range of a model year or a catalogue number.
+std::optional<int> numberField(const std::string& field)
+{
+    std::size_t i = 0;
+    const bool negative = !field.empty() && (field[0] == '-' || field[0] == '+');
+    if (negative)
+        i = 1;
+    if (i >= field.size() || field.size() - i > 6)
+        return std::nullopt;
+    int value = 0;
+    for (; i < field.size(); ++i) {
+        if (!std::isdigit(static_cast<unsigned char>(field[i])))
+            return std::nullopt;
+        value = value * 10 + (field[i] - '0');
+    }
+    return field[0] == '-' ? -value : value;
+}
+
+} // namespace
+
+std::string ChassisModelName(const std::string& chassis, int modelYear)
+{
+    if (chassis.size() < 2)
+        return {};
+    switch (chassis[1]) {
+    case '1':
+        if (modelYear < 1985)
+            return "Dalen";
+        if (modelYear <= 1997)
+            return "Arvo";
+        if (modelYear <= 2002)
+            return {};
+        return "Brisa (Q14)";
+    case '2':
+    case '7': {
+        if (modelYear < 1998)
+            return "Dalen";
+        if (modelYear > 1998)
+            return "Brisa (Q10)";
+        // 1998: the serial part from the third character on tells the two apart.
+        long serial = 0;
+        for (std::size_t i = 2; i < chassis.size(); ++i) {
+            if (!std::isdigit(static_cast<unsigned char>(chassis[i])))
+                break;
+            serial = serial * 10 + (chassis[i] - '0');
+        }
+        return serial > 50000 ? "Brisa (Q10)" : "Dalen";
+    }
+    case '3':
+        return "Corvo (Q20)";
+    case '6':
+        return modelYear < 2003 ? std::string() : std::string("Brisa (Q14)");
+    default:
+        return {};
+    }
+}
+
+CPartsPageVehicle::CPartsPageVehicle() : CKVOPage(kVehiclePageTemplate), m_settingsKey(kFirstEditionSettingsKey) {}
+
+CPartsPageVehicle::~CPartsPageVehicle() = default;
+
+QListWidget* CPartsPageVehicle::ModelList() const { return controls().itemAs<QListWidget>(kModelList); }
+QListWidget* CPartsPageVehicle::YearList() const { return controls().itemAs<QListWidget>(kYearList); }
+QListWidget* CPartsPageVehicle::VariantList() const { return controls().itemAs<QListWidget>(kVariantList); }
+QTextEdit* CPartsPageVehicle::ModelInformation() const { return controls().itemAs<QTextEdit>(kModelInfo); }
+QAbstractButton* CPartsPageVehicle::Button(int id) const { return controls().itemAs<QAbstractButton>(id); }
+
+void CPartsPageVehicle::SetContext(CPartsDoc* document, CCatalogueDatabase* catalogue, CNotesDatabase* notes)
+{
+    CKVOPage::SetContext(document, catalogue, notes);
+    if (hasWindow())
+        RefillModelList();
+}
+
+void CPartsPageVehicle::SetChassisNumberText(const std::string& text)
+{
+    if (m_dx)
+        SetChassisEdit(text);
+    else
+        m_chassis = text;
+}
+
+void CPartsPageVehicle::OnInitPage()
+{
+    m_dx = std::make_unique<DataExchange>(controls());
+    m_dx->selectedText(kModelList, m_modelText)
+        .index(kModelList, m_modelIndex)
+        .selectedText(kYearList, m_yearText)
+        .index(kYearList, m_yearIndex)
+        .selectedText(kVariantList, m_variantText)
+        .index(kVariantList, m_variantIndex)
+        .radio(kVehicleRadio, m_kind)
+        .text(kChassisEdit, m_chassis);
+
+    if (QListWidget* list = ModelList()) {
+        OnListSelChange(list, [this] { OnSelchangeModel(); });
+        connect(list, &QListWidget::itemDoubleClicked, this, [this] { OnDblclkModel(); });
+        list->installEventFilter(this);
+    }
+    if (QListWidget* list = YearList()) {
+        OnListSelChange(list, [this] { OnSelchangeYear(); });
+        connect(list, &QListWidget::itemDoubleClicked, this, [this] { OnDblclkYear(); });
+        list->installEventFilter(this);
+    }
+    if (QListWidget* list = VariantList()) {
+        OnListSelChange(list, [this] { OnSelchangeVariant(); });
+        connect(list, &QListWidget::itemDoubleClicked, this, [this] { OnDblclkVariant(); });
+        list->installEventFilter(this);
+    }
+    for (int id : {kVehicleRadio, kExchangeRadio})
+        if (QAbstractButton* radio = Button(id))
+            connect(radio, &QAbstractButton::clicked, this, [this] { OnVehicleKind(); });
+    // The user's typing only: the page's own writes to the edit are no change of the number.
+    if (auto* edit = controls().itemAs<QLineEdit>(kChassisEdit))
+        connect(edit, &QLineEdit::textEdited, this, [this] { OnChassisNumberChanged(); });
+    if (QAbstractButton* apply = Button(kApply))
+        connect(apply, &QAbstractButton::clicked, this, [this] { OnApply(); });
+
+    m_dx->showMembers();
+    SetExchangeMode(false);
+    EnableApply(false);
+    ShowVariants(); // the variant list and its label stay hidden until a year has variants
+    if (QWidget* frame = GetDlgItem(kRadioFrame)) {
+        const QString title = QString::fromStdString(LoadString(1446));
+        if (auto* box = qobject_cast<QGroupBox*>(frame))
+            box->setTitle(title);
+        else if (auto* button = qobject_cast<QAbstractButton*>(frame))
+            button->setText(title);
+    }
+    RefillModelList();
+    if (m_modelInfoPending) {
+        m_modelInfoPending = false;
+        if (GetDocument())
+            LoadModelInformation();
+        else
+            LoadModelInformation(GetRegistryString(vantor::HKEY_LOCAL_MACHINE, m_settingsKey, "Language"));
+    }
+}
+
+bool CPartsPageVehicle::CanPrint() const
+{
+    return m_dx && ModelList() && ListGetCurSel(ModelList()) >= 0;
+}
+
+short CPartsPageVehicle::GetSelectedModelNumber() const
+{
+    const CModelRecord* record = SelectedModel();
+    return record ? record->m_modelNo : short(-1);
+}
+
+const CModelRecord* CPartsPageVehicle::SelectedModel() const
+{
+    QListWidget* list = ModelList();
+    return list ? ModelOfEntry(list, ListGetCurSel(list), m_models) : nullptr;
+}
+
+void CPartsPageVehicle::EnableApply(bool enable)
+{
+    if (QAbstractButton* apply = Button(kApply))
+        apply->setEnabled(enable);
+}
+
+void CPartsPageVehicle::SetChassisEdit(const std::string& text)
+{
+    m_chassis = text;
+    if (auto* edit = controls().itemAs<QLineEdit>(kChassisEdit))
+        edit->setText(QString::fromStdString(text));
+}
+
+void CPartsPageVehicle::ShowRadioGroup(bool show)
+{
+    for (int id : {kVehicleRadio, kExchangeRadio, kRadioFrame})
+        if (QWidget* w = GetDlgItem(id))
+            w->setVisible(show);
+}
+
+void CPartsPageVehicle::SetContextItem(const std::string& item, const std::string& value)
+{
+    if (CPartsDoc* doc = GetDocument())
+        doc->SetContextItem(item, value);
+}
+
+void CPartsPageVehicle::RemoveContextItems(std::initializer_list<const char*> items)
+{
+    if (CPartsDoc* doc = GetDocument())
+        for (const char* item : items)
+            doc->RemoveContextItem(item);
+}
+
+// ---- The lists ------------------------------------------------------------------------------
+
+void CPartsPageVehicle::RefillModelList()
+{
+    CCatalogueDatabase* db = GetCatalogueDatabase();
+    QListWidget* list = ModelList();
+    if (!db || !list)
+        return;
+    const bool exchange = (GetDocument() && GetDocument()->IsSecondEdition()) || m_exchange;
+    FillModelList(list, *db, exchange, m_models);
+    if (m_exchange)
+        return;
+    bool found = false;
+    for (int row = list->count() - 1; row >= 0; --row) {
+        const CModelRecord* record = ModelOfEntry(list, row, m_models);
+        if (record && record->m_modelNo == kExchangeCatalogue) {
+            delete list->takeItem(row);
+            found = true;
+        }
+    }
+    if (!found)
+        ShowRadioGroup(false);
+}
+
+void CPartsPageVehicle::ClearModelList()
+{
+    if (QListWidget* list = ModelList()) {
+        ListSetCurSel(list, -1);
+        const QSignalBlocker block(list);
+        list->clear();
+    }
+    m_models.clear();
+    m_modelText.clear();
+    m_modelIndex = -1;
+    m_listedModel = -1;
+}
+
+void CPartsPageVehicle::ClearYearList()
+{
+    if (QListWidget* list = YearList()) {
+        ListSetCurSel(list, -1);
+        const QSignalBlocker block(list);
+        list->clear();
+    }
+}
+
+void CPartsPageVehicle::ClearVariantList()
+{
+    if (QListWidget* list = VariantList()) {
+        ListSetCurSel(list, -1);
+        const QSignalBlocker block(list);
+        list->clear();
+    }
+    m_variants.clear();
+}
+
+void CPartsPageVehicle::SetExchangeMode(bool exchange)
+{
+    m_exchange = exchange;
+    m_kind = exchange ? 1 : 0;
+    if (QAbstractButton* radio = Button(exchange ? kExchangeRadio : kVehicleRadio))
+        radio->setChecked(true);
+    if (!m_previousModeSet) {
+        m_previousModeSet = true;
+        m_previousMode = exchange;
+    }
+    if (exchange == m_previousMode)
+        return;
+    m_previousMode = exchange;
+    ClearModelList();
+    RefillModelList();
+    ClearYearList();
+    EnableApply(m_exchange);
+    ShowVariants();
+}
+
+void CPartsPageVehicle::OnVehicleKind()
+{
+    const QAbstractButton* exchange = Button(kExchangeRadio);
+    SetExchangeMode(exchange && exchange->isChecked());
+}
+
+bool CPartsPageVehicle::ListYearsOfSelectedModel()
+{
+    QListWidget* years = YearList();
+    const CModelRecord* record = SelectedModel();
+    if (!years || !record)
+        return false;
+    m_listedModel = record->m_modelNo;
+    int first = record->m_fromYear;
+    int last = record->m_toYear;
+    // A model still built lists its years up to the year the program started in.
+    if (first > last)
+        last = GetDocument() ? GetDocument()->GetCurrentYear() : first - 1;
+    for (int year = first; year <= last; ++year) {
+        auto* item = new QListWidgetItem(QString::fromStdString(FormatVinYear(year)));
+        item->setData(Qt::UserRole, year);
+        years->addItem(item);
+    }
+    return true;
+}
+
+void CPartsPageVehicle::FillYearList()
+{
+    if (!m_dx)
+        return;
+    m_dx->readControls();
+    if (m_modelIndex < 0)
+        return;
+    ClearYearList();
+    OnSelchangeYear();
+    const CModelRecord* record = SelectedModel();
+    if (!record || !ListYearsOfSelectedModel())
+        return;
+    EnableApply(m_exchange);
+    SetContextItem("Vehicle/Model", record->m_name);
+    RemoveContextItems({"Nav/KVOPage", "Nav/KVOSection", "Nav/PartNum", "Nav/Object", "Vehicle/VIN", "Vehicle/Year"});
+}
+
+void CPartsPageVehicle::OnYearChosen()
+{
+    ClearVariantList();
+    if (m_yearText.empty())
+        RemoveContextItems({"Vehicle/Year"});
+    else
+        SetContextItem("Vehicle/Year", lastCharacters(m_yearText, 4));
+    RemoveContextItems({"Nav/KVOPage", "Nav/KVOSection", "Nav/PartNum", "Nav/Object"});
+    m_dx->readControls();
+    ShowVariants();
+    // The variant ShowVariants selected is part of the choice: a later showing of the members
+    // must not take it away again.
+    m_dx->readControls();
+    EnableApply(true);
+}
+
+void CPartsPageVehicle::ShowVariants()
+{
+    const bool any = FillVariantList();
+    if (any)
+        ListSetCurSel(VariantList(), 0);
+    for (int id : {kVariantList, kVariantLabel})
+        if (QWidget* w = GetDlgItem(id))
+            w->setVisible(any);
+}
+
+bool CPartsPageVehicle::FillVariantList()
+{
+    CCatalogueDatabase* db = GetCatalogueDatabase();
+    QListWidget* list = VariantList();
+    if (!db || !list)
+        return false;
+    auto record = std::make_unique<CYearVariantRecord>();
+    bool found = db->GetFirstYearVariant(m_modelText + m_yearText, record.get());
+    const bool any = found;
+    while (found) {
+        auto* item = new QListWidgetItem(QString::fromStdString(record->m_text));
+        item->setData(Qt::UserRole, static_cast<int>(m_variants.size()));
+        list->addItem(item);
+        m_variants.push_back(std::move(record));
+        record = std::make_unique<CYearVariantRecord>();
+        found = db->GetNextYearVariant(record.get());
+    }
+    return any;
+}
+
+// ---- Questions ------------------------------------------------------------------------------
+
+bool CPartsPageVehicle::AskSavePickList(bool closing)
+{
+    CPartsDoc* doc = GetDocument();
+    const auto* pick = doc ? static_cast<const CKVOPickCtrl*>(doc->GetPickListControl()) : nullptr;
+    if (!pick || pick->Model().rowCount() < 1)
+        return true;
+    if (vantor::messages::messageBoxId(closing ? 1360 : 1356, Buttons::YesNo, Icon::Question) != Answer::Yes)
+        return true;
+    // The pick-list page answers 1 once the list was saved; a cancelled or failed save keeps
+    // the program open when it was closing.
+    return querySiblings(QS_SAVE_PICKLIST, 0L) != 0;
+}
+
+bool CPartsPageVehicle::AskResetVehicle()
+{
+    CPartsDoc* doc = GetDocument();
+    if (!doc || !doc->GetPickListControl())
+        return false;
+    if (!doc->GetVin().empty()
+        && vantor::messages::messageBoxId(1326, Buttons::YesNo, Icon::Question) != Answer::Yes) {
+        m_changeConfirmed = false;
+        return false;
+    }
+    m_changeConfirmed = true;
+    doc->ResetVehicle();
+    querySiblings(QS_VEHICLE_RESET, 1L);
+    AskSavePickList(false);
+    return true;
+}
+
+bool CPartsPageVehicle::ConfirmSelectionChange()
+{
+    if (!m_dx)
+        return false;
+    CPartsDoc* doc = GetDocument();
+    const bool docExchange = doc && doc->IsExchangeCatalogue();
+    if (ListGetCurSel(ModelList()) == m_modelIndex && ListGetCurSel(YearList()) == m_yearIndex
+        && ListGetCurSel(VariantList()) == m_variantIndex && m_exchange == docExchange) {
+        m_dx->showMembers();
+        return false;
+    }
+    m_dx->readControls();
+    if (!doc)
+        return true;
+    // Each step puts the list back on the applied vehicle's entry when the user keeps it.
+    auto askOrRestore = [this](int listId, const std::string& applied) {
+        if (AskResetVehicle())
+            return true;
+        ListSelectString(controls().itemAs<QListWidget>(listId), -1, QString::fromStdString(applied));
+        m_dx->readControls();
+        return false;
+    };
+    if (!m_changeConfirmed
+        && (m_exchange != doc->IsExchangeCatalogue() || (doc->GetModel() >= 0 && doc->GetModelName() != m_modelText)))
+        return askOrRestore(kModelList, doc->GetModelName());
+    if (m_changeConfirmed)
+        return true;
+    if (doc->GetModelYear() > 0 && doc->GetModelYearText() != m_yearText)
+        return askOrRestore(kYearList, doc->GetModelYearText());
+    if (m_changeConfirmed || doc->GetVariantText().empty() || doc->GetVariantText() == m_variantText)
+        return true;
+    return askOrRestore(kVariantList, doc->GetVariantText());
+}
+
+// ---- The user's choices ---------------------------------------------------------------------
+
+void CPartsPageVehicle::OnSelchangeModel()
+{
+    if (!ConfirmSelectionChange())
+        return;
+    if (ListGetCurSel(ModelList()) < 0) {
+        ClearYearList();
+        OnSelchangeYear();
+        return;
+    }
+    if (m_modelIndex != m_decodedModel) {
+        SetChassisEdit({});
+        m_decodedModel = -1;
+    }
+    if (const CModelRecord* record = SelectedModel(); !m_exchange && record && record->m_modelNo == kExchangeCatalogue) {
+        if (QAbstractButton* radio = Button(kExchangeRadio))
+            radio->setChecked(true);
+        OnVehicleKind();
+    }
+    FillYearList();
+}
+
+void CPartsPageVehicle::OnSelchangeYear()
+{
+    if (!ConfirmSelectionChange())
+        return;
+    if (m_yearIndex != m_decodedYear) {
+        m_chassis.clear();
+        m_decodedYear = -1;
+    }
+    OnYearChosen();
+}
+
+void CPartsPageVehicle::OnSelchangeVariant()
+{
+    if (ConfirmSelectionChange())
+        m_dx->readControls();
+}
+
+int CPartsPageVehicle::FindModelEntry(const std::string& name) const
+{
+    QListWidget* list = ModelList();
+    if (!list || name.empty())
+        return -1;
+    int index = ListFindString(list, -1, QString::fromStdString(name));
+    if (index < 0 && name.size() > 5)
+        index = ListFindString(list, -1, QString::fromStdString(name.substr(5)));
+    return index;
+}
+
+void CPartsPageVehicle::OnChassisNumberChanged()
+{
+    if (!m_dx)
+        return;
+    m_dx->readControls();
+    if (m_chassis.size() != 8) {
+        ListSetCurSel(ModelList(), -1);
+        OnSelchangeModel();
+        EnableApply(false);
+        return;
+    }
+    SetChassisEdit(upper(m_chassis));
+    m_modelText.clear();
+    const int year = VinLetterToYear(m_chassis[0]);
+    m_decodedModel = FindModelEntry(ChassisModelName(m_chassis, year));
+    ListSetCurSel(ModelList(), m_decodedModel);
+    OnSelchangeModel();
+
+    m_yearText = FormatVinYear(year);
+    m_decodedYear = ListFindString(YearList(), -1, QString::fromStdString(m_yearText));
+    ListSetCurSel(YearList(), m_decodedYear);
+    OnYearChosen();
+    if (m_decodedModel >= 0 && m_decodedYear >= 0) {
+        m_dx->showMembers();
+        EnableApply(true);
+    } else {
+        EnableApply(false);
+    }
+}
+
+void CPartsPageVehicle::OnApply()
+{
+    if (!m_dx)
+        return;
+    m_dx->readControls();
+    // The second variant of these years is catalogued as the following model year.
+    if (m_variantIndex > 0) {
+        for (const auto& [from, to] : {std::pair{"R - 1994", "P - 1993"}, std::pair{"J - 1988", "K - 1989"}}) {
+            if (m_yearText != from)
+                continue;
+            ListSelectString(YearList(), -1, QString::fromLatin1(to));
+            m_yearText = to;
+            OnYearChosen();
+        }
+    }
+    if (!m_exchange && ListGetCurSel(YearList()) < 0) {
+        if (ListGetCurSel(ModelList()) >= 0)
+            YearList()->setFocus();
+        return;
+    }
+    CPartsDoc* doc = GetDocument();
+    if (!m_changeConfirmed && doc && doc->GetModel() >= 0 && doc->GetModelYear() >= 0 && !AskResetVehicle())
+        return;
+    const vantor::qtui::BusyCursor wait;
+    const std::string chassis = m_chassis.size() == 8 ? m_chassis : std::string();
+    if (CCatalogueDatabase* db = GetCatalogueDatabase())
+        db->SetChassisNumber(chassis);
+    if (doc)
+        doc->SetVin(chassis);
+    if (!PublishSelection())
+        return;
+    // A vehicle chosen here brings the content page's group list back.
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+        if (auto* view = qobject_cast<CPartsView*>(w)) {
+            view->SetGroupListHidden(false);
+            break;
+        }
+    for (int i = 0; sheet() && i < sheet()->pageCount(); ++i)
+        if (auto* content = qobject_cast<CPartsPageContent*>(sheet()->page(i)))
+            content->LayOut();
+    querySiblings(QS_VEHICLE_CHANGED, 1L);
+    for (int i = 0; sheet() && i < sheet()->pageCount(); ++i)
+        if (auto* illustration = qobject_cast<CPartsPageIllustration*>(sheet()->page(i)))
+            illustration->ClearCurrentLine();
+    ActivateNextPage();
+    m_changeConfirmed = false;
+}
+
+void CPartsPageVehicle::OnDblclkModel()
+{
+    const QListWidget* variants = VariantList();
+    if (ListGetCurSel(YearList()) >= 0 && variants && variants->isHidden())
+        OnApply();
+}
+
+void CPartsPageVehicle::OnDblclkYear()
+{
+    const QListWidget* variants = VariantList();
+    if (variants && variants->isHidden())
+        OnApply();
+}
+
+void CPartsPageVehicle::OnDblclkVariant()
+{
+    OnApply();
+}
+
+// ---- Publishing and going to a vehicle ------------------------------------------------------
+
+bool CPartsPageVehicle::PublishSelection()
+{
+    if (!m_dx)
+        return false;
+    m_dx->readControls();
+    CCatalogueDatabase* db = GetCatalogueDatabase();
+    CPartsDoc* doc = GetDocument();
+    if (!db || !doc)
+        return false;
+    short model = 0;
+    if (const CModelRecord* record = SelectedModel())
+        model = record->m_modelNo;
+    else if (m_exchange)
+        model = kExchangeCatalogue;
+    else
+        return false;
+    short year = 0;
+    if (QListWidget* years = YearList(); years && ListGetCurSel(years) >= 0)
+        year = static_cast<short>(years->item(ListGetCurSel(years))->data(Qt::UserRole).toInt());
+    short kind = 0;
+    std::string variantText;
+    if (QListWidget* variants = VariantList(); variants && !variants->isHidden()) {
+        const int row = ListGetCurSel(variants);
+        if (row < 0)
+            return false;
+        const auto index = static_cast<std::size_t>(variants->item(row)->data(Qt::UserRole).toInt());
+        if (index < m_variants.size()) {
+            kind = static_cast<short>(m_variants[index]->m_kind);
+            variantText = m_variants[index]->m_text;
+        }
+    }
+    doc->SetExchangeCatalogue(m_exchange);
+    doc->SetVehicle(model, year, m_modelText, kind, variantText);
+    doc->ClearSection();
+    doc->UpdateStatusBar();
+    db->m_variant = (!m_exchange && !doc->IsSecondEdition()) ? std::string() : doc->GetModelName();
+    return true;
+}
+
+bool CPartsPageVehicle::SelectVehicle(const std::string& modelName, int modelYear)
+{
+    if (!m_dx)
+        return false;
+    const int index = FindModelEntry(modelName);
+    if (index < 0)
+        return false;
+    ListSetCurSel(ModelList(), index);
+    m_changeConfirmed = true;
+    OnSelchangeModel();
+    ListSelectString(YearList(), -1, QString::fromStdString(FormatVinYear(modelYear)));
+    m_dx->readControls();
+    if (CPartsDoc* doc = GetDocument())
+        SetChassisEdit(lastCharacters(doc->GetVin(), 8));
+    PublishSelection();
+    querySiblings(QS_VEHICLE_CHANGED, 0L);
+    if (sheet())
+        sheet()->setActivePage(1);
+    m_changeConfirmed = false;
+    return true;
+}
+
+int CPartsPageVehicle::SelectByPartLocation(const std::string& location)
+{
+    if (!m_dx)
+        return 1;
+    // Without a model field (no vehicle was chosen where the place was taken) or without a year
+    // field there is nothing to select.
+    const std::size_t first = location.find('~');
+    if (first == std::string::npos || first == 0)
+        return 1;
+    std::string model = upper(location.substr(0, first));
+    if (const std::size_t exch = model.find("EXCH."); exch != std::string::npos) {
+        SetExchangeMode(true);
+        model = exch + 6 <= model.size() ? model.substr(exch + 6) : std::string();
+    } else {
+        SetExchangeMode(false);
+    }
+    QListWidget* models = ModelList();
+    {
+        const RedrawOff redraw(models);
+        int index = ListSelectString(models, -1, QString::fromStdString(model));
+        if (index < 0 && !m_exchange) {
+            const std::size_t tovi = model.find("TOVI ");
+            const std::string retry = tovi != std::string::npos ? model.substr(0, tovi) + model.substr(tovi + 5)
+                                                                : "TOVI " + model;
+            index = ListSelectString(models, -1, QString::fromStdString(retry));
+            if (index < 0)
+                return 3;
+        } else if (index < 0) {
+            ListSetCurSel(models, -1);
+        }
+    }
+    m_dx->readControls();
+    if (m_modelIndex < 0 && !m_exchange)
+        return 3;
+    if (m_modelIndex >= 0) {
+        QListWidget* years = YearList();
+        const RedrawOff redraw(years);
+        ClearYearList();
+        m_yearText.clear();
+        OnYearChosen();
+        ListYearsOfSelectedModel();
+        // The year field ends at the next "~" or with the text; without more fields the model and
+        // year are checked but not applied.
+        const std::size_t second = location.find('~', first + 1);
+        const std::string field =
+            location.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
+        const std::optional<int> year = numberField(field);
+        if (!year || ListSelectString(years, -1, QString::fromStdString(FormatVinYear(*year))) < 0)
+            return 3;
+        if (second == std::string::npos)
+            return 1;
+        m_dx->readControls();
+    }
+    if (PublishSelection()) {
+        const vantor::qtui::BusyCursor wait;
+        querySiblings(QS_VEHICLE_CHANGED, 1L);
+        m_changeConfirmed = false;
+    }
+    return 0;
+}
+
+void CPartsPageVehicle::GoToSectionOf(short catalogue, short group, short section)
+{
+    CCatalogueDatabase* db = GetCatalogueDatabase();
+    CPartsDoc* doc = GetDocument();
+    if (!db || !doc || !m_dx)
+        return;
+    CSectionRecord record;
+    record.m_catalogue = catalogue;
+    record.m_group = group;
+    record.m_section = section;
+    db->GetSectionYears(&record);
+    bool changed = false;
+    const bool sameVehicle = doc->GetModel() == catalogue && doc->GetModelYear() >= record.m_fromYear
+                             && doc->GetModelYear() <= record.m_toYear;
+    if (!sameVehicle
+        && (doc->GetVin().empty()
+            || vantor::messages::messageBox(LoadString(1427), LoadString(1426), Buttons::YesNo, Icon::Question)
+                   == Answer::Yes)) {
+        doc->ResetVehicle();
+        doc->SetVehicle(catalogue, record.m_fromYear, doc->GetModelName(), doc->GetVariant(), doc->GetVariantText());
+        m_changeConfirmed = true;
+        SetExchangeMode(catalogue == kExchangeCatalogue);
+        ListSelectString(ModelList(), -1, QString::fromStdString(db->GetModelName(catalogue)));
+        OnSelchangeModel();
+        ListSelectString(YearList(), -1, QString::fromStdString(FormatVinYear(record.m_fromYear)));
+        changed = true;
+    }
+    PublishSelection();
+    if (changed)
+        querySiblings(QS_VEHICLE_CHANGED, 0L);
+    m_changeConfirmed = false;
+}
+
+long CPartsPageVehicle::onQuerySiblings(int code, const QueryArg& arg)
+{
+    switch (code) {
+    case QS_RELOAD:
+        LoadModelInformation();
+        return 0;
+    case QS_GOTO_OBJECT:
+        if (const auto* line = std::get_if<const CKVOTextline*>(&arg); line && *line)
+            GoToSectionOf((*line)->m_catalogue, (*line)->m_group, (*line)->m_section);
+        return 0;
+    case QS_GOTO_NOTE:
+        if (const auto* note = std::get_if<const CKVONote*>(&arg); note && *note)
+            GoToSectionOf((*note)->m_catalogue, (*note)->m_group, (*note)->m_section);
+        return 0;
+    case QS_GOTO_PART_LOCATION: {
+        const auto* text = std::get_if<std::string>(&arg);
+        const int result = SelectByPartLocation(text ? *text : std::string());
+        if (result == 3) {
+            vantor::messages::messageBoxId(1318);
+            return 1;
+        }
+        if (result == 1)
+            return 1;
+        if (isActivePage())
+            update();
+        return 0;
+    }
+    default:
+        return 0;
+    }
+}
+
+// ---- Model information ----------------------------------------------------------------------
+
+void CPartsPageVehicle::LoadModelInformation()
+{
+    if (CPartsDoc* doc = GetDocument()) {
+        const char* code = LanguageCodeFromIndex(doc->GetLanguageIndex());
+        LoadModelInformation(code ? code : "ENG");
+    }
+}
+
+void CPartsPageVehicle::LoadModelInformation(const std::string& languageCode)
+{
+    QTextEdit* edit = ModelInformation();
+    if (!edit)
+        return;
+    // The code names a file: only a code of the language table does, any other text (a damaged
+    // or hostile "Language" setting) reads the English file the program falls back to.
+    if (LanguageIndexFromCode(languageCode) < 0) {
+        LoadModelInformation(std::string("ENG"));
+        return;
+    }
+    const CPartsDoc* doc = GetDocument();
+    const std::filesystem::path folder = doc ? doc->GetProgramFolder() : vantor::appDir();
+    const std::filesystem::path file = folder / ("ModelInfo_" + languageCode + ".rtf");
+    // Only a regular file is read: a FIFO or device named by the folder is refused at once.
+    int fd = -1;
+    try {
+        fd = vantor::openRegularFile(file, std::numeric_limits<std::uintmax_t>::max());
+    } catch (const vantor::Error& e) {
+        edit->clear();
+        const std::string reason = e.code() == EINVAL ? e.message() : std::strerror(e.code());
+        vantor::messages::messageBox("A file error occurred while accessing " + file.string() + ": " + reason + ".",
+                                     {}, Buttons::Ok, Icon::Error);
+        return;
+    }
+    // A model description is a few kilobytes; anything past the reader's bound is not read.
+    std::string text(kMaxRtfBytes, '\0');
+    std::size_t got = 0;
+    while (got < text.size()) {
+        const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    text.resize(got);
+    // Read into a document of its own that then replaces the edit's: the edit lays out a document
+    // it is given step by step in the background, where text inserted into its own document is
+    // laid out at once, which for a file at the reader's bound takes seconds.
+    auto* document = new QTextDocument(edit);
+    document->setDefaultFont(edit->document()->defaultFont());
+    ReadRtf(text, *document);
+    // The edit deletes a document of its own when it is replaced; one this function made before
+    // (a child of the edit) is deleted here.
+    QTextDocument* previous = edit->document();
+    const bool madeHere = previous->parent() == edit;
+    edit->setDocument(document);
+    if (madeHere)
+        delete previous;
+}
+
+// ---- Window ---------------------------------------------------------------------------------
+
+void CPartsPageVehicle::resizeEvent(QResizeEvent* event)
+{
+    CKVOPage::resizeEvent(event);
+    const QSize size = event->size();
+    if (size.isEmpty())
+        return;
+    if (QWidget* apply = GetDlgItem(kApply)) {
+        if (!m_applyRect.isValid())
+            m_applyRect = apply->geometry();
+        apply->setGeometry(size.width() - 4 - m_applyRect.width(), m_applyRect.top(), m_applyRect.width(),
+                           m_applyRect.height());
+    }
+    m_pictureRect = QRect(QPoint(size.width() - 150, size.height() - 150), QPoint(size.width() - 50, size.height() - 50));
+    if (QWidget* hidden = GetDlgItem(kHiddenOnResize))
+        hidden->hide();
+}
+
+void CPartsPageVehicle::paintEvent(QPaintEvent* event)
+{
+    CKVOPage::paintEvent(event);
+    if (!m_colourSampleRead) {
+        m_colourSampleRead = true;
+        if (CPartsDoc* doc = GetDocument())
+            m_colourSample = vantor::gdi::loadMetafileFile((doc->GetProgramFolder() / "colcmyk.emf").string()).metafile;
+    }
+    if (!m_colourSample || !m_pictureRect.isValid())
+        return;
+    QPainter painter(this);
+    vantor::gdi::Dc dc(painter, vantor::gdi::screenMetrics());
+    vantor::gdi::playEnhMetaFile(dc, m_colourSample,
+                                 {m_pictureRect.left(), m_pictureRect.top(), m_pictureRect.right(), m_pictureRect.bottom()});
+}
+
+bool CPartsPageVehicle::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Left || key == Qt::Key_Right) {
+            QListWidget* models = ModelList();
+            QListWidget* years = YearList();
+            QListWidget* variants = VariantList();
+            if (key == Qt::Key_Right) {
+                if (watched == models && ListGetCurSel(models) >= 0)
+                    years->setFocus();
+                else if (watched == years && ListGetCurSel(years) >= 0 && variants && !variants->isHidden())
+                    variants->setFocus();
+            } else if (watched == variants) {
+                years->setFocus();
+            } else if (watched == years) {
+                models->setFocus();
+            }
+            if (watched == models || watched == years || watched == variants)
+                return true;
+        }
+    }
+    return CKVOPage::eventFilter(watched, event);
+}
+
+} // namespace kvo::ui

@@ -1,0 +1,861 @@
+// The view's printing: the print commands, the print loop's steps, the dry run that finds the page
+// starts, and the page routine that draws header, picture, column headings, items and page number
+// in device pixels. A whole range of sections (from the vehicle or content page) prints one
+// section after the other, each with its picture.
+#include "frame/parts_view.h"
+
+#include "framework/command_router.h"
+#include "frame/hosted_controls.h"
+#include "frame/kvo_app.h"
+#include "lists/list_text.h"
+#include "lists/part_tree_ctrl.h"
+#include "lists/pick_ctrl.h"
+#include "framework/bitmap_to_dib.h"
+#include "dialogs/price_text_dialog.h"
+#include "printing/view_print_state.h"
+
+#include "base/format.h"
+#include "core/catalogue_database.h"
+#include "core/language_texts.h"
+#include "core/notes.h"
+#include "core/parts_doc.h"
+#include "core/settings.h"
+#include "gdi/dc.h"
+#include "gdi/handles.h"
+#include "messages/messages.h"
+#include "qtui/printer_service.h"
+
+#include <QPainter>
+
+#include <algorithm>
+
+namespace kvo::ui {
+
+using vantor::gdi::Dc;
+using vantor::gdi::LogFont;
+using vantor::gdi::Rect;
+
+namespace {
+
+enum : int { ID_FILE_PRINT = 0xE107, ID_FILE_PRINT_DIRECT = 0xE108, ID_FILE_PRINT_PREVIEW = 0xE109 };
+
+constexpr std::uint32_t kNoDefaultPrinterMessage = 1126;
+// The framework's own message when a job could not be printed to its end.
+constexpr const char* kPrintFailedText = "The printout could not be completed.";
+// A job never has as many pages as the count that means "not yet counted".
+constexpr std::size_t kMaxJobPages = CPrintInfo::kUnknownMaxPage - 1;
+
+constexpr unsigned kOneLine = vantor::gdi::DT_SINGLELINE | vantor::gdi::DT_NOPREFIX;
+
+std::string withoutLeadingZero(std::string code)
+{
+    if (!code.empty() && code.front() == '0')
+        code.erase(0, 1);
+    return code;
+}
+
+// The extent of `text` laid out in `rect` with `format` (DT_CALCRECT), in the selected font.
+Rect measured(Dc& dc, const QString& text, Rect rect, unsigned format)
+{
+    if (text.isEmpty()) {
+        rect.right = rect.left;
+        rect.bottom = rect.top;
+        return rect;
+    }
+    dc.drawText(text, rect, format | vantor::gdi::DT_CALCRECT);
+    return rect;
+}
+
+// A word-wrapped block of text (a title, a section note) from the top of `rect`: measured, then,
+// unless only counting, drawn. A block never takes more than a quarter of the page's height: the
+// rest of a longer text is cut off, so that a page always has room for its items. Returns the
+// block's rectangle.
+Rect TextBlock(Dc& dc, const QString& text, Rect rect, int pageHeight, bool counting)
+{
+    const unsigned format = vantor::gdi::DT_WORDBREAK | vantor::gdi::DT_NOPREFIX;
+    const int height = std::min(measured(dc, text, rect, format).height(), pageHeight / 4);
+    rect.bottom = rect.top + height;
+    if (!counting && !text.isEmpty()) {
+        const int saved = dc.saveDC();
+        dc.intersectClipRect(rect.left, rect.top, rect.right, rect.bottom);
+        Rect drawn = rect;
+        dc.drawText(text, drawn, format);
+        dc.restoreDC(saved);
+    }
+    return rect;
+}
+
+// The Qt font of a print font at the context's size.
+QFont qtFont(Dc& dc, const LogFont& font)
+{
+    const LogFont previous = dc.selectFont(font);
+    QFont result = dc.deviceFont();
+    dc.selectFont(previous);
+    return result;
+}
+
+// The dealer block of the first edition's settings: name, address, telephone and fax, the
+// non-empty ones on lines of their own.
+std::string DealerBlock()
+{
+    auto setting = [](const char* name) {
+        return GetRegistryString(vantor::HKEY_LOCAL_MACHINE, kFirstEditionSettingsKey, name);
+    };
+    const std::string name = setting("Dealer Name"), address = setting("Dealer Address"),
+                      phone = setting("Dealer Tel"), fax = setting("Dealer Fax");
+    std::string block;
+    auto add = [&block](const std::string& text) {
+        if (!block.empty())
+            block += "\n";
+        block += text;
+    };
+    if (!name.empty())
+        add(name);
+    if (!address.empty())
+        add(address);
+    if (!phone.empty())
+        add(phone + " (" + LoadString(19) + ")");
+    if (!fax.empty())
+        add(fax + " (" + LoadString(18) + ")");
+    return block;
+}
+
+// Starts a page of either edition: the printed area is the page less a 30-pixel margin all round
+// and a thirteenth of its width more at the left; text is drawn transparent from its top left.
+// Returns the printed area.
+Rect BeginPage(Dc& dc, const CPrintInfo& info, ViewPrintState& s)
+{
+    Rect pageRect{info.drawRect.left + 30, info.drawRect.top + 30, info.drawRect.right - 30, info.drawRect.bottom - 30};
+    pageRect.left += pageRect.width() / 13;
+    s.log->write(s.counting, info.curPage, "page", pageRect);
+    dc.setBkMode(vantor::gdi::TRANSPARENT);
+    dc.setTextAlign(vantor::gdi::TA_LEFT | vantor::gdi::TA_TOP);
+    return pageRect;
+}
+
+// The usage text of a printed line: the first "<1" as "Ø1", and a blank after its commas.
+void PrintedUsage(std::string& usage)
+{
+    if (const auto at = usage.find("<1"); at != std::string::npos)
+        usage.replace(at, 1, "\xC3\x98");
+    SpaceAfterCommas(usage);
+}
+
+} // namespace
+
+std::array<std::string, 3>& PriceTexts()
+{
+    static std::array<std::string, 3> texts;
+    return texts;
+}
+
+// ---- Commands ----
+
+void CPartsView::BuildPrintCommands()
+{
+    m_commands->on(ID_FILE_PRINT, [this] { OnFilePrint(PrintMode::Dialog); });
+    m_commands->on(ID_FILE_PRINT_DIRECT, [this] { OnFilePrint(PrintMode::Direct); });
+    m_commands->on(ID_FILE_PRINT_PREVIEW, [this] { OnFilePrint(PrintMode::Preview); });
+    const auto canPrint = [this](CommandUi& ui) {
+        const CKVOPage* current = page(m_sheet->activeIndex());
+        ui.Enable(current && current->CanPrint());
+    };
+    m_commands->onUpdate(ID_FILE_PRINT, canPrint);
+    m_commands->onUpdate(ID_FILE_PRINT_PREVIEW, canPrint);
+}
+
+void CPartsView::OnFilePrint(PrintMode mode)
+{
+    const auto printers = vantor::qtui::printerService();
+    if (!printers || !printers->hasDefaultPrinter()) {
+        vantor::messages::messageBoxId(kNoDefaultPrinterMessage);
+        return;
+    }
+    if (!m_print)
+        m_print = std::make_unique<ViewPrintState>();
+    if (mode == PrintMode::Preview)
+        m_print->priceTexts = false;
+    CPrintInfo info;
+    info.direct = mode == PrintMode::Direct;
+    info.preview = mode == PrintMode::Preview;
+    const vantor::qtui::PrintOutcome outcome = RunPrintJob(*this, info);
+    m_print->dialog.reset();
+    if (outcome == vantor::qtui::PrintOutcome::Failed) {
+        vantor::messages::MessageBoxRequest box;
+        box.text = kPrintFailedText;
+        box.icon = vantor::messages::Icon::Warning;
+        vantor::messages::messageBox(box);
+    }
+}
+
+const std::vector<std::uint32_t>& CPartsView::PageStarts() const
+{
+    static const std::vector<std::uint32_t> none;
+    return m_print ? m_print->pageStarts : none;
+}
+
+// ---- Fonts ----
+
+void CPartsView::CreatePrintFonts(Dc& dc)
+{
+    if (!m_print)
+        m_print = std::make_unique<ViewPrintState>();
+    const CPartsDoc* doc = m_app ? m_app->GetDocument() : nullptr;
+    const std::string code = doc ? doc->GetLanguageCode() : std::string();
+    const int dpi = dc.getDeviceCaps(vantor::gdi::LOGPIXELSY);
+    m_print->fonts = MakePrintFonts(code, LoadString(1345), dpi);
+    PriceFonts(code, dpi);
+}
+
+void CPartsView::DeletePrintFonts()
+{
+    if (m_print)
+        m_print->fonts.reset();
+}
+
+const LogFont* CPartsView::GetBoldFont() const
+{
+    if (!m_print || !m_print->fonts) {
+        // An internal check, for the log rather than the user.
+        vantor::messages::writeLogLine({"assert", "", "PartsView: m_pBoldFont is NULL!", "", "", "", std::nullopt});
+        return nullptr;
+    }
+    return &m_print->fonts->bold;
+}
+
+int CPartsView::GetLanguageCharset() const
+{
+    const CPartsDoc* doc = m_app ? m_app->GetDocument() : nullptr;
+    return kvo::ui::GetLanguageCharset(doc ? doc->GetLanguageCode() : std::string());
+}
+
+bool CPartsView::IsSpecialScriptLanguage() const
+{
+    const CPartsDoc* doc = m_app ? m_app->GetDocument() : nullptr;
+    return kvo::ui::IsSpecialScriptLanguage(doc ? doc->GetLanguageCode() : std::string());
+}
+
+// ---- The print loop's steps ----
+
+bool CPartsView::OnPreparePrinting(CPrintInfo& info)
+{
+    if (!m_print)
+        m_print = std::make_unique<ViewPrintState>();
+    ViewPrintState& s = *m_print;
+    s.dialog = std::make_unique<CKVOPrintDialog>(this);
+    info.dialog = s.dialog.get();
+    info.minPage = 1;
+    info.maxPage = CPrintInfo::kUnknownMaxPage;
+    s.priceTexts = false;
+
+    CKVOPage* current = page(m_sheet->activeIndex());
+    if (!current)
+        return false;
+    s.itemKind = current->GetItemType();
+
+    CPartsDoc* doc = m_app ? m_app->GetDocument() : nullptr;
+    const bool secondEdition = doc && doc->IsSecondEdition();
+    short model = -1, group = 0, section = 0;
+    if (current == m_vehicle || current == m_content || current == m_illustration) {
+        model = m_vehicle->GetSelectedModelNumber();
+        if (current != m_vehicle)
+            group = std::max<short>(0, m_content->GetGroupNumber());
+        if (current == m_illustration)
+            section = std::max<short>(0, m_content->GetSelectedSection());
+        if (secondEdition)
+            s.itemKind = 4;
+    }
+    s.database = doc ? doc->GetCatalogueDatabase() : nullptr;
+    std::vector<std::string> texts;
+    if (s.database && s.database->IsOpen()) {
+        s.database->BuildSectionIndex(model, group, section);
+        for (int i = 0; i < s.database->GetIndexSize(); ++i) {
+            std::string text;
+            s.database->GetIndexEntry(i, nullptr, &text);
+            texts.push_back(std::move(text));
+        }
+    }
+    s.dialog->SetItemKind(s.itemKind);
+    CKVOPrintDialog::SetSectionIndex(std::move(texts));
+
+    const bool prepared = info.direct || info.preview || s.dialog->DoModal() == IDOK;
+    info.printer = s.dialog->PrinterName();
+    info.copies = s.dialog->Copies();
+    if (secondEdition)
+        s.priceTexts = s.dialog->PriceTexts();
+    else
+        s.itemKind = s.dialog->ItemKind();
+    CKVOPrintDialog::GetSectionRange(s.from, s.to);
+    // The job is named after the page it prints.
+    if (doc)
+        m_documentTitle = LoadString(current->IsPickListView() ? 1383 : 1384);
+    info.jobName = m_documentTitle;
+    return prepared;
+}
+
+void CPartsView::OnBeginPrinting(Dc& dc, CPrintInfo& info)
+{
+    ViewPrintState& s = *m_print;
+    s.printedPage = page(m_sheet->activeIndex());
+    if (!s.printedPage)
+        return;
+    s.log = std::make_unique<PrintLayoutLog>();
+    CreatePrintFonts(dc);
+    if (s.priceTexts)
+        RunPriceTextDialog(dc);
+    if (s.to < s.from)
+        std::swap(s.from, s.to);
+    s.items.clear();
+    s.sectionLines.clear();
+    s.linesEntry = -1;
+    s.sectionsMode = s.from >= 0 && s.to >= 0 && s.database &&
+                     (s.printedPage == m_vehicle || s.printedPage == m_content);
+    if (s.sectionsMode) {
+        s.pickList = false;
+        s.printedPage = m_illustration;
+        s.currentEntry = s.from;
+    } else {
+        s.printedPage->GetItems(s.items);
+        s.pickList = s.printedPage->IsPickListView();
+        s.printedPage->GetPrintTitle();
+    }
+    Paginate(dc, info);
+    s.firstPage = 1;
+    if (s.sectionsMode) {
+        s.currentEntry = s.from;
+        s.linesEntry = -1;
+    }
+}
+
+void CPartsView::Paginate(Dc& dc, CPrintInfo& info)
+{
+    ViewPrintState& s = *m_print;
+    s.pageStarts.assign(1, 0);
+    s.counting = true;
+    s.firstPage = 1;
+    do {
+        OnPrepareDC(dc, info);
+        if (s.pageStarts.size() <= info.curPage)
+            s.pageStarts.resize(info.curPage + 1);
+        s.pageStarts[info.curPage] = 0;
+        OnPrint(dc, info);
+        ++info.curPage;
+    } while (info.continuePrinting && s.pageStarts.size() <= kMaxJobPages);
+    s.counting = false;
+    info.curPage = 1;
+    info.maxPage = static_cast<unsigned>(s.pageStarts.size() - 1);
+}
+
+void CPartsView::OnPrepareDC(Dc& dc, CPrintInfo& info)
+{
+    FrameworkPrepareDC(info);
+    if ((m_print && m_print->counting) || dc.isPrinter()) {
+        info.drawRect = Rect{0, 0, dc.getDeviceCaps(vantor::gdi::HORZRES), dc.getDeviceCaps(vantor::gdi::VERTRES)};
+        dc.setMapMode(vantor::gdi::MM_TEXT);
+    }
+}
+
+void CPartsView::OnPrint(Dc& dc, CPrintInfo& info)
+{
+    ViewPrintState& s = *m_print;
+    const CPartsDoc* doc = m_app ? m_app->GetDocument() : nullptr;
+    const bool secondEdition = doc && doc->IsSecondEdition();
+    if (!s.sectionsMode) {
+        const std::string title = NormalModeTitle();
+        if (secondEdition)
+            PrintPageYrn(dc, info, title);
+        else
+            PrintPage(dc, info, title);
+        if (info.continuePrinting)
+            ++s.firstPage;
+        return;
+    }
+
+    // A section without part lines prints nothing: the range moves on to the next one.
+    SkipEmptySections();
+    info.continuePrinting = s.currentEntry <= s.to;
+    if (!info.continuePrinting)
+        return;
+    ReadSectionLines(s.currentEntry);
+    std::string image, title;
+    s.database->GetIndexEntry(s.currentEntry, &image, &title);
+    // The viewer holds the section's picture for its page (the dry run draws no picture).
+    if (!s.counting && s.firstPage == 1 && (secondEdition || s.itemKind == 0 || s.itemKind == 1))
+        m_illustration->ShowPicture(image);
+    if (secondEdition)
+        PrintPageYrn(dc, info, title);
+    else
+        PrintPage(dc, info, title);
+    ++s.firstPage;
+    if (!info.continuePrinting) {
+        ++s.currentEntry;
+        s.firstPage = 1;
+        SkipEmptySections();
+        info.continuePrinting = s.currentEntry <= s.to;
+    }
+}
+
+void CPartsView::OnEndPrinting(Dc&, CPrintInfo&)
+{
+    if (m_print) {
+        m_print->counting = false;
+        m_print->log->close();
+    }
+    if (const CPartsDoc* doc = m_app ? m_app->GetDocument() : nullptr; doc && m_print && m_print->sectionsMode)
+        m_illustration->ShowPicture(doc->GetSectionText1());
+}
+
+// ---- Sections mode ----
+
+bool CPartsView::SectionHasLines(int entry)
+{
+    CKVOTextline probe;
+    return m_print->database->GetFirstIndexedLine(entry, &probe);
+}
+
+void CPartsView::SkipEmptySections()
+{
+    ViewPrintState& s = *m_print;
+    while (s.currentEntry <= s.to && s.currentEntry != s.linesEntry && !SectionHasLines(s.currentEntry))
+        ++s.currentEntry;
+}
+
+void CPartsView::ReadSectionLines(int entry)
+{
+    ViewPrintState& s = *m_print;
+    // The pages of one section share its lines: they are read once per section.
+    if (s.linesEntry == entry)
+        return;
+    s.items.clear();
+    s.sectionLines.clear();
+    s.linesEntry = entry;
+    CCatalogueDatabase& db = *s.database;
+    auto line = std::make_unique<CKVOTextline>();
+    for (bool more = db.GetFirstIndexedLine(entry, line.get()); more; more = db.GetNextIndexedLine(entry, line.get())) {
+        if (line->m_groupRef > 0 && line->m_sectionRef > 0) {
+            CGroupRecord group;
+            group.m_catalogue = line->m_catalogue;
+            group.m_group = line->m_groupRef;
+            db.GetGroupNames(&group);
+            line->m_referenceText =
+                vantor::formatText(LoadString(1387), {withoutLeadingZero(group.m_groupName), int(line->m_sectionRef)});
+        }
+        PrintedUsage(line->m_usage);
+        s.items.push_back(line.get());
+        s.sectionLines.push_back(std::move(line));
+        line = std::make_unique<CKVOTextline>();
+    }
+}
+
+std::string CPartsView::NormalModeTitle() const
+{
+    const CPartsDoc* doc = m_app ? m_app->GetDocument() : nullptr;
+    const CKVOPage* printed = m_print->printedPage;
+    if (!doc)
+        return {};
+    if (printed == m_illustration)
+        return vantor::formatText("%s / %s\r\n%04d %s",
+                                  {doc->GetVehicleText(), withoutLeadingZero(doc->GetGroupCode()) + " " + doc->GetGroupName(),
+                                   int(doc->GetSection()), doc->GetPageText()});
+    if (printed == m_pickList)
+        return LoadString(33);
+    if (printed == m_search)
+        return LoadString(36);
+    if (printed == m_admin)
+        return LoadString(37);
+    return {};
+}
+
+// ---- The page ----
+
+bool CPartsView::PicturePage(const CPrintInfo&) const
+{
+    const ViewPrintState& s = *m_print;
+    return (s.itemKind == 0 || s.itemKind == 1) && s.firstPage == 1 && s.printedPage == m_illustration;
+}
+
+void CPartsView::PrintPictureInto(Dc& dc, CPrintInfo& info, int left, int top, int width, int height)
+{
+    ViewPrintState& s = *m_print;
+    s.log->write(s.counting, info.curPage, "picture", left, top, left + width, top + height);
+    if (s.counting)
+        return;
+    const int saved = dc.saveDC();
+    // The picture stays inside its area, whatever the control draws.
+    dc.intersectClipRect(left, top, left + width, top + height);
+    {
+        vantor::gdi::ScopedDcHandle handle(dc);
+        m_illustration->Viewer().PrintPicture(static_cast<std::int32_t>(handle.handle()), left, top, width, height);
+    }
+    dc.restoreDC(saved);
+}
+
+void CPartsView::PrintHeadings(Dc& dc, CPrintInfo& info, int left, int width, int y)
+{
+    ViewPrintState& s = *m_print;
+    const CPartsDoc* doc = m_app ? m_app->GetDocument() : nullptr;
+    auto heading = [&](std::uint32_t id, int x) {
+        const QString text = ListText(LoadString(id));
+        const vantor::gdi::Size size = dc.getTextExtent(text);
+        dc.textOut(x, y, text);
+        s.log->write(false, info.curPage, "heading:" + std::to_string(id), x, y, x + size.cx, y + size.cy);
+    };
+    auto at = [&](int percent) { return left + width * percent / 100; };
+    if (s.printedPage == m_admin) {
+        heading(1372, at(0));
+        heading(1367, at(30));
+        heading(1373, at(41));
+        heading(1374, at(56));
+        return;
+    }
+    heading(doc && doc->IsExchangeCatalogue() ? 32808 : 1377, left + s.columns[0]);
+    heading(1367, left + s.columns[1]);
+    heading(1368, left + s.columns[2]);
+    heading(1369, left + s.columns[3]);
+    if (s.pickList)
+        heading(1386, at(95) - dc.getTextExtent(ListText(LoadString(1385))).cx);
+    else
+        heading(1378, at(95));
+}
+
+std::array<int, 5> CPartsView::PrintColumns(Dc& dc, int width)
+{
+    ViewPrintState& s = *m_print;
+    const CPartsDoc* doc = m_app ? m_app->GetDocument() : nullptr;
+    auto textWidth = [&](const QString& text) { return dc.getTextExtent(text).cx; };
+    auto headingWidth = [&](std::uint32_t id) { return textWidth(ListText(LoadString(id))); };
+    // The part numbers of a list are measured once, not on each of its pages; bold is the wider
+    // of the two weights a part number is printed in.
+    const CObject* first = s.items.empty() ? nullptr : s.items.front();
+    // In sections mode each page holds lines read for it.
+    if (s.sectionsMode || first != s.measuredFirst || s.items.size() != s.measuredCount) {
+        s.measuredFirst = first;
+        s.measuredCount = s.items.size();
+        s.widestPartNumber = 0;
+        for (const CObject* item : s.items)
+            if (const auto* line = dynamic_cast<const CKVOTextline*>(item); line && !line->m_partNo.empty())
+                s.widestPartNumber = std::max(s.widestPartNumber, textWidth(FormattedPartNumber(line->m_partNo)));
+    }
+    // A blank's width keeps one text off the next.
+    const int gap = textWidth(QStringLiteral(" "));
+    const std::array<int, 4> needed{
+        headingWidth(doc && doc->IsExchangeCatalogue() ? 32808 : 1377) + gap,
+        std::max(headingWidth(1367), 3 + s.widestPartNumber) + gap,
+        headingWidth(1368) + gap,
+        headingWidth(1369) + gap,
+    };
+    return FitPartPrintColumns(PartPrintColumns(width), needed);
+}
+
+void CPartsView::PrintPage(Dc& dc, CPrintInfo& info, const std::string& title)
+{
+    ViewPrintState& s = *m_print;
+    if (info.drawRect.isEmpty())
+        return;
+    const Rect pageRect = BeginPage(dc, info, s);
+    const int width = pageRect.width();
+
+    const LogFont previousFont = dc.selectFont(s.fonts->bold);
+    const QString kindTitle = s.printedPage == m_illustration
+                                  ? ListText(LoadString(s.pickList ? 1383 : 1384))
+                                  : QStringLiteral("  ");
+    const QString dealer = ListText(DealerBlock());
+
+    const Rect kindExtent = measured(dc, kindTitle, pageRect, kOneLine);
+    const int kindHeight = kindExtent.height();
+    Rect dealerRect{pageRect.right - width * 2 / 7, pageRect.top, pageRect.right, pageRect.top};
+    dealerRect = measured(dc, dealer, dealerRect, vantor::gdi::DT_NOPREFIX);
+    // A line wider than the block's place would run off the paper: the block moves left until it
+    // ends at the right edge, but not over the title's third of the width, where what is still
+    // too wide is cut at the right edge.
+    if (dealerRect.right > pageRect.right) {
+        const int left = std::max(pageRect.right - dealerRect.width(), pageRect.right - width / 3);
+        dealerRect.left = left;
+        dealerRect.right = pageRect.right;
+    }
+    dealerRect.bottom = std::min(dealerRect.bottom, dealerRect.top + pageRect.height() / 4);
+    int header = std::max(kindHeight, dealerRect.height());
+
+    const int kindWidth = kindExtent.width();
+    Rect kindRect{pageRect.right - kindWidth, pageRect.top, pageRect.right, pageRect.top + kindHeight};
+    if (!dealer.isEmpty()) {
+        kindRect.left = pageRect.left + (width - kindWidth) / 2;
+        kindRect.right = kindRect.left + kindWidth;
+        s.log->write(s.counting, info.curPage, "dealer", dealerRect);
+    }
+    s.log->write(s.counting, info.curPage, "kindtitle", kindRect);
+    if (!s.counting) {
+        Rect top{pageRect.left, pageRect.top, pageRect.right, pageRect.top + kindHeight};
+        if (dealer.isEmpty()) {
+            dc.drawText(kindTitle, top, kOneLine | vantor::gdi::DT_RIGHT);
+        } else {
+            const int saved = dc.saveDC();
+            dc.intersectClipRect(dealerRect.left, dealerRect.top, dealerRect.right, dealerRect.bottom);
+            Rect block = dealerRect;
+            dc.drawText(dealer, block, vantor::gdi::DT_NOPREFIX);
+            dc.restoreDC(saved);
+            dc.drawText(kindTitle, top, kOneLine | vantor::gdi::DT_CENTER);
+        }
+    }
+
+    const Rect titleRect = TextBlock(dc, ListText(title),
+                                     Rect{pageRect.left, pageRect.top, pageRect.right - width / 3, pageRect.top},
+                                     pageRect.height(), s.counting);
+    s.log->write(s.counting, info.curPage, "title", titleRect);
+    header = std::max(header, titleRect.height());
+    int y = pageRect.top + header;
+
+    if (s.printedPage == m_illustration && !s.sectionsMode && s.firstPage == 1) {
+        const QString note = ListText(m_illustration->SectionNoteText());
+        if (!note.trimmed().isEmpty()) {
+            y += header / 2;
+            const Rect noteRect =
+                TextBlock(dc, note, Rect{pageRect.left, y, pageRect.right, y}, pageRect.height(), s.counting);
+            s.log->write(s.counting, info.curPage, "note", noteRect);
+            y = noteRect.bottom + header / 2;
+        }
+    }
+
+    FinishPage(dc, info, pageRect, y, kindHeight, PicturePage(info));
+    dc.selectFont(previousFont);
+}
+
+void CPartsView::FinishPage(Dc& dc, CPrintInfo& info, Rect pageRect, int y, int kindHeight, bool picturePage)
+{
+    ViewPrintState& s = *m_print;
+    const int width = pageRect.width();
+    s.columns = PrintColumns(dc, width);
+    // Half a heading line between the title (or the note) above and the column headings, which
+    // would otherwise touch its last line.
+    if (!picturePage)
+        y += kindHeight / 2;
+    if (!picturePage && !s.counting)
+        PrintHeadings(dc, info, pageRect.left, width, y);
+
+    y += kindHeight;
+    if (!s.counting) {
+        dc.moveTo(pageRect.left, y);
+        dc.lineTo(pageRect.right, y);
+    }
+    s.log->write(s.counting, info.curPage, "rule", pageRect.left, y, pageRect.right, y);
+    y += kindHeight / 2;
+
+    if (info.maxPage > 1) {
+        const QString number = ListText(vantor::formatText(LoadString(38), {int(info.curPage)}));
+        const Rect numberExtent = measured(dc, number, pageRect, kOneLine);
+        const int numberHeight = numberExtent.height();
+        if (!s.counting) {
+            Rect bottom = pageRect;
+            dc.drawText(number, bottom, kOneLine | vantor::gdi::DT_CENTER | vantor::gdi::DT_BOTTOM);
+        }
+        const int textTop = pageRect.bottom - numberHeight;
+        pageRect.bottom -= 2 * numberHeight;
+        s.log->write(s.counting, info.curPage, "pagenum", pageRect.left + (width - numberExtent.width()) / 2, textTop,
+                     pageRect.left + (width + numberExtent.width()) / 2, pageRect.bottom);
+    }
+
+    dc.selectFont(s.fonts->normal);
+    if (picturePage) {
+        PrintPictureInto(dc, info, pageRect.left, y, width, pageRect.bottom - y);
+        info.continuePrinting = s.itemKind == 0;
+        s.pageStarts[info.curPage] = 0;
+    } else if (s.itemKind == 1 && s.printedPage == m_illustration) {
+        info.continuePrinting = false;
+    } else {
+        PrintItems(dc, info, pageRect.left, pageRect.right, y, pageRect.bottom);
+    }
+}
+
+void CPartsView::PrintItems(Dc& dc, CPrintInfo& info, int left, int right, int y, int bottom)
+{
+    ViewPrintState& s = *m_print;
+    QPainter* painter = dc.painter();
+    if (!painter) {
+        info.continuePrinting = false;
+        return;
+    }
+    const QFont normal = dc.deviceFont();
+    const QFont fixed = qtFont(dc, s.fonts->fixed);
+    const QFont bold = qtFont(dc, s.fonts->bold);
+    painter->save();
+    painter->setFont(normal);
+    painter->setPen(Qt::black);
+
+    // The lists that measure and draw the items: a page's own, or a stand-in before it has one.
+    CKVONoteCtrl* notes = m_admin->List();
+    if (!notes) {
+        if (!s.spareNotes)
+            s.spareNotes = std::make_unique<CKVONoteCtrl>();
+        notes = s.spareNotes.get();
+    }
+    CKVOListCtrl* lines = m_pickList->List();
+    if (!lines) {
+        if (!s.spareList)
+            s.spareList = std::make_unique<CKVOListCtrl>();
+        lines = s.spareList.get();
+    }
+    CKVOListCtrl* drawing = lines;
+    if (s.printedPage == m_search && m_search->Results())
+        drawing = m_search->Results();
+    lines->SetPrintBoldFont(bold);
+    drawing->SetPrintBoldFont(bold);
+    lines->SetPrintColumns(right - left, s.columns);
+    drawing->SetPrintColumns(right - left, s.columns);
+    const bool noteItems = s.printedPage == m_admin;
+
+    const int available = bottom - y;
+    const std::size_t first = s.pageStarts[info.curPage - 1];
+    int used = 0;
+    info.continuePrinting = false;
+    for (std::size_t index = first; index < s.items.size(); ++index) {
+        const CObject* item = s.items[index];
+        const auto* note = dynamic_cast<const CKVONote*>(item);
+        const auto* line = dynamic_cast<const CKVOTextline*>(item);
+        if (s.priceTexts && line && !line->m_partNo.empty()) {
+            // The sheet's total: the three price texts in place of the first part, and the job ends.
+            PrintPriceTexts(dc, info, left, right, y);
+            info.continuePrinting = false;
+            break;
+        }
+        const QRect probe(left, y, right - left, 1);
+        const int height = noteItems ? notes->DrawItemContent(*painter, note, probe, true)
+                                     : lines->MeasurePrintedItem(*painter, line, probe, fixed);
+        // An item taller than a whole page is printed on a page of its own, cut at its bottom,
+        // so that every page moves the job on.
+        const bool alone = index == first;
+        if (used + height > available && !alone) {
+            info.continuePrinting = true;
+            s.pageStarts[info.curPage] = static_cast<std::uint32_t>(index);
+            break;
+        }
+        const int itemBottom = std::min(y + height, bottom);
+        if (!s.counting) {
+            painter->save();
+            painter->setClipRect(QRect(left, y, right - left, itemBottom - y));
+            const QRect rect(left, y, right - left, height);
+            if (noteItems)
+                notes->DrawItemContent(*painter, note, rect, false);
+            else
+                drawing->DrawItemContent(*painter, line, rect, fixed, false, s.pickList);
+            painter->restore();
+        }
+        s.log->write(s.counting, info.curPage, "item:" + std::to_string(index), left, y, right, itemBottom);
+        used += height;
+        y = itemBottom;
+        if (height > available) {
+            // The rest of an item too tall for any page is left out; the next item starts a page.
+            if (index + 1 < s.items.size()) {
+                info.continuePrinting = true;
+                s.pageStarts[info.curPage] = static_cast<std::uint32_t>(index + 1);
+            }
+            break;
+        }
+    }
+    painter->restore();
+}
+
+void CPartsView::PrintPriceTexts(Dc& dc, CPrintInfo& info, int left, int right, int y)
+{
+    ViewPrintState& s = *m_print;
+    QPainter* painter = dc.painter();
+    if (painter)
+        painter->save();
+    const LogFont previous = dc.font();
+    const auto& fonts = PriceFonts({}, dc.getDeviceCaps(vantor::gdi::LOGPIXELSY));
+    const auto& texts = PriceTexts();
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        dc.selectFont(fonts[i]);
+        const QString text = ListText(texts[i]);
+        const int height = text.isEmpty() ? dc.getTextMetrics().height
+                                          : measured(dc, text, Rect{left, y, right, y}, kOneLine).height();
+        Rect rect{left, y, right, y + height};
+        if (!s.counting && !text.isEmpty())
+            dc.drawText(text, rect, kOneLine);
+        s.log->write(s.counting, info.curPage, "price:" + std::to_string(i + 1), left, y, right, y + height);
+        y += height;
+    }
+    dc.selectFont(previous);
+    if (painter)
+        painter->restore();
+}
+
+void CPartsView::RunPriceTextDialog(Dc& dc)
+{
+    const CPartsDoc* doc = m_app ? m_app->GetDocument() : nullptr;
+    const int dpi = dc.getDeviceCaps(vantor::gdi::LOGPIXELSY);
+    CPriceTextDlg dialog(PriceFonts(doc ? doc->GetLanguageCode() : std::string(), dpi), dpi, this);
+    dialog.m_texts = PriceTexts();
+    dialog.DoModal();
+    PriceTexts() = dialog.m_texts;
+}
+
+void CPartsView::PrintPageYrn(Dc& dc, CPrintInfo& info, const std::string& title)
+{
+    ViewPrintState& s = *m_print;
+    if (info.drawRect.isEmpty())
+        return;
+    const Rect pageRect = BeginPage(dc, info, s);
+    const int width = pageRect.width();
+    const LogFont previousFont = dc.selectFont(s.fonts->bold);
+
+    // The maker's logo at the top right: its right edge a twelfth of the page width in, its width
+    // 2/7 of the way from the page's left edge, its height by the bitmap's proportions.
+    QImage logo;
+    if (const auto bundle = GetLanguageBundle())
+        if (const auto file = bundle->findBitmap(1043))
+            logo.load(QString::fromStdString(file->string()));
+    Rect logoRect;
+    logoRect.right = pageRect.right - width / 12;
+    logoRect.left = logoRect.right - (logoRect.right - pageRect.left) * 2 / 7;
+    logoRect.top = pageRect.top;
+    logoRect.bottom = logoRect.top + (logo.width() > 0 ? logoRect.width() * logo.height() / logo.width() : 0);
+    s.log->write(s.counting, info.curPage, "logo", logoRect);
+    if (!s.counting) {
+        const vantor::viewer::HDIB dib = BitmapToDIB(logo);
+        // A logo that cannot be converted leaves the rest of the page empty.
+        if (!dib || !vantor::viewer::CDIB::FindDIBBits(*dib)) {
+            dc.selectFont(previousFont);
+            return;
+        }
+        const auto [bitmapWidth, bitmapHeight] = std::pair{vantor::viewer::CDIB::DIBWidth(*dib), vantor::viewer::CDIB::DIBHeight(*dib)};
+        vantor::viewer::CDIB::PaintDIB(dc, dib, nullptr, logoRect, Rect{0, 0, int(bitmapWidth), int(bitmapHeight)});
+    }
+
+    const QString kindTitle = s.printedPage == m_illustration ? ListText(LoadString(s.pickList ? 1392 : 1393))
+                                                              : QStringLiteral(" ");
+    const Rect kindExtent = measured(dc, kindTitle, pageRect, kOneLine);
+    const int kindHeight = kindExtent.height();
+    Rect kindRect{pageRect.left, pageRect.top, logoRect.left, pageRect.top + kindHeight};
+    if (!s.counting) {
+        Rect drawn = kindRect;
+        dc.drawText(kindTitle, drawn, kOneLine | vantor::gdi::DT_CENTER);
+    }
+    s.log->write(s.counting, info.curPage, "kindtitle", kindRect);
+    const Rect titleRect = TextBlock(dc, ListText(title), Rect{pageRect.left, kindRect.bottom, logoRect.left, kindRect.bottom},
+                                     pageRect.height(), s.counting);
+    s.log->write(s.counting, info.curPage, "title", titleRect);
+    // Below the logo, and below a title longer than the logo is high.
+    int y = std::max(logoRect.bottom, titleRect.bottom);
+
+    if (s.printedPage == m_illustration && s.firstPage == 1) {
+        const QString note = s.sectionsMode ? QString() : ListText(m_illustration->SectionNoteText());
+        if (!note.trimmed().isEmpty()) {
+            const int gap = y / 2;
+            y += gap;
+            const Rect noteRect =
+                TextBlock(dc, note, Rect{pageRect.left, y, pageRect.right, y}, pageRect.height(), s.counting);
+            s.log->write(s.counting, info.curPage, "note", noteRect);
+            y = noteRect.bottom + gap;
+        }
+        const int third = (pageRect.bottom - y) / 3;
+        PrintPictureInto(dc, info, pageRect.left, y, width, third);
+        y += third;
+    } else if (s.printedPage != m_illustration) {
+        y += y / 2;
+    }
+
+    FinishPage(dc, info, pageRect, y, kindHeight, false);
+    dc.selectFont(previousFont);
+}
+
+} // namespace kvo::ui
