@@ -98,26 +98,6 @@ std::string ControlFailureText(const std::string& displayName, vantor::com::HRES
     return vantor::formatText(LoadString(1431), {displayName, static_cast<std::int32_t>(result)});
 }
 
-CKVOSheet::CKVOSheet(QWidget* parent) : PropertySheet(parent)
-{
-    setWindowTitle("KVO");
-}
-
-void CKVOSheet::ResizePages()
-{
-    // The tabs and the page stack fill the sheet 4 pixels in from its edges.
-    if (QLayout* box = layout()) {
-        box->setContentsMargins(4, 4, 4, 4);
-        box->activate();
-    }
-}
-
-void CKVOSheet::resizeEvent(QResizeEvent* event)
-{
-    PropertySheet::resizeEvent(event);
-    ResizePages();
-}
-
 CPartsView::CPartsView(CMainFrame* frame, CKVOApp* app, const PageFactory& pages)
     : QWidget(frame), m_frame(frame), m_app(app)
 {

@@ -4,6 +4,7 @@
 // menu and toolbar commands that belong to a page, forwarded to the current page.
 #pragma once
 
+#include "frame/kvo_sheet.h"
 #include "pages/kvo_page.h"
 #include "printing/print_loop.h"
 #include "pages/illustration_page.h"
@@ -45,19 +46,6 @@ class CKVOApp;
 struct ViewPrintState;
 class CMainFrame;
 class CommandMap;
-
-// The view's sheet: pages laid out below the tabs, and the previous page recorded for the
-// administration page's refusal.
-class CKVOSheet : public PropertySheet {
-    Q_OBJECT
-public:
-    explicit CKVOSheet(QWidget* parent = nullptr);
-    // Fits the tabs and the current page to the sheet (4 pixels in from its edges).
-    void ResizePages();
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-};
 
 // Document hints.
 inline constexpr int HINT_GOTO_OBJECT = kHintGotoObject;

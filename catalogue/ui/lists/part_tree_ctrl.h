@@ -5,7 +5,7 @@
 // as it was.
 #pragma once
 
-#include "lists/pick_ctrl.h"
+#include "lists/part_ctrl.h"
 
 #include <memory>
 #include <vector>

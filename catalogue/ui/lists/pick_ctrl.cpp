@@ -97,33 +97,4 @@ void CKVOPickCtrl::mouseDoubleClickEvent(QMouseEvent* event)
     event->accept();
 }
 
-void CKVOPartCtrl::DisplayItem(QPainter& painter, int index, const QRect& rect, const QColor& text,
-                               const QColor& back)
-{
-    const int top = BeginSingleLine(painter, rect, text, back);
-    const CKVOTextline* line = Line(index);
-    if (!line)
-        return;
-    const TextBox box{&painter, viewport()};
-    auto left = [&](int c) { return rect.left() + GetColumnLeft(c) + 3; };
-
-    const int partLeft = rect.left() + 3;
-    box.line(NormalFont(), partLeft, top, left(1), DrawXMarker(&painter, FormattedPartNumber(line->m_partNo), partLeft, top, 7));
-
-    const QString dots = ListText(line->m_dots);
-    const int dotsWidth = box.width(DotsFont(), dots);
-    box.line(DotsFont(), left(1), top - 7, left(2), dots);
-    std::string description = line->m_description;
-    if (!line->m_supplDesc.empty())
-        description += "  " + line->m_supplDesc;
-    box.line(NormalFont(), left(1) + (SecondEdition() ? 2 * dotsWidth : dotsWidth), top, left(2),
-             ListText(description));
-    box.line(NormalFont(), left(2), top, left(3), ListText(line->m_usage));
-}
-
-void CKVOPartCtrl::mouseDoubleClickEvent(QMouseEvent* event)
-{
-    QListView::mouseDoubleClickEvent(event);
-}
-
 } // namespace kvo::ui

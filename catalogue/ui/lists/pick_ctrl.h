@@ -1,6 +1,5 @@
-// The single-line lists of part lines: the pick list (part number, description, order quantity,
-// text, price) and the part list (part number, description with its supplementary description,
-// usage), without check boxes, 25 pixels per item.
+// The pick list's control: single-line part lines (part number, description, order quantity,
+// text, price) without check boxes, 25 pixels per item. The part list's control builds on it.
 #pragma once
 
 #include "lists/list_ctrl.h"
@@ -35,19 +34,6 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     // Fills the item, sets the text colour and returns the text top (3 pixels down).
     int BeginSingleLine(QPainter& painter, const QRect& rect, const QColor& text, const QColor& back) const;
-};
-
-class CKVOPartCtrl : public CKVOPickCtrl {
-    Q_OBJECT
-public:
-    using CKVOPickCtrl::CKVOPickCtrl;
-
-    void DisplayItem(QPainter& painter, int index, const QRect& rect, const QColor& text,
-                     const QColor& back) override;
-    int CharToItem(char) override { return -1; }
-
-protected:
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
 };
 
 } // namespace kvo::ui

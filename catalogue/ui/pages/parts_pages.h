@@ -1,6 +1,6 @@
-// The six pages of the catalogue's sheet, in tab order. Each shows its template with the default
-// button; the behaviour of each page (its lists, its answers to the queries and the forwarded
-// commands) is built in the page's own files, which replace the class here.
+// What the six pages of the catalogue's sheet share: their templates' ids, in tab order, and the
+// headers every page needs (the page base, the hosted controls, the search hits). Each page is a
+// class of its own in this folder.
 #pragma once
 
 #include "frame/hosted_controls.h"

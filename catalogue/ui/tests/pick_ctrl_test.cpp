@@ -1,7 +1,7 @@
 // The pick and part lists: single 25-pixel lines without check boxes, quantity keys on the pick
 // list whether checked or not (none on the part list), the pick list's text entry in the context
 // menu, the grey placeholder for a missing text, and what a double click does in each.
-#include "lists/pick_ctrl.h"
+#include "lists/part_ctrl.h"
 #include "pixel_count.h"
 #include "ui_test_app.h"
 
