@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# cmake_install.sh BUILD: `cmake --install BUILD --prefix DIR` lays out the medium in DIR, and the
+# installer on it installs the catalogue from DIR as drive D: into a fresh prefix, where KVO.EXE,
+# YRN.EXE and the sample's database stand ready.
+set -euo pipefail
+build=$1
+mkdir -p "$VANTOR_TEST_ROOT"
+work=$(mktemp -d "$VANTOR_TEST_ROOT/cmake-install.XXXXXX")
+export VANTOR_PREFIX=$work/prefix
+mkdir -p "$VANTOR_PREFIX"
+cleanup() {
+    # The installer starts the toolbar and the value store of this prefix: end them.
+    pkill -f "$VANTOR_PREFIX/" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+cmake --install "$build" --prefix "$work/medium" >/dev/null
+for file in KVO/KVO.EXE KVO/YRN.EXE KVO/KVO-01-00.MDB KVO/SYSTEM/WINDOWS64/RENDEX.EXE "QRT DEALER UTILITY/EQUIVALENTS.EXE"; do
+    [[ -f $work/medium/$file ]] || { echo "cmake --install laid out no $file" >&2; exit 1; }
+done
+
+printf '[Answers]\nSystemType=Standard\n' >"$work/answers.ini"
+QT_QPA_PLATFORM=offscreen VANTOR_DRIVE_D=$work/medium VANTOR_RENDEX_ANSWERS=$work/answers.ini \
+    timeout 120 "$work/medium/KVO/SYSTEM/WINDOWS64/RENDEX.EXE" \
+    '/I SYS=KVO SRC=D:\KVO\SYSTEM\WINDOWS64\ TAR=C:\TOVI\KVO\' >"$work/rendex.log" 2>&1 \
+    || { cat "$work/rendex.log" >&2; echo "the installer failed on the installed medium" >&2; exit 1; }
+for file in KVO.EXE YRN.EXE KVO-01-00.MDB; do
+    [[ -f $VANTOR_PREFIX/drive_c/TOVI/KVO/$file ]] || { echo "the installation holds no $file" >&2; exit 1; }
+done
+echo "cmake --install lays out a medium the installer installs from"
