@@ -105,6 +105,7 @@ struct Picture {
   Rgb background{255, 255, 255};
   std::vector<Group> groups;
   std::vector<Primitive> primitives;
+  Box bounds() const;  // the box of all its primitives (cell arrays and tiles included)
 };
 
 struct Drawing {

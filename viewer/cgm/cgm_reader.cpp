@@ -92,6 +92,12 @@ Box Group::box() const {
   return b;
 }
 
+Box Picture::bounds() const {
+  Box b;
+  for (const Primitive& primitive : primitives) b.add(primitive.bounds());
+  return b;
+}
+
 namespace {
 
 struct Malformed : std::runtime_error {
@@ -908,7 +914,7 @@ class Reader {
   }
 
   // BEGIN TILE ARRAY: the image's corner, the cell path and line progression directions, the
-  // tiles along each, the cells of one tile along each, the cell size along each, the image's
+  // tiles along each, the cells of one tile along each, the cells per unit along each, the image's
   // offset into the tiles and its cells along each. The image becomes one cell array, white until
   // its tiles fill it; its cells count against the drawing's cell limit.
   void beginTileArray(Params& p) {
@@ -936,7 +942,10 @@ class Reader {
     // One tile is decoded whole (fax and JPEG tiles), so it is held to the cell limit too.
     if (static_cast<std::uint64_t>(t.tileCellsPath * t.tileCellsLine) > limits_.maxCells)
       throw Malformed("tiles larger than the cell limit");
-    if (!std::isfinite(sizePath) || !std::isfinite(sizeLine)) throw Malformed("bad tile array cell size");
+    // The cell sizes are resolutions, cells per drawing unit along the path and the lines (a
+    // metric drawing of 220 dpi gives 220 / 25.4 = 8.66), so a cell is 1 / size units long.
+    if (!std::isfinite(sizePath) || !std::isfinite(sizeLine) || sizePath <= 0 || sizeLine <= 0)
+      throw Malformed("bad tile array cell size");
     const std::size_t count = static_cast<std::size_t>(t.imagePath * t.imageLine);
     if (count > limits_.maxCells - std::min(cellCount_, limits_.maxCells)) {
       stopped_ = true;
@@ -948,8 +957,8 @@ class Reader {
     const Point u = kPath[pathDirection];
     // The lines progress at 90 or 270 degrees from the path.
     const Point v = lineDirection == 0 ? Point{-u.y, u.x} : Point{u.y, -u.x};
-    const double alongPath = static_cast<double>(t.imagePath) * sizePath;
-    const double alongLine = static_cast<double>(t.imageLine) * sizeLine;
+    const double alongPath = static_cast<double>(t.imagePath) / sizePath;
+    const double alongLine = static_cast<double>(t.imageLine) / sizeLine;
     const Point R{at.x + u.x * alongPath, at.y + u.y * alongPath};
     const Point Q{R.x + v.x * alongLine, R.y + v.y * alongLine};
     Primitive& prim = add(PrimitiveKind::CellArray);
