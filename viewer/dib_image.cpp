@@ -7,6 +7,8 @@
 #include <QImageReader>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -194,6 +196,47 @@ void padColourTable(QImage& image, unsigned bits)
     image.setColorTable(table);
 }
 
+// Bits of each colour channel of a 16-bit block: 5, 5, 5 without bit fields, else as many as each
+// mask (after the 40-byte header) holds; 0 for a mask Qt's reader does not widen by a shift.
+std::array<int, 3> channelBits16(std::span<const BYTE> dib, const DibLayout& layout)
+{
+    if (layout.compression != kCompressionBitFields)
+        return {5, 5, 5};
+    if (layout.headerSize != kInfoHeaderSize || dib.size() < kInfoHeaderSize + 12)
+        return {0, 0, 0};
+    std::array<int, 3> bits{};
+    for (int i = 0; i < 3; ++i) {
+        const BYTE* m = dib.data() + kInfoHeaderSize + 4 * i;
+        const DWORD mask = DWORD(m[0] | m[1] << 8 | m[2] << 16 | DWORD(m[3]) << 24);
+        const int n = std::popcount(mask);
+        bits[std::size_t(i)] = n >= 1 && n <= 8 ? n : 0;
+    }
+    return bits;
+}
+
+// Qt's reader widens an n-bit channel of a 16-bit bitmap by shifting it left, so that white comes
+// out as 248; each channel is rescaled to the full range instead (5-bit 31 -> 255, 16 -> 132).
+void widenChannels16(QImage& image, const std::array<int, 3>& bits)
+{
+    std::array<std::array<uchar, 256>, 3> scale{};
+    for (int ch = 0; ch < 3; ++ch)
+        for (int v = 0; v < 256; ++v) {
+            const int n = bits[std::size_t(ch)];
+            const int top = (1 << n) - 1;
+            scale[std::size_t(ch)][std::size_t(v)] = n == 0 ? uchar(v) : uchar(((v >> (8 - n)) * 255 + top / 2) / top);
+        }
+    if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32)
+        image = image.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb c = line[x];
+            line[x] = qRgba(scale[0][std::size_t(qRed(c))], scale[1][std::size_t(qGreen(c))],
+                            scale[2][std::size_t(qBlue(c))], qAlpha(c));
+        }
+    }
+}
+
 } // namespace
 
 std::uint64_t dibDecodeLimit(std::span<const BYTE> dib)
@@ -230,6 +273,8 @@ DibPicture decodeDib(const HDIB& block)
     if (picture.rows.isNull())
         return {};
     padColourTable(picture.rows, layout->bits);
+    if (layout->bits == 16)
+        widenChannels16(picture.rows, channelBits16(dib, *layout));
     // Stored rows run from the bottom of the picture in a bottom-up block.
     picture.top = layout->bottomUp ? int(layout->height - rows) : 0;
     if (picture.rows.format() == QImage::Format_Indexed8 || picture.rows.format() == QImage::Format_Mono

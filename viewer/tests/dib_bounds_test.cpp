@@ -186,5 +186,32 @@ TEST_F(DibBoundsTest, IndexesPastAShortColourTableAreBlack)
     }
 }
 
+// 16-bit pixels: each channel is widened to the full range (5-bit 31 is 255, 16 is 16 x 255 / 31
+// = 131.6 -> 132; 6-bit green 32 is 32 x 255 / 63 = 129.5 -> 130), in 5-5-5 and 5-6-5 bit fields.
+TEST_F(DibBoundsTest, SixteenBitChannelsReachWhite)
+{
+    using testing::le16;
+    using testing::le32;
+    struct WideCase {
+        const char* name;
+        std::string dib;
+        QRgb white, middle;
+    };
+    const std::vector<WideCase> cases = {
+        {"5-5-5", infoHeader(2, 1, 16) + le16(0x7FFF) + le16(0x4210), qRgb(255, 255, 255), qRgb(132, 132, 132)},
+        {"5-6-5 bit fields", infoHeader(2, 1, 16, 3) + le32(0xF800) + le32(0x07E0) + le32(0x001F) + le16(0xFFFF)
+             + le16(0x8410),
+         qRgb(255, 255, 255), qRgb(132, 130, 132)},
+    };
+    for (const WideCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HDIB block = std::make_shared<DibBlock>(c.dib.begin(), c.dib.end());
+        const QImage image = dibToImage(block).convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(image.size(), QSize(2, 1));
+        EXPECT_EQ(image.pixel(0, 0), c.white);
+        EXPECT_EQ(image.pixel(1, 0), c.middle);
+    }
+}
+
 } // namespace
 } // namespace vantor::viewer
