@@ -142,6 +142,31 @@ bool dibDimensionsAcceptable(std::span<const BYTE> dib)
         && width * height <= kMaxDibPixels;
 }
 
+std::string dibFileProblem(std::span<const BYTE> file)
+{
+    if (file.size() < kFileHeaderSize)
+        return "shorter than a bitmap file header (" + std::to_string(file.size()) + " bytes)";
+    if (le16(file.data()) != kBitmapFileType)
+        return "no \"BM\" file header";
+    const std::span<const BYTE> dib = file.subspan(kFileHeaderSize);
+    const DWORD size = dibHeaderSize(dib);
+    if (dib.size() < 4)
+        return "no bitmap header after the file header";
+    if (size != kInfoHeaderSize && size != kCoreHeaderSize)
+        return "a bitmap header of " + std::to_string(size) + " bytes (only 40 and 12 are read)";
+    if (dib.size() < size)
+        return "the bitmap header is cut short";
+    const bool info = size == kInfoHeaderSize;
+    const std::int64_t width = info ? std::int32_t(le32(dib.data() + 4)) : le16(dib.data() + 4);
+    const std::int64_t height = info ? std::int32_t(le32(dib.data() + 8)) : le16(dib.data() + 6);
+    if (width <= 0 || height == 0)
+        return "the header claims " + std::to_string(width) + " x " + std::to_string(height) + " pixels";
+    if (!dibDimensionsAcceptable(dib))
+        return "the header claims " + std::to_string(width) + " x " + std::to_string(height < 0 ? -height : height)
+            + " pixels, more than 65536 a side or 2^28 in all";
+    return {};
+}
+
 void CPalette::Attach(std::vector<PaletteEntry> entries)
 {
     m_entries = std::move(entries);

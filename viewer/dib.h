@@ -179,4 +179,9 @@ inline constexpr std::int64_t kMaxDibPixels = std::int64_t(1) << 28;
 // true for any other header (an unknown header size is IsBitmap's to refuse).
 bool dibDimensionsAcceptable(std::span<const BYTE> dib);
 
+// Why the bytes of a bitmap file (its 14-byte file header first) give no bitmap ReadDIBFile and
+// IsBitmap accept, in words for a command line ("the header claims 32767 x 32767 pixels, more than
+// ..."); empty when they give one.
+std::string dibFileProblem(std::span<const BYTE> file);
+
 } // namespace vantor::viewer

@@ -6,7 +6,9 @@
 #include "gdi/dc.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <optional>
 
 namespace vantor::viewer {
 
@@ -19,22 +21,59 @@ QRect sourceRect(const gdi::Rect& source)
     return QRect(source.left, source.top, source.right - source.left, source.bottom - source.top);
 }
 
-// Copies S unscaled to D's top-left (SetDIBitsToDevice over the whole bitmap height); the number
-// of scan lines set, or 0.
-int copyUnscaled(gdi::Dc& dc, const QImage& image, const gdi::Rect& destination, const gdi::Rect& source)
+// The background under the rows a block's data does not fill, over the logical rectangle D.
+void fillBackground(gdi::Dc& dc, const DibPicture& picture, const gdi::Rect& destination)
 {
-    const QImage part = image.copy(sourceRect(source));
-    if (part.isNull() || !dc.drawImage(destination.left, destination.top, part))
-        return 0;
-    return image.height();
+    const QRgb c = picture.background;
+    dc.fillRect(destination, gdi::Brush::solid(gdi::rgb(BYTE(qRed(c)), BYTE(qGreen(c)), BYTE(qBlue(c)))));
 }
 
-// Stretches S into D (StretchDIBits with SRCCOPY); the number of scan lines copied, or 0.
-int stretch(gdi::Dc& dc, const QImage& image, const gdi::Rect& destination, const gdi::Rect& source)
+// Copies S unscaled to D's top-left (SetDIBitsToDevice over the whole bitmap height); the number
+// of scan lines set, or 0.
+int copyUnscaled(gdi::Dc& dc, const DibPicture& picture, const gdi::Rect& destination, const gdi::Rect& source)
 {
-    if (!dc.stretchBlt(destination, image, sourceRect(source)))
-        return 0;
-    return source.bottom - source.top;
+    if (picture.whole()) {
+        const QImage part = picture.rows.copy(sourceRect(source));
+        if (part.isNull() || !dc.drawImage(destination.left, destination.top, part))
+            return 0;
+        return picture.size.height();
+    }
+    const QRect wanted = sourceRect(source);
+    fillBackground(dc, picture, {destination.left, destination.top, destination.left + wanted.width(),
+                                 destination.top + wanted.height()});
+    const QRect band(0, picture.top, picture.size.width(), picture.rows.height());
+    const QRect shown = wanted.intersected(band);
+    if (!shown.isEmpty()) {
+        const QImage part = picture.rows.copy(shown.translated(0, -picture.top));
+        if (part.isNull()
+            || !dc.drawImage(destination.left + shown.left() - wanted.left(), destination.top + shown.top() - wanted.top(),
+                             part))
+            return 0;
+    }
+    return picture.size.height();
+}
+
+// Stretches S into D (StretchDIBits with SRCCOPY); the number of scan lines copied, or 0. Rows the
+// block's data does not fill are the background, the band of decoded rows goes where S maps it.
+int stretch(gdi::Dc& dc, const DibPicture& picture, const gdi::Rect& destination, const gdi::Rect& source)
+{
+    if (picture.whole())
+        return dc.stretchBlt(destination, picture.rows, sourceRect(source)) ? source.bottom - source.top : 0;
+    fillBackground(dc, picture, destination);
+    const int sourceHeight = source.bottom - source.top;
+    const int top = std::max(source.top, picture.top);
+    const int bottom = std::min(source.bottom, picture.top + picture.rows.height());
+    if (top < bottom && sourceHeight != 0) {
+        const int destinationHeight = destination.bottom - destination.top;
+        auto mapY = [&](int y) {
+            return destination.top + int(std::int64_t(y - source.top) * destinationHeight / sourceHeight);
+        };
+        const gdi::Rect part{destination.left, mapY(top), destination.right, mapY(bottom)};
+        const QRect from(source.left, top - picture.top, source.right - source.left, bottom - top);
+        if (part.bottom != part.top && !dc.stretchBlt(part, picture.rows, from))
+            return 0;
+    }
+    return sourceHeight;
 }
 
 // Line art drawn smaller than its pixels: COLORONCOLOR would drop whole rows and columns and with
@@ -55,8 +94,8 @@ bool paintReducedLineArt(gdi::Dc& dc, const HDIB& block, Decode decode, const gd
     // A reduction along one axis only still averages that axis; the other keeps its pixels.
     const QSize target(std::min(width, part.width()), std::min(height, part.height()));
     QImage reduced = reduceDibByArea(*block, part, target);
-    if (reduced.isNull())
-        reduced = reduceByArea(decode(), part, target);
+    if (reduced.isNull() && decode().whole())
+        reduced = reduceByArea(decode().rows, part, target);
     return !reduced.isNull() && dc.stretchBlt(destination, reduced, reduced.rect());
 }
 
@@ -75,19 +114,19 @@ int CDIB::PaintDIB(gdi::Dc& dc, const HDIB& block, const CPalette*, const gdi::R
     // A printer or a zoomed context maps the corner elsewhere and always stretches.
     const bool unscaled = sameSize && mapped.x == corner.x && mapped.y == corner.y && !dc.isPrinter();
     // A palette needs no realising on a true-colour surface.
-    QImage image;
-    auto decode = [&]() -> const QImage& {
-        if (image.isNull())
-            image = dibToImage(block);
-        return image;
+    std::optional<DibPicture> picture;
+    auto decode = [&]() -> const DibPicture& {
+        if (!picture)
+            picture = decodeDib(block);
+        return *picture;
     };
     if (!unscaled && paintReducedLineArt(dc, block, decode, destination, source))
         return source.bottom - source.top;
     if (decode().isNull())
         return 0;
     if (unscaled)
-        return copyUnscaled(dc, image, destination, source);
-    return stretch(dc, image, destination, source);
+        return copyUnscaled(dc, *picture, destination, source);
+    return stretch(dc, *picture, destination, source);
 }
 
 int CDIB::DrawDIB(gdi::Dc& dc, const HDIB& block, const CPalette*, const gdi::Rect& destination,
@@ -95,11 +134,11 @@ int CDIB::DrawDIB(gdi::Dc& dc, const HDIB& block, const CPalette*, const gdi::Re
 {
     if (!block)
         return 0;
-    const QImage image = dibToImage(block);
-    if (image.isNull())
+    const DibPicture picture = decodeDib(block);
+    if (picture.isNull())
         return 0;
     dc.setStretchBltMode(kColorOnColor);
-    return copyUnscaled(dc, image, destination, source);
+    return copyUnscaled(dc, picture, destination, source);
 }
 
 int CDIB::Paint(gdi::Dc& dc, const gdi::Rect& destination, const gdi::Rect& source) const

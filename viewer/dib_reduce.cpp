@@ -2,6 +2,7 @@
 
 #include "viewer/dib.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <vector>
@@ -30,10 +31,22 @@ std::vector<int> cellOf(int count, int target)
     return cell;
 }
 
-// Adds the darkness of one source row of a 1-bit image to the sums of its target columns; whole
-// bytes that fall into one column are counted by their set bits.
+// The darkness sums and the darkest pixel of each target column over the rows of one target row.
+struct CellInk {
+    std::vector<std::uint64_t> sums;
+    std::vector<std::uint32_t> darkest;
+
+    void add(int cell, std::uint32_t dark)
+    {
+        sums[std::size_t(cell)] += dark;
+        darkest[std::size_t(cell)] = std::max(darkest[std::size_t(cell)], dark);
+    }
+};
+
+// Adds the darkness of one source row of a 1-bit image to its target columns; whole bytes that
+// fall into one column are counted by their set bits.
 void addMonoRow(const uchar* line, int left, int width, const std::vector<int>& column,
-                const std::vector<std::uint32_t>& dark, std::vector<std::uint64_t>& sums)
+                const std::vector<std::uint32_t>& dark, CellInk& ink)
 {
     int x = 0;
     while (x < width) {
@@ -41,14 +54,41 @@ void addMonoRow(const uchar* line, int left, int width, const std::vector<int>& 
         if ((bit & 7) == 0 && x + 8 <= width && column[std::size_t(x)] == column[std::size_t(x + 7)]) {
             const unsigned byte = line[bit >> 3];
             const unsigned ones = unsigned(std::popcount(byte));
-            sums[std::size_t(column[std::size_t(x)])] += std::uint64_t(ones) * dark[1] + std::uint64_t(8 - ones) * dark[0];
+            const auto cell = std::size_t(column[std::size_t(x)]);
+            ink.sums[cell] += std::uint64_t(ones) * dark[1] + std::uint64_t(8 - ones) * dark[0];
+            if (ones > 0)
+                ink.darkest[cell] = std::max(ink.darkest[cell], dark[1]);
+            if (ones < 8)
+                ink.darkest[cell] = std::max(ink.darkest[cell], dark[0]);
             x += 8;
             continue;
         }
         const unsigned value = (line[bit >> 3] >> (7 - (bit & 7))) & 1u;
-        sums[std::size_t(column[std::size_t(x)])] += dark[value];
+        ink.add(column[std::size_t(x)], dark[value]);
         ++x;
     }
+}
+
+// True for an uncompressed 24-bit block whose stored pixels all have red = green = blue: a line
+// drawing saved in colour. Only the rows the block holds are looked at; a colour photograph stops
+// the scan at its first coloured pixel.
+bool allPixelsGrey(std::span<const BYTE> dib, DWORD header)
+{
+    if (header == kInfoHeaderSize && (dib[16] | dib[17] | dib[18] | dib[19]) != 0)
+        return false; // bit fields or another coding
+    const LONG width = CDIB::DIBWidth(dib);
+    const BYTE* pixels = CDIB::FindDIBBits(dib);
+    const std::uint64_t stride = dibStride(std::uint64_t(std::max<LONG>(width, 0)), 24);
+    if (!pixels || width <= 0 || stride == 0)
+        return false;
+    const std::uint64_t rows = std::uint64_t(dib.data() + dib.size() - pixels) / stride;
+    for (std::uint64_t y = 0; y < rows; ++y) {
+        const BYTE* row = pixels + y * stride;
+        for (LONG x = 0; x < width; ++x, row += 3)
+            if (row[0] != row[1] || row[1] != row[2])
+                return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -61,6 +101,8 @@ bool dibIsLineArt(std::span<const BYTE> dib)
     const WORD bits = header == kInfoHeaderSize ? WORD(dib[14] | dib[15] << 8) : WORD(dib[10] | dib[11] << 8);
     if (bits == 1)
         return true;
+    if (bits == 24)
+        return allPixelsGrey(dib, header);
     if (bits != 4 && bits != 8)
         return false;
     const DWORD colours = CDIB::DIBNumColors(dib);
@@ -79,16 +121,27 @@ namespace {
 
 // Adds the darkness of one source row of 4-bit pixels (two to a byte, the first in the high bits).
 void addNibbleRow(const uchar* line, int left, int width, const std::vector<int>& column,
-                  const std::vector<std::uint32_t>& dark, std::vector<std::uint64_t>& sums)
+                  const std::vector<std::uint32_t>& dark, CellInk& ink)
 {
     for (int x = 0; x < width; ++x) {
         const int at = left + x;
         const unsigned value = (line[at >> 1] >> ((at & 1) ? 0 : 4)) & 0x0Fu;
-        sums[std::size_t(column[std::size_t(x)])] += dark[value];
+        ink.add(column[std::size_t(x)], dark[value]);
     }
 }
 
-// The reduction over rows of 1, 4 or 8 bits per pixel that `rowAt` gives (top row first).
+// The grey of a reduced cell: its mean darkness, but never lighter than three quarters of its
+// darkest pixel, so that a one-pixel line crossing a cell of any size stays a visible line (black
+// ink gives grey 64 at most) while an area of ink keeps its mean.
+uchar reducedGrey(std::uint64_t sum, std::uint64_t area, std::uint32_t darkest)
+{
+    const std::uint64_t mean = area ? (sum + area / 2) / area : 0;
+    const std::uint64_t dark = std::max<std::uint64_t>(mean, (std::uint64_t(darkest) * 3 + 2) / 4);
+    return uchar(255 - std::min<std::uint64_t>(dark, 255));
+}
+
+// The reduction over rows of 1, 4, 8 or 24 (grey) bits per pixel that `rowAt` gives (top row
+// first).
 template <typename RowAt>
 QImage reduceRows(int bits, const std::vector<std::uint32_t>& dark, RowAt rowAt, const QRect& part, QSize target)
 {
@@ -102,29 +155,37 @@ QImage reduceRows(int bits, const std::vector<std::uint32_t>& dark, RowAt rowAt,
     QImage out(target, QImage::Format_Grayscale8);
     if (out.isNull())
         return {};
-    std::vector<std::uint64_t> sums(std::size_t(target.width()));
+    CellInk ink{std::vector<std::uint64_t>(std::size_t(target.width())),
+                std::vector<std::uint32_t>(std::size_t(target.width()))};
     int y = 0;
     for (int ty = 0; ty < target.height(); ++ty) {
-        std::fill(sums.begin(), sums.end(), 0);
+        std::fill(ink.sums.begin(), ink.sums.end(), 0);
+        std::fill(ink.darkest.begin(), ink.darkest.end(), 0);
         std::uint64_t rows = 0;
         for (; y < height && row[std::size_t(y)] == ty; ++y, ++rows) {
             const uchar* line = rowAt(part.top() + y);
             if (bits == 1) {
-                addMonoRow(line, part.left(), width, column, dark, sums);
+                addMonoRow(line, part.left(), width, column, dark, ink);
             } else if (bits == 4) {
-                addNibbleRow(line, part.left(), width, column, dark, sums);
+                addNibbleRow(line, part.left(), width, column, dark, ink);
+            } else if (bits == 24) { // grey pixels: blue = green = red
+                const uchar* from = line + 3 * part.left();
+                for (int x = 0; x < width; ++x)
+                    ink.add(column[std::size_t(x)], 255u - from[3 * x]);
+            } else if (bits == 32) { // grey 32-bit pixels of a decoded image
+                const auto* from = reinterpret_cast<const QRgb*>(line) + part.left();
+                for (int x = 0; x < width; ++x)
+                    ink.add(column[std::size_t(x)], 255u - unsigned(qGray(from[x])));
             } else {
                 const uchar* from = line + part.left();
                 for (int x = 0; x < width; ++x)
-                    sums[std::size_t(column[std::size_t(x)])] += dark[from[x]];
+                    ink.add(column[std::size_t(x)], dark[from[x]]);
             }
         }
         uchar* to = out.scanLine(ty);
-        for (int tx = 0; tx < target.width(); ++tx) {
-            const std::uint64_t area = columnCount[std::size_t(tx)] * rows;
-            const std::uint64_t mean = area ? (sums[std::size_t(tx)] + area / 2) / area : 0;
-            to[tx] = uchar(255 - std::min<std::uint64_t>(mean, 255));
-        }
+        for (int tx = 0; tx < target.width(); ++tx)
+            to[tx] = reducedGrey(ink.sums[std::size_t(tx)], columnCount[std::size_t(tx)] * rows,
+                                 ink.darkest[std::size_t(tx)]);
     }
     return out;
 }
@@ -139,11 +200,19 @@ bool reducible(const QRect& part, QSize target)
 QImage reduceByArea(const QImage& image, const QRect& source, QSize target)
 {
     const QRect part = source.intersected(image.rect());
-    const bool mono = image.format() == QImage::Format_Mono;
-    if ((!mono && image.format() != QImage::Format_Indexed8) || !reducible(part, target))
+    if (!reducible(part, target))
         return {};
-    return reduceRows(mono ? 1 : 8, darknessTable(image, mono ? 2 : 256),
-                      [&image](int y) { return image.constScanLine(y); }, part, target);
+    const bool mono = image.format() == QImage::Format_Mono;
+    if (mono || image.format() == QImage::Format_Indexed8)
+        return reduceRows(mono ? 1 : 8, darknessTable(image, mono ? 2 : 256),
+                          [&image](int y) { return image.constScanLine(y); }, part, target);
+    // Any other format is read as 32-bit colour, of which the grey is taken.
+    const QImage colour = image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32
+        ? image
+        : image.convertToFormat(QImage::Format_RGB32);
+    if (colour.isNull())
+        return {};
+    return reduceRows(32, {}, [&colour](int y) { return colour.constScanLine(y); }, part, target);
 }
 
 QImage reduceDibByArea(std::span<const BYTE> dib, const QRect& source, QSize target)
@@ -156,6 +225,8 @@ QImage reduceDibByArea(std::span<const BYTE> dib, const QRect& source, QSize tar
     const WORD bits = info ? WORD(dib[14] | dib[15] << 8) : WORD(dib[10] | dib[11] << 8);
     if (info && (dib[16] | dib[17] << 8 | dib[18] << 16 | dib[19] << 24) != 0)
         return {}; // compressed: decoded the usual way
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 24)
+        return {};
     const LONG width = CDIB::DIBWidth(dib), signedHeight = CDIB::DIBHeight(dib);
     const LONG height = signedHeight < 0 ? -signedHeight : signedHeight;
     const QRect part = source.intersected(QRect(0, 0, width, height));

@@ -1,6 +1,7 @@
 // Reducing line art: a bilevel or grey picture shown smaller than its pixels is averaged over the
-// area each device pixel covers, so that a one-pixel line comes out as a grey line instead of
-// vanishing with the rows and columns that plain stretching drops.
+// area each device pixel covers, but never lighter than three quarters of the darkest ink in that
+// area, so that a one-pixel line stays a dark line at any factor instead of vanishing with the rows
+// and columns that plain stretching drops, or fading into a light grey shared between two cells.
 #pragma once
 
 #include <QImage>
@@ -13,16 +14,16 @@
 
 namespace vantor::viewer {
 
-// True for a packed DIB whose picture is line art: 1 bit per pixel, or up to 8 bits through a
-// colour table that holds only greys.
+// True for a packed DIB whose picture is line art: 1 bit per pixel, up to 8 bits through a colour
+// table that holds only greys, or uncompressed 24 bits whose pixels are all grey.
 bool dibIsLineArt(std::span<const BYTE> dib);
 
-// The `source` part of `image` (Format_Mono or Format_Indexed8) reduced to `target` pixels, each
-// the mean grey of the source pixels that fall into it (a Format_Grayscale8 image); a null image
-// for another format, an empty part or a target that is empty or larger than the part.
+// The `source` part of `image` reduced to `target` pixels (a Format_Grayscale8 image), each the mean
+// grey of the source pixels that fall into it, darkened to three quarters of the darkest of them;
+// a null image for an empty part or a target that is empty or larger than the part.
 QImage reduceByArea(const QImage& image, const QRect& source, QSize target);
 
-// The same straight from an uncompressed line-art DIB (1, 4 or 8 bits) that holds all its rows,
+// The same straight from an uncompressed line-art DIB (1, 4, 8 or 24 bits) that holds all its rows,
 // without decoding the whole picture first; a null image for any other block.
 QImage reduceDibByArea(std::span<const BYTE> dib, const QRect& source, QSize target);
 

@@ -20,6 +20,7 @@
 #include <fcntl.h>
 #include <mutex>
 #include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -234,34 +235,75 @@ int decodeBilevel(TIFF* tif, std::uint32_t width, std::uint32_t height, std::uin
     return 0;
 }
 
-int decodeColour(TIFF* tif, std::uint32_t width, std::uint32_t height, KitImage& out)
+// True when the image's first extra sample is unassociated alpha (ExtraSamples 2): its colours are
+// not yet multiplied by their alpha.
+bool unassociatedAlpha(TIFF* tif)
+{
+    std::uint16_t count = 0;
+    std::uint16_t* types = nullptr;
+    return TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &count, &types) && count >= 1 && types
+        && types[0] == EXTRASAMPLE_UNASSALPHA;
+}
+
+// Decoded through libtiff's RGBA reader and put over white. A picture whose pixels are all grey
+// (grey and 1-bit palette files, colour files of a line drawing) becomes an 8-bit DIB through a
+// table of the 256 greys, so that it is reduced as line art and takes a third of the memory.
+int decodeColour(TIFF* tif, std::uint32_t width, std::uint32_t height, std::uint16_t orientation,
+                 std::uint16_t photometric, KitImage& out)
 {
     if (std::uint64_t(width) * height > kMaxColourPixels)
         return kKitTooLarge;
     char reason[1024] = {};
     if (!TIFFRGBAImageOK(tif, reason))
         return kKitDecodeFailed;
+    // The reader mirrors orientations 2-4 itself but takes 5-8 for 1-4 and never turns the image:
+    // for those it is asked for the stored order (5 read as 1, ..., 8 as 4), which is placed here.
+    const bool transposed = orientation >= ORIENTATION_LEFTTOP && orientation <= ORIENTATION_LEFTBOT;
+    const std::uint16_t request = transposed ? std::uint16_t(orientation - 4) : std::uint16_t(ORIENTATION_TOPLEFT);
     std::vector<std::uint32_t> raster(std::size_t(width) * height);
-    if (!TIFFReadRGBAImageOriented(tif, width, height, raster.data(), ORIENTATION_TOPLEFT, 1))
+    if (!TIFFReadRGBAImageOriented(tif, width, height, raster.data(), request, 1))
         return kKitDecodeFailed;
-    HDIB dib = newDib(width, height, 24, 0);
+    // The reader multiplies RGB by an unassociated alpha but passes grey through as it is stored.
+    const bool greyUnassociated
+        = (photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE) && unassociatedAlpha(tif);
+    auto overWhite = [greyUnassociated](unsigned value, unsigned alpha) {
+        if (greyUnassociated)
+            return BYTE((value * alpha + 127) / 255 + (255 - alpha));
+        return BYTE(std::min(255u, value + (255 - alpha)));
+    };
+    bool grey = true;
+    for (std::size_t i = 0; i < raster.size() && grey; ++i) {
+        const std::uint32_t abgr = raster[i];
+        grey = TIFFGetR(abgr) == TIFFGetG(abgr) && TIFFGetG(abgr) == TIFFGetB(abgr);
+    }
+    const std::uint32_t pictureWidth = transposed ? height : width;
+    const std::uint32_t pictureHeight = transposed ? width : height;
+    HDIB dib = newDib(pictureWidth, pictureHeight, grey ? 8 : 24, grey ? 256 : 0);
     if (!dib)
         return kKitTooLarge;
-    BYTE* bits = dib->data() + kInfoHeaderSize;
-    const std::size_t stride = std::size_t(dibStride(width, 24));
+    BYTE* table = dib->data() + kInfoHeaderSize;
+    if (grey)
+        for (int i = 0; i < 256; ++i)
+            storeColour(table + 4 * i, BYTE(i), BYTE(i), BYTE(i));
+    BYTE* bits = table + (grey ? 256 * 4 : 0);
+    const std::size_t stride = std::size_t(dibStride(pictureWidth, grey ? 8 : 24));
     for (std::uint32_t y = 0; y < height; ++y) {
         const std::uint32_t* from = raster.data() + std::size_t(y) * width;
-        BYTE* to = bits + std::size_t(height - 1 - y) * stride;
         for (std::uint32_t x = 0; x < width; ++x) {
-            // The reader's colours carry associated alpha: put them over white.
+            const Placement at = transposed ? place(orientation, x, y, width, height) : Placement{x, y};
+            BYTE* to = bits + std::size_t(pictureHeight - 1 - at.y) * stride; // bottom-up
             const std::uint32_t abgr = from[x];
-            const unsigned cover = 255 - TIFFGetA(abgr);
-            to[3 * x] = BYTE(std::min(255u, TIFFGetB(abgr) + cover));
-            to[3 * x + 1] = BYTE(std::min(255u, TIFFGetG(abgr) + cover));
-            to[3 * x + 2] = BYTE(std::min(255u, TIFFGetR(abgr) + cover));
+            const unsigned alpha = TIFFGetA(abgr);
+            if (grey) {
+                to[at.x] = overWhite(TIFFGetR(abgr), alpha);
+            } else {
+                to[3 * at.x] = overWhite(TIFFGetB(abgr), alpha);
+                to[3 * at.x + 1] = overWhite(TIFFGetG(abgr), alpha);
+                to[3 * at.x + 2] = overWhite(TIFFGetR(abgr), alpha);
+            }
         }
     }
-    out = KitImage{long(width), long(height), 24, std::move(dib)};
+    out = KitImage{long(pictureWidth), long(pictureHeight), grey ? 8u : 24u, std::move(dib)};
     return 0;
 }
 
@@ -290,7 +332,7 @@ int decode(TIFF* tif, TiffDiagnostics& diagnostics, KitImage& out)
             return kKitTooLarge;
         result = decodeBilevel(tif, width, height, photometric, orientation, out);
     } else {
-        result = decodeColour(tif, width, height, out);
+        result = decodeColour(tif, width, height, orientation, photometric, out);
     }
     // A row the codec could not decode fails the whole image, never a partly blank picture.
     if (result == 0 && diagnostics.failed)
@@ -355,13 +397,33 @@ int IG_load_file(const char* path, HIGEAR* image)
     }
     if (fd < 0)
         return kKitNotFound;
+    // Read whole and decoded from memory, the way libtiff reads a mapped file (it is lenient there
+    // with uncompressed tiles whose byte counts are padded), without mapping the file itself: a file
+    // cut short by another process while it is decoded must not give SIGBUS.
+    std::vector<unsigned char> bytes;
+    {
+        struct stat st {};
+        const bool sized = ::fstat(fd, &st) == 0 && st.st_size >= 0;
+        if (sized)
+            bytes.resize(std::size_t(st.st_size));
+        std::size_t done = 0;
+        while (sized && done < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            done += std::size_t(n);
+        }
+        ::close(fd);
+        if (!sized)
+            return kKitNotFound;
+        bytes.resize(done);
+    }
+    MemoryTiffSource source{bytes.data(), toff_t(bytes.size()), 0};
     TiffDiagnostics diagnostics;
     OpenOptions options(diagnostics);
-    // Read, not mapped: a file cut short by another process while it is decoded must give a read
-    // error, not SIGBUS.
-    TIFF* tif = TIFFFdOpenExt(fd, path, "rm", options.get());
-    if (!tif)
-        ::close(fd);
+    TIFF* tif = openMemoryTiff(path, source, options.get());
     return finishLoad(tif, diagnostics, image);
 }
 

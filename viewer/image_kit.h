@@ -3,8 +3,10 @@
 //
 // Images are kept in a process-wide table and named by small integer handles (HIGEAR); a negative
 // or unknown handle is invalid. An image owns one packed DIB (bottom-up, 40-byte header): 1-bit
-// images stay 1 bit per pixel (CCITT fax pages are large), everything else becomes 24 bits through
-// libtiff's RGBA reader. Only the first image of a multi-page file is read.
+// images stay 1 bit per pixel (CCITT fax pages are large), everything else goes through libtiff's
+// RGBA reader, put over white (alpha by its ExtraSamples kind), and becomes 8 bits through a table
+// of greys when every pixel is grey, else 24 bits. All eight orientations turn the picture upright.
+// Only the first image of a multi-page file is read.
 //
 // Result codes (kit functions and the bound IG_ functions):
 //   0 success; 1 a compression libtiff has no codec for;

@@ -40,14 +40,22 @@ toff_t memoryTiffSeek(thandle_t handle, toff_t offset, int whence)
 
 int memoryTiffClose(thandle_t) { return 0; }
 toff_t memoryTiffSize(thandle_t handle) { return static_cast<MemoryTiffSource*>(handle)->size; }
-int memoryTiffMap(thandle_t, tdata_t*, toff_t*) { return 0; }
+// The bytes are in memory already: libtiff reads them as a mapped file (uncompressed strips and
+// tiles straight from the block, padded byte counts accepted as with any mapped file).
+int memoryTiffMap(thandle_t handle, tdata_t* base, toff_t* size)
+{
+    auto* source = static_cast<MemoryTiffSource*>(handle);
+    *base = const_cast<unsigned char*>(source->data); // read only: the file is opened for reading
+    *size = source->size;
+    return 1;
+}
 void memoryTiffUnmap(thandle_t, tdata_t, toff_t) {}
 
 } // namespace
 
 TIFF* openMemoryTiff(const char* name, MemoryTiffSource& source, TIFFOpenOptions* options)
 {
-    return TIFFClientOpenExt(name, "rm", &source, memoryTiffRead, memoryTiffWrite, memoryTiffSeek, memoryTiffClose,
+    return TIFFClientOpenExt(name, "r", &source, memoryTiffRead, memoryTiffWrite, memoryTiffSeek, memoryTiffClose,
                              memoryTiffSize, memoryTiffMap, memoryTiffUnmap, options);
 }
 

@@ -13,7 +13,8 @@ struct MemoryTiffSource {
     toff_t position = 0;
 };
 
-// Opens `source` read-only ("rm": never mapped) with libtiff's `options` (which may be null).
+// Opens `source` read-only, as a mapped file (the buffer is the mapping), with libtiff's `options`
+// (which may be null).
 // Returns null when libtiff refuses the data; the caller closes what it gets with TIFFClose.
 TIFF* openMemoryTiff(const char* name, MemoryTiffSource& source, TIFFOpenOptions* options);
 

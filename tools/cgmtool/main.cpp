@@ -1,5 +1,6 @@
 // cgmtool write DRAWING.txt -o FILE.CGM   build a drawing from a small text description (see usage)
-// cgmtool list FILE.CGM            one line per application structure, then the extent and notes
+// cgmtool list FILE.CGM            one line per application structure, then the extent, the box of all
+//                                  the primitives ("box x1 y1 x2 y2") and the notes
 // cgmtool run FILE.CGM [--size WxH] "command" ...   print each command's answer
 #include <cstdio>
 #include <iostream>
@@ -150,6 +151,7 @@ int list(const std::string& path) {
     const cgm::Picture& p = d.pictures.front();
     std::cout << "extent " << cgm::formatFixed(p.extentFirst.x) << " " << cgm::formatFixed(p.extentFirst.y) << " "
               << cgm::formatFixed(p.extentSecond.x) << " " << cgm::formatFixed(p.extentSecond.y) << "\n";
+    if (const cgm::Box box = p.bounds(); !box.empty) std::cout << "box " << boxText(box) << "\n";
   }
   for (const std::string& n : d.notes) std::cout << "note " << n << "\n";
   return d.refused ? 1 : 0;

@@ -32,6 +32,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -63,14 +64,31 @@ struct Picture {
     std::uint32_t bits = 0;
 };
 
+// The first bytes of a file (as far as a bitmap's headers go), or fewer; empty when it cannot be read.
+std::string fileStart(const std::string& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::string bytes(64, '\0');
+    in.read(bytes.data(), std::streamsize(bytes.size()));
+    bytes.resize(std::size_t(std::max<std::streamsize>(in.gcount(), 0)));
+    return bytes;
+}
+
 // Reads a BMP, DIB or TIF file into a packed DIB; nullopt (after saying why) otherwise.
 std::optional<Picture> readPicture(const std::string& file)
 {
     const std::string extension = extensionOf(file);
     if (extension == "BMP" || extension == "DIB") {
         Picture picture{CDIB::ReadDIBFile(file), "bitmap", 0};
-        if (!picture.dib || !CDIB::IsBitmap(picture.dib))
+        if (!picture.dib || !CDIB::IsBitmap(picture.dib)) {
+            // Say which check refused it: the reader's own warnings only name the file.
+            const std::string bytes = fileStart(file);
+            std::string why = dibFileProblem(
+                std::span<const BYTE>(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size()));
+            std::cerr << "lumenview: " << file << ": not a bitmap it can show: "
+                      << (why.empty() ? "the file cannot be read" : why) << "\n";
             return std::nullopt;
+        }
         // A file cut short may hold less than the header its first word names.
         const auto& block = *picture.dib;
         if (dibHeaderSize(block) == kInfoHeaderSize && block.size() >= kInfoHeaderSize)

@@ -2,6 +2,7 @@
 // The in-memory form of a binary CGM drawing as the CGM control uses it: pictures (sheets), their
 // primitives with the attributes in force, and the application structures (groups) with their
 // "name" value and surrounding box. Plain data; reading is in cgm_reader.h.
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -56,6 +57,13 @@ struct Style {
   bool edgeVisible = false;
   InteriorStyle interior = InteriorStyle::Hollow;
   double characterHeight = 0;
+  // CHARACTER ORIENTATION: the up and base vectors (drawing units; only their directions count),
+  // and TEXT ALIGNMENT: horizontal 0 normal, 1 left, 2 centre, 3 right; vertical 0 normal, 1 top,
+  // 2 cap, 3 half, 4 base, 5 bottom (continuous alignments count as normal).
+  Point textUp{0, 1};
+  Point textBase{1, 0};
+  int textHorizontal = 0;
+  int textVertical = 0;
   // Line and edge types: 1 solid, 2 dash, 3 dot, 4 dash-dot, 5 dash-dot-dot (others solid).
   int lineType = 1;
   int edgeType = 1;
@@ -87,6 +95,19 @@ struct Primitive {
 // string's advance at the drawing face, from its descent to its ascent.
 Box textExtent(Point at, const std::string& text, double height);
 
+// Where a text primitive is drawn: the left end of its base line after its alignment, the unit
+// vectors along its base and up directions, its advance along the base and its character height.
+struct TextPlacement {
+  Point origin;
+  Point base{1, 0};
+  Point up{0, 1};
+  double width = 0;
+  double height = 0;
+  // The corners of the drawn box, from the descent to the ascent along `up`.
+  std::array<Point, 4> corners() const;
+};
+TextPlacement placeText(const Primitive& text);
+
 struct Group {
   std::string id;     // the structure identifier, verbatim
   std::string type;   // "grobject", "layer", "para", ...
@@ -98,6 +119,14 @@ struct Group {
   Box box() const;                  // the region's box when there is one, else the primitives'
 };
 
+// The mirroring a VDC EXTENT asks for: its first corner is the picture's lower left, so an extent
+// given right to left (top to bottom) mirrors the drawing across its vertical (horizontal) middle.
+struct SheetMirror {
+  bool x = false, y = false;
+  double sumX = 0, sumY = 0;  // x1 + x2 and y1 + y2 of the extent
+  Point apply(Point p) const { return Point{x ? sumX - p.x : p.x, y ? sumY - p.y : p.y}; }
+};
+
 struct Picture {
   std::string name;  // BEGIN PICTURE identifier, verbatim
   Box extent;        // VDC EXTENT in force (x1 y1 x2 y2 as given, y upward)
@@ -105,6 +134,11 @@ struct Picture {
   Rgb background{255, 255, 255};
   std::vector<Group> groups;
   std::vector<Primitive> primitives;
+  Box bounds() const;  // the box of all its primitives (cell arrays and tiles included)
+  SheetMirror mirror() const {
+    return SheetMirror{extentFirst.x > extentSecond.x, extentFirst.y > extentSecond.y, extentFirst.x + extentSecond.x,
+                       extentFirst.y + extentSecond.y};
+  }
 };
 
 struct Drawing {

@@ -71,9 +71,61 @@ Box textExtent(Point at, const std::string& text, double height) {
   return b;
 }
 
+namespace {
+
+// Arial's ascent, descent and cap height, in character heights.
+constexpr double kAscent = 0.905, kDescent = 0.212, kCapHeight = 0.716;
+
+Point unit(Point v, Point fallback) {
+  const double length = std::hypot(v.x, v.y);
+  if (!(length > 0) || !std::isfinite(length)) return fallback;
+  return Point{v.x / length, v.y / length};
+}
+
+}  // namespace
+
+TextPlacement placeText(const Primitive& prim) {
+  TextPlacement t;
+  const Style& s = prim.style;
+  t.base = unit(s.textBase, Point{1, 0});
+  t.up = unit(s.textUp, Point{0, 1});
+  t.height = s.characterHeight > 0 ? s.characterHeight : 0;
+  double advance = 0;
+  for (const char c : prim.text) advance += advanceOf(static_cast<unsigned char>(c));
+  t.width = advance / 1000 * t.height;
+  double along = 0, across = 0;  // shift along the base and up vectors
+  switch (s.textHorizontal) {
+    case 2: along = -t.width / 2; break;
+    case 3: along = -t.width; break;
+    default: break;  // normal, left, continuous: the point starts the string
+  }
+  switch (s.textVertical) {
+    case 1: across = -kAscent * t.height; break;
+    case 2: across = -kCapHeight * t.height; break;
+    case 3: across = -kCapHeight / 2 * t.height; break;
+    case 5: across = kDescent * t.height; break;
+    default: break;  // normal, base, continuous: the point is on the base line
+  }
+  const Point at = prim.points.empty() ? Point{0, 0} : prim.points[0];
+  t.origin = Point{at.x + along * t.base.x + across * t.up.x, at.y + along * t.base.y + across * t.up.y};
+  return t;
+}
+
+std::array<Point, 4> TextPlacement::corners() const {
+  auto at = [this](double along, double across) {
+    return Point{origin.x + along * base.x + across * up.x, origin.y + along * base.y + across * up.y};
+  };
+  return {at(0, -kDescent * height), at(width, -kDescent * height), at(width, kAscent * height),
+          at(0, kAscent * height)};
+}
+
 Box Primitive::bounds() const {
   Box b;
-  if (kind == PrimitiveKind::Text && !points.empty()) return textExtent(points[0], text, style.characterHeight);
+  if (kind == PrimitiveKind::Text && !points.empty()) {
+    if (!(style.characterHeight > 0) || text.empty()) return textExtent(points[0], text, style.characterHeight);
+    for (const Point& corner : placeText(*this).corners()) b.add(corner);
+    return b;
+  }
   if (kind == PrimitiveKind::CellArray && points.size() == 3)
     b.add(Point{points[0].x + points[1].x - points[2].x, points[0].y + points[1].y - points[2].y});
   if (kind == PrimitiveKind::Circle && !points.empty()) {
@@ -89,6 +141,12 @@ Box Group::box() const {
   if (region.empty()) return primitivesBox;
   Box b;
   for (const Point& p : region) b.add(p);
+  return b;
+}
+
+Box Picture::bounds() const {
+  Box b;
+  for (const Primitive& primitive : primitives) b.add(primitive.bounds());
   return b;
 }
 
@@ -135,6 +193,8 @@ struct State {
   Colour line, edge, fill, text, marker;
   double lineWidth = 1, edgeWidth = 1;
   double characterHeight = -1;  // below 0 until set: 1/100 of the VDC extent's larger side
+  Point textUp{0, 1}, textBase{1, 0};
+  int textHorizontal = 0, textVertical = 0;
   bool edgeVisible = false;
   InteriorStyle interior = InteriorStyle::Hollow;
   bool extentSet = false;
@@ -640,7 +700,14 @@ class Reader {
       case 10: return;  // text font index
       case 14: s_.text = p.colour(); return;
       case 15: s_.characterHeight = p.vdc(); return;
-      case 16: case 18: return;  // orientation, alignment
+      case 16:  // CHARACTER ORIENTATION: up x, up y, base x, base y
+        s_.textUp = p.point();
+        s_.textBase = p.point();
+        return;
+      case 18:  // TEXT ALIGNMENT: horizontal, vertical, then the continuous values (not used)
+        s_.textHorizontal = p.enumerated();
+        s_.textVertical = p.enumerated();
+        return;
       case 22: {
         const int style = p.enumerated();
         s_.interior = style >= 0 && style <= 4 ? static_cast<InteriorStyle>(style) : InteriorStyle::Hollow;
@@ -692,6 +759,10 @@ class Reader {
     prim.style.marker = resolve(s_.marker);
     prim.style.interior = s_.interior;
     prim.style.characterHeight = s_.characterHeight >= 0 ? s_.characterHeight : defaultCharacterHeight(picture);
+    prim.style.textUp = s_.textUp;
+    prim.style.textBase = s_.textBase;
+    prim.style.textHorizontal = s_.textHorizontal;
+    prim.style.textVertical = s_.textVertical;
     prim.group = open_.empty() ? -1 : open_.back();
     picture.primitives.push_back(std::move(prim));
     return picture.primitives.back();
@@ -908,7 +979,7 @@ class Reader {
   }
 
   // BEGIN TILE ARRAY: the image's corner, the cell path and line progression directions, the
-  // tiles along each, the cells of one tile along each, the cell size along each, the image's
+  // tiles along each, the cells of one tile along each, the cells per unit along each, the image's
   // offset into the tiles and its cells along each. The image becomes one cell array, white until
   // its tiles fill it; its cells count against the drawing's cell limit.
   void beginTileArray(Params& p) {
@@ -936,7 +1007,10 @@ class Reader {
     // One tile is decoded whole (fax and JPEG tiles), so it is held to the cell limit too.
     if (static_cast<std::uint64_t>(t.tileCellsPath * t.tileCellsLine) > limits_.maxCells)
       throw Malformed("tiles larger than the cell limit");
-    if (!std::isfinite(sizePath) || !std::isfinite(sizeLine)) throw Malformed("bad tile array cell size");
+    // The cell sizes are resolutions, cells per drawing unit along the path and the lines (a
+    // metric drawing of 220 dpi gives 220 / 25.4 = 8.66), so a cell is 1 / size units long.
+    if (!std::isfinite(sizePath) || !std::isfinite(sizeLine) || sizePath <= 0 || sizeLine <= 0)
+      throw Malformed("bad tile array cell size");
     const std::size_t count = static_cast<std::size_t>(t.imagePath * t.imageLine);
     if (count > limits_.maxCells - std::min(cellCount_, limits_.maxCells)) {
       stopped_ = true;
@@ -948,8 +1022,8 @@ class Reader {
     const Point u = kPath[pathDirection];
     // The lines progress at 90 or 270 degrees from the path.
     const Point v = lineDirection == 0 ? Point{-u.y, u.x} : Point{u.y, -u.x};
-    const double alongPath = static_cast<double>(t.imagePath) * sizePath;
-    const double alongLine = static_cast<double>(t.imageLine) * sizeLine;
+    const double alongPath = static_cast<double>(t.imagePath) / sizePath;
+    const double alongLine = static_cast<double>(t.imageLine) / sizeLine;
     const Point R{at.x + u.x * alongPath, at.y + u.y * alongPath};
     const Point Q{R.x + v.x * alongLine, R.y + v.y * alongLine};
     Primitive& prim = add(PrimitiveKind::CellArray);

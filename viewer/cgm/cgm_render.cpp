@@ -7,6 +7,8 @@
 #include <QPolygonF>
 #include <QTransform>
 #include <algorithm>
+#include <cmath>
+#include <QtMath>
 
 namespace vantor::viewer::cgm {
 
@@ -16,6 +18,7 @@ DeviceMapping displayMapping(const CgmSession& session) {
   m.scale = session.pixelWidth() / session.displayWidth();
   m.dx = session.pixelWidth() / 2.0 - session.centreX() * m.scale;
   m.dy = session.pixelHeight() / 2.0 + session.centreY() * m.scale;
+  if (const Picture* sheet = session.sheet()) m.mirror = sheet->mirror();
   return m;
 }
 
@@ -32,6 +35,7 @@ DeviceMapping fittedMapping(const Picture& sheet, const QRectF& target) {
   const double top = target.top() + (target.height() - eh * m.scale) / 2;
   m.dx = left - e.x1 * m.scale;
   m.dy = top + e.y2 * m.scale;
+  m.mirror = sheet.mirror();
   return m;
 }
 
@@ -43,7 +47,10 @@ class SheetPainter {
  public:
   SheetPainter(QPainter& p, const DeviceMapping& m) : p_(p), m_(m) {}
 
-  QPointF map(Point pt) const { return QPointF(pt.x * m_.scale + m_.dx, m_.dy - pt.y * m_.scale); }
+  QPointF map(Point pt) const {
+    const Point at = m_.mirror.apply(pt);
+    return QPointF(at.x * m_.scale + m_.dx, m_.dy - at.y * m_.scale);
+  }
 
   QPolygonF polygon(const std::vector<Point>& pts, std::size_t from, std::size_t to) const {
     QPolygonF poly;
@@ -237,9 +244,17 @@ class SheetPainter {
         if (pixels < 1 || pixels > 4096) return;
         QFont font("Arial");
         font.setPixelSize(std::max(1, static_cast<int>(pixels)));
+        // Placed by its alignment and turned to its base vector, as its box is measured.
+        const TextPlacement placed = placeText(prim);
+        const QPointF origin = map(placed.origin);
+        const QPointF along = map(Point{placed.origin.x + placed.base.x, placed.origin.y + placed.base.y}) - origin;
+        p_.save();
         p_.setFont(font);
         p_.setPen(qcolour(override.value_or(s.text)));
-        p_.drawText(map(pts[0]), QString::fromLatin1(prim.text.data(), static_cast<qsizetype>(prim.text.size())));
+        p_.translate(origin);
+        p_.rotate(qRadiansToDegrees(std::atan2(along.y(), along.x())));
+        p_.drawText(QPointF(0, 0), QString::fromLatin1(prim.text.data(), static_cast<qsizetype>(prim.text.size())));
+        p_.restore();
         return;
       }
     }

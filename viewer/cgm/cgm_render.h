@@ -9,11 +9,13 @@ class QPainter;
 
 namespace vantor::viewer::cgm {
 
-// Drawing units to device: (x, y) -> (x * scale + dx, dy - y * scale).
+// Drawing units to device: (x, y) -> (x * scale + dx, dy - y * scale), after the sheet's mirroring
+// (a VDC EXTENT whose first corner lies right of or above its second mirrors the picture).
 struct DeviceMapping {
   double scale = 1;
   double dx = 0;
   double dy = 0;
+  SheetMirror mirror;
 };
 
 // The session's display on its pw x ph window.

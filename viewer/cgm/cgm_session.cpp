@@ -123,12 +123,16 @@ void CgmSession::openDrawing(Drawing drawing) {
 Point CgmSession::toPixel(Point p) const {
   if (dw_ == 0 || pw_ == 0) return Point{0, 0};
   const double scale = pw_ / dw_;
+  if (const Picture* s = sheet()) p = s->mirror().apply(p);
   return Point{(p.x - cx_) * scale + pw_ / 2.0, (cy_ - p.y) * scale + ph_ / 2.0};
 }
 
 Point CgmSession::toDrawing(double px, double py) const {
-  if (pw_ == 0) return Point{cx_, cy_};
-  return Point{cx_ + (px - pw_ / 2.0) * dw_ / pw_, cy_ - (py - ph_ / 2.0) * dw_ / pw_};
+  const Point shown = pw_ == 0 ? Point{cx_, cy_}
+                               : Point{cx_ + (px - pw_ / 2.0) * dw_ / pw_, cy_ - (py - ph_ / 2.0) * dw_ / pw_};
+  // Mirroring is its own inverse.
+  const Picture* s = sheet();
+  return s ? s->mirror().apply(shown) : shown;
 }
 
 std::optional<std::string> CgmSession::groupTextAt(double px, double py) const {
@@ -236,8 +240,10 @@ std::string CgmSession::setDisplay(std::string_view args) {
   }
   if (!x || !y) return {};
   if (z && *z <= 0) return {};  // a zero or negative width would divide by zero when drawing
-  cx_ = *x;
-  cy_ = *y;
+  // The display's centre is kept as shown, after the sheet's mirroring.
+  const Point shown = sheet() ? sheet()->mirror().apply(Point{*x, *y}) : Point{*x, *y};
+  cx_ = shown.x;
+  cy_ = shown.y;
   if (z) dw_ = *z;
   return {};
 }
@@ -271,15 +277,21 @@ std::string CgmSession::command(std::string_view text) {
   }
   if (verb == "setdisplay") return setDisplay(args);
   if (!args.empty()) return {};
-  if (verb == "querydisplaycenter") return formatFixed(cx_) + " " + formatFixed(cy_);
+  const SheetMirror mirror = sheet() ? sheet()->mirror() : SheetMirror{};
+  if (verb == "querydisplaycenter") {
+    const Point centre = mirror.apply(Point{cx_, cy_});
+    return formatFixed(centre.x) + " " + formatFixed(centre.y);
+  }
   if (verb == "querydisplaywidth") return formatFixed(dw_);
   if (verb == "querypixelwidth") return formatFixed(pw_);
   if (verb == "querypixelheight") return formatFixed(ph_);
   if (verb == "queryzoomfactor") return dw_ == 0 ? formatFixed(0) : formatFixed(fittedWidth() / dw_);
   if (verb == "queryzoombox") {
     const double dh = pw_ == 0 ? 0 : dw_ * ph_ / pw_;
-    return formatFixed(cx_ - dw_ / 2) + " " + formatFixed(cy_ - dh / 2) + " " + formatFixed(cx_ + dw_ / 2) + " " +
-           formatFixed(cy_ + dh / 2);
+    Box box;
+    box.add(mirror.apply(Point{cx_ - dw_ / 2, cy_ - dh / 2}));
+    box.add(mirror.apply(Point{cx_ + dw_ / 2, cy_ + dh / 2}));
+    return formatFixed(box.x1) + " " + formatFixed(box.y1) + " " + formatFixed(box.x2) + " " + formatFixed(box.y2);
   }
   return {};
 }

@@ -240,7 +240,7 @@ HDIB lineDrawing()
 }
 
 // Reduced 8 times, every line still shows along its whole path: the eight-pixel cell it crosses is
-// one eighth dark (grey 255 - 255 / 8 = 223), and a cell no line crosses stays white. The same on a
+// at least three quarters of black (grey 64), and a cell no line crosses stays white. The same on a
 // context whose mapping does the reducing (as printing and zooming do) and for a 4-bit grey picture.
 TEST_F(DibPaintTest, ReducedLineArtKeepsEveryLine)
 {
@@ -262,7 +262,7 @@ TEST_F(DibPaintTest, ReducedLineArtKeepsEveryLine)
                     line = line || x / 8 == cx;
                 const int value = qGray(out.pixel(left + cx, top + cy));
                 if (line)
-                    ASSERT_LE(value, 224) << cx << "," << cy;
+                    ASSERT_LE(value, 64) << cx << "," << cy;
                 else
                     ASSERT_EQ(value, 255) << cx << "," << cy;
             }
@@ -303,7 +303,8 @@ TEST_F(DibPaintTest, ReducedLineArtKeepsEveryLine)
             EXPECT_EQ(CDIB::PaintDIB(dc, block, nullptr, {4, 4, 36, 36}, {0, 0, 256, 256}), 256);
         }
         check(out, 4, 4);
-        EXPECT_EQ(qGray(out.pixel(66 / 8 + 4, 5 / 8 + 4)), 255 - (15 * 255 + 32) / 64); // 15 of 64 dark
+        // 15 of 64 pixels black: the mean (60) is lighter than three quarters of black (191).
+        EXPECT_EQ(qGray(out.pixel(66 / 8 + 4, 5 / 8 + 4)), 255 - (3 * 255 + 2) / 4);
 
         QImage mapped = canvas(40, 40);
         {

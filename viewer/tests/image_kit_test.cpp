@@ -157,6 +157,140 @@ TEST_F(ImageKitTest, TransposedBilevelOrientationsTurnThePage)
     }
 }
 
+// Colour and grey pictures turn by every orientation too: a 53 x 37 stored image with orientation
+// 5-8 shows 37 x 53, each stored pixel where the orientation puts it (the writer places them).
+TEST_F(ImageKitTest, TransposedColourAndGreyOrientationsTurnThePicture)
+{
+    // Asymmetric: a gradient, red in the picture's top-left 2 x 3 corner.
+    auto colour = [](std::uint32_t x, std::uint32_t y) { return x < 2 && y < 3 ? Rgb{255, 0, 0} : gradient(x, y); };
+    for (const std::uint16_t orientation : {ORIENTATION_LEFTTOP, ORIENTATION_RIGHTTOP, ORIENTATION_RIGHTBOT,
+                                            ORIENTATION_LEFTBOT}) {
+        SCOPED_TRACE(orientation);
+        for (const bool tiled : {false, true}) {
+            const HIGEAR image = loadMemory(testing::writeTiff(
+                {53, 37, 24, COMPRESSION_LZW, 0, tiled, 8, orientation, 1, false, colour}));
+            long width = 0, height = 0;
+            ASSERT_EQ(IG_image_dimensions_get(image, &width, &height, nullptr), 0);
+            EXPECT_EQ(width, 37);
+            EXPECT_EQ(height, 53);
+            HDIB dib;
+            ASSERT_EQ(IG_image_DIB_pntr_get(image, &dib), 0);
+            int wrong = 0;
+            for (std::uint32_t y = 0; y < 53; ++y)
+                for (std::uint32_t x = 0; x < 37; ++x)
+                    wrong += dibPixel(*dib, x, y) == colour(x, y) ? 0 : 1;
+            EXPECT_EQ(wrong, 0);
+        }
+    }
+}
+
+// A grey TIFF written with libtiff: 8-bit grey, or grey and an extra sample of the given kind.
+std::string greyTiff(std::uint32_t width, std::uint32_t height, int extraKind,
+                     const std::function<std::pair<std::uint8_t, std::uint8_t>(std::uint32_t, std::uint32_t)>& pixel)
+{
+    const auto path = vantor::testing::prefix() / "grey.tif";
+    TIFF* tif = TIFFOpen(path.c_str(), "w");
+    EXPECT_NE(tif, nullptr);
+    const std::uint16_t samples = extraKind < 0 ? 1 : 2;
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, samples);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, height);
+    if (extraKind >= 0) {
+        const std::uint16_t kind = std::uint16_t(extraKind);
+        TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, &kind);
+    }
+    std::vector<std::uint8_t> row(std::size_t(width) * samples);
+    for (std::uint32_t y = 0; y < height; ++y) {
+        for (std::uint32_t x = 0; x < width; ++x) {
+            const auto [value, alpha] = pixel(x, y);
+            row[std::size_t(x) * samples] = value;
+            if (samples == 2)
+                row[std::size_t(x) * samples + 1] = alpha;
+        }
+        TIFFWriteScanline(tif, row.data(), y, 0);
+    }
+    TIFFClose(tif);
+    return vantor::testing::readFile(path);
+}
+
+// Grey pictures stay grey at 8 bits (a table of the 256 greys); alpha is put over white by its
+// kind: grey 134 at alpha 127 is 134 x 127 / 255 + 128 = 195 unassociated, 134 + 128 -> 255
+// associated (already multiplied, so 134 is more than its alpha allows and white results).
+TEST_F(ImageKitTest, GreyStaysGreyAndAlphaBlendsByItsKind)
+{
+    struct AlphaCase {
+        const char* name;
+        int extraKind; // -1: no alpha
+        std::uint8_t expected;
+    };
+    const std::vector<AlphaCase> cases = {
+        {"no alpha", -1, 134},
+        {"unassociated", EXTRASAMPLE_UNASSALPHA, 195},
+        {"associated", EXTRASAMPLE_ASSOCALPHA, 255},
+    };
+    for (const AlphaCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HIGEAR image = loadMemory(greyTiff(4, 3, c.extraKind, [](std::uint32_t x, std::uint32_t) {
+            return x == 0 ? std::pair<std::uint8_t, std::uint8_t>{134, 127} : std::pair<std::uint8_t, std::uint8_t>{0, 255};
+        }));
+        std::uint32_t bits = 0;
+        ASSERT_EQ(IG_image_dimensions_get(image, nullptr, nullptr, &bits), 0);
+        EXPECT_EQ(bits, 8u);
+        HDIB dib;
+        ASSERT_EQ(IG_image_DIB_pntr_get(image, &dib), 0);
+        EXPECT_EQ(dibPixel(*dib, 0, 1), (Rgb{c.expected, c.expected, c.expected}));
+        EXPECT_EQ(dibPixel(*dib, 3, 2), (Rgb{0, 0, 0}));
+    }
+}
+
+// An uncompressed RGB file of 16 x 16 tiles (768 bytes each, less than the 1024 bytes libtiff
+// rounds a read buffer up to): read as libtiff reads a file whole, it opens with its pixels, from a
+// file and from memory.
+TEST_F(ImageKitTest, SmallUncompressedTilesOpen)
+{
+    const auto path = vantor::testing::prefix() / "padded.tif";
+    TIFF* tif = TIFFOpen(path.c_str(), "w");
+    ASSERT_NE(tif, nullptr);
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 32);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 16);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_TILEWIDTH, 16);
+    TIFFSetField(tif, TIFFTAG_TILELENGTH, 16);
+    for (std::uint32_t t = 0; t < 2; ++t) {
+        std::vector<std::uint8_t> tile(768);
+        for (std::uint32_t i = 0; i < 256; ++i) {
+            const Rgb c = gradient(16 * t + i % 16, i / 16);
+            tile[3 * i] = c.r;
+            tile[3 * i + 1] = c.g;
+            tile[3 * i + 2] = c.b;
+        }
+        ASSERT_EQ(TIFFWriteRawTile(tif, t, tile.data(), tmsize_t(tile.size())), 768);
+    }
+    TIFFClose(tif);
+    HIGEAR fromFile = 0;
+    ASSERT_EQ(IG_load_file(path.c_str(), &fromFile), 0) << imageKitLastError();
+    m_images.push_back(fromFile);
+    const HIGEAR fromMemory = loadMemory(vantor::testing::readFile(path));
+    for (const HIGEAR image : {fromFile, fromMemory}) {
+        HDIB dib;
+        ASSERT_EQ(IG_image_DIB_pntr_get(image, &dib), 0);
+        int wrong = 0;
+        for (std::uint32_t y = 0; y < 16; ++y)
+            for (std::uint32_t x = 0; x < 32; ++x)
+                wrong += dibPixel(*dib, x, y) == gradient(x, y) ? 0 : 1;
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 TEST_F(ImageKitTest, BilevelImagesStayOneBitPerPixel)
 {
     // 2000 x 1500 at 1 bit: 252 bytes a row; as RGBA it would be 12 MB.

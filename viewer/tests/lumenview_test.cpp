@@ -26,12 +26,14 @@ namespace {
 struct ToolRun {
     int exitCode = -1;
     std::string out;
+    std::string err;
 };
 
-// Runs lumenview with its standard output into a file of the prefix.
+// Runs lumenview with its standard output and error into files of the prefix.
 ToolRun lumenview(std::vector<std::string> args)
 {
     const auto outFile = vantor::testing::prefix() / "lumenview.out";
+    const auto errFile = vantor::testing::prefix() / "lumenview.err";
     const std::string program = vantor::testing::program("lumenview").string();
     args.insert(args.begin(), program);
     std::vector<char*> argv;
@@ -41,6 +43,7 @@ ToolRun lumenview(std::vector<std::string> args)
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t pid = 0;
     ToolRun run;
     if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
@@ -53,6 +56,7 @@ ToolRun lumenview(std::vector<std::string> args)
     std::stringstream s;
     s << in.rdbuf();
     run.out = s.str();
+    run.err = vantor::testing::readFile(errFile);
     return run;
 }
 
@@ -122,19 +126,31 @@ TEST(Lumenview, RefusesBitmapHeadersBeyondTheFileOrTheLimits)
     struct Case {
         const char* name;
         std::string file;
+        std::string why; // the check that refused it, as lumenview says
     };
+    const std::string limits = " pixels, more than 65536 a side or 2^28 in all";
     const std::vector<Case> cases = {
-        {"cut.bmp", bmpFile(infoHeader(4, 4, 24).substr(0, 16))},
-        {"huge.bmp", bmpFile(infoHeader(100000, 100000, 24) + std::string(64, '\0'))},
-        {"os2.bmp", bmpFile(coreHeader(32767, 32767, 8) + std::string(768 + 8192, '\0'))},
-        {"min.bmp", bmpFile(infoHeader(1, INT32_MIN, 24) + std::string(4, '\0'))},
+        {"cut.bmp", bmpFile(infoHeader(4, 4, 24).substr(0, 16)), "the bitmap header is cut short"},
+        {"huge.bmp", bmpFile(infoHeader(100000, 100000, 24) + std::string(64, '\0')),
+         "the header claims 100000 x 100000" + limits},
+        {"os2.bmp", bmpFile(coreHeader(32767, 32767, 8) + std::string(768 + 8192, '\0')),
+         "the header claims 32767 x 32767" + limits},
+        {"min.bmp", bmpFile(infoHeader(1, INT32_MIN, 24) + std::string(4, '\0')),
+         "the header claims 1 x 2147483648" + limits},
+        {"zero.bmp", bmpFile(infoHeader(0, 5, 24) + std::string(4, '\0')), "the header claims 0 x 5 pixels"},
+        {"v2.bmp", bmpFile(infoHeader(4, 4, 24, 0, 0, 52) + std::string(64, '\0')),
+         "a bitmap header of 52 bytes (only 40 and 12 are read)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto path = vantor::testing::prefix() / c.name;
         vantor::testing::writeFile(path, c.file);
         ASSERT_EQ(c.file.size() == 30, std::string(c.name) == "cut.bmp");
-        EXPECT_EQ(lumenview({"--info", path.string()}).exitCode, 1);
+        const ToolRun info = lumenview({"--info", path.string()});
+        EXPECT_EQ(info.exitCode, 1);
+        EXPECT_NE(info.err.find("lumenview: " + path.string() + ": not a bitmap it can show: " + c.why + "\n"),
+                  std::string::npos)
+            << info.err;
         const auto png = vantor::testing::prefix() / "out.png";
         EXPECT_EQ(lumenview({"-o", png.string(), path.string()}).exitCode, 1);
         EXPECT_FALSE(std::filesystem::exists(png));

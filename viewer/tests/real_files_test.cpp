@@ -78,6 +78,8 @@ struct Expectation {
     bool colour;
     // The largest share of the reference's dark pixels that may be light in ours.
     double maxMissing;
+    // The kit's bits per pixel: 1 for bilevel, 8 for a picture all of greys, else 24.
+    std::uint32_t kitBits = 0;
 };
 
 // Compares our painting with Pillow's: the dark pixel counts within 5 % of the reference's (and at
@@ -145,7 +147,7 @@ const std::vector<Expectation> kTiffs = {
     {"miniswhite-1c-1b.tiff", 157, 151, false, 0.01},
     {"palette-1c-4b.tiff", 157, 151, true, 0.01},
     {"hopper_lzw.tif", 128, 128, true, 0.02},
-    {"copyleft.tiff", 220, 220, true, 0.01},
+    {"copyleft.tiff", 220, 220, true, 0.01, 8},
     {"tiff_tiled_planar_lzw.tiff", 278, 374, true, 0.02},
 };
 
@@ -161,7 +163,7 @@ TEST_F(RealFilesTest, TiffImagesLoadAndPaintLikePillows)
         ASSERT_EQ(IG_image_dimensions_get(image, &width, &height, &bits), 0);
         EXPECT_EQ(width, e.width);
         EXPECT_EQ(height, e.height);
-        EXPECT_EQ(bits, e.colour ? 24u : 1u);
+        EXPECT_EQ(bits, e.kitBits ? e.kitBits : e.colour ? 24u : 1u);
         HDIB dib;
         ASSERT_EQ(IG_image_DIB_pntr_get(image, &dib), 0);
         if (!e.colour) { // still 1 bit per pixel: header, two colours, padded rows

@@ -33,7 +33,8 @@ Handling handlingOf(std::uint32_t type)
     case EMR_SCALEWINDOWEXTEX: case EMR_SAVEDC: case EMR_RESTOREDC: case EMR_SETWORLDTRANSFORM:
     case EMR_MODIFYWORLDTRANSFORM: case EMR_SELECTOBJECT: case EMR_CREATEPEN: case EMR_CREATEBRUSHINDIRECT:
     case EMR_DELETEOBJECT: case EMR_ELLIPSE: case EMR_RECTANGLE: case EMR_ROUNDRECT: case EMR_ARC:
-    case EMR_CHORD: case EMR_PIE: case EMR_LINETO: case EMR_BEGINPATH: case EMR_ENDPATH: case EMR_CLOSEFIGURE:
+    case EMR_CHORD: case EMR_PIE: case EMR_ARCTO: case EMR_SETARCDIRECTION: case EMR_LINETO: case EMR_BEGINPATH:
+    case EMR_ENDPATH: case EMR_CLOSEFIGURE:
     case EMR_FILLPATH: case EMR_STROKEANDFILLPATH: case EMR_STROKEPATH: case EMR_SELECTCLIPPATH:
     case EMR_ABORTPATH: case EMR_FILLRGN: case EMR_PAINTRGN: case EMR_EXTSELECTCLIPRGN: case EMR_BITBLT:
     case EMR_STRETCHBLT: case EMR_SETDIBITSTODEVICE: case EMR_STRETCHDIBITS: case EMR_EXTCREATEFONTINDIRECTW:
@@ -43,7 +44,7 @@ Handling handlingOf(std::uint32_t type)
         return Handling::Played;
     case EMR_SETBRUSHORGEX: case EMR_SETMAPPERFLAGS: case EMR_SETCOLORADJUSTMENT: case EMR_SETMETARGN:
     case EMR_SELECTPALETTE: case EMR_CREATEPALETTE: case EMR_SETPALETTEENTRIES: case EMR_RESIZEPALETTE:
-    case EMR_REALIZEPALETTE: case EMR_SETARCDIRECTION: case EMR_SETMITERLIMIT: case EMR_FLATTENPATH:
+    case EMR_REALIZEPALETTE: case EMR_SETMITERLIMIT: case EMR_FLATTENPATH:
     case EMR_WIDENPATH: case EMR_GDICOMMENT: case EMR_SETICMMODE: case EMR_CREATECOLORSPACE:
     case EMR_SETCOLORSPACE: case EMR_DELETECOLORSPACE: case EMR_SETLAYOUT:
         return Handling::Ignored;
@@ -198,12 +199,19 @@ private:
     void blit(std::uint32_t type, const ByteReader& r);
     QImage dibAt(const ByteReader& r, std::uint64_t offBmiField) const;
     void skip(std::uint32_t type) { ++m_report.skipped[type]; }
+    void arcTo(const Rect& box, Point start, Point end);
+
+    static constexpr int kCounterClockwise = 1, kClockwise = 2; // AD_COUNTERCLOCKWISE, AD_CLOCKWISE
+    static constexpr int kCopyPen = 13;                         // R2_COPYPEN
 
     Dc& m_dc;
     const Metafile& m_mf;
     PlayReport& m_report;
     std::vector<Object> m_objects;
     int m_baseLevel = 0;
+    // The direction arcs are drawn in from their start to their end; the context draws them
+    // counter-clockwise, so a clockwise arc is the counter-clockwise one from its end to its start.
+    int m_arcDirection = kCounterClockwise;
 };
 
 bool Player::run(const Rect& dest)
@@ -552,7 +560,17 @@ void Player::play(std::uint32_t type, const ByteReader& r)
     case EMR_SETMAPMODE: m_dc.setMapMode(r.i32(8)); break;
     case EMR_SETBKMODE: m_dc.setBkMode(r.i32(8)); break;
     case EMR_SETPOLYFILLMODE: m_dc.setPolyFillMode(r.i32(8)); break;
-    case EMR_SETROP2: m_dc.setROP2(r.i32(8)); break;
+    case EMR_SETROP2: {
+        const int mode = r.i32(8);
+        m_dc.setROP2(mode);
+        if (mode != kCopyPen)
+            ++m_report.penModesAsCopy[mode]; // the context draws every pen as copy
+        break;
+    }
+    case EMR_SETARCDIRECTION:
+        if (const int direction = r.i32(8); direction == kCounterClockwise || direction == kClockwise)
+            m_arcDirection = direction;
+        break;
     case EMR_SETSTRETCHBLTMODE: m_dc.setStretchBltMode(r.i32(8)); break;
     case EMR_SETTEXTALIGN: m_dc.setTextAlign(r.u32(8)); break;
     case EMR_SETTEXTCOLOR: m_dc.setTextColor(r.u32(8) & 0xFFFFFF); break;
@@ -654,7 +672,9 @@ void Player::play(std::uint32_t type, const ByteReader& r)
     case EMR_CHORD:
     case EMR_PIE: {
         const Rect box{r.i32(8), r.i32(12), r.i32(16), r.i32(20)};
-        const Point s{r.i32(24), r.i32(28)}, e{r.i32(32), r.i32(36)};
+        Point s{r.i32(24), r.i32(28)}, e{r.i32(32), r.i32(36)};
+        if (m_arcDirection == kClockwise)
+            std::swap(s, e);
         if (type == EMR_ARC)
             m_dc.arc(box, s, e);
         else if (type == EMR_CHORD)
@@ -663,6 +683,9 @@ void Player::play(std::uint32_t type, const ByteReader& r)
             m_dc.pie(box, s, e);
         break;
     }
+    case EMR_ARCTO:
+        arcTo(Rect{r.i32(8), r.i32(12), r.i32(16), r.i32(20)}, Point{r.i32(24), r.i32(28)}, Point{r.i32(32), r.i32(36)});
+        break;
     case EMR_BEGINPATH: m_dc.beginPath(); break;
     case EMR_ENDPATH: m_dc.endPath(); break;
     case EMR_CLOSEFIGURE: m_dc.closeFigure(); break;
@@ -707,6 +730,27 @@ void Player::play(std::uint32_t type, const ByteReader& r)
     }
 }
 
+// ArcTo: a line from the current position to where the start radial meets the ellipse, the arc in
+// the current direction, and the current position left where the end radial meets it.
+void Player::arcTo(const Rect& box, Point start, Point end)
+{
+    const double cx = (box.left + box.right) / 2.0, cy = (box.top + box.bottom) / 2.0;
+    const double a = std::abs(box.right - box.left) / 2.0, b = std::abs(box.bottom - box.top) / 2.0;
+    auto onEllipse = [&](Point radial) {
+        const double dx = radial.x - cx, dy = radial.y - cy;
+        const double k = a > 0 && b > 0 && (dx != 0 || dy != 0) ? 1 / std::sqrt(dx * dx / (a * a) + dy * dy / (b * b))
+                                                                 : 0;
+        return Point{int(std::lround(cx + dx * k)), int(std::lround(cy + dy * k))};
+    };
+    const Point from = onEllipse(start), to = onEllipse(end);
+    m_dc.lineTo(from.x, from.y);
+    if (m_arcDirection == kClockwise)
+        m_dc.arc(box, end, start);
+    else
+        m_dc.arc(box, start, end);
+    m_dc.moveTo(to.x, to.y);
+}
+
 } // namespace
 
 bool playEnhMetaFile(Dc& dc, const Metafile& metafile, const Rect& dest, PlayReport* report,
@@ -721,6 +765,9 @@ bool playEnhMetaFile(Dc& dc, const Metafile& metafile, const Rect& dest, PlayRep
     if (!sourceName.empty()) {
         for (const auto& [type, count] : rep.skipped)
             diagnostic(sourceName + ": EMF record type " + std::to_string(type) + " skipped (" + std::to_string(count)
+                       + (count == 1 ? " record)" : " records)"));
+        for (const auto& [mode, count] : rep.penModesAsCopy)
+            diagnostic(sourceName + ": pen mix mode " + std::to_string(mode) + " drawn as copy (" + std::to_string(count)
                        + (count == 1 ? " record)" : " records)"));
         if (metafile.truncated())
             diagnostic(sourceName + ": records after a damaged record size were left out");

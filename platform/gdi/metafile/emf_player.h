@@ -18,11 +18,14 @@ namespace vantor::gdi {
 struct PlayReport {
     // Record types that were not drawn, with how often each came.
     std::map<std::uint32_t, int> skipped;
+    // Pen mix modes (SetROP2) other than copy, drawn as copy, with how often each was selected.
+    std::map<int, int> penModesAsCopy;
     int played = 0;
 };
 
 // Plays `metafile` into `dest`. Records outside the supported set are skipped; when `sourceName` is
-// not empty, each skipped type gets one note in the diagnostic log. False for no metafile or an empty
+// not empty, each skipped type and each pen mix mode drawn as copy gets one note in the diagnostic
+// log. False for no metafile or an empty
 // destination.
 bool playEnhMetaFile(Dc& dc, const Metafile& metafile, const Rect& dest, PlayReport* report = nullptr,
                      const std::string& sourceName = {});

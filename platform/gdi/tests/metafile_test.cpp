@@ -233,6 +233,85 @@ TEST(EmfTest, SkippedRecordTypesGetOneNoteEach)
     EXPECT_EQ(notes, (std::vector<std::string>{"pic.emf: EMF record type 56 skipped (3 records)"}));
 }
 
+// A pie, a chord and an arc from the east (90, 50) to the north (50, 10) of the circle in
+// (10, 10)-(90, 90), after SetArcDirection: counter-clockwise (the default) is the upper-right
+// quarter, clockwise the other three quarters. The shapes fill with the white stock brush over the
+// blue picture; the arc (and ArcTo) is a black line through the west (10, 50) only when clockwise.
+TEST(EmfTest, ArcsFollowTheArcDirection)
+{
+    const auto good = bytesOf(blueWithRedBox());
+    const std::uint32_t box[] = {10, 10, 90, 90}, east[] = {90, 50}, north[] = {50, 10};
+    auto shape = [&](std::uint32_t type) {
+        return rawRecord(type, 40, {box[0], box[1], box[2], box[3], east[0], east[1], north[0], north[1]});
+    };
+    // The darkest channel's brightest value near (x, y): below 40 only where the black pen drew.
+    auto darkest = [](const QImage& image, int x, int y) {
+        int value = 255;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                const QRgb c = image.pixel(x + dx, y + dy);
+                value = std::min(value, std::max({qRed(c), qGreen(c), qBlue(c)}));
+            }
+        return value;
+    };
+    for (const std::uint32_t direction : {0u, 1u, 2u}) {
+        SCOPED_TRACE(direction);
+        const bool clockwise = direction == 2;
+        std::vector<std::uint8_t> prefix;
+        if (direction != 0)
+            prefix = rawRecord(emf::EMR_SETARCDIRECTION, 12, {direction});
+        for (const std::uint32_t type : {std::uint32_t(emf::EMR_PIE), std::uint32_t(emf::EMR_CHORD)}) {
+            auto extra = prefix;
+            const auto record = shape(type);
+            extra.insert(extra.end(), record.begin(), record.end());
+            const QImage image = played(Metafile::fromBytes(withRecords(good, extra)), 100, 100, {0, 0, 100, 100});
+            // Inside the upper-right quarter (beyond the chord from east to north), and in the lower left.
+            EXPECT_EQ(image.pixel(80, 25) == qRgb(255, 255, 255), !clockwise) << type;
+            EXPECT_EQ(image.pixel(30, 70) == qRgb(255, 255, 255), clockwise) << type;
+        }
+        auto arc = prefix;
+        const auto record = shape(emf::EMR_ARC);
+        arc.insert(arc.end(), record.begin(), record.end());
+        const QImage arcImage = played(Metafile::fromBytes(withRecords(good, arc)), 100, 100, {0, 0, 100, 100});
+        EXPECT_EQ(darkest(arcImage, 10, 50) < 40, clockwise);
+        EXPECT_EQ(darkest(arcImage, 78, 22) < 40, !clockwise); // on the upper-right quarter
+
+        // ArcTo from (50, 50): a line to the east point, the arc, and the position left at the north
+        // point, from which a line goes to (50, 50) again.
+        auto arcTo = prefix;
+        for (const auto& r : {rawRecord(emf::EMR_MOVETOEX, 16, {50, 50}), shape(emf::EMR_ARCTO),
+                              rawRecord(emf::EMR_LINETO, 16, {50, 50})})
+            arcTo.insert(arcTo.end(), r.begin(), r.end());
+        PlayReport report;
+        QImage arcToImage = whiteImage(100, 100);
+        {
+            Dc dc(arcToImage);
+            playEnhMetaFile(dc, Metafile::fromBytes(withRecords(good, arcTo)), {0, 0, 100, 100}, &report);
+        }
+        EXPECT_TRUE(report.skipped.empty());
+        EXPECT_LT(darkest(arcToImage, 70, 50), 40); // the line to the start
+        EXPECT_LT(darkest(arcToImage, 50, 30), 40); // the line back from the end
+        EXPECT_EQ(darkest(arcToImage, 10, 50) < 40, clockwise);
+    }
+}
+
+// A pen mix mode other than copy (here R2_XORPEN) is drawn as copy, with one note.
+TEST(EmfTest, PenModesDrawnAsCopyGetANote)
+{
+    const auto good = bytesOf(blueWithRedBox());
+    auto extra = rawRecord(emf::EMR_SETROP2, 12, {7});
+    const auto copy = rawRecord(emf::EMR_SETROP2, 12, {13});
+    extra.insert(extra.end(), copy.begin(), copy.end());
+    const Metafile m = Metafile::fromBytes(withRecords(good, extra));
+    std::vector<std::string> notes;
+    const DiagnosticSink previous = setDiagnosticSink([&](std::string_view line) { notes.emplace_back(line); });
+    Dc dc;
+    PlayReport report;
+    playEnhMetaFile(dc, m, {0, 0, 100, 100}, &report, "pic.emf");
+    setDiagnosticSink(previous);
+    EXPECT_EQ(notes, (std::vector<std::string>{"pic.emf: pen mix mode 7 drawn as copy (1 record)"}));
+}
+
 // ---------------------------------------------------------------- Windows metafiles
 
 // Builds a Windows metafile: 16-bit parameter words per record.

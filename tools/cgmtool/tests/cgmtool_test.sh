@@ -20,7 +20,7 @@ endpicture
 DRAWING
 "$tool" write "$work/drawing.txt" -o "$work/a.CGM"
 
-printf 'IsoO0\tgrobject\t0\t12\t10.000000 20.000000 110.000000 70.000000\nIsoO1\tgrobject\t0\t12x\t100.000000 10.000000 150.000000 40.000000\nextent 0.000000 0.000000 200.000000 100.000000\n' > "$work/list.expected"
+printf 'IsoO0\tgrobject\t0\t12\t10.000000 20.000000 110.000000 70.000000\nIsoO1\tgrobject\t0\t12x\t100.000000 10.000000 150.000000 40.000000\nextent 0.000000 0.000000 200.000000 100.000000\nbox 10.000000 20.000000 110.000000 70.000000\n' > "$work/list.expected"
 "$tool" list "$work/a.CGM" > "$work/list.out"
 diff -u "$work/list.expected" "$work/list.out"
 

@@ -32,7 +32,7 @@ constexpr Rgb kTileWhite{255, 255, 255}, kTilePurple{128, 0, 128}, kJpegColour{2
 void putTileReal(TileBytes& out, double v) {  // fixed point, 16.16
   const double whole = std::floor(v);
   CgmWriter::putInt16(out, static_cast<int>(whole));
-  CgmWriter::putInt16(out, static_cast<int>((v - whole) * 65536));
+  CgmWriter::putInt16(out, static_cast<int>(std::lround((v - whole) * 65536)));
 }
 
 void putTileRgb(TileBytes& out, Rgb c) { out.insert(out.end(), {c.r, c.g, c.b}); }
@@ -42,7 +42,7 @@ struct TileArrayLayout {
   int pathDirection = 0, lineDirection = 1;
   int tilesPath = 2, tilesLine = 2;
   int tileCellsPath = 4, tileCellsLine = 4;
-  double cellSizePath = 5, cellSizeLine = 5;
+  double cellSizePath = 0.2, cellSizeLine = 0.2;  // cells per unit: cells of 5 units
   int offsetPath = 0, offsetLine = 0;
   int imagePath = 8, imageLine = 8;
 };
@@ -215,12 +215,12 @@ TEST(CgmTiles, EachCompressionFillsItsTileOfTheImage) {
   ASSERT_EQ(cells.rows, 8);
   // P at the position, R 8 cells of 5 along x, Q 8 cells further down.
   ASSERT_EQ(cells.points.size(), 3u);
-  EXPECT_EQ(cells.points[0].x, 10);
-  EXPECT_EQ(cells.points[0].y, 90);
-  EXPECT_EQ(cells.points[1].x, 50);
-  EXPECT_EQ(cells.points[1].y, 50);
-  EXPECT_EQ(cells.points[2].x, 50);
-  EXPECT_EQ(cells.points[2].y, 90);
+  EXPECT_NEAR(cells.points[0].x, 10, 0.01);
+  EXPECT_NEAR(cells.points[0].y, 90, 0.01);
+  EXPECT_NEAR(cells.points[1].x, 50, 0.01);
+  EXPECT_NEAR(cells.points[1].y, 50, 0.01);
+  EXPECT_NEAR(cells.points[2].x, 50, 0.01);
+  EXPECT_NEAR(cells.points[2].y, 90, 0.01);
   struct Expected {
     int x, y;
     Rgb colour;
@@ -362,11 +362,11 @@ TEST(CgmTiles, OffsetsDirectionsAndPaddingPlaceTheCells) {
   EXPECT_EQ(tileCellAt(cells, 0, 1), kTileWhite);
   EXPECT_EQ(tileCellAt(cells, 1, 1), kTileWhite);
   // P (20, 20); R two cells of 5 up; Q two cells of 5 right of R.
-  EXPECT_EQ(cells.points[0].x, 20);
-  EXPECT_EQ(cells.points[2].x, 20);
-  EXPECT_EQ(cells.points[2].y, 30);
-  EXPECT_EQ(cells.points[1].x, 30);
-  EXPECT_EQ(cells.points[1].y, 30);
+  EXPECT_NEAR(cells.points[0].x, 20, 0.01);
+  EXPECT_NEAR(cells.points[2].x, 20, 0.01);
+  EXPECT_NEAR(cells.points[2].y, 30, 0.01);
+  EXPECT_NEAR(cells.points[1].x, 30, 0.01);
+  EXPECT_NEAR(cells.points[1].y, 30, 0.01);
 }
 
 TEST(CgmTiles, TilesOutsideAnArrayOrBeyondItsCountAreSkipped) {
@@ -408,6 +408,8 @@ TEST(CgmTiles, AbsurdLayoutsAreRefusedWithoutAllocating) {
       {"negative cells per tile", [](TileArrayLayout& t) { t.tileCellsLine = -4; }, "bad tile array size"},
       {"negative offset", [](TileArrayLayout& t) { t.offsetPath = -1; }, "bad tile array size"},
       {"bad direction", [](TileArrayLayout& t) { t.pathDirection = 4; }, "bad tile array direction"},
+      {"no cells per unit", [](TileArrayLayout& t) { t.cellSizeLine = 0; }, "bad tile array cell size"},
+      {"negative cells per unit", [](TileArrayLayout& t) { t.cellSizePath = -2; }, "bad tile array cell size"},
       {"huge tiles", [](TileArrayLayout& t) { t.tileCellsPath = t.tileCellsLine = 30000; }, "larger than the cell limit"},
       {"huge image", [](TileArrayLayout& t) { t.imagePath = t.imageLine = 30000; }, "stopped: more than"},
   };
@@ -505,6 +507,71 @@ TEST(CgmTiles, DamagedTilesDrawWhatDecodesTheSameEveryTime) {
     EXPECT_EQ(cells.cells, onlyTileCells(second).cells);
     if (c.check) c.check(cells);
   }
+}
+
+}  // namespace
+}  // namespace vantor::viewer::cgm
+
+namespace vantor::viewer::cgm {
+namespace {
+
+// A sheet like the catalogue's illustrations with two photos: real (16.16) drawing units in
+// millimetres, a 170 x 111 sheet, line work from (17.8, 5.8) to (145.1, 92.2), and two tile arrays
+// whose cell sizes are resolutions: 220 dpi (8.6614 cells a unit) and 72 dpi (2.8346). 220 x 165
+// and 72 x 54 cells are both 25.4 x 19.05 units at those resolutions.
+TileBytes twoPhotoSheet() {
+  CgmWriter w("photos");
+  w.element(1, 3, {0, 1});  // VDC TYPE real
+  auto reals = [](std::initializer_list<double> values) {
+    TileBytes d;
+    for (double v : values) putTileReal(d, v);
+    return d;
+  };
+  TileBytes name;
+  CgmWriter::putString(name, "Sheet");
+  w.element(0, 3, name);
+  w.element(2, 2, {0, 1});  // direct colour
+  w.element(2, 6, reals({0, 0, 170, 111}));
+  w.element(0, 4, {});
+  w.element(4, 1, reals({17.8, 5.8, 145.1, 5.8, 145.1, 92.2, 17.8, 92.2}));
+  auto photo = [&](double x, double y, double resolution, int cellsPath, int cellsLine) {
+    TileBytes d = reals({x, y});
+    for (int v : {0, 1, 1, 1, cellsPath, cellsLine}) CgmWriter::putInt16(d, v);
+    putTileReal(d, resolution);
+    putTileReal(d, resolution);
+    for (int v : {0, 0, cellsPath, cellsLine}) CgmWriter::putInt16(d, v);
+    w.element(0, 19, d);
+    w.element(0, 20, {});
+  };
+  photo(30, 80, 8.6614, 220, 165);
+  photo(70, 80, 2.8346, 72, 54);
+  w.element(0, 5, {});
+  return w.finish();
+}
+
+TEST(CgmTiles, CellSizesAreResolutions) {
+  const Drawing d = readCgm(twoPhotoSheet());
+  ASSERT_EQ(d.pictures.size(), 1u);
+  const Picture& sheet = d.pictures[0];
+  ASSERT_EQ(sheet.primitives.size(), 3u);
+  // Each photo: 25.4 units along x from its corner, 19.05 down (y 60.95 to 80).
+  const double left[] = {30, 70};
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    const Primitive& cells = sheet.primitives[std::size_t(i) + 1];
+    ASSERT_EQ(cells.kind, PrimitiveKind::CellArray);
+    const Box box = cells.bounds();
+    EXPECT_NEAR(box.x1, left[i], 0.01);
+    EXPECT_NEAR(box.x2, left[i] + 25.4, 0.01);
+    EXPECT_NEAR(box.y1, 60.95, 0.01);
+    EXPECT_NEAR(box.y2, 80, 0.01);
+  }
+  // The drawing's box (what cgmtool list reports) is the line work's: the photos lie inside it.
+  const Box all = sheet.bounds();
+  EXPECT_NEAR(all.x1, 17.8, 0.01);
+  EXPECT_NEAR(all.y1, 5.8, 0.01);
+  EXPECT_NEAR(all.x2, 145.1, 0.01);
+  EXPECT_NEAR(all.y2, 92.2, 0.01);
 }
 
 }  // namespace

@@ -1,0 +1,146 @@
+// One line drawing in every form a catalogue holds it (1-bit TIFF, 1-bit palette TIFF, 4- and 8-bit
+// grey TIFF, grey-palette BMP, 24-bit BMP), shown at 1/2, 1/4, 1/8 and at a factor that is not a
+// whole number: every one-pixel line keeps a dark pixel in every reduced row or column it crosses.
+#include "viewer/dib.h"
+#include "viewer/dib_image.h"
+#include "viewer/image_kit.h"
+
+#include "gdi/dc.h"
+#include "messages/testing/fake_message_service.h"
+#include "testing/test_prefix.h"
+
+#include <gtest/gtest.h>
+#include <tiffio.h>
+
+#include <functional>
+#include <vector>
+
+namespace vantor::viewer {
+namespace {
+
+using messages::FakeMessageService;
+using messages::ScopedMessageService;
+
+constexpr int kSide = 256;
+// 8 rows and 8 columns of one-pixel black lines on white, at uneven places.
+constexpr int kRows[] = {3, 29, 60, 90, 131, 170, 201, 250};
+constexpr int kColumns[] = {1, 37, 74, 111, 148, 185, 222, 254};
+
+bool black(int x, int y)
+{
+    for (int r : kRows)
+        if (y == r)
+            return true;
+    for (int c : kColumns)
+        if (x == c)
+            return true;
+    return false;
+}
+
+// A TIFF of the drawing written with libtiff: `bits` per grey sample (1 with a two-entry palette
+// when `palette`).
+std::string drawingTiff(int bits, bool palette)
+{
+    const auto path = vantor::testing::prefix() / "drawing.tif";
+    TIFF* tif = TIFFOpen(path.c_str(), "w");
+    EXPECT_NE(tif, nullptr);
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, kSide);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, kSide);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, bits);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 32);
+    if (palette) {
+        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_PALETTE);
+        TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_PACKBITS);
+        std::uint16_t map[2] = {0, 65535}; // index 0 black, 1 white
+        TIFFSetField(tif, TIFFTAG_COLORMAP, map, map, map);
+    } else {
+        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+        TIFFSetField(tif, TIFFTAG_COMPRESSION, bits == 1 ? COMPRESSION_CCITTFAX4 : COMPRESSION_LZW);
+    }
+    const int maximum = (1 << bits) - 1;
+    std::vector<std::uint8_t> row(std::size_t((kSide * bits + 7) / 8));
+    for (int y = 0; y < kSide; ++y) {
+        std::fill(row.begin(), row.end(), 0);
+        for (int x = 0; x < kSide; ++x) {
+            // Black is 0 for both the grey ramp and the palette.
+            const int value = black(x, y) ? 0 : maximum;
+            const int bit = x * bits;
+            row[std::size_t(bit / 8)] |= std::uint8_t(value << (8 - bits - bit % 8));
+        }
+        TIFFWriteScanline(tif, row.data(), std::uint32_t(y), 0);
+    }
+    TIFFClose(tif);
+    return vantor::testing::readFile(path);
+}
+
+HDIB kitDib(const std::string& tiff)
+{
+    HIGEAR image = 0;
+    EXPECT_EQ(IG_load_mem(tiff.data(), tiff.size(), 1, 0, &image), 0) << imageKitLastError();
+    HDIB dib;
+    IG_image_DIB_pntr_get(image, &dib);
+    IG_image_delete(image);
+    return dib;
+}
+
+QImage drawingImage()
+{
+    QImage image(kSide, kSide, QImage::Format_RGB32);
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x)
+            image.setPixel(x, y, black(x, y) ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
+    return image;
+}
+
+TEST(LineArt, EveryLineSurvivesEveryReductionInEveryFormat)
+{
+    auto messagesFake = std::make_shared<FakeMessageService>();
+    ScopedMessageService scope(messagesFake);
+    std::vector<PaletteEntry> greys;
+    for (int i = 0; i < 256; ++i)
+        greys.push_back({BYTE(i), BYTE(i), BYTE(i), 0});
+    CPalette greyPalette;
+    greyPalette.Attach(greys);
+    const struct {
+        const char* name;
+        HDIB dib;
+    } forms[] = {
+        {"1-bit G4 TIFF", kitDib(drawingTiff(1, false))},
+        {"1-bit palette TIFF", kitDib(drawingTiff(1, true))},
+        {"4-bit grey TIFF", kitDib(drawingTiff(4, false))},
+        {"8-bit grey TIFF", kitDib(drawingTiff(8, false))},
+        {"grey-palette BMP", CDIB::BitmapToDIB(drawingImage(), &greyPalette)},
+        {"24-bit BMP", CDIB::BitmapToDIB(drawingImage(), nullptr)},
+    };
+    for (const auto& form : forms) {
+        SCOPED_TRACE(form.name);
+        ASSERT_TRUE(form.dib);
+        ASSERT_EQ(dibToImage(form.dib).convertToFormat(QImage::Format_RGB32), drawingImage());
+        for (const int shown : {128, 64, 32, 100, 77}) {
+            SCOPED_TRACE(shown);
+            QImage out(shown, shown, QImage::Format_RGB32);
+            out.fill(qRgb(1, 2, 3));
+            {
+                gdi::Dc dc(out);
+                ASSERT_EQ(CDIB::PaintDIB(dc, form.dib, nullptr, {0, 0, shown, shown}, {0, 0, kSide, kSide}), kSide);
+            }
+            // The reduced row (column) a source line falls into, along its whole length.
+            auto cell = [shown](int at) { return at * shown / kSide; };
+            int faint = 0;
+            for (int r : kRows)
+                for (int x = 0; x < shown; ++x)
+                    faint += qGray(out.pixel(x, cell(r))) <= 200 ? 0 : 1;
+            for (int c : kColumns)
+                for (int y = 0; y < shown; ++y)
+                    faint += qGray(out.pixel(cell(c), y)) <= 200 ? 0 : 1;
+            EXPECT_EQ(faint, 0);
+            // A reduced pixel no line reaches stays white: (cell of 15, cell of 15) lies between the
+            // first and second lines of each direction at every factor here.
+            EXPECT_EQ(qGray(out.pixel(cell(15), cell(15))), 255);
+        }
+    }
+}
+
+} // namespace
+} // namespace vantor::viewer
