@@ -1,10 +1,11 @@
 // RENDEX.EXE on a prefix it cannot write in: one message naming the folder and status 1 before any
-// program is ended or any setting written, with or without an answer file; and without a display
-// or an answer file a choice ends the run instead of waiting for a click that cannot come.
+// program is ended or any setting written, with or without an answer file; and a start without a
+// session runtime folder that shows nothing but its own message.
 #include "testing/run_program.h"
 #include "testing/test_prefix.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -60,6 +61,22 @@ TEST(UnusablePrefixTest, EndsAtOnceWithOneMessageNamingTheFolder)
     }
     EXPECT_EQ(vantor::testing::readFile(prefix() / "file"), "not a folder");
     EXPECT_FALSE(fs::exists("/proc/vantor-no-such-folder"));
+}
+
+// Where the session gives no runtime folder, a window program of a prefix gets a private one in it
+// (set up before Qt starts, also in a program linked with the static platform) and Qt has nothing
+// to warn about: the run shows its own message only.
+TEST(RendexStartTest, WithoutASessionRuntimeFolderOnlyItsOwnMessageIsShown)
+{
+    const auto run = vantor::testing::runProgram(vantor::testing::program("RENDEX.EXE"), {"/Z"},
+                                                 {"XDG_RUNTIME_DIR=", "VANTOR_MESSAGES=stderr"});
+    EXPECT_EQ(run.exit, 1);
+    EXPECT_EQ(countOf(run.err, "\n"), 1) << run.err;
+    EXPECT_NE(run.err.find("No Install switch"), std::string::npos) << run.err;
+    struct stat st {};
+    ASSERT_EQ(::lstat((prefix() / "run" / "xdg").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
 } // namespace
