@@ -3,8 +3,9 @@
 // The equivalents import without a window: converts the edition (KVO unless told), printing the
 // status text to standard output as it is appended. Ctrl-C and SIGTERM cancel as the dialog's
 // Cancel does: the rows updated so far are kept, and the logs and the status tell so.
-// Exit status: 0 when every conversion completed, 1 when one was refused or failed (or the file
-// could not be opened: "CFile Exception: %d" on standard error), 2 when cancelled.
+// Exit status: 0 when every conversion completed, 1 when one was refused or failed, or completed
+// without its log files (or the file could not be opened: "CFile Exception: %d" on standard
+// error), 2 when cancelled.
 #include "equivalents_import.h"
 
 #include <atomic>

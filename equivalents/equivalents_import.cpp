@@ -367,7 +367,8 @@ ImportResult EquivalentsImport::ImportEquivalents(std::string_view product, CNum
     // The updates are saved: the logs tell what this run did.
     const bool newSaved = newNumbers.save();
     const bool notSaved = notMatched.save();
-    if (!newSaved || !notSaved)
+    const bool logsWritten = newSaved && notSaved;
+    if (!logsWritten)
         m_sink.appendStatus("\r\nERROR - Unable to write the log files in " + dataPath + ".");
     if (!completed) {
         m_sink.appendStatus("\r\nImport cancelled by user after " + std::to_string(updates) + " items.");
@@ -378,7 +379,7 @@ ImportResult EquivalentsImport::ImportEquivalents(std::string_view product, CNum
     } catch (const vantor::Error&) {
         m_sink.appendStatus("\r\nERROR - Unable to create Registry key.");
     }
-    return ImportResult::Completed;
+    return logsWritten ? ImportResult::Completed : ImportResult::CompletedWithoutLogs;
 }
 
 ConversionOutcome RunConversion(std::string_view product, const std::string& inputFile, bool log,
@@ -393,6 +394,7 @@ ConversionOutcome RunConversion(std::string_view product, const std::string& inp
     import.Close();
     switch (result) {
     case ImportResult::Completed: return ConversionOutcome::Completed;
+    case ImportResult::CompletedWithoutLogs: return ConversionOutcome::LogsNotWritten;
     case ImportResult::Cancelled: return ConversionOutcome::Cancelled;
     case ImportResult::Failed: break;
     }

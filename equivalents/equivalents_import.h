@@ -36,6 +36,7 @@ public:
 
 enum class ImportResult {
     Completed, // the input or the table was worked through; "Equivalents" written
+    CompletedWithoutLogs, // as Completed, but a log file could not be written (the status says so)
     Cancelled, // stopped on request; the rows updated so far are kept
     Failed,    // a database error: nothing of this import was saved
 };
@@ -69,7 +70,8 @@ private:
     CPartnoSet m_set;
 };
 
-enum class ConversionOutcome { Completed, Cancelled, Refused, Failed };
+// LogsNotWritten: the import completed and was saved, but its log files could not be written.
+enum class ConversionOutcome { Completed, LogsNotWritten, Cancelled, Refused, Failed };
 
 // One conversion as "Convert" runs it for an edition: opens the input file (throwing
 // CFileException when it cannot be opened, before anything is appended), appends

@@ -1,6 +1,8 @@
 #include "rendex.h"
 
 #include "base/error.h"
+#include "base/prefix.h"
+#include "base/writable_folder.h"
 #include "command_line.h"
 #include "install_flow.h"
 #include "messages/messages.h"
@@ -64,6 +66,22 @@ void deleteProgramFile(const std::string& path)
 
 } // namespace
 
+std::optional<std::string> UnusableInstallationFolder(const InstallerState& state)
+{
+    const std::filesystem::path prefix = vantor::prefixDir();
+    if (const auto why = vantor::whyNotWritableFolder(prefix))
+        return "The installation cannot use the folder " + prefix.string() + " (VANTOR_PREFIX): " + *why + ".";
+    try {
+        const std::filesystem::path drive = vantor::driveFolder(state.TargetFolder.at(0));
+        if (const auto why = vantor::whyNotWritableFolder(drive))
+            return "The installation cannot use the folder " + drive.string() + " of drive " +
+                   state.TargetFolder.substr(0, 1) + ": " + *why + ".";
+    } catch (const std::exception&) {
+        // A target not on a drive letter ("/opt/...") has no drive folder of its own.
+    }
+    return std::nullopt;
+}
+
 void LogCommand(std::string_view commandText, std::string_view result)
 {
     std::fprintf(stderr, "rendex: %.*s\t%.*s\n", static_cast<int>(commandText.size()), commandText.data(),
@@ -97,6 +115,13 @@ int RunRendex(std::string_view commandLine, InstallerUi& ui)
     if (const auto failure = ParseCommandLine(commandLine, state, operation)) {
         vantor::messages::messageBox(failure->message, kCaption, vantor::messages::Buttons::Ok,
                                      failure->stopIcon ? vantor::messages::Icon::Error : vantor::messages::Icon::None);
+        return 1;
+    }
+    // Before any program is ended: a run on folders it cannot write would end programs, then fail
+    // at every step.
+    if (const auto failure = UnusableInstallationFolder(state)) {
+        vantor::messages::messageBox(*failure, kCaption, vantor::messages::Buttons::Ok,
+                                     vantor::messages::Icon::Error);
         return 1;
     }
     if (operation == Operation::Remove) {

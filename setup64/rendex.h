@@ -5,6 +5,7 @@
 #include "installer_state.h"
 #include "installer_ui.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,12 +20,16 @@ void LogCommand(std::string_view commandText, std::string_view result);
 // "ended" or "none".
 void EndProgram(const InstallerState& state, std::string_view imageName);
 
+// The prefix (the settings) and the target's drive folder: nothing when both are, or can be made,
+// folders this user may write in, else the message that names the first that cannot.
+std::optional<std::string> UnusableInstallationFolder(const InstallerState& state);
+
 // Removal: ends the system's programs and deletes its program file from the target folder (a
 // regular file or a link, the link itself; nothing else).
 void RemoveSystem(const InstallerState& state);
 
 // The whole run for a command line (argv after the program joined with single blanks), asking and
-// showing through `ui`. Returns 0, or 1 when a check refused the command line or the installation
+// showing through `ui`. Returns 0, or 1 when a check refused the command line or the folders, the installation
 // stopped before copying (its message shown).
 int RunRendex(std::string_view commandLine, InstallerUi& ui);
 

@@ -1,7 +1,8 @@
 // RENDEX.EXE /I|/U SYS=<system> SRC=<source folder> TAR=<target folder>
 // The installer of one suite program; the arguments are joined with single blanks into the
 // command line it parses. Its windows and message boxes are Qt windows; with no display it runs
-// on the offscreen platform (messages then follow VANTOR_MESSAGES, choices VANTOR_RENDEX_ANSWERS).
+// on the offscreen platform (messages then follow VANTOR_MESSAGES, by default lines on standard
+// error, and choices VANTOR_RENDEX_ANSWERS).
 #include "copy_temporary.h"
 #include "installer_windows.h"
 #include "rendex.h"
@@ -9,6 +10,7 @@
 #include "messages/messages.h"
 #include "qtui/dialog_font.h"
 #include "qtui/message_service.h"
+#include "qtui/widgets.h"
 
 #include <QApplication>
 
@@ -26,6 +28,9 @@ int main(int argc, char** argv)
     if (unset("DISPLAY") && unset("WAYLAND_DISPLAY") && unset("QT_QPA_PLATFORM"))
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
+    // No one can press a box's OK where nothing is shown: boxes become lines on standard error.
+    if (vantor::qtui::headlessPlatform() && unset("VANTOR_MESSAGES"))
+        ::setenv("VANTOR_MESSAGES", "stderr", 1);
     app.setApplicationName("Rendex");
     vantor::qtui::installQtMessageService();
     rendex::RemoveCopyTemporaryOnSignals();

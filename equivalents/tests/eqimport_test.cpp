@@ -88,6 +88,23 @@ TEST(EqimportTest, ExitStatusTellsCompletedRefusedAndUnopenableFiles)
     }
 }
 
+// The import is saved whatever happens to its logs, but a log that cannot be written is a failure
+// of the run: status 1, not 0 (a read-only log is refused by the writer also for root).
+TEST(EqimportTest, ALogThatCannotBeWrittenGivesStatusOne)
+{
+    const auto database = installEdition("KVO", {"100000"});
+    writeFile(prefix() / "pairs.txt", "100000 300001\n");
+    const std::filesystem::path log = dataFolderOf("KVO") / "NewQRTNumbers.txt";
+    writeFile(log, "previous new\r\n");
+    std::filesystem::permissions(log, std::filesystem::perms::owner_read);
+
+    Child child({program("eqimport"), "--log", (prefix() / "pairs.txt").string()});
+    EXPECT_EQ(child.finish(), 1);
+    EXPECT_NE(child.out.find("ERROR - Unable to write the log files in "), std::string::npos) << child.out;
+    EXPECT_EQ(readFile(log), "previous new\r\n");
+    EXPECT_EQ(equivalentsIn(database), (std::map<std::string, std::string>{{"100000", "300001"}}));
+}
+
 // A pair file whose first `updates` lines update rows of the sample and whose many out-of-order
 // lines after them fill the status output (about 1 MB): with nobody reading it, eqimport stops in the middle of
 // its import, holding uncommitted updates.

@@ -1,5 +1,7 @@
 #include "qtui/widgets.h"
 
+#include "qtui/raise_window.h"
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QWidget>
@@ -15,8 +17,7 @@ QWidget* modalParent()
 
 bool headlessPlatform()
 {
-    const QString platform = QGuiApplication::platformName();
-    return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
+    return invisiblePlatform();
 }
 
 } // namespace vantor::qtui

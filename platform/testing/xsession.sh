@@ -52,6 +52,11 @@
 # waited for and returns 1, so `set -e` or `|| xs_fail ...` ends the test. The session's files
 # (logs, cookie) are in $XS_DIR; VANTOR_KEEP_PREFIX=1 keeps the prefix after the test.
 #
+# The whole test is bounded too: XS_BUDGET=S (set by the test's CMake entry from the sum of its
+# waits' bounds, below its ctest TIMEOUT) fixes a deadline, XS_DEADLINE, exported so that sessions
+# a test script starts share it. A session still running then ends with "FAIL: ... while waiting
+# for ..." naming the wait it was in, and cleans up, before ctest would kill it without a word.
+#
 # As a command, around another program (for example a GoogleTest binary that needs a display):
 #   xsession.sh [--wm] [--kaplo] [--screen WxHxD] -- COMMAND [ARG...]
 # runs COMMAND inside a session and exits with its status.
@@ -60,7 +65,10 @@ XS_WAIT=${XS_WAIT:-20}
 XS_HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 XS_PYTHON=${XS_PYTHON:-/usr/bin/python3}
 declare -gA XS_PIDS=()
-XS_XVFB='' XS_WM='' XS_DIR='' XS_OWN_PREFIX='' XS_KVO=''
+XS_XVFB='' XS_WM='' XS_DIR='' XS_OWN_PREFIX='' XS_KVO='' XS_WATCHDOG=''
+if [[ -n ${XS_BUDGET:-} && -z ${XS_DEADLINE:-} ]]; then
+    export XS_DEADLINE=$((EPOCHSECONDS + XS_BUDGET))
+fi
 
 xs__bin() {
     local name=$1
@@ -81,6 +89,7 @@ xs__alive() {
 xs__poll() {
     local seconds=$1; shift
     local end=$((SECONDS + seconds))
+    [[ -n ${XS_IN_NAMED_WAIT:-} ]] || xs__waiting "the poll of $* (bounded to ${seconds}s)"
     while ! "$@"; do
         ((SECONDS < end)) || return 1
         sleep 0.1
@@ -99,21 +108,28 @@ xs__end_pid() {
 
 # Processes other than this shell whose environment names the session's prefix (servers a client
 # started, such as KAPLO, and children of the programs).
+# Read with mapfile, without a fork per process: tr | grep for each of some hundred processes took
+# over a minute on a loaded machine, at every session's end.
 xs__prefix_pids() {
-    local env pid
+    local env pid variables variable
     for env in /proc/[0-9]*/environ; do
         pid=${env#/proc/}; pid=${pid%/environ}
         [[ $pid == "$$" || $pid == "$BASHPID" || $pid == "$XS_XVFB" || $pid == "$XS_WM" ]] && continue
-        if tr '\0' '\n' 2>/dev/null <"$env" | grep -qxF "VANTOR_PREFIX=$VANTOR_PREFIX"; then
-            printf '%s\n' "$pid"
-        fi
+        mapfile -d '' -t variables 2>/dev/null <"$env" || continue
+        for variable in "${variables[@]}"; do
+            if [[ $variable == "VANTOR_PREFIX=$VANTOR_PREFIX" ]]; then
+                printf '%s\n' "$pid"
+                break
+            fi
+        done
     done
 }
 
 xs_cleanup() {
     local status=$? name pid
-    trap - EXIT INT TERM
+    trap - EXIT INT TERM ALRM
     set +e
+    [[ -z $XS_WATCHDOG ]] || kill "$XS_WATCHDOG" 2>/dev/null
     for name in "${!XS_PIDS[@]}"; do
         xs__end_pid "${XS_PIDS[$name]}"
         wait "${XS_PIDS[$name]}" 2>/dev/null
@@ -151,6 +167,20 @@ xs__timeout() {
     return 1
 }
 
+# What the session waits for now, kept in a file for the message when the test's deadline passes:
+# many waits run in a command substitution's subshell, whose variables the test's shell never
+# sees. A named wait sets XS_IN_NAMED_WAIT (local to it) so that the polls it makes keep its name;
+# a poll a test script makes itself names its command.
+xs__waiting() {
+    [[ -z $XS_DIR ]] || { printf '%s\n' "$*" >"$XS_DIR/waiting"; } 2>/dev/null
+}
+
+xs__out_of_time() {
+    local what='nothing: no wait had begun'
+    [[ -z $XS_DIR ]] || read -r what 2>/dev/null <"$XS_DIR/waiting"
+    xs_fail "the test's bound (XS_BUDGET=${XS_BUDGET:-?}s) passed while waiting for $what"
+}
+
 xs_start() {
     local wm='' screen=1024x768x24
     while (($#)); do
@@ -167,6 +197,20 @@ xs_start() {
     trap xs_cleanup EXIT
     trap 'exit 130' INT
     trap 'exit 143' TERM
+    trap xs__out_of_time ALRM
+    if [[ -n ${XS_DEADLINE:-} ]]; then
+        local left=$((XS_DEADLINE - EPOCHSECONDS))
+        ((left > 0)) || left=1
+        # Its sleep is ended with it, so that no process outlives the session.
+        (
+            trap - ALRM
+            trap 'kill "$sleeper" 2>/dev/null; exit 0' TERM
+            sleep "$left" &
+            sleeper=$!
+            wait "$sleeper" && kill -ALRM $$ 2>/dev/null
+        ) >/dev/null 2>&1 &
+        XS_WATCHDOG=$!
+    fi
     export VANTOR_PREFIX=$XS_OWN_PREFIX
     XS_DIR=$VANTOR_PREFIX/xsession
     mkdir -p "$XS_DIR/runtime" "$XS_DIR/config" "$XS_DIR/cache" "$XS_DIR/data"
@@ -189,6 +233,8 @@ xs_start() {
         3>"$XS_DIR/display" >"$XS_DIR/xvfb.log" 2>&1 &
     XS_XVFB=$!
     XS_LAST_WAIT=$XS_WAIT
+    local XS_IN_NAMED_WAIT=1
+    xs__waiting "display from Xvfb (bounded to ${XS_WAIT}s)"
     xs__poll "$XS_WAIT" grep -qs '^[0-9]' "$XS_DIR/display" || { xs__timeout "display from Xvfb"; return 1; }
     local number
     number=$(head -n 1 "$XS_DIR/display")
@@ -198,12 +244,14 @@ xs_start() {
     if [[ -n $wm ]]; then
         openbox --sm-disable >"$XS_DIR/openbox.log" 2>&1 &
         XS_WM=$!
+        xs__waiting "window manager (openbox) (bounded to ${XS_WAIT}s)"
         xs__poll "$XS_WAIT" eval 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' ||
             { xs__timeout "window manager (openbox)"; return 1; }
     fi
 }
 
 xs_kaplo() {
+    xs__waiting "KAPLO.EXE /RegServer"
     "$(xs__bin KAPLO.EXE)" /RegServer >"$XS_DIR/kaplo-register.log" 2>&1 ||
         { echo "xsession: KAPLO.EXE /RegServer failed" >&2; return 1; }
 }
@@ -275,6 +323,7 @@ xs_wait_window() {
     local regex=$1 id=''
     XS_LAST_WAIT=${2:-$XS_WAIT}
     local end=$((SECONDS + XS_LAST_WAIT))
+    xs__waiting "visible window ${field#--} '$regex' (bounded to ${XS_LAST_WAIT}s)"
     until id=$(xs__find_window "$field" "$regex"); do
         ((SECONDS < end)) || { xs__timeout "visible window ${field#--} '$regex'"; return 1; }
         sleep 0.1
@@ -284,12 +333,16 @@ xs_wait_window() {
 
 xs_wait_gone() {
     XS_LAST_WAIT=${2:-$XS_WAIT}
+    local XS_IN_NAMED_WAIT=1
+    xs__waiting "end of window $1 (bounded to ${XS_LAST_WAIT}s)"
     xs__poll "$XS_LAST_WAIT" eval "! xwininfo -id $1 2>/dev/null | grep -q 'IsViewable'" ||
         xs__timeout "end of window $1"
 }
 
 xs_wait_file() {
     XS_LAST_WAIT=${2:-$XS_WAIT}
+    local XS_IN_NAMED_WAIT=1
+    xs__waiting "file $1 (bounded to ${XS_LAST_WAIT}s)"
     xs__poll "$XS_LAST_WAIT" test -s "$1" || xs__timeout "file $1"
 }
 
@@ -301,6 +354,8 @@ xs__value_is() {
 
 xs_wait_value() {
     XS_LAST_WAIT=${3:-$XS_WAIT}
+    local XS_IN_NAMED_WAIT=1
+    xs__waiting "value '$2' for $1 (bounded to ${XS_LAST_WAIT}s)"
     xs__poll "$XS_LAST_WAIT" xs__value_is "$1" "$2" ||
         xs__timeout "value '$2' for $1 (last: '$(timeout 20 "$(xs__bin vsctl)" get "$1" 2>&1)')"
 }
@@ -322,6 +377,8 @@ xs__menu_shown() {
 
 xs_wait_menu() {
     XS_LAST_WAIT=${1:-$XS_WAIT}
+    local XS_IN_NAMED_WAIT=1
+    xs__waiting "menu shown (bounded to ${XS_LAST_WAIT}s)"
     xs__poll "$XS_LAST_WAIT" xs__menu_shown || xs__timeout "menu shown"
 }
 
@@ -329,6 +386,8 @@ xs_wait_exit() {
     local pid
     pid=$(xs_pid "$1") || return 1
     XS_LAST_WAIT=${2:-$XS_WAIT}
+    local XS_IN_NAMED_WAIT=1
+    xs__waiting "end of $1 (bounded to ${XS_LAST_WAIT}s)"
     xs__poll "$XS_LAST_WAIT" eval "! xs__alive $pid" || { xs__timeout "end of $1"; return 124; }
     local status=0
     wait "$pid" || status=$?
@@ -340,6 +399,8 @@ xs_close() {
     local name=$1 window=$2 seconds=${3:-60} pid end
     pid=$(xs_pid "$name") || return 1
     end=$((SECONDS + seconds))
+    local XS_IN_NAMED_WAIT=1
+    xs__waiting "end of $name after Alt+F4 on window $window (bounded to ${seconds}s)"
     while xs__alive "$pid" && ((SECONDS < end)); do
         if xwininfo -id "$window" 2>/dev/null | grep -q 'IsViewable'; then
             xs_key --window "$window" alt+F4 || true
@@ -394,6 +455,8 @@ xs_click() {
 xs_click_for() {
     local key=$1 value=$2 x=$3 y=$4 seconds=${5:-30} end
     end=$((SECONDS + seconds))
+    local XS_IN_NAMED_WAIT=1
+    xs__waiting "value '$value' for $key after clicks at $x,$y (bounded to ${seconds}s)"
     while ((SECONDS < end)); do
         xs_click "$x" "$y" || return 1
         xs__poll 10 xs__value_is "$key" "$value" && return 0
@@ -430,6 +493,7 @@ xs_grab() {
                        /^ *Width/ {w=$2} /^ *Height/ {h=$2} END {print x+0, y+0, w+0, h+0}' <<<"$info")
     fi
     XS_LAST_WAIT=$XS_WAIT
+    xs__waiting "settled picture for $file (bounded to ${XS_WAIT}s)"
     "$XS_PYTHON" - "$file" "$XS_WAIT" $box <<'EOF' || xs__timeout "settled picture for $file"
 import os, sys, time
 from PIL import ImageGrab

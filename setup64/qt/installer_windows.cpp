@@ -3,6 +3,7 @@
 #include "base/text.h"
 #include "ini/ini.h"
 #include "messages/messages.h"
+#include "qtui/widgets.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -18,6 +19,8 @@
 
 #include <cstdlib>
 #include <optional>
+#include <stdexcept>
+#include <string>
 
 namespace rendex {
 
@@ -48,6 +51,15 @@ bool answersGiven()
 {
     const char* file = std::getenv("VANTOR_RENDEX_ANSWERS");
     return file && *file;
+}
+
+// A choice window where none can be seen (no display) would wait for good: without an answer file
+// the run ends with a message instead.
+void refuseUnanswerableChoice(const char* choice)
+{
+    if (vantor::qtui::headlessPlatform())
+        throw std::runtime_error(std::string("There is no display to choose ") + choice +
+                                 " on and no answer file (VANTOR_RENDEX_ANSWERS).");
 }
 
 } // namespace
@@ -216,6 +228,7 @@ bool ChooseServerInstall()
 {
     if (answersGiven())
         return vantor::iequalsAscii(answer("SystemType").value_or(""), "Server");
+    refuseUnanswerableChoice("the system type");
     CSystemWindow window;
     window.exec();
     return window.ServerInstall();
@@ -242,6 +255,7 @@ LanguageSelection ChooseLanguages(const std::vector<std::string>& names)
         }
         return chosen;
     }
+    refuseUnanswerableChoice("the PDF languages");
     CLanguageWindow window(names);
     window.exec();
     return window.LanguageSelected();

@@ -322,6 +322,23 @@ TEST_F(InstallTest, ASecondRunEndsTheRunningCatalogueEvenWhenItsFileStays)
     EXPECT_EQ(inode(installed), file) << "the medium's program is older: not copied";
 }
 
+TEST_F(InstallTest, TheToolbarAndKaploOfAnotherPrefixKeepRunning)
+{
+    writeCatalogueMedium();
+    Programs programs;
+    const pid_t ownToolbar = programs.start(drive() / "WEXOBAR/WEXOBAR.EXE");
+    const pid_t ownServer = programs.start(drive() / "WEXOBAR/KAPLO.EXE");
+    const fs::path other = prefix() / "another-prefix/drive_c/WEXOBAR";
+    const pid_t otherToolbar = programs.start(other / "WEXOBAR.EXE");
+    const pid_t otherServer = programs.start(other / "KAPLO.EXE");
+
+    ASSERT_EQ(install(kKvoLine), 0);
+    EXPECT_TRUE(gone(ownToolbar));
+    EXPECT_TRUE(gone(ownServer));
+    EXPECT_TRUE(isAlive(otherToolbar)) << "taskkill /IM WEXOBAR.EXE reached another prefix";
+    EXPECT_TRUE(isAlive(otherServer)) << "taskkill /IM KAPLO.EXE reached another prefix";
+}
+
 TEST_F(InstallTest, AFailingFolderShowsTheMessageAndTheNextFolderIsStillCopied)
 {
     writeCatalogueMedium();

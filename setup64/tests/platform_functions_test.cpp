@@ -2,6 +2,7 @@
 #include "platform_functions.h"
 
 #include "process/process.h"
+#include "testing/permissions_apply.h"
 #include "testing/test_prefix.h"
 
 #include <gtest/gtest.h>
@@ -44,12 +45,14 @@ TEST(CreatePathTest, CreatesWhatIsMissingAndStopsAtAFile)
 
 TEST(CreatePathTest, StopsAtAFolderThatCannotBeEnteredAndCreatesNothingAfterIt)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "every folder can be entered by root";
     fs::create_directories(driveC() / "LOCKED");
     ::chmod((driveC() / "LOCKED").c_str(), 0600);
     InstallerState state;
-    EXPECT_FALSE(CreatePath(state, "C:\\LOCKED\\A\\B\\"));
+    {
+        const vantor::testing::PermissionsApply asAnyUser;
+        ASSERT_TRUE(asAnyUser.active());
+        EXPECT_FALSE(CreatePath(state, "C:\\LOCKED\\A\\B\\"));
+    }
     EXPECT_EQ(state.LastErrorNumber, 75);
     ::chmod((driveC() / "LOCKED").c_str(), 0700);
     EXPECT_FALSE(fs::exists(driveC() / "LOCKED" / "A"));

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <stdexcept>
 
 namespace rendex {
 namespace {
@@ -66,6 +67,14 @@ TEST_F(WindowsTest, AnAnswersFileChoosesWithoutShowingAWindow)
     answers(std::string("\x01\xff garbage\0\n[", 13));
     EXPECT_FALSE(ChooseServerInstall());
     EXPECT_TRUE(chosen(ChooseLanguages(names)).empty());
+}
+
+TEST_F(WindowsTest, WithoutADisplayOrAnAnswersFileAChoiceEndsTheRunInsteadOfWaiting)
+{
+    ::unsetenv("VANTOR_RENDEX_ANSWERS");
+    EXPECT_THROW(ChooseServerInstall(), std::runtime_error);
+    EXPECT_THROW(ChooseLanguages({"English", "Deutsch"}), std::runtime_error);
+    EXPECT_EQ(QApplication::topLevelWidgets().size(), 0);
 }
 
 TEST_F(WindowsTest, TheSystemWindowInsistsOnAChoiceAndItsCloseBoxMeansStandard)

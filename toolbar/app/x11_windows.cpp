@@ -1,5 +1,6 @@
 #include "x11_windows.h"
 
+#include "qtui/raise_window.h"
 #include "qtui/x11_windows.h"
 
 #include <QWidget>
@@ -37,7 +38,7 @@ void X11WindowOps::raiseOwnWindow()
         return;
     if (m_own.isMinimized())
         m_own.showNormal();
-    m_own.raise();
+    vantor::qtui::raiseWindow(m_own);
     m_own.activateWindow();
 }
 

@@ -1,5 +1,7 @@
 #include "tip_window.h"
 
+#include "qtui/raise_window.h"
+
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QLabel>
@@ -49,7 +51,7 @@ void ToolTipWindow::showNotice(const std::string& text, const ScreenMetrics& scr
     // Centred across the top of the screen.
     SizeTip(text, screen.width * screen.pixelTwips / 2, 0, 90, screen);
     show();
-    raise();
+    vantor::qtui::raiseWindow(*this);
 }
 
 void ToolTipWindow::hideIfVisible()

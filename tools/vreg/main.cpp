@@ -13,7 +13,9 @@
 #include "base/guarded_main.h"
 #include "base/atomic_file.h"
 #include "base/error.h"
+#include "base/prefix.h"
 #include "base/text.h"
+#include "base/writable_folder.h"
 #include "reg_file.h"
 #include "reg_text.h"
 #include "registry/name_fold.h"
@@ -21,6 +23,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -172,6 +175,13 @@ int query(const std::vector<std::string>& args)
     if (o.positional.size() != 1)
         throw Failure{"Invalid syntax: vreg query KEY [/v NAME | /ve] [/s]"};
     const auto [root, typed] = parseKey(o.positional[0]);
+    // A prefix not made yet holds an empty registry; one that can never be made (a file, a folder
+    // under /proc) holds none, and an empty answer would hide that.
+    const std::filesystem::path prefix = prefixDir();
+    std::error_code ec;
+    if (!std::filesystem::is_directory(prefix, ec))
+        if (const auto why = whyNotWritableFolder(prefix))
+            throw Failure{"The registry of " + prefix.string() + " (VANTOR_PREFIX) cannot be read: " + *why + "."};
     const auto stored = registry::storedPath(root, typed);
     if (!stored)
         throw Failure{kNotFound};

@@ -5,6 +5,7 @@
 #include "core/app_settings.h"
 #include "core/language_texts.h"
 #include "core/settings.h"
+#include "qtui/raise_window.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -102,7 +103,7 @@ void ShowSplash(QWidget* parent, Edition edition)
     g_edition = edition;
     g_splash = new SplashWindow(picture, parent);
     g_splash->show();
-    g_splash->raise();
+    vantor::qtui::raiseWindow(*g_splash);
     g_splash->repaint();
 }
 

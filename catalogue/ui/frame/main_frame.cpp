@@ -30,6 +30,7 @@
 #include "messages/messages.h"
 #include "qtui/dialog_font.h"
 #include "qtui/help_service.h"
+#include "qtui/raise_window.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -818,7 +819,7 @@ void CMainFrame::SwitchToPendingLanguage()
     m_pendingLanguage.reset();
     SelectLanguage(latest, true);
     if (QWidget* front = m_foregroundBeforeLanguage.data(); front && front != QApplication::activeWindow()) {
-        front->raise();
+        vantor::qtui::raiseWindow(*front);
         front->activateWindow();
     }
     m_foregroundBeforeLanguage.clear();
@@ -949,7 +950,7 @@ void CMainFrame::BringToForeground()
     if (isMinimized())
         showNormal();
     show();
-    raise();
+    vantor::qtui::raiseWindow(*this);
     activateWindow();
 }
 

@@ -1,5 +1,6 @@
 #include "base/atomic_file.h"
 #include "base/error.h"
+#include "testing/permissions_apply.h"
 #include "testing/test_prefix.h"
 
 #include <chrono>
@@ -29,14 +30,16 @@ TEST(AtomicFileTest, ReplacesContentsAndKeepsPermissions)
 
 TEST(AtomicFileTest, FailedWriteKeepsOldFileAndLeavesNoTemporary)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root writes into read-only folders";
     const fs::path dir = vantor::testing::prefix() / "ro";
     fs::create_directories(dir);
     const fs::path file = dir / "keep.txt";
     vantor::writeFileAtomically(file, "old");
     ::chmod(dir.c_str(), 0500);
-    EXPECT_THROW(vantor::writeFileAtomically(file, "new"), vantor::Error);
+    {
+        const vantor::testing::PermissionsApply asAnyUser;
+        ASSERT_TRUE(asAnyUser.active());
+        EXPECT_THROW(vantor::writeFileAtomically(file, "new"), vantor::Error);
+    }
     ::chmod(dir.c_str(), 0700);
     EXPECT_EQ(vantor::readWholeFile(file), "old");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);

@@ -3,6 +3,7 @@
 #include "base/atomic_file.h"
 #include "base/error.h"
 #include "ini/ini.h"
+#include "testing/permissions_apply.h"
 #include "testing/test_prefix.h"
 
 #include <cerrno>
@@ -212,13 +213,15 @@ TEST(IniWriteTest, WritersAtTheSameTimeLoseNoChange)
 
 TEST(IniWriteTest, ReadOnlyFolderRefusesTheWriteAndKeepsTheFile)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root writes into read-only folders";
     const fs::path dir = prefix() / "ro";
     const fs::path file = dir / "x.ini";
     writeFile(file, "[S]\r\nk=old\r\n");
     ::chmod(dir.c_str(), 0500);
-    EXPECT_FALSE(vantor::WritePrivateProfileString("S", "k", "new", file.c_str()));
+    {
+        const vantor::testing::PermissionsApply asAnyUser;
+        ASSERT_TRUE(asAnyUser.active());
+        EXPECT_FALSE(vantor::WritePrivateProfileString("S", "k", "new", file.c_str()));
+    }
     ::chmod(dir.c_str(), 0700);
     EXPECT_EQ(readBytes(file), "[S]\r\nk=old\r\n");
 }

@@ -6,6 +6,8 @@
 # Usage: xsession_test.sh   (ctest sets VANTOR_BUILD_DIR, VANTOR_SOURCE_DIR and VANTOR_TEST_ROOT)
 set -eu
 harness=$VANTOR_SOURCE_DIR/platform/testing/xsession.sh
+# The three sessions below share the test's one deadline.
+[[ -z ${XS_BUDGET:-} || -n ${XS_DEADLINE:-} ]] || export XS_DEADLINE=$((EPOCHSECONDS + XS_BUDGET))
 artefacts=$VANTOR_BUILD_DIR/artefacts/xsession
 mkdir -p "$artefacts" "$VANTOR_TEST_ROOT"
 
@@ -41,12 +43,8 @@ if [[ ${1:-} == session ]]; then
     xs_wait_value XSTWO/About/AppReady True || xs_fail "the second fakeapp did not get ready"
     xs_wait_window '^XSTWO$' >/dev/null || xs_fail "no second fakeapp window"
     echo "pid $(xs_pid second) fakeapp" >>"$report"
-    for exe in /proc/[0-9]*/exe; do
-        if [[ $(readlink "$exe" 2>/dev/null) == */KAPLO.EXE ]] &&
-            tr '\0' '\n' 2>/dev/null <"${exe%/exe}/environ" | grep -qxF "VANTOR_PREFIX=$VANTOR_PREFIX"; then
-            pid=${exe#/proc/}
-            echo "pid ${pid%/exe} KAPLO" >>"$report"
-        fi
+    for pid in $(xs__prefix_pids); do
+        [[ $(readlink "/proc/$pid/exe" 2>/dev/null) == */KAPLO.EXE ]] && echo "pid $pid KAPLO" >>"$report"
     done
     grep -q ' KAPLO$' "$report" || xs_fail "no KAPLO runs for the session"
     exit 0

@@ -173,5 +173,25 @@ TEST(Vreg, GarbageRegistryFileGivesAnErrorNamingIt)
     EXPECT_EQ(0, vreg({"add", "HKCU\\Software", "/v", "a", "/d", "1"}).exit) << "user.db is not affected";
 }
 
+// A prefix not made yet is an empty registry; one that cannot be made is an error, not an empty
+// registry (the query once printed an empty HKLM with status 0).
+TEST(Vreg, QueryOnAPrefixThatCannotBeMadeFailsNamingIt)
+{
+    writeFileAtomically(testing::prefix() / "file", "not a folder");
+    for (const fs::path& unusable : {testing::prefix() / "file", testing::prefix() / "file" / "prefix",
+                                     fs::path("/proc/vantor-no-such-folder/prefix")}) {
+        SCOPED_TRACE(unusable.string());
+        for (const char* key : {"HKLM", "HKLM\\Software\\Vantor"}) {
+            const Outcome run = vreg({"query", key, "/s"}, unusable);
+            expectOneLineError(run, unusable.string() + " (VANTOR_PREFIX) cannot be read");
+            EXPECT_EQ(run.out, "");
+        }
+    }
+    const Outcome fresh = vreg({"query", "HKLM"}, testing::prefix() / "not-made-yet");
+    EXPECT_EQ(fresh.exit, 0) << fresh.err;
+    EXPECT_EQ(fresh.out, "HKEY_LOCAL_MACHINE\n\n");
+    EXPECT_FALSE(fs::exists(testing::prefix() / "not-made-yet")) << "a query makes no prefix";
+}
+
 } // namespace
 } // namespace vantor

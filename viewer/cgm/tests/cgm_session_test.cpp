@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
+#include "testing/run_program.h"
+#include "testing/test_prefix.h"
 #include "viewer/cgm/cgm_reader.h"
 #include "viewer/cgm/cgm_session.h"
 #include "viewer/cgm/cgm_writer.h"
@@ -68,13 +72,31 @@ TEST_F(CgmSessionTest, ZoomAndSetDisplayMoveTheZoomBox) {
   EXPECT_EQ(session.command("queryzoomfactor"), "4.000000");
 }
 
+// A German locale for LC_NUMERIC (a decimal comma). Where the system has none installed (CI's
+// image), it is built with localedef into a folder of the test's prefix that LOCPATH names; the
+// sources come with the locales package (scripts/install-deps). Returns how it failed, or "".
+std::string chooseGermanNumbers() {
+  if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) return "";
+  const std::filesystem::path folder = vantor::testing::prefix() / "locales";
+  std::filesystem::create_directories(folder);
+  // Status 1 means warnings only: the locale is written.
+  const auto built = vantor::testing::runProgram(
+      "/usr/bin/localedef", {"-i", "de_DE", "-f", "UTF-8", (folder / "de_DE.UTF-8").string()});
+  if (built.exit != 0 && built.exit != 1) return "localedef failed: " + built.err;
+  ::setenv("LOCPATH", folder.c_str(), 1);
+  if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) return "";
+  return "the built de_DE.UTF-8 cannot be chosen";
+}
+
 TEST_F(CgmSessionTest, NumbersIgnoreTheProcessLocale) {
   const char* old = std::setlocale(LC_NUMERIC, nullptr);
   const std::string saved = old ? old : "C";
-  if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) GTEST_SKIP() << "no German locale";
+  ASSERT_EQ(chooseGermanNumbers(), "");
+  ASSERT_EQ(std::localeconv()->decimal_point, std::string(",")) << "the locale gives no decimal comma";
   session.command("setdisplay -x 30.5 -y 40 -z 50");
   EXPECT_EQ(session.command("querydisplaycenter"), "30.500000 40.000000");
   std::setlocale(LC_NUMERIC, saved.c_str());
+  ::unsetenv("LOCPATH");
 }
 
 TEST_F(CgmSessionTest, PressReportsTheInnermostGroup) {

@@ -29,12 +29,16 @@ namespace {
 
 using gdi::testing::pixel;
 
-void waitMs(int ms)
+// Runs the event loop until `done` holds or ten seconds pass: a timer's effect is waited for, never
+// a guess at how soon a loaded machine delivers it. Returns whether `done` held.
+template <typename Condition>
+bool waitUntil(Condition done)
 {
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < ms)
+    while (!done() && timer.elapsed() < 10000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done();
 }
 
 class LabelButtonTest : public WidgetTest {
@@ -394,7 +398,7 @@ TEST_F(LabelButtonTest, TheHoldTimerCancelsAHeldPress)
     held->mousePress(5, 5);
     EXPECT_FALSE(plain->holdTimerRunning());
     EXPECT_TRUE(held->holdTimerRunning());
-    waitMs(80);
+    ASSERT_TRUE(waitUntil([&] { return !held->pressed(); })) << "the hold timer never cancelled the press";
     EXPECT_TRUE(plain->pressed());
     EXPECT_FALSE(held->pressed());
     EXPECT_FALSE(held->holdTimerRunning()); // not re-armed
