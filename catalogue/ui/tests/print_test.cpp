@@ -1393,7 +1393,7 @@ TEST_F(WidePartNumberPrinting, NoColumnRunsIntoTheNextAndTheHeadingsKeepTheirSpa
     ASSERT_EQ(title.size(), 1u);
     ASSERT_EQ(heading.size(), 1u);
     EXPECT_GT(heading[0].top, title[0].bottom);
-    // The heading columns lie one after the other, the Part's places kept where the texts fit.
+    // The heading columns lie one after the other, each at its fixed place where the texts fit.
     const auto left = [&](const char* element) { return named(layoutLines, element, 1).at(0).left; };
     const auto right = [&](const char* element) { return named(layoutLines, element, 1).at(0).right; };
     EXPECT_EQ(left("heading:1377"), kLeft);
