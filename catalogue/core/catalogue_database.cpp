@@ -177,7 +177,7 @@ bool CCatalogueDatabase::OpenCatalogue(const std::string& path, int languageNumb
     } catch (const CDaoException& e) {
         CloseAll();
         const auto& info = *e.m_pErrorInfo;
-        vantor::messages::messageBox(LoadString(17) + " " + label + " " + info.m_strSource + "\n" + DealerDaoDescription(info),
+        vantor::messages::messageBox(LoadString(vantor::resources::ids::kDaoErrorHeading) + " " + label + " " + info.m_strSource + "\n" + DealerDaoDescription(info),
                                      {}, vantor::messages::Buttons::Ok, vantor::messages::Icon::Warning);
         return false;
     } catch (const vantor::Error& e) {
@@ -570,7 +570,7 @@ bool CCatalogueDatabase::FindMarketOption(std::int32_t* code, std::string* name)
 
 bool CCatalogueDatabase::FillMarketChoices(std::vector<std::pair<std::string, std::int32_t>>& choices)
 {
-    const std::string all = LoadString(1366);
+    const std::string all = LoadString(vantor::resources::ids::kAllDrivesAndMarkets);
     choices.emplace_back(all, 0);
     choices.emplace_back(all + " - " + std::string(kNorthAmericanMarkets), 99);
     COptionRecord option;

@@ -10,6 +10,7 @@
 #include "core/settings.h"
 #include "base/error.h"
 #include "path/path.h"
+#include "resources/string_ids.h"
 
 #include <ctime>
 #include <sys/stat.h>
@@ -77,7 +78,7 @@ void CPartsDoc::ReadRegionalSettings()
     m_languageIndex = LanguageIndexFromCode(m_languageCode);
     m_market = sharedSetting("Market Code");
     if (m_market.empty())
-        m_market = LoadString(1366);
+        m_market = LoadString(vantor::resources::ids::kAllDrivesAndMarkets);
     m_marketId = 0;
     try {
         if (auto id = vantor::registry::readDword(vantor::HKEY_LOCAL_MACHINE, kFirstEditionSettingsKey, "Market Code ID"))
@@ -86,7 +87,7 @@ void CPartsDoc::ReadRegionalSettings()
     }
     m_drive = sharedSetting("Drive");
     if (m_drive.empty())
-        m_drive = LoadString(1366);
+        m_drive = LoadString(vantor::resources::ids::kAllDrivesAndMarkets);
 }
 
 bool WriteRegionalSettings(Edition edition, const std::string& languageCode, const std::string& market,

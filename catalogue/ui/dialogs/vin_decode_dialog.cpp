@@ -10,6 +10,7 @@
 #include "core/language_texts.h"
 #include "core/parts_doc.h"
 #include "core/settings.h"
+#include "framework/resource_ids.h"
 #include "messages/messages.h"
 
 #include <QAbstractButton>
@@ -437,7 +438,7 @@ void CVinDecodeDlg::onOK()
     if (!model.empty() && m_decodedYear != 0
         && (model != m_doc->GetModelName() || m_decodedYear != m_doc->GetModelYear())) {
         if (!m_doc->GetModelName().empty() && m_doc->GetModelYear() >= 1901) {
-            const std::string question = vantor::formatText(LoadString(1429), {model, m_decodedYear});
+            const std::string question = vantor::formatText(LoadString(ids::kApplyDecodedVehicle), {model, m_decodedYear});
             vantor::messages::MessageBoxRequest box;
             box.text = question;
             box.buttons = vantor::messages::Buttons::YesNo;

@@ -203,7 +203,7 @@ void CMainFrame::BuildCommands()
                   && !doc->GetGroupName().empty() && !doc->GetGroupCode().empty() && !doc->GetSectionText2().empty());
     });
     m_frameCommands->on(ID_RESTORE_STATE, [this] {
-        if (vantor::messages::messageBoxId(1327, vantor::messages::Buttons::YesNo, vantor::messages::Icon::Question)
+        if (vantor::messages::messageBoxId(ids::kReturnToRememberedPlace, vantor::messages::Buttons::YesNo, vantor::messages::Icon::Question)
             == vantor::messages::Answer::Yes)
             RestoreState(false);
     });
@@ -323,7 +323,7 @@ void CMainFrame::BuildToolBar()
         m_router->loadCommands(*bundle, MenuId(), ids::toolbarId(edition), ids::acceleratorsId(edition));
         m_router->fillToolBar(m_toolbar, *bundle, ids::toolbarId(edition));
     }
-    m_languageBox->setFont(vantor::qtui::windowsFont(LoadString(1345), -14, 400));
+    m_languageBox->setFont(vantor::qtui::windowsFont(LoadString(ids::kWindowFontFace), -14, 400));
     // The box takes the place of button 32799; a toolbar without that button gets it at its end.
     QAction* placeholder = nullptr;
     for (QAction* action : m_toolbar->actions())
@@ -391,7 +391,7 @@ void CMainFrame::BuildStatusBar()
         }
         m_panes[static_cast<std::size_t>(i)] = pane;
     }
-    m_panes[9]->setText(toQt(LoadString(1411)));
+    m_panes[9]->setText(toQt(LoadString(ids::kFilterOff)));
 }
 
 void CMainFrame::UpdateStatusBar()
@@ -401,7 +401,7 @@ void CMainFrame::UpdateStatusBar()
         return;
     if (m_statusFontCode != doc->GetLanguageCode() || m_statusFontCode.empty()) {
         m_statusFontCode = doc->GetLanguageCode();
-        statusBar()->setFont(vantor::qtui::windowsFont(LoadString(1345), 16, 700));
+        statusBar()->setFont(vantor::qtui::windowsFont(LoadString(ids::kWindowFontFace), 16, 700));
     }
     const QFontMetrics metrics(statusBar()->font());
     const auto sizeToText = [&](int index, const std::string& text) {
@@ -711,7 +711,7 @@ void CMainFrame::closeEvent(QCloseEvent* event)
 {
     if (IsAppBusy()) {
         vantor::messages::beep(vantor::messages::Beep::Ok);
-        vantor::messages::messageBoxId(1309);
+        vantor::messages::messageBoxId(ids::kWaitForSearch);
         event->ignore();
         return;
     }

@@ -4,6 +4,7 @@
 #include "core/kvo_value_store_client.h"
 #include "core/pick_list.h"
 #include "core/textline.h"
+#include "framework/resource_ids.h"
 #include "lists/list_text.h"
 
 #include <QFontMetrics>
@@ -286,7 +287,7 @@ int CKVOListCtrl::DisplayItemCore(QPainter* painter, int index, const QRect& rec
         areaTop += height;
     }
     if (checked) {
-        const QString label = LoadString(1389);
+        const QString label = LoadString(ids::kOrderQuantityLabel);
         const int h = box.line(NormalFont(), areaLeft, areaTop, left(PartLineColumn::Quantity), label);
         const int labelWidth = box.width(NormalFont(), label);
         if (painter && notSelected)
@@ -386,7 +387,7 @@ QString CKVOListCtrl::GetToolTipText(int index) const
     const CKVOTextline* line = Line(index);
     if (!line || line->m_usage.empty())
         return {};
-    return LoadString(1390) + ListText(line->m_usage);
+    return LoadString(ids::kUsagePrefix) + ListText(line->m_usage);
 }
 
 void CKVOListCtrl::AddContextMenuItems(QMenu&, int) {}

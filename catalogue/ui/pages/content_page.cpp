@@ -1,6 +1,7 @@
 #include "pages/content_page.h"
 
 #include "framework/control_helpers.h"
+#include "framework/resource_ids.h"
 #include "pages/illustration_page.h"
 #include "frame/parts_view.h"
 
@@ -254,7 +255,7 @@ bool CPartsPageContent::FillSectionTree()
     record.m_group = group->m_group;
     record.m_groupName = group->m_groupName;
     if (!db->GetFirstSection(&record)) {
-        vantor::messages::messageBoxId(1425);
+        vantor::messages::messageBoxId(ids::kGroupWithoutSections);
         ClearSectionTree();
         return false;
     }
@@ -650,20 +651,20 @@ long CPartsPageContent::onQuerySiblings(int code, const QueryArg& arg)
             return 0;
         CPartsDoc* doc = GetDocument();
         if (doc && doc->GetFilterSwitch() != 0
-            && vantor::messages::messageBoxId(note ? 1430 : 1358, Buttons::YesNo, Icon::Question) == Answer::Yes) {
+            && vantor::messages::messageBoxId(note ? ids::kSwitchFilterOffForNote : ids::kSwitchFilterOffForLine, Buttons::YesNo, Icon::Question) == Answer::Yes) {
             if (CPartsView* view = viewOf(this))
                 view->OnUpdate(HINT_RELOAD, nullptr);
             if (GoToObject(arg, code))
                 return 0;
         }
-        vantor::messages::messageBoxId(note ? 1344 : 1317);
+        vantor::messages::messageBoxId(note ? ids::kNoteSectionNotFound : ids::kLineNotFound);
         return 1;
     }
     case QS_GOTO_PART_LOCATION: {
         const auto* text = std::get_if<std::string>(&arg);
         const int result = SelectByPartLocation(text ? *text : std::string());
         if (result == 3)
-            vantor::messages::messageBoxId(1318);
+            vantor::messages::messageBoxId(ids::kPlaceNotFound);
         if (result != 0)
             return 1;
         if (isActivePage())

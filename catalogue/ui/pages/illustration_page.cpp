@@ -1,5 +1,6 @@
 #include "pages/illustration_page.h"
 
+#include "framework/resource_ids.h"
 #include "lists/list_ctrl.h"
 #include "lists/pick_ctrl.h"
 #include "framework/program_icons.h"
@@ -287,9 +288,9 @@ void CPartsPageIllustration::OnInitPage()
 
     while (m_tabs->count() > 0)
         m_tabs->removeTab(0);
-    m_tabs->addTab(QString::fromStdString(LoadString(1375)));
-    m_tabs->addTab(QString::fromStdString(LoadString(1376)));
-    m_tabs->addTab(QString::fromStdString(LoadString(1391)));
+    m_tabs->addTab(QString::fromStdString(LoadString(ids::kPartLinesTab)));
+    m_tabs->addTab(QString::fromStdString(LoadString(ids::kPickListTab)));
+    m_tabs->addTab(QString::fromStdString(LoadString(ids::kNotesTab)));
     m_tabs->setCurrentIndex(0);
     connect(m_tabs, &QTabBar::currentChanged, this, [this](int index) { OnTabChanged(index); });
     m_tabs->installEventFilter(this);
@@ -299,10 +300,10 @@ void CPartsPageIllustration::OnInitPage()
     m_list->SetSecondEdition(GetDocument() && GetDocument()->IsSecondEdition());
     m_list->CreateHeader();
     m_list->AddColumn(0, QString(), 1000);
-    m_list->AddColumn(1, QString::fromStdString(LoadString(1368)), 1000);
-    m_list->AddColumn(2, QString::fromStdString(LoadString(1369)), 1000);
-    m_list->AddColumn(3, QString::fromStdString(LoadString(1378)), 1000);
-    m_list->AddColumn(4, QString::fromStdString(LoadString(1367)), 1000);
+    m_list->AddColumn(1, QString::fromStdString(LoadString(ids::kDescriptionHeading)), 1000);
+    m_list->AddColumn(2, QString::fromStdString(LoadString(ids::kUsageHeading)), 1000);
+    m_list->AddColumn(3, QString::fromStdString(LoadString(ids::kQuantityHeading)), 1000);
+    m_list->AddColumn(4, QString::fromStdString(LoadString(ids::kPartNumberHeading)), 1000);
     RecomputeColumnWidths();
     m_list->SetPickList(m_host.pickList);
     m_list->SetPageNotifier([this](int code) { querySiblings(code); });
@@ -332,9 +333,9 @@ void CPartsPageIllustration::OnInitPage()
     m_pickPane->CreateHeader();
     const int width = m_pickPane->width();
     const int first = static_cast<int>(width * 0.267), last = static_cast<int>(width * 0.13);
-    m_pickPane->AddColumn(0, QString::fromStdString(LoadString(1367)), first);
-    m_pickPane->AddColumn(1, QString::fromStdString(LoadString(1368)), width - first - last);
-    m_pickPane->AddColumn(2, QString::fromStdString(LoadString(1378)), last);
+    m_pickPane->AddColumn(0, QString::fromStdString(LoadString(ids::kPartNumberHeading)), first);
+    m_pickPane->AddColumn(1, QString::fromStdString(LoadString(ids::kDescriptionHeading)), width - first - last);
+    m_pickPane->AddColumn(2, QString::fromStdString(LoadString(ids::kQuantityHeading)), last);
     m_pickPane->SetPickList(m_host.pickList);
     m_pickPane->installEventFilter(this);
     connect(m_pickPane, &CKVOPickCtrl::commandToMainWindow, this, [this](int id) {
@@ -367,7 +368,7 @@ void CPartsPageIllustration::OnInitPage()
     m_list->SetCurSel(-1);
 
     if (m_heading) {
-        m_heading->setFont(vantor::qtui::windowsFont(LoadString(1345), 20, 700));
+        m_heading->setFont(vantor::qtui::windowsFont(LoadString(ids::kWindowFontFace), 20, 700));
     }
     ShowPane(0);
     if (width > 0 && height() > 0)
@@ -561,7 +562,7 @@ bool CPartsPageIllustration::LoadPartLines()
         return false;
     }
     m_list->ClearPartRequests();
-    const std::string referenceFormat = LoadString(1387);
+    const std::string referenceFormat = LoadString(ids::kSeeSection);
     bool objectPublished = false;
     do {
         CKVOTextline& line = *next;
@@ -625,7 +626,7 @@ void CPartsPageIllustration::ShowPicture(const std::string& imageNumber)
     m_pictureLoaded = false;
     CLumen& viewer = Viewer();
     if (imageNumber == "BLANK") {
-        viewer.LoadImageFile("", LoadString(1365));
+        viewer.LoadImageFile("", LoadString(ids::kSectionWithoutPicture));
         viewer.SetSizeButtonVisibility(false, false);
         return;
     }
@@ -635,11 +636,11 @@ void CPartsPageIllustration::ShowPicture(const std::string& imageNumber)
             if (path = FindImageFile(imageNumber + extension); !path.empty())
                 break;
     if (path.empty()) {
-        viewer.LoadImageFile("", vantor::formatText(LoadString(1363), {imageNumber}));
+        viewer.LoadImageFile("", vantor::formatText(LoadString(ids::kNoPictureFile), {imageNumber}));
         viewer.SetSizeButtonVisibility(false, false);
         return;
     }
-    viewer.LoadImageFile(path, vantor::formatText(LoadString(1364), {imageNumber}));
+    viewer.LoadImageFile(path, vantor::formatText(LoadString(ids::kPictureCaption), {imageNumber}));
     viewer.SetSizeButtonVisibility(false, true);
     m_pictureLoaded = true;
 }
@@ -981,7 +982,7 @@ void CPartsPageIllustration::OnGoToSection()
         target.m_lineNo = -1;
         target.m_position.clear();
         if (querySiblings(QS_GOTO_OBJECT_SAME_VEHICLE, &target) != 0)
-            vantor::messages::messageBoxId(1321);
+            vantor::messages::messageBoxId(ids::kSectionNotShown);
         return;
     }
     if (!item->m_exchange)

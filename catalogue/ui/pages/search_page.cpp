@@ -1,6 +1,7 @@
 #include "pages/search_page.h"
 
 #include "frame/app_busy.h"
+#include "framework/resource_ids.h"
 #include "lists/autocomplete_edit.h"
 #include "framework/control_helpers.h"
 #include "framework/fill_helpers.h"
@@ -17,6 +18,7 @@
 #include "core/textline.h"
 #include "qtui/busy_cursor.h"
 #include "qtui/pump.h"
+#include "resources/string_ids.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -99,7 +101,7 @@ void CPartsPageSearch::OnInitPage()
 
     auto* models = c.itemAs<QComboBox>(kModelComboId);
     if (models) {
-        ComboAddString(models, toQt(LoadString(1366)));
+        ComboAddString(models, toQt(LoadString(vantor::resources::ids::kAllDrivesAndMarkets)));
         if (CCatalogueDatabase* db = GetCatalogueDatabase())
             FillModelList(models, *db, false, m_models);
         OnComboSelChange(models, [this] { onModelChanged(); });
@@ -151,9 +153,9 @@ void CPartsPageSearch::OnInitPage()
     m_results->CreateHeader();
     const int width = m_results->width();
     const int fifth = static_cast<int>(width * 0.2);
-    m_results->AddColumn(0, toQt(LoadString(1367)), fifth);
-    m_results->AddColumn(1, toQt(LoadString(1368)), fifth);
-    m_results->AddColumn(2, toQt(LoadString(1369)), width - 2 * fifth);
+    m_results->AddColumn(0, toQt(LoadString(ids::kPartNumberHeading)), fifth);
+    m_results->AddColumn(1, toQt(LoadString(ids::kDescriptionHeading)), fifth);
+    m_results->AddColumn(2, toQt(LoadString(ids::kUsageHeading)), width - 2 * fifth);
     m_results->SetLineLevel(2);
     if (QWidget* stop = GetDlgItem(kStopId))
         stop->setEnabled(false);
@@ -420,10 +422,10 @@ void CPartsPageSearch::onModelChanged()
         return;
     readControls();
     years->clear();
-    ComboAddString(years, toQt(LoadString(1366)));
+    ComboAddString(years, toQt(LoadString(vantor::resources::ids::kAllDrivesAndMarkets)));
     groups->clear();
     m_groups.clear();
-    ComboAddString(groups, toQt(LoadString(1366)));
+    ComboAddString(groups, toQt(LoadString(vantor::resources::ids::kAllDrivesAndMarkets)));
     const CPartsDoc* doc = GetDocument();
     AddModelYears(years, m_modelIndex, chosenModel(), m_models, doc ? doc->GetCurrentYear() : 0);
     ComboSetCurSel(years, 0);
@@ -441,7 +443,7 @@ void CPartsPageSearch::onYearChanged()
     readControls();
     groups->clear();
     m_groups.clear();
-    ComboAddString(groups, toQt(LoadString(1366)));
+    ComboAddString(groups, toQt(LoadString(vantor::resources::ids::kAllDrivesAndMarkets)));
     fillGroupCombo();
     ComboSetCurSel(groups, 0);
     readControls();
@@ -639,7 +641,7 @@ void CPartsPageSearch::OnSearch()
                            : -1;
     const short groupNo = m_kind != kSearchNewItems && group ? group->m_group : -1;
 
-    m_status = LoadString(1334);
+    m_status = LoadString(ids::kSearching);
     showMembers();
     auto hit = std::make_unique<CKVOTextline>();
     bool found = false;
@@ -673,7 +675,7 @@ void CPartsPageSearch::OnSearch()
 
     if (!found) {
         m_searching = false;
-        m_status = LoadString(1335);
+        m_status = LoadString(ids::kNothingFound);
         showMembers();
         UpdateSearchButton();
         if (stop)
@@ -681,7 +683,7 @@ void CPartsPageSearch::OnSearch()
         return;
     }
 
-    m_status = LoadString(1336);
+    m_status = LoadString(ids::kListing);
     showMembers();
     bool stopped = false;
     {

@@ -3,6 +3,7 @@
 #include "framework/control_helpers.h"
 #include "framework/fill_helpers.h"
 #include "frame/parts_view.h"
+#include "framework/resource_ids.h"
 #include "lists/pick_ctrl.h"
 #include "framework/rtf_reader.h"
 
@@ -189,7 +190,7 @@ void CPartsPageVehicle::OnInitPage()
     EnableApply(false);
     ShowVariants(); // the variant list and its label stay hidden until a year has variants
     if (QWidget* frame = GetDlgItem(kRadioFrame)) {
-        const QString title = QString::fromStdString(LoadString(1446));
+        const QString title = QString::fromStdString(LoadString(ids::kCatalogueLabel));
         if (auto* box = qobject_cast<QGroupBox*>(frame))
             box->setTitle(title);
         else if (auto* button = qobject_cast<QAbstractButton*>(frame))
@@ -428,7 +429,7 @@ bool CPartsPageVehicle::AskSavePickList(bool closing)
     const auto* pick = doc ? static_cast<const CKVOPickCtrl*>(doc->GetPickListControl()) : nullptr;
     if (!pick || pick->Model().rowCount() < 1)
         return true;
-    if (vantor::messages::messageBoxId(closing ? 1360 : 1356, Buttons::YesNo, Icon::Question) != Answer::Yes)
+    if (vantor::messages::messageBoxId(closing ? ids::kSavePickListBeforeClosing : ids::kSavePickListFirst, Buttons::YesNo, Icon::Question) != Answer::Yes)
         return true;
     // The pick-list page answers 1 once the list was saved; a cancelled or failed save keeps
     // the program open when it was closing.
@@ -441,7 +442,7 @@ bool CPartsPageVehicle::AskResetVehicle()
     if (!doc || !doc->GetPickListControl())
         return false;
     if (!doc->GetVin().empty()
-        && vantor::messages::messageBoxId(1326, Buttons::YesNo, Icon::Question) != Answer::Yes) {
+        && vantor::messages::messageBoxId(ids::kClearChassisNumber, Buttons::YesNo, Icon::Question) != Answer::Yes) {
         m_changeConfirmed = false;
         return false;
     }
@@ -774,7 +775,7 @@ void CPartsPageVehicle::GoToSectionOf(short catalogue, short group, short sectio
                              && doc->GetModelYear() <= record.m_toYear;
     if (!sameVehicle
         && (doc->GetVin().empty()
-            || vantor::messages::messageBox(LoadString(1427), LoadString(1426), Buttons::YesNo, Icon::Question)
+            || vantor::messages::messageBox(LoadString(ids::kChangeVehicleQuestion), LoadString(ids::kChangeVehicleCaption), Buttons::YesNo, Icon::Question)
                    == Answer::Yes)) {
         doc->ResetVehicle();
         doc->SetVehicle(catalogue, record.m_fromYear, doc->GetModelName(), doc->GetVariant(), doc->GetVariantText());
@@ -809,7 +810,7 @@ long CPartsPageVehicle::onQuerySiblings(int code, const QueryArg& arg)
         const auto* text = std::get_if<std::string>(&arg);
         const int result = SelectByPartLocation(text ? *text : std::string());
         if (result == 3) {
-            vantor::messages::messageBoxId(1318);
+            vantor::messages::messageBoxId(ids::kPlaceNotFound);
             return 1;
         }
         if (result == 1)

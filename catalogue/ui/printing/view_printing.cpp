@@ -7,6 +7,7 @@
 #include "framework/command_router.h"
 #include "frame/hosted_controls.h"
 #include "frame/kvo_app.h"
+#include "framework/resource_ids.h"
 #include "lists/list_text.h"
 #include "lists/part_tree_ctrl.h"
 #include "lists/pick_ctrl.h"
@@ -114,9 +115,9 @@ std::string DealerBlock()
     if (!address.empty())
         add(address);
     if (!phone.empty())
-        add(phone + " (" + LoadString(19) + ")");
+        add(phone + " (" + LoadString(ids::kTelLabel) + ")");
     if (!fax.empty())
-        add(fax + " (" + LoadString(18) + ")");
+        add(fax + " (" + LoadString(ids::kFaxLabel) + ")");
     return block;
 }
 
@@ -203,7 +204,7 @@ void CPartsView::CreatePrintFonts(Dc& dc)
     const CPartsDoc* doc = m_app ? m_app->GetDocument() : nullptr;
     const std::string code = doc ? doc->GetLanguageCode() : std::string();
     const int dpi = dc.getDeviceCaps(vantor::gdi::LOGPIXELSY);
-    m_print->fonts = MakePrintFonts(code, LoadString(1345), dpi);
+    m_print->fonts = MakePrintFonts(code, LoadString(ids::kWindowFontFace), dpi);
     PriceFonts(code, dpi);
 }
 
@@ -438,7 +439,7 @@ void CPartsView::ReadSectionLines(int entry)
             group.m_group = line->m_groupRef;
             db.GetGroupNames(&group);
             line->m_referenceText =
-                vantor::formatText(LoadString(1387), {withoutLeadingZero(group.m_groupName), int(line->m_sectionRef)});
+                vantor::formatText(LoadString(ids::kSeeSection), {withoutLeadingZero(group.m_groupName), int(line->m_sectionRef)});
         }
         PrintedUsage(line->m_usage);
         s.items.push_back(line.get());
@@ -458,11 +459,11 @@ std::string CPartsView::NormalModeTitle() const
                                   {doc->GetVehicleText(), withoutLeadingZero(doc->GetGroupCode()) + " " + doc->GetGroupName(),
                                    int(doc->GetSection()), doc->GetPageText()});
     if (printed == m_pickList)
-        return LoadString(33);
+        return LoadString(ids::kPickListTitle);
     if (printed == m_search)
-        return LoadString(36);
+        return LoadString(ids::kSearchResultsTitle);
     if (printed == m_admin)
-        return LoadString(37);
+        return LoadString(ids::kNotesTitle);
     return {};
 }
 
@@ -513,7 +514,7 @@ void CPartsView::PrintHeadings(Dc& dc, CPrintInfo& info, int left, int width, in
     heading(1368, left + s.columns[2]);
     heading(1369, left + s.columns[3]);
     if (s.pickList)
-        heading(1386, at(95) - dc.getTextExtent(ListText(LoadString(1385))).cx);
+        heading(1386, at(95) - dc.getTextExtent(ListText(LoadString(ids::kPrintQuantityHeading))).cx);
     else
         heading(1378, at(95));
 }
@@ -641,7 +642,7 @@ void CPartsView::FinishPage(Dc& dc, CPrintInfo& info, Rect pageRect, int y, int 
     y += kindHeight / 2;
 
     if (info.maxPage > 1) {
-        const QString number = ListText(vantor::formatText(LoadString(38), {int(info.curPage)}));
+        const QString number = ListText(vantor::formatText(LoadString(ids::kPageNumber), {int(info.curPage)}));
         const Rect numberExtent = measured(dc, number, pageRect, kOneLine);
         const int numberHeight = numberExtent.height();
         if (!s.counting) {
