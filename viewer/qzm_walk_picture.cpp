@@ -406,8 +406,9 @@ void CQZMWalkPicture::displayImage(gdi::Dc& dc, const std::uint8_t* stream, cons
 void CQZMWalkPicture::drawImageRecord(gdi::Dc& dc, const std::uint8_t* p, const gdi::Rect& destination,
                                       gdi::Point offset)
 {
-    const std::span<const std::uint8_t> data(p + 13, be32(p + 9));
-    const gdi::Rect scaled = box(sbe16(p + 1), sbe16(p + 3), sbe16(p + 5), sbe16(p + 7));
+    const records::EmbeddedPicture picture = records::readEmbeddedPicture(p, false);
+    const std::span<const std::uint8_t> data(picture.data, picture.length);
+    const gdi::Rect scaled = box(picture.x, picture.y, picture.width, picture.height);
     const gdi::Rect atCorner = moved(scaled, destination.left, destination.top);
     if (*p == records::kEmf)
         drawEmf(dc, data, moved(isEmpty(destination) ? atCorner : destination, offset.x, offset.y));
@@ -441,9 +442,9 @@ int CQZMWalkPicture::displayNT(gdi::Dc& dc, const std::uint8_t* header, const gd
         case records::kBlockEmf:
         case records::kBlockTiff:
         case records::kExternalImage: {
-            const double x = sle32(p + 4), y = sle32(p + 8), w = sle32(p + 12), h = sle32(p + 16);
-            const std::span<const std::uint8_t> data(p + 24, le32(p + 20));
-            const gdi::Rect target = moved(box(x, y, w, h), cornerX, cornerY);
+            const records::EmbeddedPicture picture = records::readEmbeddedPicture(p, true);
+            const std::span<const std::uint8_t> data(picture.data, picture.length);
+            const gdi::Rect target = moved(box(picture.x, picture.y, picture.width, picture.height), cornerX, cornerY);
             if (*p == records::kBlockEmf)
                 drawEmf(dc, data, target);
             else if (*p == records::kBlockTiff)

@@ -83,6 +83,16 @@ void CPartsPageAdmin::PrepareTemplate(TemplateBuilder& builder)
     });
 }
 
+void CPartsPageAdmin::AddListColumns(CKVOListCtrlBase& list, int width)
+{
+    const int a = static_cast<int>(width * 0.2);
+    const int b = static_cast<int>(width * 0.13);
+    list.AddColumn(0, toQt(LoadString(ids::kLocationHeading)), a);
+    list.AddColumn(1, toQt(LoadString(ids::kPartNumberHeading)), b);
+    list.AddColumn(2, toQt(LoadString(ids::kChangedHeading)), a);
+    list.AddColumn(3, toQt(LoadString(ids::kNoteHeading)), width - 2 * a - b);
+}
+
 void CPartsPageAdmin::OnInitPage()
 {
     if (!m_list)
@@ -98,19 +108,12 @@ void CPartsPageAdmin::OnInitPage()
         .text(kAdminStatusId, m_status);
 
     auto* models = c.itemAs<QComboBox>(kAdminModelComboId);
-    if (models) {
-        ComboAddString(models, toQt(LoadString(vantor::resources::ids::kAllDrivesAndMarkets)));
-        if (CCatalogueDatabase* db = GetCatalogueDatabase())
-            FillModelList(models, *db, false, m_models);
-        OnComboSelChange(models, [this] { onModelChanged(); });
-    }
-    if (auto* years = c.itemAs<QComboBox>(kAdminYearComboId))
-        OnComboSelChange(years, [this] { onYearChanged(); });
-    if (auto* groups = c.itemAs<QComboBox>(kAdminGroupComboId))
-        OnComboSelChange(groups, [this] {
-            readControls();
-            updateListButton();
-        });
+    SetUpVehicleCombos(models, c.itemAs<QComboBox>(kAdminYearComboId), c.itemAs<QComboBox>(kAdminGroupComboId),
+                       GetCatalogueDatabase(), m_models,
+                       {[this] { onModelChanged(); }, [this] { onYearChanged(); }, [this] {
+                            readControls();
+                            updateListButton();
+                        }});
     if (auto* list = c.itemAs<QAbstractButton>(kListButtonId))
         connect(list, &QAbstractButton::clicked, this, [this] { ListNotes(); });
     if (auto* stop = c.itemAs<QAbstractButton>(kAdminStopId))
@@ -127,13 +130,7 @@ void CPartsPageAdmin::OnInitPage()
 
     m_list->SetBundle(GetLanguageBundle());
     m_list->CreateHeader();
-    const int width = m_list->width();
-    const int a = static_cast<int>(width * 0.2);
-    const int b = static_cast<int>(width * 0.13);
-    m_list->AddColumn(0, toQt(LoadString(ids::kLocationHeading)), a);
-    m_list->AddColumn(1, toQt(LoadString(ids::kPartNumberHeading)), b);
-    m_list->AddColumn(2, toQt(LoadString(ids::kChangedHeading)), a);
-    m_list->AddColumn(3, toQt(LoadString(ids::kNoteHeading)), width - 2 * a - b);
+    AddListColumns(*m_list, m_list->width());
 
     if (QWidget* stop = GetDlgItem(kAdminStopId))
         stop->setEnabled(false);
@@ -254,9 +251,8 @@ void CPartsPageAdmin::presetFromDocument()
 void CPartsPageAdmin::resetGroupBox()
 {
     if (auto* groups = controls().itemAs<QComboBox>(kAdminGroupComboId)) {
-        groups->clear();
+        ResetToAll(groups);
         m_groups.clear();
-        ComboAddString(groups, toQt(LoadString(vantor::resources::ids::kAllDrivesAndMarkets)));
     }
 }
 
@@ -268,8 +264,7 @@ void CPartsPageAdmin::onModelChanged()
         return;
     readControls();
     updateListButton();
-    years->clear();
-    ComboAddString(years, toQt(LoadString(vantor::resources::ids::kAllDrivesAndMarkets)));
+    ResetToAll(years);
     resetGroupBox();
     readControls();
     if (m_modelIndex < 0)
@@ -324,10 +319,8 @@ void CPartsPageAdmin::clearAll()
         while (models->count() > 1)
             models->removeItem(models->count() - 1);
     m_models.clear();
-    if (auto* years = controls().itemAs<QComboBox>(kAdminYearComboId)) {
-        years->clear();
-        ComboAddString(years, toQt(LoadString(vantor::resources::ids::kAllDrivesAndMarkets)));
-    }
+    if (auto* years = controls().itemAs<QComboBox>(kAdminYearComboId))
+        ResetToAll(years);
     resetGroupBox();
     clearNotes();
     readControls();

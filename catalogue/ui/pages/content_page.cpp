@@ -5,6 +5,7 @@
 #include "pages/illustration_page.h"
 #include "frame/parts_view.h"
 
+#include "base/text.h"
 #include "core/catalogue_database.h"
 #include "core/catalogue_sets.h"
 #include "core/notes.h"
@@ -32,14 +33,6 @@ using vantor::messages::Icon;
 
 constexpr int kGroupList = 1058, kSectionTree = 1056, kShow = 1065;
 constexpr int kRecordRole = Qt::UserRole;
-
-std::string trimmed(const std::string& text)
-{
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
 
 // A number field of a part location: digits only, at most five of them; nothing else counts.
 std::optional<int> shortNumberField(const std::string& field)
@@ -383,7 +376,7 @@ bool CPartsPageContent::PublishSelection()
     std::string image, title, text;
     if (const CSectionRecord* record = SectionOf(tree->currentItem())) {
         section = record->m_section;
-        image = trimmed(record->m_imageNo);
+        image = vantor::trimmed(record->m_imageNo);
         title = record->m_heading1 + (record->m_heading1.empty() ? "" : " - ") + record->m_heading2;
         text = title + "   " + record->m_usage + "   " + record->m_notes;
     }

@@ -67,18 +67,22 @@ void CPartsPagePickList::PrepareTemplate(TemplateBuilder& builder)
     });
 }
 
+void CPartsPagePickList::AddListColumns(CKVOListCtrlBase& list, double width)
+{
+    list.AddColumn(0, QString::fromStdString(LoadString(ids::kPartNumberHeading)), static_cast<int>(width * 0.127));
+    list.AddColumn(1, QString::fromStdString(LoadString(ids::kDescriptionHeading)), static_cast<int>(width * 0.2));
+    list.AddColumn(2, QString::fromStdString(LoadString(ids::kQuantityHeading)), static_cast<int>(width * 0.12));
+    list.AddColumn(3, QString::fromStdString(LoadString(ids::kTextMenuItem)), static_cast<int>(width * 0.3));
+    list.AddColumn(4, QString::fromStdString(LoadString(ids::kPriceHeading)), 80);
+}
+
 void CPartsPagePickList::OnInitPage()
 {
     if (!m_list)
         return;
     m_list->SetBundle(GetLanguageBundle());
     m_list->CreateHeader();
-    const double width = m_list->width();
-    m_list->AddColumn(0, QString::fromStdString(LoadString(ids::kPartNumberHeading)), static_cast<int>(width * 0.127));
-    m_list->AddColumn(1, QString::fromStdString(LoadString(ids::kDescriptionHeading)), static_cast<int>(width * 0.2));
-    m_list->AddColumn(2, QString::fromStdString(LoadString(ids::kQuantityHeading)), static_cast<int>(width * 0.12));
-    m_list->AddColumn(3, QString::fromStdString(LoadString(ids::kTextMenuItem)), static_cast<int>(width * 0.3));
-    m_list->AddColumn(4, QString::fromStdString(LoadString(ids::kPriceHeading)), 80);
+    AddListColumns(*m_list, m_list->width());
     m_list->SetPickList(m_pickList);
     m_list->SetPageNotifier([this](int code) { querySiblings(code); });
     m_list->installEventFilter(this);

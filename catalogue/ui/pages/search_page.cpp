@@ -100,19 +100,12 @@ void CPartsPageSearch::OnInitPage()
         .text(kStatusId, m_status);
 
     auto* models = c.itemAs<QComboBox>(kModelComboId);
-    if (models) {
-        ComboAddString(models, toQt(LoadString(vantor::resources::ids::kAllDrivesAndMarkets)));
-        if (CCatalogueDatabase* db = GetCatalogueDatabase())
-            FillModelList(models, *db, false, m_models);
-        OnComboSelChange(models, [this] { onModelChanged(); });
-    }
-    if (auto* years = c.itemAs<QComboBox>(kYearComboId))
-        OnComboSelChange(years, [this] { onYearChanged(); });
-    if (auto* groups = c.itemAs<QComboBox>(kGroupComboId))
-        OnComboSelChange(groups, [this] {
-            readControls();
-            UpdateSearchButton();
-        });
+    SetUpVehicleCombos(models, c.itemAs<QComboBox>(kYearComboId), c.itemAs<QComboBox>(kGroupComboId),
+                       GetCatalogueDatabase(), m_models,
+                       {[this] { onModelChanged(); }, [this] { onYearChanged(); }, [this] {
+                            readControls();
+                            UpdateSearchButton();
+                        }});
 
     if (QButtonGroup* kinds = c.radioGroup(1090))
         connect(kinds, &QButtonGroup::idClicked, this, [this](int id) { ChooseKind(id); });
@@ -421,11 +414,9 @@ void CPartsPageSearch::onModelChanged()
     if (!years || !groups)
         return;
     readControls();
-    years->clear();
-    ComboAddString(years, toQt(LoadString(vantor::resources::ids::kAllDrivesAndMarkets)));
-    groups->clear();
+    ResetToAll(years);
+    ResetToAll(groups);
     m_groups.clear();
-    ComboAddString(groups, toQt(LoadString(vantor::resources::ids::kAllDrivesAndMarkets)));
     const CPartsDoc* doc = GetDocument();
     AddModelYears(years, m_modelIndex, chosenModel(), m_models, doc ? doc->GetCurrentYear() : 0);
     ComboSetCurSel(years, 0);
@@ -441,9 +432,8 @@ void CPartsPageSearch::onYearChanged()
     if (!groups)
         return;
     readControls();
-    groups->clear();
+    ResetToAll(groups);
     m_groups.clear();
-    ComboAddString(groups, toQt(LoadString(vantor::resources::ids::kAllDrivesAndMarkets)));
     fillGroupCombo();
     ComboSetCurSel(groups, 0);
     readControls();

@@ -21,6 +21,7 @@
 #include "base/checked_file.h"
 #include "base/error.h"
 #include "base/prefix.h"
+#include "base/text.h"
 #include "messages/messages.h"
 #include "qtui/busy_cursor.h"
 
@@ -54,12 +55,6 @@ constexpr int kModelList = 1051, kYearList = 1052, kVariantList = 1053, kVariant
 constexpr int kVehicleRadio = 427, kExchangeRadio = 428, kRadioFrame = 429, kChassisEdit = 435, kModelInfo = 492;
 constexpr int kHiddenOnResize = 1392;
 constexpr short kExchangeCatalogue = 10;
-
-std::string upper(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::toupper(c)); });
-    return text;
-}
 
 std::string lastCharacters(const std::string& text, std::size_t count)
 {
@@ -549,7 +544,7 @@ void CPartsPageVehicle::OnChassisNumberChanged()
         EnableApply(false);
         return;
     }
-    SetChassisEdit(upper(m_chassis));
+    SetChassisEdit(vantor::toUpperAscii(m_chassis));
     m_modelText.clear();
     const int year = VinLetterToYear(m_chassis[0]);
     m_decodedModel = FindModelEntry(ChassisModelName(m_chassis, year));
@@ -707,7 +702,7 @@ int CPartsPageVehicle::SelectByPartLocation(const std::string& location)
     const std::size_t first = location.find('~');
     if (first == std::string::npos || first == 0)
         return 1;
-    std::string model = upper(location.substr(0, first));
+    std::string model = vantor::toUpperAscii(location.substr(0, first));
     if (const std::size_t exch = model.find("EXCH."); exch != std::string::npos) {
         SetExchangeMode(true);
         model = exch + 6 <= model.size() ? model.substr(exch + 6) : std::string();
