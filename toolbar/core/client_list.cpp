@@ -1,6 +1,6 @@
 // The client list: loading it from the registry, registration and removal through the store, the
 // registry mirror of persistent clients, and the model of the button strip built from it.
-#include "toolbar.h"
+#include "toolbar/core/toolbar.h"
 
 #include "base/text.h"
 #include "process/process.h"

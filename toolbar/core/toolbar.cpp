@@ -1,5 +1,5 @@
 // Start-up, shut-down, the store routines and the dispatch of the advised keys.
-#include "toolbar.h"
+#include "toolbar/core/toolbar.h"
 
 #include "base/error.h"
 #include "base/text.h"

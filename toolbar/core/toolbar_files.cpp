@@ -1,4 +1,4 @@
-#include "toolbar_files.h"
+#include "toolbar/core/toolbar_files.h"
 
 #include "base/atomic_file.h"
 #include "base/error.h"

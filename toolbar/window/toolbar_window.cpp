@@ -1,6 +1,6 @@
-#include "toolbar_window.h"
+#include "toolbar/window/toolbar_window.h"
 
-#include "core/icon_file.h"
+#include "toolbar/core/icon_file.h"
 #include "messages/messages.h"
 #include "version/version.h"
 
