@@ -220,8 +220,7 @@ std::size_t CQZMWalkPicture::step(const std::uint8_t* p, std::size_t n, RecordLe
     return 0;
 }
 
-// ---------------------------------------------------------------------------------------------------
-// The loop the walks share: each walk keeps only what it does with a record.
+// --- The loop the walks share: each walk keeps only what it does with a record. ---
 
 template <class Enter>
 void CQZMWalkPicture::enterCall(const std::uint8_t* record, const std::uint8_t* stream, Chain& chain, int invalid,
@@ -275,8 +274,7 @@ bool CQZMWalkPicture::walkRecords(const std::uint8_t* p, const std::uint8_t* blo
     return false;
 }
 
-// ---------------------------------------------------------------------------------------------------
-// Size walks
+// --- Size walks ---
 
 gdi::Rect CQZMWalkPicture::ImageSize(const std::uint8_t* stream)
 {
@@ -355,8 +353,7 @@ int CQZMWalkPicture::ntPictureRect(const std::uint8_t* header, gdi::Rect* rect, 
     });
 }
 
-// ---------------------------------------------------------------------------------------------------
-// Draw walks
+// --- Draw walks ---
 
 void CQZMWalkPicture::Paint(gdi::Dc& dc, const gdi::Rect& destination, const gdi::Rect& source)
 {
@@ -556,8 +553,7 @@ void CQZMWalkPicture::drawExternal(gdi::Dc& dc, const std::uint8_t* names, std::
     }
 }
 
-// ---------------------------------------------------------------------------------------------------
-// Hotspot and annotation walks: every record stepped by its size, blocks entered (flat).
+// --- Hotspot and annotation walks: every record stepped by its size, blocks entered (flat). ---
 
 void CQZMWalkPicture::InitialiseHotSpots(const std::uint8_t* stream)
 {
@@ -632,8 +628,7 @@ void CQZMWalkPicture::GetAnnotationObjs(std::vector<CAnnotation>& list)
     }
 }
 
-// ---------------------------------------------------------------------------------------------------
-// External image files
+// --- External image files ---
 
 std::string CQZMWalkPicture::GetRegImagePath()
 {

@@ -336,7 +336,7 @@ void CCatalogueDatabase::buildNorthAmericanCodes()
     m_filter.northAmerican = g_northAmericanCodes;
 }
 
-// Models -----------------------------------------------------------------------------------------
+// --- Models ---
 
 bool CCatalogueDatabase::FillModelList(bool exchange, std::vector<CModelRecord>& models)
 {
@@ -410,7 +410,7 @@ std::string CCatalogueDatabase::GetModelNameWithYears(short modelNumber)
     return name;
 }
 
-// Model year and variants ------------------------------------------------------------------------
+// --- Model year and variants ---
 
 void CCatalogueDatabase::SetYear(short year)
 {
@@ -444,7 +444,7 @@ bool CCatalogueDatabase::GetNextYearVariant(CYearVariantRecord* variant)
     return true;
 }
 
-// Groups -----------------------------------------------------------------------------------------
+// --- Groups ---
 
 namespace {
 
@@ -509,7 +509,7 @@ bool CCatalogueDatabase::GetGroupNames(CGroupRecord* group)
     return group && GetGroupName(group->m_catalogue, group->m_group, &group->m_groupName, &group->m_description);
 }
 
-// Options ----------------------------------------------------------------------------------------
+// --- Options ---
 
 bool CCatalogueDatabase::GetFirstOption(COptionRecord* option, short type)
 {
@@ -620,7 +620,7 @@ std::string CCatalogueDatabase::BuildSearchWhere(short catalogue, short year, sh
     return where;
 }
 
-// Look-ups ---------------------------------------------------------------------------------------
+// --- Look-ups ---
 
 std::string CCatalogueDatabase::GetFootnoteText(short catalogue, short footnoteNumber)
 {

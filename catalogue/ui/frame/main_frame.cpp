@@ -80,6 +80,8 @@ constexpr int kIdleMessage = 0xE001;
 
 } // namespace
 
+// --- Status-bar texts ---
+
 std::string FormatYearAndVinPane(int modelYear, const std::string& vin)
 {
     return (modelYear > 0 ? std::to_string(modelYear) + " " : std::string()) + vin;
@@ -109,6 +111,8 @@ QRect StoredPlacement(Edition edition, const QRect& screen)
         return *stored;
     return QRect(0, 0, screen.width(), screen.height());
 }
+
+// --- Construction and the window's parts ---
 
 CMainFrame::CMainFrame(CKVOApp* app) : m_app(app), m_edition(app ? app->GetEdition() : Edition::First)
 {
@@ -245,6 +249,8 @@ void CMainFrame::BuildCommands()
     m_appCommands->on(kAppExit, [this] { close(); });
 }
 
+// --- Menu commands ---
+
 void CMainFrame::OnDriveMarket()
 {
     CPartsDoc* doc = m_app ? m_app->GetDocument() : nullptr;
@@ -281,6 +287,8 @@ void CMainFrame::OnSettings()
     });
     dialog.DoModal();
 }
+
+// --- Menu, toolbar and status bar ---
 
 void CMainFrame::LoadMenu()
 {
@@ -425,6 +433,8 @@ void CMainFrame::UpdateStatusBar()
     sizeToText(9, LoadString((doc->GetFilterSwitch() != 0) ? 1410 : 1411));
 }
 
+// --- Title and vehicle filter ---
+
 void CMainFrame::SetVehicleFilter(bool on)
 {
     CPartsDoc* doc = m_app ? m_app->GetDocument() : nullptr;
@@ -444,6 +454,8 @@ void CMainFrame::SetTitle()
     if (m_app)
         setWindowTitle(toQt(LoadString(m_app->GetTitleId())));
 }
+
+// --- Language ---
 
 bool CMainFrame::SelectLanguage(const std::string& code, bool quiet)
 {
@@ -497,6 +509,8 @@ void CMainFrame::OnLanguageSelChange()
     SwitchLanguageTo(sel);
 }
 
+// Switches the document to the box's language and rebuilds what shows language texts; the box
+// always ends showing the language the document really has.
 void CMainFrame::SwitchLanguageTo(int index)
 {
     CPartsDoc* doc = m_app ? m_app->GetDocument() : nullptr;
@@ -527,12 +541,15 @@ void CMainFrame::SwitchLanguageTo(int index)
     m_languageChangeRunning = false;
 }
 
+// --- The view and its remembered state ---
+
 std::string CMainFrame::MenuItemText(int id) const
 {
     const QAction* action = m_router->action(id);
     return action ? action->text().toStdString() : std::string();
 }
 
+// A language switch builds a new view: the pages' templates come from the language's bundle.
 bool CMainFrame::RecreateView(bool keepState)
 {
     if (!m_view)
@@ -559,6 +576,8 @@ bool CMainFrame::RecreateView(bool keepState)
     return true;
 }
 
+// The place, the page, the vehicle-memory texts and the pick list, as bytes: the temporary copy
+// carries them across a language switch, the remembered one until the user returns to it.
 bool CMainFrame::SaveState(bool temporary)
 {
     CPartsDoc* doc = m_app ? m_app->GetDocument() : nullptr;
@@ -640,6 +659,8 @@ bool CMainFrame::RestoreState(bool temporary)
     QApplication::restoreOverrideCursor();
     return true;
 }
+
+// --- Placement and closing ---
 
 void CMainFrame::RestoreWindowPosition()
 {
@@ -747,6 +768,8 @@ void CMainFrame::changeEvent(QEvent* event)
 
 // The suite host.
 
+// --- Automation interface ---
+
 bool CMainFrame::IsFirstEdition() const
 {
     return m_edition == Edition::First;
@@ -810,6 +833,8 @@ bool CMainFrame::SetLanguage(const std::string& code)
     return true;
 }
 
+// Only the last of several language requests that came in meanwhile is carried out, and the
+// window that had the focus before keeps it.
 void CMainFrame::SwitchToPendingLanguage()
 {
     if (!m_pendingLanguage)
@@ -848,6 +873,9 @@ void CMainFrame::Navigate()
     if (m_app)
         CAppAutomation(*m_app).Navigate();
 }
+
+// --- Context from other programs ---
+
 namespace {
 
 // The windows as the suite's hand-over moves them.
@@ -883,6 +911,7 @@ void CMainFrame::ApplyContext(const std::string& appKey)
         Qt::QueuedConnection);
 }
 
+// The hand-over itself, run after the store's event has ended (see ApplyContext).
 void CMainFrame::RunApplyContext(const std::string& appKey)
 {
     CPartsDoc* doc = m_app ? m_app->GetDocument() : nullptr;
@@ -892,6 +921,8 @@ void CMainFrame::RunApplyContext(const std::string& appKey)
     FrameContextTarget target(this, m_view);
     kvo::ApplyContext(*doc, *client, appKey, target);
 }
+
+// --- Part-number and price requests ---
 
 void CMainFrame::SetRequestList(CKVOListCtrl* list)
 {
@@ -930,6 +961,8 @@ void CMainFrame::OnPriceAnswer(const std::string& price)
     if (CKVOListCtrl* list = m_requestList.data())
         list->OnPriceAnswer(price);
 }
+
+// --- Window control for automation ---
 
 void CMainFrame::Hide(bool hideWindow)
 {

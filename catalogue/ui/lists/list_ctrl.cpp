@@ -56,6 +56,8 @@ std::string SpaceAfterParentheses(const std::string& text)
 
 } // namespace
 
+// --- List texts ---
+
 QString FormattedPartNumber(const std::string& partNo)
 {
     std::string shown = partNo;
@@ -126,6 +128,8 @@ QString DrawXMarker(QPainter* painter, const QString& text, int left, int top, i
     }
     return text.mid(1);
 }
+
+// --- Drawing the lines ---
 
 CKVOListCtrl::CKVOListCtrl(QWidget* parent) : CKVOListCtrlBase(parent)
 {
@@ -376,6 +380,8 @@ int CKVOListCtrl::DrawItemContent(QPainter& painter, const CKVOTextline* line, c
     return std::max(usageHeight, height);
 }
 
+// --- Buttons, tool tips and selection ---
+
 bool CKVOListCtrl::HasNoButton(int index) const
 {
     const CKVOTextline* line = Line(index);
@@ -404,6 +410,8 @@ void CKVOListCtrl::SelectAllItems()
     if (any)
         viewport()->update();
 }
+
+// --- Checks and quantities ---
 
 void CKVOListCtrl::OnCheckChange(int index, bool checked)
 {
@@ -472,6 +480,8 @@ void CKVOListCtrl::ChangeQuantity(int index, char key)
         m_notifyPages(kQsPickListChanged);
     viewport()->update();
 }
+
+// --- Keys and mouse ---
 
 int CKVOListCtrl::CharToItem(char key)
 {
@@ -546,6 +556,8 @@ bool CKVOListCtrl::viewportEvent(QEvent* event)
     }
     return CKVOListCtrlBase::viewportEvent(event);
 }
+
+// --- Part-number and price requests ---
 
 void CKVOListCtrl::AddPartRequest(const std::string& partKey, int itemIndex)
 {

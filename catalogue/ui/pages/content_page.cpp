@@ -58,6 +58,8 @@ CPartsView* viewOf(const QWidget* page)
 
 } // namespace
 
+// --- Page set-up ---
+
 CPartsPageContent::CPartsPageContent() : CKVOPage(kContentPageTemplate) {}
 
 CPartsPageContent::~CPartsPageContent()
@@ -95,6 +97,8 @@ void CPartsPageContent::OnInitPage()
     }
     LayOut();
 }
+
+// --- Showing and choosing groups ---
 
 bool CPartsPageContent::IsGroupListHidden() const
 {
@@ -135,7 +139,7 @@ const CSectionRecord* CPartsPageContent::SectionOf(const QTreeWidgetItem* item) 
     return reinterpret_cast<const CSectionRecord*>(item->data(0, kRecordRole).value<quintptr>());
 }
 
-// ---- The group list -------------------------------------------------------------------------
+// --- The group list ---
 
 void CPartsPageContent::FillGroupList()
 {
@@ -186,7 +190,7 @@ bool CPartsPageContent::SelectGroupByNumber(short group)
     return false;
 }
 
-// ---- The section tree -----------------------------------------------------------------------
+// --- The section tree ---
 
 void CPartsPageContent::ClearSectionTree()
 {
@@ -338,7 +342,7 @@ QTreeWidgetItem* CPartsPageContent::FindPreviousSection() const
     return found;
 }
 
-// ---- Publishing -----------------------------------------------------------------------------
+// --- Publishing ---
 
 void CPartsPageContent::PublishNavigation()
 {
@@ -385,7 +389,7 @@ bool CPartsPageContent::PublishSelection()
     return true;
 }
 
-// ---- The user's choices ---------------------------------------------------------------------
+// --- The user's choices ---
 
 void CPartsPageContent::OnSelchangeGroup()
 {
@@ -467,7 +471,7 @@ long CPartsPageContent::OnPageMessage(int message, long wParam)
     }
 }
 
-// ---- Reload, go-to and part locations -------------------------------------------------------
+// --- Reload, go-to and part locations ---
 
 bool CPartsPageContent::Reload()
 {
@@ -674,7 +678,7 @@ long CPartsPageContent::onQuerySiblings(int code, const QueryArg& arg)
     }
 }
 
-// ---- Window ---------------------------------------------------------------------------------
+// --- Window ---
 
 void CPartsPageContent::LayOut()
 {

@@ -84,8 +84,7 @@ int selectedIndexOf(const CKVOListCtrlBase* list)
 
 } // namespace
 
-// ---------------------------------------------------------------------------------------------
-// CMarkedTabCtrl
+// --- CMarkedTabCtrl ---
 
 CMarkedTabCtrl::CMarkedTabCtrl(QWidget* parent) : QTabBar(parent)
 {
@@ -128,8 +127,7 @@ void CMarkedTabCtrl::paintEvent(QPaintEvent* event)
     }
 }
 
-// ---------------------------------------------------------------------------------------------
-// CShowAllLinesButton
+// --- CShowAllLinesButton ---
 
 CShowAllLinesButton::CShowAllLinesButton(QWidget* parent, std::function<void()> onPress)
     : QPushButton(parent), m_onPress(std::move(onPress))
@@ -156,8 +154,7 @@ void CShowAllLinesButton::mousePressEvent(QMouseEvent* event)
     QPushButton::mousePressEvent(event);
 }
 
-// ---------------------------------------------------------------------------------------------
-// Text helpers
+// --- Text helpers ---
 
 void SpaceAfterCommas(std::string& text)
 {
@@ -199,8 +196,7 @@ int OrderQuantityOf(const std::string& quantity)
     return value < 1 ? 1 : value;
 }
 
-// ---------------------------------------------------------------------------------------------
-// The page
+// --- The page ---
 
 CPartsPageIllustration::CPartsPageIllustration() : CKVOPage(kIllustrationPageTemplate) {}
 
@@ -375,6 +371,8 @@ void CPartsPageIllustration::OnInitPage()
         LayoutControls(this->width(), height());
 }
 
+// --- Page state ---
+
 bool CPartsPageIllustration::onSetActive()
 {
     const bool active = CKVOPage::onSetActive();
@@ -451,6 +449,8 @@ std::vector<QWidget*> CPartsPageIllustration::notesControls() const
             controls.push_back(control);
     return controls;
 }
+
+// --- Panes and the section's lines ---
 
 void CPartsPageIllustration::ShowPane(int index)
 {
@@ -606,6 +606,8 @@ bool CPartsPageIllustration::LoadPartLines()
     return true;
 }
 
+// --- The picture and its hotspots ---
+
 std::string CPartsPageIllustration::FindImageFile(const std::string& fileName) const
 {
     const CPartsDoc* doc = GetDocument();
@@ -756,6 +758,8 @@ void CPartsPageIllustration::OnSetViewerSize(bool maximise)
     update();
 }
 
+// --- Mouse, menus and going back ---
+
 void CPartsPageIllustration::OnRightMouseClick(long x, long y)
 {
     FocusSelectedPane();
@@ -811,6 +815,8 @@ bool CPartsPageIllustration::GoBack()
     }
     return false;
 }
+
+// --- Current line and focus ---
 
 void CPartsPageIllustration::ClearCurrentLine()
 {
@@ -884,6 +890,8 @@ bool CPartsPageIllustration::eventFilter(QObject* watched, QEvent* event)
     }
     return CKVOPage::eventFilter(watched, event);
 }
+
+// --- Messages from the other pages ---
 
 long CPartsPageIllustration::onQuerySiblings(int code, const QueryArg& arg)
 {
@@ -1009,6 +1017,8 @@ void CPartsPageIllustration::OnGoToSection()
     }
     querySiblings(QS_GOTO_PART_LOCATION, location);
 }
+
+// --- Layout ---
 
 void CPartsPageIllustration::resizeEvent(QResizeEvent* event)
 {

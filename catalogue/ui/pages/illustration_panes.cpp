@@ -288,8 +288,7 @@ void CPartsPageIllustration::OnNoteDeleted(const CKVONote* note)
     LoadNotes();
 }
 
-// ---------------------------------------------------------------------------------------------
-// The pick pane and the check marks
+// --- The pick pane and the check marks ---
 
 void CPartsPageIllustration::RefreshPickPane()
 {

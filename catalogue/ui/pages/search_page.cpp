@@ -45,6 +45,8 @@ std::string formatCount(std::uint32_t stringId, int count)
 
 } // namespace
 
+// --- Keyword look-up ---
+
 std::string KeywordLookupText(const std::string& keyword)
 {
     QString text = QString::fromUtf8(keyword.data(), static_cast<qsizetype>(keyword.size()));
@@ -59,6 +61,8 @@ std::string KeywordLookupText(const std::string& keyword)
     }
     return text.toStdString();
 }
+
+// --- Page set-up ---
 
 CPartsPageSearch::CPartsPageSearch() : CKVOPage(kSearchPageTemplate) {}
 
@@ -165,6 +169,8 @@ void CPartsPageSearch::OnInitPage()
     onModelChanged();
 }
 
+// --- Page state and commands ---
+
 bool CPartsPageSearch::onSetActive()
 {
     const bool result = CKVOPage::onSetActive();
@@ -244,6 +250,8 @@ const CGroupRecord* CPartsPageSearch::chosenGroup() const
     const qint64 at = ComboGetItemData(groups, m_groupIndex);
     return at >= 0 && at < static_cast<qint64>(m_groups.size()) ? m_groups[static_cast<std::size_t>(at)].get() : nullptr;
 }
+
+// --- Search kinds and inputs ---
 
 void CPartsPageSearch::showSearchKind(int shown)
 {
@@ -371,6 +379,8 @@ int CPartsPageSearch::fillPartNumberList()
     return list->count();
 }
 
+// --- Vehicle boxes ---
+
 bool CPartsPageSearch::UpdateSearchButton()
 {
     auto* search = controls().itemAs<QAbstractButton>(kSearchId);
@@ -481,6 +491,8 @@ void CPartsPageSearch::syncCombosWithDocument()
     readControls();
     UpdateSearchButton();
 }
+
+// --- Results ---
 
 void CPartsPageSearch::clearResults()
 {
@@ -596,6 +608,8 @@ bool CPartsPageSearch::addSectionHeader(const CKVOTextline& hit, int level, int 
     m_lines.push_back(std::move(header));
     return true;
 }
+
+// --- Searching ---
 
 void CPartsPageSearch::OnSearch()
 {
@@ -779,6 +793,8 @@ bool CPartsPageSearch::SearchFor(int kind, const std::string& text)
     OnSearch();
     return true;
 }
+
+// --- Hits, keys and layout ---
 
 void CPartsPageSearch::GoToHit()
 {

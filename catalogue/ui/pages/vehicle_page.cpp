@@ -82,6 +82,8 @@ std::optional<int> numberField(const std::string& field)
 
 } // namespace
 
+// --- Chassis numbers ---
+
 std::string ChassisModelName(const std::string& chassis, int modelYear)
 {
     if (chassis.size() < 2)
@@ -118,6 +120,8 @@ std::string ChassisModelName(const std::string& chassis, int modelYear)
         return {};
     }
 }
+
+// --- Page set-up and controls ---
 
 CPartsPageVehicle::CPartsPageVehicle() : CKVOPage(kVehiclePageTemplate), m_settingsKey(kFirstEditionSettingsKey) {}
 
@@ -251,7 +255,7 @@ void CPartsPageVehicle::RemoveContextItems(std::initializer_list<const char*> it
             doc->RemoveContextItem(item);
 }
 
-// ---- The lists ------------------------------------------------------------------------------
+// --- The lists ---
 
 void CPartsPageVehicle::RefillModelList()
 {
@@ -416,7 +420,7 @@ bool CPartsPageVehicle::FillVariantList()
     return any;
 }
 
-// ---- Questions ------------------------------------------------------------------------------
+// --- Questions ---
 
 bool CPartsPageVehicle::AskSavePickList(bool closing)
 {
@@ -482,7 +486,7 @@ bool CPartsPageVehicle::ConfirmSelectionChange()
     return askOrRestore(kVariantList, doc->GetVariantText());
 }
 
-// ---- The user's choices ---------------------------------------------------------------------
+// --- The user's choices ---
 
 void CPartsPageVehicle::OnSelchangeModel()
 {
@@ -563,6 +567,8 @@ void CPartsPageVehicle::OnChassisNumberChanged()
     }
 }
 
+// --- Applying the vehicle ---
+
 void CPartsPageVehicle::OnApply()
 {
     if (!m_dx)
@@ -630,7 +636,7 @@ void CPartsPageVehicle::OnDblclkVariant()
     OnApply();
 }
 
-// ---- Publishing and going to a vehicle ------------------------------------------------------
+// --- Publishing and going to a vehicle ---
 
 bool CPartsPageVehicle::PublishSelection()
 {
@@ -670,6 +676,8 @@ bool CPartsPageVehicle::PublishSelection()
     db->m_variant = (!m_exchange && !doc->IsSecondEdition()) ? std::string() : doc->GetModelName();
     return true;
 }
+
+// --- Selecting from elsewhere ---
 
 bool CPartsPageVehicle::SelectVehicle(const std::string& modelName, int modelYear)
 {
@@ -819,7 +827,7 @@ long CPartsPageVehicle::onQuerySiblings(int code, const QueryArg& arg)
     }
 }
 
-// ---- Model information ----------------------------------------------------------------------
+// --- Model information ---
 
 void CPartsPageVehicle::LoadModelInformation()
 {
@@ -882,7 +890,7 @@ void CPartsPageVehicle::LoadModelInformation(const std::string& languageCode)
         delete previous;
 }
 
-// ---- Window ---------------------------------------------------------------------------------
+// --- Window ---
 
 void CPartsPageVehicle::resizeEvent(QResizeEvent* event)
 {

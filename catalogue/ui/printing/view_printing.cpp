@@ -144,13 +144,15 @@ void PrintedUsage(std::string& usage)
 
 } // namespace
 
+// --- Print commands and fonts ---
+
 std::array<std::string, 3>& PriceTexts()
 {
     static std::array<std::string, 3> texts;
     return texts;
 }
 
-// ---- Commands ----
+// --- Commands ---
 
 void CPartsView::BuildPrintCommands()
 {
@@ -195,7 +197,7 @@ const std::vector<std::uint32_t>& CPartsView::PageStarts() const
     return m_print ? m_print->pageStarts : none;
 }
 
-// ---- Fonts ----
+// --- Fonts ---
 
 void CPartsView::CreatePrintFonts(Dc& dc)
 {
@@ -236,7 +238,7 @@ bool CPartsView::IsSpecialScriptLanguage() const
     return kvo::ui::IsSpecialScriptLanguage(doc ? doc->GetLanguageCode() : std::string());
 }
 
-// ---- The print loop's steps ----
+// --- The print loop's steps ---
 
 bool CPartsView::OnPreparePrinting(CPrintInfo& info)
 {
@@ -406,7 +408,7 @@ void CPartsView::OnEndPrinting(Dc&, CPrintInfo&)
         m_illustration->ShowPicture(doc->GetSectionText1());
 }
 
-// ---- Sections mode ----
+// --- Sections mode ---
 
 bool CPartsView::SectionHasLines(int entry)
 {
@@ -448,6 +450,8 @@ void CPartsView::ReadSectionLines(int entry)
     }
 }
 
+// --- Titles, pictures and headings ---
+
 std::string CPartsView::NormalModeTitle() const
 {
     const CPartsDoc* doc = m_app ? m_app->GetDocument() : nullptr;
@@ -467,7 +471,7 @@ std::string CPartsView::NormalModeTitle() const
     return {};
 }
 
-// ---- The page ----
+// --- The page ---
 
 bool CPartsView::PicturePage(const CPrintInfo&) const
 {
@@ -547,6 +551,8 @@ std::array<int, 5> CPartsView::PrintColumns(Dc& dc, int width)
     };
     return FitPartPrintColumns(PartPrintColumns(width), needed);
 }
+
+// --- Pages ---
 
 void CPartsView::PrintPage(Dc& dc, CPrintInfo& info, const std::string& title)
 {
@@ -666,6 +672,8 @@ void CPartsView::FinishPage(Dc& dc, CPrintInfo& info, Rect pageRect, int y, int 
         PrintItems(dc, info, pageRect.left, pageRect.right, y, pageRect.bottom);
     }
 }
+
+// --- Lines and price texts ---
 
 void CPartsView::PrintItems(Dc& dc, CPrintInfo& info, int left, int right, int y, int bottom)
 {
@@ -789,6 +797,8 @@ void CPartsView::RunPriceTextDialog(Dc& dc)
     dialog.DoModal();
     PriceTexts() = dialog.m_texts;
 }
+
+// --- The second edition's page ---
 
 void CPartsView::PrintPageYrn(Dc& dc, CPrintInfo& info, const std::string& title)
 {

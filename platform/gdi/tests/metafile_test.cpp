@@ -233,7 +233,7 @@ TEST(EmfTest, SkippedRecordTypesGetOneNoteEach)
     EXPECT_EQ(notes, (std::vector<std::string>{"pic.emf: EMF record type 56 skipped (3 records)"}));
 }
 
-// ---------------------------------------------------------------- Windows metafiles
+// --- Windows metafiles ---
 
 // Builds a Windows metafile: 16-bit parameter words per record.
 class WmfBuilder {
@@ -353,7 +353,7 @@ TEST(WmfTest, PlaceableLengthIsClampedToTheFile)
     EXPECT_EQ(pixel(played(c.metafile, 40, 40, {0, 0, 40, 40}), 20, 20), kRedColour);
 }
 
-// ---------------------------------------------------------------- LoadMetaFileAsEnh failures
+// --- LoadMetaFileAsEnh failures ---
 
 TEST(LoadMetaFileTest, EachFailureShowsItsTextTitledError)
 {
@@ -404,7 +404,7 @@ TEST(LoadMetaFileTest, SignatureWithoutAHeaderRecordGivesNoneWithoutABox)
     EXPECT_TRUE(fake->records().empty());
 }
 
-// ---------------------------------------------------------------- CRTEMF
+// --- CRTEMF ---
 
 TEST(CrtEmfTest, PictureIsTakenOnceAndSharedByCopies)
 {

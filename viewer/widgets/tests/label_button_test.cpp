@@ -87,8 +87,7 @@ AttrValue text(const char* s)
     return ptrValue(s);
 }
 
-// ---------------------------------------------------------------------------------------------------
-// Labels
+// --- Labels ---
 
 TEST_F(LabelButtonTest, TheBulletPrefixComesBackWhenThePrefixIsReset)
 {
@@ -318,8 +317,7 @@ TEST_F(LabelButtonTest, LabelAttributesAnswerOrRefuse)
     EXPECT_EQ(label->prefixText(), "->");
 }
 
-// ---------------------------------------------------------------------------------------------------
-// Buttons
+// --- Buttons ---
 
 TEST_F(LabelButtonTest, PushAndToggleClicksReportTheState)
 {
