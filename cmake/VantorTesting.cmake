@@ -44,7 +44,8 @@ endfunction()
 
 # vantor_add_gtest(NAME SOURCES src... [LIBS lib...] [PROPERTIES prop value...]
 #                  [X_SESSION xsession-option...])
-# Builds a GoogleTest program linked with the per-test prefix main and registers each case with CTest.
+# Builds a GoogleTest program linked with the per-test prefix main and registers each case with CTest,
+# and the whole program shuffled as NAME.shuffled (label shuffle).
 # X_SESSION runs the listing and every case in a real X session of its own
 # (platform/testing/xsession.sh with these options, e.g. --wm --screen 3840x1080x24).
 function(vantor_add_gtest name)
@@ -72,6 +73,13 @@ function(vantor_add_gtest name)
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES FIXTURES_REQUIRED vantor_prefixes TIMEOUT 300 ${cost} ${ARG_PROPERTIES})
+  # The whole program once more in one process, its cases shuffled and run twice: a case that
+  # leaves state behind (a font, a cache, a setting) fails here although it passes alone. Label
+  # shuffle: the sanitizer run leaves these out (scripts/test --asan).
+  add_test(NAME ${name}.shuffled COMMAND ${name} --gtest_shuffle --gtest_repeat=2)
+  set_tests_properties(${name}.shuffled PROPERTIES FIXTURES_REQUIRED vantor_prefixes TIMEOUT 1800 COST 1000
+                       ${ARG_PROPERTIES})
+  set_property(TEST ${name}.shuffled APPEND PROPERTY LABELS shuffle)
 endfunction()
 
 # vantor_add_test(NAME COMMAND cmd args... [PROPERTIES ...]): a plain command as a test, with the

@@ -13,15 +13,6 @@ std::string removeAll(std::string text, std::string_view what)
     return text;
 }
 
-std::string trim(std::string_view text)
-{
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos)
-        return {};
-    const auto last = text.find_last_not_of(' ');
-    return std::string(text.substr(first, last - first + 1));
-}
-
 // Takes "<NAME>=" and everything after it off the end of the command text (both cases of it).
 // The value in upper case and in its own case, with every quote and every "<NAME>=" removed.
 // Nothing when the text holds no "<NAME>=".
@@ -50,8 +41,8 @@ std::optional<Item> takeItem(InstallerState& state, std::string_view name)
             ++i;
         }
     }
-    state.CommandText = trim(std::string_view(state.CommandText).substr(0, at));
-    state.CommandOriginal = trim(std::string_view(state.CommandOriginal).substr(0, at));
+    state.CommandText = vantor::trimmed(std::string_view(state.CommandText).substr(0, at));
+    state.CommandOriginal = vantor::trimmed(std::string_view(state.CommandOriginal).substr(0, at));
     return item;
 }
 
@@ -84,8 +75,8 @@ std::optional<CheckFailure> parseItems(InstallerState& state, bool installing)
     auto source = takeItem(state, "SRC=");
     if (!source)
         return CheckFailure{"No source folder"};
-    state.SourceFolder = trim(source->upper);
-    state.SourceFolderPath = trim(source->original);
+    state.SourceFolder = vantor::trimmed(source->upper);
+    state.SourceFolderPath = vantor::trimmed(source->original);
     if (installing) {
         if (state.SourceFolder.empty())
             return CheckFailure{"Repair?    Please uninstall and re-install."};

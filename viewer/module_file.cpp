@@ -1,6 +1,7 @@
 // Mapping a file and reading a compiled module's header, symbols and frames from the mapping.
 #include "viewer/module_file.h"
 
+#include "base/byte_order.h"
 #include "base/error.h"
 #include "path/path.h"
 
@@ -32,13 +33,6 @@ constexpr int kHiddenSymbolKind = 2;
 // Frame record: name in the 32 bytes at its start, four shorts at 32..38, then 70-byte items.
 constexpr std::size_t kFrameHead = 40;
 constexpr std::size_t kFrameItem = 70;
-
-std::uint32_t be32(const BYTE* p)
-{
-    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
-}
-
-std::uint16_t be16(const BYTE* p) { return std::uint16_t(p[0] << 8 | p[1]); }
 
 int openFlags(DWORD access, DWORD creation)
 {

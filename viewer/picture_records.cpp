@@ -33,11 +33,6 @@ void putLE32(Bytes& to, std::uint32_t value)
     putLE16(to, std::uint16_t(value >> 16));
 }
 
-std::uint16_t be16(const std::uint8_t* p) { return std::uint16_t(p[0] << 8 | p[1]); }
-std::uint32_t be32(const std::uint8_t* p) { return std::uint32_t(be16(p)) << 16 | be16(p + 2); }
-std::uint16_t le16(const std::uint8_t* p) { return std::uint16_t(p[1] << 8 | p[0]); }
-std::uint32_t le32(const std::uint8_t* p) { return std::uint32_t(le16(p + 2)) << 16 | le16(p); }
-
 std::size_t fixedMainSize(std::uint8_t opcode)
 {
     switch (opcode) {

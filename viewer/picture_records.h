@@ -4,6 +4,9 @@
 // the viewer only reads them (qzm_picture.h).
 #pragma once
 
+#include "base/byte_order.h"
+
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -106,12 +109,32 @@ void putBE16(Bytes& to, std::uint16_t value);
 void putBE32(Bytes& to, std::uint32_t value);
 void putLE16(Bytes& to, std::uint16_t value);
 void putLE32(Bytes& to, std::uint32_t value);
-std::uint16_t be16(const std::uint8_t* p);
-std::uint32_t be32(const std::uint8_t* p);
-std::uint16_t le16(const std::uint8_t* p);
-std::uint32_t le32(const std::uint8_t* p);
+using vantor::be16;
+using vantor::be32;
+using vantor::le16;
+using vantor::le32;
 inline std::int16_t sbe16(const std::uint8_t* p) { return std::int16_t(be16(p)); }
 inline std::int32_t sle32(const std::uint8_t* p) { return std::int32_t(le32(p)); }
+
+// An embedded picture record (EMF, TIFF or external image) as the readers see it: its box as
+// stored, its data and the size of its head. The main-stream form holds big-endian shorts at 1..7,
+// the data's length at 9 and the data from 13; the extended form (inside a block) little-endian
+// longs at 4..16, the length at 20 and the data from 24. The caller has checked that the head fits.
+struct EmbeddedPicture {
+    double x, y, width, height;
+    std::size_t head;
+    std::uint64_t length;
+    const std::uint8_t* data;
+};
+inline constexpr std::size_t kEmbeddedHead = 13, kBlockEmbeddedHead = 24;
+inline EmbeddedPicture readEmbeddedPicture(const std::uint8_t* r, bool extended)
+{
+    if (extended)
+        return {double(sle32(r + 4)), double(sle32(r + 8)), double(sle32(r + 12)), double(sle32(r + 16)),
+                kBlockEmbeddedHead, le32(r + 20), r + kBlockEmbeddedHead};
+    return {double(sbe16(r + 1)), double(sbe16(r + 3)), double(sbe16(r + 5)), double(sbe16(r + 7)), kEmbeddedHead,
+            be32(r + 9), r + kEmbeddedHead};
+}
 
 // Writes a compiled module named `fileName` whose code area is `code`, through the run-time
 // library's module writer. 0, or the writer's status.

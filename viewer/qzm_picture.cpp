@@ -410,19 +410,32 @@ const std::uint8_t* CQZM_picture::DrawParameter(gdi::Dc& dc, const std::uint8_t*
     return record + 18;
 }
 
-int CQZM_picture::DecodeQZP_EMF(const std::uint8_t* r, gdi::Point offset)
+// The four embedded-picture records differ only in their layout (readEmbeddedPicture) and in
+// which picture they add.
+int CQZM_picture::DecodeQZP_EMF(const std::uint8_t* r, gdi::Point offset) { return decodeEmbedded(r, offset, false, false); }
+int CQZM_picture::DecodeQZP_TIFF(const std::uint8_t* r, gdi::Point offset) { return decodeEmbedded(r, offset, false, true); }
+int CQZM_picture::DecodeNT_QZP_EMF(const std::uint8_t* r, gdi::Point offset) { return decodeEmbedded(r, offset, true, false); }
+int CQZM_picture::DecodeNT_QZP_TIFF(const std::uint8_t* r, gdi::Point offset) { return decodeEmbedded(r, offset, true, true); }
+
+int CQZM_picture::decodeEmbedded(const std::uint8_t* r, gdi::Point offset, bool extended, bool tiff)
 {
-    if (Left(r) < 13)
+    if (Left(r) < (extended ? records::kBlockEmbeddedHead : records::kEmbeddedHead))
         return -1;
-    const std::uint64_t n = be32(r + 9);
-    if (n > Left(r) - 13)
+    const records::EmbeddedPicture picture = records::readEmbeddedPicture(r, extended);
+    if (picture.length > Left(r) - picture.head)
         return -1;
-    const gdi::Rect rect = RecordRect(sbe16(r + 1), sbe16(r + 3), sbe16(r + 5), sbe16(r + 7), offset);
-    UnionPosition(rect);
-    if (m_subPictures.size() < kMaxSubPictures)
-        AddSubPicture(std::make_unique<CEMF_picture>(
-            gdi::Metafile::fromBytes(std::vector<std::uint8_t>(r + 13, r + 13 + n)), rect));
-    return int(13 + n);
+    const gdi::Rect rect = RecordRect(picture.x, picture.y, picture.width, picture.height, offset);
+    if (tiff) {
+        // The extended form always gives the picture the TIFF's palette, the main-stream form only
+        // when it has none yet.
+        DecodeEmbeddedTiff(picture.data, picture.length, rect, extended);
+    } else {
+        UnionPosition(rect);
+        if (m_subPictures.size() < kMaxSubPictures)
+            AddSubPicture(std::make_unique<CEMF_picture>(
+                gdi::Metafile::fromBytes(std::vector<std::uint8_t>(picture.data, picture.data + picture.length)), rect));
+    }
+    return int(picture.head + picture.length);
 }
 
 int CQZM_picture::DecodeEmbeddedTiff(const std::uint8_t* data, std::size_t length, const gdi::Rect& rect,
@@ -436,44 +449,6 @@ int CQZM_picture::DecodeEmbeddedTiff(const std::uint8_t* data, std::size_t lengt
         m_palette = tiff->GetPalette();
     AddSubPicture(std::move(tiff));
     return 0;
-}
-
-int CQZM_picture::DecodeQZP_TIFF(const std::uint8_t* r, gdi::Point offset)
-{
-    if (Left(r) < 13)
-        return -1;
-    const std::uint64_t n = be32(r + 9);
-    if (n > Left(r) - 13)
-        return -1;
-    const double x = sbe16(r + 1), y = sbe16(r + 3);
-    DecodeEmbeddedTiff(r + 13, n, RecordRect(x, y, sbe16(r + 5), sbe16(r + 7), offset), false);
-    return int(13 + n);
-}
-
-int CQZM_picture::DecodeNT_QZP_EMF(const std::uint8_t* r, gdi::Point offset)
-{
-    if (Left(r) < 24)
-        return -1;
-    const std::uint64_t n = le32(r + 20);
-    if (n > Left(r) - 24)
-        return -1;
-    const gdi::Rect rect = RecordRect(sle32(r + 4), sle32(r + 8), sle32(r + 12), sle32(r + 16), offset);
-    UnionPosition(rect);
-    if (m_subPictures.size() < kMaxSubPictures)
-        AddSubPicture(std::make_unique<CEMF_picture>(
-            gdi::Metafile::fromBytes(std::vector<std::uint8_t>(r + 24, r + 24 + n)), rect));
-    return int(24 + n);
-}
-
-int CQZM_picture::DecodeNT_QZP_TIFF(const std::uint8_t* r, gdi::Point offset)
-{
-    if (Left(r) < 24)
-        return -1;
-    const std::uint64_t n = le32(r + 20);
-    if (n > Left(r) - 24)
-        return -1;
-    DecodeEmbeddedTiff(r + 24, n, RecordRect(sle32(r + 4), sle32(r + 8), sle32(r + 12), sle32(r + 16), offset), true);
-    return int(24 + n);
 }
 
 void CQZM_picture::AddCallPlaceholder(int x, int y, const std::string& text)

@@ -62,6 +62,7 @@ public:
     int DecodeQZP_TIFF(const std::uint8_t* record, gdi::Point offset);
     int DecodeNT_QZP_EMF(const std::uint8_t* record, gdi::Point offset);
     int DecodeNT_QZP_TIFF(const std::uint8_t* record, gdi::Point offset);
+    int decodeEmbedded(const std::uint8_t* record, gdi::Point offset, bool extended, bool tiff);
     int DecodeNT_QZP_EXTERNAL_IMAGE(const std::uint8_t* record, gdi::Point offset);
     int DecodeNT_QZP_Hotspots(const std::uint8_t* record, gdi::Point offset);
 

@@ -220,8 +220,7 @@ std::size_t CQZMWalkPicture::step(const std::uint8_t* p, std::size_t n, RecordLe
     return 0;
 }
 
-// ---------------------------------------------------------------------------------------------------
-// The loop the walks share: each walk keeps only what it does with a record.
+// --- The loop the walks share: each walk keeps only what it does with a record. ---
 
 template <class Enter>
 void CQZMWalkPicture::enterCall(const std::uint8_t* record, const std::uint8_t* stream, Chain& chain, int invalid,
@@ -275,8 +274,7 @@ bool CQZMWalkPicture::walkRecords(const std::uint8_t* p, const std::uint8_t* blo
     return false;
 }
 
-// ---------------------------------------------------------------------------------------------------
-// Size walks
+// --- Size walks ---
 
 gdi::Rect CQZMWalkPicture::ImageSize(const std::uint8_t* stream)
 {
@@ -355,8 +353,7 @@ int CQZMWalkPicture::ntPictureRect(const std::uint8_t* header, gdi::Rect* rect, 
     });
 }
 
-// ---------------------------------------------------------------------------------------------------
-// Draw walks
+// --- Draw walks ---
 
 void CQZMWalkPicture::Paint(gdi::Dc& dc, const gdi::Rect& destination, const gdi::Rect& source)
 {
@@ -406,8 +403,9 @@ void CQZMWalkPicture::displayImage(gdi::Dc& dc, const std::uint8_t* stream, cons
 void CQZMWalkPicture::drawImageRecord(gdi::Dc& dc, const std::uint8_t* p, const gdi::Rect& destination,
                                       gdi::Point offset)
 {
-    const std::span<const std::uint8_t> data(p + 13, be32(p + 9));
-    const gdi::Rect scaled = box(sbe16(p + 1), sbe16(p + 3), sbe16(p + 5), sbe16(p + 7));
+    const records::EmbeddedPicture picture = records::readEmbeddedPicture(p, false);
+    const std::span<const std::uint8_t> data(picture.data, picture.length);
+    const gdi::Rect scaled = box(picture.x, picture.y, picture.width, picture.height);
     const gdi::Rect atCorner = moved(scaled, destination.left, destination.top);
     if (*p == records::kEmf)
         drawEmf(dc, data, moved(isEmpty(destination) ? atCorner : destination, offset.x, offset.y));
@@ -441,9 +439,9 @@ int CQZMWalkPicture::displayNT(gdi::Dc& dc, const std::uint8_t* header, const gd
         case records::kBlockEmf:
         case records::kBlockTiff:
         case records::kExternalImage: {
-            const double x = sle32(p + 4), y = sle32(p + 8), w = sle32(p + 12), h = sle32(p + 16);
-            const std::span<const std::uint8_t> data(p + 24, le32(p + 20));
-            const gdi::Rect target = moved(box(x, y, w, h), cornerX, cornerY);
+            const records::EmbeddedPicture picture = records::readEmbeddedPicture(p, true);
+            const std::span<const std::uint8_t> data(picture.data, picture.length);
+            const gdi::Rect target = moved(box(picture.x, picture.y, picture.width, picture.height), cornerX, cornerY);
             if (*p == records::kBlockEmf)
                 drawEmf(dc, data, target);
             else if (*p == records::kBlockTiff)
@@ -555,8 +553,7 @@ void CQZMWalkPicture::drawExternal(gdi::Dc& dc, const std::uint8_t* names, std::
     }
 }
 
-// ---------------------------------------------------------------------------------------------------
-// Hotspot and annotation walks: every record stepped by its size, blocks entered (flat).
+// --- Hotspot and annotation walks: every record stepped by its size, blocks entered (flat). ---
 
 void CQZMWalkPicture::InitialiseHotSpots(const std::uint8_t* stream)
 {
@@ -631,8 +628,7 @@ void CQZMWalkPicture::GetAnnotationObjs(std::vector<CAnnotation>& list)
     }
 }
 
-// ---------------------------------------------------------------------------------------------------
-// External image files
+// --- External image files ---
 
 std::string CQZMWalkPicture::GetRegImagePath()
 {

@@ -43,7 +43,9 @@ public:
     // The stream's address (0 without one).
     std::intptr_t GetQZMImage() const { return m_image; }
 
-    // The walks, from a stream address inside the code area.
+    // The walks, from a stream address inside the code area. GetNTPictureRect and DisplayNTPicture
+    // are part of the walker's interface with no caller here yet: the walks reach a block header
+    // through their private forms, which carry the chain of calls.
     gdi::Rect ImageSize(const std::uint8_t* stream);
     int GetNTPictureRect(const std::uint8_t* header, gdi::Rect* rect);
     void LoadDisplayImage(gdi::Dc& dc, const std::uint8_t* stream, const gdi::Rect& destination, int offsetX,

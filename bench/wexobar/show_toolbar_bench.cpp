@@ -3,11 +3,11 @@
 // every picture read anew from its icon file. Goal: under 20 ms. Runs offscreen on the store engine
 // in this process, in a private prefix.
 #include "private_prefix.h"
-#include "qt_scheduler.h"
-#include "toolbar_window.h"
-#include "wexobar_host.h"
+#include "toolbar/app/qt_scheduler.h"
+#include "toolbar/window/toolbar_window.h"
+#include "toolbar/app/wexobar_host.h"
 
-#include "core/engine_store.h"
+#include "toolbar/core/engine_store.h"
 #include "path/path.h"
 
 #include <QApplication>

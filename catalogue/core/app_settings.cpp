@@ -2,6 +2,7 @@
 
 #include "core/settings.h"
 #include "base/error.h"
+#include "base/text.h"
 #include "messages/messages.h"
 #include "path/path.h"
 
@@ -32,13 +33,6 @@ std::string contactValueName(ContactKind kind, std::size_t field)
     return std::string(contactPrefix(kind)) + std::string(kContactFields[field]);
 }
 
-std::string lower(std::string_view text)
-{
-    std::string out(text);
-    for (auto& c : out)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
 
 } // namespace
 
@@ -101,7 +95,7 @@ bool StartedForAutomation(const std::vector<std::string>& arguments)
     for (const auto& argument : arguments) {
         if (argument.size() < 2 || (argument[0] != '-' && argument[0] != '/'))
             continue;
-        const std::string flag = lower(std::string_view(argument).substr(1));
+        const std::string flag = vantor::toLowerAscii(std::string_view(argument).substr(1));
         if (flag == "embedding" || flag == "automation")
             return true;
     }

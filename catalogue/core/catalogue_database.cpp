@@ -177,7 +177,7 @@ bool CCatalogueDatabase::OpenCatalogue(const std::string& path, int languageNumb
     } catch (const CDaoException& e) {
         CloseAll();
         const auto& info = *e.m_pErrorInfo;
-        vantor::messages::messageBox(LoadString(17) + " " + label + " " + info.m_strSource + "\n" + DealerDaoDescription(info),
+        vantor::messages::messageBox(LoadString(vantor::resources::ids::kDaoErrorHeading) + " " + label + " " + info.m_strSource + "\n" + DealerDaoDescription(info),
                                      {}, vantor::messages::Buttons::Ok, vantor::messages::Icon::Warning);
         return false;
     } catch (const vantor::Error& e) {
@@ -336,7 +336,7 @@ void CCatalogueDatabase::buildNorthAmericanCodes()
     m_filter.northAmerican = g_northAmericanCodes;
 }
 
-// Models -----------------------------------------------------------------------------------------
+// --- Models ---
 
 bool CCatalogueDatabase::FillModelList(bool exchange, std::vector<CModelRecord>& models)
 {
@@ -410,7 +410,7 @@ std::string CCatalogueDatabase::GetModelNameWithYears(short modelNumber)
     return name;
 }
 
-// Model year and variants ------------------------------------------------------------------------
+// --- Model year and variants ---
 
 void CCatalogueDatabase::SetYear(short year)
 {
@@ -444,7 +444,7 @@ bool CCatalogueDatabase::GetNextYearVariant(CYearVariantRecord* variant)
     return true;
 }
 
-// Groups -----------------------------------------------------------------------------------------
+// --- Groups ---
 
 namespace {
 
@@ -509,7 +509,7 @@ bool CCatalogueDatabase::GetGroupNames(CGroupRecord* group)
     return group && GetGroupName(group->m_catalogue, group->m_group, &group->m_groupName, &group->m_description);
 }
 
-// Options ----------------------------------------------------------------------------------------
+// --- Options ---
 
 bool CCatalogueDatabase::GetFirstOption(COptionRecord* option, short type)
 {
@@ -570,7 +570,7 @@ bool CCatalogueDatabase::FindMarketOption(std::int32_t* code, std::string* name)
 
 bool CCatalogueDatabase::FillMarketChoices(std::vector<std::pair<std::string, std::int32_t>>& choices)
 {
-    const std::string all = LoadString(1366);
+    const std::string all = LoadString(vantor::resources::ids::kAllDrivesAndMarkets);
     choices.emplace_back(all, 0);
     choices.emplace_back(all + " - " + std::string(kNorthAmericanMarkets), 99);
     COptionRecord option;
@@ -620,7 +620,7 @@ std::string CCatalogueDatabase::BuildSearchWhere(short catalogue, short year, sh
     return where;
 }
 
-// Look-ups ---------------------------------------------------------------------------------------
+// --- Look-ups ---
 
 std::string CCatalogueDatabase::GetFootnoteText(short catalogue, short footnoteNumber)
 {

@@ -86,7 +86,7 @@ public:
     bool GetFirstMafSection(CSectionRecord* section, const std::string& serviceCategory);
     bool GetNextMafSection(CSectionRecord* section);
     // Serial numbers of the current section of the section set: type-1 numbers joined by ",", or
-    // every number as "<type name> <number>".
+    // every number as "<type name> <number>". Part of the database's interface; no caller here yet.
     void GetSectionSerialNumbers(std::string& out, bool typeOneOnly);
 
     // Section index, for printing a whole catalogue.
@@ -152,6 +152,8 @@ public:
     bool GetFirstReplacement(const std::string& partNumber, std::string* replacement);
     bool GetNextReplacement(std::string* replacement);
     int BuildReplacementList(const std::string& partNumber, std::vector<std::string>& list);
+    // Part of the database's interface; no caller here yet (the line assembly builds the list once
+    // and appends it from there).
     void AppendReplacementParts(CKVOTextline* line);
 
     std::int32_t GetEquivalentsMode() const { return m_equivalentsMode; }

@@ -66,7 +66,7 @@ constexpr const char* kKnownModelNames[] = {"Brisa (Q10)", "Brisa (Q14)", "Corvo
 
 } // namespace
 
-// Sub-sets ---------------------------------------------------------------------------------------
+// --- Sub-sets ---
 
 void CCatalogueDatabase::PrepareSectionSubsets(short catalogue, short group, bool force)
 {
@@ -106,7 +106,7 @@ void CCatalogueDatabase::PrepareLineSubsets(short catalogue, short group, short 
     prepare(*m_lineSerialSet);
 }
 
-// Year tests -------------------------------------------------------------------------------------
+// --- Year tests ---
 
 bool CCatalogueDatabase::PassesSectionYears(CSectionSet& set)
 {
@@ -161,7 +161,7 @@ bool CCatalogueDatabase::PassesLineYears(CTextlineSet& set)
     return !anyRow || matched || m_modelYearText.empty();
 }
 
-// Filtering --------------------------------------------------------------------------------------
+// --- Filtering ---
 
 void CCatalogueDatabase::SkipFilteredSections(CSectionSet& set)
 {
@@ -214,7 +214,7 @@ void CCatalogueDatabase::SkipFilteredLines(CTextlineSet& set)
     }
 }
 
-// Sections ---------------------------------------------------------------------------------------
+// --- Sections ---
 
 bool CCatalogueDatabase::GetFirstSection(CSectionRecord* section)
 {
@@ -490,7 +490,7 @@ void CCatalogueDatabase::fillSectionTexts(CSectionRecord* record, CSectionSet& s
     record->m_notes = notes;
 }
 
-// Part lines -------------------------------------------------------------------------------------
+// --- Part lines ---
 
 const std::string& CCatalogueDatabase::lineGroupDesignation(short catalogue, short group)
 {
@@ -708,7 +708,7 @@ void CCatalogueDatabase::FillTextline(CKVOTextline* line, CTextlineSet& set)
         line->m_formatDigit = set.m_FORMAT[0];
 }
 
-// Section index ----------------------------------------------------------------------------------
+// --- Section index ---
 
 bool CCatalogueDatabase::BuildSectionIndex(short catalogue, short onlyGroup, short onlySection)
 {

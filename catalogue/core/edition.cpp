@@ -1,6 +1,7 @@
 #include "core/edition.h"
 
 #include "path/path.h"
+#include "resources/string_ids.h"
 
 #include <cctype>
 
@@ -10,10 +11,10 @@ namespace {
 
 constexpr EditionTraits kFirst{"KVO",      "Software\\Vantor\\KVO\\Settings", "Software\\Vantor\\KVO\\Settings",
                                "kvo_",     "KVO.EXE",
-                               "BuildID.ini", "setup", 128, 32801, 1009, 1040};
+                               "BuildID.ini", "setup", 128, vantor::resources::ids::kTitleFirstEdition, 1009, 1040};
 constexpr EditionTraits kSecond{"YRN",      "Software\\Vantor\\YRN\\Settings", "Software\\Vantor\\YRN\\Settings",
                                 "yrn_",     "YRN.EXE",
-                                "YrnBldID.ini", "YrnSetup", 129, 32802, 1010, 1039};
+                                "YrnBldID.ini", "YrnSetup", 129, vantor::resources::ids::kTitleSecondEdition, 1010, 1039};
 
 } // namespace
 

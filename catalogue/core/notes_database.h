@@ -55,7 +55,7 @@ public:
     bool SaveSectionNote(CKVOSectionNote* pNote);
 
     bool CancelUserNoteEdit();
-    bool CancelSectionNoteEdit();
+    bool CancelSectionNoteEdit(); // part of the notes' interface; no caller here yet
 
     // The database object, for settings such as the lock wait; null before the first open.
     vantor::dao::CDaoDatabase* GetDatabase() const { return m_pDatabase.get(); }

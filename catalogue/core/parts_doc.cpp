@@ -10,6 +10,7 @@
 #include "core/settings.h"
 #include "base/error.h"
 #include "path/path.h"
+#include "resources/string_ids.h"
 
 #include <ctime>
 #include <sys/stat.h>
@@ -77,7 +78,7 @@ void CPartsDoc::ReadRegionalSettings()
     m_languageIndex = LanguageIndexFromCode(m_languageCode);
     m_market = sharedSetting("Market Code");
     if (m_market.empty())
-        m_market = LoadString(1366);
+        m_market = LoadString(vantor::resources::ids::kAllDrivesAndMarkets);
     m_marketId = 0;
     try {
         if (auto id = vantor::registry::readDword(vantor::HKEY_LOCAL_MACHINE, kFirstEditionSettingsKey, "Market Code ID"))
@@ -86,7 +87,7 @@ void CPartsDoc::ReadRegionalSettings()
     }
     m_drive = sharedSetting("Drive");
     if (m_drive.empty())
-        m_drive = LoadString(1366);
+        m_drive = LoadString(vantor::resources::ids::kAllDrivesAndMarkets);
 }
 
 bool WriteRegionalSettings(Edition edition, const std::string& languageCode, const std::string& market,
@@ -142,7 +143,7 @@ OpeningResult CPartsDoc::OnNewDocument(OpeningProgress& progress)
 
     const DatabaseLocations locations = databaseLocations();
     if (!m_catalogue) {
-        progress.setText(1328, 5);
+        progress.setText(vantor::resources::ids::kSplashOpeningCatalogue, 5);
         m_catalogue = std::make_unique<CCatalogueDatabase>();
         m_catalogue->SetSettingsKey(std::string(Traits(m_edition).settingsKey));
         auto file = FindDatabaseFile(DatabaseKind::Catalogue, locations);
@@ -160,7 +161,7 @@ OpeningResult CPartsDoc::OnNewDocument(OpeningProgress& progress)
         const int languageNumber = LanguageDbNumber(m_languageIndex);
         if (!m_catalogue->OpenCatalogue(*file, languageNumber,
                                         [&progress](int percent) { progress.setPosition(OpenProgressToSplash(percent)); })) {
-            progress.setText(1330, -1);
+            progress.setText(vantor::resources::ids::kSplashCannotOpenDatabase, -1);
             progress.end();
             m_catalogue.reset();
             return OpeningResult::Failed;
@@ -178,13 +179,13 @@ OpeningResult CPartsDoc::OnNewDocument(OpeningProgress& progress)
         m_catalogue->m_filterOn = 1;
     }
     if (!m_notes) {
-        progress.setText(1340, -1);
+        progress.setText(vantor::resources::ids::kSplashOpeningNotes, -1);
         m_notes = std::make_unique<CNotesDatabase>();
         auto file = FindDatabaseFile(DatabaseKind::Notes, locations);
         if (!file)
             return OpeningResult::NoDatabaseFile;
         if (!m_notes->Open(*file)) {
-            progress.setText(1330, -1);
+            progress.setText(vantor::resources::ids::kSplashCannotOpenDatabase, -1);
             m_notes.reset();
             return OpeningResult::Failed;
         }

@@ -8,6 +8,11 @@ namespace kvo {
 
 namespace {
 
+// The clipboard's messages.
+constexpr std::uint32_t kClipboardNotOpened = 1312; // "The clipboard could not be opened."
+constexpr std::uint32_t kClipboardNotEmptied = 1313; // "The clipboard could not be emptied."
+constexpr std::uint32_t kClipboardNotWritten = 1315; // "The text could not be put on the clipboard."
+
 void tell(std::uint32_t stringId)
 {
     vantor::messages::messageBoxId(stringId);
@@ -44,12 +49,12 @@ void CPartsDoc::ClearClipboard()
     if (!m_clipboard || !m_clipboardText)
         return;
     if (!m_clipboard->Open()) {
-        tell(1312);
+        tell(kClipboardNotOpened);
         return;
     }
     if (m_clipboard->GetText() == m_clipboardText) {
         if (!m_clipboard->Empty())
-            tell(1313);
+            tell(kClipboardNotEmptied);
     }
     m_clipboard->Close();
     m_clipboardText.reset();
@@ -91,13 +96,13 @@ bool CPartsDoc::CopyTextToClipboard(const std::string& text, bool replace)
     if (!m_clipboard)
         return false;
     if (!m_clipboard->Open()) {
-        tell(1312);
+        tell(kClipboardNotOpened);
         return false;
     }
     std::string result = text;
     if (replace) {
         if (!m_clipboard->Empty()) {
-            tell(1313);
+            tell(kClipboardNotEmptied);
             m_clipboard->Close();
             return false;
         }
@@ -105,7 +110,7 @@ bool CPartsDoc::CopyTextToClipboard(const std::string& text, bool replace)
         result = *held + text;
     }
     if (!m_clipboard->SetText(result)) {
-        tell(1315);
+        tell(kClipboardNotWritten);
         m_clipboard->Close();
         return false;
     }

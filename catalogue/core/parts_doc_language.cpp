@@ -11,6 +11,9 @@ namespace kvo {
 
 namespace {
 
+// "The language could not be changed."
+constexpr std::uint32_t kLanguageNotChanged = 1310;
+
 // Ends the wait cursor and the progress window on every way out of the switch.
 class SwitchScope {
 public:
@@ -100,7 +103,7 @@ bool CPartsDoc::SwitchLanguage(int languageIndex, bool refresh)
     if (!code || !LoadLanguageByIndex(languageIndex)) {
         m_languageIndex = previousIndex;
         m_languageCode = previousCode;
-        vantor::messages::messageBoxId(1310);
+        vantor::messages::messageBoxId(kLanguageNotChanged);
         return false;
     }
 
@@ -125,7 +128,7 @@ bool CPartsDoc::SwitchLanguage(int languageIndex, bool refresh)
         const bool canRevert = file && previousIndex != languageIndex && LanguageCodeFromIndex(previousIndex) != nullptr
                                && !m_revertingLanguage;
         if (!canRevert) {
-            vantor::messages::messageBoxId(1310);
+            vantor::messages::messageBoxId(kLanguageNotChanged);
             return false;
         }
         WarnLanguage(LanguageNotOpenedMessage(languageIndex, previousIndex));

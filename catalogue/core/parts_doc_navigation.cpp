@@ -7,6 +7,7 @@
 #include "core/settings.h"
 
 #include "common/field_list_string.h"
+#include "resources/string_ids.h"
 
 #include <charconv>
 #include <cstdio>
@@ -74,7 +75,7 @@ void CPartsDoc::removeContextItem(const std::string& item)
 
 void CPartsDoc::rebuildVehicleText()
 {
-    std::string text = m_modelName.empty() ? LoadString(1366) : m_modelName;
+    std::string text = m_modelName.empty() ? LoadString(vantor::resources::ids::kAllDrivesAndMarkets) : m_modelName;
     if (m_modelYear > 0) {
         text += " / " + std::to_string(m_modelYear);
         if (!m_variantText.empty())
@@ -157,7 +158,7 @@ void CPartsDoc::ResetVehicle()
 
     m_drive = GetRegistryString(vantor::HKEY_LOCAL_MACHINE, kFirstEditionSettingsKey, "Drive");
     if (m_drive.empty())
-        m_drive = LoadString(1366);
+        m_drive = LoadString(vantor::resources::ids::kAllDrivesAndMarkets);
     SetVin({});
 
     m_engineCode.clear();

@@ -56,7 +56,7 @@ public:
     std::int16_t GetStoreLength();
     std::string GetStorePartNum(int index);
     int FindStoreIndex(const std::string& partNo);
-    void RemoveStoreEntry(int index);
+    void RemoveStoreEntry(int index); // part of the mirror's interface; no caller here yet
     // Deletes every entry of a client's mirror, last first, and sets its length to 0.
     static void ClearStoreEntries(CKVOValueStoreClient& store);
 

@@ -6,6 +6,7 @@
 #include "messages/messages.h"
 #include "path/path.h"
 #include "process/process.h"
+#include "resources/string_ids.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -89,7 +90,7 @@ ReleaseCheck CheckRelease(Edition edition, const std::filesystem::path& programF
     using vantor::messages::Answer;
     using vantor::messages::Buttons;
     using vantor::messages::Icon;
-    if (vantor::messages::messageBoxId(1437, Buttons::YesNo, Icon::Warning) == Answer::Yes) {
+    if (vantor::messages::messageBoxId(vantor::resources::ids::kNewerReleaseQuestion, Buttons::YesNo, Icon::Warning) == Answer::Yes) {
         std::optional<std::string> refused;
         try {
             refused = StartSetupProgram(vantor::nativePath(files.setupProgram), vantor::nativePath(files.setupFolder));
@@ -97,7 +98,7 @@ ReleaseCheck CheckRelease(Edition edition, const std::filesystem::path& programF
             refused = e.what();
         }
         if (refused)
-            vantor::messages::messageBoxId(1439, Buttons::Ok, Icon::Warning);
+            vantor::messages::messageBoxId(vantor::resources::ids::kSetupCannotStart, Buttons::Ok, Icon::Warning);
     }
     return ReleaseCheck::Closing;
 }

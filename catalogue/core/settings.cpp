@@ -6,6 +6,7 @@
 #include "base/prefix.h"
 #include "messages/messages.h"
 #include "process/process.h"
+#include "resources/string_ids.h"
 
 #include <sodium.h>
 
@@ -154,7 +155,7 @@ bool CheckAdminPassword(std::string& stored)
     if (!entered)
         return false;
     if (!PasswordMatches(stored, *entered)) {
-        messages::messageBox(LoadString(1428), {}, messages::Buttons::Ok);
+        messages::messageBox(LoadString(vantor::resources::ids::kWrongPassword), {}, messages::Buttons::Ok);
         return false;
     }
     if (!IsPasswordHash(stored)) {
@@ -186,9 +187,9 @@ bool RegisterControlFile(const std::filesystem::path& file, const std::filesyste
 
 void FillDriveChoices(std::vector<std::string>& choices)
 {
-    choices.insert(choices.begin(), LoadString(1366));
-    choices.push_back(LoadString(1370));
-    choices.push_back(LoadString(1371));
+    choices.insert(choices.begin(), LoadString(vantor::resources::ids::kAllDrivesAndMarkets));
+    choices.push_back(LoadString(vantor::resources::ids::kLeftHandDrive));
+    choices.push_back(LoadString(vantor::resources::ids::kRightHandDrive));
 }
 
 } // namespace kvo

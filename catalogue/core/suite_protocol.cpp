@@ -6,6 +6,7 @@
 
 #include "base/error.h"
 #include "base/prefix.h"
+#include "resources/string_ids.h"
 #include "path/path.h"
 #include "process/process.h"
 
@@ -162,7 +163,7 @@ void CKVOValueStoreClient::RegisterClient()
     PutAppBool(true, "About", "Persistent");
     PutAppString("App", "About", "IsServer");
     PutAppString(first ? "1" : "2", "About", "ToolBarOrder");
-    PutAppString(m_host->GetResourceString(m_appKey == "KVO" ? 32801 : 32802), "About", "ToolTipText");
+    PutAppString(m_host->GetResourceString(m_appKey == "KVO" ? vantor::resources::ids::kTitleFirstEdition : vantor::resources::ids::kTitleSecondEdition), "About", "ToolTipText");
     PutAppBool(true, "About", "AppReady");
     PutAppString("Hwnd,IconPath,Copyright,Version,AppPath,Persistent,IsServer,ToolTipText,ToolBarOrder,Running,"
                  "AppReady",

@@ -47,7 +47,7 @@ public:
     void AttachStore(std::shared_ptr<IValueStoreBackend> store);
     bool HasStore() const { return static_cast<bool>(m_store); }
 
-    void SetAppKey(const std::string& name);
+    void SetAppKey(const std::string& name); // part of the client's interface; no caller here yet
     const std::string& GetAppKey() const { return m_appKey; }
     bool IsBroken() const { return m_broken; }
     // The session is ending (logout or shutdown): the client makes no further calls.

@@ -34,6 +34,14 @@ std::string toUpperAscii(std::string_view text)
     return out;
 }
 
+std::string trimmed(std::string_view text, std::string_view blanks)
+{
+    const auto first = text.find_first_not_of(blanks);
+    if (first == std::string_view::npos)
+        return {};
+    return std::string(text.substr(first, text.find_last_not_of(blanks) - first + 1));
+}
+
 bool iequalsAscii(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size())

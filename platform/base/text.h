@@ -11,6 +11,8 @@ namespace vantor {
 std::string toLowerAscii(std::string_view text);
 std::string toUpperAscii(std::string_view text);
 bool iequalsAscii(std::string_view a, std::string_view b);
+// The text without the characters of `blanks` at its start and its end.
+std::string trimmed(std::string_view text, std::string_view blanks = " ");
 
 bool isValidUtf8(std::string_view bytes);
 

@@ -87,7 +87,7 @@ void Dc::init()
     }
 }
 
-// ---------------------------------------------------------------- mapping
+// --- mapping ---
 
 int Dc::setMapMode(int mode)
 {
@@ -223,7 +223,7 @@ bool Dc::modifyWorldTransform(const QTransform& transform, int mode)
     return true;
 }
 
-// ---------------------------------------------------------------- state
+// --- state ---
 
 int Dc::saveDC()
 {
@@ -249,7 +249,7 @@ bool Dc::restoreDC(int level)
     return true;
 }
 
-// ---------------------------------------------------------------- objects and attributes
+// --- objects and attributes ---
 
 Pen Dc::selectPen(const Pen& pen)
 {
@@ -357,7 +357,7 @@ int Dc::setStretchBltMode(int mode)
     return previous;
 }
 
-// ---------------------------------------------------------------- drawing helpers
+// --- drawing helpers ---
 
 namespace {
 // Device coordinates are kept within +-2^26 pixels, so that sizes computed from them stay within int.
@@ -513,7 +513,7 @@ void Dc::strokeOpen(const QPainterPath& path)
     drawShape(path, path, false);
 }
 
-// ---------------------------------------------------------------- lines
+// --- lines ---
 
 Point Dc::moveTo(int x, int y)
 {
@@ -647,7 +647,7 @@ bool Dc::polyBezierTo(std::span<const Point> points)
     return true;
 }
 
-// ---------------------------------------------------------------- shapes
+// --- shapes ---
 
 bool Dc::rectangle(int left, int top, int right, int bottom)
 {
@@ -854,7 +854,7 @@ bool Dc::setPixel(int x, int y, ColorRef color)
     return true;
 }
 
-// ---------------------------------------------------------------- clipping
+// --- clipping ---
 
 bool Dc::intersectClipRect(int left, int top, int right, int bottom)
 {
@@ -943,7 +943,7 @@ void Dc::setMetaRegion(std::optional<QRegion> region)
     m_clipDirty = true;
 }
 
-// ---------------------------------------------------------------- paths
+// --- paths ---
 
 bool Dc::beginPath()
 {

@@ -266,7 +266,7 @@ int Dc::drawText(const QString& text, Rect& rect, unsigned format)
     return gdiRound(drawn.height() / sy);
 }
 
-// ---------------------------------------------------------------- edges
+// --- edges ---
 
 // Each border line is one logical unit wide; the top-left colour is drawn first and the bottom-right
 // one over it, so the top-right and bottom-left corner pixels take the bottom-right colour.
@@ -314,7 +314,7 @@ bool Dc::drawEdge(Rect& rect, unsigned edge, unsigned flags)
     return true;
 }
 
-// ---------------------------------------------------------------- images
+// --- images ---
 
 bool Dc::stretchBlt(const Rect& dest, const QImage& image, const QRect& source, std::uint32_t rop)
 {

@@ -1,11 +1,11 @@
 // WEXOBAR.EXE: the suite toolbar: its core on Qt timers, KAPLO and X11, shown in its windows.
-#include "qt_scheduler.h"
-#include "toolbar_window.h"
-#include "wexobar_host.h"
-#include "x11_windows.h"
+#include "toolbar/app/qt_scheduler.h"
+#include "toolbar/window/toolbar_window.h"
+#include "toolbar/app/wexobar_host.h"
+#include "toolbar/app/x11_windows.h"
 
-#include "core/kaplo_store.h"
-#include "core/toolbar.h"
+#include "toolbar/core/kaplo_store.h"
+#include "toolbar/core/toolbar.h"
 
 #include "base/error.h"
 #include "base/guarded_main.h"

@@ -1,4 +1,4 @@
-#include "qt_scheduler.h"
+#include "toolbar/app/qt_scheduler.h"
 
 #include <QCoreApplication>
 #include <QThread>

@@ -1,7 +1,7 @@
 // The toolbar's time and timers on Qt: single-shot QTimers on the user-interface thread.
 #pragma once
 
-#include "core/seams.h"
+#include "toolbar/core/seams.h"
 
 #include <QElapsedTimer>
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "wexobar_host.h"
+#include "toolbar/app/wexobar_host.h"
 
 #include "base/prefix.h"
 #include "process/process.h"

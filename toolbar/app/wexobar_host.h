@@ -3,7 +3,7 @@
 // (ToolbarWindowHost).
 #pragma once
 
-#include "core/toolbar.h"
+#include "toolbar/core/toolbar.h"
 
 namespace wexo {
 

@@ -1,4 +1,4 @@
-#include "x11_windows.h"
+#include "toolbar/app/x11_windows.h"
 
 #include "qtui/raise_window.h"
 #include "qtui/x11_windows.h"

@@ -3,7 +3,7 @@
 // live process. Without an X11 connection (another Qt platform) every window counts as gone.
 #pragma once
 
-#include "core/seams.h"
+#include "toolbar/core/seams.h"
 
 class QWidget;
 

@@ -1,4 +1,4 @@
-#include "captions.h"
+#include "toolbar/core/captions.h"
 
 namespace wexo {
 

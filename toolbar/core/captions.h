@@ -2,7 +2,7 @@
 // each caption from the "Translations" section of the toolbar's INI file.
 #pragma once
 
-#include "toolbar_files.h"
+#include "toolbar/core/toolbar_files.h"
 
 #include <array>
 #include <string>

@@ -1,4 +1,4 @@
-#include "client_collection.h"
+#include "toolbar/core/client_collection.h"
 
 #include "base/text.h"
 

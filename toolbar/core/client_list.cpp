@@ -1,6 +1,6 @@
 // The client list: loading it from the registry, registration and removal through the store, the
 // registry mirror of persistent clients, and the model of the button strip built from it.
-#include "toolbar.h"
+#include "toolbar/core/toolbar.h"
 
 #include "base/text.h"
 #include "process/process.h"
@@ -30,13 +30,6 @@ std::int16_t orderOf(const Variant& value)
     return static_cast<std::int16_t>(*number);
 }
 
-std::string trimmed(const std::string& text)
-{
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
 
 } // namespace
 
@@ -57,7 +50,7 @@ void Toolbar::ReadRegistry()
                     fields[i] = settings::read(clientKey + "\\" + subkey).value_or(fields[i]);
             }
         }
-        if (trimmed(fields[0]).empty() || !programFileExists(fields[0]))
+        if (vantor::trimmed(fields[0], " \t").empty() || !programFileExists(fields[0]))
             continue;
         m_errors.guarded("Wexo_ReadRegistry", [&] {
             AddClientToToolBar(name, fields[0], fields[1], fields[2], orderOf(Variant::fromBstr(fields[3])), fields[4],

@@ -1,4 +1,4 @@
-#include "engine_store.h"
+#include "toolbar/core/engine_store.h"
 
 #include "valuestore/engine/kaplo_types.h"
 

@@ -3,7 +3,7 @@
 // engine posts them, never from inside a store call, as KAPLO delivers them.
 #pragma once
 
-#include "seams.h"
+#include "toolbar/core/seams.h"
 
 #include "valuestore/engine/store_data.h"
 

@@ -1,4 +1,4 @@
-#include "error_handler.h"
+#include "toolbar/core/error_handler.h"
 
 #include "base/error.h"
 

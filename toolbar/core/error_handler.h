@@ -3,8 +3,8 @@
 // or ends it. Restarts are counted across instances (the crash guard of start-up).
 #pragma once
 
-#include "seams.h"
-#include "toolbar_files.h"
+#include "toolbar/core/seams.h"
+#include "toolbar/core/toolbar_files.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "core/icon_file.h"
+#include "toolbar/core/icon_file.h"
 
 #include "base/atomic_file.h"
 #include "base/error.h"

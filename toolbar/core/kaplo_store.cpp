@@ -1,4 +1,4 @@
-#include "kaplo_store.h"
+#include "toolbar/core/kaplo_store.h"
 
 namespace wexo {
 

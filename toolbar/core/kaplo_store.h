@@ -3,7 +3,7 @@
 // Events arrive only when the session is pumped (a QtEventPump in the program).
 #pragma once
 
-#include "seams.h"
+#include "toolbar/core/seams.h"
 
 #include "valuestore/client/value_store_client.h"
 

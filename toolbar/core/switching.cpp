@@ -6,7 +6,7 @@
 // supersedes every running switch (the generation counter stands for the cancel flag); a
 // superseded switch stops at its next turn and does nothing further, except that a start wait
 // notices it only after 5 s. A request for the target of a running switch joins that switch.
-#include "toolbar.h"
+#include "toolbar/core/toolbar.h"
 
 #include "base/text.h"
 #include "process/process.h"

@@ -1,5 +1,5 @@
 // Start-up, shut-down, the store routines and the dispatch of the advised keys.
-#include "toolbar.h"
+#include "toolbar/core/toolbar.h"
 
 #include "base/error.h"
 #include "base/text.h"
@@ -95,7 +95,7 @@ Toolbar::~Toolbar()
     cancelTimers();
 }
 
-// ---- start-up ----
+// --- start-up ---
 
 bool Toolbar::crashGuard(const std::function<bool()>& otherInstanceRunning)
 {
@@ -312,7 +312,7 @@ void Toolbar::end(int status)
     m_host.endProgram(status);
 }
 
-// ---- closing ----
+// --- closing ---
 
 bool Toolbar::requestClose(bool sessionEnding)
 {
@@ -350,7 +350,7 @@ void Toolbar::unload()
     end(0);
 }
 
-// ---- store routines ----
+// --- store routines ---
 
 void Toolbar::check(HRESULT result, const char* call)
 {
@@ -392,7 +392,7 @@ void Toolbar::WriteValueStore(const std::string& field, const Variant& value)
     m_errors.guarded("frmToolbar_WriteValueStore", [&] { check(m_store->putValue(m_vsConnect, field, value), "Value"); });
 }
 
-// ---- events ----
+// --- events ---
 
 void Toolbar::connected(std::int32_t id)
 {

@@ -7,11 +7,11 @@
 // nothing here runs a nested event loop.
 #pragma once
 
-#include "captions.h"
-#include "client_collection.h"
-#include "error_handler.h"
-#include "seams.h"
-#include "toolbar_files.h"
+#include "toolbar/core/captions.h"
+#include "toolbar/core/client_collection.h"
+#include "toolbar/core/error_handler.h"
+#include "toolbar/core/seams.h"
+#include "toolbar/core/toolbar_files.h"
 
 #include <chrono>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "toolbar_files.h"
+#include "toolbar/core/toolbar_files.h"
 
 #include "base/atomic_file.h"
 #include "base/error.h"
@@ -23,15 +23,6 @@ namespace wexo {
 namespace {
 
 constexpr std::uint32_t kIniBufferSize = 100;
-
-std::string trimBlanks(const std::string& text)
-{
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos)
-        return {};
-    const auto last = text.find_last_not_of(" \t\r\n");
-    return text.substr(first, last - first + 1);
-}
 
 // Cut to at most `bytes` bytes without splitting a UTF-8 character.
 std::string cutUtf8(const std::string& text, std::size_t bytes)
@@ -79,7 +70,7 @@ void ToolbarIni::tidy() const
     std::string kept;
     std::string line;
     while (std::getline(in, line)) {
-        const std::string trimmed = trimBlanks(line);
+        const std::string trimmed = vantor::trimmed(line, " \t\r\n");
         if (!trimmed.empty())
             kept += trimmed + "\r\n";
     }
@@ -258,7 +249,7 @@ int CheckDoubleByte(const std::string& codePage)
 
 std::optional<double> numberOf(const std::string& text)
 {
-    const std::string trimmed = trimBlanks(text);
+    const std::string trimmed = vantor::trimmed(text, " \t\r\n");
     if (trimmed.empty())
         return std::nullopt;
     const char* begin = trimmed.data();

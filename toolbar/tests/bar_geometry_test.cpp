@@ -1,7 +1,7 @@
 // The bar's sizes, the button under the cursor, keeping the bar on the screen and placing tool tips,
 // with the figures worked out by hand from the cell sizes (a program cell IconSize + 8 square, the
 // drop-down 12 wider, spacers 8) and 15 twips per pixel at 96 DPI.
-#include "bar_geometry.h"
+#include "toolbar/window/bar_geometry.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The common error handler: retry, skip, restart and end, with its log book lines.
 #include "toolbar_fixture.h"
 
-#include "core/error_handler.h"
+#include "toolbar/core/error_handler.h"
 
 using namespace std::chrono_literals;
 

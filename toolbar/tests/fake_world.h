@@ -2,7 +2,7 @@
 // windows that the test opens and closes, and a host that records what the toolbar asked of it.
 #pragma once
 
-#include "core/seams.h"
+#include "toolbar/core/seams.h"
 
 #include <algorithm>
 #include <functional>

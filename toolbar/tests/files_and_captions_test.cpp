@@ -1,8 +1,8 @@
 // The INI routines, the caption table with its INI override, and the code-page routines.
 #include "toolbar_fixture.h"
 
-#include "core/captions.h"
-#include "core/toolbar_files.h"
+#include "toolbar/core/captions.h"
+#include "toolbar/core/toolbar_files.h"
 #include "ini/ini.h"
 
 namespace wexo::testing {

@@ -1,6 +1,6 @@
 // GetIconFromFile: the image of the asked size (or the nearest) of an ".ico" file or of the icon a
 // program carries, as a one-image ".ico"; nothing for files without an icon or with a damaged one.
-#include "core/icon_file.h"
+#include "toolbar/core/icon_file.h"
 
 #include "base/atomic_file.h"
 #include "testing/test_prefix.h"

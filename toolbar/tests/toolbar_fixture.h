@@ -2,8 +2,8 @@
 // the test's prefix (its INI file and log book live there).
 #pragma once
 
-#include "core/engine_store.h"
-#include "core/toolbar.h"
+#include "toolbar/core/engine_store.h"
+#include "toolbar/core/toolbar.h"
 #include "fake_world.h"
 
 #include "messages/testing/fake_message_service.h"

@@ -3,7 +3,7 @@
 // and the "Wexo" window of the minimised bar. The screen is 3840 x 1080 pixels at 96 DPI.
 #include "toolbar_fixture.h"
 
-#include "toolbar_window.h"
+#include "toolbar/window/toolbar_window.h"
 
 #include "path/path.h"
 

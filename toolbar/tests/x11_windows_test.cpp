@@ -2,7 +2,7 @@
 // its own, platform/testing/xsession.sh), and fakeapp on KAPLO as another program's window.
 #include "process_helpers.h"
 
-#include "x11_windows.h"
+#include "toolbar/app/x11_windows.h"
 
 #include "testing/test_prefix.h"
 

@@ -1,4 +1,4 @@
-#include "bar_geometry.h"
+#include "toolbar/window/bar_geometry.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 // sums are 32-bit, so a bar far to the right of a wide screen is found like any other.
 #pragma once
 
-#include "core/toolbar.h"
+#include "toolbar/core/toolbar.h"
 
 #include <string>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "button_pictures.h"
+#include "toolbar/window/button_pictures.h"
 
 #include "path/path.h"
 

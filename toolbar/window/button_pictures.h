@@ -2,7 +2,7 @@
 // else a stock picture drawn here; the drop-down and spacers have stock pictures.
 #pragma once
 
-#include "core/client_collection.h"
+#include "toolbar/core/client_collection.h"
 
 #include <QPixmap>
 

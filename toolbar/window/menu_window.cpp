@@ -1,6 +1,6 @@
-#include "menu_window.h"
+#include "toolbar/window/menu_window.h"
 
-#include "toolbar_window.h"
+#include "toolbar/window/toolbar_window.h"
 
 #include <QCloseEvent>
 #include <QEvent>

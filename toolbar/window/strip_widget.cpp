@@ -1,6 +1,6 @@
-#include "strip_widget.h"
+#include "toolbar/window/strip_widget.h"
 
-#include "bar_geometry.h"
+#include "toolbar/window/bar_geometry.h"
 
 #include <QMouseEvent>
 #include <QPainter>

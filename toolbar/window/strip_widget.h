@@ -3,7 +3,7 @@
 // sum of the cells' widths.
 #pragma once
 
-#include "core/toolbar.h"
+#include "toolbar/core/toolbar.h"
 
 #include <QPixmap>
 #include <QWidget>

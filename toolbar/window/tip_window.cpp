@@ -1,4 +1,4 @@
-#include "tip_window.h"
+#include "toolbar/window/tip_window.h"
 
 #include "qtui/raise_window.h"
 

@@ -3,7 +3,7 @@
 // handler's short notices.
 #pragma once
 
-#include "bar_geometry.h"
+#include "toolbar/window/bar_geometry.h"
 
 #include <QWidget>
 

@@ -1,6 +1,6 @@
-#include "toolbar_window.h"
+#include "toolbar/window/toolbar_window.h"
 
-#include "core/icon_file.h"
+#include "toolbar/core/icon_file.h"
 #include "messages/messages.h"
 #include "version/version.h"
 
@@ -109,7 +109,7 @@ void ToolbarWindow::scheduleTidy()
     });
 }
 
-// ---- from the toolbar ----
+// --- from the toolbar ---
 
 void ToolbarWindow::loadWindows()
 {
@@ -212,7 +212,7 @@ void ToolbarWindow::hideNotice()
         m_tip->hide();
 }
 
-// ---- commands ----
+// --- commands ---
 
 void ToolbarWindow::menuCommand(const std::string& key)
 {
@@ -270,7 +270,7 @@ void ToolbarWindow::endSession()
         m_toolbar->requestClose(true);
 }
 
-// ---- the menu window ----
+// --- the menu window ---
 
 void ToolbarWindow::menuWindowStateChanged(bool minimised)
 {
@@ -315,7 +315,7 @@ void ToolbarWindow::closeEvent(QCloseEvent* event)
         event->accept();
 }
 
-// ---- the mouse ----
+// --- the mouse ---
 
 ButtonHit ToolbarWindow::hitAt(QPoint global) const
 {
@@ -425,7 +425,7 @@ void ToolbarWindow::dropDownOpened(int cellLeft, int cellBottom)
     m_menu->popup(m_strip->mapToGlobal(QPoint(cellLeft, cellBottom)));
 }
 
-// ---- the host ----
+// --- the host ---
 
 void ToolbarWindowHost::showNotice(const std::string& text)
 {

@@ -4,13 +4,13 @@
 // 800 ms tidy tick, and places itself where the toolbar remembers (twips, kept on the screen).
 #pragma once
 
-#include "bar_geometry.h"
-#include "button_pictures.h"
-#include "menu_window.h"
-#include "strip_widget.h"
-#include "tip_window.h"
+#include "toolbar/window/bar_geometry.h"
+#include "toolbar/window/button_pictures.h"
+#include "toolbar/window/menu_window.h"
+#include "toolbar/window/strip_widget.h"
+#include "toolbar/window/tip_window.h"
 
-#include "core/toolbar.h"
+#include "toolbar/core/toolbar.h"
 
 #include <QFrame>
 #include <QMenu>

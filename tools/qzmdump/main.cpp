@@ -73,7 +73,7 @@ int printFrame(void* context, const unsigned char* frame, const unsigned char*)
     return 1;
 }
 
-std::uint32_t field(const unsigned char* image, std::size_t at) { return vantor::qzm::getBE32(image + at); }
+std::uint32_t field(const unsigned char* image, std::size_t at) { return vantor::be32(image + at); }
 
 } // namespace
 

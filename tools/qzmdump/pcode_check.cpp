@@ -100,7 +100,7 @@ int32_t signedValue(const unsigned char* p, int size)
     switch (size) {
     case 1: return int8_t(p[0]);
     case 2: return int16_t(uint16_t((p[0] << 8) | p[1]));
-    case 4: return int32_t(vantor::qzm::getBE32(p));
+    case 4: return int32_t(vantor::be32(p));
     default: return 0;
     }
 }
@@ -415,7 +415,7 @@ bool verify(const unsigned char* image, std::size_t size, const char* path, std:
                     return 0;
                 }
             }
-            uint32_t value = vantor::qzm::getBE32(s->d.code + offset);
+            uint32_t value = vantor::be32(s->d.code + offset);
             if (value >= s->staticSize) {
                 s->fault = format("static offset %08X holds %u, beyond the static size %u", offset, value, s->staticSize);
                 return 0;

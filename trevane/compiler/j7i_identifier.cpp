@@ -1,5 +1,7 @@
 // Identifiers: declaration with its shadowing rules, look-up of plain and qualified names,
 // pragmas, the class descriptors' hooks, and listing lines.
+#include "base/text.h"
+
 #include <algorithm>
 #include <cstring>
 #include <iterator>
@@ -25,14 +27,6 @@ J7I_Identifier* findInScope(J7I_Scope* scope, const std::string& name)
     if (scope == nullptr || name.empty() || !HS_FindName(scope->table, name.c_str(), &value))
         return nullptr;
     return reinterpret_cast<J7I_Identifier*>(value);
-}
-
-std::string upperAscii(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return text;
 }
 
 // Reports a missing push hook on the code stream, with the identifier's listing line.
@@ -295,7 +289,7 @@ void J7I_Pragma(J7I_Identifier* identifier, const char* name, const char* value)
 {
     if (identifier == nullptr)
         return;
-    identifier->pragmas.emplace_back(upperAscii(cutName(name)), value != nullptr ? value : "");
+    identifier->pragmas.emplace_back(vantor::toUpperAscii(cutName(name)), value != nullptr ? value : "");
 }
 
 const char* J7I_FindPragma(const J7I_Identifier* identifier, const char* name) noexcept

@@ -1,5 +1,7 @@
 // The declaration handlers: constants (with array and record initialisers), enumerations,
 // variables and non-volatiles, records, pointers, used modules, pragmas and assertions.
+#include "base/text.h"
+
 #include <algorithm>
 
 #include "j7i_internal.h"
@@ -277,7 +279,7 @@ void parseUses(J7P_Module* module, J7T_Statement* statement)
     while (J7T_NextToken(statement, nullptr) == J7T_IDENTIFIER) {
         std::string name;
         expectName(statement, name);
-        name = upper(cutName(name.c_str()));
+        name = vantor::toUpperAscii(cutName(name.c_str()));
         if (J7I_IsUsedDomain(main->domain, name.c_str())) {
             if ((module->flags & J7P_VERBOSE) != 0 && module->out != nullptr)
                 std::fprintf(module->out, "-- USE %s ignored - already used\n", name.c_str());
@@ -296,7 +298,7 @@ void parseUses(J7P_Module* module, J7T_Statement* statement)
         }
         J7P_Module* used = nullptr;
         main->reading.push_back(name);
-        int result = J7P_ReadModule2(statement, vantor::jexa7::lower(name).c_str(), &used, module->out, module->flags,
+        int result = J7P_ReadModule2(statement, vantor::toLowerAscii(name).c_str(), &used, module->out, module->flags,
                                      J7P_MODE_USED, main, module->conditionalText.c_str());
         main->reading.pop_back();
         if (result >= J7P_ERRORS) {

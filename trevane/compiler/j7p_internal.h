@@ -129,8 +129,5 @@ void dropUsedModules(J7P_Module* module);
 void countMessages(J7P_Module* module, J7P_Section* section, J7T_Statement* statement);
 // The name's section kind, or -1.
 int sectionKindOf(const std::string& name);
-// The name in upper case, and in lower case.
-std::string upper(std::string text);
-std::string lower(std::string text);
 
 } // namespace vantor::jexa7

@@ -1,5 +1,7 @@
 // The module record: making and deleting it, its domains, its accessors, the parser's identifier
 // look-up with used modules and strict warnings.
+#include "base/text.h"
+
 #include <algorithm>
 
 #include "j7i_internal.h"
@@ -57,22 +59,6 @@ J7I_Identifier* findInModule(J7P_Module* module, const std::string& name)
 
 namespace vantor::jexa7 {
 
-std::string upper(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z')
-            c = char(c - 'a' + 'A');
-    return text;
-}
-
-std::string lower(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return text;
-}
-
 void remakeDomain(J7P_Module* module)
 {
     module->openFunctions.clear();
@@ -127,7 +113,7 @@ J7P_Module* J7P_NewModule(const char* name, J7P_Module* main_module) noexcept
 {
     J7I_Initialise();
     auto* module = new J7P_Module;
-    module->name = upper(cutName(name));
+    module->name = vantor::toUpperAscii(cutName(name));
     module->main = main_module != nullptr ? main_module : module;
     if (main_module != nullptr)
         module->dataTypes = main_module->dataTypes;
@@ -167,7 +153,7 @@ const char* J7P_ModuleName(const J7P_Module* module) noexcept
 void J7P_SetModuleName(J7P_Module* module, const char* name) noexcept
 {
     if (module != nullptr)
-        module->name = upper(cutName(name));
+        module->name = vantor::toUpperAscii(cutName(name));
 }
 const char* J7P_ModuleSourceFile(const J7P_Module* module) noexcept
 {

@@ -1,5 +1,7 @@
 // Reading a module: the first statement (MODULE or BODY), sections, the statement rules, the
 // module's result, parsing a section later, and the outside reader and checker.
+#include "base/text.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -88,9 +90,9 @@ int readHeader(J7P_Module* module, J7T_Statement* statement)
     }
     module->sourceType = token;
     std::string fileBase = baseOf(module->sourceFile);
-    if (token == J7T_MODULE && !fileBase.empty() && vantor::jexa7::lower(fileBase) != vantor::jexa7::lower(name))
+    if (token == J7T_MODULE && !fileBase.empty() && vantor::toLowerAscii(fileBase) != vantor::toLowerAscii(name))
         vantor::jexa7::raise(statement, J7T_INFORMATION, "Filename and Module are different");
-    module->name = vantor::jexa7::upper(vantor::jexa7::cutName(name));
+    module->name = vantor::toUpperAscii(vantor::jexa7::cutName(name));
     vantor::jexa7::remakeDomain(module);
     declareModule(module, statement);
     module->headerRead = true;
@@ -98,7 +100,7 @@ int readHeader(J7P_Module* module, J7T_Statement* statement)
         module->reading.push_back(module->name);
     if (token == J7T_BODY) {
         // The header, named after the module, is read first.
-        if (vantor::jexa7::openSource(module, statement, vantor::jexa7::lower(module->name), false) != J7P_SUCCESSFUL) {
+        if (vantor::jexa7::openSource(module, statement, vantor::toLowerAscii(module->name), false) != J7P_SUCCESSFUL) {
             if (J7T_StatementError(statement) < J7T_FATAL)
                 vantor::jexa7::raise(statement, J7T_FATAL, "Cannot open the header of BODY '" + module->name + "'");
             return J7P_FATAL;
@@ -116,7 +118,7 @@ void laterModuleStatement(J7P_Module* module, J7T_Statement* statement)
         module->bodyHeaderPending = false;
         char name[J7T_TEXT_SIZE] = "";
         if (!J7T_Expect(statement, J7T_IDENTIFIER, name) ||
-            vantor::jexa7::lower(vantor::jexa7::cutName(name)) != vantor::jexa7::lower(module->name))
+            vantor::toLowerAscii(vantor::jexa7::cutName(name)) != vantor::toLowerAscii(module->name))
             vantor::jexa7::raise(statement, J7T_ERROR, "Incorrect header for this BODY");
         return;
     }

@@ -1,5 +1,7 @@
 // Module sources: finding a source along the search path, reading its physical lines into
 // statements (joined at a trailing "\"), the conditional lines and the conditional names.
+#include "base/text.h"
+
 #include <string>
 #include <sys/stat.h>
 
@@ -87,7 +89,7 @@ int openSource(J7P_Module* module, J7T_Statement* statement, const std::string& 
         return J7P_FATAL;
     }
     // The folder stays as given; the name is looked for in lower case (and in any other case).
-    std::string name = lower(base), ext = lower(extension);
+    std::string name = vantor::toLowerAscii(base), ext = vantor::toLowerAscii(extension);
     auto path = [&](const std::string& e) { return std::string(directory) + name + (e.empty() ? "" : "." + e); };
     std::string used = ext;
     FILE* file = openAlongPath(path(ext));
@@ -99,7 +101,7 @@ int openSource(J7P_Module* module, J7T_Statement* statement, const std::string& 
         return J7P_FATAL;
     std::string shortName = name + (used.empty() ? "" : "." + used);
     if (setName) {
-        module->name = upper(name);
+        module->name = vantor::toUpperAscii(name);
         module->sourceFile = shortName;
     }
     module->files.push_back({file, path(used), shortName, 0});
@@ -161,7 +163,7 @@ void conditionalLine(J7P_Module* module, J7T_Statement* statement)
         const char* name = nullptr;
         bool defined = false;
         if (J7T_ExpectNoCopy(statement, J7T_IDENTIFIER, &name)) {
-            std::string wanted = upper(cutName(name));
+            std::string wanted = vantor::toUpperAscii(cutName(name));
             for (const std::string& known : module->conditionals)
                 defined = defined || known == wanted;
         }
@@ -231,7 +233,7 @@ void J7P_SetConditional(J7P_Module* module, const char* text) noexcept
 {
     if (module == nullptr)
         return;
-    module->conditionalText = upper(text != nullptr ? text : "");
+    module->conditionalText = vantor::toUpperAscii(text != nullptr ? text : "");
     if (text == nullptr)
         return;
     module->conditionals.clear();

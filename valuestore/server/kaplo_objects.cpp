@@ -152,7 +152,7 @@ bool storeName(const Args& a, std::size_t at, std::string& name)
 
 } // namespace
 
-// ---- StoreManager
+// --- StoreManager ---
 
 com::InvokeResult StoreManagerObject::invoke(com::CallContext& caller, std::int32_t id, std::uint8_t kind,
                                               std::vector<Variant>& args)
@@ -195,7 +195,7 @@ HRESULT StoreManagerObject::unadvise(com::CallContext&, std::uint32_t cookie)
     return m_state->removeManagerSink(cookie) ? com::S_OK : com::CONNECT_E_NOCONNECTION;
 }
 
-// ---- ValueStoreAsync
+// --- ValueStoreAsync ---
 
 ValueStoreObject::ValueStoreObject(std::shared_ptr<KaploState> state, std::string name)
     : m_state(std::move(state)), m_name(std::move(name)), m_store(std::make_unique<StoreData>(*m_state))
@@ -337,7 +337,7 @@ HRESULT ValueStoreObject::unadvise(com::CallContext&, std::uint32_t cookie)
     return m_cookies.erase(cookie) ? com::S_OK : com::CONNECT_E_NOCONNECTION;
 }
 
-// ---- Monitor
+// --- Monitor ---
 
 MonitorObject::MonitorObject(std::shared_ptr<KaploState> state) : m_state(std::move(state)), m_key(m_state->newMonitorKey()) {}
 

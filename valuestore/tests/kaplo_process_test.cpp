@@ -35,12 +35,8 @@ protected:
     void TearDown() override
     {
         // Every server a test started must end by itself once its clients are gone.
-        if (!waitForNoKaplo(15s)) {
-            for (pid_t pid : kaploProcesses())
-                ::kill(pid, SIGKILL);
-            waitForNoKaplo(5s);
+        if (!endKaploOfTest())
             ADD_FAILURE() << "KAPLO did not end after its last client";
-        }
     }
 
     std::string messagesLog() const

@@ -160,6 +160,16 @@ bool waitForNoKaplo(std::chrono::milliseconds bound)
     return true;
 }
 
+bool endKaploOfTest(std::chrono::milliseconds bound)
+{
+    if (waitForNoKaplo(bound))
+        return true;
+    for (pid_t pid : kaploProcesses())
+        ::kill(pid, SIGKILL);
+    waitForNoKaplo(10s);
+    return false;
+}
+
 bool waitForExit(pid_t pid, std::chrono::milliseconds bound)
 {
     const auto end = std::chrono::steady_clock::now() + bound;

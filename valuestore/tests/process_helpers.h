@@ -49,6 +49,9 @@ void registerKaplo();
 std::vector<pid_t> kaploProcesses();
 // Waits until no KAPLO of the prefix runs; false when one is still there after the bound.
 bool waitForNoKaplo(std::chrono::milliseconds bound);
+// The end of a test that ran KAPLO: its servers end by themselves once their last client is gone.
+// Waits up to `bound` for that; a server still running then is killed and the answer is false.
+bool endKaploOfTest(std::chrono::milliseconds bound = std::chrono::seconds(15));
 // Waits until `pid` has ended (any process, child or not).
 bool waitForExit(pid_t pid, std::chrono::milliseconds bound);
 

@@ -20,8 +20,7 @@ using com::Variant;
 using ocx::DispatchArgs;
 using ocx::VType;
 
-// ---------------------------------------------------------------------------------------------------
-// The window
+// --- The window ---
 
 LumenWindow::LumenWindow(QWidget* parent, CLumenCtrl* control) : QWidget(parent), m_control(control)
 {
@@ -47,8 +46,7 @@ void LumenWindow::resizeEvent(QResizeEvent* event)
         m_control->OnSize(event->size().width(), event->size().height());
 }
 
-// ---------------------------------------------------------------------------------------------------
-// Construction and the member table
+// --- Construction and the member table ---
 
 CLumenCtrl::CLumenCtrl(const ViewerProfile& profile, std::string_view pageClassId)
     : m_profile(profile), m_propertyPage(com::guidOf(pageClassId))
@@ -175,8 +173,7 @@ QWidget* CLumenCtrl::createWindow(QWidget* parent, const QRect& rect, int)
     return window;
 }
 
-// ---------------------------------------------------------------------------------------------------
-// The widget tree
+// --- The widget tree ---
 
 bool CLumenCtrl::viewerAlive() const
 {
@@ -260,8 +257,7 @@ void CLumenCtrl::OnSize(int cx, int cy)
         m_viewer->SetValue(attr::kHeight, cy - 4, 1);
 }
 
-// ---------------------------------------------------------------------------------------------------
-// Properties
+// --- Properties ---
 
 std::int32_t CLumenCtrl::GetZoomPercentage()
 {
@@ -298,8 +294,7 @@ void CLumenCtrl::SetMovableHotspots(std::int16_t value)
     m_modified = true;
 }
 
-// ---------------------------------------------------------------------------------------------------
-// Printing: the context arrives as a token of the device-context table.
+// --- Printing: the context arrives as a token of the device-context table. ---
 
 std::int16_t CLumenCtrl::PrintPictureMM(std::int32_t dc, std::int32_t x, std::int32_t y, std::int32_t w,
                                         std::int32_t h)
@@ -321,8 +316,7 @@ std::int16_t CLumenCtrl::PrintPicture(std::int32_t dc, std::int32_t x, std::int3
     return 0;
 }
 
-// ---------------------------------------------------------------------------------------------------
-// Buttons
+// --- Buttons ---
 
 std::int16_t CLumenCtrl::SetFlipButtonVisibility(std::int16_t visibility)
 {
@@ -363,8 +357,7 @@ int CLumenCtrl::onFlip(void* object, int, std::intptr_t, void*)
     return 0;
 }
 
-// ---------------------------------------------------------------------------------------------------
-// The viewer's callbacks
+// --- The viewer's callbacks ---
 
 int CLumenCtrl::onTouched(void* object, int, std::intptr_t, void* callData)
 {

@@ -88,7 +88,7 @@ public:
     QWidget* createWindow(QWidget* parent, const QRect& rect, int id) override;
     std::vector<com::Guid> propertyPages() const override { return {m_propertyPage}; }
 
-    // ---- the members, callable directly (the dispatch table calls these) ----
+    // --- the members, callable directly (the dispatch table calls these) ---
     std::int32_t GetImageWidth() const { return m_imageWidth; }
     std::int32_t GetImageHeight() const { return m_imageHeight; }
     std::int32_t GetZoomPercentage();
@@ -122,7 +122,7 @@ public:
     // The control's window is being destroyed (by its host).
     void OnWindowDestroyed();
 
-    // ---- state for hosts and tests ----
+    // --- state for hosts and tests ---
     GWV_CViewerWidget* viewer() const { return m_viewer; }
     GWR_CRootWidget* root() const { return m_root; }
     QWidget* window() const { return m_window; }

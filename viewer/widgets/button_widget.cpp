@@ -75,8 +75,7 @@ void GWB_CButtonWidget::setHoldMillisecondsForTesting(int ms)
     g_holdMilliseconds = ms > 0 ? ms : button::kHoldMilliseconds;
 }
 
-// ---------------------------------------------------------------------------------------------------
-// Attributes
+// --- Attributes ---
 
 int GWB_CButtonWidget::SetValue(int id, AttrValue value, int repaint)
 {
@@ -152,8 +151,7 @@ int GWB_CButtonWidget::GetValue(int id, AttrValue* value)
     }
 }
 
-// ---------------------------------------------------------------------------------------------------
-// Input
+// --- Input ---
 
 QPoint GWB_CButtonWidget::screenOf(int x, int y) const
 {
@@ -362,8 +360,7 @@ void GWB_CButtonWidget::moveTo(QPoint screen, int final)
         m_lastScreen = screen;
 }
 
-// ---------------------------------------------------------------------------------------------------
-// Looks
+// --- Looks ---
 
 void GWB_CButtonWidget::DrawFrame(gdi::Dc&) {}
 

@@ -106,8 +106,7 @@ GWL_CLabelWidget::~GWL_CLabelWidget()
     m_prefixRuns.Clear(0);
 }
 
-// ---------------------------------------------------------------------------------------------------
-// Attributes
+// --- Attributes ---
 
 int GWL_CLabelWidget::SetValue(int id, AttrValue value, int repaint)
 {
@@ -282,8 +281,7 @@ int GWL_CLabelWidget::GetValue(int id, AttrValue* value)
     }
 }
 
-// ---------------------------------------------------------------------------------------------------
-// Size and painting
+// --- Size and painting ---
 
 CPCD* GWL_CLabelWidget::currentPrefixPicture()
 {

@@ -50,8 +50,7 @@ struct TimedLock {
 
 } // namespace
 
-// ---------------------------------------------------------------------------------------------------
-// Parsing
+// --- Parsing ---
 
 TextRunList::~TextRunList()
 {
@@ -166,8 +165,7 @@ bool TextRunList::HasLineBreaks(int generation)
                        [&](const TextRun& run) { return includes(run, generation) && run.breakBefore; });
 }
 
-// ---------------------------------------------------------------------------------------------------
-// Measuring and drawing
+// --- Measuring and drawing ---
 
 gdi::Size TextRunList::measureRun(gdi::Dc& dc, TextRun& run, PassExtents* pass)
 {
@@ -374,8 +372,7 @@ void TextRunList::Draw(gdi::Dc& dc, int left, int top, int right, int, int align
         flush(true);
 }
 
-// ---------------------------------------------------------------------------------------------------
-// Links
+// --- Links ---
 
 void TextRunList::HitTest(int x, int y)
 {
@@ -429,8 +426,7 @@ void DeactivateLink(TextRun* run, GW_CWidget* owner)
         owner->client()->update();
 }
 
-// ---------------------------------------------------------------------------------------------------
-// Faces and fonts
+// --- Faces and fonts ---
 
 int RegisterFace(const std::string& name)
 {

@@ -174,8 +174,7 @@ gdi::Dc& GWV_CViewerWidget::mappingDc()
     return *m_mappingDc;
 }
 
-// ---------------------------------------------------------------------------------------------------
-// Window creation and the slots
+// --- Window creation and the slots ---
 
 std::unique_ptr<CPCD> GWV_CViewerWidget::newHolder()
 {
@@ -266,8 +265,7 @@ void GWV_CViewerWidget::OnResized(int, int)
     Fit();
 }
 
-// ---------------------------------------------------------------------------------------------------
-// Mapping
+// --- Mapping ---
 
 bool GWV_CViewerWidget::readViewerSize()
 {
@@ -399,8 +397,7 @@ int GWV_CViewerWidget::DeviceToPicture(gdi::Point& size)
     return 1;
 }
 
-// ---------------------------------------------------------------------------------------------------
-// View operations
+// --- View operations ---
 
 void GWV_CViewerWidget::ResetView()
 {
@@ -699,8 +696,7 @@ void GWV_CViewerWidget::UpdateButtons()
     }
 }
 
-// ---------------------------------------------------------------------------------------------------
-// Loading
+// --- Loading ---
 
 int GWV_CViewerWidget::loadPicture(int source, AttrValue value)
 {
@@ -742,8 +738,7 @@ int GWV_CViewerWidget::loadPicture(int source, AttrValue value)
     return 1;
 }
 
-// ---------------------------------------------------------------------------------------------------
-// Attributes
+// --- Attributes ---
 
 int GWV_CViewerWidget::SetValue(int id, AttrValue value, int repaint)
 {
@@ -1083,8 +1078,7 @@ void GWV_CViewerWidget::paintHotspots(const CHotspot*)
         client()->update();
 }
 
-// ---------------------------------------------------------------------------------------------------
-// Painting
+// --- Painting ---
 
 void GWV_CViewerWidget::invalidateMarker(const gdi::Rect& rect)
 {
@@ -1244,8 +1238,7 @@ void GWV_CViewerWidget::PaintContent(gdi::Dc& dc)
     m_marker.Paint(dc);
 }
 
-// ---------------------------------------------------------------------------------------------------
-// Printing
+// --- Printing ---
 
 void GWV_CViewerWidget::PrintRect(gdi::Dc& dc, int left, int top, int right, int bottom)
 {
@@ -1303,8 +1296,7 @@ void GWV_CViewerWidget::PrintMM(gdi::Dc& dc, const gdi::Rect& rectMM)
     dc.restoreDC(saved);
 }
 
-// ---------------------------------------------------------------------------------------------------
-// Mouse input
+// --- Mouse input ---
 
 void GWV_CViewerWidget::OnButtonDown(int x, int y)
 {

@@ -93,7 +93,7 @@ public:
     GWV_CViewerWidget(GW_CWidget* parent, int type = wtype::kViewer);
     ~GWV_CViewerWidget() override;
 
-    // ---- the widget's slots ----
+    // --- the widget's slots ---
     int Realize(const AttrPair* pairs, int count) override;
     int IsLayoutChild() override { return 1; }
     void GetPreferredSize(int* cx, int* cy) override;
@@ -111,7 +111,7 @@ public:
     int DeviceToPicture(gdi::Point& size) override;
     void OnRightButtonUp(int x, int y) override;
 
-    // ---- the viewer's own operations ----
+    // --- the viewer's own operations ---
     virtual void PrintMM(gdi::Dc& dc, const gdi::Rect& rectMM);
     virtual void Refresh(bool erase);
     virtual void DrawPicture(gdi::Dc& dc, const gdi::Rect& clip);
@@ -129,14 +129,14 @@ public:
     void UpdateButtons();
     void ShowChildren(bool show);
 
-    // ---- CgmViewerOwner (CGM pictures are shown by the shared CGM viewer) ----
+    // --- CgmViewerOwner (CGM pictures are shown by the shared CGM viewer) ---
     void CgmShowChildren(bool show) override { ShowChildren(show); }
     bool CgmRefitOnResize() const override { return m_refitOnResize != 0; }
     // A press on a group: the touched callback with the process-wide group hotspot (the group's ID
     // and state) when the group is one of the viewer's hotspot groups (state not 0).
     void CgmGroupPressed(const std::string& group) override;
 
-    // ---- MarkerOwner ----
+    // --- MarkerOwner ---
     bool hasPendingZoomCentre() const override { return m_zoomCentrePending; }
     void invalidateMarker(const gdi::Rect& rect) override;
 
@@ -155,7 +155,7 @@ public:
         m_hasOverview = overview;
     }
 
-    // ---- state for hosts and tests ----
+    // --- state for hosts and tests ---
     CPCD* holder() const { return m_holder.get(); }
     // The holder's picture when it reports no error.
     CPicture* picture() const;

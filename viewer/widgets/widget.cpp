@@ -90,8 +90,7 @@ ButtonFactory setButtonFactory(ButtonFactory factory)
     return factory;
 }
 
-// ---------------------------------------------------------------------------------------------------
-// Construction and destruction
+// --- Construction and destruction ---
 
 GW_CWidget::GW_CWidget(GW_CWidget* parent, int type) : m_parent(parent)
 {
@@ -246,8 +245,7 @@ void GW_CWidget::deactivateActiveLink()
     m_activeLink = nullptr;
 }
 
-// ---------------------------------------------------------------------------------------------------
-// Virtual operations with base behaviour
+// --- Virtual operations with base behaviour ---
 
 int GW_CWidget::Realize(const AttrPair* pairs, int count)
 {
@@ -440,8 +438,7 @@ int GW_CWidget::DeviceToPicture(gdi::Point&)
     return 0;
 }
 
-// ---------------------------------------------------------------------------------------------------
-// Attributes
+// --- Attributes ---
 
 int GW_CWidget::SetValue(int id, AttrValue value, int repaint)
 {
@@ -731,8 +728,7 @@ void GW_CWidget::BeginUpdate()
     ++m_words[attr::kUpdateCount];
 }
 
-// ---------------------------------------------------------------------------------------------------
-// Callbacks
+// --- Callbacks ---
 
 AttrValue GW_CWidget::AddCallback(int reason, void* object, CallbackHandler handler, AttrValue clientWord)
 {

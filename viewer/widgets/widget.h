@@ -84,7 +84,7 @@ public:
     GW_CWidget(const GW_CWidget&) = delete;
     GW_CWidget& operator=(const GW_CWidget&) = delete;
 
-    // ---- virtual operations, in the widget set's slot order ----
+    // --- virtual operations, in the widget set's slot order ---
     // Tells the parent, sets the pairs without repaint, creates the window, tells the parent that the
     // child is realized. Returns 1 when the window exists afterwards.
     virtual int Realize(const AttrPair* pairs, int count);
@@ -136,14 +136,14 @@ public:
     // The right button released over the client (the viewer reports it; other widgets ignore it).
     virtual void OnRightButtonUp(int x, int y);
 
-    // ---- attributes ----
+    // --- attributes ---
     int SetAttribute(int id, AttrValue value, int repaint);
     int SetAttributePair(const AttrPair& pair, int repaint);
     int SetValues(const AttrPair* pairs, int count, int repaint);
     int SetValuesFromList(const std::vector<AttrPair>& list, int repaint);
     void BeginUpdate();
 
-    // ---- callbacks ----
+    // --- callbacks ---
     // Registers (object, handler, clientWord) at the front of the reason's list; the same object and
     // handler again add nothing and give 1; otherwise the result is the client word. Reasons outside
     // 0 to 13 are refused (0).
@@ -161,7 +161,7 @@ public:
     // window or is not live.
     void CloseWidget(int post);
 
-    // ---- geometry (widget_geometry.cpp) ----
+    // --- geometry (widget_geometry.cpp) ---
     void SetGeometry(int component, AttrValue value, int flags);
     int Resolve(int component, int* value, int flags);
     AttrValue GetGeometry(int component, int flags);
@@ -170,7 +170,7 @@ public:
     int GetWindowRectangle(gdi::Rect* rect, int minimumStrength);
     void AddToStrip(GW_CWidget* member);
 
-    // ---- state for the rest of the widget set ----
+    // --- state for the rest of the widget set ---
     static bool isLive(const void* widget);
     // Live and with a window: the widget set's "readable widget with a window".
     static bool isLiveWithWindow(const void* widget);

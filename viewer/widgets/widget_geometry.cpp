@@ -399,8 +399,7 @@ int GW_CWidget::GetWindowRectangle(gdi::Rect* rect, int minimumStrength)
     return 0;
 }
 
-// ---------------------------------------------------------------------------------------------------
-// Button strip
+// --- Button strip ---
 
 void GW_CWidget::AddToStrip(GW_CWidget* member)
 {

@@ -110,8 +110,7 @@ void WidgetClient::paintEvent(QPaintEvent*)
     m_widget->PaintContent(dc);
 }
 
-// ---------------------------------------------------------------------------------------------------
-// The widget's window: creation, placing, showing, the resize rule, closing and destruction
+// --- The widget's window: creation, placing, showing, the resize rule, closing and destruction ---
 
 void GW_CWidget::createWindow()
 {
@@ -259,8 +258,7 @@ void GW_CWidget::windowDestroyed()
         delete this;
 }
 
-// ---------------------------------------------------------------------------------------------------
-// Busy modes and cursors
+// --- Busy modes and cursors ---
 
 int GW_CWidget::effectiveBusyMode() const
 {

@@ -26,10 +26,8 @@ void KaploSuiteTest::TearDown()
     }
     store.reset();
     client.reset();
-    if (!vt::waitForNoKaplo(15s)) {
-        killKaplo();
+    if (!vt::endKaploOfTest())
         ADD_FAILURE() << "KAPLO did not end after its last client";
-    }
 }
 
 void KaploSuiteTest::connectClient(const std::string& appKey, const KaploConnectOptions& options)

@@ -5,6 +5,8 @@
 
 #include "pages/admin_page.h"
 #include "pages/illustration_page.h"
+#include "pages/picklist_page.h"
+#include "framework/resource_ids.h"
 #include "frame/kvo_app.h"
 #include "lists/list_ctrl.h"
 #include "lists/list_text.h"
@@ -142,25 +144,16 @@ void addColumns(CKVOListCtrlBase& list, const std::string& kind, int width)
     auto text = [](std::uint32_t id) { return QString::fromStdString(LoadString(id)); };
     if (kind == "partlist") {
         const int first = static_cast<int>(width * 0.14);
-        list.AddColumn(0, text(1377), first - list.CheckBoxIndent());
-        list.AddColumn(1, text(1368), static_cast<int>(width * 0.36));
-        list.AddColumn(2, text(1369), static_cast<int>(width * 0.2));
-        list.AddColumn(3, text(1378), static_cast<int>(width * 0.1));
-        list.AddColumn(4, text(1367), width - first - static_cast<int>(width * 0.36) - static_cast<int>(width * 0.2) -
-                                          static_cast<int>(width * 0.1));
+        list.AddColumn(0, text(ids::kPositionHeading), first - list.CheckBoxIndent());
+        list.AddColumn(1, text(ids::kDescriptionHeading), static_cast<int>(width * 0.36));
+        list.AddColumn(2, text(ids::kUsageHeading), static_cast<int>(width * 0.2));
+        list.AddColumn(3, text(ids::kQuantityHeading), static_cast<int>(width * 0.1));
+        list.AddColumn(4, text(ids::kPartNumberHeading), width - first - static_cast<int>(width * 0.36) -
+                                                             static_cast<int>(width * 0.2) - static_cast<int>(width * 0.1));
     } else if (kind == "picklist") {
-        list.AddColumn(0, text(1367), static_cast<int>(width * 0.127));
-        list.AddColumn(1, text(1368), static_cast<int>(width * 0.2));
-        list.AddColumn(2, text(1378), static_cast<int>(width * 0.12));
-        list.AddColumn(3, text(1432), static_cast<int>(width * 0.3));
-        list.AddColumn(4, text(1381), 80);
+        CPartsPagePickList::AddListColumns(list, width);
     } else {
-        const int a = static_cast<int>(width * 0.2);
-        const int b = static_cast<int>(width * 0.13);
-        list.AddColumn(0, text(1372), a);
-        list.AddColumn(1, text(1367), b);
-        list.AddColumn(2, text(1373), a);
-        list.AddColumn(3, text(1374), width - 2 * a - b);
+        CPartsPageAdmin::AddListColumns(list, width);
     }
 }
 

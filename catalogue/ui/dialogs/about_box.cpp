@@ -9,6 +9,8 @@
 #include "core/language_texts.h"
 #include "core/settings.h"
 #include "core/system_info.h"
+#include "framework/resource_ids.h"
+#include "resources/string_ids.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -20,8 +22,8 @@ namespace kvo::ui {
 std::string FormatFreeSpace(std::optional<std::uint64_t> kilobytes, char drive)
 {
     if (!kilobytes)
-        return LoadString(10);
-    return vantor::formatText(LoadString(9), {*kilobytes, drive});
+        return LoadString(ids::kFreeDiskSpaceUnknown);
+    return vantor::formatText(LoadString(ids::kFreeDiskSpace), {*kilobytes, drive});
 }
 
 AboutBox::AboutBox(Edition edition, const std::string& languageCode, QWidget* parent) : QDialog(parent)
@@ -41,21 +43,21 @@ AboutBox::AboutBox(Edition edition, const std::string& languageCode, QWidget* pa
     };
     const std::string title = LoadString(traits.titleStringId);
     const auto memory = AvailableMemoryKb();
-    set(1029, memory ? vantor::formatText(LoadString(8), {*memory}) : LoadString(8));
+    set(1029, memory ? vantor::formatText(LoadString(ids::kAvailableMemory), {*memory}) : LoadString(ids::kAvailableMemory));
     std::error_code error;
     const std::filesystem::path current = std::filesystem::current_path(error);
     set(1028, FormatFreeSpace(error ? std::nullopt : FreeDiskSpaceKb(current), DriveLetterOf(current)));
-    setWindowTitle(toQt(LoadString(16) + " " + title));
+    setWindowTitle(toQt(LoadString(ids::kAboutCaption) + " " + title));
     set(415, title);
-    set(416, LoadString(11));
+    set(416, LoadString(ids::kVersionLabel));
     set(1011, DisplayedVersion(edition));
     set(1014, GetRegistryString(vantor::HKEY_LOCAL_MACHINE, traits.settingsKey, "MDB Date"));
-    set(1015, LoadString(12));
-    set(417, LoadString(13));
+    set(1015, LoadString(vantor::resources::ids::kAboutText));
+    set(417, LoadString(ids::kDealerEdition));
     set(1069, LanguageDisplayName(LanguageIndexFromCode(languageCode),
                                   [](int id) { return LoadString(static_cast<std::uint32_t>(id)); }));
-    set(411, LoadString(14));
-    set(412, LoadString(15));
+    set(411, LoadString(ids::kAllRightsReserved));
+    set(412, LoadString(ids::kLicensedToDealers));
     if (auto* ok = m_controls.itemAs<QPushButton>(1))
         connect(ok, &QPushButton::clicked, this, &QDialog::accept);
 }

@@ -3,6 +3,7 @@
 #include "framework/builtin_templates.h"
 
 #include "core/language_texts.h"
+#include "framework/resource_ids.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -14,8 +15,8 @@ CPromptDlg::CPromptDlg(QWidget* parent) : TemplateDialog(kPromptTemplate, Source
 bool CPromptDlg::onInitDialog()
 {
     if (auto* label = controls().itemAs<QLabel>(433))
-        label->setText(QString::fromStdString(LoadString(1435)));
-    setWindowTitle(QString::fromStdString(LoadString(1383)));
+        label->setText(QString::fromStdString(LoadString(ids::kTextLabel)));
+    setWindowTitle(QString::fromStdString(LoadString(ids::kPickListPromptTitle)));
     if (auto* edit = controls().itemAs<QLineEdit>(424))
         edit->setText(QString::fromStdString(m_text));
     return true;

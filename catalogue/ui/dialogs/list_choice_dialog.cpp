@@ -7,6 +7,7 @@
 #include "core/catalogue_text.h"
 #include "core/language_texts.h"
 #include "core/search_records.h"
+#include "framework/resource_ids.h"
 #include "resources/resources.h"
 
 #include <QLabel>
@@ -57,7 +58,7 @@ bool CListChoiceDlg::onInitDialog()
         ok->setEnabled(false);
     if (m_mode == 1)
         if (auto* text = controls().itemAs<QLabel>(vantor::resources::kUnnamedControlId))
-            text->setText(QString::fromStdString(LoadString(32812)));
+            text->setText(QString::fromStdString(LoadString(ids::kChoosePartOrExchange)));
     OnListSelChange(list, [this] { onSelectionChanged(); });
     return true;
 }

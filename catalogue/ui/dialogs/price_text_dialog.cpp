@@ -4,6 +4,7 @@
 #include "framework/data_exchange.h"
 
 #include "core/language_texts.h"
+#include "framework/resource_ids.h"
 #include "gdi/dc.h"
 #include "qtui/dialog_service.h"
 
@@ -43,15 +44,15 @@ bool CPriceTextDlg::onInitDialog()
         m_screenFonts[i].height = ConvertHeight(m_fonts[i].height, m_printerDpi, m_screenDpi);
         applyFont(static_cast<int>(i));
     }
-    setWindowTitle(QString::fromStdString(LoadString(1447)));
+    setWindowTitle(QString::fromStdString(LoadString(ids::kTotalPriceTextCaption)));
     for (std::size_t i = 0; i < 3; ++i) {
         if (auto* button = c.itemAs<QAbstractButton>(kButtons[i])) {
-            button->setText(QString::fromStdString(LoadString(1456)));
+            button->setText(QString::fromStdString(LoadString(ids::kFontButton)));
             connect(button, &QAbstractButton::clicked, this, [this, i] { chooseFont(static_cast<int>(i)); });
         }
     }
     // The dialog opens on the first text's label and two empty texts.
-    std::string label = LoadString(1448), second, third;
+    std::string label = LoadString(ids::kTotalPriceLabel), second, third;
     DataExchange opening(c);
     opening.text(kPriceEdit1, label).text(kPriceEdit2, second).text(kPriceEdit3, third);
     opening.showMembers();

@@ -11,6 +11,7 @@
 #include "core/parts_doc.h"
 #include "core/settings.h"
 #include "messages/messages.h"
+#include "resources/string_ids.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -231,7 +232,7 @@ void CDriveMarketDlg::onOK()
 {
     auto* driveBox = controls().itemAs<QComboBox>(kDriveBox);
     auto* marketBox = controls().itemAs<QComboBox>(kMarketBox);
-    const std::string all = LoadString(1366);
+    const std::string all = LoadString(vantor::resources::ids::kAllDrivesAndMarkets);
     const std::string drive = selectedText(driveBox);
     const std::string market = selectedText(marketBox);
     if (m_doc) {

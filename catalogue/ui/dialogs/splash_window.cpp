@@ -5,6 +5,7 @@
 #include "core/app_settings.h"
 #include "core/language_texts.h"
 #include "core/settings.h"
+#include "framework/resource_ids.h"
 #include "qtui/raise_window.h"
 
 #include <QApplication>
@@ -52,7 +53,7 @@ SplashWindow::SplashWindow(const QImage& picture, QWidget* parent)
     m_progress->setTextVisible(false);
     // Left 50, top h - 65, right w - 50, bottom h - 40, right and bottom exclusive.
     m_progress->setGeometry(50, h - 65, w - 100, 25);
-    g_statusText = toQt(LoadString(1332));
+    g_statusText = toQt(LoadString(ids::kStarting));
 }
 
 SplashWindow::~SplashWindow()
@@ -71,7 +72,7 @@ void SplashWindow::paintEvent(QPaintEvent*)
         painter.drawText(QRect(x, y, width() - x, height() - y), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, s);
     };
     const auto& key = Traits(g_edition).settingsKey;
-    text(315, 48, toQt(LoadString(11)));
+    text(315, 48, toQt(LoadString(ids::kVersionLabel)));
     text(405, 48, toQt(DisplayedVersion(g_edition)));
     text(405, 64, toQt(GetRegistryString(vantor::HKEY_LOCAL_MACHINE, key, "MDB Date")));
     text(50, m_picture.height() - 87, g_statusText);
@@ -130,7 +131,7 @@ void EndSplash()
     if (!g_splash)
         return;
     g_splash->progressBar()->setValue(100);
-    g_statusText = toQt(LoadString(1333));
+    g_statusText = toQt(LoadString(ids::kReady));
     if (g_splash->m_timer)
         g_splash->killTimer(g_splash->m_timer);
     g_splash->m_timer = g_splash->startTimer(1000);

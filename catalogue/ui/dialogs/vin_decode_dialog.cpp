@@ -6,10 +6,12 @@
 #include "framework/qt_string.h"
 
 #include "base/format.h"
+#include "base/text.h"
 #include "core/catalogue_database.h"
 #include "core/language_texts.h"
 #include "core/parts_doc.h"
 #include "core/settings.h"
+#include "framework/resource_ids.h"
 #include "messages/messages.h"
 
 #include <QAbstractButton>
@@ -31,12 +33,6 @@ constexpr int kPrefix = 1076, kChassis = 1077, kDecode = 1218, kCopy = 1219, kCl
               kResults = 1413, kDrive = 1070, kMarket = 1071, kGearbox = 1080, kEngine = 1078, kEngineText = 1079,
               kFilterOn = 1081;
 constexpr const char* kMakerCode = "XT9";
-
-std::string upper(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return text;
-}
 
 int parseInt(const std::string& text)
 {
@@ -183,7 +179,7 @@ void CVinDecodeDlg::readControls()
     // Chassis numbers are upper case; blanks typed around them are not part of them.
     const auto text = [&c](int id) {
         const auto* edit = c.itemAs<QLineEdit>(id);
-        return edit ? upper(edit->text().trimmed().toStdString()) : std::string();
+        return edit ? vantor::toUpperAscii(edit->text().trimmed().toStdString()) : std::string();
     };
     m_prefix = text(kPrefix);
     m_chassis = text(kChassis);
@@ -429,7 +425,7 @@ void CVinDecodeDlg::onOK()
     const ControlMap& c = controls();
     readControls();
     const std::string vin = m_decoded ? (m_prefix.size() == 9 ? m_prefix : std::string()) + m_chassis : std::string();
-    std::string model = upper(m_decodedModel);
+    std::string model = vantor::toUpperAscii(m_decodedModel);
     if (model.rfind("TOVI ", 0) == 0)
         model = model.substr(5);
 
@@ -437,7 +433,7 @@ void CVinDecodeDlg::onOK()
     if (!model.empty() && m_decodedYear != 0
         && (model != m_doc->GetModelName() || m_decodedYear != m_doc->GetModelYear())) {
         if (!m_doc->GetModelName().empty() && m_doc->GetModelYear() >= 1901) {
-            const std::string question = vantor::formatText(LoadString(1429), {model, m_decodedYear});
+            const std::string question = vantor::formatText(LoadString(ids::kApplyDecodedVehicle), {model, m_decodedYear});
             vantor::messages::MessageBoxRequest box;
             box.text = question;
             box.buttons = vantor::messages::Buttons::YesNo;

@@ -81,6 +81,8 @@ constexpr int kIdleMessage = 0xE001;
 
 } // namespace
 
+// --- Status-bar texts ---
+
 std::string FormatYearAndVinPane(int modelYear, const std::string& vin)
 {
     return (modelYear > 0 ? std::to_string(modelYear) + " " : std::string()) + vin;
@@ -110,6 +112,8 @@ QRect StoredPlacement(Edition edition, const QRect& screen)
         return *stored;
     return QRect(0, 0, screen.width(), screen.height());
 }
+
+// --- Construction and the window's parts ---
 
 CMainFrame::CMainFrame(CKVOApp* app) : m_app(app), m_edition(app ? app->GetEdition() : Edition::First)
 {
@@ -204,7 +208,7 @@ void CMainFrame::BuildCommands()
                   && !doc->GetGroupName().empty() && !doc->GetGroupCode().empty() && !doc->GetSectionText2().empty());
     });
     m_frameCommands->on(ID_RESTORE_STATE, [this] {
-        if (vantor::messages::messageBoxId(1327, vantor::messages::Buttons::YesNo, vantor::messages::Icon::Question)
+        if (vantor::messages::messageBoxId(ids::kReturnToRememberedPlace, vantor::messages::Buttons::YesNo, vantor::messages::Icon::Question)
             == vantor::messages::Answer::Yes)
             RestoreState(false);
     });
@@ -246,6 +250,8 @@ void CMainFrame::BuildCommands()
     m_appCommands->on(kAppExit, [this] { close(); });
 }
 
+// --- Menu commands ---
+
 void CMainFrame::OnDriveMarket()
 {
     CPartsDoc* doc = m_app ? m_app->GetDocument() : nullptr;
@@ -282,6 +288,8 @@ void CMainFrame::OnSettings()
     });
     dialog.DoModal();
 }
+
+// --- Menu, toolbar and status bar ---
 
 void CMainFrame::LoadMenu()
 {
@@ -324,7 +332,7 @@ void CMainFrame::BuildToolBar()
         m_router->loadCommands(*bundle, MenuId(), ids::toolbarId(edition), ids::acceleratorsId(edition));
         m_router->fillToolBar(m_toolbar, *bundle, ids::toolbarId(edition));
     }
-    m_languageBox->setFont(vantor::qtui::windowsFont(LoadString(1345), -14, 400));
+    m_languageBox->setFont(vantor::qtui::windowsFont(LoadString(ids::kWindowFontFace), -14, 400));
     // The box takes the place of button 32799; a toolbar without that button gets it at its end.
     QAction* placeholder = nullptr;
     for (QAction* action : m_toolbar->actions())
@@ -392,7 +400,7 @@ void CMainFrame::BuildStatusBar()
         }
         m_panes[static_cast<std::size_t>(i)] = pane;
     }
-    m_panes[9]->setText(toQt(LoadString(1411)));
+    m_panes[9]->setText(toQt(LoadString(ids::kFilterOff)));
 }
 
 void CMainFrame::UpdateStatusBar()
@@ -402,7 +410,7 @@ void CMainFrame::UpdateStatusBar()
         return;
     if (m_statusFontCode != doc->GetLanguageCode() || m_statusFontCode.empty()) {
         m_statusFontCode = doc->GetLanguageCode();
-        statusBar()->setFont(vantor::qtui::windowsFont(LoadString(1345), 16, 700));
+        statusBar()->setFont(vantor::qtui::windowsFont(LoadString(ids::kWindowFontFace), 16, 700));
     }
     const QFontMetrics metrics(statusBar()->font());
     const auto sizeToText = [&](int index, const std::string& text) {
@@ -426,6 +434,8 @@ void CMainFrame::UpdateStatusBar()
     sizeToText(9, LoadString((doc->GetFilterSwitch() != 0) ? 1410 : 1411));
 }
 
+// --- Title and vehicle filter ---
+
 void CMainFrame::SetVehicleFilter(bool on)
 {
     CPartsDoc* doc = m_app ? m_app->GetDocument() : nullptr;
@@ -445,6 +455,8 @@ void CMainFrame::SetTitle()
     if (m_app)
         setWindowTitle(toQt(LoadString(m_app->GetTitleId())));
 }
+
+// --- Language ---
 
 bool CMainFrame::SelectLanguage(const std::string& code, bool quiet)
 {
@@ -498,6 +510,8 @@ void CMainFrame::OnLanguageSelChange()
     SwitchLanguageTo(sel);
 }
 
+// Switches the document to the box's language and rebuilds what shows language texts; the box
+// always ends showing the language the document really has.
 void CMainFrame::SwitchLanguageTo(int index)
 {
     CPartsDoc* doc = m_app ? m_app->GetDocument() : nullptr;
@@ -528,12 +542,15 @@ void CMainFrame::SwitchLanguageTo(int index)
     m_languageChangeRunning = false;
 }
 
+// --- The view and its remembered state ---
+
 std::string CMainFrame::MenuItemText(int id) const
 {
     const QAction* action = m_router->action(id);
     return action ? action->text().toStdString() : std::string();
 }
 
+// A language switch builds a new view: the pages' templates come from the language's bundle.
 bool CMainFrame::RecreateView(bool keepState)
 {
     if (!m_view)
@@ -560,6 +577,8 @@ bool CMainFrame::RecreateView(bool keepState)
     return true;
 }
 
+// The place, the page, the vehicle-memory texts and the pick list, as bytes: the temporary copy
+// carries them across a language switch, the remembered one until the user returns to it.
 bool CMainFrame::SaveState(bool temporary)
 {
     CPartsDoc* doc = m_app ? m_app->GetDocument() : nullptr;
@@ -642,6 +661,8 @@ bool CMainFrame::RestoreState(bool temporary)
     return true;
 }
 
+// --- Placement and closing ---
+
 void CMainFrame::RestoreWindowPosition()
 {
     PlaceFrame(StoredPlacement(m_edition, screenRect()));
@@ -712,7 +733,7 @@ void CMainFrame::closeEvent(QCloseEvent* event)
 {
     if (IsAppBusy()) {
         vantor::messages::beep(vantor::messages::Beep::Ok);
-        vantor::messages::messageBoxId(1309);
+        vantor::messages::messageBoxId(ids::kWaitForSearch);
         event->ignore();
         return;
     }
@@ -747,6 +768,8 @@ void CMainFrame::changeEvent(QEvent* event)
 }
 
 // The suite host.
+
+// --- Automation interface ---
 
 bool CMainFrame::IsFirstEdition() const
 {
@@ -811,6 +834,8 @@ bool CMainFrame::SetLanguage(const std::string& code)
     return true;
 }
 
+// Only the last of several language requests that came in meanwhile is carried out, and the
+// window that had the focus before keeps it.
 void CMainFrame::SwitchToPendingLanguage()
 {
     if (!m_pendingLanguage)
@@ -849,6 +874,9 @@ void CMainFrame::Navigate()
     if (m_app)
         CAppAutomation(*m_app).Navigate();
 }
+
+// --- Context from other programs ---
+
 namespace {
 
 // The windows as the suite's hand-over moves them.
@@ -884,6 +912,7 @@ void CMainFrame::ApplyContext(const std::string& appKey)
         Qt::QueuedConnection);
 }
 
+// The hand-over itself, run after the store's event has ended (see ApplyContext).
 void CMainFrame::RunApplyContext(const std::string& appKey)
 {
     CPartsDoc* doc = m_app ? m_app->GetDocument() : nullptr;
@@ -893,6 +922,8 @@ void CMainFrame::RunApplyContext(const std::string& appKey)
     FrameContextTarget target(this, m_view);
     kvo::ApplyContext(*doc, *client, appKey, target);
 }
+
+// --- Part-number and price requests ---
 
 void CMainFrame::SetRequestList(CKVOListCtrl* list)
 {
@@ -931,6 +962,8 @@ void CMainFrame::OnPriceAnswer(const std::string& price)
     if (CKVOListCtrl* list = m_requestList.data())
         list->OnPriceAnswer(price);
 }
+
+// --- Window control for automation ---
 
 void CMainFrame::Hide(bool hideWindow)
 {

@@ -4,6 +4,7 @@
 #include "frame/kvo_app.h"
 #include "frame/main_frame.h"
 #include "dialogs/splash_window.h"
+#include "framework/resource_ids.h"
 #include "printing/view_print_state.h"
 
 #include "base/format.h"
@@ -95,7 +96,7 @@ vantor::com::HRESULT EnsureControlRegistered(const HostedControlEntry& control, 
 
 std::string ControlFailureText(const std::string& displayName, vantor::com::HRESULT result)
 {
-    return vantor::formatText(LoadString(1431), {displayName, static_cast<std::int32_t>(result)});
+    return vantor::formatText(LoadString(ids::kComponentNotRegistered), {displayName, static_cast<std::int32_t>(result)});
 }
 
 CPartsView::CPartsView(CMainFrame* frame, CKVOApp* app, const PageFactory& pages)

@@ -18,6 +18,7 @@
 #include "core/language_texts.h"
 #include "core/parts_doc.h"
 #include "core/settings.h"
+#include "framework/resource_ids.h"
 #include "messages/messages.h"
 #include "qtui/clock.h"
 #include "qtui/help_service.h"
@@ -320,7 +321,7 @@ void CPartsView::OnRecallVehicle(int id)
             doc->ApplyVehicleSettings(s_vehicleSlots[static_cast<std::size_t>(id - ID_VEHICLE_MEMORY_1)]);
         m_sheet->querySiblings(QS_SECTION_SELECTED, 0L);
     } else if (result == 3) {
-        vantor::messages::messageBoxId(1318);
+        vantor::messages::messageBoxId(ids::kPlaceNotFound);
     }
     if (m_frame)
         m_frame->UpdateStatusBar();

@@ -18,7 +18,7 @@ class QWidget;
 
 namespace kvo::ui {
 
-// ---- List boxes (LB_*) ----
+// --- List boxes (LB_*) ---
 // The selection (single-selection lists) or the caret entry (multiple selection); -1 for none.
 int ListGetCurSel(const QListWidget* list);
 // Selects the entry (-1: none) without notifying.
@@ -38,7 +38,7 @@ std::vector<int> ListGetSelItems(const QListWidget* list);
 // LBN_SELCHANGE: `handler` runs once for each selection change the user makes.
 void OnListSelChange(QListWidget* list, std::function<void()> handler);
 
-// ---- Combo boxes (CB_*) ----
+// --- Combo boxes (CB_*) ---
 int ComboGetCurSel(const QComboBox* combo);
 void ComboSetCurSel(QComboBox* combo, int index);
 int ComboFindString(const QComboBox* combo, int startAfter, const QString& text);
@@ -51,10 +51,10 @@ qint64 ComboGetItemData(const QComboBox* combo, int index);
 // CBN_SELCHANGE: the user chose an entry (with the mouse or the keyboard).
 void OnComboSelChange(QComboBox* combo, std::function<void()> handler);
 
-// ---- Tab controls (TCM_*) ----
+// --- Tab controls (TCM_*) ---
 void TabSetCurSel(QTabBar* tabs, int index);
 
-// ---- Scopes ----
+// --- Scopes ---
 // A widget's redrawing switched off for the scope (SetRedraw FALSE, then TRUE); a null widget is
 // left alone.
 class RedrawOff {

@@ -8,6 +8,7 @@
 #include "core/language_texts.h"
 #include "core/model_map.h"
 #include "core/settings.h"
+#include "resources/string_ids.h"
 
 #include <QComboBox>
 #include <QListWidget>
@@ -137,6 +138,27 @@ void FillLanguageCombo(QComboBox* combo)
     combo->clear();
     for (int index = 0; index < kLanguageCount; ++index)
         ComboAddString(combo, toQt(LanguageDisplayName(index, [](int id) { return LoadString(static_cast<std::uint32_t>(id)); })));
+}
+
+void SetUpVehicleCombos(QComboBox* models, QComboBox* years, QComboBox* groups, CCatalogueDatabase* database,
+                        std::vector<CModelRecord>& records, const VehicleComboHandlers& handlers)
+{
+    if (models) {
+        ComboAddString(models, toQt(LoadString(vantor::resources::ids::kAllDrivesAndMarkets)));
+        if (database)
+            FillModelList(models, *database, false, records);
+        OnComboSelChange(models, handlers.modelChanged);
+    }
+    if (years)
+        OnComboSelChange(years, handlers.yearChanged);
+    if (groups)
+        OnComboSelChange(groups, handlers.groupChanged);
+}
+
+void ResetToAll(QComboBox* combo)
+{
+    combo->clear();
+    ComboAddString(combo, toQt(LoadString(vantor::resources::ids::kAllDrivesAndMarkets)));
 }
 
 } // namespace kvo::ui

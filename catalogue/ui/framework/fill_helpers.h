@@ -6,6 +6,7 @@
 #include "core/records.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,6 +46,17 @@ std::string GroupDesignation(std::string name);
 // catalogue has no group.
 bool FillGroupCombo(QComboBox* combo, CCatalogueDatabase& database, std::int16_t catalogue,
                     std::vector<std::unique_ptr<CGroupRecord>>& records);
+// The model, year and group boxes of a page that narrows its work to a vehicle, set up alike on
+// every such page: the model box gets "All" (string 1366) and the catalogue's models (with no
+// database, "All" alone), and each box calls its handler when the user changes its selection. A
+// box the template lacks (null) is left out.
+struct VehicleComboHandlers {
+    std::function<void()> modelChanged, yearChanged, groupChanged;
+};
+void SetUpVehicleCombos(QComboBox* models, QComboBox* years, QComboBox* groups, CCatalogueDatabase* database,
+                        std::vector<CModelRecord>& records, const VehicleComboHandlers& handlers);
+// Empties a year or group box down to its first entry, "All" (string 1366).
+void ResetToAll(QComboBox* combo);
 // Empties the box, then the fifteen language names in table order in the running language.
 void FillLanguageCombo(QComboBox* combo);
 

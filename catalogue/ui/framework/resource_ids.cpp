@@ -18,7 +18,7 @@ constexpr std::uint32_t kStrings[] = {
     1411, 1412, 1425, 1426, 1427, 1429, 1430, 1431, 1432, 1433, 1435, 1446, 1447, 1448, 1456,
     32770, 32771, 32772, 32773, 32774, 32808, 32812, 57345};
 
-// Keep in step with the windows' code (Parts of the catalogue's user interface).
+// Keep in step with the windows' code (the catalogue's dialogs and pages).
 constexpr int kTextViewer[] = {424, 1};
 constexpr int kAbout[] = {1029, 1028, 415, 416, 1011, 1014, 1015, 417, 1069, 411, 412, 1};
 constexpr int kVehiclePage[] = {1051, 1052, 1053, 1063, 427, 428, 429, 434, 435, 492};

@@ -4,6 +4,7 @@
 #include "core/kvo_value_store_client.h"
 #include "core/pick_list.h"
 #include "core/textline.h"
+#include "framework/resource_ids.h"
 #include "lists/list_text.h"
 
 #include <QFontMetrics>
@@ -54,6 +55,8 @@ std::string SpaceAfterParentheses(const std::string& text)
 }
 
 } // namespace
+
+// --- List texts ---
 
 QString FormattedPartNumber(const std::string& partNo)
 {
@@ -125,6 +128,8 @@ QString DrawXMarker(QPainter* painter, const QString& text, int left, int top, i
     }
     return text.mid(1);
 }
+
+// --- Drawing the lines ---
 
 CKVOListCtrl::CKVOListCtrl(QWidget* parent) : CKVOListCtrlBase(parent)
 {
@@ -286,7 +291,7 @@ int CKVOListCtrl::DisplayItemCore(QPainter* painter, int index, const QRect& rec
         areaTop += height;
     }
     if (checked) {
-        const QString label = LoadString(1389);
+        const QString label = LoadString(ids::kOrderQuantityLabel);
         const int h = box.line(NormalFont(), areaLeft, areaTop, left(PartLineColumn::Quantity), label);
         const int labelWidth = box.width(NormalFont(), label);
         if (painter && notSelected)
@@ -375,6 +380,8 @@ int CKVOListCtrl::DrawItemContent(QPainter& painter, const CKVOTextline* line, c
     return std::max(usageHeight, height);
 }
 
+// --- Buttons, tool tips and selection ---
+
 bool CKVOListCtrl::HasNoButton(int index) const
 {
     const CKVOTextline* line = Line(index);
@@ -386,7 +393,7 @@ QString CKVOListCtrl::GetToolTipText(int index) const
     const CKVOTextline* line = Line(index);
     if (!line || line->m_usage.empty())
         return {};
-    return LoadString(1390) + ListText(line->m_usage);
+    return LoadString(ids::kUsagePrefix) + ListText(line->m_usage);
 }
 
 void CKVOListCtrl::AddContextMenuItems(QMenu&, int) {}
@@ -403,6 +410,8 @@ void CKVOListCtrl::SelectAllItems()
     if (any)
         viewport()->update();
 }
+
+// --- Checks and quantities ---
 
 void CKVOListCtrl::OnCheckChange(int index, bool checked)
 {
@@ -471,6 +480,8 @@ void CKVOListCtrl::ChangeQuantity(int index, char key)
         m_notifyPages(kQsPickListChanged);
     viewport()->update();
 }
+
+// --- Keys and mouse ---
 
 int CKVOListCtrl::CharToItem(char key)
 {
@@ -545,6 +556,8 @@ bool CKVOListCtrl::viewportEvent(QEvent* event)
     }
     return CKVOListCtrlBase::viewportEvent(event);
 }
+
+// --- Part-number and price requests ---
 
 void CKVOListCtrl::AddPartRequest(const std::string& partKey, int itemIndex)
 {

@@ -132,15 +132,6 @@ void CPartTreeCtrl::ResetTree()
     m_nodes.clear();
 }
 
-std::vector<CKVOTextline*> CPartTreeCtrl::AllLines() const
-{
-    std::vector<CKVOTextline*> lines;
-    lines.reserve(m_nodes.size());
-    for (const auto& node : m_nodes)
-        lines.push_back(node->data);
-    return lines;
-}
-
 void CPartTreeCtrl::drawTreeLines(QPainter& painter, int index, int level, int top) const
 {
     const int x = kOutlineIndent * level;

@@ -50,8 +50,6 @@ public:
     bool HasSiblingBelow(int index, int level) const;
     // Expands everything and empties the list and the node list (the lines stay the caller's).
     void ResetTree();
-    // Every line of the outline, shown or hidden, in outline order.
-    std::vector<CKVOTextline*> AllLines() const;
     std::size_t NodeCount() const { return m_nodes.size(); }
 
     // The level at which items are part lines; other levels are headings.

@@ -1,6 +1,7 @@
 #include "lists/pick_ctrl.h"
 
 #include "core/textline.h"
+#include "framework/resource_ids.h"
 #include "lists/list_text.h"
 
 #include <QMenu>
@@ -52,7 +53,7 @@ void CKVOPickCtrl::DisplayItem(QPainter& painter, int index, const QRect& rect, 
 
     if (line->m_supplDesc.empty()) {
         painter.setPen(kGrey);
-        box.line(NormalFont(), left(3), top, left(4), LoadString(1433));
+        box.line(NormalFont(), left(3), top, left(4), LoadString(ids::kNoText));
         painter.setPen(text);
     } else {
         box.line(NormalFont(), left(3), top, left(4), ListText(line->m_supplDesc));
@@ -70,7 +71,7 @@ void CKVOPickCtrl::DisplayItem(QPainter& painter, int index, const QRect& rect, 
 void CKVOPickCtrl::AddContextMenuItems(QMenu& menu, int)
 {
     menu.addSeparator();
-    QAction* edit = menu.addAction(LoadString(1432) + QStringLiteral(" ..."));
+    QAction* edit = menu.addAction(LoadString(ids::kTextMenuItem) + QStringLiteral(" ..."));
     edit->setData(kIdPickEditText);
     connect(edit, &QAction::triggered, this, [this] { emit commandToMainWindow(kIdPickEditText); });
 }

@@ -3,6 +3,7 @@
 #include "frame/app_busy.h"
 #include "framework/control_helpers.h"
 #include "framework/fill_helpers.h"
+#include "framework/resource_ids.h"
 #include "lists/note_ctrl.h"
 #include "dialogs/page_dialogs.h"
 #include "framework/qt_string.h"
@@ -21,6 +22,7 @@
 #include "messages/messages.h"
 #include "qtui/busy_cursor.h"
 #include "qtui/pump.h"
+#include "resources/string_ids.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -81,6 +83,16 @@ void CPartsPageAdmin::PrepareTemplate(TemplateBuilder& builder)
     });
 }
 
+void CPartsPageAdmin::AddListColumns(CKVOListCtrlBase& list, int width)
+{
+    const int a = static_cast<int>(width * 0.2);
+    const int b = static_cast<int>(width * 0.13);
+    list.AddColumn(0, toQt(LoadString(ids::kLocationHeading)), a);
+    list.AddColumn(1, toQt(LoadString(ids::kPartNumberHeading)), b);
+    list.AddColumn(2, toQt(LoadString(ids::kChangedHeading)), a);
+    list.AddColumn(3, toQt(LoadString(ids::kNoteHeading)), width - 2 * a - b);
+}
+
 void CPartsPageAdmin::OnInitPage()
 {
     if (!m_list)
@@ -96,19 +108,12 @@ void CPartsPageAdmin::OnInitPage()
         .text(kAdminStatusId, m_status);
 
     auto* models = c.itemAs<QComboBox>(kAdminModelComboId);
-    if (models) {
-        ComboAddString(models, toQt(LoadString(1366)));
-        if (CCatalogueDatabase* db = GetCatalogueDatabase())
-            FillModelList(models, *db, false, m_models);
-        OnComboSelChange(models, [this] { onModelChanged(); });
-    }
-    if (auto* years = c.itemAs<QComboBox>(kAdminYearComboId))
-        OnComboSelChange(years, [this] { onYearChanged(); });
-    if (auto* groups = c.itemAs<QComboBox>(kAdminGroupComboId))
-        OnComboSelChange(groups, [this] {
-            readControls();
-            updateListButton();
-        });
+    SetUpVehicleCombos(models, c.itemAs<QComboBox>(kAdminYearComboId), c.itemAs<QComboBox>(kAdminGroupComboId),
+                       GetCatalogueDatabase(), m_models,
+                       {[this] { onModelChanged(); }, [this] { onYearChanged(); }, [this] {
+                            readControls();
+                            updateListButton();
+                        }});
     if (auto* list = c.itemAs<QAbstractButton>(kListButtonId))
         connect(list, &QAbstractButton::clicked, this, [this] { ListNotes(); });
     if (auto* stop = c.itemAs<QAbstractButton>(kAdminStopId))
@@ -125,13 +130,7 @@ void CPartsPageAdmin::OnInitPage()
 
     m_list->SetBundle(GetLanguageBundle());
     m_list->CreateHeader();
-    const int width = m_list->width();
-    const int a = static_cast<int>(width * 0.2);
-    const int b = static_cast<int>(width * 0.13);
-    m_list->AddColumn(0, toQt(LoadString(1372)), a);
-    m_list->AddColumn(1, toQt(LoadString(1367)), b);
-    m_list->AddColumn(2, toQt(LoadString(1373)), a);
-    m_list->AddColumn(3, toQt(LoadString(1374)), width - 2 * a - b);
+    AddListColumns(*m_list, m_list->width());
 
     if (QWidget* stop = GetDlgItem(kAdminStopId))
         stop->setEnabled(false);
@@ -252,9 +251,8 @@ void CPartsPageAdmin::presetFromDocument()
 void CPartsPageAdmin::resetGroupBox()
 {
     if (auto* groups = controls().itemAs<QComboBox>(kAdminGroupComboId)) {
-        groups->clear();
+        ResetToAll(groups);
         m_groups.clear();
-        ComboAddString(groups, toQt(LoadString(1366)));
     }
 }
 
@@ -266,8 +264,7 @@ void CPartsPageAdmin::onModelChanged()
         return;
     readControls();
     updateListButton();
-    years->clear();
-    ComboAddString(years, toQt(LoadString(1366)));
+    ResetToAll(years);
     resetGroupBox();
     readControls();
     if (m_modelIndex < 0)
@@ -322,10 +319,8 @@ void CPartsPageAdmin::clearAll()
         while (models->count() > 1)
             models->removeItem(models->count() - 1);
     m_models.clear();
-    if (auto* years = controls().itemAs<QComboBox>(kAdminYearComboId)) {
-        years->clear();
-        ComboAddString(years, toQt(LoadString(1366)));
-    }
+    if (auto* years = controls().itemAs<QComboBox>(kAdminYearComboId))
+        ResetToAll(years);
     resetGroupBox();
     clearNotes();
     readControls();
@@ -393,7 +388,7 @@ void CPartsPageAdmin::ListNotes()
         if (at >= 0 && at < static_cast<qint64>(m_groups.size()))
             group = m_groups[static_cast<std::size_t>(at)]->m_group;
     }
-    setStatus(LoadString(1334));
+    setStatus(LoadString(ids::kSearching));
     update();
 
     // Before every stored note: the lowest date the date type holds.
@@ -401,7 +396,7 @@ void CPartsPageAdmin::ListNotes()
     if (!m_date.empty()) {
         const std::optional<COleDateTime> parsed = ParseAdminDate(m_date);
         if (!parsed) {
-            vantor::messages::messageBoxId(1343);
+            vantor::messages::messageBoxId(ids::kDateUnreadable);
             m_listing = false;
             updateListButton();
             if (QWidget* stop = GetDlgItem(kAdminStopId))
@@ -445,11 +440,11 @@ void CPartsPageAdmin::ListNotes()
         vantor::messages::messageBox(DealerErrorText(error));
     }
     if (!found) {
-        endListing(LoadString(1335), kindButton);
+        endListing(LoadString(ids::kNothingFound), kindButton);
         return;
     }
     note->m_location = NoteLocation(*GetCatalogueDatabase(), *note);
-    setStatus(LoadString(1336));
+    setStatus(LoadString(ids::kListing));
     update();
 
     int count = 0;
@@ -472,7 +467,7 @@ void CPartsPageAdmin::ListNotes()
                 break;
             next->m_location = NoteLocation(*GetCatalogueDatabase(), *next);
             if (count % kNotesStatusEvery == 0) {
-                setStatus(vantor::formatText(LoadString(1337), {count}));
+                setStatus(vantor::formatText(LoadString(ids::kFoundSoFar), {count}));
                 m_list->setUpdatesEnabled(true);
                 m_list->viewport()->update();
                 update();

@@ -24,6 +24,7 @@ class CKVONote;
 
 namespace kvo::ui {
 
+class CKVOListCtrlBase;
 class CKVONoteCtrl;
 
 // The notes listed between two status updates.
@@ -42,6 +43,10 @@ class CPartsPageAdmin : public CKVOPage {
 public:
     CPartsPageAdmin();
     ~CPartsPageAdmin() override;
+
+    // The notes list's four columns in their proportions of the list's width (the page's list and
+    // the screenshot tool's).
+    static void AddListColumns(CKVOListCtrlBase& list, int width);
 
     bool GetItems(std::vector<const CObject*>& items) override;
     int GetItemType() const override { return 3; }

@@ -1,9 +1,11 @@
 #include "pages/content_page.h"
 
 #include "framework/control_helpers.h"
+#include "framework/resource_ids.h"
 #include "pages/illustration_page.h"
 #include "frame/parts_view.h"
 
+#include "base/text.h"
 #include "core/catalogue_database.h"
 #include "core/catalogue_sets.h"
 #include "core/notes.h"
@@ -32,14 +34,6 @@ using vantor::messages::Icon;
 constexpr int kGroupList = 1058, kSectionTree = 1056, kShow = 1065;
 constexpr int kRecordRole = Qt::UserRole;
 
-std::string trimmed(const std::string& text)
-{
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 // A number field of a part location: digits only, at most five of them; nothing else counts.
 std::optional<int> shortNumberField(const std::string& field)
 {
@@ -63,6 +57,8 @@ CPartsView* viewOf(const QWidget* page)
 }
 
 } // namespace
+
+// --- Page set-up ---
 
 CPartsPageContent::CPartsPageContent() : CKVOPage(kContentPageTemplate) {}
 
@@ -101,6 +97,8 @@ void CPartsPageContent::OnInitPage()
     }
     LayOut();
 }
+
+// --- Showing and choosing groups ---
 
 bool CPartsPageContent::IsGroupListHidden() const
 {
@@ -141,7 +139,7 @@ const CSectionRecord* CPartsPageContent::SectionOf(const QTreeWidgetItem* item) 
     return reinterpret_cast<const CSectionRecord*>(item->data(0, kRecordRole).value<quintptr>());
 }
 
-// ---- The group list -------------------------------------------------------------------------
+// --- The group list ---
 
 void CPartsPageContent::FillGroupList()
 {
@@ -192,7 +190,7 @@ bool CPartsPageContent::SelectGroupByNumber(short group)
     return false;
 }
 
-// ---- The section tree -----------------------------------------------------------------------
+// --- The section tree ---
 
 void CPartsPageContent::ClearSectionTree()
 {
@@ -254,7 +252,7 @@ bool CPartsPageContent::FillSectionTree()
     record.m_group = group->m_group;
     record.m_groupName = group->m_groupName;
     if (!db->GetFirstSection(&record)) {
-        vantor::messages::messageBoxId(1425);
+        vantor::messages::messageBoxId(ids::kGroupWithoutSections);
         ClearSectionTree();
         return false;
     }
@@ -344,7 +342,7 @@ QTreeWidgetItem* CPartsPageContent::FindPreviousSection() const
     return found;
 }
 
-// ---- Publishing -----------------------------------------------------------------------------
+// --- Publishing ---
 
 void CPartsPageContent::PublishNavigation()
 {
@@ -382,7 +380,7 @@ bool CPartsPageContent::PublishSelection()
     std::string image, title, text;
     if (const CSectionRecord* record = SectionOf(tree->currentItem())) {
         section = record->m_section;
-        image = trimmed(record->m_imageNo);
+        image = vantor::trimmed(record->m_imageNo);
         title = record->m_heading1 + (record->m_heading1.empty() ? "" : " - ") + record->m_heading2;
         text = title + "   " + record->m_usage + "   " + record->m_notes;
     }
@@ -391,7 +389,7 @@ bool CPartsPageContent::PublishSelection()
     return true;
 }
 
-// ---- The user's choices ---------------------------------------------------------------------
+// --- The user's choices ---
 
 void CPartsPageContent::OnSelchangeGroup()
 {
@@ -473,7 +471,7 @@ long CPartsPageContent::OnPageMessage(int message, long wParam)
     }
 }
 
-// ---- Reload, go-to and part locations -------------------------------------------------------
+// --- Reload, go-to and part locations ---
 
 bool CPartsPageContent::Reload()
 {
@@ -650,20 +648,20 @@ long CPartsPageContent::onQuerySiblings(int code, const QueryArg& arg)
             return 0;
         CPartsDoc* doc = GetDocument();
         if (doc && doc->GetFilterSwitch() != 0
-            && vantor::messages::messageBoxId(note ? 1430 : 1358, Buttons::YesNo, Icon::Question) == Answer::Yes) {
+            && vantor::messages::messageBoxId(note ? ids::kSwitchFilterOffForNote : ids::kSwitchFilterOffForLine, Buttons::YesNo, Icon::Question) == Answer::Yes) {
             if (CPartsView* view = viewOf(this))
                 view->OnUpdate(HINT_RELOAD, nullptr);
             if (GoToObject(arg, code))
                 return 0;
         }
-        vantor::messages::messageBoxId(note ? 1344 : 1317);
+        vantor::messages::messageBoxId(note ? ids::kNoteSectionNotFound : ids::kLineNotFound);
         return 1;
     }
     case QS_GOTO_PART_LOCATION: {
         const auto* text = std::get_if<std::string>(&arg);
         const int result = SelectByPartLocation(text ? *text : std::string());
         if (result == 3)
-            vantor::messages::messageBoxId(1318);
+            vantor::messages::messageBoxId(ids::kPlaceNotFound);
         if (result != 0)
             return 1;
         if (isActivePage())
@@ -680,7 +678,7 @@ long CPartsPageContent::onQuerySiblings(int code, const QueryArg& arg)
     }
 }
 
-// ---- Window ---------------------------------------------------------------------------------
+// --- Window ---
 
 void CPartsPageContent::LayOut()
 {

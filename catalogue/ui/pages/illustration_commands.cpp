@@ -2,6 +2,7 @@
 // section steps, go to section) and its going to a line or a note for the other pages.
 #include "pages/illustration_page.h"
 
+#include "framework/resource_ids.h"
 #include "lists/list_ctrl.h"
 #include "dialogs/page_dialogs.h"
 #include "lists/pick_ctrl.h"
@@ -303,7 +304,7 @@ long CPartsPageIllustration::GoToLine(const CKVOTextline& record)
     }
     const CPartsDoc* doc = GetDocument();
     if (doc && doc->GetFilterSwitch() != 0) {
-        if (vantor::messages::messageBoxId(1358, Buttons::YesNo, Icon::Question) != Answer::Yes) {
+        if (vantor::messages::messageBoxId(ids::kSwitchFilterOffForLine, Buttons::YesNo, Icon::Question) != Answer::Yes) {
             OnLineSelected();
             return 0;
         }
@@ -313,11 +314,11 @@ long CPartsPageIllustration::GoToLine(const CKVOTextline& record)
             select(index);
             return 1;
         }
-        vantor::messages::messageBoxId(1317);
+        vantor::messages::messageBoxId(ids::kLineNotFound);
         OnLineSelected();
         return 1;
     }
-    vantor::messages::messageBoxId(1317);
+    vantor::messages::messageBoxId(ids::kLineNotFound);
     OnLineSelected();
     return 0;
 }

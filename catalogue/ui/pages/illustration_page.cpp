@@ -1,5 +1,6 @@
 #include "pages/illustration_page.h"
 
+#include "framework/resource_ids.h"
 #include "lists/list_ctrl.h"
 #include "lists/pick_ctrl.h"
 #include "framework/program_icons.h"
@@ -83,8 +84,7 @@ int selectedIndexOf(const CKVOListCtrlBase* list)
 
 } // namespace
 
-// ---------------------------------------------------------------------------------------------
-// CMarkedTabCtrl
+// --- CMarkedTabCtrl ---
 
 CMarkedTabCtrl::CMarkedTabCtrl(QWidget* parent) : QTabBar(parent)
 {
@@ -127,8 +127,7 @@ void CMarkedTabCtrl::paintEvent(QPaintEvent* event)
     }
 }
 
-// ---------------------------------------------------------------------------------------------
-// CShowAllLinesButton
+// --- CShowAllLinesButton ---
 
 CShowAllLinesButton::CShowAllLinesButton(QWidget* parent, std::function<void()> onPress)
     : QPushButton(parent), m_onPress(std::move(onPress))
@@ -155,8 +154,7 @@ void CShowAllLinesButton::mousePressEvent(QMouseEvent* event)
     QPushButton::mousePressEvent(event);
 }
 
-// ---------------------------------------------------------------------------------------------
-// Text helpers
+// --- Text helpers ---
 
 void SpaceAfterCommas(std::string& text)
 {
@@ -198,8 +196,7 @@ int OrderQuantityOf(const std::string& quantity)
     return value < 1 ? 1 : value;
 }
 
-// ---------------------------------------------------------------------------------------------
-// The page
+// --- The page ---
 
 CPartsPageIllustration::CPartsPageIllustration() : CKVOPage(kIllustrationPageTemplate) {}
 
@@ -287,9 +284,9 @@ void CPartsPageIllustration::OnInitPage()
 
     while (m_tabs->count() > 0)
         m_tabs->removeTab(0);
-    m_tabs->addTab(QString::fromStdString(LoadString(1375)));
-    m_tabs->addTab(QString::fromStdString(LoadString(1376)));
-    m_tabs->addTab(QString::fromStdString(LoadString(1391)));
+    m_tabs->addTab(QString::fromStdString(LoadString(ids::kPartLinesTab)));
+    m_tabs->addTab(QString::fromStdString(LoadString(ids::kPickListTab)));
+    m_tabs->addTab(QString::fromStdString(LoadString(ids::kNotesTab)));
     m_tabs->setCurrentIndex(0);
     connect(m_tabs, &QTabBar::currentChanged, this, [this](int index) { OnTabChanged(index); });
     m_tabs->installEventFilter(this);
@@ -299,10 +296,10 @@ void CPartsPageIllustration::OnInitPage()
     m_list->SetSecondEdition(GetDocument() && GetDocument()->IsSecondEdition());
     m_list->CreateHeader();
     m_list->AddColumn(0, QString(), 1000);
-    m_list->AddColumn(1, QString::fromStdString(LoadString(1368)), 1000);
-    m_list->AddColumn(2, QString::fromStdString(LoadString(1369)), 1000);
-    m_list->AddColumn(3, QString::fromStdString(LoadString(1378)), 1000);
-    m_list->AddColumn(4, QString::fromStdString(LoadString(1367)), 1000);
+    m_list->AddColumn(1, QString::fromStdString(LoadString(ids::kDescriptionHeading)), 1000);
+    m_list->AddColumn(2, QString::fromStdString(LoadString(ids::kUsageHeading)), 1000);
+    m_list->AddColumn(3, QString::fromStdString(LoadString(ids::kQuantityHeading)), 1000);
+    m_list->AddColumn(4, QString::fromStdString(LoadString(ids::kPartNumberHeading)), 1000);
     RecomputeColumnWidths();
     m_list->SetPickList(m_host.pickList);
     m_list->SetPageNotifier([this](int code) { querySiblings(code); });
@@ -332,9 +329,9 @@ void CPartsPageIllustration::OnInitPage()
     m_pickPane->CreateHeader();
     const int width = m_pickPane->width();
     const int first = static_cast<int>(width * 0.267), last = static_cast<int>(width * 0.13);
-    m_pickPane->AddColumn(0, QString::fromStdString(LoadString(1367)), first);
-    m_pickPane->AddColumn(1, QString::fromStdString(LoadString(1368)), width - first - last);
-    m_pickPane->AddColumn(2, QString::fromStdString(LoadString(1378)), last);
+    m_pickPane->AddColumn(0, QString::fromStdString(LoadString(ids::kPartNumberHeading)), first);
+    m_pickPane->AddColumn(1, QString::fromStdString(LoadString(ids::kDescriptionHeading)), width - first - last);
+    m_pickPane->AddColumn(2, QString::fromStdString(LoadString(ids::kQuantityHeading)), last);
     m_pickPane->SetPickList(m_host.pickList);
     m_pickPane->installEventFilter(this);
     connect(m_pickPane, &CKVOPickCtrl::commandToMainWindow, this, [this](int id) {
@@ -367,12 +364,14 @@ void CPartsPageIllustration::OnInitPage()
     m_list->SetCurSel(-1);
 
     if (m_heading) {
-        m_heading->setFont(vantor::qtui::windowsFont(LoadString(1345), 20, 700));
+        m_heading->setFont(vantor::qtui::windowsFont(LoadString(ids::kWindowFontFace), 20, 700));
     }
     ShowPane(0);
     if (width > 0 && height() > 0)
         LayoutControls(this->width(), height());
 }
+
+// --- Page state ---
 
 bool CPartsPageIllustration::onSetActive()
 {
@@ -450,6 +449,8 @@ std::vector<QWidget*> CPartsPageIllustration::notesControls() const
             controls.push_back(control);
     return controls;
 }
+
+// --- Panes and the section's lines ---
 
 void CPartsPageIllustration::ShowPane(int index)
 {
@@ -561,7 +562,7 @@ bool CPartsPageIllustration::LoadPartLines()
         return false;
     }
     m_list->ClearPartRequests();
-    const std::string referenceFormat = LoadString(1387);
+    const std::string referenceFormat = LoadString(ids::kSeeSection);
     bool objectPublished = false;
     do {
         CKVOTextline& line = *next;
@@ -605,6 +606,8 @@ bool CPartsPageIllustration::LoadPartLines()
     return true;
 }
 
+// --- The picture and its hotspots ---
+
 std::string CPartsPageIllustration::FindImageFile(const std::string& fileName) const
 {
     const CPartsDoc* doc = GetDocument();
@@ -625,7 +628,7 @@ void CPartsPageIllustration::ShowPicture(const std::string& imageNumber)
     m_pictureLoaded = false;
     CLumen& viewer = Viewer();
     if (imageNumber == "BLANK") {
-        viewer.LoadImageFile("", LoadString(1365));
+        viewer.LoadImageFile("", LoadString(ids::kSectionWithoutPicture));
         viewer.SetSizeButtonVisibility(false, false);
         return;
     }
@@ -635,11 +638,11 @@ void CPartsPageIllustration::ShowPicture(const std::string& imageNumber)
             if (path = FindImageFile(imageNumber + extension); !path.empty())
                 break;
     if (path.empty()) {
-        viewer.LoadImageFile("", vantor::formatText(LoadString(1363), {imageNumber}));
+        viewer.LoadImageFile("", vantor::formatText(LoadString(ids::kNoPictureFile), {imageNumber}));
         viewer.SetSizeButtonVisibility(false, false);
         return;
     }
-    viewer.LoadImageFile(path, vantor::formatText(LoadString(1364), {imageNumber}));
+    viewer.LoadImageFile(path, vantor::formatText(LoadString(ids::kPictureCaption), {imageNumber}));
     viewer.SetSizeButtonVisibility(false, true);
     m_pictureLoaded = true;
 }
@@ -755,6 +758,8 @@ void CPartsPageIllustration::OnSetViewerSize(bool maximise)
     update();
 }
 
+// --- Mouse, menus and going back ---
+
 void CPartsPageIllustration::OnRightMouseClick(long x, long y)
 {
     FocusSelectedPane();
@@ -810,6 +815,8 @@ bool CPartsPageIllustration::GoBack()
     }
     return false;
 }
+
+// --- Current line and focus ---
 
 void CPartsPageIllustration::ClearCurrentLine()
 {
@@ -883,6 +890,8 @@ bool CPartsPageIllustration::eventFilter(QObject* watched, QEvent* event)
     }
     return CKVOPage::eventFilter(watched, event);
 }
+
+// --- Messages from the other pages ---
 
 long CPartsPageIllustration::onQuerySiblings(int code, const QueryArg& arg)
 {
@@ -981,7 +990,7 @@ void CPartsPageIllustration::OnGoToSection()
         target.m_lineNo = -1;
         target.m_position.clear();
         if (querySiblings(QS_GOTO_OBJECT_SAME_VEHICLE, &target) != 0)
-            vantor::messages::messageBoxId(1321);
+            vantor::messages::messageBoxId(ids::kSectionNotShown);
         return;
     }
     if (!item->m_exchange)
@@ -1008,6 +1017,8 @@ void CPartsPageIllustration::OnGoToSection()
     }
     querySiblings(QS_GOTO_PART_LOCATION, location);
 }
+
+// --- Layout ---
 
 void CPartsPageIllustration::resizeEvent(QResizeEvent* event)
 {

@@ -4,6 +4,7 @@
 #include "framework/language_long_date.h"
 
 #include "dialogs/list_choice_dialog.h"
+#include "framework/resource_ids.h"
 #include "lists/list_ctrl.h"
 #include "lists/pick_ctrl.h"
 
@@ -137,7 +138,7 @@ void CPartsPageIllustration::LoadNotes()
     setControlText(kIllSectionEntryId, "");
     setControlText(kIllSectionDisplayId, "");
     if (notes && notes->GetSectionNote(m_sectionNote.get())) {
-        const std::string caption = m_sectionCaption + " " + LoadString(1379) + FormatNoteDate(m_sectionNote->m_lastChanged);
+        const std::string caption = m_sectionCaption + " " + LoadString(ids::kLastChanged) + FormatNoteDate(m_sectionNote->m_lastChanged);
         setControlText(kIllSectionCaptionId, caption);
         setControlText(kIllSectionDisplayId, m_sectionNote->m_text);
         m_sectionNoteText = caption + "\n" + m_sectionNote->m_text;
@@ -172,7 +173,7 @@ bool CPartsPageIllustration::LoadUserNote()
         if (QWidget* entry = GetDlgItem(kIllUserEntryId))
             entry->setEnabled(m_userNote->m_editFlag == 0);
         setControlText(kIllUserCaptionId,
-                       m_userCaption + " " + LoadString(1379) + FormatNoteDate(m_userNote->m_lastChanged));
+                       m_userCaption + " " + LoadString(ids::kLastChanged) + FormatNoteDate(m_userNote->m_lastChanged));
     }
     SetNotesIndicator(NotesExist());
     return found;
@@ -209,7 +210,7 @@ bool CPartsPageIllustration::MarkUserNoteLines()
 
 void CPartsPageIllustration::MarkLineUserNote(CKVOTextline& line, int index, const CKVONote& note)
 {
-    line.m_userNote = LoadString(1380) + longDate(note.m_lastChanged) + "\n" + note.m_text;
+    line.m_userNote = LoadString(ids::kDealerNotePrefix) + longDate(note.m_lastChanged) + "\n" + note.m_text;
     if (m_list)
         m_list->SetItemHeight(index);
 }
@@ -287,8 +288,7 @@ void CPartsPageIllustration::OnNoteDeleted(const CKVONote* note)
     LoadNotes();
 }
 
-// ---------------------------------------------------------------------------------------------
-// The pick pane and the check marks
+// --- The pick pane and the check marks ---
 
 void CPartsPageIllustration::RefreshPickPane()
 {

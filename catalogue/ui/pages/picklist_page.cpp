@@ -1,6 +1,7 @@
 #include "pages/picklist_page.h"
 
 #include "dialogs/page_dialogs.h"
+#include "framework/resource_ids.h"
 #include "lists/pick_ctrl.h"
 
 #include "base/atomic_file.h"
@@ -66,18 +67,22 @@ void CPartsPagePickList::PrepareTemplate(TemplateBuilder& builder)
     });
 }
 
+void CPartsPagePickList::AddListColumns(CKVOListCtrlBase& list, double width)
+{
+    list.AddColumn(0, QString::fromStdString(LoadString(ids::kPartNumberHeading)), static_cast<int>(width * 0.127));
+    list.AddColumn(1, QString::fromStdString(LoadString(ids::kDescriptionHeading)), static_cast<int>(width * 0.2));
+    list.AddColumn(2, QString::fromStdString(LoadString(ids::kQuantityHeading)), static_cast<int>(width * 0.12));
+    list.AddColumn(3, QString::fromStdString(LoadString(ids::kTextMenuItem)), static_cast<int>(width * 0.3));
+    list.AddColumn(4, QString::fromStdString(LoadString(ids::kPriceHeading)), 80);
+}
+
 void CPartsPagePickList::OnInitPage()
 {
     if (!m_list)
         return;
     m_list->SetBundle(GetLanguageBundle());
     m_list->CreateHeader();
-    const double width = m_list->width();
-    m_list->AddColumn(0, QString::fromStdString(LoadString(1367)), static_cast<int>(width * 0.127));
-    m_list->AddColumn(1, QString::fromStdString(LoadString(1368)), static_cast<int>(width * 0.2));
-    m_list->AddColumn(2, QString::fromStdString(LoadString(1378)), static_cast<int>(width * 0.12));
-    m_list->AddColumn(3, QString::fromStdString(LoadString(1432)), static_cast<int>(width * 0.3));
-    m_list->AddColumn(4, QString::fromStdString(LoadString(1381)), 80);
+    AddListColumns(*m_list, m_list->width());
     m_list->SetPickList(m_pickList);
     m_list->SetPageNotifier([this](int code) { querySiblings(code); });
     m_list->installEventFilter(this);
@@ -250,7 +255,7 @@ bool CPartsPagePickList::AskClearPickList()
 {
     if (!m_list || m_list->Model().rowCount() == 0)
         return false;
-    if (vantor::messages::messageBoxId(1357, Buttons::YesNo, Icon::Question) != Answer::Yes)
+    if (vantor::messages::messageBoxId(ids::kClearPickList, Buttons::YesNo, Icon::Question) != Answer::Yes)
         return false;
     ClearPickList();
     return true;
@@ -392,11 +397,11 @@ bool CPartsPagePickList::OpenPickListFrom(const std::string& path)
     try {
         contents = ParsePickListFile(vantor::readWholeFile(path, kMaxPickFileBytes));
     } catch (const std::exception&) {
-        vantor::messages::messageBoxId(1323);
+        vantor::messages::messageBoxId(ids::kNotAPickListFile);
         return false;
     }
     if (m_list && m_list->Model().rowCount() > 0
-        && vantor::messages::messageBoxId(1322, Buttons::YesNo, Icon::Question) == Answer::Yes)
+        && vantor::messages::messageBoxId(ids::kClearPickListBeforeOpening, Buttons::YesNo, Icon::Question) == Answer::Yes)
         ClearPickList();
     MergePickFileContents(contents, *m_pickList, GetCatalogueDatabase());
     m_fileTitle = fileTitleOf(path);

@@ -17,6 +17,7 @@ class CKVOTextline;
 
 namespace kvo::ui {
 
+class CKVOListCtrlBase;
 class CKVOPickCtrl;
 
 // The pick-list files' dialog filter and default extension.
@@ -28,6 +29,10 @@ class CPartsPagePickList : public CKVOPage {
 public:
     CPartsPagePickList();
     ~CPartsPagePickList() override;
+
+    // The pick list's five columns in their proportions of the list's width (the page's list and
+    // the screenshot tool's).
+    static void AddListColumns(CKVOListCtrlBase& list, double width);
 
     // The application's pick list (not owned); set before the page gets its window.
     void SetPickList(CKVOPickList* pickList) { m_pickList = pickList; }

@@ -1,6 +1,7 @@
 #include "pages/search_page.h"
 
 #include "frame/app_busy.h"
+#include "framework/resource_ids.h"
 #include "lists/autocomplete_edit.h"
 #include "framework/control_helpers.h"
 #include "framework/fill_helpers.h"
@@ -17,6 +18,7 @@
 #include "core/textline.h"
 #include "qtui/busy_cursor.h"
 #include "qtui/pump.h"
+#include "resources/string_ids.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -43,6 +45,8 @@ std::string formatCount(std::uint32_t stringId, int count)
 
 } // namespace
 
+// --- Keyword look-up ---
+
 std::string KeywordLookupText(const std::string& keyword)
 {
     QString text = QString::fromUtf8(keyword.data(), static_cast<qsizetype>(keyword.size()));
@@ -57,6 +61,8 @@ std::string KeywordLookupText(const std::string& keyword)
     }
     return text.toStdString();
 }
+
+// --- Page set-up ---
 
 CPartsPageSearch::CPartsPageSearch() : CKVOPage(kSearchPageTemplate) {}
 
@@ -98,19 +104,12 @@ void CPartsPageSearch::OnInitPage()
         .text(kStatusId, m_status);
 
     auto* models = c.itemAs<QComboBox>(kModelComboId);
-    if (models) {
-        ComboAddString(models, toQt(LoadString(1366)));
-        if (CCatalogueDatabase* db = GetCatalogueDatabase())
-            FillModelList(models, *db, false, m_models);
-        OnComboSelChange(models, [this] { onModelChanged(); });
-    }
-    if (auto* years = c.itemAs<QComboBox>(kYearComboId))
-        OnComboSelChange(years, [this] { onYearChanged(); });
-    if (auto* groups = c.itemAs<QComboBox>(kGroupComboId))
-        OnComboSelChange(groups, [this] {
-            readControls();
-            UpdateSearchButton();
-        });
+    SetUpVehicleCombos(models, c.itemAs<QComboBox>(kYearComboId), c.itemAs<QComboBox>(kGroupComboId),
+                       GetCatalogueDatabase(), m_models,
+                       {[this] { onModelChanged(); }, [this] { onYearChanged(); }, [this] {
+                            readControls();
+                            UpdateSearchButton();
+                        }});
 
     if (QButtonGroup* kinds = c.radioGroup(1090))
         connect(kinds, &QButtonGroup::idClicked, this, [this](int id) { ChooseKind(id); });
@@ -151,9 +150,9 @@ void CPartsPageSearch::OnInitPage()
     m_results->CreateHeader();
     const int width = m_results->width();
     const int fifth = static_cast<int>(width * 0.2);
-    m_results->AddColumn(0, toQt(LoadString(1367)), fifth);
-    m_results->AddColumn(1, toQt(LoadString(1368)), fifth);
-    m_results->AddColumn(2, toQt(LoadString(1369)), width - 2 * fifth);
+    m_results->AddColumn(0, toQt(LoadString(ids::kPartNumberHeading)), fifth);
+    m_results->AddColumn(1, toQt(LoadString(ids::kDescriptionHeading)), fifth);
+    m_results->AddColumn(2, toQt(LoadString(ids::kUsageHeading)), width - 2 * fifth);
     m_results->SetLineLevel(2);
     if (QWidget* stop = GetDlgItem(kStopId))
         stop->setEnabled(false);
@@ -169,6 +168,8 @@ void CPartsPageSearch::OnInitPage()
     }
     onModelChanged();
 }
+
+// --- Page state and commands ---
 
 bool CPartsPageSearch::onSetActive()
 {
@@ -249,6 +250,8 @@ const CGroupRecord* CPartsPageSearch::chosenGroup() const
     const qint64 at = ComboGetItemData(groups, m_groupIndex);
     return at >= 0 && at < static_cast<qint64>(m_groups.size()) ? m_groups[static_cast<std::size_t>(at)].get() : nullptr;
 }
+
+// --- Search kinds and inputs ---
 
 void CPartsPageSearch::showSearchKind(int shown)
 {
@@ -376,6 +379,8 @@ int CPartsPageSearch::fillPartNumberList()
     return list->count();
 }
 
+// --- Vehicle boxes ---
+
 bool CPartsPageSearch::UpdateSearchButton()
 {
     auto* search = controls().itemAs<QAbstractButton>(kSearchId);
@@ -419,11 +424,9 @@ void CPartsPageSearch::onModelChanged()
     if (!years || !groups)
         return;
     readControls();
-    years->clear();
-    ComboAddString(years, toQt(LoadString(1366)));
-    groups->clear();
+    ResetToAll(years);
+    ResetToAll(groups);
     m_groups.clear();
-    ComboAddString(groups, toQt(LoadString(1366)));
     const CPartsDoc* doc = GetDocument();
     AddModelYears(years, m_modelIndex, chosenModel(), m_models, doc ? doc->GetCurrentYear() : 0);
     ComboSetCurSel(years, 0);
@@ -439,9 +442,8 @@ void CPartsPageSearch::onYearChanged()
     if (!groups)
         return;
     readControls();
-    groups->clear();
+    ResetToAll(groups);
     m_groups.clear();
-    ComboAddString(groups, toQt(LoadString(1366)));
     fillGroupCombo();
     ComboSetCurSel(groups, 0);
     readControls();
@@ -489,6 +491,8 @@ void CPartsPageSearch::syncCombosWithDocument()
     readControls();
     UpdateSearchButton();
 }
+
+// --- Results ---
 
 void CPartsPageSearch::clearResults()
 {
@@ -605,6 +609,8 @@ bool CPartsPageSearch::addSectionHeader(const CKVOTextline& hit, int level, int 
     return true;
 }
 
+// --- Searching ---
+
 void CPartsPageSearch::OnSearch()
 {
     if (m_keywordEdit)
@@ -639,7 +645,7 @@ void CPartsPageSearch::OnSearch()
                            : -1;
     const short groupNo = m_kind != kSearchNewItems && group ? group->m_group : -1;
 
-    m_status = LoadString(1334);
+    m_status = LoadString(ids::kSearching);
     showMembers();
     auto hit = std::make_unique<CKVOTextline>();
     bool found = false;
@@ -673,7 +679,7 @@ void CPartsPageSearch::OnSearch()
 
     if (!found) {
         m_searching = false;
-        m_status = LoadString(1335);
+        m_status = LoadString(ids::kNothingFound);
         showMembers();
         UpdateSearchButton();
         if (stop)
@@ -681,7 +687,7 @@ void CPartsPageSearch::OnSearch()
         return;
     }
 
-    m_status = LoadString(1336);
+    m_status = LoadString(ids::kListing);
     showMembers();
     bool stopped = false;
     {
@@ -787,6 +793,8 @@ bool CPartsPageSearch::SearchFor(int kind, const std::string& text)
     OnSearch();
     return true;
 }
+
+// --- Hits, keys and layout ---
 
 void CPartsPageSearch::GoToHit()
 {

@@ -3,6 +3,7 @@
 #include "framework/control_helpers.h"
 #include "framework/fill_helpers.h"
 #include "frame/parts_view.h"
+#include "framework/resource_ids.h"
 #include "lists/pick_ctrl.h"
 #include "framework/rtf_reader.h"
 
@@ -20,6 +21,7 @@
 #include "base/checked_file.h"
 #include "base/error.h"
 #include "base/prefix.h"
+#include "base/text.h"
 #include "messages/messages.h"
 #include "qtui/busy_cursor.h"
 
@@ -54,12 +56,6 @@ constexpr int kVehicleRadio = 427, kExchangeRadio = 428, kRadioFrame = 429, kCha
 constexpr int kHiddenOnResize = 1392;
 constexpr short kExchangeCatalogue = 10;
 
-std::string upper(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::toupper(c)); });
-    return text;
-}
-
 std::string lastCharacters(const std::string& text, std::size_t count)
 {
     return text.size() <= count ? text : text.substr(text.size() - count);
@@ -85,6 +81,8 @@ std::optional<int> numberField(const std::string& field)
 }
 
 } // namespace
+
+// --- Chassis numbers ---
 
 std::string ChassisModelName(const std::string& chassis, int modelYear)
 {
@@ -122,6 +120,8 @@ std::string ChassisModelName(const std::string& chassis, int modelYear)
         return {};
     }
 }
+
+// --- Page set-up and controls ---
 
 CPartsPageVehicle::CPartsPageVehicle() : CKVOPage(kVehiclePageTemplate), m_settingsKey(kFirstEditionSettingsKey) {}
 
@@ -189,7 +189,7 @@ void CPartsPageVehicle::OnInitPage()
     EnableApply(false);
     ShowVariants(); // the variant list and its label stay hidden until a year has variants
     if (QWidget* frame = GetDlgItem(kRadioFrame)) {
-        const QString title = QString::fromStdString(LoadString(1446));
+        const QString title = QString::fromStdString(LoadString(ids::kCatalogueLabel));
         if (auto* box = qobject_cast<QGroupBox*>(frame))
             box->setTitle(title);
         else if (auto* button = qobject_cast<QAbstractButton*>(frame))
@@ -255,7 +255,7 @@ void CPartsPageVehicle::RemoveContextItems(std::initializer_list<const char*> it
             doc->RemoveContextItem(item);
 }
 
-// ---- The lists ------------------------------------------------------------------------------
+// --- The lists ---
 
 void CPartsPageVehicle::RefillModelList()
 {
@@ -420,7 +420,7 @@ bool CPartsPageVehicle::FillVariantList()
     return any;
 }
 
-// ---- Questions ------------------------------------------------------------------------------
+// --- Questions ---
 
 bool CPartsPageVehicle::AskSavePickList(bool closing)
 {
@@ -428,7 +428,7 @@ bool CPartsPageVehicle::AskSavePickList(bool closing)
     const auto* pick = doc ? static_cast<const CKVOPickCtrl*>(doc->GetPickListControl()) : nullptr;
     if (!pick || pick->Model().rowCount() < 1)
         return true;
-    if (vantor::messages::messageBoxId(closing ? 1360 : 1356, Buttons::YesNo, Icon::Question) != Answer::Yes)
+    if (vantor::messages::messageBoxId(closing ? ids::kSavePickListBeforeClosing : ids::kSavePickListFirst, Buttons::YesNo, Icon::Question) != Answer::Yes)
         return true;
     // The pick-list page answers 1 once the list was saved; a cancelled or failed save keeps
     // the program open when it was closing.
@@ -441,7 +441,7 @@ bool CPartsPageVehicle::AskResetVehicle()
     if (!doc || !doc->GetPickListControl())
         return false;
     if (!doc->GetVin().empty()
-        && vantor::messages::messageBoxId(1326, Buttons::YesNo, Icon::Question) != Answer::Yes) {
+        && vantor::messages::messageBoxId(ids::kClearChassisNumber, Buttons::YesNo, Icon::Question) != Answer::Yes) {
         m_changeConfirmed = false;
         return false;
     }
@@ -486,7 +486,7 @@ bool CPartsPageVehicle::ConfirmSelectionChange()
     return askOrRestore(kVariantList, doc->GetVariantText());
 }
 
-// ---- The user's choices ---------------------------------------------------------------------
+// --- The user's choices ---
 
 void CPartsPageVehicle::OnSelchangeModel()
 {
@@ -548,7 +548,7 @@ void CPartsPageVehicle::OnChassisNumberChanged()
         EnableApply(false);
         return;
     }
-    SetChassisEdit(upper(m_chassis));
+    SetChassisEdit(vantor::toUpperAscii(m_chassis));
     m_modelText.clear();
     const int year = VinLetterToYear(m_chassis[0]);
     m_decodedModel = FindModelEntry(ChassisModelName(m_chassis, year));
@@ -566,6 +566,8 @@ void CPartsPageVehicle::OnChassisNumberChanged()
         EnableApply(false);
     }
 }
+
+// --- Applying the vehicle ---
 
 void CPartsPageVehicle::OnApply()
 {
@@ -634,7 +636,7 @@ void CPartsPageVehicle::OnDblclkVariant()
     OnApply();
 }
 
-// ---- Publishing and going to a vehicle ------------------------------------------------------
+// --- Publishing and going to a vehicle ---
 
 bool CPartsPageVehicle::PublishSelection()
 {
@@ -675,6 +677,8 @@ bool CPartsPageVehicle::PublishSelection()
     return true;
 }
 
+// --- Selecting from elsewhere ---
+
 bool CPartsPageVehicle::SelectVehicle(const std::string& modelName, int modelYear)
 {
     if (!m_dx)
@@ -706,7 +710,7 @@ int CPartsPageVehicle::SelectByPartLocation(const std::string& location)
     const std::size_t first = location.find('~');
     if (first == std::string::npos || first == 0)
         return 1;
-    std::string model = upper(location.substr(0, first));
+    std::string model = vantor::toUpperAscii(location.substr(0, first));
     if (const std::size_t exch = model.find("EXCH."); exch != std::string::npos) {
         SetExchangeMode(true);
         model = exch + 6 <= model.size() ? model.substr(exch + 6) : std::string();
@@ -774,7 +778,7 @@ void CPartsPageVehicle::GoToSectionOf(short catalogue, short group, short sectio
                              && doc->GetModelYear() <= record.m_toYear;
     if (!sameVehicle
         && (doc->GetVin().empty()
-            || vantor::messages::messageBox(LoadString(1427), LoadString(1426), Buttons::YesNo, Icon::Question)
+            || vantor::messages::messageBox(LoadString(ids::kChangeVehicleQuestion), LoadString(ids::kChangeVehicleCaption), Buttons::YesNo, Icon::Question)
                    == Answer::Yes)) {
         doc->ResetVehicle();
         doc->SetVehicle(catalogue, record.m_fromYear, doc->GetModelName(), doc->GetVariant(), doc->GetVariantText());
@@ -809,7 +813,7 @@ long CPartsPageVehicle::onQuerySiblings(int code, const QueryArg& arg)
         const auto* text = std::get_if<std::string>(&arg);
         const int result = SelectByPartLocation(text ? *text : std::string());
         if (result == 3) {
-            vantor::messages::messageBoxId(1318);
+            vantor::messages::messageBoxId(ids::kPlaceNotFound);
             return 1;
         }
         if (result == 1)
@@ -823,7 +827,7 @@ long CPartsPageVehicle::onQuerySiblings(int code, const QueryArg& arg)
     }
 }
 
-// ---- Model information ----------------------------------------------------------------------
+// --- Model information ---
 
 void CPartsPageVehicle::LoadModelInformation()
 {
@@ -886,7 +890,7 @@ void CPartsPageVehicle::LoadModelInformation(const std::string& languageCode)
         delete previous;
 }
 
-// ---- Window ---------------------------------------------------------------------------------
+// --- Window ---
 
 void CPartsPageVehicle::resizeEvent(QResizeEvent* event)
 {

@@ -3,6 +3,7 @@
 #include "framework/data_exchange.h"
 
 #include "core/language_texts.h"
+#include "framework/resource_ids.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -83,7 +84,7 @@ bool CKVOPrintDialog::onInitDialog()
     if (QWidget* price = c.item(kPrintPriceCheck)) {
         price->setVisible(m_nItemType == 4);
         if (auto* box = qobject_cast<QAbstractButton*>(price))
-            box->setText(QString::fromStdString(LoadString(1447)));
+            box->setText(QString::fromStdString(LoadString(ids::kTotalPriceTextCaption)));
     }
     DataExchange dx(c);
     dx.radio(kPrintKindFirstRadio, m_nItemType).check(kPrintPriceCheck, m_bPriceTexts);

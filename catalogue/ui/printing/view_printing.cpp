@@ -7,6 +7,7 @@
 #include "framework/command_router.h"
 #include "frame/hosted_controls.h"
 #include "frame/kvo_app.h"
+#include "framework/resource_ids.h"
 #include "lists/list_text.h"
 #include "lists/part_tree_ctrl.h"
 #include "lists/pick_ctrl.h"
@@ -114,9 +115,9 @@ std::string DealerBlock()
     if (!address.empty())
         add(address);
     if (!phone.empty())
-        add(phone + " (" + LoadString(19) + ")");
+        add(phone + " (" + LoadString(ids::kTelLabel) + ")");
     if (!fax.empty())
-        add(fax + " (" + LoadString(18) + ")");
+        add(fax + " (" + LoadString(ids::kFaxLabel) + ")");
     return block;
 }
 
@@ -143,13 +144,15 @@ void PrintedUsage(std::string& usage)
 
 } // namespace
 
+// --- Print commands and fonts ---
+
 std::array<std::string, 3>& PriceTexts()
 {
     static std::array<std::string, 3> texts;
     return texts;
 }
 
-// ---- Commands ----
+// --- Commands ---
 
 void CPartsView::BuildPrintCommands()
 {
@@ -194,7 +197,7 @@ const std::vector<std::uint32_t>& CPartsView::PageStarts() const
     return m_print ? m_print->pageStarts : none;
 }
 
-// ---- Fonts ----
+// --- Fonts ---
 
 void CPartsView::CreatePrintFonts(Dc& dc)
 {
@@ -203,7 +206,7 @@ void CPartsView::CreatePrintFonts(Dc& dc)
     const CPartsDoc* doc = m_app ? m_app->GetDocument() : nullptr;
     const std::string code = doc ? doc->GetLanguageCode() : std::string();
     const int dpi = dc.getDeviceCaps(vantor::gdi::LOGPIXELSY);
-    m_print->fonts = MakePrintFonts(code, LoadString(1345), dpi);
+    m_print->fonts = MakePrintFonts(code, LoadString(ids::kWindowFontFace), dpi);
     PriceFonts(code, dpi);
 }
 
@@ -235,7 +238,7 @@ bool CPartsView::IsSpecialScriptLanguage() const
     return kvo::ui::IsSpecialScriptLanguage(doc ? doc->GetLanguageCode() : std::string());
 }
 
-// ---- The print loop's steps ----
+// --- The print loop's steps ---
 
 bool CPartsView::OnPreparePrinting(CPrintInfo& info)
 {
@@ -405,7 +408,7 @@ void CPartsView::OnEndPrinting(Dc&, CPrintInfo&)
         m_illustration->ShowPicture(doc->GetSectionText1());
 }
 
-// ---- Sections mode ----
+// --- Sections mode ---
 
 bool CPartsView::SectionHasLines(int entry)
 {
@@ -438,7 +441,7 @@ void CPartsView::ReadSectionLines(int entry)
             group.m_group = line->m_groupRef;
             db.GetGroupNames(&group);
             line->m_referenceText =
-                vantor::formatText(LoadString(1387), {withoutLeadingZero(group.m_groupName), int(line->m_sectionRef)});
+                vantor::formatText(LoadString(ids::kSeeSection), {withoutLeadingZero(group.m_groupName), int(line->m_sectionRef)});
         }
         PrintedUsage(line->m_usage);
         s.items.push_back(line.get());
@@ -446,6 +449,8 @@ void CPartsView::ReadSectionLines(int entry)
         line = std::make_unique<CKVOTextline>();
     }
 }
+
+// --- Titles, pictures and headings ---
 
 std::string CPartsView::NormalModeTitle() const
 {
@@ -458,15 +463,15 @@ std::string CPartsView::NormalModeTitle() const
                                   {doc->GetVehicleText(), withoutLeadingZero(doc->GetGroupCode()) + " " + doc->GetGroupName(),
                                    int(doc->GetSection()), doc->GetPageText()});
     if (printed == m_pickList)
-        return LoadString(33);
+        return LoadString(ids::kPickListTitle);
     if (printed == m_search)
-        return LoadString(36);
+        return LoadString(ids::kSearchResultsTitle);
     if (printed == m_admin)
-        return LoadString(37);
+        return LoadString(ids::kNotesTitle);
     return {};
 }
 
-// ---- The page ----
+// --- The page ---
 
 bool CPartsView::PicturePage(const CPrintInfo&) const
 {
@@ -513,7 +518,7 @@ void CPartsView::PrintHeadings(Dc& dc, CPrintInfo& info, int left, int width, in
     heading(1368, left + s.columns[2]);
     heading(1369, left + s.columns[3]);
     if (s.pickList)
-        heading(1386, at(95) - dc.getTextExtent(ListText(LoadString(1385))).cx);
+        heading(1386, at(95) - dc.getTextExtent(ListText(LoadString(ids::kPrintQuantityHeading))).cx);
     else
         heading(1378, at(95));
 }
@@ -546,6 +551,8 @@ std::array<int, 5> CPartsView::PrintColumns(Dc& dc, int width)
     };
     return FitPartPrintColumns(PartPrintColumns(width), needed);
 }
+
+// --- Pages ---
 
 void CPartsView::PrintPage(Dc& dc, CPrintInfo& info, const std::string& title)
 {
@@ -641,7 +648,7 @@ void CPartsView::FinishPage(Dc& dc, CPrintInfo& info, Rect pageRect, int y, int 
     y += kindHeight / 2;
 
     if (info.maxPage > 1) {
-        const QString number = ListText(vantor::formatText(LoadString(38), {int(info.curPage)}));
+        const QString number = ListText(vantor::formatText(LoadString(ids::kPageNumber), {int(info.curPage)}));
         const Rect numberExtent = measured(dc, number, pageRect, kOneLine);
         const int numberHeight = numberExtent.height();
         if (!s.counting) {
@@ -665,6 +672,8 @@ void CPartsView::FinishPage(Dc& dc, CPrintInfo& info, Rect pageRect, int y, int 
         PrintItems(dc, info, pageRect.left, pageRect.right, y, pageRect.bottom);
     }
 }
+
+// --- Lines and price texts ---
 
 void CPartsView::PrintItems(Dc& dc, CPrintInfo& info, int left, int right, int y, int bottom)
 {
@@ -788,6 +797,8 @@ void CPartsView::RunPriceTextDialog(Dc& dc)
     dialog.DoModal();
     PriceTexts() = dialog.m_texts;
 }
+
+// --- The second edition's page ---
 
 void CPartsView::PrintPageYrn(Dc& dc, CPrintInfo& info, const std::string& title)
 {

@@ -104,11 +104,7 @@ protected:
                     ::kill(pid, SIGKILL);
             waitForCount(name, 0, 5s);
         }
-        if (!vt::waitForNoKaplo(15s)) {
-            for (pid_t pid : vt::kaploProcesses())
-                ::kill(pid, SIGKILL);
-            vt::waitForNoKaplo(5s);
-        }
+        vt::endKaploOfTest();
         ::unsetenv("VANTOR_MESSAGES");
     }
     static fs::path program(const char* name) { return vantor::testing::program(name); }

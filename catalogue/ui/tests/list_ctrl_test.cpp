@@ -106,7 +106,7 @@ TEST(ListText, PrintColumnsMoveRightOnlyWhereTheirTextsNeedIt)
         std::array<int, 5> columns;
     };
     const Case cases[] = {
-        {{100, 480, 300, 900}, part},                          // everything fits: the Part's places
+        {{100, 480, 300, 900}, part},                          // everything fits: every column at its fixed place
         {{100, 520, 300, 900}, {0, 480, 1000, 2600, 3800}},    // a wide part number moves the description
         {{600, 520, 300, 900}, {0, 600, 1120, 2600, 3800}},    // and a wide first column moves both
         {{100, 480, 1700, 900}, {0, 480, 960, 2660, 3800}},    // a wide description heading moves the usage

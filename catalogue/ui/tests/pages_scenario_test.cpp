@@ -84,12 +84,8 @@ protected:
         vantor::messages::setMessageService(previousMessages);
         SetLanguageBundle(nullptr);
         // The server ends two seconds after its last client; one that does not is ended here.
-        if (!vt::waitForNoKaplo(std::chrono::seconds(15))) {
-            for (pid_t pid : vt::kaploProcesses())
-                ::kill(pid, SIGKILL);
-            vt::waitForNoKaplo(std::chrono::seconds(10));
+        if (!vt::endKaploOfTest())
             ADD_FAILURE() << "KAPLO did not end after the catalogue";
-        }
     }
     CPartsView* view() const { return app->GetMainFrame()->GetActiveView(); }
     std::vector<std::uint32_t> boxIds() const

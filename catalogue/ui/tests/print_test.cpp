@@ -293,7 +293,7 @@ protected:
     fs::path layoutFile, pdf;
 };
 
-// ---- Geometry ----
+// --- Geometry ---
 
 TEST_F(Printing, ASectionWithItsPictureIsLaidOutAsWorkedOutByHand)
 {
@@ -409,7 +409,7 @@ TEST_F(Printing, TheFontsFollowTheLanguage)
     ResetPriceFonts();
 }
 
-// ---- Page breaks ----
+// --- Page breaks ---
 
 TEST_F(Printing, BothPassesBreakThePagesAlikeAndNoItemLeavesItsPage)
 {
@@ -437,7 +437,7 @@ TEST_F(Printing, BothPassesBreakThePagesAlikeAndNoItemLeavesItsPage)
     EXPECT_EQ(view->PageStarts().size(), pageCount(real) + 1);
 }
 
-// ---- Texts ----
+// --- Texts ---
 
 TEST_F(Printing, TheHeaderNamesTheDealerAndTheSection)
 {
@@ -492,7 +492,7 @@ TEST_F(Printing, WithoutADealerTheKindTitleStandsRight)
     EXPECT_EQ(kind[0].top, kTop);
 }
 
-// ---- The pick list, search results and notes ----
+// --- The pick list, search results and notes ---
 
 class ListPrinting : public Printing {
 protected:
@@ -631,7 +631,7 @@ TEST_F(ListPrinting, NotesPrintUnderTheAdministrationHeadings)
     checkPageBreaks(lines);
 }
 
-// ---- Commands and printers ----
+// --- Commands and printers ---
 
 TEST_F(Printing, PrintAndPreviewFollowThePageAndPrintDirectStaysEnabled)
 {
@@ -697,7 +697,7 @@ TEST_F(Printing, PreviewAndDirectPrintingAskNothingAndDrawEveryPage)
     EXPECT_EQ(jobs[1].pages, jobs[0].pages);
 }
 
-// ---- The print dialog ----
+// --- The print dialog ---
 
 struct DialogCase {
     int kind;
@@ -846,7 +846,7 @@ TEST_F(Printing, TheJobGoesToThePrinterAndCopiesChosenInTheDialog)
     EXPECT_EQ(jobs[0].outcome, vantor::qtui::PrintOutcome::Printed);
 }
 
-// ---- Ranges of sections ----
+// --- Ranges of sections ---
 
 class SectionsPrinting : public Printing {
 protected:
@@ -1072,7 +1072,7 @@ TEST_F(ReferencePrinting, AReferenceAndTheFirstLessThanOneArePrintedAsTheRulesSa
     EXPECT_NE(text.find("\xC3\x98" "1, <1, 3"), std::string::npos) << text;
 }
 
-// ---- The second edition ----
+// --- The second edition ---
 
 class SecondEditionPrinting : public Printing {
 protected:
@@ -1207,7 +1207,7 @@ TEST_F(SecondEditionPrinting, AFontChosenForThePriceTextIsPrintedAtThePrintersRe
     ResetPriceFonts();
 }
 
-// ---- Bad input ----
+// --- Bad input ---
 
 // A printer that takes no page after its first: a printer failing in the middle of a job.
 class FailingPrinter : public QPrinter {
@@ -1310,9 +1310,7 @@ TEST_F(LongSectionPrinting, FiveThousandLinesLongTextsAndAMissingFacePrintWithin
     EXPECT_TRUE(messages->boxTexts().empty());
 }
 
-// ---- kvoshot ----
-
-// ---- Columns that do not run into each other ----
+// --- kvoshot ---
 
 // A word of the printout and its box in points (pdftotext -bbox).
 struct PdfWord {
@@ -1393,7 +1391,7 @@ TEST_F(WidePartNumberPrinting, NoColumnRunsIntoTheNextAndTheHeadingsKeepTheirSpa
     ASSERT_EQ(title.size(), 1u);
     ASSERT_EQ(heading.size(), 1u);
     EXPECT_GT(heading[0].top, title[0].bottom);
-    // The heading columns lie one after the other, the Part's places kept where the texts fit.
+    // The heading columns lie one after the other, each at its fixed place where the texts fit.
     const auto left = [&](const char* element) { return named(layoutLines, element, 1).at(0).left; };
     const auto right = [&](const char* element) { return named(layoutLines, element, 1).at(0).right; };
     EXPECT_EQ(left("heading:1377"), kLeft);

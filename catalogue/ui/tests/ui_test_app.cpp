@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFont>
 #include <QTest>
+#include <clocale>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -27,6 +28,32 @@ public:
 };
 
 [[maybe_unused]] const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+// A case that starts the program installs the language's dialog font as the application's font
+// and the user's locale; both outlive the case, so every case ends with the pinned font and the
+// locale it started with, and the next case measures text as it would alone.
+class ProcessStateReset : public ::testing::EmptyTestEventListener {
+public:
+    void OnTestStart(const ::testing::TestInfo&) override
+    {
+        const char* locale = std::setlocale(LC_ALL, nullptr);
+        m_locale = locale ? locale : "C";
+    }
+    void OnTestEnd(const ::testing::TestInfo&) override
+    {
+        if (QApplication::instance())
+            QApplication::setFont(QFont(kTestFontFace, kTestFontPoints));
+        std::setlocale(LC_ALL, m_locale.c_str());
+    }
+
+private:
+    std::string m_locale;
+};
+
+[[maybe_unused]] const bool g_stateReset = [] {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new ProcessStateReset);
+    return true;
+}();
 
 } // namespace
 

@@ -230,7 +230,7 @@ protected:
     FakeIllustrationPage* illustration = nullptr;
 };
 
-// ---- Settings and drive/market ----
+// --- Settings and drive/market ---
 
 TEST_F(ViewCommands, SettingsOpenOnTheStoredChoicesAndWriteThemBackOnOK)
 {
@@ -475,7 +475,7 @@ TEST_F(ViewCommands, TheDriveMarketDialogSetsTheFiltersForTheRunOnly)
     EXPECT_EQ(kvoSetting("Drive"), driveBefore);
 }
 
-// ---- Stored vehicles ----
+// --- Stored vehicles ---
 
 TEST_F(ViewCommands, StoredVehiclesShiftUpOnTheFifthAndAreRecalled)
 {
@@ -726,7 +726,7 @@ TEST_F(ViewCommands, ZoomAndGoBackWorkOnTheRealIllustrationPage)
     EXPECT_TRUE(boxIds().empty());
 }
 
-// ---- Filter, zoom, hide to host ----
+// --- Filter, zoom, hide to host ---
 
 TEST_F(ViewCommands, TheFilterToggleFlipsDocumentManagerMenuAndPages)
 {
@@ -799,7 +799,7 @@ TEST_F(ViewCommands, HideToHostWritesTheKeyAndTheButtonFollowsHostWnd)
     EXPECT_EQ(store->values["HolvaneHide"].i2(), 1);
 }
 
-// ---- Dealer program ----
+// --- Dealer program ---
 
 TEST_F(ViewCommands, TheDealerProgramRunsOnceWhileItLivesWithItsArgumentsAsGiven)
 {
@@ -845,7 +845,7 @@ TEST_F(ViewCommands, TheDealerProgramRunsOnceWhileItLivesWithItsArgumentsAsGiven
     ::kill(second, SIGKILL);
 }
 
-// ---- Feedback form, news, help, release notes ----
+// --- Feedback form, news, help, release notes ---
 
 class RecordingForm : public FeedbackFormSink {
 public:
@@ -1044,7 +1044,7 @@ TEST_F(ViewCommands, WithoutADocumentTheDocumentCommandsDoNothing)
     EXPECT_FALSE(ui.enabled);
 }
 
-// ---- Chassis-number dialog ----
+// --- Chassis-number dialog ---
 
 class ChassisDialog : public ViewCommands {
 protected:

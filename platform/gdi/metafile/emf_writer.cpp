@@ -323,7 +323,7 @@ Metafile EmfWriter::finish(const DeviceMetrics& reference, const std::optional<R
     return Metafile::fromBytes(std::move(h.data()));
 }
 
-// ---------------------------------------------------------------- recorder
+// --- recorder ---
 
 std::uint32_t EmfRecorder::takeSlot()
 {

@@ -312,7 +312,7 @@ TEST(EmfTest, PenModesDrawnAsCopyGetANote)
     EXPECT_EQ(notes, (std::vector<std::string>{"pic.emf: pen mix mode 7 drawn as copy (1 record)"}));
 }
 
-// ---------------------------------------------------------------- Windows metafiles
+// --- Windows metafiles ---
 
 // Builds a Windows metafile: 16-bit parameter words per record.
 class WmfBuilder {
@@ -432,7 +432,7 @@ TEST(WmfTest, PlaceableLengthIsClampedToTheFile)
     EXPECT_EQ(pixel(played(c.metafile, 40, 40, {0, 0, 40, 40}), 20, 20), kRedColour);
 }
 
-// ---------------------------------------------------------------- LoadMetaFileAsEnh failures
+// --- LoadMetaFileAsEnh failures ---
 
 TEST(LoadMetaFileTest, EachFailureShowsItsTextTitledError)
 {
@@ -483,7 +483,7 @@ TEST(LoadMetaFileTest, SignatureWithoutAHeaderRecordGivesNoneWithoutABox)
     EXPECT_TRUE(fake->records().empty());
 }
 
-// ---------------------------------------------------------------- CRTEMF
+// --- CRTEMF ---
 
 TEST(CrtEmfTest, PictureIsTakenOnceAndSharedByCopies)
 {

@@ -154,14 +154,14 @@ void enter(QzmModule* m, unsigned char* record)
     int symbolClass = record[7];
     QzmSymbol* s = symbol.get();
     if (symbolClass == QZM_TYPE) {
-        std::uint32_t index = getBE32(record);
+        std::uint32_t index = be32(record);
         m->typeTable[index] = s;
         m->typeCount = std::max(m->typeCount, int(index) + 1);
         m->types.emplace(recordName(record), s);
         m->symbols.push_back(std::move(symbol));
         return;
     }
-    s->type = m->typeTable[getBE16(record + 4)];
+    s->type = m->typeTable[be16(record + 4)];
     if (kClasses[symbolClass].flags & kOpenGlobal) {
         m->globals.emplace(recordName(record), s);
         if (std::strcmp(recordName(s->type->record), "START") == 0)
@@ -270,15 +270,15 @@ int openImage(QzmModule** handle, unsigned char* buffer, std::size_t size, std::
     QZMR_SetUpModule(m.get(), buffer);
     m->imageSize = size;
     unsigned char* image = m->image;
-    if (std::uint32_t count = getBE32(image + kSymbolCount)) {
-        unsigned char* r = image + getBE32(image + kSymbolOffset);
+    if (std::uint32_t count = be32(image + kSymbolCount)) {
+        unsigned char* r = image + be32(image + kSymbolOffset);
         for (std::uint32_t i = 0; i < count; ++i, r += r[6])
             enter(m.get(), r);
     }
-    if (std::uint32_t count = getBE32(image + kStaticCount)) {
-        const unsigned char* p = image + getBE32(image + kStaticOffset);
+    if (std::uint32_t count = be32(image + kStaticCount)) {
+        const unsigned char* p = image + be32(image + kStaticOffset);
         for (std::uint32_t i = 0; i < count; ++i)
-            m->statics.push_back(getBE32(p + 4 * i));
+            m->statics.push_back(be32(p + 4 * i));
     }
     QZMD_ReadFrames(m.get(), image);
     *handle = m.release();
@@ -419,7 +419,7 @@ int QZM_ReadCode(QzmModule* handle, void* destination, uint32_t offset, uint32_t
     if (!readable(handle) || (!destination && count))
         return QZM_READ_FAILED;
     std::uint64_t codeSize = QZMR_CodeSize(handle->image);
-    if (std::uint64_t(offset) + count > codeSize || (count && getBE32(handle->image + kCodeOffset) == 0))
+    if (std::uint64_t(offset) + count > codeSize || (count && be32(handle->image + kCodeOffset) == 0))
         return QZM_READ_FAILED;
     QZMR_ReadCode(handle->image, destination, offset, count);
     return QZM_SUCCESS;
@@ -427,7 +427,7 @@ int QZM_ReadCode(QzmModule* handle, void* destination, uint32_t offset, uint32_t
 
 const unsigned char* QZM_CodeAddress(QzmModule* handle) noexcept
 {
-    if (!readable(handle) || getBE32(handle->image + kCodeOffset) == 0 || QZMR_CodeSize(handle->image) == 0)
+    if (!readable(handle) || be32(handle->image + kCodeOffset) == 0 || QZMR_CodeSize(handle->image) == 0)
         return nullptr;
     return QZMR_CodeStart(handle->image);
 }

@@ -55,22 +55,22 @@ int checkImage(const unsigned char* image, std::size_t fileSize, std::string* re
     if (!c.terminated(kToolVersion, kNameField))
         return c.fail("tool version is not terminated");
 
-    std::uint64_t codeOffset = getBE32(image + kCodeOffset);
-    std::uint64_t codeSize = getBE32(image + kCodeSize);
+    std::uint64_t codeOffset = be32(image + kCodeOffset);
+    std::uint64_t codeSize = be32(image + kCodeSize);
     if (codeOffset != 0 && (codeOffset < kHeaderSize || codeOffset > fileSize || codeSize > fileSize - codeOffset))
         return c.fail("code area (offset %llu, size %llu) is outside the file", codeOffset, codeSize);
     if (codeOffset == 0 && codeSize != 0)
         return c.fail("code size %llu without a code area", codeSize);
 
-    std::uint64_t statics = getBE32(image + kStaticCount);
-    if (statics && !c.sectionFits(getBE32(image + kStaticOffset), statics, 4))
+    std::uint64_t statics = be32(image + kStaticCount);
+    if (statics && !c.sectionFits(be32(image + kStaticOffset), statics, 4))
         return c.fail("static-offset table (offset %llu, %llu entries) is outside the file",
-                      getBE32(image + kStaticOffset), statics);
+                      be32(image + kStaticOffset), statics);
 
-    std::uint64_t symbols = getBE32(image + kSymbolCount);
+    std::uint64_t symbols = be32(image + kSymbolCount);
     std::uint64_t symbolBytes = 0;
     if (symbols) {
-        std::uint64_t at = getBE32(image + kSymbolOffset);
+        std::uint64_t at = be32(image + kSymbolOffset);
         if (!c.sectionFits(at, 1, 8))
             return c.fail("symbol table offset %llu is outside the file", at);
         bool typeSeen[kMaxTypes] = {};
@@ -86,12 +86,12 @@ int checkImage(const unsigned char* image, std::size_t fileSize, std::string* re
             if (r[7] >= QZM_CLASS_COUNT)
                 return c.fail("symbol %llu has an unknown class %llu", i, r[7]);
             if (r[7] == QZM_TYPE) {
-                std::uint32_t index = getBE32(r);
+                std::uint32_t index = be32(r);
                 if (index >= kMaxTypes)
                     return c.fail("TYPE symbol %llu has an index %llu above 255", i, index);
                 typeSeen[index] = true;
             } else {
-                unsigned type = getBE16(r + 4);
+                unsigned type = be16(r + 4);
                 if (type >= kMaxTypes || !typeSeen[type])
                     return c.fail("symbol %llu refers to type %llu, which no earlier TYPE symbol defines", i, type);
             }
@@ -100,10 +100,10 @@ int checkImage(const unsigned char* image, std::size_t fileSize, std::string* re
         }
     }
 
-    std::uint64_t frames = getBE32(image + kFrameCount);
+    std::uint64_t frames = be32(image + kFrameCount);
     std::uint64_t frameBytes = 0;
     if (frames) {
-        std::uint64_t at = getBE32(image + kFrameOffset);
+        std::uint64_t at = be32(image + kFrameOffset);
         if (!c.sectionFits(at, 1, kFrameSize))
             return c.fail("frame table offset %llu is outside the file", at);
         for (std::uint64_t i = 0; i < frames; ++i) {

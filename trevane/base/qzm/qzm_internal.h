@@ -2,6 +2,7 @@
 // the module, debug-frame and raw-layout code.
 #pragma once
 
+#include "base/byte_order.h"
 #include "trevane/qzm.h"
 
 #include <algorithm>
@@ -51,12 +52,10 @@ inline constexpr std::size_t kEntrySize = 70;
 inline constexpr int kMaxTypes = 256;
 
 // Multi-byte fields are read byte by byte: sections start at odd offsets.
-inline std::uint32_t getBE32(const unsigned char* p)
-{
-    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
-}
-inline std::uint16_t getBE16(const unsigned char* p) { return std::uint16_t((p[0] << 8) | p[1]); }
-inline std::int16_t getSigned16(const unsigned char* p) { return std::int16_t(getBE16(p)); }
+using vantor::be16;
+using vantor::be32;
+using vantor::le32;
+inline std::int16_t getSigned16(const unsigned char* p) { return std::int16_t(be16(p)); }
 inline void putBE32(unsigned char* p, std::uint32_t v)
 {
     p[0] = std::uint8_t(v >> 24);
@@ -68,10 +67,6 @@ inline void putBE16(unsigned char* p, std::uint32_t v)
 {
     p[0] = std::uint8_t(v >> 8);
     p[1] = std::uint8_t(v);
-}
-inline std::uint32_t getLE32(const unsigned char* p)
-{
-    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
 }
 inline void putLE32(unsigned char* p, std::uint32_t v)
 {

@@ -170,10 +170,10 @@ const char* QZMD_ClassName(int frameClass) noexcept
 void QZMD_ReadFrames(QzmModule* module, const unsigned char* image) noexcept
 {
     QzmDebug* debug = debugOf(module);
-    std::uint32_t count = getBE32(image + kFrameCount);
+    std::uint32_t count = be32(image + kFrameCount);
     if (!debug || count == 0)
         return;
-    auto* f = const_cast<unsigned char*>(image) + getBE32(image + kFrameOffset);
+    auto* f = const_cast<unsigned char*>(image) + be32(image + kFrameOffset);
     for (std::uint32_t i = 0; i < count; ++i) {
         auto frame = std::make_unique<QzmFrame>();
         frame->record = f;

@@ -33,8 +33,8 @@ void putText(unsigned char* field, const char* text)
 unsigned char* reserve(unsigned char** image, std::uint32_t n)
 {
     unsigned char* p = *image;
-    std::uint64_t length = getLE32(p + kLength);
-    std::uint64_t capacity = getLE32(p + kCapacity);
+    std::uint64_t length = le32(p + kLength);
+    std::uint64_t capacity = le32(p + kCapacity);
     std::uint64_t needed = length + n;
     if (needed >= capacity) {
         std::uint64_t grown = capacity + QZMR_GROWTH;
@@ -57,15 +57,15 @@ unsigned char* reserve(unsigned char** image, std::uint32_t n)
 // still starts right after the last code byte) and the section's offset is the current length.
 void openSection(unsigned char* p, std::size_t offsetField, std::size_t countField)
 {
-    if (getBE32(p + countField) != 0)
+    if (be32(p + countField) != 0)
         return;
-    std::uint32_t codeSize = getBE32(p + kCodeSize);
+    std::uint32_t codeSize = be32(p + kCodeSize);
     if (codeSize & 1)
         putBE32(p + kCodeSize, codeSize + 1);
-    putBE32(p + offsetField, getLE32(p + kLength));
+    putBE32(p + offsetField, le32(p + kLength));
 }
 
-void countOne(unsigned char* p, std::size_t countField) { putBE32(p + countField, getBE32(p + countField) + 1); }
+void countOne(unsigned char* p, std::size_t countField) { putBE32(p + countField, be32(p + countField) + 1); }
 
 } // namespace
 
@@ -137,9 +137,9 @@ void QZMR_DeleteModule(void* block) noexcept { std::free(block); }
 uint32_t QZMR_PutCode(unsigned char** image, const void* bytes, uint32_t count) noexcept
 {
     unsigned char* p = *image;
-    std::uint32_t before = getBE32(p + kCodeSize);
+    std::uint32_t before = be32(p + kCodeSize);
     if (before == 0)
-        putBE32(p + kCodeOffset, getLE32(p + kLength));
+        putBE32(p + kCodeOffset, le32(p + kLength));
     unsigned char* at = reserve(image, count);
     if (count)
         std::memcpy(at, bytes, count);
@@ -164,7 +164,7 @@ void QZMR_PutSymbol(unsigned char** image, const unsigned char* record) noexcept
 void QZMR_PutFrame(unsigned char** image, const unsigned char* frame) noexcept
 {
     openSection(*image, kFrameOffset, kFrameCount);
-    std::uint32_t at = getLE32(*image + kLength);
+    std::uint32_t at = le32(*image + kLength);
     std::memcpy(reserve(image, kFrameSize), frame, kFrameSize);
     putLE32(*image + kLastFrame, at);
     countOne(*image, kFrameCount);
@@ -172,12 +172,12 @@ void QZMR_PutFrame(unsigned char** image, const unsigned char* frame) noexcept
 
 void QZMR_PutEntry(unsigned char** image, const unsigned char* entry) noexcept
 {
-    std::uint32_t frame = getLE32(*image + kLastFrame);
+    std::uint32_t frame = le32(*image + kLastFrame);
     if (frame == 0)
         return;
     std::memcpy(reserve(image, kEntrySize), entry, kEntrySize);
     unsigned char* count = *image + frame + 38;
-    putBE16(count, getBE16(count) + 1u);
+    putBE16(count, be16(count) + 1u);
 }
 
 void QZMR_SetStaticSize(unsigned char* image, uint32_t size) noexcept { putBE32(image + kStaticSize, size); }
@@ -201,7 +201,7 @@ int QZMR_CheckModule(const unsigned char* image) noexcept
 {
     if (std::memcmp(image, "QZM", 4) != 0)
         return QZM_NOT_QZM;
-    std::uint32_t version = getBE32(image + kVersion);
+    std::uint32_t version = be32(image + kVersion);
     if (version < QZMR_VERSION)
         return QZM_OUT_OF_DATE;
     if (version > QZMR_VERSION)
@@ -217,13 +217,13 @@ int QZMR_SetUpModule(QzmModule* module, unsigned char* image) noexcept
     return status;
 }
 
-uint32_t QZMR_Timestamp(const unsigned char* image) noexcept { return getBE32(image + kTime); }
-uint32_t QZMR_Flags(const unsigned char* image) noexcept { return getBE32(image + kFlags); }
-uint32_t QZMR_CodeSize(const unsigned char* image) noexcept { return getBE32(image + kCodeSize); }
-uint32_t QZMR_StaticSize(const unsigned char* image) noexcept { return getBE32(image + kStaticSize); }
+uint32_t QZMR_Timestamp(const unsigned char* image) noexcept { return be32(image + kTime); }
+uint32_t QZMR_Flags(const unsigned char* image) noexcept { return be32(image + kFlags); }
+uint32_t QZMR_CodeSize(const unsigned char* image) noexcept { return be32(image + kCodeSize); }
+uint32_t QZMR_StaticSize(const unsigned char* image) noexcept { return be32(image + kStaticSize); }
 int QZMR_Tool(const unsigned char* image) noexcept { return getSigned16(image + kTool); }
 const char* QZMR_ToolVersion(const unsigned char* image) noexcept { return reinterpret_cast<const char*>(image + kToolVersion); }
-const unsigned char* QZMR_CodeStart(const unsigned char* image) noexcept { return image + getBE32(image + kCodeOffset); }
+const unsigned char* QZMR_CodeStart(const unsigned char* image) noexcept { return image + be32(image + kCodeOffset); }
 
 void QZMR_ReadCode(const unsigned char* image, void* destination, uint32_t offset, uint32_t count) noexcept
 {
@@ -231,11 +231,11 @@ void QZMR_ReadCode(const unsigned char* image, void* destination, uint32_t offse
         std::memcpy(destination, QZMR_CodeStart(image) + offset, count);
 }
 
-const unsigned char* QZMR_SymbolTableStart(const unsigned char* image) noexcept { return image + getBE32(image + kSymbolOffset); }
+const unsigned char* QZMR_SymbolTableStart(const unsigned char* image) noexcept { return image + be32(image + kSymbolOffset); }
 
 uint32_t QZMR_SymbolTableSize(const unsigned char* image) noexcept
 {
-    std::uint32_t count = getBE32(image + kSymbolCount);
+    std::uint32_t count = be32(image + kSymbolCount);
     if (count == 0)
         return 0;
     const unsigned char* r = QZMR_SymbolTableStart(image);
@@ -249,13 +249,13 @@ uint32_t QZMR_SymbolTableSize(const unsigned char* image) noexcept
 
 uint32_t QZMR_ModuleSize(const unsigned char* image) noexcept
 {
-    std::uint32_t size = kHeaderSize + getBE32(image + kCodeSize) + 4 * getBE32(image + kStaticCount) +
+    std::uint32_t size = kHeaderSize + be32(image + kCodeSize) + 4 * be32(image + kStaticCount) +
                          QZMR_SymbolTableSize(image);
-    std::uint32_t frames = getBE32(image + kFrameCount);
+    std::uint32_t frames = be32(image + kFrameCount);
     if (frames) {
-        const unsigned char* f = image + getBE32(image + kFrameOffset);
+        const unsigned char* f = image + be32(image + kFrameOffset);
         for (std::uint32_t i = 0; i < frames; ++i) {
-            std::uint32_t bytes = kFrameSize + kEntrySize * std::uint32_t(getBE16(f + 38));
+            std::uint32_t bytes = kFrameSize + kEntrySize * std::uint32_t(be16(f + 38));
             size += bytes;
             f += bytes;
         }
@@ -265,17 +265,17 @@ uint32_t QZMR_ModuleSize(const unsigned char* image) noexcept
 
 void QZMR_AllStaticOffsets(const unsigned char* image, QZMR_StaticOffsetCallback callback, void* context) noexcept
 {
-    std::uint32_t count = getBE32(image + kStaticCount);
+    std::uint32_t count = be32(image + kStaticCount);
     if (count == 0 || !callback)
         return;
-    const unsigned char* p = image + getBE32(image + kStaticOffset);
+    const unsigned char* p = image + be32(image + kStaticOffset);
     for (std::uint32_t i = 0; i < count; ++i)
-        callback(context, getBE32(p + 4 * i));
+        callback(context, be32(p + 4 * i));
 }
 
 void QZMR_AllSymbols(const unsigned char* image, QZMR_SymbolCallback callback, void* context) noexcept
 {
-    std::uint32_t count = getBE32(image + kSymbolCount);
+    std::uint32_t count = be32(image + kSymbolCount);
     if (count == 0 || !callback)
         return;
     const unsigned char* r = QZMR_SymbolTableStart(image);
@@ -285,7 +285,7 @@ void QZMR_AllSymbols(const unsigned char* image, QZMR_SymbolCallback callback, v
 
 const unsigned char* QZMR_FindSymbol(const unsigned char* image, const char* name) noexcept
 {
-    std::uint32_t count = getBE32(image + kSymbolCount);
+    std::uint32_t count = be32(image + kSymbolCount);
     if (count == 0 || !name)
         return nullptr;
     const unsigned char* r = QZMR_SymbolTableStart(image);
@@ -298,18 +298,18 @@ const unsigned char* QZMR_FindSymbol(const unsigned char* image, const char* nam
 const char* QZMR_Name(const unsigned char* record) noexcept { return reinterpret_cast<const char*>(record + 8); }
 const char* QZMR_SymbolName(const unsigned char* record) noexcept { return reinterpret_cast<const char*>(record + 8); }
 int QZMR_SymbolClass(const unsigned char* record) noexcept { return record[7]; }
-unsigned QZMR_SymbolType(const unsigned char* record) noexcept { return getBE16(record + 4); }
-int32_t QZMR_SymbolValue(const unsigned char* record) noexcept { return std::int32_t(getBE32(record)); }
+unsigned QZMR_SymbolType(const unsigned char* record) noexcept { return be16(record + 4); }
+int32_t QZMR_SymbolValue(const unsigned char* record) noexcept { return std::int32_t(be32(record)); }
 
 void QZMR_AllFrames(const unsigned char* image, QZMR_FrameCallback callback, void* context) noexcept
 {
-    std::uint32_t count = getBE32(image + kFrameCount);
+    std::uint32_t count = be32(image + kFrameCount);
     if (count == 0 || !callback)
         return;
-    const unsigned char* f = image + getBE32(image + kFrameOffset);
+    const unsigned char* f = image + be32(image + kFrameOffset);
     for (std::uint32_t i = 0; i < count; ++i) {
         callback(context, f, f);
-        f += kFrameSize + kEntrySize * std::size_t(getBE16(f + 38));
+        f += kFrameSize + kEntrySize * std::size_t(be16(f + 38));
     }
 }
 

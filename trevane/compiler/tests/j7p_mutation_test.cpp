@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "../fuzz/read_module.h"
+#include "fuzz/read_module.h"
 #include "testing/test_prefix.h"
 #include "trevane/j7p.h"
 #include "trevane/j7t.h"

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "../fuzz/lex_lines.h"
+#include "fuzz/lex_lines.h"
 #include "testing/test_prefix.h"
 #include "trevane/j7t.h"
 

@@ -105,8 +105,7 @@ protected:
     CgmEventRecorder m_sink;
 };
 
-// ---------------------------------------------------------------------------------------------------
-// With the recording fake
+// --- With the recording fake ---
 
 class LumenCgmFake : public LumenCgm {
 protected:
@@ -432,8 +431,7 @@ TEST(CgmViewerWithoutWindow, QueriesAnswerTheirDefaultsAndNothingIsSent)
     EXPECT_EQ(viewer.GetGroupState("S\nIsoO0\n"), 0);
 }
 
-// ---------------------------------------------------------------------------------------------------
-// With the stand-in CGMVIEW.OCX
+// --- With the stand-in CGMVIEW.OCX ---
 
 // Sheet "Sheet 1", extent (0, 0)-(200, 100): IsoO0 name "5", a red square (20, 20)-(80, 80);
 // IsoO1 name "6x", a green square (120, 20)-(180, 80).

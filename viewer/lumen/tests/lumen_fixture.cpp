@@ -1,7 +1,7 @@
 #include "lumen_fixture.h"
 
-#include "../../tests/picture_fixtures.h"
-#include "../../tests/tiff_writer.h"
+#include "viewer/tests/picture_fixtures.h"
+#include "viewer/tests/tiff_writer.h"
 
 #include "viewer/lumen/lumen_component.h"
 

@@ -91,8 +91,7 @@ AttrValue text(const char* s)
     return ptrValue(s);
 }
 
-// ---------------------------------------------------------------------------------------------------
-// Labels
+// --- Labels ---
 
 TEST_F(LabelButtonTest, TheBulletPrefixComesBackWhenThePrefixIsReset)
 {
@@ -322,8 +321,7 @@ TEST_F(LabelButtonTest, LabelAttributesAnswerOrRefuse)
     EXPECT_EQ(label->prefixText(), "->");
 }
 
-// ---------------------------------------------------------------------------------------------------
-// Buttons
+// --- Buttons ---
 
 TEST_F(LabelButtonTest, PushAndToggleClicksReportTheState)
 {

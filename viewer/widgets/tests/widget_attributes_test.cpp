@@ -202,7 +202,7 @@ TEST_F(AttributeTest, TheManagerIsTheNearestViewerOrManagerUpTheTree)
     EXPECT_EQ(below->GetValueOf(attr::kManager), 0);
 }
 
-// ---- callbacks ----
+// --- callbacks ---
 
 TEST_F(AttributeTest, CallbacksAreKeptOncePerObjectAndHandlerNewestFirst)
 {

@@ -1,6 +1,6 @@
 // The catalogue's control wrappers against the recording viewer control, VIN.OCX, Tesmark.OCX and
 // MSMASK32.OCX, and ocxhost's screenshot of a hosted control.
-#include "../ui_test_app.h"
+#include "tests/ui_test_app.h"
 #include "frame/hosted_controls.h"
 
 #include "base/atomic_file.h"
