@@ -9,3 +9,7 @@ if(VANTOR_LLD)
     add_link_options(-fuse-ld=lld)
   endif()
 endif()
+
+# Programs and libraries name only the shared libraries they use (--as-needed), and the linker
+# optimises the symbol hash tables the loader searches at start-up (-O1).
+add_link_options(LINKER:-O1,--as-needed)

@@ -5,12 +5,16 @@
 #include "resources/resources.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
 namespace kvo {
 
 void SetLanguageBundle(std::shared_ptr<const vantor::resources::Bundle> bundle);
+// The bundle is loaded by `loader` when a text is first asked for (once; a null result leaves the
+// built-in texts): a program that may never show one does not read it at its start.
+void SetLanguageBundleLoader(std::function<std::shared_ptr<const vantor::resources::Bundle>()> loader);
 std::shared_ptr<const vantor::resources::Bundle> GetLanguageBundle();
 
 // The text of `id` in the running language; the built-in text, or "missing string N", when the

@@ -3,6 +3,7 @@
 #include "base/error.h"
 #include "base/fd_io.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <dirent.h>
@@ -222,6 +223,36 @@ int openRegularFile(const std::filesystem::path& file, std::uintmax_t maxBytes)
         throw;
     }
     return fd;
+}
+
+std::string readUpTo(int fd, std::size_t maxBytes, const std::string& context)
+{
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        throwErrno("cannot read", context);
+    const std::size_t size = info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0;
+    std::string data(std::min(size, maxBytes), '\0');
+    std::size_t got = 0;
+    char more[4096];
+    while (got < maxBytes) {
+        // Past the size the file had, it is read on in small steps: it grew meanwhile, or not.
+        const bool past = got == data.size();
+        char* into = past ? more : data.data() + got;
+        const std::size_t room = past ? std::min(sizeof more, maxBytes - got) : data.size() - got;
+        const ssize_t n = ::read(fd, into, room);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throwErrno("cannot read", context);
+        }
+        if (n == 0)
+            break;
+        if (past)
+            data.append(more, static_cast<std::size_t>(n));
+        got += static_cast<std::size_t>(n);
+    }
+    data.resize(got);
+    return data;
 }
 
 } // namespace vantor

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <string_view>
 #include <sys/types.h>
 
@@ -80,5 +81,10 @@ inline constexpr std::uintmax_t kDefaultReadCap = std::uintmax_t(1) << 30;
 // it). Throws Error (context: file) when it cannot be opened, is not a regular file (FIFO, folder,
 // device, socket: refused at once, never waited on) or is larger than maxBytes.
 int openRegularFile(const std::filesystem::path& file, std::uintmax_t maxBytes = kDefaultReadCap);
+
+// Reads fd (an open regular file) from its current offset to its end, or up to maxBytes when it
+// is longer. The buffer is sized by the file's size, never by the cap, and grows only when the
+// file grew while it was read. Throws Error (context: context) when a read fails.
+std::string readUpTo(int fd, std::size_t maxBytes, const std::string& context);
 
 } // namespace vantor

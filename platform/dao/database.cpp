@@ -201,6 +201,50 @@ void CDaoDatabase::Close()
         ::close(m_lockFd);
         m_lockFd = -1;
     }
+    // What was read of this file's schema does not hold for the next file opened.
+    m_textColumns.clear();
+    m_columnsVersion = -1;
+    m_translations.clear();
+}
+
+long long CDaoDatabase::schemaVersion() const
+{
+    sqlite3_stmt* raw = nullptr;
+    if (!m_db || sqlite3_prepare_v2(m_db, "PRAGMA schema_version", -1, &raw, nullptr) != SQLITE_OK)
+        return -1;
+    StatementPtr stmt(raw);
+    return sqlite3_step(stmt.get()) == SQLITE_ROW ? sqlite3_column_int64(stmt.get(), 0) : -1;
+}
+
+JetTranslation CDaoDatabase::translate(std::string_view jet, JetTextKind kind, int firstPlaceholder,
+                                       bool withTextColumns)
+{
+    // Filters may carry literal values, so texts keep coming; past the bound the cache starts over.
+    constexpr std::size_t kMaxTranslations = 512;
+    std::string key;
+    key.reserve(jet.size() + 16);
+    key += kind == JetTextKind::Statement ? 'S' : 'F';
+    key += withTextColumns ? 'T' : '-';
+    key += std::to_string(firstPlaceholder);
+    key += '\n';
+    key += jet;
+    if (const auto it = m_translations.find(key); it != m_translations.end()) {
+        if (it->second.schemaVersion < 0 || it->second.schemaVersion == schemaVersion())
+            return it->second.translation;
+        m_translations.erase(it);
+    }
+    bool askedColumns = false;
+    TextColumnTest columns;
+    if (withTextColumns)
+        columns = [this, &askedColumns](std::string_view table, std::string_view column) {
+            askedColumns = true;
+            return isTextColumn(table, column);
+        };
+    JetTranslation translation = translateJetSql(jet, kind, firstPlaceholder, columns);
+    if (m_translations.size() >= kMaxTranslations)
+        m_translations.clear();
+    m_translations.emplace(std::move(key), CachedTranslation{translation, askedColumns ? m_columnsVersion : -1});
+    return translation;
 }
 
 void CDaoDatabase::checkOpen(const char* operation) const
@@ -220,10 +264,7 @@ void CDaoDatabase::setBusyTimeout(int milliseconds)
 void CDaoDatabase::Execute(std::string_view jetSql, const std::vector<Value>& values)
 {
     checkOpen("Execute");
-    const JetTranslation t = translateJetSql(jetSql, JetTextKind::Statement, 0,
-                                             [this](std::string_view table, std::string_view column) {
-                                                 return isTextColumn(table, column);
-                                             });
+    const JetTranslation t = translate(jetSql, JetTextKind::Statement, 0, true);
     if (!t.parameters.empty())
         throwDaoError(kDaoTooFewParameters, detail::kDatabaseSource,
                       "Too few parameters. Expected " + std::to_string(t.parameters.size()) + ".",

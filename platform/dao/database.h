@@ -5,12 +5,14 @@
 // are stored as TEXT "YYYY-MM-DD HH:MM:SS".
 #pragma once
 
+#include "dao/jet_sql.h"
 #include "dao/value.h"
 
 #include <string>
 #include <functional>
 #include <map>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -70,6 +72,12 @@ public:
 private:
     friend class CDaoRecordset;
     void checkOpen(const char* operation) const;
+    // translateJetSql of `jet`, with this database's text columns when `withTextColumns`, kept by
+    // the text while the database is open: a record set opened again on the same statement,
+    // filter or sort does not translate it again. A translation that asked about text columns is
+    // made again after the schema changed.
+    JetTranslation translate(std::string_view jet, JetTextKind kind, int firstPlaceholder, bool withTextColumns);
+    long long schemaVersion() const;
 
     sqlite3* m_db = nullptr;
     int m_lockFd = -1;
@@ -83,6 +91,11 @@ private:
     // m_columnsVersion (-1: not read).
     std::map<std::string, std::map<std::string, bool>, std::less<>> m_textColumns;
     long long m_columnsVersion = -1;
+    struct CachedTranslation {
+        JetTranslation translation;
+        long long schemaVersion = -1; // the schema it was made at; -1 when it depends on none
+    };
+    std::unordered_map<std::string, CachedTranslation> m_translations; // by kind, first "?" and text
 };
 
 // Errors from SQLite as DAO errors: the engine's code and message become the DAO number, and the

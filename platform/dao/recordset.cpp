@@ -208,12 +208,6 @@ void CDaoRecordset::collectBindings()
         ++(b.fieldType == CDaoFieldExchange::param ? m_nParams : m_nFields);
 }
 
-TextColumnTest CDaoRecordset::textColumnTest() const
-{
-    CDaoDatabase* db = m_pDatabase;
-    return [db](std::string_view table, std::string_view column) { return db->isTextColumn(table, column); };
-}
-
 void CDaoRecordset::resolveSource()
 {
     const std::string_view text = trimmed(m_sourceSql);
@@ -229,7 +223,7 @@ void CDaoRecordset::resolveSource()
     } else {
         jet = m_sourceSql;
     }
-    m_translation = translateJetSql(jet, JetTextKind::Statement, 0, textColumnTest());
+    m_translation = m_pDatabase->translate(jet, JetTextKind::Statement, 0, true);
     if (m_isStoredQuery && m_translation.placeholders > 0)
         throwDaoError(kDaoSyntaxError, detail::kRecordsetSource, "Syntax error: a stored query cannot hold '?' placeholders.",
                       m_sourceSql + ": " + jet);
@@ -287,8 +281,7 @@ std::string CDaoRecordset::buildFinalSql()
     }
     if (hasFilter) {
         const JetTranslation filter =
-            translateJetSql(m_strFilter, JetTextKind::Fragment, declared + m_translation.placeholders + 1,
-                            textColumnTest());
+            m_pDatabase->translate(m_strFilter, JetTextKind::Fragment, declared + m_translation.placeholders + 1, true);
         if (filter.placeholders != static_cast<int>(m_filterValues.size()))
             throwDaoError(kDaoTooFewParameters, detail::kRecordsetSource,
                           "Too few parameters. The filter has " + std::to_string(filter.placeholders) + " '?' and " +
@@ -299,7 +292,7 @@ std::string CDaoRecordset::buildFinalSql()
         throwDaoError(kDaoTooFewParameters, detail::kRecordsetSource, "Filter values were given without a filter.", m_sourceSql);
     }
     if (hasSort) {
-        const JetTranslation sort = translateJetSql(m_strSort, JetTextKind::Fragment, 1);
+        const JetTranslation sort = m_pDatabase->translate(m_strSort, JetTextKind::Fragment, 1, false);
         if (sort.placeholders != 0)
             throwDaoError(kDaoSyntaxError, detail::kRecordsetSource, "Syntax error: a sort cannot hold '?' placeholders.", m_strSort);
         sql += " ORDER BY " + sort.sql;
@@ -551,7 +544,7 @@ bool CDaoRecordset::findIn(std::string_view criteria, const std::vector<Value>& 
             sqlite3_finalize(m_findStmt);
             m_findStmt = nullptr;
         }
-        const JetTranslation t = translateJetSql(criteria, JetTextKind::Fragment, n + 1);
+        const JetTranslation t = m_pDatabase->translate(criteria, JetTextKind::Fragment, n + 1, false);
         if (t.placeholders != static_cast<int>(values.size()))
             throwDaoError(kDaoTooFewParameters, detail::kRecordsetSource,
                           "Too few parameters. The criteria have " + std::to_string(t.placeholders) + " '?' and " +

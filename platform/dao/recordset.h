@@ -182,7 +182,6 @@ private:
 
     void collectBindings();
     void resolveSource();
-    TextColumnTest textColumnTest() const;
     void checkParameters();
     std::string buildFinalSql();
     void prepareStatement(const std::string& sql);

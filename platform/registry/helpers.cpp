@@ -86,27 +86,13 @@ void Key::close()
 
 std::optional<Value> readValue(HKEY root, std::string_view path, std::string_view name)
 {
-    const Key key = openForRead(root, path);
-    if (!key)
+    const std::string subKey(path);
+    Value value;
+    const LONG status = detail::readValueAt(root, subKey.c_str(), name, value);
+    if (status == ERROR_FILE_NOT_FOUND)
         return std::nullopt;
-    const std::string valueName(name);
-    // Most values fit the first buffer, which saves asking for the size first. One that does not
-    // is read again at the size it had; another process may grow it meanwhile, so that repeats.
-    Value value{REG_NONE, std::string(256, '\0')};
-    for (;;) {
-        auto size = static_cast<DWORD>(value.data.size());
-        const LONG status = RegQueryValueEx(key.get(), valueName.c_str(), nullptr, &value.type,
-                                            reinterpret_cast<BYTE*>(value.data.data()), &size);
-        if (status == ERROR_MORE_DATA) {
-            value.data.resize(size);
-            continue;
-        }
-        if (status == ERROR_FILE_NOT_FOUND)
-            return std::nullopt;
-        check(status, root, path);
-        value.data.resize(size);
-        return value;
-    }
+    check(status, root, path);
+    return value;
 }
 
 void writeValue(HKEY root, std::string_view path, std::string_view name, DWORD type, std::string_view data)

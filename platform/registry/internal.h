@@ -5,6 +5,7 @@
 #include "registry/registry.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vantor::registry::detail {
@@ -13,6 +14,10 @@ namespace vantor::registry::detail {
 // does not exist yet lists nothing.
 LONG listSubkeys(HKEY key, std::vector<std::string>& names);
 LONG listValues(HKEY key, std::vector<NamedValue>& list);
+// The value `name` of root\path, found and read in one call (one check of the file for others'
+// changes where opening the key and querying it would make two). ERROR_FILE_NOT_FOUND for a
+// missing key or value.
+LONG readValueAt(HKEY root, const char* path, std::string_view name, Value& value);
 
 void beginTransaction();
 // Throws Error when a commit fails (everything is then rolled back).

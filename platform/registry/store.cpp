@@ -173,6 +173,7 @@ void Store::dropCache() noexcept
     m_rootIds.clear();
     m_childIds.clear();
     m_liveKeys.clear();
+    m_values.clear();
     m_cacheVersion = -1;
     m_cacheChecked = false;
 }
@@ -477,31 +478,41 @@ void Store::clearKey(KeyId key)
     touch(key);
 }
 
+const std::vector<Store::CachedValue>& Store::cachedValues(KeyId key)
+{
+    checkCache();
+    if (const auto it = m_values.find(key); it != m_values.end())
+        return it->second;
+    Statement q(*this, "SELECT fold, name, type, data FROM vals WHERE key = ?1 ORDER BY fold");
+    q.bind(1, key);
+    std::vector<CachedValue> list;
+    while (q.step())
+        list.push_back(CachedValue{q.text(0), StoredValue{q.text(1), static_cast<DWORD>(q.integer(2)), q.text(3)}});
+    return m_values.emplace(key, std::move(list)).first->second;
+}
+
 std::optional<StoredValue> Store::value(KeyId key, std::string_view name)
 {
-    Statement q(*this, "SELECT name, type, data FROM vals WHERE key = ?1 AND fold = ?2");
-    q.bind(1, key).bind(2, foldName(name));
-    if (!q.step())
-        return std::nullopt;
-    return StoredValue{q.text(0), static_cast<DWORD>(q.integer(1)), q.text(2)};
+    const std::string fold = foldName(name);
+    for (const CachedValue& cached : cachedValues(key))
+        if (cached.fold == fold)
+            return cached.value;
+    return std::nullopt;
 }
 
 std::optional<StoredValue> Store::valueAt(KeyId key, std::int64_t index)
 {
-    Statement q(*this, "SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY fold LIMIT 1 OFFSET ?2");
-    q.bind(1, key).bind(2, index);
-    if (!q.step())
+    const std::vector<CachedValue>& list = cachedValues(key);
+    if (index < 0 || static_cast<std::uint64_t>(index) >= list.size())
         return std::nullopt;
-    return StoredValue{q.text(0), static_cast<DWORD>(q.integer(1)), q.text(2)};
+    return list[static_cast<std::size_t>(index)].value;
 }
 
 std::vector<StoredValue> Store::valueList(KeyId key)
 {
-    Statement q(*this, "SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY fold");
-    q.bind(1, key);
     std::vector<StoredValue> list;
-    while (q.step())
-        list.push_back(StoredValue{q.text(0), static_cast<DWORD>(q.integer(1)), q.text(2)});
+    for (const CachedValue& cached : cachedValues(key))
+        list.push_back(cached.value);
     return list;
 }
 
@@ -516,6 +527,7 @@ void Store::setValue(KeyId key, std::string_view name, DWORD type, std::string_v
         .bind(4, static_cast<std::int64_t>(type))
         .bindBlob(5, data)
         .step();
+    m_values.erase(key);
     touch(key);
 }
 
@@ -523,6 +535,7 @@ bool Store::deleteValue(KeyId key, std::string_view name)
 {
     Statement(*this, "DELETE FROM vals WHERE key = ?1 AND fold = ?2").bind(1, key).bind(2, foldName(name)).step();
     const bool deleted = sqlite3_changes(m_db) > 0;
+    m_values.erase(key);
     if (deleted)
         touch(key);
     return deleted;

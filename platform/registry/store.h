@@ -15,6 +15,10 @@
 // drops everything when it moved. This connection's own writes keep it right: a created key is
 // added, a deleted or cleared key drops everything (its subkeys went with it), and so does a
 // rollback (keys created in it are gone) and re-opening another file.
+//
+// Value cache. The first read of a value reads all the values of its key in one statement; later
+// reads of that key's values (by name, by index or the whole list) cost no query. It is checked
+// and dropped with the key cache; a value this connection writes or deletes drops its key's list.
 #pragma once
 
 #include "base/win32_types.h"
@@ -114,6 +118,12 @@ private:
     void touch(KeyId key);
     void checkCache();
     void dropCache() noexcept;
+    struct CachedValue {
+        std::string fold;
+        StoredValue value;
+    };
+    // The key's values in enumeration order, read once (see the value cache above).
+    const std::vector<CachedValue>& cachedValues(KeyId key);
 
     std::string m_fileName;
     std::vector<std::string> m_roots;
@@ -130,6 +140,7 @@ private:
     std::map<std::string, KeyId, std::less<>> m_rootIds;          // by folded name
     std::map<std::pair<KeyId, std::string>, KeyId> m_childIds;    // by parent and folded name
     std::set<KeyId> m_liveKeys;
+    std::map<KeyId, std::vector<CachedValue>> m_values; // by key, ordered by folded name
     std::int64_t m_cacheVersion = -1; // data_version the cache was last checked against
     bool m_cacheChecked = false;      // within the current call
 };

@@ -574,6 +574,25 @@ LONG listValues(HKEY key, std::vector<NamedValue>& list)
     });
 }
 
+LONG readValueAt(HKEY root, const char* path, std::string_view name, Value& value)
+{
+    return guarded([&]() -> LONG {
+        const auto parts = splitPath(path);
+        const auto location = locateForRead(root);
+        if (!location)
+            return ERROR_FILE_NOT_FOUND;
+        const auto id = walk(*location->store, location->id, parts);
+        if (!id)
+            return ERROR_FILE_NOT_FOUND;
+        auto stored = location->store->value(*id, name);
+        if (!stored)
+            return ERROR_FILE_NOT_FOUND;
+        value.type = stored->type;
+        value.data = std::move(stored->data);
+        return ERROR_SUCCESS;
+    });
+}
+
 void beginTransaction()
 {
     registryMutex().lock();

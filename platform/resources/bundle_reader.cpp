@@ -54,10 +54,16 @@ std::size_t lineOf(std::string_view text, std::size_t byte, std::size_t& column)
 // texts, each named by its path ("dialogs.1009.controls[2].text").
 class ParseGuard {
 public:
-    explicit ParseGuard(const fs::path& file) : m_file(file) {}
+    ParseGuard(const fs::path& file, BundleParts parts) : m_file(file), m_parts(parts) {}
 
-    bool operator()(int, json::parse_event_t event, json& parsed)
+    // Returns whether the parsed element is kept.
+    bool operator()(int depth, json::parse_event_t event, json& parsed)
     {
+        // Inside a member read past, the parser reports no closing events: the depth it gives
+        // with each other event says which frames are still open.
+        if (event != json::parse_event_t::object_end && event != json::parse_event_t::array_end &&
+            m_frames.size() > static_cast<std::size_t>(std::max(depth, 0)))
+            m_frames.resize(static_cast<std::size_t>(depth));
         switch (event) {
         case json::parse_event_t::object_start:
         case json::parse_event_t::array_start:
@@ -75,6 +81,9 @@ public:
             top.key = parsed.get<std::string>();
             if (!top.keys.insert(top.key).second)
                 fail(m_file, path(), "given twice");
+            // A top-level member the program does not take is read past, not built.
+            if (m_parts == BundleParts::TextsOnly && m_frames.size() == 1 && !isTextMember(top.key))
+                return false;
             break;
         }
         case json::parse_event_t::value:
@@ -87,6 +96,11 @@ public:
     }
 
 private:
+    static bool isTextMember(const std::string& key)
+    {
+        return key == "format" || key == "language" || key == "strings" || key == "singulars";
+    }
+
     struct Frame {
         bool array;
         std::set<std::string> keys;
@@ -116,6 +130,7 @@ private:
     }
 
     const fs::path& m_file;
+    BundleParts m_parts;
     std::vector<Frame> m_frames;
 };
 
@@ -339,14 +354,14 @@ bool isKnownStyleFlag(std::string_view flag)
 // Builds a Bundle member by member; a friend of Bundle.
 class BundleReader {
 public:
-    static Bundle read(std::string_view text, const fs::path& file);
+    static Bundle read(std::string_view text, const fs::path& file, BundleParts parts);
 };
 
-Bundle BundleReader::read(std::string_view text, const fs::path& file)
+Bundle BundleReader::read(std::string_view text, const fs::path& file, BundleParts parts)
 {
     json root;
     try {
-        ParseGuard guard(file);
+        ParseGuard guard(file, parts);
         root = json::parse(text.begin(), text.end(), std::ref(guard));
     } catch (const json::parse_error& e) {
         std::size_t column = 0;
@@ -402,9 +417,9 @@ Bundle BundleReader::read(std::string_view text, const fs::path& file)
     return b;
 }
 
-Bundle Bundle::parse(std::string_view text, const fs::path& file)
+Bundle Bundle::parse(std::string_view text, const fs::path& file, BundleParts parts)
 {
-    return BundleReader::read(text, file);
+    return BundleReader::read(text, file, parts);
 }
 
 } // namespace vantor::resources

@@ -132,12 +132,13 @@ const DialogControl* DialogTemplate::findControl(int id) const
     return nullptr;
 }
 
-LoadResult loadLanguageBundle(std::string_view prefix, std::string_view code)
+LoadResult loadLanguageBundle(std::string_view prefix, std::string_view code, BundleParts parts)
 {
-    return loadLanguageBundle(prefix, code, appDir());
+    return loadLanguageBundle(prefix, code, appDir(), parts);
 }
 
-LoadResult loadLanguageBundle(std::string_view prefix, std::string_view code, const fs::path& folder)
+LoadResult loadLanguageBundle(std::string_view prefix, std::string_view code, const fs::path& folder,
+                              BundleParts parts)
 {
     LoadResult result;
     std::optional<std::string> canonical = canonicalLanguageCode(code);
@@ -166,7 +167,7 @@ LoadResult loadLanguageBundle(std::string_view prefix, std::string_view code, co
     }
     try {
         std::string text = readWholeFile(result.path, kMaxBundleBytes);
-        result.bundle = std::make_shared<const Bundle>(Bundle::parse(text, result.path));
+        result.bundle = std::make_shared<const Bundle>(Bundle::parse(text, result.path, parts));
         result.status = LoadStatus::Loaded;
     } catch (const Error& e) {
         result.status = LoadStatus::Invalid;

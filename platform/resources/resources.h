@@ -124,13 +124,20 @@ bool isKnownStyleFlag(std::string_view flag);
 inline constexpr std::size_t kMaxTextBytes = 65535;
 inline constexpr int kMaxNesting = 16;
 
+// What a program takes from a bundle: everything, or only its numbered texts ("strings" and
+// "singulars", with "format" and "language") for a program without windows, which shows no more
+// than a message box. The other members are still read for their JSON syntax and limits, but
+// neither built nor checked against the schema.
+enum class BundleParts { Everything, TextsOnly };
+
 class Bundle {
 public:
     // Parses bundle text; throws Error naming `file` (and the line and column of a JSON syntax
     // error, or the member at fault) when it is not a valid bundle. Limits keep hostile files
     // cheap: texts of at most kMaxTextBytes, nesting of at most kMaxNesting, no key twice in
     // one object.
-    static Bundle parse(std::string_view json, const std::filesystem::path& file);
+    static Bundle parse(std::string_view json, const std::filesystem::path& file,
+                        BundleParts parts = BundleParts::Everything);
 
     const std::filesystem::path& file() const { return m_file; }
     const std::string& language() const { return m_language; }
@@ -206,7 +213,9 @@ struct LoadResult {
 // one gives UnknownCode without looking at any file. (No library exists for an unknown code, so a
 // caller that follows the Windows behaviour, "missing library: take xxx without a message", loads
 // kFallbackCode next.)
-LoadResult loadLanguageBundle(std::string_view prefix, std::string_view code);
-LoadResult loadLanguageBundle(std::string_view prefix, std::string_view code, const std::filesystem::path& folder);
+LoadResult loadLanguageBundle(std::string_view prefix, std::string_view code,
+                              BundleParts parts = BundleParts::Everything);
+LoadResult loadLanguageBundle(std::string_view prefix, std::string_view code, const std::filesystem::path& folder,
+                              BundleParts parts = BundleParts::Everything);
 
 } // namespace vantor::resources

@@ -120,13 +120,15 @@ int run(const Options& options)
     if (index < 0)
         throw std::runtime_error("unknown language code \"" + code + "\"");
     // The texts of the database's error box come from the language's bundle, as in the catalogue;
-    // without one they would show as "missing string N".
-    namespace res = vantor::resources;
-    res::LoadResult language = res::loadLanguageBundle(options.edition, kvo::LanguageCodeFromIndex(index));
-    if (language.status == res::LoadStatus::UnknownCode)
-        language = res::loadLanguageBundle(options.edition, res::kFallbackCode);
-    if (language.status == res::LoadStatus::Loaded)
-        kvo::SetLanguageBundle(std::move(language.bundle));
+    // without one they would show as "missing string N". Only its texts are read, and only when a
+    // box needs one.
+    kvo::SetLanguageBundleLoader([edition = options.edition, code = std::string(kvo::LanguageCodeFromIndex(index))]() {
+        namespace res = vantor::resources;
+        res::LoadResult language = res::loadLanguageBundle(edition, code, res::BundleParts::TextsOnly);
+        if (language.status == res::LoadStatus::UnknownCode)
+            language = res::loadLanguageBundle(edition, res::kFallbackCode, res::BundleParts::TextsOnly);
+        return language.status == res::LoadStatus::Loaded ? language.bundle : nullptr;
+    });
 
     if (options.command == "notes") {
         kvo::DatabaseLocations locations;

@@ -127,6 +127,38 @@ TEST_F(LanguageLibrary, AFailedLoadKeepsThePreviousBundleAndASwitchReleasesItOnl
 
 // A German catalogue writes German dates, also from the fall-back bundle; a failed load leaves the
 // dates as they were.
+// A program that may never show a text gives a loader: it runs when a text is first asked for,
+// once; a bundle set meanwhile takes its place, and a loader that finds nothing leaves the
+// built-in texts.
+TEST_F(LanguageLibrary, ABundleLoaderRunsWhenATextIsFirstAskedForAndOnlyOnce)
+{
+    namespace res = vantor::resources;
+    int loads = 0;
+    SetLanguageBundleLoader([&] {
+        ++loads;
+        return std::make_shared<const res::Bundle>(res::Bundle::parse(bundle("DEU", "geladen"), m_folder / "b.json"));
+    });
+    EXPECT_EQ(loads, 0);
+    EXPECT_EQ(LoadString(1366), "geladen");
+    EXPECT_EQ(LoadString(1366), "geladen");
+    EXPECT_EQ(loads, 1);
+
+    SetLanguageBundleLoader([&] {
+        ++loads;
+        return std::shared_ptr<const res::Bundle>();
+    });
+    EXPECT_EQ(LoadString(1006), std::string(res::builtin::string(1006))) << "the earlier bundle went with the loader";
+    EXPECT_EQ(loads, 2);
+
+    SetLanguageBundleLoader([&] {
+        ++loads;
+        return std::shared_ptr<const res::Bundle>();
+    });
+    SetLanguageBundle(std::make_shared<const res::Bundle>(res::Bundle::parse(bundle("FRA", "pris"), m_folder / "c.json")));
+    EXPECT_EQ(LoadString(1366), "pris");
+    EXPECT_EQ(loads, 2);
+}
+
 TEST_F(LanguageLibrary, DatesFollowTheLanguageLoaded)
 {
     write("KVO_ENG.json", bundle("ENG", "(all)"));

@@ -31,6 +31,7 @@
 #include "qtui/dialog_font.h"
 #include "qtui/help_service.h"
 #include "qtui/raise_window.h"
+#include "qtui/x11_windows.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -45,6 +46,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleOptionComboBox>
+#include <QTimer>
 #include <QToolBar>
 #include <QWindow>
 #include <QWidgetAction>
@@ -677,11 +679,18 @@ void CMainFrame::PlaceFrame(const QRect& frame)
 // The placement is the window's outer rectangle, its frame included, as the profile keeps it. The
 // frame's size is known only once a window manager has framed the window: until then the window
 // gets the whole rectangle, and it is fitted again when the frame appears (moveEvent, resizeEvent).
+// Where no window manager will frame it, the window is put in its place at once: nothing else
+// would move it from where it was built, off the screen.
 void CMainFrame::ApplyFramePlace()
 {
     if (!m_framePlace || isMaximized() || isMinimized() || isFullScreen())
         return;
     const QRect frame = *m_framePlace;
+    if (!WindowManagerFrames()) {
+        PlaceUnframed(frame);
+        m_framePlace.reset();
+        return;
+    }
     const QWindow* window = windowHandle();
     const QMargins margins = window ? window->frameMargins() : QMargins();
     m_placedMargins = margins;
@@ -692,8 +701,34 @@ void CMainFrame::ApplyFramePlace()
     else
         move(frame.topLeft());
     // Framed now: the place is the window's own from here on, whatever the user does with it.
-    if (!margins.isNull())
+    if (!margins.isNull()) {
         m_framePlace.reset();
+        return;
+    }
+    // A manager that announces itself but has not framed the window shortly after it was shown
+    // may never: the window is placed as an unframed one, and fitted again should a frame come.
+    QTimer::singleShot(kFrameWaitMs, this, [this] {
+        if (m_framePlace && isVisible() && windowHandle() && windowHandle()->frameMargins().isNull() &&
+            !isMaximized() && !isMinimized() && !isFullScreen())
+            PlaceUnframed(*m_framePlace);
+    });
+}
+
+bool CMainFrame::WindowManagerFrames() const
+{
+    // Only on X can a program run without a window manager; elsewhere the platform frames windows
+    // (or, offscreen, has no frames at all and places a window where it is told).
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return true;
+    return vantor::qtui::x11::windowManagerRunning();
+}
+
+void CMainFrame::PlaceUnframed(const QRect& frame)
+{
+    // The widget's own geometry, which show() hands to the native window: a frame position set on
+    // the native window alone would be overwritten by the widget's place off the screen.
+    setGeometry(frame.x(), frame.y(), std::max(1, frame.width()), std::max(1, frame.height()));
+    m_placedMargins = QMargins();
 }
 
 void CMainFrame::moveEvent(QMoveEvent* event)

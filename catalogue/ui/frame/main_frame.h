@@ -144,6 +144,12 @@ protected:
 private:
     void BuildCommands();
     void ApplyFramePlace();
+    // Whether a window manager will frame the main window (false on X without one).
+    bool WindowManagerFrames() const;
+    // Puts the window's client area on `frame`, as a window that nobody frames.
+    void PlaceUnframed(const QRect& frame);
+    // How long a window manager is given to frame the shown window before it is taken to have none.
+    static constexpr int kFrameWaitMs = 1000;
     void OnDriveMarket();
     void OnSettings();
     void BuildToolBar();

@@ -851,10 +851,18 @@ void CPartsPageVehicle::LoadModelInformation(const std::string& languageCode)
     const CPartsDoc* doc = GetDocument();
     const std::filesystem::path folder = doc ? doc->GetProgramFolder() : vantor::appDir();
     const std::filesystem::path file = folder / ("ModelInfo_" + languageCode + ".rtf");
-    // Only a regular file is read: a FIFO or device named by the folder is refused at once.
-    int fd = -1;
+    // Only a regular file is read: a FIFO or device named by the folder is refused at once. A model
+    // description is a few kilobytes; anything past the reader's bound is not read.
+    std::string text;
     try {
-        fd = vantor::openRegularFile(file, std::numeric_limits<std::uintmax_t>::max());
+        const int fd = vantor::openRegularFile(file, std::numeric_limits<std::uintmax_t>::max());
+        try {
+            text = vantor::readUpTo(fd, kMaxRtfBytes, file.string());
+        } catch (...) {
+            ::close(fd);
+            throw;
+        }
+        ::close(fd);
     } catch (const vantor::Error& e) {
         edit->clear();
         const std::string reason = e.code() == EINVAL ? e.message() : std::strerror(e.code());
@@ -862,19 +870,6 @@ void CPartsPageVehicle::LoadModelInformation(const std::string& languageCode)
                                      {}, Buttons::Ok, Icon::Error);
         return;
     }
-    // A model description is a few kilobytes; anything past the reader's bound is not read.
-    std::string text(kMaxRtfBytes, '\0');
-    std::size_t got = 0;
-    while (got < text.size()) {
-        const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        got += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
-    text.resize(got);
     // Read into a document of its own that then replaces the edit's: the edit lays out a document
     // it is given step by step in the background, where text inserted into its own document is
     // laid out at once, which for a file at the reader's bound takes seconds.

@@ -6,7 +6,9 @@
 #include "testing/hostile_files.h"
 #include "testing/test_prefix.h"
 
+#include <algorithm>
 #include <chrono>
+#include <limits>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
@@ -102,6 +104,38 @@ TEST(CheckedFileTest, ReaderRefusesWhatIsNotAFileWithinASecond)
         EXPECT_THROW(::close(vantor::openRegularFile(source, std::uintmax_t(1) << 30)), vantor::Error);
         EXPECT_THROW(vantor::readWholeFile(source), vantor::Error);
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    }
+}
+
+// A file is read whole up to the cap and no further; its buffer follows the file's size, so that a
+// small file under a large cap does not cost a buffer of the cap.
+TEST(CheckedFileTest, ReadUpToReadsTheFileOrItsFirstCapBytes)
+{
+    struct Case {
+        const char* name;
+        std::size_t fileBytes;
+        std::size_t cap;
+        std::size_t expected;
+    };
+    const Case cases[] = {
+        {"empty", 0, 4096, 0},
+        {"small under a large cap", 353, std::size_t(4) << 20, 353},
+        {"exactly the cap", 5000, 5000, 5000},
+        {"over the cap", 9000, 5000, 5000},
+        {"larger than one read step", 70000, std::size_t(1) << 20, 70000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes(c.fileBytes, '\0');
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = static_cast<char>('a' + i % 26);
+        const fs::path file = prefix() / (std::string("read_") + std::to_string(c.fileBytes));
+        vantor::writeFileAtomically(file, bytes);
+        const int fd = vantor::openRegularFile(file, std::numeric_limits<std::uintmax_t>::max());
+        const std::string read = vantor::readUpTo(fd, c.cap, file.string());
+        ::close(fd);
+        EXPECT_EQ(read, bytes.substr(0, c.expected));
+        EXPECT_LE(read.capacity(), std::max<std::size_t>(c.fileBytes, 64) * 2);
     }
 }
 

@@ -154,5 +154,33 @@ TEST_F(JetLikeIndexTest, TextColumnsAreKnownFromTheSchema)
     EXPECT_TRUE(m_db.isTextColumn("", "W"));
 }
 
+// The same database object opened on another file learns that file's columns: a Like on a column
+// that was text in the first file and is an integer in the second must not keep the first file's
+// text range (integers sort before all text, so the range would find no row), neither through the
+// column test nor through a translation kept from the first file.
+TEST_F(JetLikeIndexTest, AnotherFileOpenedOnTheSameDatabaseIsReadAfresh)
+{
+    const std::string jet = "SELECT K FROM P WHERE K Like '1*' ORDER BY K";
+    const auto keys = [&] {
+        CDaoRecordset set(&m_db);
+        set.Open(dbOpenSnapshot, jet);
+        std::vector<std::string> out;
+        for (; !set.IsEOF(); set.MoveNext())
+            out.push_back(set.GetFieldValue(0).toText());
+        set.Close();
+        return out;
+    };
+    EXPECT_TRUE(m_db.isTextColumn("P", "K"));
+    EXPECT_EQ(keys(), std::vector<std::string>{});
+    m_db.Close();
+    // As many schema changes as the first file had, so that both are at the same schema version.
+    const auto other = vantor::testing::prefix() / "other.mdb";
+    runRawSql(other, "CREATE TABLE P(K INTEGER, N INTEGER, NOTE VARCHAR(20)); CREATE TABLE Q(N TEXT);"
+                     "INSERT INTO P VALUES (1, 0, ''), (12, 0, ''), (2, 0, ''), (31, 0, '');");
+    m_db.Open(other.string());
+    EXPECT_FALSE(m_db.isTextColumn("P", "K"));
+    EXPECT_EQ(keys(), (std::vector<std::string>{"1", "12"}));
+}
+
 } // namespace
 } // namespace vantor::dao

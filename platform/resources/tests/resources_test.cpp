@@ -197,6 +197,53 @@ TEST(LoadLanguageBundle, ABrokenBundleIsReportedWithItsFileAndPlace)
     }
 }
 
+// A program without windows takes only the texts: the other members are not built, and faults of
+// their schema do not matter to it; broken JSON and the limits still refuse the file, wherever
+// they are.
+TEST(LoadLanguageBundle, TextsOnlyTakesTheTextsAndStillRefusesBrokenJson)
+{
+    const fs::path app = appFolder();
+    std::string manyObjects;
+    for (int i = 0; i < 40; ++i)
+        manyObjects += std::string(i ? ", " : "") + "\"" + std::to_string(i + 1) + "\": {\"items\": [{\"id\": 1}]}";
+    struct Case {
+        const char* name;
+        std::string members; // after "format" and the texts
+        std::string error;   // empty: loads with its texts
+    };
+    const Case cases[] = {
+        {"unknown style flag", R"("dialogs": {"1009": {"controls": [{"id": 1, "style": ["WS_FANCY"]}]}})", ""},
+        {"control id twice", R"("dialogs": {"1009": {"controls": [{"id": 4}, {"id": 4}]}})", ""},
+        {"bitmap outside the folder", R"("bitmaps": {"1040": "../splash.png"})", ""},
+        {"many objects in a member read past", "\"menus\": {" + manyObjects + "}", ""},
+        {"trailing comma in a dialog", R"("dialogs": {"1009": {"caption": "x",}})", "bad JSON in language bundle"},
+        {"key twice in a dialog", R"("dialogs": {"1009": {"caption": "a", "caption": "b"}})",
+         "dialogs.1009.caption: given twice"},
+        {"caption of a megabyte", "\"dialogs\": {\"1009\": {\"caption\": \"" + std::string(1 << 20, 'x') + "\"}}",
+         "dialogs.1009.caption: text longer than 65535 bytes"},
+        {"deep nesting", "\"x\": " + std::string(5000, '[') + std::string(5000, ']'), "nests too deep"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBundle(app / "KVO_DEU.json", R"({"format": 1, "language": "DEU", "strings": {"1006": "Fehler"},)"
+                                              R"( "singulars": {"1341": "eine Notiz"}, )" + c.members + "}");
+        const LoadResult texts = loadLanguageBundle("KVO", "DEU", app, BundleParts::TextsOnly);
+        if (!c.error.empty()) {
+            EXPECT_EQ(texts.status, LoadStatus::Invalid);
+            EXPECT_NE(texts.error.find(c.error), std::string::npos) << texts.error;
+            continue;
+        }
+        ASSERT_EQ(texts.status, LoadStatus::Loaded) << texts.error;
+        EXPECT_EQ(texts.bundle->language(), "DEU");
+        EXPECT_EQ(texts.bundle->loadString(1006), "Fehler");
+        ASSERT_NE(texts.bundle->findSingular(1341), nullptr);
+        EXPECT_EQ(*texts.bundle->findSingular(1341), "eine Notiz");
+        EXPECT_TRUE(texts.bundle->dialogs().empty());
+        EXPECT_TRUE(texts.bundle->menus().empty());
+        EXPECT_TRUE(texts.bundle->bitmaps().empty());
+    }
+}
+
 TEST(LoadLanguageBundle, ReadsOnlyRegularFiles)
 {
     const fs::path app = appFolder();

@@ -17,7 +17,7 @@ if [[ $linked != "$direct" ]]; then
     exit 1
 fi
 names=$(printf '%s\n' "$linked" | sed 's,.*/,,')
-for expected in libtrevane.so libvantor_ocx.so libvantor_qtui.so libvantor_gdi.so; do
+for expected in libtrevane.so libvantor_platform.so; do
     if ! grep -qx "$expected" <<<"$names"; then
         printf '%s missing from the libraries collected through the link:\n%s\n' "$expected" "$linked" >&2
         exit 1
