@@ -39,10 +39,12 @@ bool isHelpOption(const char* arg)
 
 bool asksForHelp(int argc, char** argv)
 {
-    for (int i = 1; i < argc; ++i) {
+    if (argc > 1 && isHelpOption(argv[1]))
+        return true;
+    for (int i = 2; i < argc; ++i) {
         if (std::strcmp(argv[i], "--") == 0)
             return false;
-        if (isHelpOption(argv[i]))
+        if (std::strcmp(argv[i], "--help") == 0)
             return true;
     }
     return false;

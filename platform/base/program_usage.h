@@ -24,7 +24,8 @@ struct ProgramUsage {
 // Whether argument `arg` asks for the usage.
 bool isHelpOption(const char* arg);
 
-// Whether any argument asks for the usage.
+// Whether the command line asks for the usage: "--help" anywhere before a "--", or "-h" as the
+// first argument (later, "-h" may be a value: vreg's data, a text to search for).
 bool asksForHelp(int argc, char** argv);
 
 // Prints "NAME: why" and the usage on standard error; returns the usage error's status, 2.
