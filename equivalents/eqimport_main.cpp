@@ -5,8 +5,10 @@
 // Cancel does: the rows updated so far are kept, and the logs and the status tell so.
 // Exit status: 0 when every conversion completed, 1 when one was refused or failed, or completed
 // without its log files (or the file could not be opened: "CFile Exception: %d" on standard
-// error), 2 when cancelled.
+// error), 2 when cancelled or for a command line it does not accept.
 #include "equivalents_import.h"
+
+#include "base/program_usage.h"
 
 #include <atomic>
 #include <csignal>
@@ -34,15 +36,24 @@ public:
     }
 };
 
+const vantor::ProgramUsage kUsage{"eqimport", R"(usage: eqimport [--edition KVO|YRN|both] [--log] FILE
+
+Imports the equivalent part numbers of FILE into the catalogue database of the edition, as the
+dealer utility EQUIVALENTS.EXE does, printing its status text. Ctrl-C or SIGTERM cancels: the rows
+updated so far are kept.
+  --edition E   KVO (default), YRN or both
+  --log         also write the import's log files
+  -h, --help    print this help
+Exit status: 0 every import completed, 1 one was refused or failed, 2 cancelled or a bad command
+line.
+)"};
+
 int usage()
 {
-    std::fputs("usage: eqimport [--edition KVO|YRN|both] [--log] FILE\n", stderr);
-    return 1;
+    throw vantor::UsageError("unexpected command line");
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int programMain(int argc, char** argv)
 {
     std::vector<std::string> editions{"KVO"};
     bool log = false;
@@ -59,17 +70,14 @@ int main(int argc, char** argv)
                 editions = {"KVO", "YRN"};
             else
                 return usage();
-        } else if (arg == "--help") {
-            usage();
-            return 0;
-        } else if (file.empty() && !arg.starts_with("--")) {
+        } else if (file.empty() && !arg.starts_with("-")) {
             file = arg;
         } else {
             return usage();
         }
     }
     if (file.empty())
-        return usage();
+        throw vantor::UsageError("no file given");
 
     struct sigaction action {};
     action.sa_handler = onInterrupt;
@@ -96,4 +104,11 @@ int main(int argc, char** argv)
         return 1;
     }
     return allCompleted ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return vantor::guardedMain(kUsage, argc, argv, programMain);
 }

@@ -7,6 +7,7 @@
 #include "installer_windows.h"
 #include "rendex.h"
 
+#include "base/program_usage.h"
 #include "messages/messages.h"
 #include "qtui/dialog_font.h"
 #include "qtui/message_service.h"
@@ -19,8 +20,32 @@
 #include <exception>
 #include <string>
 
+namespace {
+
+// The installer's own command line is the one its callers write; nothing else is refused here.
+const char* const kUsage = R"(usage: RENDEX.EXE "/I SYS=<system> SRC=<source folder> TAR=<target folder>"
+       RENDEX.EXE "/U SYS=<system> ..."
+
+The installer of one program of the suite: /I installs the system (for example KVO) from the
+installation medium's folder SRC into TAR, /U removes it, logging each command it runs to standard
+error. Folders are Windows paths: D:\ is $VANTOR_DRIVE_D, C:\ is $VANTOR_PREFIX/drive_c. For example,
+with VANTOR_DRIVE_D=build/media:
+  RENDEX.EXE "/I SYS=KVO SRC=D:\KVO\SYSTEM\WINDOWS64\ TAR=C:\TOVI\KVO\"
+The arguments are joined with single blanks into the command line it reads. Without a display it
+runs offscreen: VANTOR_RENDEX_ANSWERS=FILE answers its questions from the INI file's section
+"Answers" ("SystemType=Server|Standard", "Languages=2,4|All"), and VANTOR_MESSAGES=log:FILE takes
+its message boxes.
+  -h, --help   print this help
+)";
+
+} // namespace
+
 int main(int argc, char** argv)
 {
+    if (vantor::asksForHelp(argc, argv)) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     std::string commandLine;
     for (int i = 1; i < argc; ++i)
         commandLine += (i > 1 ? " " : "") + std::string(argv[i]);

@@ -14,7 +14,7 @@
 
 #include "core/catalogue_database.h"
 
-#include "base/guarded_main.h"
+#include "base/program_usage.h"
 #include "dao/database.h"
 #include "dao/statement_recording.h"
 
@@ -136,12 +136,21 @@ short number(const char* text)
     return static_cast<short>(std::stoi(text));
 }
 
+const vantor::ProgramUsage kUsage{"catalogue_shell_script", R"(usage: catalogue_shell_script OUT.sql EXTENSION [CATALOGUE GROUP SECTION YEAR]
+
+Writes into OUT.sql, for the sqlite3 shell, the statements that `kvoquery lines` runs on the large
+sample (the open, then one section's part lines), so that the shell's time for the same work can be
+set beside the program's: sqlite3 -bail LARGE.db < OUT.sql. EXTENSION is the loadable module that
+gives the shell the Jet functions (jet_functions_ext).
+  -h, --help   print this help
+)"};
+
 int run(int argc, char** argv)
 {
-    if (argc != 3 && argc != 7) {
-        std::cerr << "usage: catalogue_shell_script OUT.sql EXTENSION [CATALOGUE GROUP SECTION YEAR]\n";
-        return 2;
-    }
+    if (argc != 3 && argc != 7)
+        throw vantor::UsageError("two or six arguments");
+    for (int i = 1; i < argc; ++i)
+        vantor::rejectUnknownOption(argv[i]);
     SectionChoice choice;
     if (argc == 7)
         choice = {number(argv[3]), number(argv[4]), number(argv[5]), number(argv[6])};
@@ -161,5 +170,5 @@ int run(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    return vantor::guardedMain("catalogue_shell_script", argc, argv, run);
+    return vantor::guardedMain(kUsage, argc, argv, run);
 }

@@ -2,6 +2,7 @@
 // database of one or both editions.
 #include "equivalents_dialog.h"
 
+#include "base/program_usage.h"
 #include "qtui/dialog_font.h"
 #include "qtui/message_service.h"
 
@@ -13,6 +14,14 @@
 #include <csignal>
 
 namespace {
+
+const vantor::ProgramUsage kUsage{"EQUIVALENTS.EXE", R"(usage: EQUIVALENTS.EXE
+
+The dealer utility: a dialog that imports equivalent part numbers from a file into the catalogue
+database of one or both editions (KVO, YRN), found through the registry of $VANTOR_PREFIX. It takes
+no arguments; eqimport does the same without a window.
+  -h, --help   print this help
+)"};
 
 int g_terminatePipe[2] = {-1, -1};
 
@@ -42,10 +51,12 @@ void endOnTerminate(QApplication& app)
     });
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int programMain(int argc, char** argv)
 {
+    for (int i = 1; i < argc; ++i)
+        vantor::rejectUnknownOption(argv[i]);
+    if (!vantor::displayAvailable())
+        return vantor::reportNoDisplay(kUsage.name);
     QApplication app(argc, argv);
     vantor::qtui::installQtMessageService();
     endOnTerminate(app);
@@ -53,4 +64,11 @@ int main(int argc, char** argv)
     equivalents::CEquivalentsDlg dialog;
     dialog.exec();
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return vantor::guardedMain(kUsage, argc, argv, programMain);
 }

@@ -84,7 +84,7 @@ TEST(EqimportTest, ExitStatusTellsCompletedRefusedAndUnopenableFiles)
                                                  {program("eqimport"), "--edition", "XYZ", input},
                                                  {program("eqimport"), input, input}}) {
         Child usage(bad);
-        EXPECT_EQ(usage.finish(), 1);
+        EXPECT_EQ(usage.finish(), 2) << "a command line it does not accept is a usage error";
     }
 }
 

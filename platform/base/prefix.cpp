@@ -47,6 +47,18 @@ fs::path prefixDir()
     return fs::path(home ? home : "/tmp") / ".local" / "share" / "vantor";
 }
 
+fs::path ensurePrefixDir()
+{
+    const fs::path dir = prefixDir();
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec)
+        throw Error(ec.value(), "cannot make the prefix folder: " + ec.message(), dir.string());
+    if (!fs::is_directory(dir, ec))
+        throw Error(ENOTDIR, "the prefix is not a folder", dir.string());
+    return dir;
+}
+
 fs::path runtimeDir()
 {
     fs::path dir;

@@ -8,8 +8,8 @@
 #include "toolbar/core/toolbar.h"
 
 #include "base/error.h"
-#include "base/guarded_main.h"
 #include "base/prefix.h"
+#include "base/program_usage.h"
 #include "base/text.h"
 #include "com/qt/qt_event_pump.h"
 #include "path/path.h"
@@ -72,6 +72,19 @@ std::optional<int> takeRestartCount()
     return count;
 }
 
+const vantor::ProgramUsage kUsage{"WEXOBAR.EXE", R"(usage: WEXOBAR.EXE [1]
+       WEXOBAR.EXE /RegServer | /UnregServer
+
+The suite's toolbar: a window with a button for each program of the suite registered in the value
+store (KAPLO.EXE, started as a client would), which switches between them. Its settings are
+"WexoBar.INI" and "LOGBOOK.TXT" in the program folder, or in $VANTOR_PREFIX/WexoBar when that
+cannot be written. One runs per user; a second start ends at once.
+  1                          end at once when the toolbar was never run before (the installer's
+                             first start)
+  /RegServer, /UnregServer   do nothing (the installer registers every program it copies)
+  -h, --help                 print this help
+)"};
+
 } // namespace
 
 namespace {
@@ -93,6 +106,8 @@ int programMain(int argc, char** argv)
         std::fprintf(stderr, "WEXOBAR.EXE: %s\n", e.what());
         return 1;
     }
+    if (!vantor::displayAvailable())
+        return vantor::reportNoDisplay(kUsage.name);
     if (!std::getenv("QT_QPA_PLATFORM"))
         ::setenv("QT_QPA_PLATFORM", "xcb", 1);
 
@@ -153,5 +168,5 @@ int programMain(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    return vantor::guardedMain("WEXOBAR.EXE", argc, argv, programMain);
+    return vantor::guardedMain(kUsage, argc, argv, programMain);
 }

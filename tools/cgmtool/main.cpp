@@ -12,6 +12,7 @@
 
 #include "base/atomic_file.h"
 #include "base/error.h"
+#include "base/program_usage.h"
 #include "viewer/cgm/cgm_reader.h"
 #include "viewer/cgm/cgm_session.h"
 #include "viewer/cgm/cgm_writer.h"
@@ -20,16 +21,23 @@ namespace cgm = vantor::viewer::cgm;
 
 namespace {
 
-int usage() {
-  std::cerr << "usage: cgmtool write DRAWING.txt -o FILE.CGM\n"
-               "       cgmtool list FILE.CGM\n"
-               "       cgmtool run FILE.CGM [--size WxH] COMMAND...\n"
-               "DRAWING.txt lines: picture X1 Y1 X2 Y2 NAME | endpicture | group ID [TYPE] | name [TEXT] |\n"
-               "                   region X Y X Y ... | end | colour line|fill|text R G B | fill solid|hollow |\n"
-               "                   edge on|off | rect X1 Y1 X2 Y2 | line X Y ... | polygon X Y ... |\n"
-               "                   circle X Y R | text X Y TEXT   (NAME and TEXT: rest of the line; '#' comments)\n";
-  return 2;
-}
+const vantor::ProgramUsage kUsage{"cgmtool", R"(usage: cgmtool write DRAWING.txt -o FILE.CGM
+       cgmtool list FILE.CGM
+       cgmtool run FILE.CGM [--size WxH] COMMAND...
+
+write   builds a CGM drawing from a small text description
+list    prints one line per application structure, then the extent and notes
+run     prints the CGM control's answer to each COMMAND (a command of the control's language, or
+        "press X Y" for the event text of a left press), in a window of WxH pixels (default 640x480)
+  -h, --help   print this help
+
+DRAWING.txt lines: picture X1 Y1 X2 Y2 NAME | endpicture | group ID [TYPE] | name [TEXT] |
+                   region X Y X Y ... | end | colour line|fill|text R G B | fill solid|hollow |
+                   edge on|off | rect X1 Y1 X2 Y2 | line X Y ... | polygon X Y ... |
+                   circle X Y R | text X Y TEXT   (NAME and TEXT: rest of the line; '#' comments)
+)"};
+
+int usage() { throw vantor::UsageError("unexpected command line"); }
 
 std::string restOfLine(std::istringstream& in) {
   std::string rest;
@@ -188,13 +196,17 @@ int run(int argc, char** argv) {
   return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int programMain(int argc, char** argv) {
   if (argc < 3) return usage();
   const std::string verb = argv[1];
+  vantor::rejectUnknownOption(argv[2]);  // the drawing's or the text's file
   if (verb == "write" && argc == 5 && std::string(argv[3]) == "-o") return write(argv[2], argv[4]);
   if (verb == "list" && argc == 3) return list(argv[2]);
   if (verb == "run") return run(argc, argv);
+  vantor::rejectUnknownOption(verb);
   return usage();
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return vantor::guardedMain(kUsage, argc, argv, programMain); }

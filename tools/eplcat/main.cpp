@@ -1,6 +1,6 @@
 // eplcat FILE: prints the lines of a pick-list file, one per line, with every field named and
 // texts quoted (control bytes, quotes and backslashes escaped), or why the file is not valid.
-#include "base/guarded_main.h"
+#include "base/program_usage.h"
 #include "core/pick_list_file.h"
 
 #include "base/atomic_file.h"
@@ -30,14 +30,20 @@ std::string quoted(const std::string& text)
     return out + '"';
 }
 
+const vantor::ProgramUsage kUsage{"eplcat", R"(usage: eplcat FILE
+
+Prints the lines of a pick-list file (.epl), one a line, every field named and texts quoted
+(control bytes, quotes and backslashes escaped), or why the file is not valid (exit status 1).
+  -h, --help    print this help
+)"};
+
 } // namespace
 
 static int programMain(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::cerr << "usage: eplcat FILE\n";
-        return 2;
-    }
+    if (argc != 2)
+        return vantor::reportUsageError(kUsage, argc < 2 ? "no file given" : "one file only");
+    vantor::rejectUnknownOption(argv[1]);
     kvo::PickFileContents contents;
     try {
         contents = kvo::ParsePickListFile(vantor::readWholeFile(argv[1], kvo::kMaxPickFileBytes));
@@ -61,5 +67,5 @@ static int programMain(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    return vantor::guardedMain("eplcat", argc, argv, programMain);
+    return vantor::guardedMain(kUsage, argc, argv, programMain);
 }

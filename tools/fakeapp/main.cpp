@@ -6,6 +6,7 @@
 // Started without options as DAX.EXE, ZUB32.EXE, VALMAR.EXE or QEL.EXE it plays that program.
 // Every start appends "<name> <arguments>" to $VANTOR_PREFIX/fakeapp-starts.log.
 #include "base/prefix.h"
+#include "base/program_usage.h"
 #include "base/text.h"
 #include "com/qt/qt_event_pump.h"
 #include "path/path.h"
@@ -49,10 +50,27 @@ struct Options {
     std::string log;
 };
 
-const char* const kUsage =
-    "usage: fakeapp --key KEY [--kind App|Server|Both] [--order N] [--persistent] [--icon PATH]\n"
-    "               [--tooltip TEXT] [--hwnd-delay MS] [--ready-delay MS] [--focus-delay MS] [--never-ready]\n"
-    "               [--context NAME=VALUE]... [--log FILE] [--as-catalogue]\n";
+const vantor::ProgramUsage kUsage{"fakeapp", R"(usage: fakeapp --key KEY [--kind App|Server|Both] [--order N] [--persistent] [--icon PATH]
+               [--tooltip TEXT] [--hwnd-delay MS] [--ready-delay MS] [--focus-delay MS] [--never-ready]
+               [--context NAME=VALUE]... [--log FILE] [--as-catalogue]
+
+Plays a program of the suite on the value store, for tests of the toolbar: registers as a client,
+shows a window, publishes its window handle and ready flag after the delays asked for and its
+context items, and raises its window when the toolbar asks for it. Copied as DAX.EXE, ZUB32.EXE,
+VALMAR.EXE or QEL.EXE and started without options it plays that program. Every start appends
+"NAME ARGUMENTS" to $VANTOR_PREFIX/fakeapp-starts.log.
+  --key KEY            the program's key in the value store
+  --kind K             App, Server or Both (default App)
+  --order N            its place on the toolbar (default 9)
+  --persistent         its registration outlives it
+  --icon PATH          --tooltip TEXT     its toolbar button
+  --hwnd-delay MS      --ready-delay MS   --focus-delay MS   delays before each is published
+  --never-ready        never publish the ready flag
+  --context NAME=VALUE a context item to publish (repeatable)
+  --log FILE           log the context it is handed
+  --as-catalogue       answer as the catalogue does
+  -h, --help           print this help
+)"};
 
 // The programs a copy of fakeapp plays by its file name, as their installer registers them.
 bool playByName(const std::string& name, Options& options)
@@ -296,7 +314,7 @@ private:
 
 } // namespace
 
-int main(int argc, char** argv)
+static int programMain(int argc, char** argv)
 {
     std::string startLine = vantor::pathFileName(argv[0]);
     for (int i = 1; i < argc; ++i)
@@ -304,10 +322,10 @@ int main(int argc, char** argv)
     appendLine((vantor::prefixDir() / "fakeapp-starts.log").string(), startLine);
 
     const auto options = parse(argc, argv);
-    if (!options) {
-        std::fputs(kUsage, stderr);
-        return 2;
-    }
+    if (!options)
+        return vantor::reportUsageError(kUsage, "unexpected command line");
+    if (!vantor::displayAvailable())
+        return vantor::reportNoDisplay("fakeapp");
     if (!std::getenv("QT_QPA_PLATFORM"))
         ::setenv("QT_QPA_PLATFORM", "xcb", 1);
     QApplication app(argc, argv);
@@ -324,4 +342,9 @@ int main(int argc, char** argv)
         QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window] { window.close(); });
     }
     return app.exec();
+}
+
+int main(int argc, char** argv)
+{
+    return vantor::guardedMain(kUsage, argc, argv, programMain);
 }

@@ -11,7 +11,7 @@
 
 #include "viewer/widgets/widget_set.h"
 
-#include "base/guarded_main.h"
+#include "base/program_usage.h"
 
 #include <QApplication>
 #include <QFile>
@@ -20,6 +20,15 @@
 #include <iostream>
 
 namespace {
+
+const vantor::ProgramUsage kUsage{"gwdemo", R"(usage: gwdemo TREE.json [-o OUT.png]
+
+Builds a tree of the image viewer's widgets from a JSON description (format in
+tools/gwdemo/json_tree.h) and prints where each widget landed ("NAME<TAB>L T R B") and the values
+asked for ("NAME<TAB>ID<TAB>VALUE"). Runs offscreen; needs no display.
+  -o OUT.png    also render the tree, after the presses the description asks for, into OUT.png
+  -h, --help    print this help
+)"};
 
 int run(int argc, char** argv)
 {
@@ -30,15 +39,13 @@ int run(int argc, char** argv)
         const std::string arg = argv[i];
         if (arg == "-o" && i + 1 < argc && outPath.empty())
             outPath = argv[++i];
-        else if (treePath.empty() && arg != "-o")
+        else if (treePath.empty() && (arg.size() < 2 || arg[0] != '-'))
             treePath = arg;
         else
             usable = false;
     }
-    if (!usable || treePath.empty()) {
-        std::cerr << "usage: gwdemo TREE.json [-o OUT.png]\n";
-        return 2;
-    }
+    if (!usable || treePath.empty())
+        return vantor::reportUsageError(kUsage, treePath.empty() ? "no tree file given" : "unexpected arguments");
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
     QFile file(QString::fromStdString(treePath));
@@ -74,5 +81,5 @@ int run(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    return vantor::guardedMain("gwdemo", argc, argv, run);
+    return vantor::guardedMain(kUsage, argc, argv, run);
 }

@@ -27,6 +27,7 @@
 // are written as C escapes so that each token stays on one line.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -41,6 +42,7 @@
 #include "base/atomic_file.h"
 #include "base/checked_file.h"
 #include "base/error.h"
+#include "base/program_usage.h"
 #include "pcode_check.h"
 #include "qzm_files.h"
 #include "qzm_internal.h"
@@ -58,32 +60,35 @@
 
 namespace {
 
-void usage(FILE* out)
-{
-    std::fputs("Usage: jexa7 FILE [-o OUT.qzm] [--defs NAME=A,B] [--flags N] [--driver-flags N] [--time T]\n"
-               "             [--tool-version V] [--tree]\n"
-               "       jexa7 FILE --c [-o DIR]\n"
-               "       jexa7 FILE --java [-o DIR]\n"
-               "       jexa7 --tokens FILE\n"
-               "       jexa7 --parse FILE [--defs NAME=A,B] [--flags N]\n"
-               "       jexa7 --expr TEXT --decl FILE [--in FUNCTION] [--disasm]\n"
-               "  --tokens FILE  print each logical line of FILE as its tokens and messages\n"
-               "  --parse FILE   read the module FILE and print its listing and messages\n"
-               "  --defs TEXT    conditional names for #IFDEF (\"DEFS=A,B\")\n"
-               "  --flags N      module flags (decimal or 0x hexadecimal)\n"
-               "  --expr TEXT    print the expression TEXT parsed in the scope of --decl FILE\n"
-               "  --in FUNCTION  parse TEXT in the scope of FUNCTION (with --disasm)\n"
-               "  --disasm       print TEXT's p-code as a statement emits it, disassembled\n"
-               "  FILE           compile the module FILE into a QZM module\n"
-               "  -o OUT.qzm     the module's file (default: FILE's base name with .qzm, here)\n"
-               "  --driver-flags N  2 line numbers, 8 list blocks, 0x10 progress, 0x20 debug frames\n"
-               "  --time T       the module's time stamp (seconds since 1970)\n"
-               "  --tool-version V  the compiler version written into the module\n"
-               "  --tree         print the decision trees' nodes and connections\n"
-               "  --c            write the module as C (NAME.h, NAME.c) into the folder -o DIR or here\n"
-               "  --java         write the module as Java (NAME.java) into the folder -o DIR or here\n",
-               out);
-}
+const vantor::ProgramUsage kUsage{"jexa7", R"(usage: jexa7 FILE [-o OUT.qzm] [--defs NAME=A,B] [--flags N] [--driver-flags N] [--time T]
+             [--tool-version V] [--tree]
+       jexa7 FILE --c [-o DIR]
+       jexa7 FILE --java [-o DIR]
+       jexa7 --tokens FILE
+       jexa7 --parse FILE [--defs NAME=A,B] [--flags N]
+       jexa7 --expr TEXT --decl FILE [--in FUNCTION] [--disasm]
+  --tokens FILE  print each logical line of FILE as its tokens and messages
+  --parse FILE   read the module FILE and print its listing and messages
+  --defs TEXT    conditional names for #IFDEF ("DEFS=A,B")
+  --flags N      module flags (decimal or 0x hexadecimal)
+  --expr TEXT    print the expression TEXT parsed in the scope of --decl FILE
+  --in FUNCTION  parse TEXT in the scope of FUNCTION (with --disasm)
+  --disasm       print TEXT's p-code as a statement emits it, disassembled
+  FILE           compile the module FILE into a QZM module
+  -o OUT.qzm     the module's file (default: FILE's base name with .qzm, here)
+  --driver-flags N  2 line numbers, 8 list blocks, 0x10 progress, 0x20 debug frames
+  --time T       the module's time stamp (seconds since 1970)
+  --tool-version V  the compiler version written into the module
+  --tree         print the decision trees' nodes and connections
+  --c            write the module as C (NAME.h, NAME.c) into the folder -o DIR or here
+  --java         write the module as Java (NAME.java) into the folder -o DIR or here
+  -h, --help     print this help
+Each message is printed with its statement. The modules a module USES are found along the search
+path "Jexa7Include": the value under Software\Vantor\Ostrel in the registry, else the environment
+variable of that name (folders separated by ";"). A module with an error leaves no file of its own
+(an older module of that name stays as it was) and the exit status is 1; warnings alone keep it,
+with module flag 1. What --c and --java write: docs/jexa7-output.md.
+)"};
 
 std::string escaped(const char* text)
 {
@@ -482,15 +487,9 @@ bool parseFlags(const char* text, int32_t* flags)
     return true;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int programMain(int argc, char** argv)
 {
     try {
-        if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-            usage(stdout);
-            return 0;
-        }
         if (argc == 3 && std::strcmp(argv[1], "--tokens") == 0) {
             J7T_Initialise();
             return printTokens(argv[2]);
@@ -556,10 +555,27 @@ int main(int argc, char** argv)
             if (argc == 8 && std::strcmp(argv[5], "--in") == 0)
                 return disassembleExpression(argv[2], argv[4], argv[6]);
         }
-        usage(stderr);
-        return 1;
+        for (int i = 1; i < argc; ++i) {
+            // Values of the options above may start with "-"; only an option-looking word that is
+            // not one of ours is named.
+            static const char* const kKnown[] = {"-o", "--defs", "--flags", "--driver-flags", "--time",
+                                                 "--tool-version", "--tree", "--c", "--java", "--tokens",
+                                                 "--parse", "--expr", "--decl", "--in", "--disasm"};
+            const std::string word = argv[i];
+            if (word.size() > 1 && word[0] == '-' &&
+                std::none_of(std::begin(kKnown), std::end(kKnown), [&](const char* k) { return word == k; }))
+                return vantor::reportUsageError(kUsage, "unknown option " + word);
+        }
+        return vantor::reportUsageError(kUsage, argc < 2 ? "nothing to do" : "unexpected command line");
     } catch (const std::exception& e) {
         std::fprintf(stderr, "jexa7: %s\n", e.what());
         return 1;
     }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return vantor::guardedMain(kUsage, argc, argv, programMain);
 }

@@ -14,6 +14,7 @@
 #include "base/atomic_file.h"
 #include "base/error.h"
 #include "base/format.h"
+#include "base/program_usage.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -28,12 +29,24 @@ namespace {
 
 using vantor::resources::Bundle;
 
+const vantor::ProgramUsage kUsage{"kvolang", R"(usage: kvolang check FILE...
+       kvolang string FILE ID [ARG...]
+       kvolang dialog FILE ID -o OUT.png
+       kvolang dialog --builtin ID -o OUT.png [--bundle FILE]
+
+Checks, shows and renders the catalogue's language bundles (KVO_ENG.json, ...).
+  check     every text, dialog control and command the catalogue uses is in each FILE (exit
+            status 1, naming what is missing, otherwise)
+  string    print string ID of the bundle formatted with the ARGs (a whole number without a
+            leading zero is passed as a number, anything else as a text)
+  dialog    render dialog template ID of the bundle, or with --builtin one of the program's own
+            templates in the dialog font of the bundle given by --bundle, into OUT.png (offscreen)
+  -h, --help   print this help
+)"};
+
 int usage()
 {
-    std::fprintf(stderr, "usage: kvolang check FILE...\n"
-                         "       kvolang string FILE ID [ARG...]\n"
-                         "       kvolang dialog {FILE|--builtin} ID -o OUT.png [--bundle FILE]\n");
-    return 2;
+    throw vantor::UsageError("unexpected command line");
 }
 
 std::optional<std::uint32_t> parseId(const std::string& text)
@@ -55,6 +68,8 @@ int check(const std::vector<std::string>& files)
 {
     if (files.empty())
         return usage();
+    for (const std::string& file : files)
+        vantor::rejectUnknownOption(file);
     int status = 0;
     for (const std::string& file : files) {
         const std::vector<std::string> faults = kvo::ui::checkBundleFile(file);
@@ -112,7 +127,7 @@ int dialog(int argc, char** argv, const std::vector<std::string>& args)
             output = args[++i];
         else if (args[i] == "--bundle" && i + 1 < args.size())
             bundleFile = args[++i];
-        else if (!builtin && source.empty())
+        else if (!builtin && source.empty() && args[i].rfind("-", 0) != 0)
             source = args[i];
         else if (!id)
             id = parseId(args[i]);
@@ -150,9 +165,7 @@ int dialog(int argc, char** argv, const std::vector<std::string>& args)
     return 0;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int programMain(int argc, char** argv)
 {
     if (argc < 2)
         return usage();
@@ -169,5 +182,13 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "kvolang: %s (%s)\n", e.message().c_str(), e.context().c_str());
         return 1;
     }
+    vantor::rejectUnknownOption(command);
     return usage();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return vantor::guardedMain(kUsage, argc, argv, programMain);
 }

@@ -1,6 +1,6 @@
 // kvoquery: the catalogue's models, groups, sections and part lines as stable text, for testing
 // and support.
-#include "base/guarded_main.h"
+#include "base/prefix.h"
 #include "query_options.h"
 #include "search_commands.h"
 
@@ -12,6 +12,7 @@
 #include "resources/resources.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <cstdio>
 #include <iostream>
 #include <stdexcept>
@@ -114,6 +115,11 @@ int run(const Options& options)
     static const char* const kCommands[] = {"models", "groups", "sections", "lines", "search", "footnotes", "notes"};
     if (std::find(std::begin(kCommands), std::end(kCommands), options.command) == std::end(kCommands))
         throw std::runtime_error("unknown command \"" + options.command + "\"");
+    // The settings are read from the prefix's registry: a prefix that is not a folder holds none,
+    // which names the cause better than the empty database pattern it would lead to.
+    const bool named = options.database || options.values.count("notes-db") != 0;
+    if (const auto prefix = vantor::prefixDir(); !named && !std::filesystem::is_directory(prefix))
+        throw std::runtime_error(prefix.string() + ": the prefix is not a folder, so no catalogue is installed there");
     const std::string key = "Software\\Vantor\\" + options.edition + "\\Settings";
     const std::string code = options.language.value_or(kvo::GetRegistryString(vantor::HKEY_LOCAL_MACHINE, key, "Language"));
     const int index = kvo::LanguageIndexFromCode(code.empty() ? "ENG" : code);
@@ -181,9 +187,8 @@ static int programMain(int argc, char** argv)
 {
     try {
         return run(kvoquery::ParseOptions(argc, argv));
-    } catch (const std::invalid_argument&) {
-        std::fputs(kvoquery::kUsage, stdout);
-        return 0;
+    } catch (const vantor::UsageError&) {
+        throw;
     } catch (const std::exception& e) {
         std::cerr << "kvoquery: " << e.what() << "\n";
         return 1;
@@ -192,5 +197,5 @@ static int programMain(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    return vantor::guardedMain("kvoquery", argc, argv, programMain);
+    return vantor::guardedMain(kvoquery::kUsage, argc, argv, programMain);
 }

@@ -1,11 +1,15 @@
 #include "query_options.h"
 
+#include "base/program_usage.h"
+
+#include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <stdexcept>
 
 namespace kvoquery {
 
-const char* const kUsage = R"(usage: kvoquery [--edition KVO|YRN] [--language CODE] [--db FILE] COMMAND [OPTIONS]
+const char* const kUsageText = R"(usage: kvoquery [--edition KVO|YRN] [--language CODE] [--db FILE] COMMAND [OPTIONS]
 
 Prints what the catalogue shows, as tab-separated lines, reading the catalogue's settings from the
 registry of $VANTOR_PREFIX (or the database named by --db). Line breaks, tabs and backslashes inside a
@@ -41,7 +45,25 @@ Commands and their columns:
 FILTER (the vehicle filter; on unless --filter off):
   --filter on|off  --gearbox CODE  --body VALUE  --drive TEXT  --market CODE  --engine NAMES
   --chassis TEXT (eight characters: year letter, digit, serial)  --variant TEXT
+
+  -h, --help   print this help
 )";
+
+const vantor::ProgramUsage kUsage{"kvoquery", kUsageText};
+
+namespace {
+
+// The options a command may take after its name; any other is refused rather than ignored, so a
+// misspelt filter never gives the unfiltered list.
+bool isCommandOption(const std::string& name)
+{
+    static const char* const kNames[] = {"model", "year", "catalogue", "group", "section", "filter", "gearbox",
+                                         "body", "drive", "market", "engine", "chassis", "variant", "usage",
+                                         "since", "part", "text", "notes-db"};
+    return std::any_of(std::begin(kNames), std::end(kNames), [&](const char* known) { return name == known; });
+}
+
+} // namespace
 
 Options ParseOptions(int argc, char** argv)
 {
@@ -49,8 +71,9 @@ Options ParseOptions(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         const std::string word = argv[i];
         if (word.rfind("--", 0) == 0) {
-            if (word == "--help")
-                throw std::invalid_argument("help");
+            const bool global = word == "--edition" || word == "--language" || word == "--db";
+            if (!(options.command.empty() && global) && !isCommandOption(word.substr(2)))
+                throw vantor::UsageError("unknown option " + word);
             if (i + 1 >= argc)
                 throw std::runtime_error("option " + word + " needs a value");
             const std::string value = argv[++i];

@@ -1,6 +1,8 @@
 // The command line of kvoquery: the command, its numbers and the vehicle filter options.
 #pragma once
 
+#include "base/program_usage.h"
+
 #include <map>
 #include <optional>
 #include <string>
@@ -17,7 +19,8 @@ struct Options {
     std::map<std::string, std::string> values; // "--name value" pairs after the command
 };
 
-// Parses argv; throws std::runtime_error with a one-line reason for a bad command line.
+// Parses argv; throws std::runtime_error with a one-line reason for a bad command line, and
+// vantor::UsageError for an option it does not know.
 Options ParseOptions(int argc, char** argv);
 
 // The option's value as a whole number; throws std::runtime_error when it is missing (and
@@ -26,6 +29,6 @@ std::optional<long> NumberOption(const Options& options, const std::string& name
 // A value given for option `name` (or in its place) as a whole number; throws as NumberOption.
 long NumberValue(const std::string& text, const std::string& name);
 
-extern const char* const kUsage;
+extern const vantor::ProgramUsage kUsage;
 
 } // namespace kvoquery

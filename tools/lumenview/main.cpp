@@ -22,6 +22,7 @@
 #include "picture_commands.h"
 #include "viewer_commands.h"
 
+#include "base/program_usage.h"
 #include "base/text.h"
 #include "gdi/dc.h"
 
@@ -42,15 +43,26 @@ using namespace vantor::viewer;
 
 namespace {
 
-int usage()
-{
-    std::cerr << "usage: lumenview [--info | [--size WxH] -o OUT.png] FILE\n"
-                 "       lumenview --extract PATH\n"
-                 "       lumenview FILE --size WxH [--zoom L] [--percent P] [--pan DX,DY] [--click X,Y]\n"
-                 "                 [--rclick X,Y] [--select ID] [--view] [--print-rect X,Y,W,H]\n"
-                 "                 [--print-mm X,Y,W,H] ... [-o OUT.png | -o OUT.pdf]\n";
-    return 2;
-}
+const vantor::ProgramUsage kUsage{"lumenview", R"(usage: lumenview FILE
+       lumenview --info FILE
+       lumenview [--size WxH] -o OUT.png FILE
+       lumenview --extract PATH
+       lumenview FILE --size WxH ACTION... [-o OUT.png | -o OUT.pdf]
+
+Shows, describes or renders a picture as the image viewer reads it: a BMP, DIB, TIF, EMF or WMF
+file or a module picture (.QZM). Options and the file may come in any order.
+  FILE               show the picture in a window (needs a display)
+  --info FILE        print what the file holds
+  -o OUT.png         paint the picture into a PNG file
+  --size WxH         fit a metafile into W x H pixels (default its own size); with ACTIONs, the
+                     viewer widget's client size
+  --extract PATH     find PATH's archive, print each archive and member tried, unpack the member
+                     into the private folder "temp" of the runtime folder and delete it again
+  -h, --help         print this help
+ACTIONs, run in order on a viewer widget holding FILE (offscreen):
+  --zoom L  --percent P  --pan DX,DY  --click X,Y  --rclick X,Y  --select ID  --view
+  --print-rect X,Y,W,H  --print-mm X,Y,W,H
+)"};
 
 // The extension as the control takes it: the last three characters, upper-cased.
 std::string extensionOf(const std::string& file)
@@ -202,10 +214,14 @@ std::optional<Options> parse(const std::vector<std::string>& args)
 
 int main(int argc, char** argv)
 {
+    if (vantor::asksForHelp(argc, argv)) {
+        std::fputs(kUsage.text, stdout);
+        return 0;
+    }
     try {
         const auto options = parse(std::vector<std::string>(argv + 1, argv + argc));
         if (!options)
-            return usage();
+            return vantor::reportUsageError(kUsage, "unexpected command line");
         if (options->extract)
             return extract(*options->extract);
         const std::string& file = *options->file;
@@ -241,6 +257,8 @@ int main(int argc, char** argv)
             }
             return lumenview::writePng(image, *options->out) ? 0 : 1;
         }
+        if (!vantor::displayAvailable())
+            return vantor::reportNoDisplay("lumenview");
         QApplication app(argc, argv);
         QImage image;
         if (lumenview::isModuleName(file)) {

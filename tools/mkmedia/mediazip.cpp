@@ -8,6 +8,7 @@
 #include "base/atomic_file.h"
 #include "base/checked_file.h"
 #include "base/error.h"
+#include "base/program_usage.h"
 #include "memory_zip.h"
 
 #include <zip.h>
@@ -71,14 +72,21 @@ bool add(zip_t* archive, const Entry& entry) {
            zip_file_set_external_attributes(archive, index64, 0, ZIP_OPSYS_UNIX, mode << 16) == 0;
 }
 
-} // namespace
+const vantor::ProgramUsage kUsage{"mediazip", R"(usage: mediazip ARCHIVE DIR
+       mediazip --check ARCHIVE
 
-int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: mediazip ARCHIVE DIR\n       mediazip --check ARCHIVE\n");
-        return 2;
-    }
+Packs the installation medium DIR into the zip archive ARCHIVE, the same bytes on every run for
+the same tree (mkmedia --zip runs it).
+  --check ARCHIVE   only check that ARCHIVE may be written (absent, or a writable regular file)
+  -h, --help        print this help
+)"};
+
+int programMain(int argc, char** argv) {
+    if (argc != 3)
+        throw vantor::UsageError(argc < 3 ? "too few arguments" : "too many arguments");
     const bool checkOnly = std::string_view(argv[1]) == "--check";
+    if (!checkOnly)
+        vantor::rejectUnknownOption(argv[1]);
     const char* target = checkOnly ? argv[2] : argv[1];
     // The DOS time fields of a zip entry are local time: fix the zone so that the bytes do not
     // depend on the machine's.
@@ -121,3 +129,7 @@ int main(int argc, char** argv) {
     }
     return 0;
 }
+
+} // namespace
+
+int main(int argc, char** argv) { return vantor::guardedMain(kUsage, argc, argv, programMain); }

@@ -19,13 +19,29 @@
 # Install from it with VANTOR_DRIVE_D=DIR and
 #   RENDEX.EXE "/I SYS=KVO SRC=D:\KVO\SYSTEM\WINDOWS64\ TAR=C:\TOVI\KVO\"
 set -euo pipefail
-usage() { printf 'usage: mkmedia DIR [--zip FILE]\n       mkmedia --libraries\n' >&2; exit 2; }
+help() {
+    cat <<'EOF_USAGE'
+usage: mkmedia DIR [--zip FILE]
+       mkmedia --libraries
+
+Writes the suite's installation medium into DIR (replacing it) from the programs built beside this
+script and the small sample data: the catalogue's program folder KVO\ with its installer in
+KVO\SYSTEM\WINDOWS64\, ENGLISH\INSTALL.INI, the dealer utility and the sibling programs DAX\,
+ZUB\ and QEL\. Install from it with VANTOR_DRIVE_D=DIR and
+  RENDEX.EXE "/I SYS=KVO SRC=D:\KVO\SYSTEM\WINDOWS64\ TAR=C:\TOVI\KVO\"
+  --zip FILE     also pack the medium into the zip archive FILE, the same bytes on every run
+  --libraries    print the shared libraries of ours the medium carries and write nothing
+  -h, --help     print this help
+EOF_USAGE
+}
+usage() { [[ -z ${1:-} ]] || echo "mkmedia: $1" >&2; help >&2; exit 2; }
 out= zip= list_libraries=
 while [[ $# -gt 0 ]]; do
     case $1 in
-        --zip) [[ $# -ge 2 && -n $2 ]] || usage; zip=$2; shift 2 ;;
+        -h|--help) help; exit 0 ;;
+        --zip) [[ $# -ge 2 && -n $2 ]] || usage "--zip needs a file"; zip=$2; shift 2 ;;
         --libraries) list_libraries=1; shift ;;
-        -*) usage ;;
+        -*) usage "unknown option $1" ;;
         *) [[ -z $out && -n $1 ]] || usage; out=$1; shift ;;
     esac
 done

@@ -21,6 +21,7 @@
 // it prints them as they arrive until it is interrupted. While another monitor listens it exits 1;
 // it removes a socket left by a monitor that ended, and at its end only the socket it bound.
 #include "base/checked_file.h"
+#include "base/program_usage.h"
 #include "ocx/activation.h"
 #include "ocx/dispatch.h"
 #include "ocx/host_site.h"
@@ -302,18 +303,32 @@ std::unique_ptr<PropertyFrame> listPropertyPages(const HostSite& site, const std
     return frame;
 }
 
+const vantor::ProgramUsage kUsage{"ocxhost", R"(usage: ocxhost {CLSID|ProgID} [--size WxH] [--call "Member arg..."]... [--mouse "KIND X Y"]...
+               [--events] [--monitor] [--screenshot FILE] [--show] [--property-pages]
+       ocxhost --monitor
+
+Hosts one registered control in a window (offscreen unless --show), calls its members in order and
+prints the results ("call TAB member TAB HRESULT TAB result TAB out values") and events.
+  --size WxH          the host window's size (default 400x300)
+  --call "Member arg..."
+                      call a method, or write (one argument) or read (none) a property; arguments
+                      split at blanks, double quotes group, "-" for an out argument
+  --mouse "KIND X Y"  send press, move, release, click or rclick at (X, Y) of the host window
+  --events            print each event the control fires ("event TAB name TAB arguments")
+  --monitor           print the trace lines controls send to the monitor socket; alone, listen
+                      until interrupted
+  --screenshot FILE   save the host window as a PNG file after the calls
+  --show              show the window on the display and keep running
+  --property-pages    make the control's property frame and print each page it names
+  -h, --help          print this help
+)"};
+
 int usage()
 {
-    std::fprintf(stderr, "usage: ocxhost {CLSID|ProgID} [--size WxH] [--call \"Member arg...\"]... "
-                         "[--mouse \"KIND X Y\"]... [--events] [--monitor] [--screenshot FILE] [--show]\n"
-                         "       [--property-pages]\n"
-                         "       ocxhost --monitor\n");
-    return 2;
+    return vantor::reportUsageError(kUsage, "unexpected command line");
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int programMain(int argc, char** argv)
 {
     std::string name, screenshot;
     std::vector<std::pair<bool, std::string>> actions; // (mouse, text) in order
@@ -339,7 +354,7 @@ int main(int argc, char** argv)
             if (std::sscanf(argv[++i], "%dx%d", &width, &height) != 2 || width <= 0 || height <= 0 || width > 10000 ||
                 height > 10000)
                 return usage();
-        } else if (name.empty() && arg.rfind("--", 0) != 0)
+        } else if (name.empty() && arg.rfind("-", 0) != 0)
             name = arg;
         else
             return usage();
@@ -356,6 +371,8 @@ int main(int argc, char** argv)
     }
     if (!show)
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    else if (!vantor::displayAvailable())
+        return vantor::reportNoDisplay("ocxhost");
 
     QApplication app(argc, argv);
     QWidget window;
@@ -408,4 +425,11 @@ int main(int argc, char** argv)
     if (show)
         return QApplication::exec();
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return vantor::guardedMain(kUsage, argc, argv, programMain);
 }

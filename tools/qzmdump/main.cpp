@@ -5,6 +5,7 @@
 #include "pcode_check.h"
 #include "base/atomic_file.h"
 #include "base/error.h"
+#include "base/program_usage.h"
 #include "qzm_files.h"
 #include "qzm_internal.h"
 #include "trevane/qzm.h"
@@ -18,6 +19,15 @@
 #include <vector>
 
 namespace {
+
+const vantor::ProgramUsage kUsage{"qzmdump", R"(usage: qzmdump [--disasm | --verify] FILE
+
+Prints a compiled module (QZM) as text: its header, areas, symbols and frames, one item a line
+(exit status 1 and the reason when FILE is not a valid module).
+  --disasm      list the code area as p-code, one instruction or table entry a line
+  --verify      check what a compiler's module must hold (exit status 1 and the fault otherwise)
+  -h, --help    print this help
+)"};
 
 std::string quoted(const char* text) { return std::string("\"") + text + "\""; }
 
@@ -81,8 +91,9 @@ static int programMain(int argc, char** argv)
 {
     std::string mode = argc == 3 ? argv[1] : "";
     if (!(argc == 2 && argv[1][0] != '-') && mode != "--disasm" && mode != "--verify") {
-        std::fprintf(stderr, "usage: qzmdump [--disasm | --verify] FILE\n");
-        return 2;
+        for (int i = 1; i < argc; ++i)
+            vantor::rejectUnknownOption(argv[i]);
+        throw vantor::UsageError(argc < 2 ? "no file given" : "unexpected arguments");
     }
     const char* path = argv[argc - 1];
     std::vector<unsigned char> bytes;
@@ -158,10 +169,5 @@ static int programMain(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    try {
-        return programMain(argc, argv);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "qzmdump: %s\n", e.what());
-        return 1;
-    }
+    return vantor::guardedMain(kUsage, argc, argv, programMain);
 }

@@ -10,7 +10,7 @@
 
 #include "base/atomic_file.h"
 #include "base/error.h"
-#include "base/guarded_main.h"
+#include "base/program_usage.h"
 #include "trevane/qzm.h"
 
 #include <QByteArray>
@@ -25,11 +25,15 @@ namespace {
 
 using namespace vantor;
 
-int usage()
-{
-    std::cerr << "usage: qzmpic RECORDS.json -o FILE.QZM\n       qzmpic --print FILE.QZM\n";
-    return 2;
-}
+const vantor::ProgramUsage kUsage{"qzmpic", R"(usage: qzmpic RECORDS.json -o FILE.QZM
+       qzmpic --print FILE.QZM
+
+Writes a module picture from a JSON list of its records, or prints a module picture's records in
+the same form, one JSON object a line (the form is in tools/qzmpic/picture_json.h).
+  -o FILE.QZM        the module to write
+  --print FILE.QZM   print the module's records
+  -h, --help         print this help
+)"};
 
 int write(const std::string& recordsFile, const std::string& out)
 {
@@ -91,12 +95,14 @@ int run(int argc, char** argv)
         return write(args[0], args[2]);
     if (args.size() == 3 && args[0] == "-o")
         return write(args[2], args[1]);
-    return usage();
+    for (const std::string& arg : args)
+        vantor::rejectUnknownOption(arg);
+    throw vantor::UsageError(args.empty() ? "nothing to do" : "unexpected arguments");
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    return vantor::guardedMain("qzmpic", argc, argv, run);
+    return vantor::guardedMain(kUsage, argc, argv, run);
 }

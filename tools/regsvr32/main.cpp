@@ -5,13 +5,15 @@
 //
 // Exit status, as callers of the Windows tool test it:
 //   0 registered (the function returned a success code)
-//   1 bad arguments
+//   2 bad arguments (the usage on stderr)
 //   3 the file could not be loaded
 //   4 the library has no such function
 //   5 the function returned a failure code
-// Without /s one line on stdout tells the outcome; with /s nothing is printed.
-#include "base/guarded_main.h"
+//   1 the prefix, whose registry the library writes, cannot be used (one line on stderr)
+// Without /s one line on stdout tells the outcome; with /s nothing is printed there.
 #include "base/error.h"
+#include "base/prefix.h"
+#include "base/program_usage.h"
 #include "path/path.h"
 
 #include <cstdint>
@@ -22,7 +24,19 @@
 
 namespace {
 
-enum ExitCode { kOk = 0, kBadArguments = 1, kCannotLoad = 3, kNoEntry = 4, kFailed = 5 };
+enum ExitCode { kOk = 0, kCannotLoad = 3, kNoEntry = 4, kFailed = 5 };
+
+const vantor::ProgramUsage kUsage{"regsvr32", R"(usage: regsvr32 [/u] [/s] FILE
+
+Loads the component library FILE (a native path or a Windows-form one such as
+"C:\TOVI\KVO\Lumen.OCX") and calls its DllRegisterServer, which writes its classes into the
+registry of $VANTOR_PREFIX.
+  /u            call DllUnregisterServer instead
+  /s            silent: print nothing on standard output
+  -h, --help    print this help
+Switches may also be written -u, -s and in either case. Exit status: 0 done, 1 the prefix cannot be
+used, 2 bad arguments, 3 FILE cannot be loaded, 4 it has no such function, 5 the function failed.
+)"};
 
 // HRESULT: negative means failure.
 using RegisterFunction = std::int32_t (*)();
@@ -41,7 +55,6 @@ static int programMain(int argc, char** argv)
     bool unregister = false;
     bool silent = false;
     std::string file;
-    bool bad = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (isSwitch(arg)) {
@@ -51,18 +64,18 @@ static int programMain(int argc, char** argv)
             else if (letter == 's')
                 silent = true;
             else
-                bad = true;
+                throw vantor::UsageError("unknown switch " + arg);
         } else if (file.empty() && !arg.empty()) {
             file = arg;
         } else {
-            bad = true;
+            throw vantor::UsageError("one file only");
         }
     }
-    if (bad || file.empty()) {
-        if (!silent)
-            std::printf("usage: regsvr32 [/u] [/s] FILE\n");
-        return kBadArguments;
-    }
+    if (file.empty())
+        throw vantor::UsageError("no file given");
+    // The library's registration writes the prefix's registry and can only return a failure code;
+    // a prefix that cannot be made is named here instead.
+    vantor::ensurePrefixDir();
 
     const char* entry = unregister ? "DllUnregisterServer" : "DllRegisterServer";
     std::filesystem::path library;
@@ -101,5 +114,5 @@ static int programMain(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    return vantor::guardedMain("regsvr32", argc, argv, programMain);
+    return vantor::guardedMain(kUsage, argc, argv, programMain);
 }

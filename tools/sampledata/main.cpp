@@ -1,7 +1,7 @@
 // sampledata: writes a sample installation of the catalogue into a prefix, or summarises one.
 //   sampledata --prefix DIR [--size small|large] [--seed N]
 //   sampledata --prefix DIR --summary
-#include "base/guarded_main.h"
+#include "base/program_usage.h"
 #include "sample_generator.h"
 #include "settings.h"
 #include "pictures.h"
@@ -21,11 +21,21 @@
 
 namespace {
 
+const vantor::ProgramUsage kUsage{"sampledata", R"(usage: sampledata --prefix DIR [--size small|large] [--seed N]
+       sampledata --prefix DIR --summary
+
+Writes a sample installation of the catalogue (program folder, databases, pictures, registry
+settings) into the prefix DIR, or summarises the one there.
+  --prefix DIR    the prefix to write or read
+  --size S        small (default) or large
+  --seed N        the generator's seed, so that the same seed gives the same sample
+  --summary       print what the installation in DIR holds
+  -h, --help      print this help
+)"};
+
 int usage()
 {
-    std::fprintf(stderr, "usage: sampledata --prefix DIR [--size small|large] [--seed N]\n"
-                         "       sampledata --prefix DIR --summary\n");
-    return 2;
+    return vantor::reportUsageError(kUsage, "unexpected command line");
 }
 
 long count(sqlite3* db, const char* sql)
@@ -140,5 +150,5 @@ static int programMain(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    return vantor::guardedMain("sampledata", argc, argv, programMain);
+    return vantor::guardedMain(kUsage, argc, argv, programMain);
 }

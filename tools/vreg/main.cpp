@@ -10,10 +10,10 @@
 // success, 1 on failure with one "ERROR: ..." line on stderr. There is no console to ask: add
 // overwrites an existing value and delete deletes without /f as with it, and export overwrites
 // FILE.
-#include "base/guarded_main.h"
 #include "base/atomic_file.h"
 #include "base/error.h"
 #include "base/prefix.h"
+#include "base/program_usage.h"
 #include "base/text.h"
 #include "base/writable_folder.h"
 #include "reg_file.h"
@@ -37,6 +37,24 @@ namespace {
 struct Failure {
     std::string message;
 };
+
+const vantor::ProgramUsage kUsage{"vreg", R"(usage: vreg query KEY [/v NAME | /ve] [/s]
+       vreg add KEY [/v NAME | /ve] [/t TYPE] [/s SEPARATOR] [/d DATA] [/f]
+       vreg delete KEY [/v NAME | /ve | /va] [/f]
+       vreg export KEY FILE [/y]
+       vreg import FILE
+
+Reads and writes the registry of $VANTOR_PREFIX with reg.exe's syntax. KEY starts with a root:
+HKLM, HKCU, HKCR, HKU or their long names, in any case. Switches may also start with "-".
+  /v NAME      the value NAME          /ve   the key's default value      /va  every value
+  /s           query: the subkeys too; add: the separator of REG_MULTI_SZ data
+  /t TYPE      REG_SZ (default), REG_EXPAND_SZ, REG_MULTI_SZ, REG_DWORD, REG_QWORD, REG_BINARY, ...
+  /d DATA      the value's data
+  /f, /y       accepted: with no console to ask, add overwrites, delete deletes and export
+               overwrites FILE without them
+  -h, --help, /?   print this help
+Exit status 0, 1 with one "ERROR: ..." line on stderr, 2 for an unknown command or switch.
+)"};
 
 const char* const kNotFound = "The system was unable to find the specified registry key or value.";
 
@@ -100,7 +118,7 @@ Options parseOptions(const std::vector<std::string>& args, std::string_view comm
         } else if (isSwitch(a, "y") && command == "export") {
             // Export always overwrites.
         } else if (looksLikeSwitch(a)) {
-            throw Failure{"Invalid syntax: unknown switch " + a + " for " + std::string(command) + "."};
+            throw UsageError("unknown switch " + a + " for " + std::string(command));
         } else {
             o.positional.push_back(a);
         }
@@ -346,9 +364,11 @@ int importFile(const std::vector<std::string>& args)
 static int programMain(int argc, char** argv)
 {
     const std::vector<std::string> all(argv + 1, argv + argc);
-    if (all.empty() || isSwitch(all[0], "?") || iequalsAscii(all[0], "help")) {
-        std::cerr << "usage: vreg query|add|delete|export|import ...\n";
-        return all.empty() ? 1 : 0;
+    if (all.empty())
+        throw UsageError("no command given");
+    if (isSwitch(all[0], "?") || iequalsAscii(all[0], "help")) {
+        std::fputs(kUsage.text, stdout);
+        return 0;
     }
     const std::string command = toLowerAscii(all[0]);
     const std::vector<std::string> args(all.begin() + 1, all.end());
@@ -363,7 +383,9 @@ static int programMain(int argc, char** argv)
             return exportKey(args);
         if (command == "import")
             return importFile(args);
-        throw Failure{"Invalid operation \"" + all[0] + "\" (query, add, delete, export or import)."};
+        throw UsageError("unknown command \"" + all[0] + "\" (query, add, delete, export or import)");
+    } catch (const UsageError&) {
+        throw;
     } catch (const Failure& f) {
         std::cerr << "ERROR: " << f.message << "\n";
     } catch (const vreg::RegFileError& e) {
@@ -379,5 +401,5 @@ static int programMain(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    return vantor::guardedMain("vreg", argc, argv, programMain);
+    return vantor::guardedMain(kUsage, argc, argv, programMain);
 }

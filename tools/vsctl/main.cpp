@@ -1,6 +1,6 @@
 // vsctl: reads, writes and watches the value store from the command line. Like any client it
 // starts the server KAPLO on first use, through the server's registration.
-#include "base/guarded_main.h"
+#include "base/program_usage.h"
 #include "valuestore/client/value_store_client.h"
 
 #include <chrono>
@@ -16,20 +16,28 @@ using namespace vantor::valuestore;
 
 namespace {
 
-const char* kUsage =
-    "usage: vsctl [--store NAME] get KEY\n"
-    "       vsctl [--store NAME] set KEY VALUE [--type I2|I4|BOOL|BSTR|R8]\n"
-    "       vsctl [--store NAME] delete KEY\n"
-    "       vsctl [--store NAME] type KEY\n"
-    "       vsctl [--store NAME] list\n"
-    "       vsctl [--store NAME] watch KEY... [--flags N] [--count N] [--timeout S]\n"
-    "       vsctl stores\n"
-    "       vsctl [--store NAME] monitor [--count N] [--timeout S]\n";
+const vantor::ProgramUsage kUsage{"vsctl", R"(usage: vsctl [--store NAME] get KEY
+       vsctl [--store NAME] set KEY VALUE [--type I2|I4|BOOL|BSTR|R8]
+       vsctl [--store NAME] delete KEY
+       vsctl [--store NAME] type KEY
+       vsctl [--store NAME] list
+       vsctl [--store NAME] watch KEY... [--flags N] [--count N] [--timeout S]
+       vsctl stores
+       vsctl [--store NAME] monitor [--count N] [--timeout S]
+
+Reads, writes and watches the value store (KAPLO.EXE), starting the server through its
+registration as any client does.
+  --store NAME   the store to use (default DEFAULT)
+  --type T       the type of the value set (default BSTR)
+  --flags N      watch flags (default: continuous, on write, on change, on create)
+  --count N      end after N notices
+  --timeout S    end after S seconds
+  -h, --help     print this help
+)"};
 
 int usage()
 {
-    std::cerr << kUsage;
-    return 2;
+    return vantor::reportUsageError(kUsage, "unexpected command line");
 }
 
 const char* changeName(Status change)
@@ -98,6 +106,8 @@ std::optional<Options> parse(int argc, char** argv)
             } else {
                 o.count = number;
             }
+        } else if (arg.size() > 2 && arg.compare(0, 2, "--") == 0) {
+            throw vantor::UsageError("unknown option " + arg);
         } else if (o.command.empty()) {
             o.command = arg;
         } else {
@@ -307,5 +317,5 @@ static int programMain(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    return vantor::guardedMain("vsctl", argc, argv, programMain);
+    return vantor::guardedMain(kUsage, argc, argv, programMain);
 }

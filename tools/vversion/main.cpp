@@ -10,7 +10,7 @@
 // media); a file without a record is refused (exit 1).
 #include "base/atomic_file.h"
 #include "base/error.h"
-#include "base/guarded_main.h"
+#include "base/program_usage.h"
 #include "version/version.h"
 #include "version_stamp.h"
 
@@ -109,11 +109,17 @@ int setVersion(const char* versionText, const char* file)
     return 0;
 }
 
-int usage()
-{
-    std::fprintf(stderr, "usage: vversion FILE | vversion --stamp FILE | vversion --set a.b.c.d FILE\n");
-    return 2;
-}
+const vantor::ProgramUsage kUsage{"vversion", R"(usage: vversion FILE
+       vversion --stamp FILE
+       vversion --set a.b.c.d FILE
+
+Prints the version record of an executable or library: "file version a.b.c.d", "product version
+a.b.c.d" and each named string as Name=Value (exit status 1 for a file without one).
+  --stamp FILE          print the installer's version stamp of FILE (its file version as
+                        "000005.000002.000000.000011", else its modification time as "yymmddhhnnss")
+  --set a.b.c.d FILE    rewrite the file version of FILE's record in place (for test media)
+  -h, --help            print this help
+)"};
 
 } // namespace
 
@@ -131,7 +137,7 @@ static int programMain(int argc, char** argv)
     if (argc == 4 && std::string_view(argv[1]) == "--set")
         return setVersion(argv[2], argv[3]);
     if (argc != 2 || argv[1][0] == '-')
-        return usage();
+        return vantor::reportUsageError(kUsage, argc < 2 ? "no file given" : "unexpected arguments");
     std::optional<vantor::version::VersionRecord> record = vantor::version::readVersionRecord(argv[1]);
     if (!record) {
         std::fprintf(stderr, "%s: no version information\n", argv[1]);
@@ -147,5 +153,5 @@ static int programMain(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    return vantor::guardedMain("vversion", argc, argv, programMain);
+    return vantor::guardedMain(kUsage, argc, argv, programMain);
 }

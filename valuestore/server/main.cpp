@@ -1,8 +1,8 @@
 // KAPLO.EXE: the value store server. With "RegServer" or "UnregServer" on its command line it
 // writes or removes its registration and ends; otherwise it serves until it is idle.
-#include "base/guarded_main.h"
 #include "base/error.h"
 #include "base/prefix.h"
+#include "base/program_usage.h"
 #include "valuestore/server/kaplo_server.h"
 #include "valuestore/server/registration.h"
 
@@ -17,6 +17,18 @@
 #include <unistd.h>
 
 namespace {
+
+// Other words on the command line (a client's "-Embedding") are ignored, as a server's are.
+const vantor::ProgramUsage kUsage{"KAPLO.EXE", R"(usage: KAPLO.EXE [RegServer | UnregServer]
+
+The value store server of the suite's programs: serves the stores of one user on a socket of the
+runtime folder ($VANTOR_PREFIX/run) until it has had no client for a while. Clients start it through
+its registration; its log is KAPLO.log in the runtime folder (or the file named by
+VANTOR_MESSAGES=log:FILE).
+  RegServer, UnregServer   write or remove its registration in the registry and end (also written
+                           /RegServer, -RegServer, ...)
+  -h, --help               print this help
+)"};
 
 // Where the server's reports go: the messages log when the environment names one (tests do),
 // else "KAPLO.log" in the runtime folder. A server never shows a box.
@@ -115,5 +127,5 @@ static int programMain(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    return vantor::guardedMain("KAPLO.EXE", argc, argv, programMain);
+    return vantor::guardedMain(kUsage, argc, argv, programMain);
 }

@@ -2,8 +2,8 @@
 #include "frame/kvo_app.h"
 
 #include "base/error.h"
-#include "base/guarded_main.h"
 #include "base/prefix.h"
+#include "base/program_usage.h"
 #include "qtui/message_service.h"
 
 #include <QApplication>
@@ -14,6 +14,19 @@
 #include <string>
 
 namespace {
+
+// Any other argument is ignored, as the catalogue always did.
+const char* const kUsageText = R"(usage: KVO.EXE [-Embedding | -Automation]
+       YRN.EXE [-Embedding | -Automation]
+
+The parts catalogue; the name it is started under picks the edition (YRN.EXE is the same program).
+It reads its settings from the registry of $VANTOR_PREFIX (default ~/.local/share/vantor) and its
+language bundles from the program folder ($VANTOR_APPDIR, else the executable's folder). A second
+start while one runs brings the running one to the front.
+  -Embedding, -Automation   start without a window, serving the automation object KVO.AppAutomation
+                            (also written /Embedding, /Automation, in any case)
+  -h, --help                print this help
+)";
 
 std::string programName(int argc, char** argv)
 {
@@ -30,6 +43,8 @@ int programMain(int argc, char** argv)
         std::fprintf(stderr, "%s: %s\n", programName(argc, argv).c_str(), e.what());
         return 1;
     }
+    if (!vantor::displayAvailable())
+        return vantor::reportNoDisplay(programName(argc, argv).c_str());
     // With a display the window is an X11 window, which the suite's toolbar finds by its process
     // id and raises; a platform set by the caller (offscreen in tests) is kept.
     if (!std::getenv("QT_QPA_PLATFORM") && std::getenv("DISPLAY"))
@@ -54,5 +69,6 @@ int programMain(int argc, char** argv)
 int main(int argc, char** argv)
 {
     const std::string name = programName(argc, argv);
-    return vantor::guardedMain(name.c_str(), argc, argv, programMain);
+    const vantor::ProgramUsage usage{name.c_str(), kUsageText};
+    return vantor::guardedMain(usage, argc, argv, programMain);
 }

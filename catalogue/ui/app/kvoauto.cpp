@@ -4,6 +4,8 @@
 // for a put). A failed call prints "error 0x%08X" as its result and ends the run with status 1.
 // The running catalogue of the edition serves the object; without one, the edition's program
 // beside the registered one is started.
+#include "base/prefix.h"
+#include "base/program_usage.h"
 #include "com/client.h"
 #include "com/guid.h"
 #include "core/app_settings.h"
@@ -39,10 +41,21 @@ struct Call {
     std::vector<Variant> args;
 };
 
+const vantor::ProgramUsage kUsage{"kvoauto", R"(usage: kvoauto [--edition KVO|YRN] MEMBER [ARG]...
+
+Calls members of the catalogue's automation object "KVO.AppAutomation" in order on one object and
+prints one line per call: the member, a tab and the result (BOOL as TRUE or FALSE, numbers in
+decimal, texts as they are, OK for a put; "error 0x%08X" ends the run with status 1). The running
+catalogue of the edition serves the object; without one, the edition's program is started.
+  --edition E      KVO (default) or YRN
+MEMBERs: Language, Language=CODE, Start, Stop, Hide 0|1, SetLanguage CODE, GetMainHwnd,
+         SetModel TEXT, SetYear N, SetServcat TEXT, Navigate
+  -h, --help       print this help
+)"};
+
 int usage(const std::string& why)
 {
-    std::cerr << "kvoauto: " << why << "\nusage: kvoauto [--edition KVO|YRN] MEMBER [ARG]...\n";
-    return 2;
+    return vantor::reportUsageError(kUsage, why);
 }
 
 bool parseShort(const std::string& text, std::int16_t& out)
@@ -78,9 +91,7 @@ std::string errorText(HRESULT result)
     return text;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int programMain(int argc, char** argv)
 {
     std::vector<std::string> words(argv + 1, argv + argc);
     std::string edition = "KVO";
@@ -107,7 +118,7 @@ int main(int argc, char** argv)
             if (word == m.name)
                 member = &m;
         if (!member)
-            return usage("unknown member " + word);
+            return usage((word.rfind("-", 0) == 0 ? "unknown option " : "unknown member ") + word);
         call.member = member->name;
         if (call.member == "Language")
             call.kind = vantor::com::wire::kPropertyGet;
@@ -138,6 +149,9 @@ int main(int argc, char** argv)
     }
     if (calls.empty())
         return usage("no member to call");
+    // The object is reached through the runtime folder: a prefix that cannot be made is named here
+    // rather than reported as an unregistered class.
+    vantor::runtimeDir();
 
     // The ProgID names the class; the class's registered program names the folder of both editions.
     const auto classId = vantor::com::Guid::parse(
@@ -179,4 +193,11 @@ int main(int argc, char** argv)
         std::cout << std::endl;
     }
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return vantor::guardedMain(kUsage, argc, argv, programMain);
 }

@@ -51,6 +51,7 @@
 #include "core/kvo_value_store_client.h"
 
 #include "base/prefix.h"
+#include "base/program_usage.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -67,18 +68,47 @@
 
 namespace {
 
+const vantor::ProgramUsage kUsage{"kvoshot", R"(usage: kvoshot [--edition KVO|YRN] MODE [-o FILE.png]
+MODE is one of:
+  --splash | --about | --ready | --window
+  --page N | --menu ID | --tour DIR
+  --search KIND:TEXT
+  [--vehicle MODEL/YEAR [--group G]] --admin SINCE
+  --picklist FILE.epl
+  --dialog chassis|settings|drivemarket|feedback
+  --vehicle MODEL/YEAR --section GROUP/SECTION [--pane lines|pick|notes] [--touch ID]... [--check LINE]...
+  --vehicle MODEL/YEAR[/VARIANT] [--chassis TEXT] --page vehicle|content [--check LINE]...
+  --widget partlist|picklist|notes --section CAT/GRP/SECT [--width W] [--check LINE]... [--prices FILE]
+and any of them may print instead of saving a picture:
+  ... --print section|picklist|search|notes|sections [--from GRP/SECT --to GRP/SECT] [--kind N]
+      [--group N] -o FILE.pdf
+
+Runs the catalogue's start-up in this process, offscreen, on $VANTOR_PREFIX and $VANTOR_APPDIR,
+and saves its windows as PNG files (printing each file and what it shows).
+  --edition E      KVO (default) or YRN
+  --splash, --about, --ready   the splash window, the About box, the main window once started
+  --window         the main window after the suite registration (up to 3 s) when a value store answers
+  --page N         the main window with page N (0 vehicle ... 5 administration) current
+  --menu ID        the main menu's pop-up that holds command ID
+  --tour DIR       a tour of the main windows and dialogs into DIR
+  --search KIND:TEXT   run a search on the search page (KIND: word, keyword, partno or new)
+  --admin SINCE    list the section notes changed since the date on the administration page, for
+                   the model and year of --vehicle and group G of --group
+  --picklist FILE  open the pick-list file on the pick-list page
+  --dialog NAME    one of the catalogue's dialogs as it opens on the document
+  --section G/S    the section on the illustration page: --check picks a line, --touch touches a
+                   hotspot, --pane shows one of the page's panes
+  --widget KIND    one list on its own filled from the section (--prices: "PART<TAB>TEXT" lines the
+                   price server would answer), with one "item LINE TOP HEIGHT" line per item
+  --print WHAT     print the page the other options set up into the PDF file -o, the print dialog
+                   answered with --kind and the range --from/--to
+  -o FILE          the picture (or PDF) to write
+  -h, --help       print this help
+)"};
+
 int usage()
 {
-    std::fprintf(stderr, "usage: kvoshot [--edition KVO|YRN] --splash|--about|--ready|--window|--page N|--menu ID|"
-                         "--tour DIR|--search KIND:TEXT|[--vehicle MODEL/YEAR [--group G]] --admin SINCE|--picklist FILE.epl|"
-                         "--dialog chassis|settings|drivemarket|feedback|"
-                         "--vehicle MODEL/YEAR --section GROUP/SECTION [--pane lines|pick|notes] [--touch ID]... "
-                         "[--check LINE]...|--vehicle MODEL/YEAR[/VARIANT] [--chassis TEXT] --page vehicle|content "
-                         "[--check LINE]...|--widget partlist|picklist|notes --section CAT/GRP/SECT [--width W] "
-                         "[--check LINE]... [--prices FILE] [-o FILE.png]\n"
-                         "       kvoshot ... --print section|picklist|search|notes|sections [--from GRP/SECT --to GRP/SECT] "
-                         "[--kind N] [--group N] -o FILE.pdf\n");
-    return 2;
+    return vantor::reportUsageError(kUsage, "unexpected command line");
 }
 
 bool save(QWidget* widget, const std::filesystem::path& file, const char* what)
@@ -209,7 +239,7 @@ bool chooseAdminGroup(kvo::ui::CPartsPageAdmin& page, const std::string& group)
 
 } // namespace
 
-int main(int argc, char** argv)
+static int programMain(int argc, char** argv)
 {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     std::string edition = "KVO", mode, output, tour, argument, adminGroup;
@@ -291,6 +321,9 @@ int main(int argc, char** argv)
     }
     if (mode.empty() || (edition != "KVO" && edition != "YRN"))
         return usage();
+    // The user's state folder first: a prefix that cannot be made ends the run with one line naming
+    // it, before the catalogue's start-up meets it inside Qt's event handling.
+    vantor::runtimeDir();
 
     QApplication application(argc, argv);
     kvo::ui::CKVOApp app(vantor::executablePath().parent_path() / (edition + ".EXE"), {});
@@ -465,4 +498,9 @@ int main(int argc, char** argv)
             ok = saveDialog(app, dialog, dir / (std::string("dialog_") + dialog + ".png")) && ok;
     }
     return app.ExitInstance(ok ? 0 : 1);
+}
+
+int main(int argc, char** argv)
+{
+    return vantor::guardedMain(kUsage, argc, argv, programMain);
 }

@@ -92,6 +92,9 @@ TEST(KvoqueryTest, BadCommandLinesFailWithOneLine)
                                   "--edition ABC models", "--language xx models", "sections --model 1 --year 1990 --filter maybe"})
         EXPECT_EQ(kvoquery(arguments).status, 1) << arguments;
     EXPECT_EQ(kvoquery("--help").status, 0);
+    // A misspelt filter is refused, never ignored into the unfiltered list.
+    EXPECT_EQ(kvoquery("sections --model 1 --year 1990 --gearbx 1").status, 2);
+    EXPECT_EQ(kvoquery("--frob models").status, 2);
 }
 
 TEST(KvoqueryTest, NumbersMayBeWrittenInHexadecimal)

@@ -33,9 +33,10 @@ run("failure code silently" 5 "" "" ON /s ${FIXTURE})
 run("no entry point" 4 "${NO_ENTRY} was loaded, but it has no DllUnregisterServer function.\n" "" OFF /u ${NO_ENTRY})
 run("not a library" 3 "" "" OFF /s ${NOT_A_LIBRARY})
 run("missing file" 3 "" "" OFF /s "${prefix}/missing.ocx")
-run("no file" 1 "usage: regsvr32 [/u] [/s] FILE\n" "" OFF /u)
-run("unknown switch" 1 "" "" OFF /s /x ${FIXTURE})
-run("two files" 1 "" "" OFF /s ${FIXTURE} ${FIXTURE})
+# A bad command line is a usage error: the reason and the usage on stderr, status 2.
+run("no file" 2 "" "" OFF /u)
+run("unknown switch" 2 "" "" OFF /s /x ${FIXTURE})
+run("two files" 2 "" "" OFF /s ${FIXTURE} ${FIXTURE})
 
 file(REMOVE_RECURSE "${prefix}")
 if(failures)

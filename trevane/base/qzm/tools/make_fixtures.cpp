@@ -6,6 +6,8 @@
 // The time stamp is then set to 1600000000 so that the files are the same on every build.
 #include "trevane/qzm.h"
 
+#include "base/program_usage.h"
+
 #include <cstdio>
 #include <string>
 
@@ -75,14 +77,26 @@ bool noCode(const std::string& dir)
     return check(QZM_CloseModule(m, 0, 1), "no_code") && ok && fixTime(dir + "/no_code.qzm");
 }
 
+const vantor::ProgramUsage kUsage{"qzm_make_fixtures", R"(usage: qzm_make_fixtures FOLDER
+
+Writes the sample modules the module tests read into FOLDER, the same bytes on every build:
+code_only.qzm (five bytes of code), full.qzm (code, static offsets, symbols and frames) and
+no_code.qzm (symbols and a frame, no code area).
+  -h, --help   print this help
+)"};
+
+int programMain(int argc, char** argv)
+{
+    if (argc != 2)
+        throw vantor::UsageError(argc < 2 ? "no folder given" : "one folder only");
+    vantor::rejectUnknownOption(argv[1]);
+    std::string dir = argv[1];
+    return codeOnly(dir) && full(dir) && noCode(dir) ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: qzm_make_fixtures FOLDER\n");
-        return 2;
-    }
-    std::string dir = argv[1];
-    return codeOnly(dir) && full(dir) && noCode(dir) ? 0 : 1;
+    return vantor::guardedMain(kUsage, argc, argv, programMain);
 }

@@ -1,0 +1,154 @@
+#!/usr/bin/env bash
+# What every program of the build answers on its command line, and how it ends when it cannot
+# start. Three tables:
+#   help     every program in BINDIR: "--help" and "-h" print the same usage on standard output,
+#            nothing on standard error, status 0
+#   unknown  every tool: an option it does not know prints the reason and the usage on standard
+#            error, nothing on standard output, status 2
+#   start    every program that needs the prefix or a display, with a prefix that cannot be made
+#            and no display: it ends within 5 s with status 1, one line on standard error naming
+#            the cause, and no core file
+# Usage: program_command_lines.sh BINDIR
+set -u
+bin=$(cd "$1" && pwd)
+work=$(mktemp -d "${VANTOR_TEST_ROOT:-/tmp}/command-lines.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+export VANTOR_PREFIX=$work/prefix
+mkdir -p "$VANTOR_PREFIX"
+# A program that aborts must leave no core file anywhere, whatever the machine's setting.
+ulimit -c 0
+status=0
+fail() { echo "FAIL: $*"; status=1; }
+
+# The component libraries (*.OCX) and shared libraries are loaded, not run; the rest of BINDIR is
+# data (bundles, pictures).
+programs=()
+for file in "$bin"/*; do
+    name=${file##*/}
+    [[ -f $file && -x $file ]] || continue
+    case $name in *.OCX | *.so | *.so.* | *.json | *.png | *.ico) continue ;; esac
+    programs+=("$name")
+done
+[[ ${#programs[@]} -ge 20 ]] || fail "only ${#programs[@]} programs found in $bin"
+
+# run NAME ARGS...: runs one program in the prefix $run_prefix without a display, bounded, into
+# $work/out and $work/err.
+run_prefix=$VANTOR_PREFIX
+run() {
+    local name=$1
+    shift
+    (cd "$work" && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM VANTOR_PREFIX="$run_prefix" \
+        timeout -s KILL 5 "$bin/$name" "$@" >"$work/out" 2>"$work/err" </dev/null)
+    rc=$?
+}
+
+# --- help ---
+for name in "${programs[@]}"; do
+    run "$name" --help
+    if [[ $rc -ne 0 ]] || ! grep -qi '^usage:' "$work/out" || [[ -s $work/err ]]; then
+        fail "$name --help: status $rc, stdout $(head -c 80 "$work/out"), stderr $(head -c 200 "$work/err")"
+        continue
+    fi
+    cp "$work/out" "$work/help"
+    run "$name" -h
+    if [[ $rc -ne 0 ]] || ! cmp -s "$work/out" "$work/help"; then
+        fail "$name -h: status $rc, not the --help text"
+    else
+        echo "ok: $name --help, -h"
+    fi
+done
+
+# --- unknown ---
+# Each tool with an option it does not know, in the form the tool's own options take (vreg and
+# regsvr32 take reg.exe's and regsvr32's "/x" switches).
+unknown_cases=(
+    "cgmtool --frob"
+    "cgmtool list --frob"
+    "eplcat --frob"
+    "eqimport --frob FILE"
+    "EQUIVALENTS.EXE --frob"
+    "fakeapp --frob"
+    "gwdemo --frob TREE.json"
+    "jexa7 FILE.j7 --frob"
+    "kvoauto --frob"
+    "kvolang check --frob"
+    "kvoquery models --gearbx 1"
+    "kvoquery --frob models"
+    "kvoshot --frob"
+    "lumenview --frob FILE"
+    "mediazip --frob DIR"
+    "mkmedia --frob"
+    "ocxhost --frob"
+    "qzmdump --frob FILE"
+    "qzmpic --frob FILE.QZM"
+    "regsvr32 /x FILE"
+    "sampledata --frob"
+    "vreg query HKLM /zz"
+    "vreg --frob"
+    "vsctl --frob get KEY"
+    "vversion --frob FILE"
+)
+for case in "${unknown_cases[@]}"; do
+    read -r -a words <<<"$case"
+    [[ -x $bin/${words[0]} ]] || { fail "$case: no program ${words[0]}"; continue; }
+    run "${words[@]}"
+    if [[ $rc -ne 2 ]] || ! grep -qi '^usage:' "$work/err" || [[ -s $work/out ]]; then
+        fail "$case: status $rc, stdout $(head -c 80 "$work/out"), stderr $(head -c 200 "$work/err")"
+    else
+        echo "ok: $case -> $(head -n 1 "$work/err")"
+    fi
+done
+
+# --- start ---
+# Each program that keeps state in the prefix or shows windows, started as it would do its work.
+# A tool that needs neither (cgmtool, eplcat, gwdemo and kvolang render offscreen, jexa7, qzmdump,
+# qzmpic, vversion, mediazip, mkmedia) is not affected by either. The installer's handling of an
+# unusable prefix is tested with the installer (setup64/tests); eqimport only reads the prefix and
+# reports a missing installation in its status text, as the dialog does (equivalents/tests).
+start_cases=(
+    "KVO.EXE"
+    "YRN.EXE"
+    "KVO.EXE -Automation"
+    "WEXOBAR.EXE"
+    "KAPLO.EXE"
+    "EQUIVALENTS.EXE"
+    "kvoshot --ready"
+    "kvoauto Language"
+    "kvoquery models"
+    "regsvr32 /s Lumen.OCX"
+    "vreg add HKCU\\Software\\Vantor /v a /d b"
+    "vsctl stores"
+    "lumenview picture.bmp"
+    "ocxhost Lumen.Lumen --show"
+    "fakeapp --key DAX"
+)
+for prefix in /proc/1/vantor-cannot-exist "$work/a-file"; do
+    : >"$work/a-file"
+    for case in "${start_cases[@]}"; do
+        read -r -a words <<<"$case"
+        [[ -x $bin/${words[0]} ]] || { fail "$case: no program ${words[0]}"; continue; }
+        rm -f "$work"/core*
+        run_prefix=$prefix
+        run "${words[@]}"
+        run_prefix=$VANTOR_PREFIX
+        lines=$(grep -c . "$work/err")
+        cores=$(find "$work" -maxdepth 1 -name 'core*' | wc -l)
+        if [[ $rc -ne 1 || $lines -ne 1 || $cores -ne 0 ]]; then
+            fail "$case with prefix $prefix: status $rc (137: killed after 5 s), $lines lines on stderr:" \
+                "$(head -c 300 "$work/err")"
+        else
+            echo "ok: $case with prefix $prefix -> $(cat "$work/err")"
+        fi
+    done
+done
+# With a usable prefix the window programs say that the display is missing.
+for case in "KVO.EXE" "WEXOBAR.EXE" "EQUIVALENTS.EXE" "lumenview picture.bmp" "fakeapp --key DAX"; do
+    read -r -a words <<<"$case"
+    run "${words[@]}"
+    if [[ $rc -ne 1 ]] || [[ $(grep -c . "$work/err") -ne 1 ]] || ! grep -q 'no display' "$work/err"; then
+        fail "$case without a display: status $rc, stderr $(head -c 300 "$work/err")"
+    else
+        echo "ok: $case without a display -> $(cat "$work/err")"
+    fi
+done
+exit $status
