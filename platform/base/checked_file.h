@@ -81,4 +81,9 @@ inline constexpr std::uintmax_t kDefaultReadCap = std::uintmax_t(1) << 30;
 // device, socket: refused at once, never waited on) or is larger than maxBytes.
 int openRegularFile(const std::filesystem::path& file, std::uintmax_t maxBytes = kDefaultReadCap);
 
+// Opens a log for appending (created with mode when absent; close-on-exec, the caller closes it).
+// Throws Error (context: file) when a symbolic link, FIFO, device, folder or socket has its name,
+// never writing through the link or waiting on the FIFO.
+int openLogForAppending(const std::filesystem::path& file, mode_t mode = 0600);
+
 } // namespace vantor

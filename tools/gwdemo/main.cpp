@@ -11,15 +11,20 @@
 
 #include "viewer/widgets/widget_set.h"
 
+#include "base/atomic_file.h"
+#include "base/error.h"
 #include "base/guarded_main.h"
+#include "qtui/image_file.h"
 
 #include <QApplication>
-#include <QFile>
-
+#include <cerrno>
 #include <cstdlib>
 #include <iostream>
 
 namespace {
+
+// The largest widget tree read: a hand-written tree is a few kilobytes.
+constexpr std::size_t kMaxTreeBytes = std::size_t(16) << 20;
 
 int run(int argc, char** argv)
 {
@@ -41,9 +46,12 @@ int run(int argc, char** argv)
     }
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
-    QFile file(QString::fromStdString(treePath));
-    if (!file.open(QIODevice::ReadOnly)) {
-        std::cerr << "gwdemo: cannot read " << treePath << ": " << file.errorString().toStdString() << "\n";
+    // A widget tree is a few kilobytes: a FIFO, device, folder or a file past the cap is refused.
+    std::string treeText;
+    try {
+        treeText = vantor::readWholeFile(treePath, kMaxTreeBytes);
+    } catch (const vantor::Error& e) {
+        std::cerr << "gwdemo: cannot read " << e.what() << "\n";
         return 1;
     }
     vantor::viewer::InitWidgetSet();
@@ -51,7 +59,7 @@ int run(int argc, char** argv)
     {
         vantor::gwdemo::JsonTree tree;
         std::string error;
-        if (!tree.build(file.readAll(), error)) {
+        if (!tree.build(QByteArray::fromStdString(treeText), error)) {
             std::cerr << "gwdemo: " << treePath << ": " << error << "\n";
             status = 1;
         } else {
@@ -59,8 +67,12 @@ int run(int argc, char** argv)
             if (!outPath.empty()) {
                 tree.sendPresses();
                 const QImage image = tree.render();
-                if (image.isNull() || !image.save(QString::fromStdString(outPath), "PNG")) {
-                    std::cerr << "gwdemo: cannot write " << outPath << "\n";
+                try {
+                    if (image.isNull())
+                        throw vantor::Error(EINVAL, "nothing was drawn", outPath);
+                    vantor::qtui::writeImageFile(image, outPath, "PNG");
+                } catch (const vantor::Error& e) {
+                    std::cerr << "gwdemo: cannot write " << e.what() << "\n";
                     status = 1;
                 }
             }
