@@ -4,8 +4,8 @@
 // status text to standard output as it is appended. Ctrl-C and SIGTERM cancel as the dialog's
 // Cancel does: the rows updated so far are kept, and the logs and the status tell so.
 // Exit status: 0 when every conversion completed, 1 when one was refused or failed, or completed
-// without its log files (or the file could not be opened: "CFile Exception: %d" on standard
-// error), 2 when cancelled or for a command line it does not accept.
+// without its log files (or the file could not be opened: "CFile Exception: %d: FILE: REASON"
+// on standard error), 2 when cancelled or for a command line it does not accept.
 #include "equivalents_import.h"
 
 #include "base/program_usage.h"
@@ -97,7 +97,8 @@ int programMain(int argc, char** argv)
                 allCompleted = false;
         }
     } catch (const equivalents::CFileException& e) {
-        std::fprintf(stderr, "CFile Exception: %d\n", e.m_cause);
+        // The framework's number, then the file and the reason ("FILE: not a regular file").
+        std::fprintf(stderr, "CFile Exception: %d: %s\n", e.m_cause, e.what());
         return 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "eqimport: %s\n", e.what());

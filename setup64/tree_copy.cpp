@@ -105,6 +105,21 @@ bool entryExists(const fs::path& path)
     return ::lstat(path.c_str(), &st) == 0;
 }
 
+// A copy goes only over a regular file of its name, or where there is none: a device node, FIFO,
+// socket, symbolic link or folder at a target's name is refused with the copy-failure message and
+// stays as it is (the installer neither replaces it nor writes through it).
+void refuseUnlessRegularOrAbsent(const fs::path& path)
+{
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT)
+            return;
+        fail(errno);
+    }
+    if (!S_ISREG(st.st_mode))
+        throw CopyFailure(75, "Path/File access error");
+}
+
 // "Attributes normal": the owner may write; set-user and set-group bits go.
 void clearAttributes(const fs::path& path)
 {
@@ -131,6 +146,7 @@ void holdForTest()
 // temporary is removed on failure and on SIGINT, SIGTERM and SIGHUP (copy_temporary.h).
 void copyFileOver(const fs::path& from, const fs::path& to)
 {
+    refuseUnlessRegularOrAbsent(to);
     const int in = ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (in < 0)
         fail(errno);
@@ -204,6 +220,12 @@ void copyFileOver(const fs::path& from, const fs::path& to)
     if (::close(out) != 0 && !error)
         error = errno;
     ::close(in);
+    if (!error) {
+        // Checked again at the rename: what took the target's name meanwhile is not replaced.
+        struct stat there {};
+        if (::lstat(to.c_str(), &there) == 0 && !S_ISREG(there.st_mode))
+            error = EISDIR; // reported as "Path/File access error"
+    }
     if (!error && ::rename(temporary->path().c_str(), to.c_str()) != 0)
         error = errno;
     if (error)
@@ -503,6 +525,7 @@ private:
         if (entryExists(to)) {
             if (isNotesDatabase(name))
                 return;
+            refuseUnlessRegularOrAbsent(to);
             clearAttributes(to);
         }
         // The copy is made with the owner's write permission and no set-id bits: its attributes
@@ -517,6 +540,8 @@ private:
         m_ui.ShowFileName(destination);
         createFolder(folder);
         const fs::path to = destinationFile(folder, destination.substr(folder.size()));
+        // Before the version stamps are compared: reading a FIFO's would wait for good.
+        refuseUnlessRegularOrAbsent(to);
         const bool there = entryExists(to);
         if (there)
             clearAttributes(to);
@@ -533,6 +558,7 @@ private:
         CreatePath(m_state, m_state.ToolbarFolder);
         sweepStaleTemporaries(m_state.ToolbarFolder);
         const fs::path to = native(destination);
+        refuseUnlessRegularOrAbsent(to);
         const bool there = entryExists(to);
         if (there)
             clearAttributes(to);

@@ -255,4 +255,27 @@ std::string readUpTo(int fd, std::size_t maxBytes, const std::string& context)
     return data;
 }
 
+int openLogForAppending(const std::filesystem::path& file, mode_t mode)
+{
+    const std::string context = file.string();
+    // O_NOFOLLOW: a link planted at the log's name is not written through; O_NONBLOCK: a FIFO there
+    // does not hold the open.
+    const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
+    if (fd < 0)
+        throwErrno("cannot open", context);
+    struct stat info {};
+    try {
+        if (::fstat(fd, &info) != 0)
+            throwErrno("cannot write", context);
+        if (!S_ISREG(info.st_mode))
+            throw Error(EINVAL, std::string("not a regular file: it ") + kindOf(info.st_mode), context);
+        if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+            throwErrno("cannot write", context);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    return fd;
+}
+
 } // namespace vantor

@@ -87,4 +87,9 @@ int openRegularFile(const std::filesystem::path& file, std::uintmax_t maxBytes =
 // file grew while it was read. Throws Error (context: context) when a read fails.
 std::string readUpTo(int fd, std::size_t maxBytes, const std::string& context);
 
+// Opens a log for appending (created with mode when absent; close-on-exec, the caller closes it).
+// Throws Error (context: file) when a symbolic link, FIFO, device, folder or socket has its name,
+// never writing through the link or waiting on the FIFO.
+int openLogForAppending(const std::filesystem::path& file, mode_t mode = 0600);
+
 } // namespace vantor

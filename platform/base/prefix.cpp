@@ -23,7 +23,10 @@ const char* nonEmptyEnv(const char* name)
 void ensurePrivateDir(const fs::path& dir)
 {
     std::error_code ec;
-    fs::create_directories(dir.parent_path(), ec);
+    if (dir.parent_path() == prefixDir())
+        makePrefixPrivate();
+    else
+        fs::create_directories(dir.parent_path(), ec);
     if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
         throwErrno("cannot create runtime folder", dir.string());
     struct stat st {};
@@ -38,6 +41,35 @@ void ensurePrivateDir(const fs::path& dir)
 }
 
 } // namespace
+
+bool prefixIsShared()
+{
+    struct stat st {};
+    return ::stat(prefixDir().c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISGID) != 0;
+}
+
+mode_t prefixAccessMask()
+{
+    return prefixIsShared() ? 007 : 077;
+}
+
+void makePrefixPrivate()
+{
+    const fs::path prefix = prefixDir();
+    std::error_code ec;
+    fs::create_directories(prefix.parent_path(), ec);
+    if (::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST)
+        throwErrno("cannot create the prefix folder", prefix.string());
+    struct stat st {};
+    if (::stat(prefix.c_str(), &st) != 0)
+        throwErrno("cannot inspect the prefix folder", prefix.string());
+    if (!S_ISDIR(st.st_mode))
+        throw Error(ENOTDIR, "the prefix is not a folder", prefix.string());
+    const mode_t mask = (st.st_mode & S_ISGID) ? 007 : 077;
+    // Only taken away, never given; a prefix of another user (a shared one) is left to its owner.
+    if (st.st_uid == ::geteuid() && (st.st_mode & mask) != 0)
+        ::chmod(prefix.c_str(), st.st_mode & 07777 & ~mask);
+}
 
 fs::path prefixDir()
 {

@@ -1,9 +1,13 @@
 #include "registry/store.h"
 
+#include "base/error.h"
 #include "base/prefix.h"
 #include "registry/name_fold.h"
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <fcntl.h>
 #include <random>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -244,11 +248,36 @@ bool Store::open(bool forWrite)
     std::error_code ec;
     if (!exists && !forWrite)
         return false;
+    if (exists && st.st_uid == ::geteuid()) {
+        // A registry written before it was made private (0644 in a 0755 prefix) is made so now.
+        try {
+            makePrefixPrivate();
+        } catch (const vantor::Error&) {
+            // The file is there: the prefix is too; its mode is its owner's affair.
+        }
+        const mode_t mask = prefixAccessMask();
+        if ((st.st_mode & mask) != 0)
+            ::chmod(file.c_str(), st.st_mode & 07777 & ~mask);
+    }
     if (!exists) {
-        fs::create_directories(file.parent_path(), ec);
-        if (ec)
+        try {
+            makePrefixPrivate();
+        } catch (const vantor::Error& e) {
             throw StoreError(ERROR_CANTOPEN, "cannot create registry folder " + file.parent_path().string() + " (" +
-                                                 ec.message() + ")");
+                                                 e.what() + ")");
+        }
+        // The folder and the file are the user's alone (with the group of a shared installation).
+        const mode_t mask = prefixAccessMask();
+        if (::mkdir(file.parent_path().c_str(), 0777 & ~mask) != 0 && errno != EEXIST)
+            throw StoreError(ERROR_CANTOPEN, "cannot create registry folder " + file.parent_path().string() + " (" +
+                                                 std::strerror(errno) + ")");
+        // SQLite creates the file with 0644 less the umask, and its journal files with the file's
+        // mode: an empty file of the right mode is made first.
+        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666 & ~mask);
+        if (fd >= 0) {
+            ::fchmod(fd, 0666 & ~mask);
+            ::close(fd);
+        }
     }
     try {
         openFile(file, !exists);

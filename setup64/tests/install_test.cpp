@@ -11,6 +11,7 @@
 #include "base/atomic_file.h"
 #include "messages/testing/fake_message_service.h"
 #include "registry/registry.h"
+#include "testing/hostile_files.h"
 #include "testing/test_prefix.h"
 
 #include <gtest/gtest.h>
@@ -391,6 +392,33 @@ TEST_F(InstallTest, LinksPipesAndBackslashNamesOnTheMediumAreNotCopied)
     ASSERT_EQ(install(kKvoLine), 0);
     EXPECT_EQ(fileList(drive()), kStandardFiles);
     EXPECT_FALSE(fs::exists(prefix() / "escape.txt"));
+}
+
+// A device node (a FIFO when not root), a link or a folder at the name of a program, a database or
+// the toolbar's program is neither replaced nor written through: the copy fails with its message
+// and the installer ends without reporting success for that folder.
+TEST_F(InstallTest, NothingIsInstalledOverANameThatIsNotARegularFile)
+{
+    using vantor::testing::HostileTarget;
+    const char* const failed =
+        "An Error occured. Please restart your computer and try the install of KVO again. 75 Path/File access error";
+    for (const char* target : {"TOVI/KVO/KVO.EXE", "TOVI/KVO/KVO-01-00.MDB", "WEXOBAR/WEXOBAR.EXE"}) {
+        for (HostileTarget kind : {HostileTarget::Device, HostileTarget::LinkOutside, HostileTarget::Folder}) {
+            SCOPED_TRACE(std::string(target) + " as a " + vantor::testing::describe(kind));
+            fs::remove_all(drive());
+            fs::remove_all(media);
+            writeCatalogueMedium();
+            const fs::path path = drive() / target;
+            vantor::testing::makeHostileTarget(kind, path.parent_path(), path.filename().string());
+            const vantor::testing::PathSnapshot before = vantor::testing::snapshot(path);
+            messages = std::make_shared<vantor::messages::FakeMessageService>();
+            vantor::messages::setMessageService(messages);
+            messages->answer(vantor::messages::Answer::Ok);
+            install(kKvoLine);
+            EXPECT_EQ(vantor::testing::snapshot(path), before);
+            EXPECT_EQ(messages->boxTexts(), std::vector<std::string>{failed});
+        }
+    }
 }
 
 TEST_F(InstallTest, AThousandFoldersDeepAreCopiedWhole)

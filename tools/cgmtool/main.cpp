@@ -162,6 +162,9 @@ int list(const std::string& path) {
     if (const cgm::Box box = p.bounds(); !box.empty) std::cout << "box " << boxText(box) << "\n";
   }
   for (const std::string& n : d.notes) std::cout << "note " << n << "\n";
+  // A refused file (a FIFO, device, folder or one past the reader's cap) says why on stderr too.
+  if (d.refused)
+    for (const std::string& n : d.notes) std::cerr << "cgmtool: " << n << "\n";
   return d.refused ? 1 : 0;
 }
 

@@ -11,11 +11,14 @@
 
 #include "viewer/widgets/widget_set.h"
 
+#include "base/atomic_file.h"
+#include "base/error.h"
+#include "base/guarded_main.h"
+#include "qtui/image_file.h"
 #include "base/program_usage.h"
 
 #include <QApplication>
-#include <QFile>
-
+#include <cerrno>
 #include <cstdlib>
 #include <iostream>
 
@@ -29,6 +32,9 @@ asked for ("NAME<TAB>ID<TAB>VALUE"). Runs offscreen; needs no display.
   -o OUT.png    also render the tree, after the presses the description asks for, into OUT.png
   -h, --help    print this help
 )"};
+
+// The largest widget tree read: a hand-written tree is a few kilobytes.
+constexpr std::size_t kMaxTreeBytes = std::size_t(16) << 20;
 
 int run(int argc, char** argv)
 {
@@ -48,9 +54,12 @@ int run(int argc, char** argv)
         return vantor::reportUsageError(kUsage, treePath.empty() ? "no tree file given" : "unexpected arguments");
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
-    QFile file(QString::fromStdString(treePath));
-    if (!file.open(QIODevice::ReadOnly)) {
-        std::cerr << "gwdemo: cannot read " << treePath << ": " << file.errorString().toStdString() << "\n";
+    // A widget tree is a few kilobytes: a FIFO, device, folder or a file past the cap is refused.
+    std::string treeText;
+    try {
+        treeText = vantor::readWholeFile(treePath, kMaxTreeBytes);
+    } catch (const vantor::Error& e) {
+        std::cerr << "gwdemo: cannot read " << e.what() << "\n";
         return 1;
     }
     vantor::viewer::InitWidgetSet();
@@ -58,7 +67,7 @@ int run(int argc, char** argv)
     {
         vantor::gwdemo::JsonTree tree;
         std::string error;
-        if (!tree.build(file.readAll(), error)) {
+        if (!tree.build(QByteArray::fromStdString(treeText), error)) {
             std::cerr << "gwdemo: " << treePath << ": " << error << "\n";
             status = 1;
         } else {
@@ -66,8 +75,12 @@ int run(int argc, char** argv)
             if (!outPath.empty()) {
                 tree.sendPresses();
                 const QImage image = tree.render();
-                if (image.isNull() || !image.save(QString::fromStdString(outPath), "PNG")) {
-                    std::cerr << "gwdemo: cannot write " << outPath << "\n";
+                try {
+                    if (image.isNull())
+                        throw vantor::Error(EINVAL, "nothing was drawn", outPath);
+                    vantor::qtui::writeImageFile(image, outPath, "PNG");
+                } catch (const vantor::Error& e) {
+                    std::cerr << "gwdemo: cannot write " << e.what() << "\n";
                     status = 1;
                 }
             }

@@ -14,6 +14,7 @@
 #include "base/atomic_file.h"
 #include "base/error.h"
 #include "base/format.h"
+#include "qtui/image_file.h"
 #include "base/program_usage.h"
 
 #include <QApplication>
@@ -158,8 +159,10 @@ int dialog(int argc, char** argv, const std::vector<std::string>& args)
     host.setFont(kvo::ui::templateFont(*dialogTemplate, font));
     kvo::ui::TemplateBuilder().build(*dialogTemplate, &host,
                                      kvo::ui::measureBaseUnits(kvo::ui::templateFont(*dialogTemplate, font)));
-    if (!host.grab().save(QString::fromStdString(output), "PNG")) {
-        std::fprintf(stderr, "kvolang: cannot write %s\n", output.c_str());
+    try {
+        vantor::qtui::writeImageFile(host.grab().toImage(), output, "PNG");
+    } catch (const vantor::Error& e) {
+        std::fprintf(stderr, "kvolang: cannot write %s\n", e.what());
         return 1;
     }
     return 0;

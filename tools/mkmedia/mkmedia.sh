@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# mkmedia DIR [--zip FILE]: writes the suite's installation medium into DIR (replacing it) from
+# mkmedia DIR [--zip FILE]: writes the suite's installation medium into DIR (replacing a medium it
+# wrote before, refusing anything else) from
 # the programs built beside this script and the small sample data, and with --zip also packs it
 # into the archive FILE; an archive target that mediazip would refuse (not a regular file, a
 # symbolic link, read-only) is refused before any work. The tree is the same on every run for the
@@ -84,15 +85,53 @@ if [[ -n $zip ]] && ! refusal=$("$bin/mediazip" --check "$zip" 2>&1); then
     exit 1
 fi
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/mkmedia.XXXXXX")
+# The work folder goes on every exit, a signal's too. A run killed outright (SIGKILL) leaves its
+# folder; the next run removes such folders, known by their lock that no live run holds.
+tmp=${TMPDIR:-/tmp}
+for stale in "$tmp"/mkmedia.??????; do
+    if [[ -d $stale && ! -L $stale && -O $stale && -f $stale/.lock ]] && flock -n "$stale/.lock" true 2>/dev/null; then
+        rm -rf -- "$stale"
+    fi
+done
+# DIR is replaced only when it is absent, an empty folder or a medium this script wrote (a real
+# folder holding ENGLISH/INSTALL.INI, written first, and nothing but the medium's top folders);
+# a file, device, FIFO, symbolic link or any other folder is refused before any work.
+# "link/" names the link itself, not the folder it leads to.
+while [[ $out == */ && $out != / ]]; do out=${out%/}; done
+medium_top='^(KVO|ENGLISH|QRT DEALER UTILITY|DAX|ZUB|QEL)$'
+is_own_medium() {
+    [[ -d $1 && ! -L $1 ]] || return 1
+    local entries
+    entries=$(ls -A -- "$1") || return 1
+    [[ -z $entries ]] && return 0
+    [[ -f $1/ENGLISH/INSTALL.INI && ! -L $1/ENGLISH && ! -L $1/ENGLISH/INSTALL.INI ]] || return 1
+    ! grep -Eqv "$medium_top" <<<"$entries"
+}
+if [[ -e $out || -L $out ]] && ! is_own_medium "$out"; then
+    echo "mkmedia: $out: exists and is not a medium mkmedia wrote; remove it or name another folder" >&2
+    exit 1
+fi
+
+work=$(mktemp -d "$tmp/mkmedia.XXXXXX")
+child=
 trap 'rm -rf "$work"' EXIT
+# The sample writer is ended and waited for first: the folder is removed once nothing writes in it.
+trap 'if [[ -n $child ]]; then kill "$child" 2>/dev/null; wait "$child" 2>/dev/null; fi; exit 143' TERM INT HUP
+exec {lock}>"$work/.lock"
+flock -n "$lock"
 # Whatever the sample writes with a time in it (module headers, database stamps) gets this one.
 export SOURCE_DATE_EPOCH=946684800
-"$bin/sampledata" --prefix "$work/sample" --size small >/dev/null
+# In the background so that a signal ends this script at once, not when the sample is written.
+"$bin/sampledata" --prefix "$work/sample" --size small >/dev/null &
+child=$!
+wait "$child"
+child=
 sample=$work/sample/drive_c/TOVI/KVO
 
-rm -rf "$out"
-mkdir -p "$out"
+rm -rf -- "$out"
+mkdir -p "$out/ENGLISH"
+printf '[Customer_info]\r\nVersion=5.1\r\nTOVI_NAME=Vantor Cars AB\r\nTOVI_ADDRESS=Box 100, 40508 Goteborg\r\nTOVI_PHONE=+46 31 590100\r\nTOVI_FAX=+46 31 590101\r\n' \
+    >"$out/ENGLISH/INSTALL.INI"
 put() { # put SOURCE DEST-FOLDER [NAME]
     [[ -d $out/$2 ]] || mkdir -p "$out/$2"
     cp -L "$1" "$out/$2/${3:-${1##*/}}"
@@ -118,9 +157,6 @@ for control in "${controls[@]}"; do put "$bin/$control" "$kvo"; done
 # The shared libraries of ours that the programs and controls load.
 our_libraries "$bin/KVO.EXE" "${controls[@]/#/$bin/}" | while read -r so; do put "$so" "$kvo"; done
 for f in RENDEX.EXE regsvr32 WEXOBAR.EXE KAPLO.EXE; do put "$bin/$f" "$kvo/SYSTEM/WINDOWS64"; done
-mkdir -p "$out/ENGLISH"
-printf '[Customer_info]\r\nVersion=5.1\r\nTOVI_NAME=Vantor Cars AB\r\nTOVI_ADDRESS=Box 100, 40508 Goteborg\r\nTOVI_PHONE=+46 31 590100\r\nTOVI_FAX=+46 31 590101\r\n' \
-    >"$out/ENGLISH/INSTALL.INI"
 put "$bin/EQUIVALENTS.EXE" "QRT DEALER UTILITY"
 
 # The siblings: fakeapp plays a program by its file name.

@@ -21,11 +21,13 @@
 // it prints them as they arrive until it is interrupted. While another monitor listens it exits 1;
 // it removes a socket left by a monitor that ended, and at its end only the socket it bound.
 #include "base/checked_file.h"
+#include "base/error.h"
 #include "base/program_usage.h"
 #include "ocx/activation.h"
 #include "ocx/dispatch.h"
 #include "ocx/host_site.h"
 #include "ocx/property_frame.h"
+#include "qtui/image_file.h"
 #include "registry/registry.h"
 #include "viewer/lumen/monitor.h"
 
@@ -418,9 +420,13 @@ int programMain(int argc, char** argv)
         if (show)
             frame->show();
     }
-    if (!screenshot.empty() && !window.grab().save(QString::fromStdString(screenshot), "PNG")) {
-        std::fprintf(stderr, "ocxhost: cannot write %s\n", screenshot.c_str());
-        return 1;
+    if (!screenshot.empty()) {
+        try {
+            vantor::qtui::writeImageFile(window.grab().toImage(), screenshot, "PNG");
+        } catch (const vantor::Error& e) {
+            std::fprintf(stderr, "ocxhost: cannot write %s\n", e.what());
+            return 1;
+        }
     }
     if (show)
         return QApplication::exec();

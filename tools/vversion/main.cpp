@@ -18,7 +18,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -74,6 +73,14 @@ int setVersion(const char* versionText, const char* file)
         std::fprintf(stderr, "vversion: \"%s\" is not a.b.c.d with parts up to 65535\n", versionText);
         return 1;
     }
+    // Rewritten only when it is a regular file this program may replace (never a link's target, a
+    // device, a FIFO or a read-only file), and then replaced whole.
+    try {
+        vantor::checkReplaceableTarget(file);
+    } catch (const vantor::Error& e) {
+        std::fprintf(stderr, "vversion: cannot set the version of %s\n", e.what());
+        return 1;
+    }
     const auto record = vantor::version::readVersionRecord(file);
     if (!record) {
         std::fprintf(stderr, "%s: no version information\n", file);
@@ -99,11 +106,10 @@ int setVersion(const char* versionText, const char* file)
     }
     putWord(bytes, at + 12, version->first, bigEndian);
     putWord(bytes, at + 16, version->second, bigEndian);
-    std::fstream out(file, std::ios::binary | std::ios::in | std::ios::out);
-    out.seekp(static_cast<std::streamoff>(at + 12));
-    out.write(bytes.data() + at + 12, 8);
-    if (!out) {
-        std::fprintf(stderr, "%s: cannot write: %s\n", file, std::strerror(errno));
+    try {
+        vantor::writeFileAtomically(file, bytes); // keeps the file's permissions
+    } catch (const vantor::Error& e) {
+        std::fprintf(stderr, "vversion: cannot write %s\n", e.what());
         return 1;
     }
     return 0;

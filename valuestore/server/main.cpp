@@ -1,6 +1,9 @@
 // KAPLO.EXE: the value store server. With "RegServer" or "UnregServer" on its command line it
 // writes or removes its registration and ends; otherwise it serves until it is idle.
+#include "base/guarded_main.h"
+#include "base/checked_file.h"
 #include "base/error.h"
+#include "base/fd_io.h"
 #include "base/prefix.h"
 #include "base/program_usage.h"
 #include "valuestore/server/kaplo_server.h"
@@ -55,10 +58,14 @@ void writeLog(const std::string& text)
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
     const std::string line = std::string(stamp) + " KAPLO[" + std::to_string(::getpid()) + "]: " + text + "\n";
-    const int fd = file.empty() ? -1 : ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-        [[maybe_unused]] auto n = ::write(fd, line.data(), line.size());
+    if (file.empty())
+        return;
+    try {
+        const int fd = vantor::openLogForAppending(file);
+        [[maybe_unused]] const bool written = vantor::writeWhole(fd, line);
         ::close(fd);
+    } catch (const vantor::Error&) {
+        // A log that is not a regular file of its own (a link or a FIFO planted there) is not written.
     }
 }
 

@@ -34,8 +34,12 @@ public:
         setCodePage(1252);
     }
 
+    // Builds the whole document in one edit block: outside one, the cursor lays out the paragraph
+    // after every insertion to keep its horizontal position, which makes a paragraph of many short
+    // runs cost the square of its length.
     void run()
     {
+        m_cursor.beginEditBlock();
         while (m_pos < m_rtf.size()) {
             const char c = m_rtf[m_pos];
             if (c == '{') {
@@ -59,6 +63,8 @@ public:
             }
         }
         flush();
+        insertPending();
+        m_cursor.endEditBlock();
     }
 
 private:
@@ -296,8 +302,9 @@ private:
         QString segment;
         segment.reserve(std::min<qsizetype>(text.size(), kMaxRtfParagraphLength) + 64);
         const auto endParagraph = [&] {
-            m_cursor.insertText(segment, format);
+            append(segment, format);
             segment.clear();
+            insertPending();
             m_cursor.insertBlock();
             m_paragraphLength = 0;
             m_unbroken = 0;
@@ -321,14 +328,44 @@ private:
                 endParagraph();
         }
         if (!segment.isEmpty())
-            m_cursor.insertText(segment, format);
+            append(segment, format);
+    }
+
+    // Adjacent runs of one format ("{\b a}{\b b}", "\b a\b b") become one insertion, so one
+    // fragment of the document.
+    void append(const QString& text, const QTextCharFormat& format)
+    {
+        // Past the bound on runs the text keeps the format of the last run counted.
+        const QTextCharFormat used = m_formatRuns >= kMaxRtfFormatRuns ? m_lastFormat : format;
+        if (!m_pending.isEmpty() && used != m_pendingFormat)
+            insertPending();
+        if (m_formatRuns == 0 || used != m_lastFormat) {
+            ++m_formatRuns;
+            m_lastFormat = used;
+        }
+        m_pending += text;
+        m_pendingFormat = used;
+    }
+
+    void insertPending()
+    {
+        if (m_pending.isEmpty())
+            return;
+        m_cursor.insertText(m_pending, m_pendingFormat);
+        m_pending.clear();
     }
 
     void paragraph()
     {
         if (state().skip)
             return;
+        if (m_paragraphs >= kMaxRtfParagraphs) {
+            addText(QString(QChar::LineSeparator));
+            return;
+        }
+        ++m_paragraphs;
         flush();
+        insertPending();
         m_cursor.insertBlock();
         m_paragraphLength = 0;
         m_unbroken = 0;
@@ -343,6 +380,11 @@ private:
     std::unique_ptr<QStringDecoder> m_decoder;
     std::string m_bytes;
     QString m_run;
+    QString m_pending; // text of one format not yet inserted
+    QTextCharFormat m_pendingFormat;
+    QTextCharFormat m_lastFormat; // of the last run counted
+    int m_formatRuns = 0;
+    int m_paragraphs = 0; // ended by a paragraph mark
     qsizetype m_paragraphLength = 0; // characters of the paragraph being filled
     int m_unbroken = 0;              // characters since the last place the text may break
     std::vector<QColor> m_colours;
@@ -357,7 +399,11 @@ bool ReadRtf(std::string_view rtf, QTextDocument& document)
     document.clear();
     if (rtf.substr(0, 5) != "{\\rtf")
         return false;
+    // Nothing read is ever undone: no undo history of the building is kept.
+    const bool undo = document.isUndoRedoEnabled();
+    document.setUndoRedoEnabled(false);
     Reader(rtf, document).run();
+    document.setUndoRedoEnabled(undo);
     return true;
 }
 

@@ -9,6 +9,8 @@
 #include <QTextDocument>
 #include <QTextFragment>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 namespace kvo::ui {
@@ -144,6 +146,106 @@ TEST_F(RtfReader, LongRunsAndParagraphsAreLaidOutInBoundedPieces)
               std::string(200, 'w') + " end\nnext");
     // The places to break go where the text may break, after the bound.
     EXPECT_EQ(plain(("{\\rtf1 " + std::string(201, 'w') + "}").c_str()), std::string(200, 'w') + "\u200Bw");
+}
+
+// Files at the reader's bound whose format changes every word or letter: the whole text is kept,
+// each character with the format its file gives it (worked out from the file's pattern, a key
+// per character) up to the bound on runs, and adjacent runs of one format are one fragment.
+TEST_F(RtfReader, FormattedFilesAtTheBoundKeepTheirTextAndFormats)
+{
+    // A unit of the file's body, the text it adds and each of its characters' format keys.
+    struct Unit {
+        std::string rtf, text, keys;
+    };
+    struct Case {
+        const char* name;
+        std::string head;        // after "{\rtf1 "
+        Unit first, repeated;    // the body: first once, then repeated up to the bound
+        char (*key)(const QTextCharFormat&);
+    };
+    const auto bold = [](const QTextCharFormat& f) { return f.fontWeight() == QFont::Bold ? 'b' : 'n'; };
+    const auto colour = [](const QTextCharFormat& f) {
+        if (!f.hasProperty(QTextFormat::ForegroundBrush))
+            return 'n';
+        const QColor c = f.foreground().color();
+        return c == QColor(255, 0, 0) ? 'r' : c == QColor(0, 128, 0) ? 'g' : '?';
+    };
+    const auto size = [](const QTextCharFormat& f) { return char('0' + int(f.fontPointSize()) % 10); };
+    const auto nested = [](const QTextCharFormat& f) {
+        return char('0' + (f.fontWeight() == QFont::Bold ? 4 : 0) + (f.fontItalic() ? 2 : 0) + (f.fontUnderline() ? 1 : 0));
+    };
+    const std::string colours = "{\\colortbl;\\red255\\green0\\blue0;\\red0\\green128\\blue0;}";
+    // "{\rtf1" opens the first group: 253 more and a unit's groups reach the depth bound exactly;
+    // 300 more and they lie past it, sharing the deepest group's state, so that \i and \ul stay on.
+    const Case cases[] = {
+        {"bold toggled every letter", "", {}, {"\\b a\\b0 a", "aa", "bn"}, +bold},
+        {"bold and plain words", "", {}, {"\\b brake \\b0 disc ", "brake disc ", "bbbbbbnnnnn"}, +bold},
+        {"a colour a word", colours, {}, {"\\cf1 brake \\cf2 disc ", "brake disc ", "rrrrrrggggg"}, +colour},
+        {"a font size a word", "", {}, {"\\fs20 brake \\fs28 disc ", "brake disc ", "00000044444"}, +size},
+        {"groups at the depth bound", std::string(253, '{') + "\\b ", {},
+         {"{\\i a}{\\ul b}c ", "abc ", "6544"}, +nested},
+        {"groups past the depth bound", std::string(300, '{') + "\\b ", {"{\\i a}{\\ul b}c ", "abc ", "6777"},
+         {"{\\i a}{\\ul b}c ", "abc ", "7777"}, +nested},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string rtf = "{\\rtf1 " + c.head + c.first.rtf;
+        std::string text = c.first.text, keys = c.first.keys;
+        while (rtf.size() + c.repeated.rtf.size() < kMaxRtfBytes) {
+            rtf += c.repeated.rtf;
+            text += c.repeated.text;
+            keys += c.repeated.keys;
+        }
+        // Past kMaxRtfFormatRuns runs the text keeps the last run's format.
+        int runs = 1;
+        for (std::size_t i = 1; i < keys.size(); ++i) {
+            if (keys[i] != keys[i - 1] && runs++ >= kMaxRtfFormatRuns) {
+                std::fill(keys.begin() + std::ptrdiff_t(i), keys.end(), keys[i - 1]);
+                break;
+            }
+        }
+        QTextDocument document;
+        ASSERT_TRUE(ReadRtf(rtf, document));
+        std::string gotText, gotKeys;
+        gotText.reserve(text.size());
+        gotKeys.reserve(keys.size());
+        int fragments = 0;
+        bool sameAsPrevious = false;
+        QTextCharFormat previous;
+        for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+            fragments = 0; // neighbours within a paragraph
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QTextFragment f = it.fragment();
+                sameAsPrevious = sameAsPrevious || (fragments > 0 && f.charFormat() == previous);
+                previous = f.charFormat();
+                ++fragments;
+                const char key = c.key(f.charFormat());
+                for (const QChar ch : f.text()) {
+                    if (ch == QChar(0x200B))
+                        continue; // a place to break the reader added
+                    gotText += char(ch.unicode());
+                    gotKeys += key;
+                }
+            }
+        }
+        ASSERT_EQ(gotText.size(), text.size());
+        EXPECT_TRUE(gotText == text);
+        EXPECT_TRUE(gotKeys == keys) << "first difference at "
+                                     << std::mismatch(gotKeys.begin(), gotKeys.end(), keys.begin()).first - gotKeys.begin();
+        EXPECT_FALSE(sameAsPrevious) << "two neighbouring fragments of one format";
+    }
+}
+
+// Past kMaxRtfParagraphs paragraphs a paragraph mark ends a line within the last paragraph.
+TEST_F(RtfReader, ParagraphMarksPastTheBoundEndLines)
+{
+    std::string rtf = "{\\rtf1 ";
+    for (int i = 0; i < kMaxRtfParagraphs + 3; ++i)
+        rtf += "p\\par ";
+    QTextDocument document;
+    ASSERT_TRUE(ReadRtf(rtf + "end}", document));
+    EXPECT_EQ(document.blockCount(), kMaxRtfParagraphs + 1);
+    EXPECT_EQ(document.lastBlock().text(), QString("p\u2028p\u2028p\u2028end"));
 }
 
 } // namespace

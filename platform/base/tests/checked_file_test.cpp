@@ -39,6 +39,29 @@ TEST(CheckedFileTest, WriterRefusesEveryTargetThatIsNotItsOwnAndLeavesItUnchange
     }
 }
 
+// A log is appended to only when it is absent or a regular file: a device (a FIFO when not root),
+// a link or a folder at its name is refused at once and left as it was; a regular log grows.
+TEST(CheckedFileTest, LogAppendsOnlyToARegularFile)
+{
+    for (HostileTarget kind : {HostileTarget::Device, HostileTarget::LinkOutside, HostileTarget::Folder}) {
+        SCOPED_TRACE(describe(kind));
+        const fs::path folder = prefix() / "run";
+        fs::remove_all(folder);
+        const fs::path log = makeHostileTarget(kind, folder, "KAPLO.log");
+        const PathSnapshot before = snapshot(log);
+        EXPECT_THROW(::close(vantor::openLogForAppending(log)), vantor::Error);
+        EXPECT_EQ(snapshot(log), before);
+    }
+    const fs::path log = prefix() / "run" / "new.log";
+    for (const char* line : {"one\n", "two\n"}) {
+        const int fd = vantor::openLogForAppending(log);
+        ASSERT_EQ(::write(fd, line, 4), 4);
+        ::close(fd);
+    }
+    EXPECT_EQ(readFile(log), "one\ntwo\n");
+    EXPECT_EQ(fs::status(log).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+}
+
 TEST(CheckedFileTest, UncommittedReplacementLeavesTargetAndNoTemporary)
 {
     const fs::path target = prefix() / "a.txt";
