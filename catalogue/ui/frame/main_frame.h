@@ -13,6 +13,7 @@
 #include <QMainWindow>
 #include <QMargins>
 #include <QRect>
+#include <QSize>
 #include <QPointer>
 
 #include <array>
@@ -144,6 +145,8 @@ protected:
 private:
     void BuildCommands();
     void ApplyFramePlace();
+    void ApplyMinimumTrackingSize(const QMargins& frameMargins);
+    static constexpr QSize kMinimumFrameSize{800, 600};
     void OnDriveMarket();
     void OnSettings();
     void BuildToolBar();
