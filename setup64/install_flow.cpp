@@ -98,6 +98,20 @@ void pointSettingsAtCopiedFolders(InstallerState& state)
     }
 }
 
+// The medium's program folder carries both catalogue editions and the tree copy installs both
+// with their toolbar buttons: the edition not named on the command line needs its settings too,
+// or it starts without a catalogue.
+void writeOtherEditionSettings(const InstallerState& state)
+{
+    const std::string other = state.SystemType == "KVO" ? "YRN" : "KVO";
+    if (!exists(state.MediaRootPath + "KVO\\" + other + ".EXE") || !EditionSettingsFree(state, other))
+        return;
+    InstallerState edition = state;
+    edition.SystemType = other;
+    WriteEditionSettings(edition);
+    pointSettingsAtCopiedFolders(edition);
+}
+
 int catalogueBlock(InstallerState& state, InstallerUi& ui)
 {
     state.ServerCopyMode = exists(state.MediaRootPath + state.SystemType + "SETUP\\INSTALL.INI");
@@ -108,6 +122,7 @@ int catalogueBlock(InstallerState& state, InstallerUi& ui)
     if (!state.ServerCopyMode) {
         WriteCatalogueSettings(state);
         pointSettingsAtCopiedFolders(state);
+        writeOtherEditionSettings(state);
         state.ServerInstall = ui.ChooseServerInstall();
     }
     copyTree(state, ui, TreeMember::KVO);

@@ -117,15 +117,12 @@ std::string catalogueSettingsKey(std::string_view system)
     return "Software\\Vantor\\" + std::string(system) + "\\Settings";
 }
 
-void WriteCatalogueSettings(InstallerState& state)
-{
-    readCustomerVersion(state);
-    state.DealerName = readOrEmpty(state, "Customer_info", "TOVI_NAME");
-    state.DealerAddress = readOrEmpty(state, "Customer_info", "TOVI_ADDRESS");
-    state.DealerPhone = readOrEmpty(state, "Customer_info", "TOVI_PHONE");
-    state.DealerFax = readOrEmpty(state, "Customer_info", "TOVI_FAX");
+namespace {
 
-    const std::string key = catalogueSettingsKey(state.SystemType);
+// One edition's settings under `key`: customised paths and the language are kept, "Data Path"
+// becomes the target; the paths written are left in `state`.
+void writeEditionSettings(InstallerState& state, const std::string& key)
+{
     state.DataPath = RegReadString(HKEY_LOCAL_MACHINE, key, "Data Path");
     state.ImagePath = RegReadString(HKEY_LOCAL_MACHINE, key, "Image Path");
     state.NewsPath = RegReadString(HKEY_LOCAL_MACHINE, key, "News Path");
@@ -161,6 +158,29 @@ void WriteCatalogueSettings(InstallerState& state)
     };
     for (const auto& [name, value] : values)
         RegWriteString(HKEY_LOCAL_MACHINE, key, name, *value);
+}
+
+} // namespace
+
+void WriteEditionSettings(InstallerState& state)
+{
+    writeEditionSettings(state, catalogueSettingsKey(state.SystemType));
+}
+
+bool EditionSettingsFree(const InstallerState& state, std::string_view edition)
+{
+    const std::string stored = storedDataPath(edition);
+    return stored.empty() || sameFolder(stored, state.TargetFolder);
+}
+
+void WriteCatalogueSettings(InstallerState& state)
+{
+    readCustomerVersion(state);
+    state.DealerName = readOrEmpty(state, "Customer_info", "TOVI_NAME");
+    state.DealerAddress = readOrEmpty(state, "Customer_info", "TOVI_ADDRESS");
+    state.DealerPhone = readOrEmpty(state, "Customer_info", "TOVI_PHONE");
+    state.DealerFax = readOrEmpty(state, "Customer_info", "TOVI_FAX");
+    writeEditionSettings(state, catalogueSettingsKey(state.SystemType));
 
     // Where and under which names the catalogue reads the maker's contact.
     const std::pair<const char*, const std::string*> contact[] = {

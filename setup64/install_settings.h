@@ -19,6 +19,15 @@ std::string catalogueSettingsKey(std::string_view system);
 // with the telephone as "Tovi Tel", where the catalogue reads them.
 void WriteCatalogueSettings(InstallerState& state);
 
+// The path and language values of WriteCatalogueSettings alone, under state.SystemType's key,
+// with the release and maker values already in `state`: the other catalogue edition that the
+// medium's program folder carries gets its settings so that it starts too.
+void WriteEditionSettings(InstallerState& state);
+
+// Whether this installation may configure `edition` beside the installed one: its settings hold
+// no "Data Path" yet, or the target's. Another folder belongs to that edition's own installation.
+bool EditionSettingsFree(const InstallerState& state, std::string_view edition);
+
 // After a copy of fileName into destinationFolder (a path from data): when the file is a catalogue
 // database "KVO-*.MDB" or "YRN-*.MDB" and the folder is where that edition reads its database (its
 // "Data Path", this run's for the edition installed, the stored one for the other), that edition's

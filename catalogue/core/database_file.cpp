@@ -44,8 +44,11 @@ std::optional<std::string> FindDatabaseFile(DatabaseKind kind, const DatabaseLoc
         std::error_code ec;
         if (found && std::filesystem::is_regular_file(*found, ec))
             return found;
+        // With nothing found, the message names the files that were looked for.
         const auto answer = vantor::messages::messageBox(
-            "CONFIGURATION ERROR - Database file " + found.value_or("") + " not found.", {},
+            "CONFIGURATION ERROR - Database file " + found.value_or(DatabaseFilePattern(kind, locations))
+                + " not found.",
+            {},
             vantor::messages::Buttons::AbortRetryIgnore, vantor::messages::Icon::Error);
         if (answer != vantor::messages::Answer::Retry)
             return std::nullopt;

@@ -5,9 +5,13 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFont>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QShowEvent>
 
 namespace vantor::qtui {
 
@@ -39,6 +43,20 @@ QMessageBox::Icon boxIcon(messages::Icon icon)
     return QMessageBox::NoIcon;
 }
 
+} // namespace
+
+int messageBoxWidthForCaption(const QString& caption)
+{
+    // The title bar's font is the window manager's; a bold system title font is the widest usual
+    // choice. Beside the caption the title bar holds the window's icon and its buttons.
+    QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    font.setBold(true);
+    constexpr int kTitleBarAllowance = 140;
+    return QFontMetrics(font).horizontalAdvance(caption) + kTitleBarAllowance;
+}
+
+namespace {
+
 bool offersCancel(messages::Buttons buttons)
 {
     for (int i = 0; i < messages::buttonCount(buttons); ++i)
@@ -55,6 +73,27 @@ public:
     bool dismissable = true;
 
 protected:
+    // QMessageBox sizes itself to its text: a short text under a long caption gave a window whose
+    // title bar cut the caption. The box is made as wide as its caption needs.
+    // QMessageBox sets its size again on every layout request, so the width is kept after each.
+    void showEvent(QShowEvent* event) override
+    {
+        QMessageBox::showEvent(event);
+        widenForCaption();
+    }
+    bool event(QEvent* event) override
+    {
+        const bool handled = QMessageBox::event(event);
+        if (event->type() == QEvent::LayoutRequest)
+            widenForCaption();
+        return handled;
+    }
+    void widenForCaption()
+    {
+        const int needed = messageBoxWidthForCaption(windowTitle());
+        if (width() < needed)
+            setFixedWidth(needed);
+    }
     void keyPressEvent(QKeyEvent* event) override
     {
         if (!dismissable && event->key() == Qt::Key_Escape) {

@@ -10,6 +10,8 @@
 
 #include "messages/messages.h"
 
+#include <QString>
+
 namespace vantor::qtui {
 
 class QtMessageService final : public messages::MessageService {
@@ -22,5 +24,8 @@ public:
 
 // Installs a QtMessageService as the process's message service.
 void installQtMessageService();
+
+// The least width of a message box whose title bar shows `caption` whole.
+int messageBoxWidthForCaption(const QString& caption);
 
 } // namespace vantor::qtui

@@ -647,12 +647,45 @@ TEST_F(InstallTest, OnlyTheEditionWhoseDatabaseWasReplacedLosesItsEquivalents)
     EXPECT_EQ(equivalentsOf("YRN"), 0u);
 }
 
-TEST_F(InstallTest, AFirstEditionInstallMakesNoSecondEditionKey)
+// The standard installation copies both editions from the medium's program folder and gives both
+// a toolbar button: the second edition gets its settings too, so that it finds its catalogue.
+TEST_F(InstallTest, AStandardInstallConfiguresTheSecondEditionItCopies)
 {
     writeCatalogueMedium();
     writeFile(media / "KVO" / "YRN-01-00.MDB", "second edition's catalogue");
     ASSERT_EQ(install(kKvoLine), 0);
     EXPECT_EQ(equivalentsOf("KVO"), 0u);
+    EXPECT_EQ(equivalentsOf("YRN"), 0u) << "its database was copied where it now reads it";
+    const std::string yrn = "Software\\Vantor\\YRN\\Settings";
+    EXPECT_EQ(setting(yrn, "Data Path"), "C:\\TOVI\\KVO\\");
+    EXPECT_EQ(setting(yrn, "Image Path"), "C:\\TOVI\\KVO\\IMAGES\\");
+    EXPECT_EQ(setting(yrn, "News Path"), "C:\\TOVI\\KVO\\NEWS\\");
+    EXPECT_EQ(setting(yrn, "Notes Path"), "C:\\TOVI\\KVO\\");
+    EXPECT_EQ(setting(yrn, "Language"), "ENG");
+    EXPECT_EQ(setting(yrn, "Customer Version"), "5.1");
+    EXPECT_EQ(setting(yrn, "Tovi Name"), "Vantor");
+    EXPECT_TRUE(fs::exists(drive() / "TOVI/KVO/YRN-01-00.MDB"));
+
+    // A second edition installed in a folder of its own keeps its settings; one installed here
+    // keeps its customised language and pictures.
+    vantor::registry::writeString(vantor::HKEY_LOCAL_MACHINE, yrn, "Data Path", "C:\\YRN\\");
+    ASSERT_EQ(install(kKvoLine), 0);
+    EXPECT_EQ(setting(yrn, "Data Path"), "C:\\YRN\\");
+    vantor::registry::writeString(vantor::HKEY_LOCAL_MACHINE, yrn, "Data Path", "c:\\tovi\\kvo");
+    vantor::registry::writeString(vantor::HKEY_LOCAL_MACHINE, yrn, "Language", "DEU");
+    vantor::registry::writeString(vantor::HKEY_LOCAL_MACHINE, yrn, "Image Path", "E:\\PICTURES\\");
+    ASSERT_EQ(install(kKvoLine), 0);
+    EXPECT_EQ(setting(yrn, "Data Path"), "C:\\TOVI\\KVO\\");
+    EXPECT_EQ(setting(yrn, "Language"), "DEU");
+    EXPECT_EQ(setting(yrn, "Image Path"), "E:\\PICTURES\\");
+}
+
+// Without the second edition's program on the medium nothing of it is configured.
+TEST_F(InstallTest, AMediumWithoutTheSecondEditionMakesNoSecondEditionKey)
+{
+    writeCatalogueMedium();
+    fs::remove(media / "KVO" / "YRN.EXE");
+    ASSERT_EQ(install(kKvoLine), 0);
     EXPECT_FALSE(vantor::registry::keyExists(vantor::HKEY_LOCAL_MACHINE, "Software\\Vantor\\YRN\\Settings"));
 }
 

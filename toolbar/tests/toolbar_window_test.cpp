@@ -465,11 +465,18 @@ TEST_F(ToolbarWindowTest, PicturesComeFromTheIconFileElseAStockPicture)
     wide.fill(Qt::blue);
     ASSERT_TRUE(wide.save(QString::fromStdString((folder / "wide.png").string())));
     vantor::testing::writeFile(folder / "junk.ico", "not an icon at all");
+    // A second program's folder holding its own icon, as the installer leaves it.
+    const auto programFolder = vantor::testing::prefix() / "program";
+    std::filesystem::create_directories(programFolder);
+    ASSERT_TRUE(red.save(QString::fromStdString((programFolder / "own.png").string())));
+    vantor::testing::writeFile(programFolder / "P.EXE", "program");
+    const std::string program = vantor::windowsPath(programFolder / "P.EXE");
 
     const struct {
         const char* what;
         std::string iconPath;
         bool red;
+        std::string appPath = {};
     } cases[] = {
         {"an icon file", vantor::windowsPath(folder / "red.png"), true},
         {"a bare name in the current folder", "red.png", true},
@@ -477,6 +484,8 @@ TEST_F(ToolbarWindowTest, PicturesComeFromTheIconFileElseAStockPicture)
         {"not an image", vantor::windowsPath(folder / "junk.ico"), false},
         {"10,000 pixels wide", vantor::windowsPath(folder / "wide.png"), false},
         {"no icon", "", false},
+        {"a bare name beside the program", "own.png", true, program},
+        {"a bare name neither here nor beside the program", "nowhere.png", false, program},
     };
     const auto previous = std::filesystem::current_path();
     std::filesystem::current_path(folder);
@@ -485,6 +494,7 @@ TEST_F(ToolbarWindowTest, PicturesComeFromTheIconFileElseAStockPicture)
         client.AppKey = "A";
         client.IsServer = "App";
         client.IconPath = c.iconPath;
+        client.AppPath = c.appPath;
         const QImage picture = buttonPicture(client, 32, {}).toImage();
         ASSERT_EQ(picture.size(), QSize(32, 32)) << c.what;
         EXPECT_EQ(picture.pixelColor(16, 16) == QColor(Qt::red), c.red) << c.what;

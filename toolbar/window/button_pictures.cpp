@@ -75,15 +75,30 @@ QPixmap pictureFromIcoBytes(const std::string& bytes, int size)
 
 } // namespace
 
-std::string iconFile(const std::string& iconPath)
+std::string iconFile(const std::string& iconPath, const std::string& appPath)
 {
     if (iconPath.empty())
         return {};
     const bool bare = iconPath.find_first_of("/\\:") == std::string::npos;
-    const QString file = bare ? QDir::current().filePath(QString::fromStdString(iconPath))
-                              : QString::fromStdString(vantor::nativePath(iconPath).string());
-    const QFileInfo info(file);
-    return info.isFile() ? file.toStdString() : std::string();
+    if (!bare) {
+        const QString file = QString::fromStdString(vantor::nativePath(iconPath).string());
+        return QFileInfo(file).isFile() ? file.toStdString() : std::string();
+    }
+    const QString name = QString::fromStdString(iconPath);
+    if (const QString file = QDir::current().filePath(name); QFileInfo(file).isFile())
+        return file.toStdString();
+    // The installer names a program's icon by its bare name: the file lies beside the program.
+    // Without this, two editions sharing one program file would both show that file's own icon.
+    if (appPath.empty())
+        return {};
+    try {
+        const QDir programFolder(QString::fromStdString(vantor::nativePath(appPath).parent_path().string()));
+        if (const QString file = programFolder.filePath(name); QFileInfo(file).isFile())
+            return file.toStdString();
+    } catch (const std::exception&) {
+        // A program path that maps to no file names no folder to look in.
+    }
+    return {};
 }
 
 QPixmap buttonPicture(const ClientRecord& client, int size, const IconSource& icons)
@@ -93,7 +108,7 @@ QPixmap buttonPicture(const ClientRecord& client, int size, const IconSource& ic
         return stockMenuPicture(size);
     if (kind != "APP" && kind != "BOTH")
         return {};
-    if (const std::string file = iconFile(client.IconPath); !file.empty()) {
+    if (const std::string file = iconFile(client.IconPath, client.AppPath); !file.empty()) {
         if (QPixmap picture = pictureFromFile(file, size); !picture.isNull())
             return picture;
     }

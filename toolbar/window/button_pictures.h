@@ -16,9 +16,10 @@ namespace wexo {
 // entry.
 using IconSource = std::function<std::optional<std::string>(const std::string& appPath, bool large)>;
 
-// The file an `IconPath` names: a bare file name is looked for in the current folder, anything else
-// is mapped as a Windows path. Empty when the file does not exist.
-std::string iconFile(const std::string& iconPath);
+// The file an `IconPath` names: a bare file name is looked for in the current folder, then beside
+// the program file `appPath`; anything else is mapped as a Windows path. Empty when the file does
+// not exist.
+std::string iconFile(const std::string& iconPath, const std::string& appPath = {});
 
 // A picture of `size` pixels square for the client's cell. Never null: a file that is no image, or
 // one too large to read, gives the stock picture.

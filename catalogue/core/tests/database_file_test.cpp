@@ -66,7 +66,7 @@ TEST_F(DatabaseFileTest, MissingFileAsksUntilTheUserStopsRetrying)
     m_fake->answer(Answer::Abort);
     EXPECT_FALSE(kvo::FindDatabaseFile(DatabaseKind::Catalogue, m_locations));
     ASSERT_EQ(m_fake->records().size(), 2u);
-    EXPECT_EQ(m_fake->boxTexts()[0], "CONFIGURATION ERROR - Database file  not found.");
+    EXPECT_EQ(m_fake->boxTexts()[0], "CONFIGURATION ERROR - Database file C:\\TOVI\\kvo\\DATA\\KVO-*.MDB not found.");
     EXPECT_EQ(m_fake->records()[0].buttons, vantor::messages::Buttons::AbortRetryIgnore);
     EXPECT_EQ(m_fake->records()[0].icon, vantor::messages::Icon::Error);
 }

@@ -2,10 +2,13 @@
 // deleting through edit and save, and what a save does when another connection holds the lock,
 // when the commit fails and when the database cannot be opened again.
 #include "core/notes_database.h"
+#include "core/dealer_text.h"
+#include "core/language_texts.h"
 
 #include "dao/dao.h"
 #include "messages/testing/fake_message_service.h"
 #include "testing/sample_data.h"
+#include "testing/test_prefix.h"
 
 #include <sqlite3.h>
 
@@ -373,6 +376,21 @@ TEST_F(NotesDatabaseTest, ASaveWhoseReopenFailsIsAFailure)
     EXPECT_EQ(m_messages->boxTexts().size(), 2u);
 }
 
+// A file that is no database: the message names the file and says what to do.
+TEST_F(NotesDatabaseTest, ABrokenNotesFileIsNamedInItsMessage)
+{
+    expectBoxes(1);
+    const std::string broken = (m_sample.notesDir / "BROKEN.MDB").string();
+    vantor::testing::writeFile(broken, std::string(4096, 'x'));
+    CNotesDatabase notes;
+    EXPECT_FALSE(notes.Open(broken));
+    ASSERT_EQ(m_messages->boxTexts().size(), 1u);
+    const std::string text = m_messages->boxTexts()[0];
+    EXPECT_EQ(text.rfind(LoadString(17), 0), 0u) << text;
+    EXPECT_NE(text.find("Notes database: " + DisplayPath(broken)), std::string::npos) << text;
+    EXPECT_FALSE(notes.IsOpen());
+}
+
 TEST_F(NotesDatabaseTest, AnOpenFailureShowsTheDatabaseErrorAndTheEmptyPathReusesTheLastOne)
 {
     expectBoxes(1);
@@ -384,6 +402,9 @@ TEST_F(NotesDatabaseTest, AnOpenFailureShowsTheDatabaseErrorAndTheEmptyPathReuse
     const auto box = m_messages->records()[0];
     EXPECT_EQ(box.icon, vantor::messages::Icon::Warning);
     EXPECT_NE(box.text.find("DAO.Database\nCould not find file '"), std::string::npos) << box.text;
+    EXPECT_NE(box.text.find("\n\nNotes database: " + DisplayPath(missing) + "\nRestore this file from a backup"),
+              std::string::npos)
+        << box.text;
     EXPECT_FALSE(notes.IsOpen());
 
     EXPECT_TRUE(notes.Open(m_file));

@@ -177,7 +177,7 @@ bool CMainFrame::Create()
     const QRect place = CreationPlacement(m_edition, m_app ? m_app->GetWindowSizeMode() : -1, screenRect());
     // Created off the screen; the view puts the window in its place once the pages are built.
     setGeometry(place.translated(2000, 2000));
-    setMinimumSize(800, 600);
+    ApplyMinimumTrackingSize(QMargins());
     ShowSplash(this, m_edition);
     BuildToolBar();
     BuildStatusBar();
@@ -312,7 +312,11 @@ void CMainFrame::BuildToolBar()
     if (!m_toolbar) {
         m_toolbar = new QToolBar(this);
         m_toolbar->setObjectName("toolBar");
-        m_toolbar->setMovable(false);
+        // The bar can be dragged off to float, and docks again at the top, the one side the
+        // frame offers it.
+        m_toolbar->setMovable(true);
+        m_toolbar->setFloatable(true);
+        m_toolbar->setAllowedAreas(Qt::TopToolBarArea);
         addToolBar(Qt::TopToolBarArea, m_toolbar);
     }
     // The box and its action outlive every rebuild of the toolbar: a language switch starts from
@@ -380,6 +384,25 @@ void CMainFrame::FillLanguageBox()
     m_languageBox->setMinimumWidth(std::max(140, needed.width()));
 }
 
+namespace {
+
+// The model, year, group and section panes: their full width where the window has room, narrower
+// (their text cut) where it has not, so that the labels and the filter pane stay on the window.
+bool isValuePane(int index)
+{
+    return index == 2 || index == 3 || index == 5 || index == 7;
+}
+
+void setValuePaneWidth(QLabel* pane, int width)
+{
+    constexpr int kNarrowestValuePane = 24;
+    pane->setMaximumWidth(width);
+    pane->setMinimumWidth(std::min(width, kNarrowestValuePane));
+    pane->setSizePolicy(QSizePolicy::Preferred, pane->sizePolicy().verticalPolicy());
+}
+
+} // namespace
+
 void CMainFrame::BuildStatusBar()
 {
     QStatusBar* bar = statusBar();
@@ -393,7 +416,12 @@ void CMainFrame::BuildStatusBar()
         if (i == 0) {
             pane->setEnabled(false);
             pane->setText(toQt(LoadString(kIdleMessage)));
+            // The message gives way first when the window is narrow.
+            pane->setSizePolicy(QSizePolicy::Ignored, pane->sizePolicy().verticalPolicy());
             bar->addWidget(pane, 1);
+        } else if (isValuePane(i)) {
+            setValuePaneWidth(pane, kStatusWidths[i]);
+            bar->addPermanentWidget(pane);
         } else {
             pane->setFixedWidth(kStatusWidths[i]);
             if (kLabelStrings[i] != 0)
@@ -427,7 +455,7 @@ void CMainFrame::UpdateStatusBar()
         QLabel* pane = m_panes[static_cast<std::size_t>(index)];
         pane->setText(toQt(text));
         const int needed = metrics.horizontalAdvance(pane->text()) + 2 * pane->frameWidth() + 4;
-        pane->setFixedWidth(std::max(kStatusWidths[index], needed));
+        setValuePaneWidth(pane, std::max(kStatusWidths[index], needed));
     };
     atLeastItsWidth(2, doc->GetModelName());
     atLeastItsWidth(3, FormatYearAndVinPane(doc->GetModelYear(), doc->GetVin()));
@@ -694,6 +722,7 @@ void CMainFrame::ApplyFramePlace()
     const QWindow* window = windowHandle();
     const QMargins margins = window ? window->frameMargins() : QMargins();
     m_placedMargins = margins;
+    ApplyMinimumTrackingSize(margins);
     resize(std::max(1, frame.width() - margins.left() - margins.right()),
            std::max(1, frame.height() - margins.top() - margins.bottom()));
     if (QWindow* handle = windowHandle())
@@ -729,6 +758,14 @@ void CMainFrame::PlaceUnframed(const QRect& frame)
     // the native window alone would be overwritten by the widget's place off the screen.
     setGeometry(frame.x(), frame.y(), std::max(1, frame.width()), std::max(1, frame.height()));
     m_placedMargins = QMargins();
+}
+
+// The smallest window is 800 x 600 with its frame: on a screen of that size the caption, the
+// borders and the status bar all lie on the screen. Qt's minimum counts the client area alone.
+void CMainFrame::ApplyMinimumTrackingSize(const QMargins& frameMargins)
+{
+    setMinimumSize(std::max(1, kMinimumFrameSize.width() - frameMargins.left() - frameMargins.right()),
+                   std::max(1, kMinimumFrameSize.height() - frameMargins.top() - frameMargins.bottom()));
 }
 
 void CMainFrame::moveEvent(QMoveEvent* event)

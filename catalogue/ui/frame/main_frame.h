@@ -13,6 +13,7 @@
 #include <QMainWindow>
 #include <QMargins>
 #include <QRect>
+#include <QSize>
 #include <QPointer>
 
 #include <array>
@@ -150,6 +151,8 @@ private:
     void PlaceUnframed(const QRect& frame);
     // How long a window manager is given to frame the shown window before it is taken to have none.
     static constexpr int kFrameWaitMs = 1000;
+    void ApplyMinimumTrackingSize(const QMargins& frameMargins);
+    static constexpr QSize kMinimumFrameSize{800, 600};
     void OnDriveMarket();
     void OnSettings();
     void BuildToolBar();

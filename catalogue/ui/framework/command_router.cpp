@@ -4,6 +4,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QAction>
+#include <QFileInfo>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
@@ -280,6 +281,46 @@ QMenu* CommandRouter::contextMenu(const Bundle& bundle, std::uint32_t menuId, in
     return popup;
 }
 
+QString themeIconName(int commandId)
+{
+    // The desktop's pictures for the common commands; the catalogue's own commands keep the
+    // bundle's strip.
+    switch (commandId) {
+    case 57601: return QStringLiteral("document-open");
+    case 57603: return QStringLiteral("document-save");
+    case 57635: return QStringLiteral("edit-cut");
+    case 57634: return QStringLiteral("edit-copy");
+    case 57637: return QStringLiteral("edit-paste");
+    case 57607: return QStringLiteral("document-print");
+    case 57609: return QStringLiteral("document-print-preview");
+    case 32787: return QStringLiteral("go-previous");
+    case 57670: return QStringLiteral("help-browser");
+    default: return {};
+    }
+}
+
+QIcon themeIcon(int commandId)
+{
+    const QString name = themeIconName(commandId);
+    if (name.isEmpty())
+        return {};
+    // Without a desktop session Qt names no theme, or only the bare "hicolor", which holds no
+    // command pictures: the installed freedesktop theme stands in. Platforms without a desktop
+    // theme (offscreen) search no system folder for themes: the XDG data folders are added.
+    if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor")) {
+        QStringList paths = QIcon::themeSearchPaths();
+        const QString dataDirs = qEnvironmentVariable("XDG_DATA_DIRS", QStringLiteral("/usr/local/share:/usr/share"));
+        for (const QString& dir : dataDirs.split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+            const QString icons = dir + QStringLiteral("/icons");
+            if (!paths.contains(icons) && QFileInfo(icons).isDir())
+                paths.append(icons);
+        }
+        QIcon::setThemeSearchPaths(paths);
+        QIcon::setThemeName(QStringLiteral("Adwaita"));
+    }
+    return QIcon::hasThemeIcon(name) ? QIcon::fromTheme(name) : QIcon();
+}
+
 void CommandRouter::fillToolBar(QToolBar* toolbar, const Bundle& bundle, std::uint32_t toolbarId)
 {
     toolbar->clear();
@@ -297,7 +338,9 @@ void CommandRouter::fillToolBar(QToolBar* toolbar, const Bundle& bundle, std::ui
         }
         QAction* a = makeAction(static_cast<int>(button));
         const QRect rect(cell * resource->cellWidth, 0, resource->cellWidth, resource->cellHeight);
-        if (!strip.isNull() && strip.rect().contains(rect))
+        if (QIcon icon = themeIcon(static_cast<int>(button)); !icon.isNull())
+            a->setIcon(icon);
+        else if (!strip.isNull() && strip.rect().contains(rect))
             a->setIcon(QIcon(strip.copy(rect)));
         ++cell;
         toolbar->addAction(a);

@@ -9,6 +9,7 @@
 
 #include "resources/resources.h"
 
+#include <QIcon>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -71,6 +72,12 @@ private:
 };
 
 enum class Route { View, Document, Frame, Application };
+
+// The desktop theme's icon name for a common command (open, save, cut, copy, paste, print,
+// preview, back, help), empty for the catalogue's own commands; themeIcon is that icon where the
+// installed theme has it.
+QString themeIconName(int commandId);
+QIcon themeIcon(int commandId);
 
 class CommandRouter : public QObject {
     Q_OBJECT

@@ -2,8 +2,8 @@
 
 #include "framework/control_helpers.h"
 
-#include <QKeySequence>
-#include <QShortcut>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QVBoxLayout>
@@ -40,12 +40,38 @@ PropertySheet::PropertySheet(QWidget* parent)
     layout->addWidget(m_stack, 1);
     m_tabs->setExpanding(false);
     connect(m_tabs, &QTabBar::currentChanged, this, &PropertySheet::onTabChanged);
-    auto* next = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab), this);
-    next->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(next, &QShortcut::activated, this, [this] { stepPage(1); });
-    auto* back = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), this);
-    back->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(back, &QShortcut::activated, this, [this] { stepPage(-1); });
+    // The page keys are taken from the key events themselves, before any widget or shortcut: as
+    // shortcuts, Ctrl+Shift+Tab matched nothing on X11, where Shift turns Tab into Backtab and the
+    // key map also offers the event as Ctrl+Tab.
+    qApp->installEventFilter(this);
+}
+
+int PropertySheet::pageStepOfKey(int key, Qt::KeyboardModifiers modifiers)
+{
+    if (!(modifiers & Qt::ControlModifier) || (modifiers & (Qt::AltModifier | Qt::MetaModifier)))
+        return 0;
+    if (key == Qt::Key_Backtab)
+        return -1;
+    if (key == Qt::Key_Tab)
+        return (modifiers & Qt::ShiftModifier) ? -1 : 1;
+    return 0;
+}
+
+bool PropertySheet::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride)
+        return QWidget::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const int step = pageStepOfKey(key->key(), key->modifiers());
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (step == 0 || !widget || !(widget == this || isAncestorOf(widget)) || !isVisible())
+        return QWidget::eventFilter(watched, event);
+    // The override is accepted so that the key comes as a key press, which steps once.
+    event->accept();
+    if (type == QEvent::KeyPress)
+        stepPage(step);
+    return true;
 }
 
 void PropertySheet::addPage(PropertyPage* page)

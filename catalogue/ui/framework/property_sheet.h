@@ -92,8 +92,15 @@ public:
     QTabBar* tabBar() const { return m_tabs; }
     QStackedWidget* stack() const { return m_stack; }
 
+    // The page step a key asks for: 1 for Ctrl+Tab, -1 for Ctrl+Shift+Tab (which arrives as
+    // Backtab or as Tab with Shift, by keyboard and platform), 0 for any other key.
+    static int pageStepOfKey(int key, Qt::KeyboardModifiers modifiers);
+
 signals:
     void activePageChanged(int index);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void onTabChanged(int index);

@@ -132,10 +132,12 @@ void CPartsPageSearch::OnInitPage()
     });
     m_results->installEventFilter(this);
 
-    // The page opens on the first kind (button 1090): the template ticks none of its radio buttons.
-    if (QButtonGroup* kinds = c.radioGroup(1090))
-        if (QAbstractButton* first = kinds->button(0))
-            first->setChecked(true);
+    // The page opens on the first kind (button 1090) and the keyword list mode (button 1203): the
+    // template ticks none of its radio buttons, and a group read with none ticked gives -1.
+    for (int group : {1090, kListModeId})
+        if (QButtonGroup* buttons = c.radioGroup(group))
+            if (QAbstractButton* first = buttons->button(0))
+                first->setChecked(true);
     showSearchKind(0);
     showMembers();
     syncCombosWithDocument();

@@ -445,11 +445,46 @@ bool CPartsPageVehicle::AskResetVehicle()
         m_changeConfirmed = false;
         return false;
     }
+    // The pick list is offered for saving before the reset can clear it: asked afterwards, a Yes
+    // to the pick-list page's "clear?" would have emptied an unsaved list with no way back.
+    const PickListChoice choice = OfferToSavePickList();
+    if (choice == PickListChoice::Keep) {
+        m_changeConfirmed = false;
+        return false;
+    }
     m_changeConfirmed = true;
     doc->ResetVehicle();
-    querySiblings(QS_VEHICLE_RESET, 1L);
-    AskSavePickList(false);
+    // Once the user has answered for the list, the pick-list page asks nothing more.
+    querySiblings(QS_VEHICLE_RESET, choice == PickListChoice::NotAsked ? 1L : 0L);
+    if (choice == PickListChoice::Clear)
+        if (CPartsPagePickList* pickPage = PickListPage())
+            pickPage->ClearPickList();
     return true;
+}
+
+CPartsPageVehicle::PickListChoice CPartsPageVehicle::OfferToSavePickList()
+{
+    CPartsDoc* doc = GetDocument();
+    const auto* pick = doc ? static_cast<const CKVOPickCtrl*>(doc->GetPickListControl()) : nullptr;
+    if (!pick || pick->Model().rowCount() < 1)
+        return PickListChoice::NotAsked;
+    switch (vantor::messages::messageBoxId(1356, Buttons::YesNoCancel, Icon::Question)) {
+    case Answer::Yes:
+        // A cancelled or failed Save As keeps both the list and the vehicle.
+        return querySiblings(QS_SAVE_PICKLIST, 0L) != 0 ? PickListChoice::Saved : PickListChoice::Keep;
+    case Answer::No:
+        return PickListChoice::Clear;
+    default:
+        return PickListChoice::Keep;
+    }
+}
+
+CPartsPagePickList* CPartsPageVehicle::PickListPage() const
+{
+    for (int i = 0; sheet() && i < sheet()->pageCount(); ++i)
+        if (auto* pickPage = qobject_cast<CPartsPagePickList*>(sheet()->page(i)))
+            return pickPage;
+    return nullptr;
 }
 
 bool CPartsPageVehicle::ConfirmSelectionChange()
@@ -900,6 +935,14 @@ void CPartsPageVehicle::resizeEvent(QResizeEvent* event)
                            m_applyRect.height());
     }
     m_pictureRect = QRect(QPoint(size.width() - 150, size.height() - 150), QPoint(size.width() - 50, size.height() - 50));
+    // On a short page (a window of 800 x 600) the picture's place reaches up to Apply: the picture
+    // then starts below the button, smaller where the page ends, and is left out without room.
+    if (const QWidget* apply = GetDlgItem(kApply); apply && m_pictureRect.intersects(apply->geometry())) {
+        const int top = apply->geometry().bottom() + 5;
+        const int side = std::min(m_pictureRect.width(), size.height() - 4 - top);
+        constexpr int kSmallestPicture = 24;
+        m_pictureRect = side >= kSmallestPicture ? QRect(m_pictureRect.left(), top, side, side) : QRect();
+    }
     if (QWidget* hidden = GetDlgItem(kHiddenOnResize))
         hidden->hide();
 }

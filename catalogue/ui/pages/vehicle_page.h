@@ -30,6 +30,8 @@ class CKVOTextline;
 
 namespace kvo::ui {
 
+class CPartsPagePickList;
+
 // The model name the second character of an eight-character chassis number stands for in the
 // model year; empty when it stands for none.
 std::string ChassisModelName(const std::string& chassis, int modelYear);
@@ -112,7 +114,14 @@ private:
     void ShowVariants();
     bool FillVariantList();
     bool ConfirmSelectionChange();
+    // Before a vehicle change: the chassis-number question, then the offer to save the pick
+    // list; false leaves the applied vehicle and the list as they are.
     bool AskResetVehicle();
+    // How the user answered for a pick list that is not empty: saved, to be cleared, or kept
+    // together with the vehicle (Cancel, or a Save As that did not happen).
+    enum class PickListChoice { NotAsked, Saved, Clear, Keep };
+    PickListChoice OfferToSavePickList();
+    CPartsPagePickList* PickListPage() const;
     // The first model entry that begins with the name, or with the name from its sixth character.
     int FindModelEntry(const std::string& name) const;
     // The model and year of a part line's or a note's section; false when the vehicle stayed.

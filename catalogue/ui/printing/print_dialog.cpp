@@ -16,6 +16,20 @@ namespace kvo::ui {
 
 namespace {
 
+// An index text may hold line breaks; the range boxes show one line, the breaks as spaces.
+QString oneLine(const std::string& text)
+{
+    QString line = QString::fromStdString(text);
+    line.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    line.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    return line;
+}
+
+} // namespace
+
+namespace {
+
 // The copies a job may ask for, as the system's print dialog allows.
 constexpr int kMaxCopies = 9999;
 
@@ -115,7 +129,7 @@ bool CKVOPrintDialog::onInitDialog()
         if (state.listSet) {
             for (QComboBox* box : {from, to})
                 for (const std::string& text : state.texts)
-                    box->addItem(QString::fromStdString(text));
+                    box->addItem(oneLine(text));
             from->setCurrentIndex(state.texts.empty() ? -1 : 0);
             to->setCurrentIndex(static_cast<int>(state.texts.size()) - 1);
         }

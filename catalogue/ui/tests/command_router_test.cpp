@@ -206,7 +206,9 @@ TEST_F(Router, PumpMessagesRunsTheRoutersIdleUpdate)
     EXPECT_TRUE(router.action(kFilter)->isEnabled());
 }
 
-TEST(RouterToolbar, ButtonsTakeTheStripsCellsInOrderPastSeparators)
+// The common commands show the desktop theme's pictures, the catalogue's own the strip's cells,
+// each in its place past the separators.
+TEST(RouterToolbar, ButtonsTakeTheThemesPicturesOrTheStripsCellsInOrderPastSeparators)
 {
     const auto bundle = testing::testBundle();
     CommandRouter router;
@@ -224,10 +226,22 @@ TEST(RouterToolbar, ButtonsTakeTheStripsCellsInOrderPastSeparators)
             continue;
         }
         EXPECT_EQ(a->data().toInt(), static_cast<int>(resource->buttons[i]));
-        const QImage icon = a->icon().pixmap(16, 15).toImage().convertToFormat(strip.format());
-        EXPECT_EQ(icon, strip.copy(cell * 16, 0, 16, 15)) << "button " << resource->buttons[i];
+        const int id = static_cast<int>(resource->buttons[i]);
+        if (!themeIconName(id).isEmpty()) {
+            ASSERT_TRUE(QIcon::hasThemeIcon(themeIconName(id))) << themeIconName(id).toStdString();
+            EXPECT_EQ(a->icon().pixmap(16, 16).toImage(), QIcon::fromTheme(themeIconName(id)).pixmap(16, 16).toImage())
+                << "button " << id;
+        } else {
+            const QImage icon = a->icon().pixmap(16, 15).toImage().convertToFormat(strip.format());
+            EXPECT_EQ(icon, strip.copy(cell * 16, 0, 16, 15)) << "button " << id;
+        }
         ++cell;
     }
+    for (const char* name : {"document-open", "document-save", "edit-cut", "edit-copy", "edit-paste", "document-print"})
+        EXPECT_NE(std::find_if(toolbar.actions().begin(), toolbar.actions().end(),
+                               [&](QAction* a) { return themeIconName(a->data().toInt()) == QLatin1String(name); }),
+                  toolbar.actions().end())
+            << name;
     // Every button is disabled while nobody handles it.
     EXPECT_FALSE(router.action(32775)->isEnabled());
 }

@@ -209,7 +209,7 @@ TEST_F(KvoProgram, AMissingDatabaseEndsWithStatusOneAfterTheMessage)
     fs::remove(m_sample.catalogueFile);
     const auto run = vantor::testing::runProgram(program("KVO.EXE"), {});
     EXPECT_EQ(run.exit, 1);
-    EXPECT_NE(log().find("CONFIGURATION ERROR - Database file  not found."), std::string::npos) << log();
+    EXPECT_NE(log().find("CONFIGURATION ERROR - Database file C:\\TOVI\\KVO\\DATA\\KVO-*.MDB not found."), std::string::npos) << log();
 }
 
 TEST_F(KvoProgram, NoBundleAtAllEndsAfterBothMessages)

@@ -41,6 +41,7 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QTabBar>
+#include <QToolBar>
 #include <QTest>
 
 #include <sqlite3.h>
@@ -190,6 +191,13 @@ TEST_F(MainWindow, WithoutStoreTheWindowIsCompleteAndTheIllustrationPageStaysCur
     EXPECT_EQ(frame->statusPane(9)->text().toStdString(), LoadString(1410)); // the filter is on
     for (int i = 1; i < 10; ++i)
         EXPECT_TRUE(frame->statusPane(i)->isVisible()) << i;
+    // The toolbar floats when dragged off and docks at the top.
+    const auto bars = frame->findChildren<QToolBar*>("toolBar");
+    ASSERT_EQ(bars.size(), 1);
+    EXPECT_TRUE(bars[0]->isMovable());
+    EXPECT_TRUE(bars[0]->isFloatable());
+    EXPECT_EQ(bars[0]->allowedAreas(), Qt::TopToolBarArea);
+    EXPECT_EQ(frame->toolBarArea(bars[0]), Qt::TopToolBarArea);
     // Every page holds its template's default button once it has a window.
     for (int i = 0; i < 4; ++i)
         EXPECT_NE(view()->page(i)->GetDlgItem(1065), nullptr) << i;
@@ -454,6 +462,43 @@ TEST_F(MainWindow, TheServicesAnswersDriveTheRegisteredListsQueues)
     EXPECT_EQ(frame->RequestList(), nullptr);
     answer(qelReply, "/NEW");
     answer(priceReply, "3.00");
+}
+
+// On the smallest window (800 x 600) with long values every pane of the status bar lies on the
+// window and the filter pane shows its whole text; at 1280 x 1024 the values are shown whole too.
+TEST_F(MainWindow, TheStatusPanesStayOnTheWindowAtEightHundredAndWholeAtTwelveHundredEighty)
+{
+    start();
+    CPartsDoc* doc = app->GetDocument();
+    doc->SetVehicle(1, 1998, "Brisa (Q14) Estate", -1, "");
+    doc->SetVin("XT9BR1120X7512345");
+    doc->SetSection(2, "Instrument panel and heater controls", "01", 7, "I0101007", "Cylinder head", "1");
+    frame->SetVehicleFilter(true);
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    const QFontMetrics metrics(frame->statusBar()->font());
+    for (const QSize size : {QSize(800, 600), QSize(1280, 1024)}) {
+        SCOPED_TRACE(std::to_string(size.width()));
+        frame->PlaceFrame(QRect(QPoint(0, 0), size));
+        ASSERT_TRUE(waitFor([&] { return frame->frameGeometry().size() == size; }))
+            << frame->frameGeometry().width() << "x" << frame->frameGeometry().height();
+        QCoreApplication::processEvents();
+        const QStatusBar* bar = frame->statusBar();
+        ASSERT_TRUE(bar->isVisible());
+        EXPECT_LE(frame->mapTo(frame, bar->geometry().bottomLeft()).y(), size.height());
+        for (int i = 1; i < 10; ++i) {
+            const QLabel* pane = frame->statusPane(i);
+            EXPECT_LE(pane->mapTo(frame, QPoint(pane->width(), 0)).x(), frame->width()) << "pane " << i;
+            EXPECT_GE(pane->mapTo(frame, QPoint(0, 0)).x(), 0) << "pane " << i;
+        }
+        const QLabel* filter = frame->statusPane(9);
+        EXPECT_GE(filter->width(), metrics.horizontalAdvance(filter->text())) << filter->text().toStdString();
+        if (size.width() == 1280) {
+            for (int i : {2, 3, 5})
+                EXPECT_GE(frame->statusPane(i)->width(), metrics.horizontalAdvance(frame->statusPane(i)->text()))
+                    << "pane " << i;
+        }
+    }
 }
 
 TEST_F(MainWindow, ThePlacementIsTheOuterRectangleWithTheFrame)
@@ -755,6 +800,31 @@ TEST_F(MainWindow, SelectingTheActiveLanguageOrAnUnknownCodeChangesNothing)
 // The automation object's members in this process: the service-category hits of ArvoJ 1990
 // (category 200 is section 1 of group 2, "Cylinder head gasket" / "lower") shown on the content
 // page without the group list; no hit gives an empty tree.
+// The automation object's vehicle and navigation leave a picked list as it is.
+TEST_F(MainWindow, AutomationVehicleChangesKeepThePickList)
+{
+    start();
+    connect();
+    CKVOTextline line;
+    line.m_catalogue = 1;
+    line.m_group = 2;
+    line.m_section = 1;
+    line.m_partNo = "1234567";
+    line.m_description = "Gasket";
+    app->GetPickList().AddItem(line);
+    view()->pickListPage()->RefreshList();
+    CAppAutomation automation(*app);
+    EXPECT_TRUE(automation.SetModel("ArvoJ"));
+    EXPECT_TRUE(automation.SetYear(1990));
+    EXPECT_EQ(automation.SetServcat("200"), 1);
+    EXPECT_TRUE(automation.Navigate());
+    EXPECT_TRUE(automation.SetModel("Dalen"));
+    EXPECT_TRUE(automation.Navigate());
+    EXPECT_EQ(app->GetPickList().GetCount(), 1u);
+    EXPECT_EQ(view()->pickListPage()->List()->Model().rowCount(), 1);
+    EXPECT_TRUE(messages->records().empty());
+}
+
 TEST_F(MainWindow, NavigateShowsTheServiceCategoryHitsOnTheContentPageWithoutTheGroupList)
 {
     start();

@@ -5,12 +5,18 @@
 # its top-left corner; the window is grabbed (kept as
 # build/artefacts/catalogue/main.png); closing it takes the program out of the store ("Running"
 # False, "Hwnd" 0, the focus key emptied) and keeps the placement in the profile.
-# Usage: main_window_x11.sh   (ctest gives VANTOR_BUILD_DIR, VANTOR_SOURCE_DIR, VANTOR_TEST_ROOT)
+# On a screen of 800x600 the same holds: the frame, caption and borders included, is the screen.
+# Usage: main_window_x11.sh [WIDTHxHEIGHT]   (1280x1024 by default; ctest gives VANTOR_BUILD_DIR,
+# VANTOR_SOURCE_DIR, VANTOR_TEST_ROOT)
 set -eu
+screen=${1:-1280x1024}
+screen_w=${screen%x*} screen_h=${screen#*x}
 source "$VANTOR_SOURCE_DIR/platform/testing/xsession.sh"
 artefacts=$VANTOR_BUILD_DIR/artefacts/catalogue
+grab=main.png
+[[ $screen == 1280x1024 ]] || grab=main_$screen.png
 mkdir -p "$artefacts"
-xs_start --wm --screen 1280x1024x24
+xs_start --wm --screen "${screen}x24"
 xs_kaplo
 bin=$VANTOR_BUILD_DIR/bin
 "$bin/sampledata" --prefix "$VANTOR_PREFIX" --size small >/dev/null
@@ -40,8 +46,8 @@ frame_rect() {
     h=$(sed -n 's/^ *Height: *//p' <<<"$info")
     echo "$((x - left)) $((y - top)) $((w + left + right)) $((h + top + bottom))"
 }
-frame_fills_screen() { [[ $(frame_rect) == "0 0 1280 1024" ]]; }
-xs__poll 15 frame_fills_screen || xs_fail "the frame is at $(frame_rect), not 0 0 1280 1024"
+frame_fills_screen() { [[ $(frame_rect) == "0 0 $screen_w $screen_h" ]]; }
+xs__poll 15 frame_fills_screen || xs_fail "the frame is at $(frame_rect), not 0 0 $screen_w $screen_h"
 
 "$bin/vsctl" set Wexo/Action/AppInFocus QEL >/dev/null
 # The window manager may have activated the new window already: another program's window takes
@@ -64,7 +70,7 @@ for attempt in 1 2 3; do
     fi
 done
 [[ -n $focused ]] || xs_fail "activating the window announced no focus"
-xs_grab "$artefacts/main.png" "$win" || xs_fail "the main window's picture did not settle"
+xs_grab "$artefacts/$grab" "$win" || xs_fail "the main window's picture did not settle"
 
 # The store ends with its last client, so the close's writes are read from a monitor's log.
 xs_run monitor vsctl monitor --timeout 60

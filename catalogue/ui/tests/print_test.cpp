@@ -742,9 +742,13 @@ TEST_F(Printing, ThePrintDialogOffersTheSectionIndexAndTakesTheRangeAtOK)
         bool enabled;
         int from, to; // chosen before OK (-2: left as opened)
         int wantFrom, wantTo;
+        std::vector<std::string> shown = {}; // as the boxes show the entries, when not as given
     };
     const Case cases[] = {
         {{"first", "second", "third"}, true, 2, 0, 2, 0},
+        // An index text of two lines is shown on one line of the single-line box.
+        {{"0001 Cylinder head\r\nlower", "0002 Gasket\nupper"}, true, -2, -2, 0, 1,
+         {"0001 Cylinder head lower", "0002 Gasket upper"}},
         {{"first", "second", "third"}, true, -2, -2, 0, 2},
         {{"only"}, false, -2, -2, 0, 0},
         {{}, false, -2, -2, -1, -1},
@@ -761,9 +765,10 @@ TEST_F(Printing, ThePrintDialogOffersTheSectionIndexAndTakesTheRangeAtOK)
         EXPECT_EQ(from->count(), static_cast<int>(c.index.size()));
         EXPECT_EQ(from->isEnabled(), c.enabled);
         EXPECT_EQ(to->isEnabled(), c.enabled);
-        if (!c.index.empty()) {
-            EXPECT_EQ(from->currentText().toStdString(), c.index.front());
-            EXPECT_EQ(to->currentText().toStdString(), c.index.back());
+        const std::vector<std::string>& shown = c.shown.empty() ? c.index : c.shown;
+        if (!shown.empty()) {
+            EXPECT_EQ(from->currentText().toStdString(), shown.front());
+            EXPECT_EQ(to->currentText().toStdString(), shown.back());
         }
         if (c.from != -2) {
             from->setCurrentIndex(c.from);

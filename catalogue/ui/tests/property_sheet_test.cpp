@@ -5,6 +5,7 @@
 
 #include <QSignalSpy>
 #include <QTabBar>
+#include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <map>
@@ -154,6 +155,43 @@ TEST_F(Sheet, CtrlTabSwitchesPages)
     EXPECT_EQ(sheet.activeIndex(), 0);
     QTest::keyClick(&sheet, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(sheet.activeIndex(), 3);
+}
+
+// The page keys in each form a keyboard and platform deliver them, pressed in a text field of the
+// current page: Ctrl+Shift+Tab as Backtab and as Tab with Shift; other Tab keys are no page keys.
+TEST_F(Sheet, ThePageKeysStepFromAFieldOfThePageInEveryForm)
+{
+    struct Case {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        int step;
+    } cases[] = {
+        {Qt::Key_Tab, Qt::ControlModifier, 1},
+        {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, -1},
+        {Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier, -1},
+        {Qt::Key_Backtab, Qt::ControlModifier, -1},
+        {Qt::Key_Tab, Qt::NoModifier, 0},
+        {Qt::Key_Backtab, Qt::ShiftModifier, 0},
+        {Qt::Key_Tab, Qt::ControlModifier | Qt::AltModifier, 0},
+        {Qt::Key_Left, Qt::ControlModifier, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PropertySheet::pageStepOfKey(c.key, c.modifiers), c.step) << c.key << " " << c.modifiers;
+
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    ASSERT_TRUE(sheet.setActivePage(1));
+    auto* field = new QLineEdit(pages[1]);
+    field->show();
+    sheet.activateWindow();
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(sheet.activeIndex(), 0);
+    ASSERT_TRUE(sheet.setActivePage(1));
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(sheet.activeIndex(), 2);
+    EXPECT_TRUE(field->text().isEmpty()) << "the key is the sheet's, not the field's";
 }
 
 TEST_F(Sheet, ATemporaryPageGivesWayToTheSavedOne)

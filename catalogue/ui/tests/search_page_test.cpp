@@ -80,15 +80,23 @@ protected:
     CPartsPageSearch* page = nullptr;
 };
 
-TEST_F(SearchPage, ThePageOpensOnTheFirstKindWithItsButtonTicked)
+TEST_F(SearchPage, ThePageOpensOnTheFirstKindAndTheListModeWithTheirButtonsTicked)
 {
-    QButtonGroup* kinds = page->controls().radioGroup(1090);
-    ASSERT_NE(kinds, nullptr);
-    ASSERT_NE(kinds->button(0), nullptr);
-    EXPECT_TRUE(kinds->button(0)->isChecked());
-    EXPECT_EQ(kinds->checkedId(), 0);
+    for (int group : {1090, 1203}) {
+        QButtonGroup* buttons = page->controls().radioGroup(group);
+        ASSERT_NE(buttons, nullptr) << group;
+        ASSERT_NE(buttons->button(0), nullptr) << group;
+        EXPECT_TRUE(buttons->button(0)->isChecked()) << group;
+        EXPECT_EQ(buttons->checkedId(), 0) << group;
+    }
     EXPECT_FALSE(page->KeywordEdit()->isHidden());
     EXPECT_TRUE(page->PartNumberEdit()->isHidden());
+    // The first typing offers the keywords without a click on a mode button.
+    CAutoCompleteEdit* edit = page->KeywordEdit();
+    edit->setFocus();
+    QTest::keyClicks(edit, "Sea");
+    ASSERT_NE(edit->ExistingList(), nullptr);
+    EXPECT_FALSE(edit->ExistingList()->findItems(QStringLiteral("Seal - Seal"), Qt::MatchExactly).isEmpty());
 }
 
 TEST_F(SearchPage, SearchIsOfferedByKindTextAndLists)

@@ -5,6 +5,7 @@
 #include "page_fixture.h"
 
 #include "framework/control_helpers.h"
+#include "lists/pick_ctrl.h"
 #include "pages/picklist_page.h"
 #include "pages/vehicle_page.h"
 
@@ -281,27 +282,115 @@ TEST_F(VehiclePage, ChangingAnAppliedVehicleWithAChassisNumberAsksAndRestoresOnN
     EXPECT_EQ(texts(page->YearList()).front(), "S - 1995");
 }
 
-TEST_F(VehiclePage, AResetWithAPickedLineOffersToSaveThePickList)
+// A vehicle change with an unsaved pick list offers to save it before anything can clear it:
+// Yes saves (the pick-list page then asks whether to clear it), No clears without a further
+// question, Cancel or a Save As that did not happen keeps the list and the applied vehicle.
+TEST_F(VehiclePage, AVehicleChangeOffersToSaveThePickListBeforeAnythingClearsIt)
+{
+    struct Case {
+        const char* name;
+        Answer offer;
+        std::optional<std::string> saveAs; // the Save As answer after Yes
+        std::vector<std::uint32_t> boxes;
+        bool vehicleKept;
+        int linesAfter;
+    };
+    const std::string saved = (sample.dataDir / "kept.pck").string();
+    const Case cases[] = {
+        {"cancel", Answer::Cancel, std::nullopt, {1356}, true, 3},
+        {"no", Answer::No, std::nullopt, {1356}, false, 0},
+        {"yes, saved, not cleared", Answer::Yes, saved, {1356, 1357}, false, 3},
+        {"yes, Save As cancelled", Answer::Yes, std::nullopt, {1356}, true, 3},
+    };
+    const auto* pick = static_cast<const CKVOPickCtrl*>(doc->GetPickListControl());
+    ASSERT_NE(pick, nullptr);
+    for (const Case& c : cases) {
+        pickList.Clear();
+        for (const char* partNo : {"9746686", "9158226", "3516165"})
+            pickList.PublishItem(makeLine(5, 1, 1, partNo));
+        pickPage->RefreshList();
+        ASSERT_EQ(pick->Model().rowCount(), 3) << c.name;
+        chooseVehicle("Arvo", "J - 1988");
+        apply()->click();
+        sheet->setActivePage(page);
+        ASSERT_EQ(doc->GetModelName(), "Arvo") << c.name;
+        const std::size_t before = boxIds().size();
+
+        messages->answer(c.offer);
+        if (c.offer == Answer::Yes)
+            dialogs->answer("save", c.saveAs);
+        if (c.saveAs)
+            messages->answer(Answer::No); // to "Clear the pick list?" after the saving
+        choose(page->ModelList(), "Dalen J");
+        const std::vector<std::uint32_t> all = boxIds();
+        EXPECT_EQ(std::vector<std::uint32_t>(all.begin() + static_cast<std::ptrdiff_t>(before), all.end()), c.boxes)
+            << c.name;
+        EXPECT_EQ(pick->Model().rowCount(), c.linesAfter) << c.name;
+        EXPECT_EQ(pickList.GetCount(), static_cast<std::size_t>(c.linesAfter)) << c.name;
+        if (c.vehicleKept) {
+            EXPECT_EQ(doc->GetModelName(), "Arvo") << c.name;
+            EXPECT_EQ(selected(page->ModelList()), "Arvo") << c.name;
+            EXPECT_FALSE(page->IsChangeConfirmed()) << c.name;
+        } else {
+            EXPECT_EQ(doc->GetModel(), -1) << c.name;
+            EXPECT_EQ(selected(page->ModelList()), "Dalen J") << c.name;
+        }
+        if (c.saveAs) {
+            EXPECT_TRUE(std::filesystem::exists(*c.saveAs)) << c.name;
+        }
+        // Put the lists back on a state from which the next case applies again.
+        doc->ResetVehicle();
+    }
+}
+
+// The same offer comes when a typed chassis number or another year moves away from the applied
+// vehicle; Cancel keeps the list and the vehicle every time.
+TEST_F(VehiclePage, EveryVehicleChangeOnThePageOffersToSaveFirst)
 {
     chooseVehicle("Arvo", "J - 1988");
     apply()->click();
     sheet->setActivePage(page);
     pickList.PublishItem(makeLine(5, 1, 1, "9746686"));
     pickPage->RefreshList();
-    // Without a chassis number the reset asks nothing of its own; the pick-list page asks whether
-    // to clear its list (1357), then this page whether to save it (1356).
-    messages->answer(Answer::No);
-    messages->answer(Answer::No);
-    choose(page->ModelList(), "Dalen J");
-    EXPECT_EQ(boxIds(), (std::vector<std::uint32_t>{1357, 1356}));
-    EXPECT_EQ(doc->GetModel(), -1);
+
+    // One typed character of a chassis number leaves the applied model.
+    messages->answer(Answer::Cancel);
+    chassisEdit()->setFocus();
+    QTest::keyClicks(chassisEdit(), "X");
+    EXPECT_EQ(boxIds(), (std::vector<std::uint32_t>{1356}));
+    EXPECT_EQ(doc->GetModelName(), "Arvo");
+    EXPECT_EQ(pickList.GetCount(), 1u);
+
+    // Another year of the applied model.
+    messages->answer(Answer::Cancel);
+    choose(page->YearList(), "K - 1989");
+    EXPECT_EQ(boxIds(), (std::vector<std::uint32_t>{1356, 1356}));
+    EXPECT_EQ(doc->GetModelYear(), 1988);
+    EXPECT_EQ(pickList.GetCount(), 1u);
+
+    // Closing still asks its own question.
     messages->answer(Answer::No);
     EXPECT_TRUE(page->AskSavePickList(true)) << "not saving lets the program close";
-    EXPECT_EQ(boxIds(), (std::vector<std::uint32_t>{1357, 1356, 1360}));
-    // Yes with a cancelled Save As keeps it open.
+    EXPECT_EQ(boxIds(), (std::vector<std::uint32_t>{1356, 1356, 1360}));
     messages->answer(Answer::Yes);
     dialogs->answer("save", std::nullopt);
-    EXPECT_FALSE(page->AskSavePickList(true));
+    EXPECT_FALSE(page->AskSavePickList(true)) << "a cancelled Save As keeps the program open";
+}
+
+// Going to a part line of another vehicle (the content, search and notes lists do so) changes
+// the vehicle without touching the pick list.
+TEST_F(VehiclePage, AGoToIntoAnotherVehicleKeepsThePickList)
+{
+    chooseVehicle("Arvo", "J - 1988");
+    apply()->click();
+    for (const char* partNo : {"9746686", "9158226", "3516165"})
+        pickList.PublishItem(makeLine(5, 1, 1, partNo));
+    pickPage->RefreshList();
+    const CKVOTextline line = makeLine(5, 1, 1, "x", 1, 2);
+    page->querySiblings(QS_GOTO_OBJECT, &line);
+    EXPECT_NE(doc->GetModel(), 1);
+    EXPECT_TRUE(boxIds().empty());
+    EXPECT_EQ(pickList.GetCount(), 3u);
 }
 
 TEST_F(VehiclePage, PartLocationsSelectTheModelAndYear)
@@ -438,32 +527,43 @@ TEST_F(VehiclePage, SelectVehicleAppliesByNameAndYear)
 
 TEST_F(VehiclePage, ResizingMovesApplyAndThePicture)
 {
-    page->resize(800, 500);
+    page->resize(800, 600);
     const QWidget* applyButton = apply();
     EXPECT_EQ(applyButton->geometry().right() + 1, 800 - 4);
-    EXPECT_EQ(page->PictureRect(), QRect(QPoint(650, 350), QPoint(750, 450)));
+    EXPECT_EQ(page->PictureRect(), QRect(QPoint(650, 450), QPoint(750, 550)));
     EXPECT_TRUE(page->controls().item(1392)->isHidden());
     page->resize(700, 400);
     EXPECT_EQ(apply()->geometry().right() + 1, 700 - 4);
+    // A page so short that the picture's place reaches Apply: the picture keeps clear of it.
+    const QRect button = apply()->geometry();
+    for (int height = button.bottom() + 160; height > button.top(); height -= 7) {
+        page->resize(700, height);
+        const QRect picture = page->PictureRect();
+        EXPECT_FALSE(picture.intersects(apply()->geometry())) << height;
+        if (picture.isValid()) {
+            EXPECT_LE(picture.bottom(), height - 1) << height;
+            EXPECT_EQ(picture.width(), picture.height()) << height;
+        }
+    }
 }
 
 TEST_F(VehiclePage, TheColourSampleIsDrawnAtTheBottomRight)
 {
-    page->resize(800, 500);
+    page->resize(800, 600);
     const QImage shot = page->grab().toImage();
-    // The sample's four 50-pixel fields fill (650, 350)-(750, 450): cyan, magenta, yellow, black.
+    // The sample's four 50-pixel fields fill (650, 450)-(750, 550): cyan, magenta, yellow, black.
     const struct {
         int x, y;
         QColor colour;
-    } fields[] = {{675, 375, QColor(0, 255, 255)},
-                  {725, 375, QColor(255, 0, 255)},
-                  {675, 425, QColor(255, 255, 0)},
-                  {725, 425, QColor(0, 0, 0)}};
+    } fields[] = {{675, 475, QColor(0, 255, 255)},
+                  {725, 475, QColor(255, 0, 255)},
+                  {675, 525, QColor(255, 255, 0)},
+                  {725, 525, QColor(0, 0, 0)}};
     for (const auto& field : fields)
         EXPECT_EQ(shot.pixelColor(field.x, field.y), field.colour) << field.x << "," << field.y;
     // Nothing is drawn outside the rectangle.
-    EXPECT_EQ(shot.pixelColor(640, 375), shot.pixelColor(10, 490));
-    EXPECT_EQ(shot.pixelColor(760, 425), shot.pixelColor(10, 490));
+    EXPECT_EQ(shot.pixelColor(640, 475), shot.pixelColor(10, 590));
+    EXPECT_EQ(shot.pixelColor(760, 525), shot.pixelColor(10, 590));
 }
 
 TEST_F(VehiclePage, LeftAndRightMoveBetweenTheLists)

@@ -8,6 +8,7 @@
 #include "frame/hosted_controls.h"
 #include "frame/kvo_app.h"
 #include "lists/list_ctrl.h"
+#include "lists/pick_ctrl.h"
 #include "frame/main_frame.h"
 #include "frame/parts_view.h"
 #include "dialogs/settings_dialogs.h"
@@ -20,6 +21,7 @@
 #include "core/language_table.h"
 #include "core/language_texts.h"
 #include "core/parts_doc.h"
+#include "core/pick_list.h"
 #include "core/settings.h"
 #include "core/tests/fake_value_store.h"
 #include "messages/testing/fake_message_service.h"
@@ -35,6 +37,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QLocale>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -724,6 +727,19 @@ TEST_F(ViewCommands, ZoomAndGoBackWorkOnTheRealIllustrationPage)
     EXPECT_EQ(page->SelectedLineIndex(), reference); // back on the line the user left
     EXPECT_FALSE(state(v, 32787).enabled);
     EXPECT_TRUE(boxIds().empty());
+
+    // The same by the key Alt+Left, pressed in the part list where the user is.
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    frame->activateWindow();
+    page->PartList()->SetCurSel(reference);
+    page->OnGoToSection();
+    ASSERT_EQ(doc->GetGroup(), 2);
+    frame->router()->updateToolBarActions();
+    page->PartList()->setFocus();
+    QTest::keyClick(page->PartList(), Qt::Key_Left, Qt::AltModifier);
+    EXPECT_EQ(doc->GetGroup(), 4);
+    EXPECT_EQ(doc->GetSection(), 2);
 }
 
 // --- Filter, zoom, hide to host ---
@@ -1135,6 +1151,9 @@ TEST_F(ChassisDialog, DecoderRefusalsShowTheirMessages)
         EXPECT_FALSE(r.decoded) << c.chassis;
         EXPECT_EQ(boxIds(), (std::vector<std::uint32_t>{c.message})) << c.chassis;
     }
+    // A number the decoder does not know is called unknown, not a decoder that is missing.
+    EXPECT_NE(boxTexts().back().find("not known"), std::string::npos) << boxTexts().back();
+    EXPECT_EQ(boxTexts().back().find("not available"), std::string::npos) << boxTexts().back();
 }
 
 // What a refusal leaves: an unknown number (1412) or an unreadable decoder database (1408)
@@ -1236,6 +1255,42 @@ TEST_F(ChassisDialog, YesToTheVehicleQuestionAppliesTheDecodedVehicleOnTheRealPa
     EXPECT_EQ(doc->GetModelYear(), 1999);
     EXPECT_EQ(doc->GetVin(), "XT9BR1120X7512345");
     EXPECT_EQ(view()->sheet()->activePage(), view()->contentPage());
+}
+
+// A vehicle applied from the chassis dialog over an applied one with a three-line pick list:
+// the list stays, on the pick-list page and in the application, and nothing asks to clear it.
+TEST_F(ChassisDialog, ApplyingTheDecodedVehicleKeepsThePickList)
+{
+    ASSERT_EQ(view()->GotoPartLocation("Arvo~1990~5~3"), 0);
+    for (const char* partNo : {"9746686", "9158226", "3516165"}) {
+        CKVOTextline line;
+        line.m_catalogue = 1;
+        line.m_group = 5;
+        line.m_section = 3;
+        line.m_partNo = partNo;
+        line.m_description = partNo;
+        app->GetPickList().AddItem(line);
+    }
+    view()->pickListPage()->RefreshList();
+    messages->answer(vantor::messages::Answer::Yes);
+    run("XT9BR1120", "X7512345", true);
+    EXPECT_EQ(boxIds(), (std::vector<std::uint32_t>{1429}));
+    EXPECT_EQ(doc->GetModelName(), "Brisa (Q10)");
+    EXPECT_EQ(app->GetPickList().GetCount(), 3u);
+    const auto* pick = static_cast<const CKVOPickCtrl*>(doc->GetPickListControl());
+    ASSERT_NE(pick, nullptr);
+    EXPECT_EQ(pick->Model().rowCount(), 3);
+    // Choosing a vehicle on the page afterwards asks about the chassis number, then offers to save
+    // the list before anything is cleared; Cancel keeps list, vehicle and chassis number.
+    view()->sheet()->setActivePage(view()->vehiclePage());
+    messages->answer(vantor::messages::Answer::Yes);
+    messages->answer(vantor::messages::Answer::Cancel);
+    auto* models = view()->vehiclePage()->ModelList();
+    models->setCurrentItem(models->findItems("Arvo", Qt::MatchStartsWith).first());
+    EXPECT_EQ(boxIds(), (std::vector<std::uint32_t>{1429, 1326, 1356}));
+    EXPECT_EQ(doc->GetModelName(), "Brisa (Q10)");
+    EXPECT_EQ(doc->GetVin(), "XT9BR1120X7512345");
+    EXPECT_EQ(app->GetPickList().GetCount(), 3u);
 }
 
 TEST_F(ChassisDialog, ADocumentNumberOfSeventeenOpensSplitAndDecoded)

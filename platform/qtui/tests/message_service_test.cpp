@@ -6,6 +6,9 @@
 #include "qtui/testing/test_application.h"
 #include "widget_driver.h"
 
+#include <QFont>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -62,6 +65,26 @@ TEST(QtMessageService, ShowsTheWindowsButtonSetsWithTheirDefault)
         ASSERT_EQ(seen.size(), static_cast<qsizetype>(c.shown.size()));
         for (QMessageBox::StandardButton b : c.shown)
             EXPECT_TRUE(seen.contains(b)) << b;
+    }
+}
+
+// A short text under the catalogue's long caption: the box is wide enough for the caption, in a
+// bold title font with room for the title bar's icon and buttons.
+TEST(QtMessageService, TheBoxIsWideEnoughForItsCaption)
+{
+    testApplication();
+    QtMessageService service;
+    for (const char* caption : {"KVO Electronic Parts Catalogue", "YRN Electronic Parts Catalogue - Accessories", "K"}) {
+        int width = 0;
+        whenShown<QMessageBox>([&](QMessageBox* box) {
+            width = box->width();
+            box->button(QMessageBox::Ok)->click();
+        });
+        service.messageBox({"OK?", caption, Buttons::Ok, Icon::None, 0, std::nullopt});
+        QFont title = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+        title.setBold(true);
+        EXPECT_GE(width, QFontMetrics(title).horizontalAdvance(QString::fromLatin1(caption)) + 100) << caption;
+        EXPECT_GE(width, messageBoxWidthForCaption(QString::fromLatin1(caption))) << caption;
     }
 }
 
