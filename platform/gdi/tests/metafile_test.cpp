@@ -15,6 +15,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 
 namespace vantor::gdi {
 namespace {
@@ -402,6 +403,21 @@ TEST(LoadMetaFileTest, SignatureWithoutAHeaderRecordGivesNoneWithoutABox)
     messages::ScopedMessageService scoped(fake);
     EXPECT_FALSE(LoadMetaFileAsEnh(path.string()));
     EXPECT_TRUE(fake->records().empty());
+}
+
+// An illustration's external picture that is a FIFO with no writer, a device or a folder is
+// refused at the open, never waited on.
+TEST(LoadMetaFileTest, WhatIsNotARegularFileIsRefusedAtTheOpen)
+{
+    const auto fifo = vantor::testing::prefix() / "PLACE.WMF";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_directories(vantor::testing::prefix() / "FOLDER.EMF");
+    for (const std::string& path : {fifo.string(), std::string("/dev/zero"),
+                                   (vantor::testing::prefix() / "FOLDER.EMF").string()}) {
+        const LoadedMetafile loaded = loadMetafileFile(path);
+        EXPECT_FALSE(loaded.metafile) << path;
+        EXPECT_EQ(loaded.failure, LoadFailure::Open) << path;
+    }
 }
 
 // ---------------------------------------------------------------- CRTEMF
