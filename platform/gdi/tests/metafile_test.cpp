@@ -491,7 +491,7 @@ TEST(LoadMetaFileTest, WhatIsNotARegularFileIsRefusedAtTheOpen)
     const auto fifo = vantor::testing::prefix() / "PLACE.WMF";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     std::filesystem::create_directories(vantor::testing::prefix() / "FOLDER.EMF");
-    for (const std::string path : {fifo.string(), std::string("/dev/zero"),
+    for (const std::string& path : {fifo.string(), std::string("/dev/zero"),
                                    (vantor::testing::prefix() / "FOLDER.EMF").string()}) {
         const LoadedMetafile loaded = loadMetafileFile(path);
         EXPECT_FALSE(loaded.metafile) << path;
