@@ -2,11 +2,8 @@
 
 #include <clocale>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
-#include "testing/run_program.h"
-#include "testing/test_prefix.h"
 #include "viewer/cgm/cgm_reader.h"
 #include "viewer/cgm/cgm_session.h"
 #include "viewer/cgm/cgm_writer.h"
@@ -73,19 +70,17 @@ TEST_F(CgmSessionTest, ZoomAndSetDisplayMoveTheZoomBox) {
 }
 
 // A German locale for LC_NUMERIC (a decimal comma). Where the system has none installed (CI's
-// image), it is built with localedef into a folder of the test's prefix that LOCPATH names; the
+// image), the one the build made with localedef (tests/CMakeLists.txt) is named in LOCPATH; its
 // sources come with the locales package (scripts/install-deps). Returns how it failed, or "".
 std::string chooseGermanNumbers() {
   if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) return "";
-  const std::filesystem::path folder = vantor::testing::prefix() / "locales";
-  std::filesystem::create_directories(folder);
-  // Status 1 means warnings only: the locale is written.
-  const auto built = vantor::testing::runProgram(
-      "/usr/bin/localedef", {"-i", "de_DE", "-f", "UTF-8", (folder / "de_DE.UTF-8").string()});
-  if (built.exit != 0 && built.exit != 1) return "localedef failed: " + built.err;
-  ::setenv("LOCPATH", folder.c_str(), 1);
+#ifdef VANTOR_TEST_LOCPATH
+  ::setenv("LOCPATH", VANTOR_TEST_LOCPATH, 1);
   if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) return "";
-  return "the built de_DE.UTF-8 cannot be chosen";
+  return "the locale built in " VANTOR_TEST_LOCPATH " cannot be chosen";
+#else
+  return "no de_DE.UTF-8 and no localedef to build it";
+#endif
 }
 
 TEST_F(CgmSessionTest, NumbersIgnoreTheProcessLocale) {
