@@ -41,6 +41,9 @@ void SetLanguageLibraryHooks(LanguageLibraryHooks newHooks)
 {
     std::lock_guard lock(g_libraryMutex);
     g_hooks = std::move(newHooks);
+    // The help files found belong to the folder and prefix of the hooks they were found with.
+    g_helpFile.clear();
+    g_activeHelpFile.clear();
 }
 
 bool LoadLanguageLibrary(const std::string& code)
