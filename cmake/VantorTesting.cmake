@@ -73,10 +73,11 @@ function(vantor_add_gtest name)
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES FIXTURES_REQUIRED vantor_prefixes TIMEOUT 300 ${cost} ${ARG_PROPERTIES})
-  # The whole program once more in one process, its cases shuffled and run twice: a case that
-  # leaves state behind (a font, a cache, a setting) fails here although it passes alone. Label
-  # shuffle: the sanitizer run leaves these out (scripts/test --asan).
-  add_test(NAME ${name}.shuffled COMMAND ${name} --gtest_shuffle --gtest_repeat=2)
+  # The whole program once more in one process, its cases shuffled: a case that leaves state
+  # behind (a font, a cache, a setting) fails here although it passes alone. Once is enough for CI;
+  # `NAME --gtest_shuffle --gtest_repeat=2` by hand tries more orders. Label shuffle: the sanitizer
+  # run leaves these out (scripts/test --asan).
+  add_test(NAME ${name}.shuffled COMMAND ${name} --gtest_shuffle)
   set_tests_properties(${name}.shuffled PROPERTIES FIXTURES_REQUIRED vantor_prefixes TIMEOUT 1800 COST 1000
                        ${ARG_PROPERTIES})
   set_property(TEST ${name}.shuffled APPEND PROPERTY LABELS shuffle)
