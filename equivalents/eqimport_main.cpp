@@ -4,7 +4,7 @@
 // status text to standard output as it is appended. Ctrl-C and SIGTERM cancel as the dialog's
 // Cancel does: the rows updated so far are kept, and the logs and the status tell so.
 // Exit status: 0 when every conversion completed, 1 when one was refused or failed (or the file
-// could not be opened: "CFile Exception: %d" on standard error), 2 when cancelled.
+// could not be opened: "CFile Exception: %d: FILE: REASON" on standard error), 2 when cancelled.
 #include "equivalents_import.h"
 
 #include <atomic>
@@ -88,7 +88,8 @@ int main(int argc, char** argv)
                 allCompleted = false;
         }
     } catch (const equivalents::CFileException& e) {
-        std::fprintf(stderr, "CFile Exception: %d\n", e.m_cause);
+        // The framework's number, then the file and the reason ("FILE: not a regular file").
+        std::fprintf(stderr, "CFile Exception: %d: %s\n", e.m_cause, e.what());
         return 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "eqimport: %s\n", e.what());

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 
@@ -72,6 +73,12 @@ CNumberFile::CNumberFile(const std::string& fileName) : m_fileName(fileName)
         ::close(m_fd);
         m_fd = -1;
         throw CFileException(CFileException::accessDenied, fileName, "not a regular file");
+    }
+    if (std::uintmax_t(st.st_size) > kMaxNumberFileBytes) {
+        ::close(m_fd);
+        m_fd = -1;
+        throw CFileException(CFileException::invalidFile, fileName,
+                             "larger than " + std::to_string(kMaxNumberFileBytes) + " bytes");
     }
     m_buffer.resize(kReadChunk);
     try {

@@ -37,12 +37,18 @@ public:
 // The cause number for an errno value of an open, read or write.
 int fileExceptionCause(int errnoValue);
 
+// The largest input read: a file of part-number pairs of a few million lines stays well below. It
+// bounds a line too (a line is kept whole, numbers of any length), and so the time between two
+// looks at a cancel.
+inline constexpr std::size_t kMaxNumberFileBytes = std::size_t(256) << 20;
+
 class CNumberFile {
 public:
     // Opens the file (a path from data, Windows form or native) and reads its first line. Throws
     // CFileException: fileNotFound when it does not exist, badPath for a malformed path or one
     // through a file, accessDenied when it may not be read or is no regular file (a folder or a
-    // FIFO is never opened, so a FIFO cannot block).
+    // FIFO is never opened, so a FIFO cannot block); invalidFile when it is larger than
+    // kMaxNumberFileBytes.
     explicit CNumberFile(const std::string& fileName);
     ~CNumberFile();
     CNumberFile(const CNumberFile&) = delete;

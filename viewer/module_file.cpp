@@ -82,7 +82,8 @@ int CMappedFile::Open(const std::string& fileName, DWORD access, DWORD, DWORD cr
     } catch (const Error& e) {
         return e.code() ? e.code() : EINVAL;
     }
-    const int fd = ::open(native.c_str(), openFlags(access, creation), 0644);
+    // O_NONBLOCK: a FIFO at the name does not hold the open; only a regular file is mapped.
+    const int fd = ::open(native.c_str(), openFlags(access, creation) | O_NONBLOCK, 0644);
     if (fd < 0)
         return errno;
     const bool readOnly = access == GENERIC_READ;
@@ -92,6 +93,11 @@ int CMappedFile::Open(const std::string& fileName, DWORD access, DWORD, DWORD cr
         ::close(fd);
         return error;
     }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return S_ISDIR(st.st_mode) ? EISDIR : ENODEV;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     // The mapping: its size is the maximum size when given (growing a writable file), else the file's.
     std::uint64_t mappingSize = std::uint64_t(maximumSizeHigh) << 32 | maximumSizeLow;
     if (mappingSize == 0)

@@ -64,7 +64,7 @@ TEST(EqimportTest, ExitStatusTellsCompletedRefusedAndUnopenableFiles)
 
     Child missing({program("eqimport"), (prefix() / "none.txt").string()});
     EXPECT_EQ(missing.finish(), 1);
-    EXPECT_EQ(missing.err, "CFile Exception: 2\n");
+    EXPECT_EQ(missing.err, "CFile Exception: 2: " + (prefix() / "none.txt").string() + ": No such file or directory\n");
     EXPECT_EQ(missing.out, "");
 
     // KVO completes, YRN has no installation: refused.

@@ -73,6 +73,8 @@ TEST(NumberFileTest, FilesThatCannotBeReadGiveTheFrameworksCauses)
     std::filesystem::create_directories(prefix() / "folder");
     ASSERT_EQ(::mkfifo((prefix() / "fifo").c_str(), 0600), 0);
     writeFile(prefix() / "plain.txt", "1");
+    writeFile(prefix() / "huge.txt", "");
+    std::filesystem::resize_file(prefix() / "huge.txt", kMaxNumberFileBytes + 1); // sparse
     struct Case {
         std::string name;
         int cause;
@@ -83,6 +85,7 @@ TEST(NumberFileTest, FilesThatCannotBeReadGiveTheFrameworksCauses)
         {(prefix() / "fifo").string(), CFileException::accessDenied}, // never opened: would block
         {(prefix() / "plain.txt" / "x").string(), CFileException::badPath},
         {"\\\\server\\share\\pairs.txt", CFileException::badPath},
+        {(prefix() / "huge.txt").string(), CFileException::invalidFile}, // past the cap: never read
     };
     for (const Case& c : cases) {
         try {

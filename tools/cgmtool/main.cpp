@@ -152,6 +152,9 @@ int list(const std::string& path) {
               << cgm::formatFixed(p.extentSecond.x) << " " << cgm::formatFixed(p.extentSecond.y) << "\n";
   }
   for (const std::string& n : d.notes) std::cout << "note " << n << "\n";
+  // A refused file (a FIFO, device, folder or one past the reader's cap) says why on stderr too.
+  if (d.refused)
+    for (const std::string& n : d.notes) std::cerr << "cgmtool: " << n << "\n";
   return d.refused ? 1 : 0;
 }
 

@@ -66,6 +66,8 @@ struct Picture {
 // Reads a BMP, DIB or TIF file into a packed DIB; nullopt (after saying why) otherwise.
 std::optional<Picture> readPicture(const std::string& file)
 {
+    if (!lumenview::readableFile(file))
+        return std::nullopt;
     const std::string extension = extensionOf(file);
     if (extension == "BMP" || extension == "DIB") {
         Picture picture{CDIB::ReadDIBFile(file), "bitmap", 0};

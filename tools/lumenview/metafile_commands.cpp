@@ -43,6 +43,8 @@ Size pictureSize(const Metafile& mf)
 int metafileInfo(const std::string& fileName)
 {
     const char* file = fileName.c_str();
+    if (!readableFile(fileName))
+        return 1;
     const LoadedMetafile loaded = loadMetafileFile(file);
     if (!loaded.metafile) {
         const std::string why = loadFailureText(loaded);
@@ -72,6 +74,8 @@ int metafileInfo(const std::string& fileName)
 QImage metafileImage(const std::string& fileName, int width, int height)
 {
     const char* file = fileName.c_str();
+    if (!readableFile(fileName))
+        return {};
     const Metafile mf = LoadMetaFileAsEnh(file);
     if (!mf) {
         std::fprintf(stderr, "lumenview: %s: no picture\n", file);

@@ -19,6 +19,10 @@ int modulePictureInfo(const std::string& file);
 // hotspots; a null image when the file is no module the viewer opens.
 QImage modulePictureImage(const std::string& file);
 
+// Whether file is a regular file within the readers' cap; else says why on stderr ("lumenview:
+// FILE: not a regular file: it is a FIFO") and returns false, at once, never waiting on a FIFO.
+bool readableFile(const std::string& file);
+
 // Writes image as a PNG at out through the checked writer (a device, link, folder or read-only
 // file named as out is refused and left as it was); false after saying why on stderr.
 bool writePng(const QImage& image, const std::string& out);

@@ -9,6 +9,7 @@
 #include "picture_json.h"
 
 #include "base/atomic_file.h"
+#include "base/checked_file.h"
 #include "base/error.h"
 #include "base/guarded_main.h"
 #include "trevane/qzm.h"
@@ -20,8 +21,12 @@
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <unistd.h>
 
 namespace {
+
+// The largest module the reader opens (as the module reader caps its files).
+constexpr std::uintmax_t kMaxModuleBytes = std::uintmax_t(256) << 20;
 
 using namespace vantor;
 
@@ -65,9 +70,17 @@ int write(const std::string& recordsFile, const std::string& out)
 
 int print(const std::string& moduleFile)
 {
+    // What is not a regular file within the module reader's cap is named with its reason; what
+    // the reader then refuses is a file that is no module.
+    try {
+        ::close(vantor::openRegularFile(moduleFile, kMaxModuleBytes));
+    } catch (const vantor::Error& e) {
+        std::cerr << "qzmpic: " << QZM_Message(QZM_OPEN_FAILED) << ": " << e.what() << "\n";
+        return 1;
+    }
     QzmModule* module = nullptr;
-    if (QZM_OpenModule(&module, moduleFile.c_str()) != 0) {
-        std::cerr << "qzmpic: " << moduleFile << ": " << QZM_Message(QZM_OPEN_FAILED) << "\n";
+    if (const int result = QZM_OpenModule(&module, moduleFile.c_str()); result != 0) {
+        std::cerr << "qzmpic: " << moduleFile << ": " << QZM_Message(result) << ": not a module file\n";
         return 1;
     }
     const unsigned char* code = QZM_CodeAddress(module);

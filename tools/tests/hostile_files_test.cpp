@@ -42,6 +42,11 @@ fs::path fixture(const std::string& name, const std::string& text)
 const char* kModule = "MODULE CALC\nFUNCTION INT Twice(INT n)\nPRIVATE\nFUNCTION INT Twice(INT n)\nBEGIN\n"
                       "  RETURN n * 2\nEND\n";
 
+// A widget tree gwdemo draws: a root with one button.
+const char* kTree = R"({"widgets": [{"name": "root", "class": "root", "type": 0,
+    "attrs": [["0x33",0],["0x34",0],["0x37",200],["0x38",100]]},
+    {"name": "b0", "class": "button", "parent": "root", "attrs": [[401,0],[17,1]]}]})";
+
 std::vector<Writer> writers()
 {
     return {
@@ -71,6 +76,9 @@ std::vector<Writer> writers()
              return std::vector<std::string>{(folder / "medium.zip").string(), (prefix() / "fixtures/medium").string()};
          },
          "mediazip"},
+        // The medium's folder itself: only one mkmedia wrote is replaced.
+        {"mkmedia", "medium",
+         [](const fs::path& folder) { return std::vector<std::string>{(folder / "medium").string()}; }, "mkmedia"},
         // Refused before the medium is built: the medium's folder beside the archive stays unmade.
         {"mkmedia --zip", "medium.zip",
          [](const fs::path& folder) {
@@ -92,6 +100,27 @@ std::vector<Writer> writers()
         {"sampledata", "KVO-01-00.MDB",
          [](const fs::path&) { return std::vector<std::string>{"--prefix", (prefix() / "sample").string()}; },
          "sampledata", "sample/drive_c/TOVI/KVO/DATA"},
+        {"gwdemo -o", "tree.png",
+         [](const fs::path& folder) {
+             return std::vector<std::string>{fixture("tree.json", kTree).string(), "-o", (folder / "tree.png").string()};
+         },
+         "gwdemo"},
+        {"kvolang dialog -o", "dialog.png",
+         [](const fs::path& folder) {
+             return std::vector<std::string>{"dialog", "--builtin", "1434", "-o", (folder / "dialog.png").string()};
+         },
+         "kvolang"},
+        {"ocxhost --screenshot", "shot.png",
+         [](const fs::path& folder) {
+             return std::vector<std::string>{"LUMEN.LumenCtrl.1", "--size", "100x80", "--screenshot",
+                                             (folder / "shot.png").string()};
+         },
+         "ocxhost"},
+        {"vversion --set", "prog.exe",
+         [](const fs::path& folder) {
+             return std::vector<std::string>{"--set", "1.2.3.4", (folder / "prog.exe").string()};
+         },
+         "vversion"},
         {"cgmtool write", "a.CGM",
          [](const fs::path& folder) {
              return std::vector<std::string>{"write", fixture("a.txt", "").string(), "-o", (folder / "a.CGM").string()};
@@ -103,6 +132,8 @@ std::vector<Writer> writers()
 TEST(HostileFiles, WritersRefuseTargetsThatAreNotTheirsAndLeaveThemUnchanged)
 {
     ASSERT_EQ(runProgram(program("vreg"), {"add", "HKLM\\Software\\Vantor", "/v", "x", "/d", "1"}).exit, 0);
+    // The control ocxhost shows.
+    ASSERT_EQ(runProgram(program("regsvr32"), {"/s", program("Lumen.OCX").string()}).exit, 0);
     for (const Writer& writer : writers()) {
         for (HostileTarget kind : allHostileTargets()) {
             SCOPED_TRACE(std::string(writer.what) + " over a " + describe(kind));
@@ -205,11 +236,20 @@ TEST(HostileFiles, ReadersRefuseWhatIsNotAFileWithinASecond)
         {"vreg import", [](const fs::path& s) { return std::vector<std::string>{"import", s.string()}; }, "vreg"},
         {"cgmtool list", [](const fs::path& s) { return std::vector<std::string>{"list", s.string()}; }, "cgmtool"},
         {"cgmtool run", [](const fs::path& s) { return std::vector<std::string>{"run", s.string(), "querysheets"}; }, "cgmtool"},
+        {"cgmtool write", [](const fs::path& s) { return std::vector<std::string>{"write", s.string(), "-o", (prefix() / "w.CGM").string()}; }, "cgmtool"},
         {"lumenview --info", [](const fs::path& s) { return std::vector<std::string>{"--info", s.string()}; }, "lumenview", ".bmp"},
+        {"lumenview --info", [](const fs::path& s) { return std::vector<std::string>{"--info", s.string()}; }, "lumenview", ".emf"},
+        {"lumenview --info", [](const fs::path& s) { return std::vector<std::string>{"--info", s.string()}; }, "lumenview", ".wmf"},
+        {"lumenview --info", [](const fs::path& s) { return std::vector<std::string>{"--info", s.string()}; }, "lumenview", ".QZM"},
+        {"lumenview -o", [](const fs::path& s) { return std::vector<std::string>{"-o", (prefix() / "o.png").string(), s.string()}; }, "lumenview", ".emf"},
+        {"lumenview -o", [](const fs::path& s) { return std::vector<std::string>{"-o", (prefix() / "o.png").string(), s.string()}; }, "lumenview", ".wmf"},
+        {"lumenview -o", [](const fs::path& s) { return std::vector<std::string>{"-o", (prefix() / "o.png").string(), s.string()}; }, "lumenview", ".QZM"},
+        {"gwdemo", [](const fs::path& s) { return std::vector<std::string>{s.string()}; }, "gwdemo"},
+        {"eqimport", [](const fs::path& s) { return std::vector<std::string>{s.string()}; }, "eqimport"},
     };
     for (const Reader& reader : readers) {
         for (HostileSource kind : allHostileSources()) {
-            SCOPED_TRACE(std::string(reader.what) + " of " + describe(kind));
+            SCOPED_TRACE(std::string(reader.what) + " of " + describe(kind) + " " + reader.extension);
             fs::remove_all(prefix() / "in");
             const fs::path source = makeHostileSource(kind, prefix() / "in", "source" + std::to_string(int(kind)) + reader.extension);
             // A refusal ends as soon as the program has started; a read that waits on the source never
@@ -219,7 +259,8 @@ TEST(HostileFiles, ReadersRefuseWhatIsNotAFileWithinASecond)
             const ProgramRun run = runProgram(program(reader.program), reader.args(source), {kOffscreen});
             EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
             EXPECT_NE(run.exit, 0) << run.out;
-            EXPECT_FALSE((run.err + run.out).empty()) << "no reason given"; // cgmtool list notes on stdout
+            // One message on stderr naming the file.
+            EXPECT_NE(run.err.find(source.filename().string()), std::string::npos) << "no reason given: " << run.err;
         }
     }
 }

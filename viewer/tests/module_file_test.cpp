@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace vantor::viewer {
 namespace {
@@ -263,6 +264,13 @@ TEST_F(ModuleFileTest, MappingErrorsAreSystemErrors)
     EXPECT_EQ(open(module, (vantor::testing::prefix() / "missing.qzm").string()), ENOENT);
     EXPECT_EQ(module.base(), nullptr);
     EXPECT_EQ(open(module, file("")), EINVAL); // nothing to map
+    // A FIFO with no writer is refused at once, not waited on; so are a device and a folder.
+    const auto fifo = vantor::testing::prefix() / "pipe.QZM";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(open(module, fifo.string()), ENODEV);
+    EXPECT_EQ(open(module, "/dev/zero"), ENODEV);
+    EXPECT_EQ(open(module, vantor::testing::prefix().string()), EISDIR);
+    EXPECT_EQ(module.base(), nullptr);
 }
 
 TEST_F(ModuleFileTest, AWritableViewIsAPrivateCopy)

@@ -165,6 +165,23 @@ TEST_F(QzmpicTest, RefusesWhatItCannotUse)
     EXPECT_EQ(runProgram(program("qzmpic"), {"--print"}).exit, 2);
 }
 
+// A hotspot far out (a mutated module) gives no image of gigabytes: the picture is drawn scaled to
+// at most 4096 pixels a side.
+TEST_F(QzmpicTest, AHotspotFarOutIsDrawnWithinTheBound)
+{
+    const std::string file = module("far", R"([
+      {"type": "extended block"},
+      {"type": "hotspot", "left": 2147483000, "top": 2147483000, "width": 312, "height": 312, "ID": "1"},
+      {"type": "block end"},
+      {"type": "end"}])");
+    const std::string png = (prefix() / "far.png").string();
+    const auto run = runProgram(program("lumenview"), {"-o", png, file}, kScreen);
+    ASSERT_EQ(run.exit, 0) << run.err;
+    const QImage image(QString::fromStdString(png));
+    ASSERT_FALSE(image.isNull());
+    EXPECT_LE(std::max(image.width(), image.height()), 4096);
+}
+
 TEST_F(QzmpicTest, RendersEmbeddedPicturesAndHotspots)
 {
     const std::string file = module("render", R"([

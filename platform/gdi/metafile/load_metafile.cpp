@@ -30,7 +30,9 @@ public:
     }
     LoadFailure open(const std::string& path, long& error)
     {
-        m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        // O_NONBLOCK: a FIFO at the name (an illustration's external picture) does not hold the
+        // open; a FIFO, device or socket is refused there (a folder fails at the mapping, as ever).
+        m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         if (m_fd < 0) {
             error = errno;
             return LoadFailure::Open;
@@ -39,6 +41,10 @@ public:
         if (::fstat(m_fd, &st) != 0) {
             error = errno;
             return LoadFailure::Map;
+        }
+        if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+            error = ENODEV;
+            return LoadFailure::Open;
         }
         if (st.st_size <= 0) {
             error = EINVAL; // a file of no bytes cannot be mapped

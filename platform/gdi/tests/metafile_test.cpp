@@ -15,6 +15,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 
 namespace vantor::gdi {
 namespace {
@@ -402,6 +403,19 @@ TEST(LoadMetaFileTest, SignatureWithoutAHeaderRecordGivesNoneWithoutABox)
     messages::ScopedMessageService scoped(fake);
     EXPECT_FALSE(LoadMetaFileAsEnh(path.string()));
     EXPECT_TRUE(fake->records().empty());
+}
+
+// An illustration's external picture that is a FIFO with no writer or a device is refused at the
+// open, never waited on (a folder fails at the mapping, above).
+TEST(LoadMetaFileTest, WhatIsNotARegularFileIsRefusedAtTheOpen)
+{
+    const auto fifo = vantor::testing::prefix() / "PLACE.WMF";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {fifo.string(), std::string("/dev/zero")}) {
+        const LoadedMetafile loaded = loadMetafileFile(path);
+        EXPECT_FALSE(loaded.metafile) << path;
+        EXPECT_EQ(loaded.failure, LoadFailure::Open) << path;
+    }
 }
 
 // ---------------------------------------------------------------- CRTEMF
