@@ -113,7 +113,7 @@ std::pair<HKEY, std::string> parseKey(const std::string& text)
     std::string path = split->second;
     if (!path.empty() && path.back() == '\\')
         path.pop_back();
-    if (vreg::keyDepth(path) > vreg::kMaxKeyDepth)
+    if (vreg::storedKeyDepth(split->first, path) > vreg::kMaxKeyDepth)
         throw Failure{"Invalid key name: the path is deeper than " + std::to_string(vreg::kMaxKeyDepth) + " levels."};
     return {split->first, path};
 }

@@ -110,7 +110,7 @@ private:
         const auto split = registry::splitRootedPath(line);
         if (!split)
             fail("unknown root key in \"" + std::string(line) + "\"");
-        checkKeyPath(split->second);
+        checkKeyPath(split->first, split->second);
         if (remove && split->second.empty())
             fail("a root key cannot be deleted");
         m_haveKey = !remove;
@@ -120,11 +120,11 @@ private:
                                      {}, REG_NONE, {}});
     }
 
-    void checkKeyPath(std::string_view path) const
+    void checkKeyPath(HKEY root, std::string_view path) const
     {
         if (path.empty())
             return;
-        if (keyDepth(path) > kMaxKeyDepth)
+        if (storedKeyDepth(root, path) > kMaxKeyDepth)
             fail("key path deeper than " + std::to_string(kMaxKeyDepth) + " levels");
         std::size_t start = 0;
         for (;;) {
@@ -384,6 +384,11 @@ void exportKey(std::string& out, HKEY root, const std::string& path)
 std::size_t keyDepth(std::string_view path)
 {
     return path.empty() ? 0 : std::size_t(std::count(path.begin(), path.end(), '\\')) + 1;
+}
+
+std::size_t storedKeyDepth(vantor::HKEY root, std::string_view path)
+{
+    return keyDepth(path) + (root == vantor::HKEY_CLASSES_ROOT ? 2 : 0);
 }
 
 std::vector<RegEntry> parseRegFile(std::string_view content, const std::string& fileName)

@@ -28,6 +28,9 @@ namespace vreg {
 inline constexpr std::size_t kMaxKeyDepth = 512;
 // The number of levels of a key path below its root ("" 0, "A\\B" 2).
 std::size_t keyDepth(std::string_view path);
+// The levels of the path as stored, which is what an export writes: a key of HKEY_CLASSES_ROOT
+// lies two levels deeper, under HKEY_LOCAL_MACHINE\Software\Classes.
+std::size_t storedKeyDepth(vantor::HKEY root, std::string_view path);
 
 struct RegEntry {
     enum class Kind { CreateKey, DeleteKey, SetValue, DeleteValue };

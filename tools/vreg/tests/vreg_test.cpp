@@ -158,6 +158,26 @@ TEST(Vreg, AddRefusesAKeyPathDeeperThan512Levels)
     EXPECT_EQ(vreg({"query", path + "\\k"}).exit, 1);
 }
 
+// A key of HKCR is stored two levels deeper, under HKLM\Software\Classes: its depth is counted
+// there, so that an export of HKLM never writes a file that import refuses.
+TEST(Vreg, TheDepthOfAClassesKeyIsCountedWhereItIsStored)
+{
+    std::string path = "HKCR";
+    for (int level = 0; level < 510; ++level)
+        path += "\\k";
+    EXPECT_EQ(vreg({"add", path, "/v", "deepest", "/d", "x"}).exit, 0);
+    expectOneLineError(vreg({"add", path + "\\k", "/v", "deeper", "/d", "x"}), "deeper than 512 levels");
+    const fs::path file = testing::prefix() / "machine.reg";
+    ASSERT_EQ(vreg({"export", "HKLM", file.string()}).exit, 0);
+    EXPECT_EQ(vreg({"import", file.string()}).exit, 0);
+    // The same limit in a file to import.
+    std::string deep = "REGEDIT4\r\n\r\n[HKEY_CLASSES_ROOT";
+    for (int level = 0; level < 511; ++level)
+        deep += "\\k";
+    testing::writeFile(testing::prefix() / "deep.reg", deep + "]\r\n");
+    EXPECT_NE(vreg({"import", (testing::prefix() / "deep.reg").string()}).exit, 0);
+}
+
 TEST(Vreg, GarbageRegistryFileGivesAnErrorNamingIt)
 {
     fs::create_directories(testing::prefix() / "registry");
