@@ -31,7 +31,7 @@ public:
     LoadFailure open(const std::string& path, long& error)
     {
         // O_NONBLOCK: a FIFO at the name (an illustration's external picture) does not hold the
-        // open; only a regular file is mapped.
+        // open; a FIFO, device or socket is refused there (a folder fails at the mapping, as ever).
         m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         if (m_fd < 0) {
             error = errno;
@@ -42,8 +42,8 @@ public:
             error = errno;
             return LoadFailure::Map;
         }
-        if (!S_ISREG(st.st_mode)) {
-            error = S_ISDIR(st.st_mode) ? EISDIR : ENODEV;
+        if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+            error = ENODEV;
             return LoadFailure::Open;
         }
         if (st.st_size <= 0) {

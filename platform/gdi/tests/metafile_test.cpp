@@ -484,15 +484,13 @@ TEST(LoadMetaFileTest, SignatureWithoutAHeaderRecordGivesNoneWithoutABox)
     EXPECT_TRUE(fake->records().empty());
 }
 
-// An illustration's external picture that is a FIFO with no writer, a device or a folder is
-// refused at the open, never waited on.
+// An illustration's external picture that is a FIFO with no writer or a device is refused at the
+// open, never waited on (a folder fails at the mapping, above).
 TEST(LoadMetaFileTest, WhatIsNotARegularFileIsRefusedAtTheOpen)
 {
     const auto fifo = vantor::testing::prefix() / "PLACE.WMF";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    std::filesystem::create_directories(vantor::testing::prefix() / "FOLDER.EMF");
-    for (const std::string& path : {fifo.string(), std::string("/dev/zero"),
-                                   (vantor::testing::prefix() / "FOLDER.EMF").string()}) {
+    for (const std::string& path : {fifo.string(), std::string("/dev/zero")}) {
         const LoadedMetafile loaded = loadMetafileFile(path);
         EXPECT_FALSE(loaded.metafile) << path;
         EXPECT_EQ(loaded.failure, LoadFailure::Open) << path;
