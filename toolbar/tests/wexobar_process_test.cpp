@@ -211,8 +211,10 @@ TEST(WexobarPrefix, APrefixThatCannotBeMadeEndsWithOneLineNamingIt)
                                                      {"VANTOR_PREFIX=" + bad.string(), "QT_QPA_PLATFORM=offscreen"});
         EXPECT_EQ(run.exit, 1) << bad;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
-        EXPECT_TRUE(run.err.starts_with("WEXOBAR.EXE: " + (bad / "run").string() + ": ")) << run.err;
-        EXPECT_NE(run.err.find("Not a directory"), std::string::npos) << run.err;
+        EXPECT_TRUE(run.err.starts_with("WEXOBAR.EXE: " + bad.string() + ": ")) << run.err;
+        EXPECT_TRUE(run.err.find("not a folder") != std::string::npos ||
+                        run.err.find("Not a directory") != std::string::npos)
+                << run.err;
     }
 }
 

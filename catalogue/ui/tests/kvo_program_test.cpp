@@ -198,9 +198,11 @@ TEST_F(KvoProgram, APrefixThatCannotBeMadeEndsWithOneLineNamingIt)
             const auto run = vantor::testing::runProgram(program(edition), {}, {"VANTOR_PREFIX=" + bad.string()});
             EXPECT_EQ(run.exit, 1) << edition << " " << bad;
             EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
-            EXPECT_TRUE(run.err.starts_with(std::string(edition) + ": " + (bad / "run").string() + ": "))
+            EXPECT_TRUE(run.err.starts_with(std::string(edition) + ": " + bad.string() + ": "))
                 << run.err;
-            EXPECT_NE(run.err.find("Not a directory"), std::string::npos) << run.err;
+            EXPECT_TRUE(run.err.find("not a folder") != std::string::npos ||
+                        run.err.find("Not a directory") != std::string::npos)
+                << run.err;
         }
 }
 
@@ -209,7 +211,10 @@ TEST_F(KvoProgram, AMissingDatabaseEndsWithStatusOneAfterTheMessage)
     fs::remove(m_sample.catalogueFile);
     const auto run = vantor::testing::runProgram(program("KVO.EXE"), {});
     EXPECT_EQ(run.exit, 1);
-    EXPECT_NE(log().find("CONFIGURATION ERROR - Database file C:\\TOVI\\KVO\\DATA\\KVO-*.MDB not found."), std::string::npos) << log();
+    // The messages log writes a backslash as two.
+    EXPECT_NE(log().find(R"(CONFIGURATION ERROR - Database file C:\\TOVI\\KVO\\DATA\\KVO-*.MDB not found.)"),
+              std::string::npos)
+        << log();
 }
 
 TEST_F(KvoProgram, NoBundleAtAllEndsAfterBothMessages)

@@ -128,11 +128,9 @@ TEST(Vreg, BadArgumentsGiveOneErrorLine)
         {"add", kSettings, "/v", "a", "/t", "REG_WHATEVER"},
         {"add", kSettings, "/v", "a", "/ve"},
         {"add", kSettings, "/v"},
-        {"add", kSettings, "/x"},
         {"add", "HKLM\\Software\\" + std::string(256, 'k')},
         {"add", kSettings, "/v", std::string(16384, 'v'), "/d", "x"},
         {"query"},
-        {"frobnicate", kSettings},
         {"query", "HKLM\\Software\\Nothing"},
         {"import", "/nonexistent/file.reg"},
     };
@@ -140,6 +138,16 @@ TEST(Vreg, BadArgumentsGiveOneErrorLine)
         SCOPED_TRACE(args[0] + " " + (args.size() > 1 ? args[1].substr(0, 40) : ""));
         const Outcome run = vreg(args);
         expectOneLineError(run, "");
+        EXPECT_EQ("", run.out);
+    }
+    // An unknown command or switch is a usage error: status 2, the reason and the usage on stderr.
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"add", kSettings, "/x"}, std::vector<std::string>{"frobnicate", kSettings}}) {
+        SCOPED_TRACE(args[0]);
+        const Outcome run = vreg(args);
+        EXPECT_EQ(2, run.exit);
+        EXPECT_THAT(run.err, ::testing::StartsWith("vreg: unknown "));
+        EXPECT_THAT(run.err, ::testing::HasSubstr("usage: vreg"));
         EXPECT_EQ("", run.out);
     }
     EXPECT_FALSE(registry::keyExists(HKEY_LOCAL_MACHINE, "Software\\Vantor")) << "no failed add made the key";

@@ -178,15 +178,19 @@ TEST_F(TextRunTest, FontWordAndFaceTable)
 {
     QImage image = gdi::testing::whiteImage(10, 10);
     gdi::Dc dc(image);
-    ASSERT_EQ(faceCount(), 3);
+    // The table is the process's: other cases may have registered faces after the three defaults.
+    ASSERT_GE(faceCount(), 3);
+    EXPECT_EQ(faceAt(0), "Arial");
     EXPECT_EQ(faceAt(1), "Courier New");
+    EXPECT_EQ(faceAt(2), "Times New Roman");
     const gdi::LogFont font = CreateSpecFont(dc, 0x0301010C); // face 1, 12 pt, bold, 3 quarter turns
     EXPECT_EQ(font.faceName, "Courier New");
     EXPECT_EQ(font.weight, 700);
     EXPECT_EQ(font.escapement, 2700);
     EXPECT_EQ(font.height, dc.pointFont(120, "Courier New").height);
     EXPECT_FALSE(font.italic);
-    EXPECT_EQ(CreateSpecFont(dc, 0x0007060C).faceName, "System"); // index 7 with three faces
+    // An index past the table.
+    EXPECT_EQ(CreateSpecFont(dc, (std::uint32_t(faceCount()) << 16) | 0x060Cu).faceName, "System");
     const gdi::LogFont logical = CreateSpecFont(dc, 0x0000060C);   // italic, underline, 12 units
     EXPECT_TRUE(logical.italic);
     EXPECT_TRUE(logical.underline);
