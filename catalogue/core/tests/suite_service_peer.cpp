@@ -13,7 +13,7 @@
 // beginning with "#" are skipped. A part number missing from the table gets the default answer
 // ("FALSE" for QEL, the empty text for Valmar). Exit status: 0 after "/END", 1 when the store
 // fails, 2 for a bad command line or script, 3 when the time-out passes first.
-#include "base/guarded_main.h"
+#include "base/program_usage.h"
 #include "valuestore/client/value_store_client.h"
 
 #include <algorithm>
@@ -291,5 +291,12 @@ static int programMain(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    return vantor::guardedMain("suite_service_peer", argc, argv, programMain);
+    static const vantor::ProgramUsage usage{"suite_service_peer", R"(usage: suite_service_peer --service QEL|Valmar [--script FILE] [--answer PART=TEXT]...
+                          [--default TEXT] [--reoffer] [--timeout SECONDS] [--server PATH]
+
+Plays the QEL program or the price server Valmar on the value store, for the tests of the
+catalogue's part-number exchanges, and prints each step of the exchange on standard output.
+  -h, --help    print this help
+)"};
+    return vantor::guardedMain(usage, argc, argv, programMain);
 }
