@@ -26,8 +26,10 @@ QApplication& app() {
   static char name[] = "viewer_cgm_control_tests";
   static char* argv[] = {name, nullptr};
   qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QApplication application(argc, argv);
-  return application;
+  // Never destroyed: at exit it would go after the fonts and pictures that other cases' statics
+  // hold, and its destructor then crashed, depending on which case made it first.
+  static QApplication* application = new QApplication(argc, argv);
+  return *application;
 }
 
 struct Recorder final : ocx::EventSink {
