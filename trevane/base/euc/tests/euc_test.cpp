@@ -258,6 +258,10 @@ TEST(EucSymbols, SettingASymbolRebuildsItsUnits)
     EUC_SetString(0, "ignored");
     EUC_SetString(EUC_SYMBOL_OHM, nullptr);
     EXPECT_EQ(unitsOf(2)[0].text, "Ohms");
+
+    // The symbols are the process's: put the defaults back for the cases that run after this one.
+    EUC_SetString(EUC_SYMBOL_OHM, "R");
+    EUC_SetString(EUC_SYMBOL_DEGREE, "\xB0");
 }
 
 // Runs checks in a fresh process, so that no other test has set a symbol yet.
