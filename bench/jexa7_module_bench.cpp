@@ -52,7 +52,8 @@ std::string mainModule()
     line("CONST VOLTAGE VLOW = 11500mV, VHIGH = 14.8V");
     line("CONST INT TABLE[] = 1, 2, 3, 4, 5, 6, 7, 8");
     for (int i = 0; i < 50; ++i)
-        line("TYPEDEF RECORD R" + std::to_string(i) + " ( INT a, REC" + std::to_string(i % kUsed) + " inner, CHAR c[8] )");
+        line("TYPEDEF RECORD R" + std::to_string(i) + " ( INT a, REC" + std::to_string(i % kUsed) +
+             " inner, CHAR c[8] )");
     int functions = 0;
     for (; functions < 300; ++functions)
         line("FUNCTION INT F" + std::to_string(functions) + "(INT a, VAR INT b, CONST STRING s)");
@@ -119,7 +120,8 @@ void readTenThousandLines(benchmark::State& state)
     int result = 0;
     for (auto _ : state) {
         J7P_Module* module = nullptr;
-        result = J7P_ReadModule2(nullptr, sources.main().c_str(), &module, nullptr, 0, J7P_MODE_PARSE, nullptr, nullptr);
+        result =
+            J7P_ReadModule2(nullptr, sources.main().c_str(), &module, nullptr, 0, J7P_MODE_PARSE, nullptr, nullptr);
         J7P_DelModule(module);
     }
     if (result != J7P_SUCCESSFUL)

@@ -43,9 +43,7 @@ void emit(J7C_Stream* s)
                 J7C_PCode(s, EEP_LCA);
                 J7C_String(s, ("text " + std::to_string(i)).c_str());
                 break;
-            case 2:
-                J7C_LoadGlobalAddress(s, 4, i, -1, 0);
-                break;
+            case 2: J7C_LoadGlobalAddress(s, 4, i, -1, 0); break;
             default:
                 J7C_PCode(s, EEP_CALL);
                 J7C_NameSymbol(s, QZM_EXTERNAL, nullptr, ("LIB.F" + std::to_string(i % 50)).c_str());
@@ -60,7 +58,8 @@ void objectCode(benchmark::State& state)
     J7E_Initialise();
     J7C_Initialise();
     J7P_Module* module = J7P_NewModule("bench", nullptr);
-    std::string path = (std::filesystem::temp_directory_path() / ("jexa7_bench_" + std::to_string(::getpid()) + ".qzm")).string();
+    std::string path =
+        (std::filesystem::temp_directory_path() / ("jexa7_bench_" + std::to_string(::getpid()) + ".qzm")).string();
     int errors = 0;
     for (auto _ : state) {
         J7C_Stream* s = J7C_NewStream(module, 0);

@@ -79,23 +79,56 @@ void findNames(benchmark::State& state)
     perName(state);
 }
 
-void delAs(AS_Domain* d) { AS_DelDomain(d, nullptr); }
+void delAs(AS_Domain* d)
+{
+    AS_DelDomain(d, nullptr);
+}
 
-void BM_HashInsert(benchmark::State& state) { insertNames<HS_Domain, HS_NewDomain, HS_NewName, HS_DelDomain>(state); }
+void BM_HashInsert(benchmark::State& state)
+{
+    insertNames<HS_Domain, HS_NewDomain, HS_NewName, HS_DelDomain>(state);
+}
 void BM_HashFind(benchmark::State& state)
 {
     findNames<HS_Domain, HS_NewDomain, HS_NewName, HS_DelDomain, HS_FindName>(state);
 }
-void BM_OrderedInsert(benchmark::State& state) { insertNames<AS_Domain, AS_NewDomain, AS_NewName, delAs>(state); }
+void BM_OrderedInsert(benchmark::State& state)
+{
+    insertNames<AS_Domain, AS_NewDomain, AS_NewName, delAs>(state);
+}
 void BM_OrderedFind(benchmark::State& state)
 {
     findNames<AS_Domain, AS_NewDomain, AS_NewName, delAs, AS_FindName>(state);
 }
 
 // Argument 1: names in sorted order; 0: in random order.
-BENCHMARK(BM_HashInsert)->ArgName("sorted")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
-BENCHMARK(BM_HashFind)->ArgName("sorted")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
-BENCHMARK(BM_OrderedInsert)->ArgName("sorted")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
-BENCHMARK(BM_OrderedFind)->ArgName("sorted")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_HashInsert)
+    ->ArgName("sorted")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_HashFind)
+    ->ArgName("sorted")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_OrderedInsert)
+    ->ArgName("sorted")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_OrderedFind)
+    ->ArgName("sorted")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 
 } // namespace

@@ -37,13 +37,11 @@ CFieldListString::CFieldListString(std::string_view text, char separator) : m_so
 
 CFieldListString::CFieldListString(const char* text, char separator)
     : CFieldListString(std::string_view(text ? text : ""), separator)
-{
-}
+{}
 
 CFieldListString::CFieldListString(const unsigned char* text, char separator)
     : CFieldListString(reinterpret_cast<const char*>(text), separator)
-{
-}
+{}
 
 CFieldListString::CFieldListString(const wchar_t* text, char separator) : m_source(wideToUtf8(text))
 {

@@ -212,7 +212,8 @@ bool EquivalentsImport::OpenDatabase(std::string_view product)
     const std::string p(product);
     m_set.CloseWithDatabase();
     if (!settingsKeyExists(product)) {
-        m_sink.appendStatus("There is no " + p + " installation on this machine.\r\nInstall KVO before using this utility.");
+        m_sink.appendStatus("There is no " + p +
+                            " installation on this machine.\r\nInstall KVO before using this utility.");
         return false;
     }
     std::string folder = readDataPath(product).value_or(std::string());
@@ -253,8 +254,7 @@ bool EquivalentsImport::OpenDatabase(std::string_view product)
 }
 
 ImportResult EquivalentsImport::ImportEquivalents(std::string_view product, CNumberFile& input,
-                                                  std::string_view inputName, bool log,
-                                                  const std::atomic<bool>& cancel)
+                                                  std::string_view inputName, bool log, const std::atomic<bool>& cancel)
 {
     const std::string dataPath = readDataPath(product).value_or(std::string());
     LogFile newNumbers(dataPath + "\\NewQRTNumbers.txt");

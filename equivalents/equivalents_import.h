@@ -35,10 +35,10 @@ public:
 };
 
 enum class ImportResult {
-    Completed, // the input or the table was worked through; "Equivalents" written
+    Completed,            // the input or the table was worked through; "Equivalents" written
     CompletedWithoutLogs, // as Completed, but a log file could not be written (the status says so)
-    Cancelled, // stopped on request; the rows updated so far are kept
-    Failed,    // a database error: nothing of this import was saved
+    Cancelled,            // stopped on request; the rows updated so far are kept
+    Failed,               // a database error: nothing of this import was saved
 };
 
 // One edition's database, checked and opened for an import.
@@ -55,8 +55,8 @@ public:
     // as the user gave it. The updates are one transaction, committed when the import completes
     // or is cancelled and rolled back on any failure. A read error of the input rolls back and
     // throws the CFileException on.
-    ImportResult ImportEquivalents(std::string_view product, CNumberFile& input, std::string_view inputName,
-                                   bool log, const std::atomic<bool>& cancel);
+    ImportResult ImportEquivalents(std::string_view product, CNumberFile& input, std::string_view inputName, bool log,
+                                   const std::atomic<bool>& cancel);
 
     // Closes the set and its database (harmless when closed).
     void Close() { m_set.CloseWithDatabase(); }

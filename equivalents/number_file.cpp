@@ -28,8 +28,7 @@ bool isDigit(char c)
 
 CFileException::CFileException(int cause, std::string fileName, const std::string& detail)
     : std::runtime_error(fileName + ": " + detail), m_cause(cause), m_strFileName(std::move(fileName))
-{
-}
+{}
 
 int fileExceptionCause(int errnoValue)
 {

@@ -70,7 +70,7 @@ private:
     std::string m_fileName;
     int m_fd = -1;
     std::string m_line;
-    std::size_t m_linePos = 0;  // bytes of m_line already taken by NextNumber
+    std::size_t m_linePos = 0; // bytes of m_line already taken by NextNumber
     std::vector<char> m_buffer;
     std::size_t m_bufferPos = 0;
     std::size_t m_bufferEnd = 0;

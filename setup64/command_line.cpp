@@ -94,8 +94,7 @@ std::optional<CheckFailure> parseItems(InstallerState& state, bool installing)
 
 } // namespace
 
-std::optional<CheckFailure> ParseCommandLine(std::string_view commandLine, InstallerState& state,
-                                             Operation& operation)
+std::optional<CheckFailure> ParseCommandLine(std::string_view commandLine, InstallerState& state, Operation& operation)
 {
     state.CommandOriginal = std::string(commandLine);
     state.CommandText = vantor::toUpperAscii(commandLine);

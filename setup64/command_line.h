@@ -23,7 +23,6 @@ struct CheckFailure {
 // removal the three items, for an installation also the install switch, an empty source and the
 // folder the installer runs from. Returns the failure, or nothing when the run may go on;
 // `operation` tells which run it is.
-std::optional<CheckFailure> ParseCommandLine(std::string_view commandLine, InstallerState& state,
-                                             Operation& operation);
+std::optional<CheckFailure> ParseCommandLine(std::string_view commandLine, InstallerState& state, Operation& operation);
 
 } // namespace rendex

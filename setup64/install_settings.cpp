@@ -289,12 +289,9 @@ void WriteToolbarClientKeys(const InstallerState& state, std::string_view fileNa
     };
     // Keep in step with the toolbar's client table: order, kind, icon and tip of each program.
     static const Client clients[] = {
-        {"ZUB32.EXE", "XNP", nullptr, "4", "App", "XNP"},
-        {"VALMAR.EXE", "Valmar", nullptr, "6", "Server", nullptr},
-        {"DAX.EXE", "DAX", nullptr, "3", "App", "DAX"},
-        {"QEL.EXE", "QEL", "qelicon.ico", "9", "Both", "QEL"},
-        {"KVO.EXE", "KVO", "kvoicon.ico", "1", "App", "KVO"},
-        {"YRN.EXE", "YRN", "yrnicon.ico", "2", "App", "YRN"},
+        {"ZUB32.EXE", "XNP", nullptr, "4", "App", "XNP"},     {"VALMAR.EXE", "Valmar", nullptr, "6", "Server", nullptr},
+        {"DAX.EXE", "DAX", nullptr, "3", "App", "DAX"},       {"QEL.EXE", "QEL", "qelicon.ico", "9", "Both", "QEL"},
+        {"KVO.EXE", "KVO", "kvoicon.ico", "1", "App", "KVO"}, {"YRN.EXE", "YRN", "yrnicon.ico", "2", "App", "YRN"},
     };
     const std::string root(kToolbarKey);
     if (vantor::iequalsAscii(fileName, "WEXOBAR.EXE")) {

@@ -11,13 +11,13 @@
 namespace rendex {
 
 struct InstallerState {
-    std::string CommandText;   // upper-cased, cut from the right while it is parsed
+    std::string CommandText;     // upper-cased, cut from the right while it is parsed
     std::string CommandOriginal; // the same text in its own case, cut at the same offsets
-    std::string TargetFolder;  // "TAR=", ending in "\"
+    std::string TargetFolder;    // "TAR=", ending in "\"
     std::string TargetFolderPath;
-    std::string SourceFolder;  // "SRC=", ending in "\"
+    std::string SourceFolder; // "SRC=", ending in "\"
     std::string SourceFolderPath;
-    std::string SystemType;    // "SYS=": QEL, DAX, XNP, KVO or YRN
+    std::string SystemType; // "SYS=": QEL, DAX, XNP, KVO or YRN
     std::string MediaRoot;
     std::string MediaRootPath; // MediaRoot in the source folder's own case, for reading the media
     std::string ToolbarFolder; // drive, colon, backslash of the target, then "WEXOBAR\"

@@ -25,8 +25,8 @@ std::pair<std::string, std::string> splitAtEquals(const std::string& line)
     if (first == std::string::npos)
         return {line, {}};
     const auto second = line.find('=', first + 1);
-    return {line.substr(0, first), line.substr(first + 1, second == std::string::npos ? std::string::npos
-                                                                                      : second - first - 1)};
+    return {line.substr(0, first),
+            line.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1)};
 }
 
 // The language number of "LangName<n>", 0 when it is not a number from 1 to 50.
@@ -121,14 +121,15 @@ bool SelectPdfLanguages(InstallerState& state, InstallerUi& ui)
     try {
         text = vantor::readWholeFile(vantor::nativePath(state.IniFile), kLanguageFileLimit);
     } catch (const vantor::Error& e) {
-        vantor::messages::messageBox("The language file " + state.IniFile + " cannot be read: " + e.message(),
-                                     kCaption, vantor::messages::Buttons::Ok, vantor::messages::Icon::Error);
+        vantor::messages::messageBox("The language file " + state.IniFile + " cannot be read: " + e.message(), kCaption,
+                                     vantor::messages::Buttons::Ok, vantor::messages::Icon::Error);
         return false;
     }
     const std::vector<std::string> source = splitLines(text);
     std::vector<std::string> names = LanguageNames(source);
     if (names.size() > static_cast<std::size_t>(kMaxLanguages)) {
-        vantor::messages::messageBox("The language file " + state.IniFile + " names more than 50 languages; the first 50 are offered.",
+        vantor::messages::messageBox("The language file " + state.IniFile +
+                                         " names more than 50 languages; the first 50 are offered.",
                                      kCaption, vantor::messages::Buttons::Ok);
         names.resize(kMaxLanguages);
     }

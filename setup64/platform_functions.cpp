@@ -151,8 +151,8 @@ LONG RegSetKeyValue(HKEY root, std::string_view subKey, std::string_view text)
 {
     registry::Key key;
     const std::string path(subKey);
-    LONG status = RegCreateKeyEx(root, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr,
-                                 key.out(), nullptr);
+    LONG status =
+        RegCreateKeyEx(root, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, key.out(), nullptr);
     if (status != ERROR_SUCCESS)
         return status;
     const std::string data = std::string(text) + '\0';

@@ -120,8 +120,7 @@ int RunRendex(std::string_view commandLine, InstallerUi& ui)
     // Before any program is ended: a run on folders it cannot write would end programs, then fail
     // at every step.
     if (const auto failure = UnusableInstallationFolder(state)) {
-        vantor::messages::messageBox(*failure, kCaption, vantor::messages::Buttons::Ok,
-                                     vantor::messages::Icon::Error);
+        vantor::messages::messageBox(*failure, kCaption, vantor::messages::Buttons::Ok, vantor::messages::Icon::Error);
         return 1;
     }
     if (operation == Operation::Remove) {

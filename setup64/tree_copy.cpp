@@ -295,9 +295,7 @@ bool registersProgram(TreeMember member, std::string_view name)
 
 class TreeWalk {
 public:
-    TreeWalk(InstallerState& state, InstallerUi& ui, TreeMember member) : m_state(state), m_ui(ui), m_member(member)
-    {
-    }
+    TreeWalk(InstallerState& state, InstallerUi& ui, TreeMember member) : m_state(state), m_ui(ui), m_member(member) {}
 
     void walk(const std::string& folder)
     {
@@ -340,8 +338,8 @@ private:
         const std::string system = m_member == TreeMember::XNP   ? std::string("XNP")
                                    : m_member == TreeMember::DAX ? std::string("DAX")
                                                                  : m_state.SystemType;
-        vantor::messages::messageBox("An Error occured. Please restart your computer and try the install of " +
-                                         system + " again. " + std::to_string(number) + " " + text,
+        vantor::messages::messageBox("An Error occured. Please restart your computer and try the install of " + system +
+                                         " again. " + std::to_string(number) + " " + text,
                                      kCaption, vantor::messages::Buttons::Ok);
     }
 
@@ -369,8 +367,7 @@ private:
         if (placement.kind == Kind::Skip)
             return;
         const std::string destination = placement.folder + entry.name;
-        const std::string from =
-            placement.sourceFolder.empty() ? source : placement.sourceFolder + entry.name;
+        const std::string from = placement.sourceFolder.empty() ? source : placement.sourceFolder + entry.name;
         if (placement.kind == Kind::Program)
             programCopy(from, placement.folder, destination, name);
         else

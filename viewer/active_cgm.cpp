@@ -54,8 +54,8 @@ CActiveCGM::~CActiveCGM()
     m_site.destroy();
 }
 
-bool CActiveCGM::Create(const std::string& className, const std::string& windowName, const QRect& rect,
-                        QWidget* parent, int id)
+bool CActiveCGM::Create(const std::string& className, const std::string& windowName, const QRect& rect, QWidget* parent,
+                        int id)
 {
     m_className = className;
     if (parent)
@@ -152,15 +152,11 @@ void CActiveCGM::FilterMessage(QEvent* event)
         if (QWidget* layer = m_boxLayer.data())
             layer->setGeometry(layer->parentWidget() ? layer->parentWidget()->rect() : QRect());
         return;
-    case QEvent::Paint:
-        postRedraw();
-        return;
+    case QEvent::Paint: postRedraw(); return;
     case QEvent::MouseButtonPress:
     case QEvent::MouseMove:
-    case QEvent::MouseButtonRelease:
-        break;
-    default:
-        return;
+    case QEvent::MouseButtonRelease: break;
+    default: return;
     }
     const auto* mouse = static_cast<QMouseEvent*>(event);
     const int x = int(mouse->position().x());

@@ -24,7 +24,10 @@ DWORD le32(const BYTE* p)
     return DWORD(p[0]) | DWORD(p[1]) << 8 | DWORD(p[2]) << 16 | DWORD(p[3]) << 24;
 }
 
-WORD le16(const BYTE* p) { return WORD(p[0] | p[1] << 8); }
+WORD le16(const BYTE* p)
+{
+    return WORD(p[0] | p[1] << 8);
+}
 
 void put32(BYTE* p, DWORD v)
 {
@@ -136,10 +139,10 @@ bool dibDimensionsAcceptable(std::span<const BYTE> dib)
         return false;
     // Read as 64-bit numbers: the 32-bit fields may hold -2^31, which has no positive counterpart.
     const std::int64_t width = size == kInfoHeaderSize ? std::int32_t(le32(dib.data() + 4)) : le16(dib.data() + 4);
-    const std::int64_t signedHeight = size == kInfoHeaderSize ? std::int32_t(le32(dib.data() + 8)) : le16(dib.data() + 6);
+    const std::int64_t signedHeight =
+        size == kInfoHeaderSize ? std::int32_t(le32(dib.data() + 8)) : le16(dib.data() + 6);
     const std::int64_t height = signedHeight < 0 ? -signedHeight : signedHeight;
-    return width > 0 && height > 0 && width <= kMaxDibSide && height <= kMaxDibSide
-        && width * height <= kMaxDibPixels;
+    return width > 0 && height > 0 && width <= kMaxDibSide && height <= kMaxDibSide && width * height <= kMaxDibPixels;
 }
 
 std::string dibFileProblem(std::span<const BYTE> file)
@@ -162,8 +165,8 @@ std::string dibFileProblem(std::span<const BYTE> file)
     if (width <= 0 || height == 0)
         return "the header claims " + std::to_string(width) + " x " + std::to_string(height) + " pixels";
     if (!dibDimensionsAcceptable(dib))
-        return "the header claims " + std::to_string(width) + " x " + std::to_string(height < 0 ? -height : height)
-            + " pixels, more than 65536 a side or 2^28 in all";
+        return "the header claims " + std::to_string(width) + " x " + std::to_string(height < 0 ? -height : height) +
+               " pixels, more than 65536 a side or 2^28 in all";
     return {};
 }
 
@@ -270,8 +273,8 @@ HDIB CDIB::ReadDIBFile(const std::string& fileName)
     }
 
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || st.st_size < static_cast<off_t>(kFileHeaderSize)
-        || std::uint64_t(st.st_size) > kMaxBitmapFileSize)
+    if (::fstat(fd, &st) != 0 || st.st_size < static_cast<off_t>(kFileHeaderSize) ||
+        std::uint64_t(st.st_size) > kMaxBitmapFileSize)
         return nullptr;
     // A block of the file's length; the bytes after the file header fill it from the start.
     auto block = std::make_shared<DibBlock>(std::size_t(st.st_size), BYTE(0));
@@ -300,7 +303,10 @@ bool CDIB::IsBitmap(const HDIB& block)
     return false;
 }
 
-void CDIB::CloseDIBFile(HDIB& block) { block.reset(); }
+void CDIB::CloseDIBFile(HDIB& block)
+{
+    block.reset();
+}
 
 bool CDIB::CreateDIBPalette(const HDIB& block, CPalette& palette)
 {
@@ -375,14 +381,10 @@ DWORD CDIB::DIBNumColors(std::span<const BYTE> dib)
             return used;
     }
     switch (dibBitCount(dib)) {
-    case 1:
-        return 2;
-    case 4:
-        return 16;
-    case 8:
-        return 256;
-    default:
-        return 0;
+    case 1: return 2;
+    case 4: return 16;
+    case 8: return 256;
+    default: return 0;
     }
 }
 

@@ -50,7 +50,7 @@ struct DibLayout {
     bool bottomUp = true;
     unsigned bits = 0;
     DWORD compression = 0;
-    std::size_t bitsOffset = 0; // header and colour table
+    std::size_t bitsOffset = 0;  // header and colour table
     std::uint64_t dataBytes = 0; // what the block holds after them
 };
 
@@ -58,8 +58,8 @@ std::optional<DibLayout> layoutOf(std::span<const BYTE> dib)
 {
     DibLayout layout;
     layout.headerSize = dibHeaderSize(dib);
-    if ((layout.headerSize != kInfoHeaderSize && layout.headerSize != kCoreHeaderSize) || dib.size() < layout.headerSize
-        || !CDIB::FindDIBBits(dib) || !dibDimensionsAcceptable(dib))
+    if ((layout.headerSize != kInfoHeaderSize && layout.headerSize != kCoreHeaderSize) ||
+        dib.size() < layout.headerSize || !CDIB::FindDIBBits(dib) || !dibDimensionsAcceptable(dib))
         return std::nullopt;
     const bool info = layout.headerSize == kInfoHeaderSize;
     layout.width = CDIB::DIBWidth(dib);
@@ -165,8 +165,8 @@ QImage readRows(std::span<const BYTE> dib, const DibLayout& layout, std::int64_t
     // The reader gives a top-down block's size with its negative height, so the size is ours.
     const QSize size(int(layout.width), int(rows));
     const QImage::Format format = reader.imageFormat();
-    if (format == QImage::Format_Invalid || std::abs(reader.size().height()) != rows
-        || reader.size().width() != layout.width)
+    if (format == QImage::Format_Invalid || std::abs(reader.size().height()) != rows ||
+        reader.size().width() != layout.width)
         return {};
     QImage image(size, format);
     if (image.isNull())
@@ -182,8 +182,8 @@ QImage readRows(std::span<const BYTE> dib, const DibLayout& layout, std::int64_t
 // index past a short table is drawn black, never from memory after the table.
 void padColourTable(QImage& image, unsigned bits)
 {
-    if (image.format() != QImage::Format_Indexed8 && image.format() != QImage::Format_Mono
-        && image.format() != QImage::Format_MonoLSB)
+    if (image.format() != QImage::Format_Indexed8 && image.format() != QImage::Format_Mono &&
+        image.format() != QImage::Format_MonoLSB)
         return;
     const int entries = image.format() == QImage::Format_Indexed8 ? (bits <= 8 && bits > 0 ? 1 << bits : 256) : 2;
     // Qt's 4-bit and 8-bit images are one byte an index: any byte may appear in bad data.
@@ -247,7 +247,10 @@ std::uint64_t dibDecodeLimit(std::span<const BYTE> dib)
     return kFileHeaderSize + dib.size() + imageRowBytes(*layout) * std::uint64_t(rowsTheDataCanFill(*layout));
 }
 
-std::uint64_t dibLastDecodeBytes() { return t_lastDecodeBytes; }
+std::uint64_t dibLastDecodeBytes()
+{
+    return t_lastDecodeBytes;
+}
 
 DibPicture decodeDib(const HDIB& block)
 {
@@ -277,8 +280,8 @@ DibPicture decodeDib(const HDIB& block)
         widenChannels16(picture.rows, channelBits16(dib, *layout));
     // Stored rows run from the bottom of the picture in a bottom-up block.
     picture.top = layout->bottomUp ? int(layout->height - rows) : 0;
-    if (picture.rows.format() == QImage::Format_Indexed8 || picture.rows.format() == QImage::Format_Mono
-        || picture.rows.format() == QImage::Format_MonoLSB)
+    if (picture.rows.format() == QImage::Format_Indexed8 || picture.rows.format() == QImage::Format_Mono ||
+        picture.rows.format() == QImage::Format_MonoLSB)
         picture.background = picture.rows.color(0);
     return picture;
 }
@@ -297,8 +300,8 @@ QImage dibToImage(const HDIB& block)
         image.fill(picture.background);
         return image;
     }
-    if (image.format() == QImage::Format_Indexed8 || image.format() == QImage::Format_Mono
-        || image.format() == QImage::Format_MonoLSB) {
+    if (image.format() == QImage::Format_Indexed8 || image.format() == QImage::Format_Mono ||
+        image.format() == QImage::Format_MonoLSB) {
         image.setColorTable(picture.rows.colorTable());
         image.fill(0);
     } else {
@@ -365,12 +368,8 @@ HDIB CDIB::BitmapToDIB(const QImage& bitmap, const CPalette* palette)
                 to[3 * x + 1] = from[3 * x + 1];
                 to[3 * x + 2] = from[3 * x];
                 break;
-            case 8:
-                to[x] = from[x];
-                break;
-            case 4:
-                to[x / 2] |= BYTE((from[x] & 0x0F) << (x % 2 ? 0 : 4));
-                break;
+            case 8: to[x] = from[x]; break;
+            case 4: to[x / 2] |= BYTE((from[x] & 0x0F) << (x % 2 ? 0 : 4)); break;
             default:
                 if (from[x] & 1)
                     to[x / 8] |= BYTE(0x80 >> (x % 8));
@@ -382,8 +381,7 @@ HDIB CDIB::BitmapToDIB(const QImage& bitmap, const CPalette* palette)
 }
 
 CDIB::CDIB(const QImage& bitmap, std::shared_ptr<CPalette> palette)
-    : m_bitmap(BitmapToDIB(bitmap, palette.get()))
-    , m_paletteBorrowed(palette != nullptr)
+    : m_bitmap(BitmapToDIB(bitmap, palette.get())), m_paletteBorrowed(palette != nullptr)
 {
     m_palette = palette ? std::move(palette) : std::make_shared<CPalette>();
 }

@@ -15,9 +15,9 @@ namespace vantor::viewer {
 // 16384 x 16384); only the rows the data reaches are decoded, the rest of the picture is
 // `background` (what a file cut short shows: colour index 0, or black for true colour).
 struct DibPicture {
-    QImage rows;         // the decoded band, the picture's full width; null when the data fills no row
-    int top = 0;         // picture row (top row 0) of the band's first row
-    QSize size;          // the whole picture
+    QImage rows; // the decoded band, the picture's full width; null when the data fills no row
+    int top = 0; // picture row (top row 0) of the band's first row
+    QSize size;  // the whole picture
     QRgb background = qRgb(0, 0, 0);
 
     // No picture at all: the block cannot be decoded.

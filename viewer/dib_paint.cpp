@@ -39,15 +39,15 @@ int copyUnscaled(gdi::Dc& dc, const DibPicture& picture, const gdi::Rect& destin
         return picture.size.height();
     }
     const QRect wanted = sourceRect(source);
-    fillBackground(dc, picture, {destination.left, destination.top, destination.left + wanted.width(),
-                                 destination.top + wanted.height()});
+    fillBackground(
+        dc, picture,
+        {destination.left, destination.top, destination.left + wanted.width(), destination.top + wanted.height()});
     const QRect band(0, picture.top, picture.size.width(), picture.rows.height());
     const QRect shown = wanted.intersected(band);
     if (!shown.isEmpty()) {
         const QImage part = picture.rows.copy(shown.translated(0, -picture.top));
-        if (part.isNull()
-            || !dc.drawImage(destination.left + shown.left() - wanted.left(), destination.top + shown.top() - wanted.top(),
-                             part))
+        if (part.isNull() || !dc.drawImage(destination.left + shown.left() - wanted.left(),
+                                           destination.top + shown.top() - wanted.top(), part))
             return 0;
     }
     return picture.size.height();
@@ -107,8 +107,8 @@ int CDIB::PaintDIB(gdi::Dc& dc, const HDIB& block, const CPalette*, const gdi::R
     if (!block)
         return 0;
     dc.setStretchBltMode(kColorOnColor);
-    const bool sameSize = destination.right - destination.left == source.right - source.left
-        && destination.bottom - destination.top == source.bottom - source.top;
+    const bool sameSize = destination.right - destination.left == source.right - source.left &&
+                          destination.bottom - destination.top == source.bottom - source.top;
     const gdi::Point corner{destination.right, destination.bottom};
     const gdi::Point mapped = dc.lpToDp(corner);
     // A printer or a zoomed context maps the corner elsewhere and always stretches.

@@ -204,22 +204,24 @@ QImage reduceByArea(const QImage& image, const QRect& source, QSize target)
         return {};
     const bool mono = image.format() == QImage::Format_Mono;
     if (mono || image.format() == QImage::Format_Indexed8)
-        return reduceRows(mono ? 1 : 8, darknessTable(image, mono ? 2 : 256),
-                          [&image](int y) { return image.constScanLine(y); }, part, target);
+        return reduceRows(
+            mono ? 1 : 8, darknessTable(image, mono ? 2 : 256), [&image](int y) { return image.constScanLine(y); },
+            part, target);
     // Any other format is read as 32-bit colour, of which the grey is taken.
     const QImage colour = image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32
-        ? image
-        : image.convertToFormat(QImage::Format_RGB32);
+                              ? image
+                              : image.convertToFormat(QImage::Format_RGB32);
     if (colour.isNull())
         return {};
-    return reduceRows(32, {}, [&colour](int y) { return colour.constScanLine(y); }, part, target);
+    return reduceRows(
+        32, {}, [&colour](int y) { return colour.constScanLine(y); }, part, target);
 }
 
 QImage reduceDibByArea(std::span<const BYTE> dib, const QRect& source, QSize target)
 {
     const DWORD header = dibHeaderSize(dib);
-    if ((header != kInfoHeaderSize && header != kCoreHeaderSize) || dib.size() < header || !dibDimensionsAcceptable(dib)
-        || !dibIsLineArt(dib))
+    if ((header != kInfoHeaderSize && header != kCoreHeaderSize) || dib.size() < header ||
+        !dibDimensionsAcceptable(dib) || !dibIsLineArt(dib))
         return {};
     const bool info = header == kInfoHeaderSize;
     const WORD bits = info ? WORD(dib[14] | dib[15] << 8) : WORD(dib[10] | dib[11] << 8);
@@ -246,9 +248,9 @@ QImage reduceDibByArea(std::span<const BYTE> dib, const QRect& source, QSize tar
         dark[i] = std::uint32_t(255 - qGray(quad[2], quad[1], quad[0]));
     }
     const bool bottomUp = signedHeight > 0;
-    return reduceRows(bits, dark,
-                      [&](int y) { return pixels + std::size_t(bottomUp ? height - 1 - y : y) * std::size_t(stride); },
-                      part, target);
+    return reduceRows(
+        bits, dark, [&](int y) { return pixels + std::size_t(bottomUp ? height - 1 - y : y) * std::size_t(stride); },
+        part, target);
 }
 
 } // namespace vantor::viewer

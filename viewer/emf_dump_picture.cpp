@@ -34,7 +34,10 @@ CEMFDumpPicture::CEMFDumpPicture(const gdi::Metafile& metafile) : CEMF_picture(m
                   int(float(f.height()) / hundredths.vertical + 0.5f)};
 }
 
-std::filesystem::path CEMFDumpPicture::dumpPath() { return extractionFolder() / "tmp.emf"; }
+std::filesystem::path CEMFDumpPicture::dumpPath()
+{
+    return extractionFolder() / "tmp.emf";
+}
 
 void CEMFDumpPicture::Paint(gdi::Dc& dc, const gdi::Rect& destination, const gdi::Rect& source)
 {

@@ -32,8 +32,14 @@ void CHotspot::SetTop(int top)
     rect.top = top;
 }
 
-void CHotspot::SetWidth(int width) { rect.right = rect.left + width; }
-void CHotspot::SetHeight(int height) { rect.bottom = rect.top + height; }
+void CHotspot::SetWidth(int width)
+{
+    rect.right = rect.left + width;
+}
+void CHotspot::SetHeight(int height)
+{
+    rect.bottom = rect.top + height;
+}
 
 void CHotspot::Paint(gdi::Dc& dc, gdi::Point offset) const
 {
@@ -60,12 +66,8 @@ void CHotspot::Paint(gdi::Dc& dc, gdi::Point offset) const
 
     gdi::Rect r = rect.offset(offset.x, offset.y);
     switch (shape) {
-    case kShapeRectangle:
-        dc.rectangle(r.left, r.top, r.right, r.bottom);
-        break;
-    case kShapeEllipse:
-        dc.ellipse(r.left, r.top, r.right, r.bottom);
-        break;
+    case kShapeRectangle: dc.rectangle(r.left, r.top, r.right, r.bottom); break;
+    case kShapeEllipse: dc.ellipse(r.left, r.top, r.right, r.bottom); break;
     case kShapeDiamond: {
         const int cx = r.left + (r.right - r.left) / 2;
         const int cy = r.top + (r.bottom - r.top) / 2;
@@ -73,8 +75,7 @@ void CHotspot::Paint(gdi::Dc& dc, gdi::Point offset) const
         dc.polygon(corners);
         break;
     }
-    default:
-        break;
+    default: break;
     }
     dc.drawText(QString::fromStdString(displayText), r, gdi::DT_CENTER | gdi::DT_VCENTER | gdi::DT_SINGLELINE);
 

@@ -11,7 +11,7 @@
 
 namespace vantor::gdi {
 class Dc;
-}
+} // namespace vantor::gdi
 
 namespace vantor::viewer {
 

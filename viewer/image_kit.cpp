@@ -64,7 +64,10 @@ int onTiffError(TIFF*, void* user, const char* module, const char* format, va_li
     return 1;
 }
 
-int onTiffWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+int onTiffWarning(TIFF*, void*, const char*, const char*, va_list)
+{
+    return 1;
+}
 
 class OpenOptions {
 public:
@@ -121,22 +124,14 @@ struct Placement {
 Placement place(std::uint16_t orientation, std::uint32_t x, std::uint32_t y, std::uint32_t w, std::uint32_t h)
 {
     switch (orientation) {
-    case ORIENTATION_TOPRIGHT:
-        return {w - 1 - x, y};
-    case ORIENTATION_BOTRIGHT:
-        return {w - 1 - x, h - 1 - y};
-    case ORIENTATION_BOTLEFT:
-        return {x, h - 1 - y};
-    case ORIENTATION_LEFTTOP:
-        return {y, x};
-    case ORIENTATION_RIGHTTOP:
-        return {h - 1 - y, x};
-    case ORIENTATION_RIGHTBOT:
-        return {h - 1 - y, w - 1 - x};
-    case ORIENTATION_LEFTBOT:
-        return {y, w - 1 - x};
-    default:
-        return {x, y};
+    case ORIENTATION_TOPRIGHT: return {w - 1 - x, y};
+    case ORIENTATION_BOTRIGHT: return {w - 1 - x, h - 1 - y};
+    case ORIENTATION_BOTLEFT: return {x, h - 1 - y};
+    case ORIENTATION_LEFTTOP: return {y, x};
+    case ORIENTATION_RIGHTTOP: return {h - 1 - y, x};
+    case ORIENTATION_RIGHTBOT: return {h - 1 - y, w - 1 - x};
+    case ORIENTATION_LEFTBOT: return {y, w - 1 - x};
+    default: return {x, y};
     }
 }
 
@@ -148,8 +143,8 @@ bool readBilevelRows(TIFF* tif, std::uint32_t width, std::uint32_t height, RowSi
     const std::size_t rowBytes = (std::size_t(width) + 7) / 8;
     if (TIFFIsTiled(tif)) {
         std::uint32_t tileWidth = 0, tileLength = 0;
-        if (!TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth) || !TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileLength)
-            || tileWidth == 0 || tileLength == 0 || tileWidth % 8 != 0)
+        if (!TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth) || !TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileLength) ||
+            tileWidth == 0 || tileLength == 0 || tileWidth % 8 != 0)
             return false;
         const tmsize_t tileSize = TIFFTileSize(tif);
         const tmsize_t tileRowBytes = TIFFTileRowSize(tif);
@@ -241,8 +236,8 @@ bool unassociatedAlpha(TIFF* tif)
 {
     std::uint16_t count = 0;
     std::uint16_t* types = nullptr;
-    return TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &count, &types) && count >= 1 && types
-        && types[0] == EXTRASAMPLE_UNASSALPHA;
+    return TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &count, &types) && count >= 1 && types &&
+           types[0] == EXTRASAMPLE_UNASSALPHA;
 }
 
 // Decoded through libtiff's RGBA reader and put over white. A picture whose pixels are all grey
@@ -264,8 +259,8 @@ int decodeColour(TIFF* tif, std::uint32_t width, std::uint32_t height, std::uint
     if (!TIFFReadRGBAImageOriented(tif, width, height, raster.data(), request, 1))
         return kKitDecodeFailed;
     // The reader multiplies RGB by an unassociated alpha but passes grey through as it is stored.
-    const bool greyUnassociated
-        = (photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE) && unassociatedAlpha(tif);
+    const bool greyUnassociated =
+        (photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE) && unassociatedAlpha(tif);
     auto overWhite = [greyUnassociated](unsigned value, unsigned alpha) {
         if (greyUnassociated)
             return BYTE((value * alpha + 127) / 255 + (255 - alpha));
@@ -310,8 +305,8 @@ int decodeColour(TIFF* tif, std::uint32_t width, std::uint32_t height, std::uint
 int decode(TIFF* tif, TiffDiagnostics& diagnostics, KitImage& out)
 {
     std::uint32_t width = 0, height = 0;
-    if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height)
-        || width == 0 || height == 0)
+    if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height) ||
+        width == 0 || height == 0)
         return kKitNotTiff;
     std::uint16_t compression = COMPRESSION_NONE;
     TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
@@ -326,8 +321,8 @@ int decode(TIFF* tif, TiffDiagnostics& diagnostics, KitImage& out)
     // Errors reported while reading the directory are not the decoder's: it may still succeed.
     diagnostics.failed = false;
     int result;
-    if (bitsPerSample == 1 && samplesPerPixel == 1 && hasPhotometric
-        && (photometric == PHOTOMETRIC_MINISWHITE || photometric == PHOTOMETRIC_MINISBLACK)) {
+    if (bitsPerSample == 1 && samplesPerPixel == 1 && hasPhotometric &&
+        (photometric == PHOTOMETRIC_MINISWHITE || photometric == PHOTOMETRIC_MINISBLACK)) {
         if (std::uint64_t(width) * height > kMaxBilevelPixels)
             return kKitTooLarge;
         result = decodeBilevel(tif, width, height, photometric, orientation, out);
@@ -520,7 +515,10 @@ int IG_image_delete(HIGEAR image)
     return 0;
 }
 
-std::string imageKitLastError() { return t_lastError; }
+std::string imageKitLastError()
+{
+    return t_lastError;
+}
 
 int ImageKitLoadFile(const std::string& path, HIGEAR* image)
 {
@@ -530,18 +528,24 @@ int ImageKitLoadFile(const std::string& path, HIGEAR* image)
     const int result = IG_load_file(path.c_str(), image);
     if (result == kKitUnsupportedCompression) {
         messages::messageBox(formatText("File %s\ncontains an unsupported file compression type (LZH) and as a result "
-                                  "cannot be loaded.",
-                                  {path}));
+                                        "cannot be loaded.",
+                                        {path}));
     } else if (result != 0) {
         messages::messageBox(formatText("File %s\n cannot be found or loaded.  Please check that this file exists and "
-                                  "its file type is supported by this product.\nAccusoft error code = %d.",
-                                  {path, result}));
+                                        "its file type is supported by this product.\nAccusoft error code = %d.",
+                                        {path, result}));
     }
     return result;
 }
 
-void setImageKitMissingForTesting(bool missing) { g_kitMissing = missing; }
+void setImageKitMissingForTesting(bool missing)
+{
+    g_kitMissing = missing;
+}
 
-bool imageKitMissing() { return g_kitMissing; }
+bool imageKitMissing()
+{
+    return g_kitMissing;
+}
 
 } // namespace vantor::viewer

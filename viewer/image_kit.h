@@ -38,8 +38,8 @@ inline constexpr int kKitUnsupportedCompression = 1;
 inline constexpr int kPromoteTo8 = 2;
 
 // Images larger than these are refused with kKitTooLarge before any pixel is decoded.
-inline constexpr std::uint64_t kMaxBilevelPixels = std::uint64_t(1) << 32;   // 512 MB at 1 bit
-inline constexpr std::uint64_t kMaxColourPixels = std::uint64_t(1) << 26;    // 256 MB as RGBA
+inline constexpr std::uint64_t kMaxBilevelPixels = std::uint64_t(1) << 32; // 512 MB at 1 bit
+inline constexpr std::uint64_t kMaxColourPixels = std::uint64_t(1) << 26;  // 256 MB as RGBA
 
 // The kit's own functions, always present in this build.
 int IG_load_file(const char* path, HIGEAR* image);

@@ -19,7 +19,10 @@ tsize_t memoryTiffRead(thandle_t handle, tdata_t buffer, tsize_t count)
     return tsize_t(n);
 }
 
-tsize_t memoryTiffWrite(thandle_t, tdata_t, tsize_t) { return -1; }
+tsize_t memoryTiffWrite(thandle_t, tdata_t, tsize_t)
+{
+    return -1;
+}
 
 toff_t memoryTiffSeek(thandle_t handle, toff_t offset, int whence)
 {
@@ -38,8 +41,14 @@ toff_t memoryTiffSeek(thandle_t handle, toff_t offset, int whence)
     return source->position;
 }
 
-int memoryTiffClose(thandle_t) { return 0; }
-toff_t memoryTiffSize(thandle_t handle) { return static_cast<MemoryTiffSource*>(handle)->size; }
+int memoryTiffClose(thandle_t)
+{
+    return 0;
+}
+toff_t memoryTiffSize(thandle_t handle)
+{
+    return static_cast<MemoryTiffSource*>(handle)->size;
+}
 // The bytes are in memory already: libtiff reads them as a mapped file (uncompressed strips and
 // tiles straight from the block, padded byte counts accepted as with any mapped file).
 int memoryTiffMap(thandle_t handle, tdata_t* base, toff_t* size)

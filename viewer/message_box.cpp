@@ -3,7 +3,6 @@
 
 #include "messages/messages.h"
 
-
 namespace vantor::viewer {
 
 void WidErrorBox(const std::string& text)

@@ -38,20 +38,11 @@ int openFlags(DWORD access, DWORD creation)
 {
     int flags = O_CLOEXEC | (access == GENERIC_READ ? O_RDONLY : O_RDWR);
     switch (creation) {
-    case CREATE_NEW:
-        flags |= O_CREAT | O_EXCL;
-        break;
-    case CREATE_ALWAYS:
-        flags |= O_CREAT | O_TRUNC;
-        break;
-    case OPEN_ALWAYS:
-        flags |= O_CREAT;
-        break;
-    case TRUNCATE_EXISTING:
-        flags |= O_TRUNC;
-        break;
-    default:
-        break;
+    case CREATE_NEW: flags |= O_CREAT | O_EXCL; break;
+    case CREATE_ALWAYS: flags |= O_CREAT | O_TRUNC; break;
+    case OPEN_ALWAYS: flags |= O_CREAT; break;
+    case TRUNCATE_EXISTING: flags |= O_TRUNC; break;
+    default: break;
     }
     return flags;
 }
@@ -64,9 +55,9 @@ CMappedFile::~CMappedFile()
         Close(0);
 }
 
-int CMappedFile::Open(const std::string& fileName, DWORD access, DWORD, DWORD creation, DWORD, const void*,
-                      const void*, DWORD maximumSizeHigh, DWORD maximumSizeLow, const char*, DWORD offsetHigh,
-                      DWORD offsetLow, std::size_t viewSize)
+int CMappedFile::Open(const std::string& fileName, DWORD access, DWORD, DWORD creation, DWORD, const void*, const void*,
+                      DWORD maximumSizeHigh, DWORD maximumSizeLow, const char*, DWORD offsetHigh, DWORD offsetLow,
+                      std::size_t viewSize)
 {
     if (m_view)
         return EBUSY;
@@ -147,15 +138,14 @@ int CMappedFile::Close(std::size_t bytesToFlush)
     return 0;
 }
 
-int CModuleFile::Open(const std::string& fileName, DWORD access, DWORD shareMode, DWORD creation,
-                      DWORD attributes, const void* templateFile, const void* security, DWORD maximumSizeHigh,
-                      DWORD maximumSizeLow, const char* mappingName, DWORD offsetHigh, DWORD offsetLow,
-                      std::size_t viewSize)
+int CModuleFile::Open(const std::string& fileName, DWORD access, DWORD shareMode, DWORD creation, DWORD attributes,
+                      const void* templateFile, const void* security, DWORD maximumSizeHigh, DWORD maximumSizeLow,
+                      const char* mappingName, DWORD offsetHigh, DWORD offsetLow, std::size_t viewSize)
 {
     m_base = nullptr;
-    if (const int error = CMappedFile::Open(fileName, access, shareMode, creation, attributes, templateFile,
-                                            security, maximumSizeHigh, maximumSizeLow, mappingName, offsetHigh,
-                                            offsetLow, viewSize))
+    if (const int error =
+            CMappedFile::Open(fileName, access, shareMode, creation, attributes, templateFile, security,
+                              maximumSizeHigh, maximumSizeLow, mappingName, offsetHigh, offsetLow, viewSize))
         return error;
     if (const int result = CheckHeader(view()))
         return result;
@@ -281,12 +271,24 @@ int CModuleFile::FindFrame(const char* name, std::int16_t* first, std::int16_t* 
     return 0;
 }
 
-const char* CModuleFile::EntryName(const BYTE* entry) { return reinterpret_cast<const char*>(entry + kSymbolHead); }
+const char* CModuleFile::EntryName(const BYTE* entry)
+{
+    return reinterpret_cast<const char*>(entry + kSymbolHead);
+}
 
-int CModuleFile::EntryKind(const BYTE* entry) { return static_cast<signed char>(entry[7]); }
+int CModuleFile::EntryKind(const BYTE* entry)
+{
+    return static_cast<signed char>(entry[7]);
+}
 
-std::uint16_t CModuleFile::EntryShortValue(const BYTE* entry) { return be16(entry + 4); }
+std::uint16_t CModuleFile::EntryShortValue(const BYTE* entry)
+{
+    return be16(entry + 4);
+}
 
-std::uint32_t CModuleFile::EntryValue(const BYTE* entry) { return be32(entry); }
+std::uint32_t CModuleFile::EntryValue(const BYTE* entry)
+{
+    return be32(entry);
+}
 
 } // namespace vantor::viewer

@@ -33,27 +33,24 @@ PictureData pictureDataFromValue(int source, std::intptr_t value)
         return std::monostate{};
     switch (source) {
     case kSourceModule:
-    case kSourceTiffBytes:
-        return *reinterpret_cast<const std::span<const std::uint8_t>*>(value);
+    case kSourceTiffBytes: return *reinterpret_cast<const std::span<const std::uint8_t>*>(value);
     case kSourceMetafile:
-    case kSourceMetafileAlt:
-        return *reinterpret_cast<const gdi::Metafile*>(value);
+    case kSourceMetafileAlt: return *reinterpret_cast<const gdi::Metafile*>(value);
     case kSourceBitmap:
-    case kSourceIcon:
-        return *reinterpret_cast<const QImage*>(value);
-    case kSourceDib:
-        return *reinterpret_cast<const HDIB*>(value);
+    case kSourceIcon: return *reinterpret_cast<const QImage*>(value);
+    case kSourceDib: return *reinterpret_cast<const HDIB*>(value);
     case kSourceCgmFile:
-    case kSourceArchivedFile:
-        return std::string(reinterpret_cast<const char*>(value));
-    default:
-        return std::monostate{};
+    case kSourceArchivedFile: return std::string(reinterpret_cast<const char*>(value));
+    default: return std::monostate{};
     }
 }
 
 CPCD::CPCD(QWidget* owner) : m_owner(owner) {}
 
-CPCD::CPCD(QWidget* owner, int type, const PictureData& data) : m_owner(owner) { LoadPicture(type, data); }
+CPCD::CPCD(QWidget* owner, int type, const PictureData& data) : m_owner(owner)
+{
+    LoadPicture(type, data);
+}
 
 CPCD::~CPCD() = default;
 
@@ -108,8 +105,8 @@ int CPCD::LoadPicture(int type, const PictureData& data)
         m_picture = std::make_unique<CTIFF_picture>(tiff, gdi::Rect{});
         if (m_picture->GetImage() == -1) {
             Drop();
-            const bool marked = tiff.size() >= 2
-                                && ((tiff[0] == 'I' && tiff[1] == 'I') || (tiff[0] == 'M' && tiff[1] == 'M'));
+            const bool marked =
+                tiff.size() >= 2 && ((tiff[0] == 'I' && tiff[1] == 'I') || (tiff[0] == 'M' && tiff[1] == 'M'));
             if (m_tiffBytesMessage && marked)
                 WidErrorBox("WID-PCD-1");
         }
@@ -121,8 +118,7 @@ int CPCD::LoadPicture(int type, const PictureData& data)
         if (const auto* name = dataAs<std::string>(data))
             LoadFile(*name);
         break;
-    default:
-        break;
+    default: break;
     }
     return m_picture ? 0 : 1;
 }
@@ -184,7 +180,10 @@ void CPCD::Paint(gdi::Dc& dc, const gdi::Rect& destination, const gdi::Rect& sou
     dc.setTextAlign(oldAlign);
 }
 
-void CPCD::SetFailDrawMessage(const std::string& text) { m_failDrawMessage = text; }
+void CPCD::SetFailDrawMessage(const std::string& text)
+{
+    m_failDrawMessage = text;
+}
 
 void CPCD::GetAnnotationObjs(std::vector<CAnnotation>& list) const
 {
@@ -201,16 +200,25 @@ gdi::Rect CPCD::GetPrintPosition() const
     return GetPosition();
 }
 
-gdi::Rect CPCD::GetPosition() const { return m_picture ? m_picture->GetPosition() : gdi::Rect{0, 0, 10, 10}; }
+gdi::Rect CPCD::GetPosition() const
+{
+    return m_picture ? m_picture->GetPosition() : gdi::Rect{0, 0, 10, 10};
+}
 
-std::intptr_t CPCD::GetImage() const { return m_picture ? m_picture->GetImage() : -1; }
+std::intptr_t CPCD::GetImage() const
+{
+    return m_picture ? m_picture->GetImage() : -1;
+}
 
 CPicture* CPCD::GetPictureObj() const
 {
     return m_picture && m_picture->ImageHasErrors() <= 0 ? m_picture.get() : nullptr;
 }
 
-int CPCD::GetPicType() const { return m_picture ? m_picture->GetPicType() : PIC_NONE; }
+int CPCD::GetPicType() const
+{
+    return m_picture ? m_picture->GetPicType() : PIC_NONE;
+}
 
 int CPCD::GetSourceId() const
 {

@@ -34,8 +34,8 @@ inline constexpr int kSourceArchivedFile = 0x162; // the same
 // What a picture source carries: nothing; a span (0x130 code area, 0x137 TIFF bytes: address and
 // length); a metafile (0x131, 0x132); a bitmap or icon (0x133, 0x135); a packed DIB (0x134); a kit
 // image handle (0x136); a file name (0x161, 0x162).
-using PictureData = std::variant<std::monostate, std::span<const std::uint8_t>, gdi::Metafile, QImage, HDIB,
-                                 HIGEAR, std::string>;
+using PictureData =
+    std::variant<std::monostate, std::span<const std::uint8_t>, gdi::Metafile, QImage, HDIB, HIGEAR, std::string>;
 
 // The picture data an attribute value stands for, by source: 0x130 and 0x137 a pointer to a
 // std::span<const std::uint8_t>; 0x131 and 0x132 a pointer to a gdi::Metafile; 0x133 and 0x135 a

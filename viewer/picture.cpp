@@ -16,7 +16,10 @@ namespace vantor::viewer {
 
 namespace {
 
-bool fileStatusReadable(const std::string& path) { return !path.empty() && pathExists(path); }
+bool fileStatusReadable(const std::string& path)
+{
+    return !path.empty() && pathExists(path);
+}
 
 } // namespace
 
@@ -63,8 +66,8 @@ void CPicture::Paint(gdi::Dc& dc, const gdi::Rect& destination, const gdi::Rect&
 {
     for (const auto& sub : m_subPictures) {
         const gdi::Rect p = sub->GetPosition();
-        sub->PaintAsSubPicture(dc, {destination.left, destination.top, destination.left + p.width(),
-                                    destination.top + p.height()});
+        sub->PaintAsSubPicture(
+            dc, {destination.left, destination.top, destination.left + p.width(), destination.top + p.height()});
     }
     const gdi::Point offset{destination.left - source.left, destination.top - source.top};
     if (m_annotationTest)
@@ -78,9 +81,15 @@ void CPicture::Draw(gdi::Dc& dc, int x, int y)
     Draw(dc, x, y, m_position.width(), m_position.height());
 }
 
-void CPicture::Draw(gdi::Dc& dc, int x, int y, int w, int h) { Draw(dc, gdi::Rect{x, y, x + w, y + h}); }
+void CPicture::Draw(gdi::Dc& dc, int x, int y, int w, int h)
+{
+    Draw(dc, gdi::Rect{x, y, x + w, y + h});
+}
 
-void CPicture::Draw(gdi::Dc& dc, const gdi::Rect& rect) { Paint(dc, rect, GetPosition()); }
+void CPicture::Draw(gdi::Dc& dc, const gdi::Rect& rect)
+{
+    Paint(dc, rect, GetPosition());
+}
 
 int CPicture::SetHotspotState(const std::string& id, int state)
 {
@@ -126,8 +135,8 @@ int CPicture::AddHotspot(std::unique_ptr<CHotspot> hotspot)
 
 std::unique_ptr<CHotspot> CPicture::DeleteHotspot(const CHotspot* hotspot)
 {
-    const auto it = std::find_if(m_hotspots.begin(), m_hotspots.end(),
-                                 [hotspot](const auto& h) { return h.get() == hotspot; });
+    const auto it =
+        std::find_if(m_hotspots.begin(), m_hotspots.end(), [hotspot](const auto& h) { return h.get() == hotspot; });
     if (hotspot == nullptr || it == m_hotspots.end())
         return nullptr;
     std::unique_ptr<CHotspot> removed = std::move(*it);
@@ -284,8 +293,8 @@ CTIFF_picture::CTIFF_picture(std::span<const std::uint8_t> bytes, const gdi::Rec
     m_type = PIC_TIFF;
     m_image = -1;
     m_ownsImage = true;
-    const bool tiff = bytes.size() >= 2
-                      && ((bytes[0] == 'I' && bytes[1] == 'I') || (bytes[0] == 'M' && bytes[1] == 'M'));
+    const bool tiff =
+        bytes.size() >= 2 && ((bytes[0] == 'I' && bytes[1] == 'I') || (bytes[0] == 'M' && bytes[1] == 'M'));
     if (!tiff)
         return;
     HIGEAR image = 0;

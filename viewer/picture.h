@@ -22,7 +22,7 @@
 
 namespace vantor::gdi {
 class Dc;
-}
+} // namespace vantor::gdi
 
 namespace vantor::viewer {
 

@@ -37,18 +37,29 @@ std::size_t fixedMainSize(std::uint8_t opcode)
 {
     switch (opcode) {
     case 0x00: return 2;
-    case 0x01: case 0x02: case 0x03: case 0x05: case 0x09: case 0x11: return 10;
+    case 0x01:
+    case 0x02:
+    case 0x03:
+    case 0x05:
+    case 0x09:
+    case 0x11: return 10;
     case 0x04: return 14;
-    case 0x06: case 0x10: return 8;
+    case 0x06:
+    case 0x10: return 8;
     case 0x07: return 16;
     case 0x08: return 18;
     case 0x0A: return 1;
-    case 0x0D: case 0x0E: case 0x0F: return 6;
+    case 0x0D:
+    case 0x0E:
+    case 0x0F: return 6;
     default: return 0;
     }
 }
 
-void StreamWriter::nop() { fixed(kNop); }
+void StreamWriter::nop()
+{
+    fixed(kNop);
+}
 
 void StreamWriter::fixed(std::uint8_t opcode, std::span<const std::uint8_t> body)
 {
@@ -94,7 +105,10 @@ void StreamWriter::embedded(std::uint8_t opcode, std::int16_t x, std::int16_t y,
     m_bytes.insert(m_bytes.end(), data.begin(), data.end());
 }
 
-void StreamWriter::end() { m_bytes.push_back(kEnd); }
+void StreamWriter::end()
+{
+    m_bytes.push_back(kEnd);
+}
 
 void StreamWriter::beginBlock(std::uint16_t version, std::int64_t length, const std::uint32_t (&unused)[4])
 {
@@ -191,14 +205,18 @@ void StreamWriter::nestedHeader(std::uint16_t version, std::uint32_t length)
     putBE32(m_bytes, length);
 }
 
-void StreamWriter::raw(std::span<const std::uint8_t> bytes) { m_bytes.insert(m_bytes.end(), bytes.begin(), bytes.end()); }
+void StreamWriter::raw(std::span<const std::uint8_t> bytes)
+{
+    m_bytes.insert(m_bytes.end(), bytes.begin(), bytes.end());
+}
 
 int writePictureModule(const std::string& fileName, std::span<const std::uint8_t> code)
 {
     // The module's start symbol is named after the file: letters, digits and "_" only, not
     // beginning with a digit, shorter than 32 characters.
     std::string name = std::filesystem::path(fileName).stem().string();
-    std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+    std::replace_if(
+        name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
     if (name.empty() || std::isdigit(static_cast<unsigned char>(name[0])))
         name = "P" + name;
     name.resize(std::min<std::size_t>(name.size(), 24));

@@ -85,7 +85,8 @@ public:
     // An extended block: the header (version, four unused values, body length) and then the body
     // records written until endBlock(), which writes the block end (0x64 and seven zero bytes) and
     // stores the body length. `length` other than -1 is stored as given instead.
-    void beginBlock(std::uint16_t version = 2, std::int64_t length = -1, const std::uint32_t (&unused)[4] = {0, 0, 0, 0});
+    void beginBlock(std::uint16_t version = 2, std::int64_t length = -1,
+                    const std::uint32_t (&unused)[4] = {0, 0, 0, 0});
     void endBlock();
     // Inside a block.
     void blockImage(std::uint8_t opcode, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
@@ -113,8 +114,14 @@ using vantor::be16;
 using vantor::be32;
 using vantor::le16;
 using vantor::le32;
-inline std::int16_t sbe16(const std::uint8_t* p) { return std::int16_t(be16(p)); }
-inline std::int32_t sle32(const std::uint8_t* p) { return std::int32_t(le32(p)); }
+inline std::int16_t sbe16(const std::uint8_t* p)
+{
+    return std::int16_t(be16(p));
+}
+inline std::int32_t sle32(const std::uint8_t* p)
+{
+    return std::int32_t(le32(p));
+}
 
 // An embedded picture record (EMF, TIFF or external image) as the readers see it: its box as
 // stored, its data and the size of its head. The main-stream form holds big-endian shorts at 1..7,
@@ -131,9 +138,9 @@ inline EmbeddedPicture readEmbeddedPicture(const std::uint8_t* r, bool extended)
 {
     if (extended)
         return {double(sle32(r + 4)), double(sle32(r + 8)), double(sle32(r + 12)), double(sle32(r + 16)),
-                kBlockEmbeddedHead, le32(r + 20), r + kBlockEmbeddedHead};
-    return {double(sbe16(r + 1)), double(sbe16(r + 3)), double(sbe16(r + 5)), double(sbe16(r + 7)), kEmbeddedHead,
-            be32(r + 9), r + kEmbeddedHead};
+                kBlockEmbeddedHead,   le32(r + 20),         r + kBlockEmbeddedHead};
+    return {double(sbe16(r + 1)), double(sbe16(r + 3)), double(sbe16(r + 5)), double(sbe16(r + 7)),
+            kEmbeddedHead,        be32(r + 9),          r + kEmbeddedHead};
 }
 
 // Writes a compiled module named `fileName` whose code area is `code`, through the run-time

@@ -12,7 +12,8 @@ namespace vantor::viewer {
 void queueErrorBox(const std::string& text)
 {
     if (QCoreApplication* app = QCoreApplication::instance()) {
-        QMetaObject::invokeMethod(app, [text] { WidErrorBox(text); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            app, [text] { WidErrorBox(text); }, Qt::QueuedConnection);
         return;
     }
     WidErrorBox(text);

@@ -37,7 +37,6 @@ int toPixels(double tenths, float factor)
     return int(std::clamp(v, -kCoordinateLimit, kCoordinateLimit));
 }
 
-
 // The zero-terminated text at `p` within `n` bytes; `next` gets the position after its terminator.
 // False when no terminator comes within the bytes.
 bool terminatedText(const std::uint8_t* p, std::size_t n, std::string& text, std::size_t& next)
@@ -50,7 +49,10 @@ bool terminatedText(const std::uint8_t* p, std::size_t n, std::string& text, std
     return true;
 }
 
-bool isSeparator(char c) { return c == '\\' || c == '/'; }
+bool isSeparator(char c)
+{
+    return c == '\\' || c == '/';
+}
 
 // A name from picture data that may name a file: one component, no drive, no "." or "..".
 bool safeFileName(const std::string& name)
@@ -102,8 +104,8 @@ CQZM_picture::CQZM_picture(const std::string& fileName, const gdi::Rect&)
 {
     m_type = PIC_QZM;
     const std::string key = moduleKey(fileName);
-    if (t_openModules.size() >= std::size_t(kMaxModuleDepth)
-        || std::find(t_openModules.begin(), t_openModules.end(), key) != t_openModules.end())
+    if (t_openModules.size() >= std::size_t(kMaxModuleDepth) ||
+        std::find(t_openModules.begin(), t_openModules.end(), key) != t_openModules.end())
         return;
     // The run-time library opens native paths; a path from data (a drive letter, "\") is mapped
     // first. A name that does not map is handed on as it stands for its "QzmInclude" search.
@@ -195,8 +197,20 @@ int CQZM_picture::DecodeQZM(const std::uint8_t* start, gdi::Point offset)
             return m_itemCount;
         int size = 0;
         switch (op) {
-        case 0x00: case 0x01: case 0x02: case 0x03: case 0x04: case 0x06: case 0x07:
-        case 0x09: case 0x0A: case 0x0D: case 0x0E: case 0x0F: case 0x10: case 0x11: {
+        case 0x00:
+        case 0x01:
+        case 0x02:
+        case 0x03:
+        case 0x04:
+        case 0x06:
+        case 0x07:
+        case 0x09:
+        case 0x0A:
+        case 0x0D:
+        case 0x0E:
+        case 0x0F:
+        case 0x10:
+        case 0x11: {
             size = int(records::fixedMainSize(op));
             if (std::size_t(size) > left) {
                 SetError(kErrorInvalidOpcode);
@@ -206,9 +220,7 @@ int CQZM_picture::DecodeQZM(const std::uint8_t* start, gdi::Point offset)
                 ++m_itemCount;
             break;
         }
-        case records::kCall:
-            size = DecodeQZP_Call(p, offset);
-            break;
+        case records::kCall: size = DecodeQZP_Call(p, offset); break;
         case records::kParameter:
             size = DecodeQZP_Parameter(p, offset);
             if (size > 0)
@@ -274,11 +286,8 @@ int CQZM_picture::DecodeNTQZM(const std::uint8_t* header, gdi::Point offset)
         const std::uint8_t op = *p;
         int size = -1;
         switch (op) {
-        case records::kBlockEnd:
-            return 0;
-        case records::kCall:
-            size = DecodeQZP_Call(p, offset);
-            break;
+        case records::kBlockEnd: return 0;
+        case records::kCall: size = DecodeQZP_Call(p, offset); break;
         case records::kParameter:
             size = DecodeQZP_Parameter(p, offset);
             if (size > 0)
@@ -302,9 +311,7 @@ int CQZM_picture::DecodeNTQZM(const std::uint8_t* header, gdi::Point offset)
             if (size > 0)
                 ++m_itemCount;
             break;
-        default:
-            SetError(kErrorInvalidBlockOpcode);
-            return -1;
+        default: SetError(kErrorInvalidBlockOpcode); return -1;
         }
         if (size < 1) {
             SetError(kErrorInvalidBlockOpcode); // a record that runs past its block
@@ -328,8 +335,8 @@ int CQZM_picture::DecodeQZP_Call(const std::uint8_t* r, gdi::Point offset)
         return 10;
     }
     const std::uint8_t* t = m_code.data() + target;
-    if (t == m_code.data() || int(m_callChain.size()) >= kMaxCallDepth
-        || std::find(m_callChain.begin(), m_callChain.end(), t) != m_callChain.end()) {
+    if (t == m_code.data() || int(m_callChain.size()) >= kMaxCallDepth ||
+        std::find(m_callChain.begin(), m_callChain.end(), t) != m_callChain.end()) {
         AddCallPlaceholder(x, y, "WID_PIC_14");
         return 10;
     }
@@ -412,10 +419,22 @@ const std::uint8_t* CQZM_picture::DrawParameter(gdi::Dc& dc, const std::uint8_t*
 
 // The four embedded-picture records differ only in their layout (readEmbeddedPicture) and in
 // which picture they add.
-int CQZM_picture::DecodeQZP_EMF(const std::uint8_t* r, gdi::Point offset) { return decodeEmbedded(r, offset, false, false); }
-int CQZM_picture::DecodeQZP_TIFF(const std::uint8_t* r, gdi::Point offset) { return decodeEmbedded(r, offset, false, true); }
-int CQZM_picture::DecodeNT_QZP_EMF(const std::uint8_t* r, gdi::Point offset) { return decodeEmbedded(r, offset, true, false); }
-int CQZM_picture::DecodeNT_QZP_TIFF(const std::uint8_t* r, gdi::Point offset) { return decodeEmbedded(r, offset, true, true); }
+int CQZM_picture::DecodeQZP_EMF(const std::uint8_t* r, gdi::Point offset)
+{
+    return decodeEmbedded(r, offset, false, false);
+}
+int CQZM_picture::DecodeQZP_TIFF(const std::uint8_t* r, gdi::Point offset)
+{
+    return decodeEmbedded(r, offset, false, true);
+}
+int CQZM_picture::DecodeNT_QZP_EMF(const std::uint8_t* r, gdi::Point offset)
+{
+    return decodeEmbedded(r, offset, true, false);
+}
+int CQZM_picture::DecodeNT_QZP_TIFF(const std::uint8_t* r, gdi::Point offset)
+{
+    return decodeEmbedded(r, offset, true, true);
+}
 
 int CQZM_picture::decodeEmbedded(const std::uint8_t* r, gdi::Point offset, bool extended, bool tiff)
 {
@@ -433,7 +452,8 @@ int CQZM_picture::decodeEmbedded(const std::uint8_t* r, gdi::Point offset, bool 
         UnionPosition(rect);
         if (m_subPictures.size() < kMaxSubPictures)
             AddSubPicture(std::make_unique<CEMF_picture>(
-                gdi::Metafile::fromBytes(std::vector<std::uint8_t>(picture.data, picture.data + picture.length)), rect));
+                gdi::Metafile::fromBytes(std::vector<std::uint8_t>(picture.data, picture.data + picture.length)),
+                rect));
     }
     return int(picture.head + picture.length);
 }
@@ -507,8 +527,8 @@ void CQZM_picture::AddExternalImage(const std::string& name, const std::string& 
         AddSubPicture(std::move(tiff));
     } else if (has(".QZM")) {
         const std::string key = moduleKey(located);
-        if (t_openModules.size() >= std::size_t(kMaxModuleDepth)
-            || std::find(t_openModules.begin(), t_openModules.end(), key) != t_openModules.end()) {
+        if (t_openModules.size() >= std::size_t(kMaxModuleDepth) ||
+            std::find(t_openModules.begin(), t_openModules.end(), key) != t_openModules.end()) {
             AddExternalPlaceholder(rect, "WID_PIC_14");
             return;
         }

@@ -31,8 +31,8 @@ inline constexpr int kErrorBlockFailed = 9;
 
 // Bounds that keep hostile streams from exhausting the process.
 inline constexpr int kMaxCallDepth = 32;
-inline constexpr int kMaxModuleDepth = 8;           // module pictures naming module pictures
-inline constexpr std::size_t kMaxHotspots = 65536;   // more hotspot records are stepped over
+inline constexpr int kMaxModuleDepth = 8;          // module pictures naming module pictures
+inline constexpr std::size_t kMaxHotspots = 65536; // more hotspot records are stepped over
 inline constexpr std::size_t kMaxAnnotations = 65536;
 inline constexpr std::size_t kMaxSubPictures = 4096; // images and placeholders
 
@@ -100,7 +100,7 @@ private:
     void AddExternalImage(const std::string& name, const std::string& sub, const gdi::Rect& rect);
     int DecodeEmbeddedTiff(const std::uint8_t* data, std::size_t length, const gdi::Rect& rect, bool alwaysPalette);
 
-    std::span<const std::uint8_t> m_code;  // the code area, while decoding
+    std::span<const std::uint8_t> m_code; // the code area, while decoding
     const std::uint8_t* m_end = nullptr;  // the end of what the current records may use
     std::vector<const std::uint8_t*> m_callChain;
     int m_paramTest = 0;

@@ -29,14 +29,16 @@ using records::sle32;
 
 namespace {
 
-
 bool isPrimitive(std::uint8_t op)
 {
-    return (op >= 0x01 && op <= 0x04) || op == 0x06 || op == 0x07 || op == 0x09 || op == 0x0A
-           || (op >= 0x0C && op <= 0x12);
+    return (op >= 0x01 && op <= 0x04) || op == 0x06 || op == 0x07 || op == 0x09 || op == 0x0A ||
+           (op >= 0x0C && op <= 0x12);
 }
 
-bool isEmpty(const gdi::Rect& r) { return r.right <= r.left || r.bottom <= r.top; }
+bool isEmpty(const gdi::Rect& r)
+{
+    return r.right <= r.left || r.bottom <= r.top;
+}
 
 // The size of the record at p, with n bytes left, for a walk at `level`; 0 when there are no bytes
 // left, when the opcode has no place at that level or when the record runs past the bytes.
@@ -77,8 +79,7 @@ std::size_t recordSize(const std::uint8_t* p, std::size_t n, RecordLevel level)
 
 gdi::Rect normalised(const gdi::Rect& r)
 {
-    return {std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right),
-            std::max(r.top, r.bottom)};
+    return {std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right), std::max(r.top, r.bottom)};
 }
 
 // The ordinary union: an empty rectangle adds nothing.
@@ -88,16 +89,14 @@ gdi::Rect unite(const gdi::Rect& a, const gdi::Rect& b)
         return a;
     if (isEmpty(a))
         return b;
-    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-            std::max(a.bottom, b.bottom)};
+    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
 }
 
 // Both normalised; an empty rectangle counts as its corner point.
 gdi::Rect span(const gdi::Rect& a, const gdi::Rect& b)
 {
     const gdi::Rect x = normalised(a), y = normalised(b);
-    return {std::min(x.left, y.left), std::min(x.top, y.top), std::max(x.right, y.right),
-            std::max(x.bottom, y.bottom)};
+    return {std::min(x.left, y.left), std::min(x.top, y.top), std::max(x.right, y.right), std::max(x.bottom, y.bottom)};
 }
 
 gdi::Rect moved(gdi::Rect r, int dx, int dy)
@@ -182,8 +181,14 @@ std::size_t CQZMWalkPicture::left(const std::uint8_t* p) const
     return p >= m_code->data() && p < end ? std::size_t(end - p) : 0;
 }
 
-int CQZMWalkPicture::sx(double c) const { return int(c / double(m_scale.horizontal) + 0.5); }
-int CQZMWalkPicture::sy(double c) const { return int(c / double(m_scale.vertical) + 0.5); }
+int CQZMWalkPicture::sx(double c) const
+{
+    return int(c / double(m_scale.horizontal) + 0.5);
+}
+int CQZMWalkPicture::sy(double c) const
+{
+    return int(c / double(m_scale.vertical) + 0.5);
+}
 
 gdi::Rect CQZMWalkPicture::box(double x, double y, double width, double height) const
 {
@@ -200,8 +205,8 @@ const std::uint8_t* CQZMWalkPicture::callTarget(const std::uint8_t* record, cons
         return nullptr;
     }
     const std::uint8_t* target = m_code->data() + at;
-    if (target == stream || std::ranges::find(chain.streams, target) != chain.streams.end()
-        || chain.streams.size() >= std::size_t(kMaxCallDepth)) {
+    if (target == stream || std::ranges::find(chain.streams, target) != chain.streams.end() ||
+        chain.streams.size() >= std::size_t(kMaxCallDepth)) {
         SetError(self);
         return nullptr;
     }
@@ -237,8 +242,7 @@ void CQZMWalkPicture::enterCall(const std::uint8_t* record, const std::uint8_t* 
 }
 
 template <class Visit>
-bool CQZMWalkPicture::walkStream(const std::uint8_t* stream, RecordLevel level, int misfit, Chain& chain,
-                                 Visit&& visit)
+bool CQZMWalkPicture::walkStream(const std::uint8_t* stream, RecordLevel level, int misfit, Chain& chain, Visit&& visit)
 {
     return walkRecords(stream, nullptr, level, misfit, chain, visit);
 }
@@ -257,8 +261,8 @@ int CQZMWalkPicture::walkBlock(const std::uint8_t* header, int misfit, Chain& ch
 // A stream (no block end) ends at its end record, and running out of bytes is a record that does not
 // fit; a block ends at its block end or its last byte.
 template <class Visit>
-bool CQZMWalkPicture::walkRecords(const std::uint8_t* p, const std::uint8_t* blockEnd, RecordLevel level,
-                                  int misfit, Chain& chain, Visit&& visit)
+bool CQZMWalkPicture::walkRecords(const std::uint8_t* p, const std::uint8_t* blockEnd, RecordLevel level, int misfit,
+                                  Chain& chain, Visit&& visit)
 {
     while (!chain.stopped) {
         const std::size_t n = blockEnd ? std::size_t(blockEnd - p) : left(p);
@@ -292,13 +296,9 @@ gdi::Rect CQZMWalkPicture::imageSize(const std::uint8_t* stream, Chain& chain)
                 r = span(r, moved(imageSize(target, chain), sx(sbe16(p + 2)), sy(sbe16(p + 4))));
             });
             break;
-        case records::kParameter:
-            r = span(r, box(sbe16(p + 6), sbe16(p + 8), sbe16(p + 10), sbe16(p + 12)));
-            break;
+        case records::kParameter: r = span(r, box(sbe16(p + 6), sbe16(p + 8), sbe16(p + 10), sbe16(p + 12))); break;
         case records::kEmf:
-        case records::kTiff:
-            r = unite(r, box(sbe16(p + 1), sbe16(p + 3), sbe16(p + 5), sbe16(p + 7)));
-            break;
+        case records::kTiff: r = unite(r, box(sbe16(p + 1), sbe16(p + 3), sbe16(p + 5), sbe16(p + 7))); break;
         case records::kExtended: // a block that cannot be sized has stopped the chain
             ntPictureRect(p, &r, chain);
             break;
@@ -327,9 +327,7 @@ int CQZMWalkPicture::ntPictureRect(const std::uint8_t* header, gdi::Rect* rect, 
         case records::kParameter:
             *rect = span(*rect, box(sbe16(p + 6), sbe16(p + 8), sbe16(p + 10), sbe16(p + 12)));
             break;
-        case records::kEmf:
-            *rect = unite(*rect, box(sbe16(p + 1), sbe16(p + 3), sbe16(p + 5), sbe16(p + 7)));
-            break;
+        case records::kEmf: *rect = unite(*rect, box(sbe16(p + 1), sbe16(p + 3), sbe16(p + 5), sbe16(p + 7))); break;
         case records::kExtended: // a nested header only: the records after it are this block's
             break;
         case records::kBlockEmf:
@@ -384,9 +382,7 @@ void CQZMWalkPicture::displayImage(gdi::Dc& dc, const std::uint8_t* stream, cons
             });
             break;
         case records::kEmf:
-        case records::kTiff:
-            drawImageRecord(dc, p, destination, offset);
-            break;
+        case records::kTiff: drawImageRecord(dc, p, destination, offset); break;
         case records::kExtended: // a block that cannot be drawn has stopped the chain
             displayNT(dc, p, destination, offset, chain);
             break;
@@ -420,8 +416,8 @@ int CQZMWalkPicture::DisplayNTPicture(gdi::Dc& dc, const std::uint8_t* header, c
     return displayNT(dc, header, destination, {offsetX, offsetY}, chain);
 }
 
-int CQZMWalkPicture::displayNT(gdi::Dc& dc, const std::uint8_t* header, const gdi::Rect& destination,
-                               gdi::Point offset, Chain& chain)
+int CQZMWalkPicture::displayNT(gdi::Dc& dc, const std::uint8_t* header, const gdi::Rect& destination, gdi::Point offset,
+                               Chain& chain)
 {
     const int cornerX = destination.left + offset.x, cornerY = destination.top + offset.y;
     return walkBlock(header, 6, chain, [&](const std::uint8_t* p) {
@@ -433,9 +429,7 @@ int CQZMWalkPicture::displayNT(gdi::Dc& dc, const std::uint8_t* header, const gd
             });
             break;
         case records::kEmf:
-        case records::kTiff:
-            drawImageRecord(dc, p, destination, offset);
-            break;
+        case records::kTiff: drawImageRecord(dc, p, destination, offset); break;
         case records::kBlockEmf:
         case records::kBlockTiff:
         case records::kExternalImage: {
@@ -496,8 +490,7 @@ void CQZMWalkPicture::drawTiff(gdi::Dc& dc, std::span<const std::uint8_t> data, 
     IG_image_delete(image);
 }
 
-void CQZMWalkPicture::drawExternal(gdi::Dc& dc, const std::uint8_t* names, std::size_t length,
-                                   const gdi::Rect& target)
+void CQZMWalkPicture::drawExternal(gdi::Dc& dc, const std::uint8_t* names, std::size_t length, const gdi::Rect& target)
 {
     std::string name, folder;
     std::size_t at = 0;

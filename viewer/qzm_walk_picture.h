@@ -81,8 +81,8 @@ private:
     template <class Visit>
     int walkBlock(const std::uint8_t* header, int misfit, Chain& chain, Visit&& visit);
     template <class Visit>
-    bool walkRecords(const std::uint8_t* p, const std::uint8_t* blockEnd, RecordLevel level, int misfit,
-                     Chain& chain, Visit&& visit);
+    bool walkRecords(const std::uint8_t* p, const std::uint8_t* blockEnd, RecordLevel level, int misfit, Chain& chain,
+                     Visit&& visit);
     // A call record of `stream`: its target goes to `enter` with `stream` on the chain; a target that
     // callTarget refuses (setting `invalid` or `self`) stops the chain instead.
     template <class Enter>

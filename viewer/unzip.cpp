@@ -55,8 +55,8 @@ std::uint16_t extractMember(zip_t* archive, const std::string& member, const std
 
     zip_uint8_t system = 0;
     zip_uint32_t attributes = 0;
-    if (zip_file_get_external_attributes(archive, zip_uint64_t(index), 0, &system, &attributes) == 0
-        && system == ZIP_OPSYS_UNIX && S_ISLNK(attributes >> 16))
+    if (zip_file_get_external_attributes(archive, zip_uint64_t(index), 0, &system, &attributes) == 0 &&
+        system == ZIP_OPSYS_UNIX && S_ISLNK(attributes >> 16))
         return kUnzipMemberIsLink;
     zip_stat_t st;
     zip_stat_init(&st);
@@ -103,9 +103,15 @@ std::uint16_t extractMember(zip_t* archive, const std::string& member, const std
 
 } // namespace
 
-void addUNZIP_Initialise() { g_unzip = UnzipSettings{}; }
+void addUNZIP_Initialise()
+{
+    g_unzip = UnzipSettings{};
+}
 
-void addUNZIP_ArchiveName(const char* archive) { g_unzip.archive = archive ? archive : ""; }
+void addUNZIP_ArchiveName(const char* archive)
+{
+    g_unzip.archive = archive ? archive : "";
+}
 
 void addUNZIP_Include(const char* member)
 {
@@ -114,7 +120,10 @@ void addUNZIP_Include(const char* member)
         g_unzip.members.emplace_back(member);
 }
 
-void addUNZIP_ExtractTo(const char* folder) { g_unzip.destination = folder ? folder : ""; }
+void addUNZIP_ExtractTo(const char* folder)
+{
+    g_unzip.destination = folder ? folder : "";
+}
 
 void addUNZIP_IncludeListFile(const char* listFile)
 {
@@ -160,6 +169,9 @@ int addUNZIP()
     return extracted;
 }
 
-std::uint16_t addUNZIP_GetLastError() { return g_unzip.lastError; }
+std::uint16_t addUNZIP_GetLastError()
+{
+    return g_unzip.lastError;
+}
 
 } // namespace vantor::viewer

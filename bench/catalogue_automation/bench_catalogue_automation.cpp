@@ -50,8 +50,7 @@ bool prepare(const bench::PrivatePrefix& prefix)
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     const fs::path regsvr32 = kBuild / "bin" / "regsvr32";
     return run(regsvr32, {"/s", (kBuild / "tests" / "RecordingLumen.OCX").string()}) &&
-           run(kBuild / "bin" / "KAPLO.EXE", {"/RegServer"}) &&
-           kvo::RegisterProgramClasses(kBuild / "bin" / "KVO.EXE");
+           run(kBuild / "bin" / "KAPLO.EXE", {"/RegServer"}) && kvo::RegisterProgramClasses(kBuild / "bin" / "KVO.EXE");
 }
 
 void BM_LanguageRoundTrip(benchmark::State& state)

@@ -77,24 +77,35 @@ Section addLongSection(const fs::path& file)
     const bool ok =
         exec(db, "BEGIN") &&
         exec(db, "CREATE TEMP TABLE TEMPLATE AS SELECT LINE_NO, ROW_NUMBER() OVER (ORDER BY LINE_NO) - 1 AS K "
-                 "FROM TEXTLINE WHERE" + where) &&
+                 "FROM TEXTLINE WHERE" +
+                     where) &&
         exec(db, "CREATE TEMP TABLE LINE_MAP AS WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N "
-                 "WHERE I < " + std::to_string(kLines) + ") SELECT N.I AS NEW_LINE, T.LINE_NO AS OLD_LINE FROM N "
-                 "JOIN TEMPLATE T ON T.K = (N.I - 1) % (SELECT COUNT(*) FROM TEMPLATE)") &&
-        exec(db, "INSERT INTO TEXTLINE SELECT CATALOGUE_NO, GROUP_NO, " + section + ", M.NEW_LINE, POSITION, "
+                 "WHERE I < " +
+                     std::to_string(kLines) +
+                     ") SELECT N.I AS NEW_LINE, T.LINE_NO AS OLD_LINE FROM N "
+                     "JOIN TEMPLATE T ON T.K = (N.I - 1) % (SELECT COUNT(*) FROM TEMPLATE)") &&
+        exec(db,
+             "INSERT INTO TEXTLINE SELECT CATALOGUE_NO, GROUP_NO, " + section +
+                 ", M.NEW_LINE, POSITION, "
                  "CASE WHEN PART_NO = '' THEN '' ELSE PART_NO || printf('%04d', M.NEW_LINE) END, QUANTITY, DOTS, "
                  "DESCRIPTION_NO, NOTES, REFERENCE_GROUP, REFERENCE_SECTION, GEARBOX, BODY_STYLE, LHD_RHD, "
                  "MARKET_CODE, ENGINE_TYPE, FORMAT, CHASSIS_NUMBER, MARK_NEW_ARTICLE, 900000000 + M.NEW_LINE, MODEL "
-                 "FROM TEXTLINE JOIN LINE_MAP M ON LINE_NO = M.OLD_LINE WHERE" + where) &&
-        exec(db, "INSERT INTO TEXTLINE_DESCRIPTION SELECT CATALOGUE_NO, GROUP_NO, " + section + ", M.NEW_LINE, "
-                 "SEQUENCE_NO, SUPP_LINE_NO, DESCRIPTION_NO FROM TEXTLINE_DESCRIPTION JOIN LINE_MAP M "
-                 "ON LINE_NO = M.OLD_LINE WHERE" + where) &&
-        exec(db, "INSERT INTO TEXTLINE_FOOTNOTE SELECT CATALOGUE_NO, GROUP_NO, " + section + ", M.NEW_LINE, "
-                 "SEQUENCE_NO, FOOTNOTE_NO FROM TEXTLINE_FOOTNOTE JOIN LINE_MAP M ON LINE_NO = M.OLD_LINE WHERE" +
+                 "FROM TEXTLINE JOIN LINE_MAP M ON LINE_NO = M.OLD_LINE WHERE" +
+                 where) &&
+        exec(db, "INSERT INTO TEXTLINE_DESCRIPTION SELECT CATALOGUE_NO, GROUP_NO, " + section +
+                     ", M.NEW_LINE, "
+                     "SEQUENCE_NO, SUPP_LINE_NO, DESCRIPTION_NO FROM TEXTLINE_DESCRIPTION JOIN LINE_MAP M "
+                     "ON LINE_NO = M.OLD_LINE WHERE" +
                      where) &&
-        exec(db, "INSERT INTO TEXTLINE_YEAR SELECT CATALOGUE_NO, GROUP_NO, " + section + ", M.NEW_LINE, "
-                 "SEQUENCE_NO, FROM_YEAR, TO_YEAR, MODEL_YEAR FROM TEXTLINE_YEAR JOIN LINE_MAP M "
-                 "ON LINE_NO = M.OLD_LINE WHERE" + where) &&
+        exec(db, "INSERT INTO TEXTLINE_FOOTNOTE SELECT CATALOGUE_NO, GROUP_NO, " + section +
+                     ", M.NEW_LINE, "
+                     "SEQUENCE_NO, FOOTNOTE_NO FROM TEXTLINE_FOOTNOTE JOIN LINE_MAP M ON LINE_NO = M.OLD_LINE WHERE" +
+                     where) &&
+        exec(db, "INSERT INTO TEXTLINE_YEAR SELECT CATALOGUE_NO, GROUP_NO, " + section +
+                     ", M.NEW_LINE, "
+                     "SEQUENCE_NO, FROM_YEAR, TO_YEAR, MODEL_YEAR FROM TEXTLINE_YEAR JOIN LINE_MAP M "
+                     "ON LINE_NO = M.OLD_LINE WHERE" +
+                     where) &&
         exec(db, "COMMIT");
     sqlite3_close(db);
     if (!ok)

@@ -8,8 +8,8 @@
 
 #include <exception>
 
-extern "C" __attribute__((visibility("default"))) int
-sqlite3_jetfunctionsext_init(sqlite3* db, char** error, const void* /*api*/)
+extern "C" __attribute__((visibility("default"))) int sqlite3_jetfunctionsext_init(sqlite3* db, char** error,
+                                                                                   const void* /*api*/)
 {
     try {
         vantor::dao::registerJetFunctions(db);

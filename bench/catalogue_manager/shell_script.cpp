@@ -136,7 +136,8 @@ short number(const char* text)
     return static_cast<short>(std::stoi(text));
 }
 
-const vantor::ProgramUsage kUsage{"catalogue_shell_script", R"(usage: catalogue_shell_script OUT.sql EXTENSION [CATALOGUE GROUP SECTION YEAR]
+const vantor::ProgramUsage kUsage{"catalogue_shell_script",
+                                  R"(usage: catalogue_shell_script OUT.sql EXTENSION [CATALOGUE GROUP SECTION YEAR]
 
 Writes into OUT.sql, for the sqlite3 shell, the statements that `kvoquery lines` runs on the large
 sample (the open, then one section's part lines), so that the shell's time for the same work can be
@@ -160,8 +161,8 @@ int run(int argc, char** argv)
     out.close();
     if (!out)
         throw std::runtime_error(std::string("cannot write ") + argv[1]);
-    std::cerr << recording.executions.size() << " executions of " << recording.texts.size()
-              << " statements written to " << argv[1] << "\n"
+    std::cerr << recording.executions.size() << " executions of " << recording.texts.size() << " statements written to "
+              << argv[1] << "\n"
               << "catalogue: " << bench::largeCatalogue().string() << "\n";
     return 0;
 }

@@ -44,7 +44,6 @@
 #include <filesystem>
 #include <memory>
 
-
 namespace fs = std::filesystem;
 
 namespace {
@@ -110,7 +109,8 @@ Bench* setUp()
         }
         b->vehicle = new kvo::ui::CPartsPageVehicle;
         b->content = new kvo::ui::CPartsPageContent;
-        for (kvo::ui::CKVOPage* page : {static_cast<kvo::ui::CKVOPage*>(b->vehicle), static_cast<kvo::ui::CKVOPage*>(b->content)}) {
+        for (kvo::ui::CKVOPage* page :
+             {static_cast<kvo::ui::CKVOPage*>(b->vehicle), static_cast<kvo::ui::CKVOPage*>(b->content)}) {
             page->SetContext(b->doc.get(), b->doc->GetCatalogueDatabase(), b->doc->GetNotesDatabase());
             b->sheet->addPage(page);
             b->sheet->setActivePage(page);
@@ -132,7 +132,11 @@ void PageDescriptionSearch(benchmark::State& state)
     }
     state.counters["hits"] = b->page->HitCount();
 }
-BENCHMARK(PageDescriptionSearch)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(PageDescriptionSearch)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 void CoreDescriptionSearch(benchmark::State& state)
 {
@@ -148,7 +152,11 @@ void CoreDescriptionSearch(benchmark::State& state)
     }
     state.counters["hits"] = static_cast<double>(hits);
 }
-BENCHMARK(CoreDescriptionSearch)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(CoreDescriptionSearch)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 void StopLatency(benchmark::State& state)
 {
@@ -164,7 +172,12 @@ void StopLatency(benchmark::State& state)
         state.SetIterationTime(clock.isValid() ? static_cast<double>(clock.nsecsElapsed()) / 1e9 : 0.0);
     }
 }
-BENCHMARK(StopLatency)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(StopLatency)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 
 void IllustrationLoadSection(benchmark::State& state)
 {
@@ -177,10 +190,12 @@ void IllustrationLoadSection(benchmark::State& state)
     kvo::CPartsDoc& doc = *b->doc;
     kvo::CCatalogueDatabase& db = *doc.GetCatalogueDatabase();
     const std::string model = db.GetModelName(static_cast<short>(largest.catalogue));
-    doc.SetVehicle(static_cast<std::int16_t>(largest.catalogue), static_cast<std::int16_t>(largest.year), model, -1, "");
+    doc.SetVehicle(static_cast<std::int16_t>(largest.catalogue), static_cast<std::int16_t>(largest.year), model, -1,
+                   "");
     db.SetYear(static_cast<short>(largest.year));
     std::string designation, description;
-    db.GetGroupName(static_cast<short>(largest.catalogue), static_cast<short>(largest.group), &designation, &description);
+    db.GetGroupName(static_cast<short>(largest.catalogue), static_cast<short>(largest.group), &designation,
+                    &description);
     doc.SetSection(static_cast<std::int16_t>(largest.group), description, designation,
                    static_cast<std::int16_t>(largest.section), largest.image, "Largest", "The largest section");
     b->sheet->setActivePage(b->illustration);
@@ -195,7 +210,11 @@ void IllustrationLoadSection(benchmark::State& state)
     state.counters["lines"] = b->illustration->PartList()->Model().rowCount();
     state.counters["picked"] = b->illustration->PickPane() ? b->illustration->PickPane()->Model().rowCount() : 0;
 }
-BENCHMARK(IllustrationLoadSection)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(IllustrationLoadSection)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 
 void VehicleApplyAndContent(benchmark::State& state)
 {
@@ -227,7 +246,11 @@ void VehicleApplyAndContent(benchmark::State& state)
     state.counters["groups"] = static_cast<double>(groups);
     state.counters["roots"] = static_cast<double>(sections);
 }
-BENCHMARK(VehicleApplyAndContent)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(VehicleApplyAndContent)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 
 } // namespace
 

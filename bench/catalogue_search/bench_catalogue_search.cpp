@@ -129,11 +129,12 @@ void BM_KeywordCompletionOneQuery(benchmark::State& state)
     // Held as the catalogue holds its file, so that no statement takes and drops a file lock.
     sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
     sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db,
-                           "SELECT K.DESCRIPTION_NO, K.KEYWORD, D.DESCRIPTION_TEXT, D.IN_USE FROM ENGLISH_KEYWORDS AS K "
-                           "JOIN DESCR AS D ON D.DESCRIPTION_NO = K.DESCRIPTION_NO AND D.LANGUAGE_CODE = 2 "
-                           "WHERE K.KEYWORD >= ?1 COLLATE NOCASE AND K.KEYWORD < ?2 COLLATE NOCASE AND (D.IN_USE & 4) <> 0",
-                           -1, &stmt, nullptr) != SQLITE_OK) {
+    if (sqlite3_prepare_v2(
+            db,
+            "SELECT K.DESCRIPTION_NO, K.KEYWORD, D.DESCRIPTION_TEXT, D.IN_USE FROM ENGLISH_KEYWORDS AS K "
+            "JOIN DESCR AS D ON D.DESCRIPTION_NO = K.DESCRIPTION_NO AND D.LANGUAGE_CODE = 2 "
+            "WHERE K.KEYWORD >= ?1 COLLATE NOCASE AND K.KEYWORD < ?2 COLLATE NOCASE AND (D.IN_USE & 4) <> 0",
+            -1, &stmt, nullptr) != SQLITE_OK) {
         state.SkipWithError(sqlite3_errmsg(db));
         sqlite3_close(db);
         return;
@@ -182,8 +183,8 @@ BENCHMARK(BM_PartNumberCompletion)->Unit(benchmark::kMicrosecond);
 const std::filesystem::path& scratchFolder()
 {
     static const struct Folder {
-        std::filesystem::path path = std::filesystem::temp_directory_path() /
-                                     ("vantor-bench-search-" + std::to_string(::getpid()));
+        std::filesystem::path path =
+            std::filesystem::temp_directory_path() / ("vantor-bench-search-" + std::to_string(::getpid()));
         Folder() { std::filesystem::create_directories(path); }
         ~Folder()
         {

@@ -9,12 +9,12 @@ namespace bench {
 
 struct ChildRun {
     bool ok = false;
-    double seconds = 0;        // the work alone, timed by the child
-    long hits = 0;             // rows the work read
+    double seconds = 0; // the work alone, timed by the child
+    long hits = 0;      // rows the work read
     // The child's peak resident memory, read by the child itself (VmHWM). Not getrusage's
     // ru_maxrss: across an exec that keeps the larger peak of the spawning process's memory.
     long peakKb = 0;
-    long riseKb = 0;           // how far the work raised that peak above the set-up's
+    long riseKb = 0; // how far the work raised that peak above the set-up's
 };
 
 // Runs this program again with `args` after "--child" and waits for it.

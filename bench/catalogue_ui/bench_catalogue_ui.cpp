@@ -35,7 +35,8 @@ void LanguageSwitch(benchmark::State& state)
             auto* page = new QWidget(&sheet);
             const QFont font = kvo::ui::templateFont(*dialog, bundle.dialogFont());
             page->setFont(font);
-            controls += kvo::ui::TemplateBuilder().build(*dialog, page, kvo::ui::measureBaseUnits(font)).controls().size();
+            controls +=
+                kvo::ui::TemplateBuilder().build(*dialog, page, kvo::ui::measureBaseUnits(font)).controls().size();
         }
         benchmark::DoNotOptimize(controls);
     }
@@ -58,22 +59,14 @@ std::string modelInformation(std::int64_t kind)
 {
     const std::string colours = "{\\colortbl;\\red255\\green0\\blue0;\\red0\\green128\\blue0;}";
     switch (kind) {
-    case 0:
-        return "{\\rtf1 " + std::string(kvo::ui::kMaxRtfBytes - 16, 'x') + "}";
-    case 1:
-        return repeated("", "brake disc ");
-    case 2:
-        return repeated("", "\\b a\\b0 a");
-    case 3:
-        return repeated("", "\\b brake \\b0 disc ");
-    case 4:
-        return repeated(colours, "\\cf1 brake \\cf2 disc ");
-    case 5:
-        return repeated("", "\\fs20 brake \\fs28 disc ");
-    case 6:
-        return repeated("", "\\par ");
-    default:
-        return repeated(std::string(std::size_t(kvo::ui::kMaxRtfDepth), '{') + "\\b", "{\\i a}{\\ul b}c ");
+    case 0: return "{\\rtf1 " + std::string(kvo::ui::kMaxRtfBytes - 16, 'x') + "}";
+    case 1: return repeated("", "brake disc ");
+    case 2: return repeated("", "\\b a\\b0 a");
+    case 3: return repeated("", "\\b brake \\b0 disc ");
+    case 4: return repeated(colours, "\\cf1 brake \\cf2 disc ");
+    case 5: return repeated("", "\\fs20 brake \\fs28 disc ");
+    case 6: return repeated("", "\\par ");
+    default: return repeated(std::string(std::size_t(kvo::ui::kMaxRtfDepth), '{') + "\\b", "{\\i a}{\\ul b}c ");
     }
 }
 

@@ -37,12 +37,12 @@ constexpr std::uint8_t kReportNonEmpty = 3;
 // Sends one DAMAGE request whose body (after the four-byte header xcb fills in) is `body`.
 unsigned send(xcb_connection_t* c, std::uint8_t minor, std::initializer_list<std::uint32_t> body, bool reply)
 {
-    std::uint32_t words[8] = {};    // the header, then at most seven words of body
+    std::uint32_t words[8] = {}; // the header, then at most seven words of body
     std::size_t count = 1;
     for (std::uint32_t word : body)
         if (count < std::size(words))
             words[count++] = word;
-    iovec parts[3] = {};            // xcb needs two free entries before the request's own
+    iovec parts[3] = {}; // xcb needs two free entries before the request's own
     parts[2].iov_base = words;
     parts[2].iov_len = count * 4;
     xcb_protocol_request_t request = {1, &g_damage, minor, static_cast<std::uint8_t>(reply ? 0 : 1)};

@@ -164,12 +164,12 @@ void RecallStoredVehicle(benchmark::State& state)
     std::string designation, description;
     db->GetGroupName(static_cast<short>(largest.catalogue), static_cast<short>(largest.group), &designation,
                      &description);
-    const std::string location = db->GetModelName(static_cast<short>(largest.catalogue)) + "~"
-                                 + std::to_string(largest.year) + "~" + designation + "~"
-                                 + std::to_string(largest.section);
+    const std::string location = db->GetModelName(static_cast<short>(largest.catalogue)) + "~" +
+                                 std::to_string(largest.year) + "~" + designation + "~" +
+                                 std::to_string(largest.section);
     kvo::ui::CPartsView* view = frame->GetActiveView();
-    if (view->GotoPartLocation(location) != 0 || !frame->router()->route(kStoreVehicle)
-        || view->FindVehicleMemoryEntry(view->BuildVehicleCaption()) != kRecallFirstVehicle) {
+    if (view->GotoPartLocation(location) != 0 || !frame->router()->route(kStoreVehicle) ||
+        view->FindVehicleMemoryEntry(view->BuildVehicleCaption()) != kRecallFirstVehicle) {
         state.SkipWithError("the largest section could not be stored");
         return;
     }
@@ -191,7 +191,11 @@ void RecallStoredVehicle(benchmark::State& state)
     state.counters["sectionLines"] = static_cast<double>(largest.lines);
     app.ExitInstance(0);
 }
-BENCHMARK(RecallStoredVehicle)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(RecallStoredVehicle)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 
 } // namespace
 

@@ -17,8 +17,9 @@ constexpr int kRows = 200000;
 
 std::vector<std::string> texts()
 {
-    static const char* const words[] = {"Brake", "disc", "Oil", "filter", "Screw", "Bolt", "washer", "Gasket",
-                                        "\xC3\x96lfilter", "Bromsskiva", "hose", "clamp", "Bracket", "seal"};
+    static const char* const words[] = {
+        "Brake",           "disc",       "Oil",  "filter", "Screw",   "Bolt", "washer", "Gasket",
+        "\xC3\x96lfilter", "Bromsskiva", "hose", "clamp",  "Bracket", "seal"};
     std::mt19937 random(42);
     std::vector<std::string> out;
     out.reserve(kRows);
@@ -69,10 +70,22 @@ void countMatches(benchmark::State& state, bool jet, const char* pattern)
     sqlite3_close(db);
 }
 
-void BM_JetLikeContains(benchmark::State& state) { countMatches(state, true, "*filter*"); }
-void BM_BuiltinLikeContains(benchmark::State& state) { countMatches(state, false, "%filter%"); }
-void BM_JetLikePrefix(benchmark::State& state) { countMatches(state, true, "bolt*"); }
-void BM_BuiltinLikePrefix(benchmark::State& state) { countMatches(state, false, "bolt%"); }
+void BM_JetLikeContains(benchmark::State& state)
+{
+    countMatches(state, true, "*filter*");
+}
+void BM_BuiltinLikeContains(benchmark::State& state)
+{
+    countMatches(state, false, "%filter%");
+}
+void BM_JetLikePrefix(benchmark::State& state)
+{
+    countMatches(state, true, "bolt*");
+}
+void BM_BuiltinLikePrefix(benchmark::State& state)
+{
+    countMatches(state, false, "bolt%");
+}
 
 // Compiling a pattern, which the like function does once per statement, not once per row.
 void BM_CompilePattern(benchmark::State& state)

@@ -41,8 +41,10 @@ void makeDatabase(const std::filesystem::path& file, int rows)
 {
     sqlite3* db = nullptr;
     sqlite3_open(file.c_str(), &db);
-    sqlite3_exec(db, "CREATE TABLE HITS (SECT_NO INTEGER, LINE_NO INTEGER, PART_NO TEXT, DESCR TEXT, REMARK TEXT);"
-                     "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_exec(db,
+                 "CREATE TABLE HITS (SECT_NO INTEGER, LINE_NO INTEGER, PART_NO TEXT, DESCR TEXT, REMARK TEXT);"
+                 "BEGIN",
+                 nullptr, nullptr, nullptr);
     sqlite3_stmt* insert = nullptr;
     sqlite3_prepare_v2(db, "INSERT INTO HITS VALUES (?, ?, ?, ?, ?)", -1, &insert, nullptr);
     for (int i = 0; i < rows; ++i) {
@@ -68,8 +70,8 @@ void BM_WalkOnce(benchmark::State& state)
     const bool forwardOnly = state.range(1) != 0;
     vantor::dao::CDaoDatabase database;
     database.Open(g_file.string(), false, true);
-    const std::string sql = "SELECT SECT_NO, LINE_NO, PART_NO, DESCR, REMARK FROM HITS WHERE SECT_NO < " +
-                            std::to_string(rows / 40);
+    const std::string sql =
+        "SELECT SECT_NO, LINE_NO, PART_NO, DESCR, REMARK FROM HITS WHERE SECT_NO < " + std::to_string(rows / 40);
     std::size_t letters = 0;
     double heldBytes = 0;
     for (auto _ : state) {
@@ -90,8 +92,8 @@ void BM_WalkOnce(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * rows);
     state.counters["held_KB"] = heldBytes / 1024;
     state.counters["held_B_per_row"] = heldBytes / double(rows);
-    state.counters["ns_per_row"] =
-        benchmark::Counter(static_cast<double>(state.iterations() * rows), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_row"] = benchmark::Counter(static_cast<double>(state.iterations() * rows),
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 BENCHMARK(BM_WalkOnce)

@@ -35,8 +35,7 @@ public:
         ++calls;
         return m_inner->value(id, name, out);
     }
-    HRESULT putValue(std::int32_t id, const std::string& name, const Variant& value,
-                     const Variant& category) override
+    HRESULT putValue(std::int32_t id, const std::string& name, const Variant& value, const Variant& category) override
     {
         ++calls;
         return m_inner->putValue(id, name, value, category);

@@ -45,7 +45,7 @@ std::optional<std::filesystem::path> onPath(const char* program)
 
 int connectTo(const std::filesystem::path& socket)
 {
-    sockaddr_un addr {};
+    sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
     std::strncpy(addr.sun_path, socket.c_str(), sizeof addr.sun_path - 1);
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -110,8 +110,8 @@ std::optional<RedisPeer> RedisPeer::start(const std::filesystem::path& dir)
     if (!program)
         return std::nullopt;
     const std::filesystem::path socket = dir / "redis.sock";
-    std::vector<std::string> args{program->string(), "--port", "0", "--unixsocket", socket.string(),
-                                  "--save", "", "--appendonly", "no", "--dir", dir.string()};
+    std::vector<std::string> args{program->string(), "--port", "0",     "--unixsocket", socket.string(), "--save", "",
+                                  "--appendonly",    "no",     "--dir", dir.string()};
     std::vector<char*> argv;
     for (auto& a : args)
         argv.push_back(a.data());

@@ -359,7 +359,8 @@ int main(int argc, char** argv)
         const double writers = reporter.rate("BM_ParallelWrites/10/");
         const double rawFanOut = reporter.rate("BM_RawFanOut/10/");
         if (fanOut > 0 && rawFanOut > 0)
-            std::printf("\n(b) 10 clients %.0f notices/s = %.2fx (f) raw fan-out %.0f/s\n", fanOut, fanOut / rawFanOut, rawFanOut);
+            std::printf("\n(b) 10 clients %.0f notices/s = %.2fx (f) raw fan-out %.0f/s\n", fanOut, fanOut / rawFanOut,
+                        rawFanOut);
         if (auto redis = bench::RedisPeer::start(prefix.path())) {
             const double redisFanOut = redis->fanOut(10, 2000);
             const double redisSets = redis->parallelSets(10, 2000);

@@ -21,17 +21,26 @@ namespace {
 
 std::filesystem::path g_folder;
 
-std::string le32(std::uint32_t v) { return {char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; }
-std::string le16(std::uint16_t v) { return {char(v), char(v >> 8)}; }
+std::string le32(std::uint32_t v)
+{
+    return {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
+}
+std::string le16(std::uint16_t v)
+{
+    return {char(v), char(v >> 8)};
+}
 
 std::string infoHeader(std::int32_t width, std::int32_t height, std::uint16_t bits, std::uint32_t compression = 0,
                        std::uint32_t colours = 0)
 {
-    return le32(40) + le32(std::uint32_t(width)) + le32(std::uint32_t(height)) + le16(1) + le16(bits)
-        + le32(compression) + le32(0) + le32(2835) + le32(2835) + le32(colours) + le32(0);
+    return le32(40) + le32(std::uint32_t(width)) + le32(std::uint32_t(height)) + le16(1) + le16(bits) +
+           le32(compression) + le32(0) + le32(2835) + le32(2835) + le32(colours) + le32(0);
 }
 
-std::string bmpFile(const std::string& dib) { return "BM" + le32(std::uint32_t(14 + dib.size())) + le32(0) + le32(0) + dib; }
+std::string bmpFile(const std::string& dib)
+{
+    return "BM" + le32(std::uint32_t(14 + dib.size())) + le32(0) + le32(0) + dib;
+}
 
 struct Forged {
     const char* name;
@@ -65,7 +74,10 @@ long peakResidentKb()
     return -1;
 }
 
-void resetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
+void resetPeakResident()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
 
 void BM_OpenForgedBitmap(benchmark::State& state)
 {

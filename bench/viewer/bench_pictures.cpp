@@ -77,16 +77,14 @@ records::Bytes illustration()
 void BM_DecodePicture(benchmark::State& state)
 {
     CModuleFile module;
-    if (module.Open(g_module, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr, nullptr,
-                    0, 0, nullptr, 0, 0, 0)
-        != 0) {
+    if (module.Open(g_module, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr, nullptr, 0,
+                    0, nullptr, 0, 0, 0) != 0) {
         state.SkipWithError("cannot open the module");
         return;
     }
     for (auto _ : state) {
         CQZM_picture picture(module.CodeArea());
-        if (picture.hotspots().size() != 2000 || picture.ImageHasErrors() != 0
-            || picture.subPictures().size() != 15)
+        if (picture.hotspots().size() != 2000 || picture.ImageHasErrors() != 0 || picture.subPictures().size() != 15)
             state.SkipWithError("the picture did not decode");
         benchmark::DoNotOptimize(picture.itemCount());
     }
@@ -97,8 +95,8 @@ void BM_OpenAndDecodePicture(benchmark::State& state)
 {
     for (auto _ : state) {
         CModuleFile module;
-        module.Open(g_module, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr, nullptr, 0, 0,
-                    nullptr, 0, 0, 0);
+        module.Open(g_module, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr, nullptr, 0,
+                    0, nullptr, 0, 0, 0);
         CQZM_picture picture(module.CodeArea());
         module.Close(0);
         benchmark::DoNotOptimize(picture.itemCount());

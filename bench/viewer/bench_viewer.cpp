@@ -65,7 +65,10 @@ long peakResidentKb()
     return -1;
 }
 
-void resetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
+void resetPeakResident()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
 
 void BM_DecodeG4Page(benchmark::State& state)
 {

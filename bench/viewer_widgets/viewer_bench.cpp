@@ -136,7 +136,8 @@ void BM_SnapshotAfterZoom(benchmark::State& state)
 }
 BENCHMARK(BM_SnapshotAfterZoom)->Unit(benchmark::kMillisecond);
 
-const std::filesystem::path kLargestBilevel = std::filesystem::path(VANTOR_VIEWER_TESTDATA) / "tiff" / "lzw-single-strip.tiff";
+const std::filesystem::path kLargestBilevel =
+    std::filesystem::path(VANTOR_VIEWER_TESTDATA) / "tiff" / "lzw-single-strip.tiff";
 
 // Fit size (level 0) and the next level alternate, so every step renders the snapshot afresh; both
 // reduce the page.

@@ -28,20 +28,23 @@ public:
 GWR_CRootWidget* buildTree()
 {
     auto* root = new GWR_CRootWidget(nullptr);
-    const AttrPair rootPairs[] = {{attr::kLeft, 0}, {attr::kTop, 0}, {attr::kWidth, 1000}, {attr::kHeight, 700},
-                                  {attr::kMarginX, 2}, {attr::kMarginY, 2}};
+    const AttrPair rootPairs[] = {{attr::kLeft, 0},     {attr::kTop, 0},     {attr::kWidth, 1000},
+                                  {attr::kHeight, 700}, {attr::kMarginX, 2}, {attr::kMarginY, 2}};
     root->Realize(rootPairs, 6);
     for (int p = 0; p < 50; ++p) {
         auto* panel = new Panel(root, 1);
-        const AttrPair panelPairs[] = {{attr::kPercentUnits, 1}, {attr::kLeft, 2 * p}, {attr::kWidth, 2},
-                                       {attr::kTop, 0}, {attr::kHeight, 100}};
+        const AttrPair panelPairs[] = {
+            {attr::kPercentUnits, 1}, {attr::kLeft, 2 * p}, {attr::kWidth, 2}, {attr::kTop, 0}, {attr::kHeight, 100}};
         panel->Realize(panelPairs, 5);
         GW_CWidget* above = nullptr;
         for (int c = 0; c < 9; ++c) {
             auto* cell = new Panel(panel, 1);
-            const AttrPair first[] = {{attr::kLeft, 0}, {attr::kFirstAttachment + 2, 16}, {attr::kTop, 0}, {attr::kHeight, 20}};
-            const AttrPair next[] = {{attr::kLeft, 0}, {attr::kFirstAttachment + 2, 16},
-                                     {attr::kFirstAttachment + 1, ptrValue(above)}, {attr::kHeight, 20}};
+            const AttrPair first[] = {
+                {attr::kLeft, 0}, {attr::kFirstAttachment + 2, 16}, {attr::kTop, 0}, {attr::kHeight, 20}};
+            const AttrPair next[] = {{attr::kLeft, 0},
+                                     {attr::kFirstAttachment + 2, 16},
+                                     {attr::kFirstAttachment + 1, ptrValue(above)},
+                                     {attr::kHeight, 20}};
             cell->Realize(above ? next : first, 4);
             above = cell;
         }

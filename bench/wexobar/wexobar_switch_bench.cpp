@@ -158,12 +158,13 @@ int main(int argc, char** argv)
         g_watcher = &watcher;
         pumpUntil(std::chrono::seconds(10), [&] { return watcher.id > 0; });
         programs.push_back(process::startDetached(process::Command(bin / "WEXOBAR.EXE")).value_or(-1));
-        const bool toolbarReady = pumpUntil(std::chrono::seconds(20), [] { return text("Wexo/About/AppReady") == "True"; });
+        const bool toolbarReady =
+            pumpUntil(std::chrono::seconds(20), [] { return text("Wexo/About/AppReady") == "True"; });
         store.setupAdvise(watcher.id, "Wexo/Action/AppInFocus", 3);
         for (const char* key : {"A", "B"})
-            programs.push_back(
-                process::startDetached(process::Command(bin / "fakeapp", {"--key", key, "--order", key[0] == 'A' ? "1" : "2"}))
-                    .value_or(-1));
+            programs.push_back(process::startDetached(process::Command(bin / "fakeapp", {"--key", key, "--order",
+                                                                                         key[0] == 'A' ? "1" : "2"}))
+                                   .value_or(-1));
         const bool clientsReady = pumpUntil(std::chrono::seconds(20), [] {
             return text("Wexo/About/InstalledApps") == "A,B" && text("A/About/AppReady") == "True" &&
                    text("B/About/AppReady") == "True";
@@ -172,8 +173,9 @@ int main(int argc, char** argv)
             benchmark::RunSpecifiedBenchmarks();
             std::sort(g_samples.begin(), g_samples.end());
             if (!g_samples.empty())
-                std::printf("switch request to AppInFocus: median %.1f ms, min %.1f ms, max %.1f ms over %zu switches\n",
-                            g_samples[g_samples.size() / 2], g_samples.front(), g_samples.back(), g_samples.size());
+                std::printf(
+                    "switch request to AppInFocus: median %.1f ms, min %.1f ms, max %.1f ms over %zu switches\n",
+                    g_samples[g_samples.size() / 2], g_samples.front(), g_samples.back(), g_samples.size());
         } else {
             std::fprintf(stderr, "the toolbar or its programs did not come up\n");
             status = 1;

@@ -10,8 +10,8 @@ namespace vin {
 const std::vector<std::pair<int, std::string>>& englishItemLabels()
 {
     static const std::vector<std::pair<int, std::string>> labels = {
-        {4, "Model"},   {5, "Trim"},       {6, "Body style"}, {7, "Gearbox"},       {8, "Engine"},
-        {9, "Market"},  {10, "Model year"}, {11, "Model"},     {12, "Serial number"},
+        {4, "Model"},  {5, "Trim"},        {6, "Body style"}, {7, "Gearbox"},        {8, "Engine"},
+        {9, "Market"}, {10, "Model year"}, {11, "Model"},     {12, "Serial number"},
     };
     return labels;
 }
@@ -27,19 +27,20 @@ void checkVinSqlite(int status, sqlite3* db, const char* what)
 // Creates the tables in the empty database db and fills them.
 void fillVinDatabase(sqlite3* db, const std::vector<VehicleRow>& rows)
 {
-    checkVinSqlite(sqlite3_exec(db,
-                       "BEGIN;"
-                       "CREATE TABLE VIN_DECODE(VIN TEXT PRIMARY KEY COLLATE NOCASE, RESULT INTEGER NOT NULL, "
-                       "MODEL TEXT NOT NULL, MODEL_CODE TEXT NOT NULL, MODEL_YEAR INTEGER NOT NULL, TRIM TEXT NOT NULL, "
-                       "BODY_STYLE TEXT NOT NULL, GEARBOX TEXT NOT NULL, ENGINE TEXT NOT NULL, MARKET TEXT NOT NULL, "
-                       "PLANT TEXT NOT NULL);"
-                       "CREATE TABLE ITEM_LABEL(LANGUAGE TEXT NOT NULL, ITEM INTEGER NOT NULL, LABEL TEXT NOT NULL, "
-                       "PRIMARY KEY(LANGUAGE, ITEM));",
-                       nullptr, nullptr, nullptr),
-          db, "schema");
+    checkVinSqlite(
+        sqlite3_exec(db,
+                     "BEGIN;"
+                     "CREATE TABLE VIN_DECODE(VIN TEXT PRIMARY KEY COLLATE NOCASE, RESULT INTEGER NOT NULL, "
+                     "MODEL TEXT NOT NULL, MODEL_CODE TEXT NOT NULL, MODEL_YEAR INTEGER NOT NULL, TRIM TEXT NOT NULL, "
+                     "BODY_STYLE TEXT NOT NULL, GEARBOX TEXT NOT NULL, ENGINE TEXT NOT NULL, MARKET TEXT NOT NULL, "
+                     "PLANT TEXT NOT NULL);"
+                     "CREATE TABLE ITEM_LABEL(LANGUAGE TEXT NOT NULL, ITEM INTEGER NOT NULL, LABEL TEXT NOT NULL, "
+                     "PRIMARY KEY(LANGUAGE, ITEM));",
+                     nullptr, nullptr, nullptr),
+        db, "schema");
     sqlite3_stmt* insert = nullptr;
-    checkVinSqlite(sqlite3_prepare_v2(db, "INSERT INTO VIN_DECODE VALUES(?,?,?,?,?,?,?,?,?,?,?)", -1, &insert, nullptr), db,
-          "prepare");
+    checkVinSqlite(sqlite3_prepare_v2(db, "INSERT INTO VIN_DECODE VALUES(?,?,?,?,?,?,?,?,?,?,?)", -1, &insert, nullptr),
+                   db, "prepare");
     for (const VehicleRow& r : rows) {
         const std::string* texts[] = {&r.model, &r.modelCode};
         sqlite3_bind_text(insert, 1, r.vin.c_str(), -1, SQLITE_TRANSIENT);
@@ -54,7 +55,8 @@ void fillVinDatabase(sqlite3* db, const std::vector<VehicleRow>& rows)
         sqlite3_reset(insert);
     }
     sqlite3_finalize(insert);
-    checkVinSqlite(sqlite3_prepare_v2(db, "INSERT INTO ITEM_LABEL VALUES('ENG',?,?)", -1, &insert, nullptr), db, "prepare");
+    checkVinSqlite(sqlite3_prepare_v2(db, "INSERT INTO ITEM_LABEL VALUES('ENG',?,?)", -1, &insert, nullptr), db,
+                   "prepare");
     for (const auto& [item, label] : englishItemLabels()) {
         sqlite3_bind_int(insert, 1, item);
         sqlite3_bind_text(insert, 2, label.c_str(), -1, SQLITE_TRANSIENT);

@@ -97,9 +97,8 @@ public:
                   [this](DispatchArgs& a) { return Variant::fromI2(decode(a.text(0), true)); });
         addMethod(9, "Decode", {VType::Bstr}, VType::Short,
                   [this](DispatchArgs& a) { return Variant::fromI2(decode(a.text(0), false)); });
-        addMethod(10, "GetResult",
-                  {VType::Short, VType::BstrOut, VType::BstrOut, VType::BstrOut, VType::BstrOut}, VType::Bool,
-                  [this](DispatchArgs& a) { return Variant::fromBool(result(a)); });
+        addMethod(10, "GetResult", {VType::Short, VType::BstrOut, VType::BstrOut, VType::BstrOut, VType::BstrOut},
+                  VType::Bool, [this](DispatchArgs& a) { return Variant::fromBool(result(a)); });
         addMethod(11, "GetItemName", {VType::Short, VType::BstrOut}, VType::Bool, [this](DispatchArgs& a) {
             const std::string* label = itemLabel(a.shortAt(0));
             if (label)
@@ -136,14 +135,23 @@ private:
             wellFormed = wellFormed && ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'));
         Database db(databaseFile());
         std::optional<VehicleRow> found;
-        const char* sql = chassisOnly ? "SELECT * FROM VIN_DECODE WHERE substr(VIN, 10) = ?1 COLLATE NOCASE ORDER BY VIN"
-                                      : "SELECT * FROM VIN_DECODE WHERE VIN = ?1";
+        const char* sql = chassisOnly
+                              ? "SELECT * FROM VIN_DECODE WHERE substr(VIN, 10) = ?1 COLLATE NOCASE ORDER BY VIN"
+                              : "SELECT * FROM VIN_DECODE WHERE VIN = ?1";
         const bool readable = db.query(sql, wellFormed ? number : std::string(), [&](sqlite3_stmt* s) {
             if (found)
                 return;
-            found = VehicleRow{column(s, 0), sqlite3_column_int(s, 1), column(s, 2), column(s, 3),
-                               sqlite3_column_int(s, 4), column(s, 5), column(s, 6), column(s, 7), column(s, 8),
-                               column(s, 9), column(s, 10)};
+            found = VehicleRow{column(s, 0),
+                               sqlite3_column_int(s, 1),
+                               column(s, 2),
+                               column(s, 3),
+                               sqlite3_column_int(s, 4),
+                               column(s, 5),
+                               column(s, 6),
+                               column(s, 7),
+                               column(s, 8),
+                               column(s, 9),
+                               column(s, 10)};
         });
         if (!readable)
             return kDatabaseUnreadable;

@@ -18,12 +18,9 @@ constexpr std::array<std::string_view, 4> kContactFields{" Name", " Address", " 
 std::string_view contactPrefix(ContactKind kind)
 {
     switch (kind) {
-    case ContactKind::Dealer:
-        return "Dealer";
-    case ContactKind::Support:
-        return "Support";
-    case ContactKind::Maker:
-        return "Tovi";
+    case ContactKind::Dealer: return "Dealer";
+    case ContactKind::Support: return "Support";
+    case ContactKind::Maker: return "Tovi";
     }
     return "Dealer";
 }
@@ -33,10 +30,10 @@ std::string contactValueName(ContactKind kind, std::size_t field)
     return std::string(contactPrefix(kind)) + std::string(kContactFields[field]);
 }
 
-
 } // namespace
 
-std::optional<std::string> RecordProgramVersion(Edition edition, const std::optional<vantor::version::VersionRecord>& record)
+std::optional<std::string> RecordProgramVersion(Edition edition,
+                                                const std::optional<vantor::version::VersionRecord>& record)
 {
     if (!record)
         return std::nullopt;
@@ -127,9 +124,11 @@ bool RegisterProgramClasses(const std::filesystem::path& program)
     ok = SetRegistryString(vantor::HKEY_CLASSES_ROOT, documentKey + "\\DocObject", "", "0") && ok;
     ok = SetRegistryString(vantor::HKEY_CLASSES_ROOT, automationKey, "", std::string(kAutomationProgId)) && ok;
     ok = SetRegistryString(vantor::HKEY_CLASSES_ROOT, automationKey + "\\LocalServer32", "", server) && ok;
-    ok = SetRegistryString(vantor::HKEY_CLASSES_ROOT, automationKey + "\\ProgID", "", std::string(kAutomationProgId)) && ok;
+    ok = SetRegistryString(vantor::HKEY_CLASSES_ROOT, automationKey + "\\ProgID", "", std::string(kAutomationProgId)) &&
+         ok;
     ok = SetRegistryString(vantor::HKEY_CLASSES_ROOT, std::string(kAutomationProgId) + "\\CLSID", "",
-                           std::string(kAutomationClassId)) && ok;
+                           std::string(kAutomationClassId)) &&
+         ok;
     return ok;
 }
 

@@ -15,7 +15,8 @@ namespace kvo {
 // Version bookkeeping of a start: "Version" gets the file version; an empty "VersionVerify" gets it
 // too; when "VersionVerify" then differs from it, "Customer Version" is emptied. Without a record
 // (or without a FileVersion in it) nothing is written. Returns the file version written.
-std::optional<std::string> RecordProgramVersion(Edition edition, const std::optional<vantor::version::VersionRecord>& record);
+std::optional<std::string> RecordProgramVersion(Edition edition,
+                                                const std::optional<vantor::version::VersionRecord>& record);
 
 // The version to show: "Customer Version" when not empty, else "Version".
 std::string DisplayedVersion(Edition edition);

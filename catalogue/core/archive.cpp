@@ -66,7 +66,8 @@ void CArchive::get(void* data, std::size_t size)
     m_pos += size;
 }
 
-template <typename T> CArchive& CArchive::putLittle(T v)
+template <typename T>
+CArchive& CArchive::putLittle(T v)
 {
     using U = std::make_unsigned_t<T>;
     U u = static_cast<U>(v);
@@ -77,7 +78,8 @@ template <typename T> CArchive& CArchive::putLittle(T v)
     return *this;
 }
 
-template <typename T> CArchive& CArchive::getLittle(T& v)
+template <typename T>
+CArchive& CArchive::getLittle(T& v)
 {
     using U = std::make_unsigned_t<T>;
     unsigned char b[sizeof(T)];
@@ -89,18 +91,54 @@ template <typename T> CArchive& CArchive::getLittle(T& v)
     return *this;
 }
 
-CArchive& CArchive::operator<<(std::int8_t v) { return putLittle(v); }
-CArchive& CArchive::operator<<(std::uint8_t v) { return putLittle(v); }
-CArchive& CArchive::operator<<(std::int16_t v) { return putLittle(v); }
-CArchive& CArchive::operator<<(std::uint16_t v) { return putLittle(v); }
-CArchive& CArchive::operator<<(std::int32_t v) { return putLittle(v); }
-CArchive& CArchive::operator<<(std::uint32_t v) { return putLittle(v); }
-CArchive& CArchive::operator>>(std::int8_t& v) { return getLittle(v); }
-CArchive& CArchive::operator>>(std::uint8_t& v) { return getLittle(v); }
-CArchive& CArchive::operator>>(std::int16_t& v) { return getLittle(v); }
-CArchive& CArchive::operator>>(std::uint16_t& v) { return getLittle(v); }
-CArchive& CArchive::operator>>(std::int32_t& v) { return getLittle(v); }
-CArchive& CArchive::operator>>(std::uint32_t& v) { return getLittle(v); }
+CArchive& CArchive::operator<<(std::int8_t v)
+{
+    return putLittle(v);
+}
+CArchive& CArchive::operator<<(std::uint8_t v)
+{
+    return putLittle(v);
+}
+CArchive& CArchive::operator<<(std::int16_t v)
+{
+    return putLittle(v);
+}
+CArchive& CArchive::operator<<(std::uint16_t v)
+{
+    return putLittle(v);
+}
+CArchive& CArchive::operator<<(std::int32_t v)
+{
+    return putLittle(v);
+}
+CArchive& CArchive::operator<<(std::uint32_t v)
+{
+    return putLittle(v);
+}
+CArchive& CArchive::operator>>(std::int8_t& v)
+{
+    return getLittle(v);
+}
+CArchive& CArchive::operator>>(std::uint8_t& v)
+{
+    return getLittle(v);
+}
+CArchive& CArchive::operator>>(std::int16_t& v)
+{
+    return getLittle(v);
+}
+CArchive& CArchive::operator>>(std::uint16_t& v)
+{
+    return getLittle(v);
+}
+CArchive& CArchive::operator>>(std::int32_t& v)
+{
+    return getLittle(v);
+}
+CArchive& CArchive::operator>>(std::uint32_t& v)
+{
+    return getLittle(v);
+}
 
 CArchive& CArchive::operator<<(double v)
 {

@@ -57,8 +57,10 @@ public:
 private:
     void put(const void* data, std::size_t size);
     void get(void* data, std::size_t size);
-    template <typename T> CArchive& putLittle(T v);
-    template <typename T> CArchive& getLittle(T& v);
+    template <typename T>
+    CArchive& putLittle(T v);
+    template <typename T>
+    CArchive& getLittle(T& v);
 
     Mode m_mode;
     std::string m_bytes;

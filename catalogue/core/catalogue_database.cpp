@@ -168,7 +168,8 @@ bool CCatalogueDatabase::OpenCatalogue(const std::string& path, int languageNumb
     if (auto value = vantor::registry::readValue(vantor::HKEY_LOCAL_MACHINE, m_settingsKey, "Equivalents");
         value && value->data.size() >= 4) {
         const auto* b = reinterpret_cast<const unsigned char*>(value->data.data());
-        m_equivalentsMode = static_cast<std::int32_t>(b[0] | b[1] << 8 | b[2] << 16 | static_cast<unsigned>(b[3]) << 24);
+        m_equivalentsMode =
+            static_cast<std::int32_t>(b[0] | b[1] << 8 | b[2] << 16 | static_cast<unsigned>(b[3]) << 24);
     }
 
     std::string label;
@@ -177,14 +178,16 @@ bool CCatalogueDatabase::OpenCatalogue(const std::string& path, int languageNumb
     } catch (const CDaoException& e) {
         CloseAll();
         const auto& info = *e.m_pErrorInfo;
-        vantor::messages::messageBox(LoadString(vantor::resources::ids::kDaoErrorHeading) + " " + label + " " + info.m_strSource + "\n" + DealerDaoDescription(info),
+        vantor::messages::messageBox(LoadString(vantor::resources::ids::kDaoErrorHeading) + " " + label + " " +
+                                         info.m_strSource + "\n" + DealerDaoDescription(info),
                                      {}, vantor::messages::Buttons::Ok, vantor::messages::Icon::Warning);
         return false;
     } catch (const vantor::Error& e) {
         CloseAll();
-        vantor::messages::messageBox("The following error occurred opening the database or a record set :\n\n" + label +
-                                         " " + vantor::formatText(LoadString(vantor::resources::ids::kDaoErrorCode), {e.code()}),
-                                     {}, vantor::messages::Buttons::Ok, vantor::messages::Icon::Warning);
+        vantor::messages::messageBox(
+            "The following error occurred opening the database or a record set :\n\n" + label + " " +
+                vantor::formatText(LoadString(vantor::resources::ids::kDaoErrorCode), {e.code()}),
+            {}, vantor::messages::Buttons::Ok, vantor::messages::Icon::Warning);
         return false;
     }
     ReportProgress(100);
@@ -404,7 +407,8 @@ std::string CCatalogueDatabase::GetModelNameWithYears(short modelNumber)
     std::string name = GetModelName(modelNumber);
     if (!name.empty()) {
         char years[32];
-        std::snprintf(years, sizeof years, " %d-%d", m_modelNameSet->m_FROM_MODEL_YEAR, m_modelNameSet->m_TO_MODEL_YEAR);
+        std::snprintf(years, sizeof years, " %d-%d", m_modelNameSet->m_FROM_MODEL_YEAR,
+                      m_modelNameSet->m_TO_MODEL_YEAR);
         name += years;
     }
     return name;

@@ -24,7 +24,7 @@ namespace kvo {
 
 class CYearVariantRecord : public CObject {
 public:
-    int m_kind = 0;  // 1: first variant of the model year, 2: second
+    int m_kind = 0; // 1: first variant of the model year, 2: second
     std::string m_text;
 };
 
@@ -136,8 +136,8 @@ public:
     bool RunSearch(CKVOTextline* line, const std::string& filter, std::vector<vantor::dao::Value> values);
     bool SearchByDescription(CKVOTextline* line, short catalogue, short year, short group, const std::string& words,
                              bool usageSwitch);
-    bool SearchByPartNumber(CKVOTextline* line, short catalogue, short year, short group,
-                            const std::string& partNumber, bool equivalent);
+    bool SearchByPartNumber(CKVOTextline* line, short catalogue, short year, short group, const std::string& partNumber,
+                            bool equivalent);
     bool SearchByDescriptionNo(CKVOTextline* line, short catalogue, short year, short group, long descriptionNo);
     bool GetNextSearchResult(CKVOTextline* line);
     // Keywords of the current language, and part numbers, that begin with the record's text.

@@ -42,8 +42,10 @@ const char* usageTest(bool usageSwitch)
 std::string keywordStatement(const std::string& prefix, bool usageSwitch, int languageNumber)
 {
     const std::string k = prefix + "_KEYWORDS";
-    return "SELECT " + k + ".DESCRIPTION_NO, " + k + ".KEYWORD, DESCR.DESCRIPTION_TEXT AS Descr, DESCR.IN_USE AS "
-           "USAGE FROM " + k + " INNER JOIN DESCR ON " + k + ".DESCRIPTION_NO = DESCR.DESCRIPTION_NO WHERE ((" + k +
+    return "SELECT " + k + ".DESCRIPTION_NO, " + k +
+           ".KEYWORD, DESCR.DESCRIPTION_TEXT AS Descr, DESCR.IN_USE AS "
+           "USAGE FROM " +
+           k + " INNER JOIN DESCR ON " + k + ".DESCRIPTION_NO = DESCR.DESCRIPTION_NO WHERE ((" + k +
            ".KEYWORD Like ?) AND (DESCR.LANGUAGE_CODE=" + std::to_string(languageNumber) + ")" +
            usageTest(usageSwitch) + ");";
 }
@@ -87,10 +89,9 @@ bool CCatalogueDatabase::RunSearch(CKVOTextline* line, const std::string& filter
 bool CCatalogueDatabase::SearchByDescription(CKVOTextline* line, short catalogue, short year, short group,
                                              const std::string& words, bool usageSwitch)
 {
-    return RunSearch(line,
-                     BuildSearchWhere(catalogue, year, group) + " DESCR.DESCRIPTION_TEXT like ?" +
-                         usageTest(usageSwitch),
-                     {Value("*" + typedPattern(words) + "*")});
+    return RunSearch(
+        line, BuildSearchWhere(catalogue, year, group) + " DESCR.DESCRIPTION_TEXT like ?" + usageTest(usageSwitch),
+        {Value("*" + typedPattern(words) + "*")});
 }
 
 bool CCatalogueDatabase::SearchByPartNumber(CKVOTextline* line, short catalogue, short year, short group,

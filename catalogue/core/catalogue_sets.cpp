@@ -17,8 +17,14 @@ CKVORecordset::CKVORecordset(CDaoDatabase* pDatabase, int fields, int params) : 
 }
 
 namespace {
-void outputs(CDaoFieldExchange* pFX) { pFX->SetFieldType(CDaoFieldExchange::outputColumn); }
-void params(CDaoFieldExchange* pFX) { pFX->SetFieldType(CDaoFieldExchange::param); }
+void outputs(CDaoFieldExchange* pFX)
+{
+    pFX->SetFieldType(CDaoFieldExchange::outputColumn);
+}
+void params(CDaoFieldExchange* pFX)
+{
+    pFX->SetFieldType(CDaoFieldExchange::param);
+}
 } // namespace
 
 CModelSet::CModelSet(CDaoDatabase* pDatabase) : CKVORecordset(pDatabase, 4, 1) {}

@@ -294,7 +294,8 @@ bool CCatalogueDatabase::GetSectionYears(CSectionRecord* section)
 void CCatalogueDatabase::restartHitSections(short catalogue, short group)
 {
     CDaoDatabase* db = m_database.get();
-    auto requery = [&](auto& pointer) -> auto& {
+    auto requery = [&](auto& pointer) -> auto&
+    {
         if (!pointer)
             pointer = std::make_unique<std::remove_reference_t<decltype(*pointer)>>(db);
         auto& set = *pointer;
@@ -329,8 +330,9 @@ bool CCatalogueDatabase::FindHitSection(CSectionRecord* section, short year)
 {
     if (!section || !IsOpen())
         return false;
-    if (section->m_catalogue != m_hitCatalogue || section->m_group != m_hitGroup || section->m_section <= m_hitSection
-        || m_hitLanguage != m_languageNumber || !m_hitSectionSet || !m_hitSectionSet->IsOpen())
+    if (section->m_catalogue != m_hitCatalogue || section->m_group != m_hitGroup ||
+        section->m_section <= m_hitSection || m_hitLanguage != m_languageNumber || !m_hitSectionSet ||
+        !m_hitSectionSet->IsOpen())
         restartHitSections(section->m_catalogue, section->m_group);
     m_hitSection = section->m_section;
 
@@ -620,7 +622,8 @@ void CCatalogueDatabase::FillTextline(CKVOTextline* line, CTextlineSet& set)
     std::vector<std::string> upToList;
     consumeRows(*m_lineSerialSet, lineNo, byLine, [&](const CTextlineSerialNumberSet& row) {
         std::string text = SerialNumberTypeName(row.m_SERIAL_NUMBER_TYPE) + " " + row.m_SERIAL_NUMBER;
-        (!row.m_SERIAL_NUMBER.empty() && row.m_SERIAL_NUMBER[0] == '-' ? upToList : fromList).push_back(std::move(text));
+        (!row.m_SERIAL_NUMBER.empty() && row.m_SERIAL_NUMBER[0] == '-' ? upToList : fromList)
+            .push_back(std::move(text));
     });
     std::string supplementary;
     consumeRows(*m_lineDescriptionSet, lineNo, byLine, [&](const CTextlineDescriptionSet& row) {

@@ -46,10 +46,9 @@ std::optional<std::string> FindDatabaseFile(DatabaseKind kind, const DatabaseLoc
             return found;
         // With nothing found, the message names the files that were looked for.
         const auto answer = vantor::messages::messageBox(
-            "CONFIGURATION ERROR - Database file " + found.value_or(DatabaseFilePattern(kind, locations))
-                + " not found.",
-            {},
-            vantor::messages::Buttons::AbortRetryIgnore, vantor::messages::Icon::Error);
+            "CONFIGURATION ERROR - Database file " + found.value_or(DatabaseFilePattern(kind, locations)) +
+                " not found.",
+            {}, vantor::messages::Buttons::AbortRetryIgnore, vantor::messages::Icon::Error);
         if (answer != vantor::messages::Answer::Retry)
             return std::nullopt;
     }

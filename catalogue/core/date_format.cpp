@@ -23,13 +23,20 @@ struct LanguageDateStyle {
 };
 
 constexpr std::array<LanguageDateStyle, kLanguageCount> kLanguageDateStyles{{
-    {"ENG", "en_GB", kDateDayMonthYear, '/', true, false},  {"ENU", "en_US", kDateMonthDayYear, '/', false, true},
-    {"SVE", "sv_SE", kDateYearMonthDay, '-', true, false},  {"DEU", "de_DE", kDateDayMonthYear, '.', true, false},
-    {"FRA", "fr_FR", kDateDayMonthYear, '/', true, false},  {"ESP", "es_ES", kDateDayMonthYear, '/', true, false},
-    {"ITA", "it_IT", kDateDayMonthYear, '/', true, false},  {"NLD", "nl_NL", kDateDayMonthYear, '-', false, false},
-    {"FIN", "fi_FI", kDateDayMonthYear, '.', false, false}, {"JPN", "ja_JP", kDateYearMonthDay, '/', true, false},
-    {"KOR", "ko_KR", kDateYearMonthDay, '-', true, false},  {"RUS", "ru_RU", kDateDayMonthYear, '.', true, false},
-    {"THA", "th_TH", kDateDayMonthYear, '/', false, false}, {"CHS", "zh_CN", kDateYearMonthDay, '/', false, false},
+    {"ENG", "en_GB", kDateDayMonthYear, '/', true, false},
+    {"ENU", "en_US", kDateMonthDayYear, '/', false, true},
+    {"SVE", "sv_SE", kDateYearMonthDay, '-', true, false},
+    {"DEU", "de_DE", kDateDayMonthYear, '.', true, false},
+    {"FRA", "fr_FR", kDateDayMonthYear, '/', true, false},
+    {"ESP", "es_ES", kDateDayMonthYear, '/', true, false},
+    {"ITA", "it_IT", kDateDayMonthYear, '/', true, false},
+    {"NLD", "nl_NL", kDateDayMonthYear, '-', false, false},
+    {"FIN", "fi_FI", kDateDayMonthYear, '.', false, false},
+    {"JPN", "ja_JP", kDateYearMonthDay, '/', true, false},
+    {"KOR", "ko_KR", kDateYearMonthDay, '-', true, false},
+    {"RUS", "ru_RU", kDateDayMonthYear, '.', true, false},
+    {"THA", "th_TH", kDateDayMonthYear, '/', false, false},
+    {"CHS", "zh_CN", kDateYearMonthDay, '/', false, false},
     {"CHT", "zh_TW", kDateYearMonthDay, '/', false, false},
 }};
 
@@ -157,8 +164,8 @@ std::optional<CalendarDate> ParseShortDate(std::string_view text)
     CalendarDate date{year.value, month.value, day.value};
     if (year.digits <= 2)
         date.year += year.value < 30 ? 2000 : 1900;
-    if (date.year < 100 || date.month < 1 || date.month > 12 || date.day < 1
-        || date.day > dateDaysInMonth(date.year, date.month))
+    if (date.year < 100 || date.month < 1 || date.month > 12 || date.day < 1 ||
+        date.day > dateDaysInMonth(date.year, date.month))
         return std::nullopt;
     return date;
 }

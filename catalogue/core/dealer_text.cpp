@@ -69,8 +69,9 @@ std::string DealerErrorText(const std::exception& error)
     if (const auto* failure = dynamic_cast<const dao::CDaoException*>(&error))
         return failure->m_pErrorInfo->m_strSource + "\n" + DealerDaoDescription(*failure->m_pErrorInfo);
     if (const auto* failure = dynamic_cast<const vantor::Error*>(&error))
-        return failure->context().empty() ? withDisplayPaths(failure->message())
-                                          : DisplayPath(failure->context()) + ": " + withDisplayPaths(failure->message());
+        return failure->context().empty()
+                   ? withDisplayPaths(failure->message())
+                   : DisplayPath(failure->context()) + ": " + withDisplayPaths(failure->message());
     return error.what();
 }
 

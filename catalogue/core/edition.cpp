@@ -9,12 +9,28 @@ namespace kvo {
 
 namespace {
 
-constexpr EditionTraits kFirst{"KVO",      "Software\\Vantor\\KVO\\Settings", "Software\\Vantor\\KVO\\Settings",
-                               "kvo_",     "KVO.EXE",
-                               "BuildID.ini", "setup", 128, vantor::resources::ids::kTitleFirstEdition, 1009, 1040};
-constexpr EditionTraits kSecond{"YRN",      "Software\\Vantor\\YRN\\Settings", "Software\\Vantor\\YRN\\Settings",
-                                "yrn_",     "YRN.EXE",
-                                "YrnBldID.ini", "YrnSetup", 129, vantor::resources::ids::kTitleSecondEdition, 1010, 1039};
+constexpr EditionTraits kFirst{"KVO",
+                               "Software\\Vantor\\KVO\\Settings",
+                               "Software\\Vantor\\KVO\\Settings",
+                               "kvo_",
+                               "KVO.EXE",
+                               "BuildID.ini",
+                               "setup",
+                               128,
+                               vantor::resources::ids::kTitleFirstEdition,
+                               1009,
+                               1040};
+constexpr EditionTraits kSecond{"YRN",
+                                "Software\\Vantor\\YRN\\Settings",
+                                "Software\\Vantor\\YRN\\Settings",
+                                "yrn_",
+                                "YRN.EXE",
+                                "YrnBldID.ini",
+                                "YrnSetup",
+                                129,
+                                vantor::resources::ids::kTitleSecondEdition,
+                                1010,
+                                1039};
 
 } // namespace
 

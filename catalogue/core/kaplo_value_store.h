@@ -47,8 +47,7 @@ public:
 
     HRESULT typeOf(const std::string& name, std::int16_t& type) override;
     HRESULT value(std::int32_t id, const std::string& name, Variant& out) override;
-    HRESULT putValue(std::int32_t id, const std::string& name, const Variant& value,
-                     const Variant& category) override;
+    HRESULT putValue(std::int32_t id, const std::string& name, const Variant& value, const Variant& category) override;
     HRESULT deleteValue(const std::string& name) override;
     HRESULT setupAdvise(std::int32_t id, const std::string& name, std::int32_t flags) override;
     HRESULT removeAdviseOnChange(std::int32_t id, const std::string& name) override;

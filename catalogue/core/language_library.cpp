@@ -98,8 +98,8 @@ bool LocateHelpFile(const std::string& code, const std::string& extension)
     const LanguageLibraryHooks h = hooks();
     std::string language = code;
     if (language.empty())
-        language = GetRegistryString(vantor::HKEY_LOCAL_MACHINE, "Software\\Vantor\\" + h.prefix + "\\Settings",
-                                     "Language");
+        language =
+            GetRegistryString(vantor::HKEY_LOCAL_MACHINE, "Software\\Vantor\\" + h.prefix + "\\Settings", "Language");
     // The code becomes part of a file name: one that could leave the folder names no help file.
     const bool plain = language.find_first_of("/\\") == std::string::npos && language != ".." && language != ".";
     const std::filesystem::path path =

@@ -13,9 +13,21 @@ struct Language {
 
 // Keep in index order: the index is what the registry-independent code paths store.
 constexpr std::array<Language, kLanguageCount> kLanguages{{
-    {"ENG", 1346, 2},  {"ENU", 1347, 3},  {"SVE", 1348, 1},  {"DEU", 1349, 4},  {"FRA", 1350, 5},
-    {"ESP", 1351, 6},  {"ITA", 1353, 9},  {"NLD", 1354, 8},  {"FIN", 1355, 10}, {"JPN", 1417, 11},
-    {"KOR", 1418, 12}, {"RUS", 1419, 16}, {"THA", 1420, 15}, {"CHS", 1421, 14}, {"CHT", 1422, 13},
+    {"ENG", 1346, 2},
+    {"ENU", 1347, 3},
+    {"SVE", 1348, 1},
+    {"DEU", 1349, 4},
+    {"FRA", 1350, 5},
+    {"ESP", 1351, 6},
+    {"ITA", 1353, 9},
+    {"NLD", 1354, 8},
+    {"FIN", 1355, 10},
+    {"JPN", 1417, 11},
+    {"KOR", 1418, 12},
+    {"RUS", 1419, 16},
+    {"THA", 1420, 15},
+    {"CHS", 1421, 14},
+    {"CHT", 1422, 13},
 }};
 
 bool inTable(int index)

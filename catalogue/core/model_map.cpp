@@ -49,8 +49,7 @@ CModelMap::CModelMap(const std::string& iniFile)
           buffer.resize(n);
           return buffer;
       })
-{
-}
+{}
 
 std::unique_ptr<CModelMap> CModelMap::LoadFromAppDirectory()
 {

@@ -15,9 +15,8 @@ namespace kvo {
 
 // Reads one value of an INI file with private-profile semantics: the value of the key in the
 // section, or the default when the file, section or key is missing, cut to bufferSize - 1 bytes.
-using ProfileStringReader =
-    std::function<std::string(std::string_view section, std::string_view key, std::string_view defaultText,
-                              std::size_t bufferSize)>;
+using ProfileStringReader = std::function<std::string(std::string_view section, std::string_view key,
+                                                      std::string_view defaultText, std::size_t bufferSize)>;
 
 class CModelMap {
 public:

@@ -8,9 +8,18 @@ const CRuntimeClass CKVONote::classCKVONote{"CKVONote", -1, nullptr, &CObject::c
 const CRuntimeClass CKVOSectionNote::classCKVOSectionNote{"CKVOSectionNote", -1, nullptr, &CObject::classCObject};
 const CRuntimeClass CKVOUserNote::classCKVOUserNote{"CKVOUserNote", -1, nullptr, &CObject::classCObject};
 
-const CRuntimeClass* CKVONote::GetRuntimeClass() const { return &classCKVONote; }
-const CRuntimeClass* CKVOSectionNote::GetRuntimeClass() const { return &classCKVOSectionNote; }
-const CRuntimeClass* CKVOUserNote::GetRuntimeClass() const { return &classCKVOUserNote; }
+const CRuntimeClass* CKVONote::GetRuntimeClass() const
+{
+    return &classCKVONote;
+}
+const CRuntimeClass* CKVOSectionNote::GetRuntimeClass() const
+{
+    return &classCKVOSectionNote;
+}
+const CRuntimeClass* CKVOUserNote::GetRuntimeClass() const
+{
+    return &classCKVOUserNote;
+}
 
 std::string CKVONote::GetText() const
 {

@@ -31,8 +31,8 @@ public:
     // 30 December 1899, midnight.
     vantor::dao::COleDateTime m_lastChanged{1899, 12, 30, 0, 0, 0};
     std::string m_text;
-    int m_editFlag = 0;          // the row is being edited, or locked by another user
-    std::string m_location;      // a readable place, filled by the listing page
+    int m_editFlag = 0;     // the row is being edited, or locked by another user
+    std::string m_location; // a readable place, filled by the listing page
 };
 
 class CKVOSectionNote : public CKVONote {

@@ -149,9 +149,9 @@ namespace {
 // Which file failed and what the dealer can do about it: the database error alone names neither.
 std::string notesFileAdvice(const std::string& file)
 {
-    return "\n\nNotes database: " + DisplayPath(file)
-           + "\nRestore this file from a backup, or ask your system administrator to check the \"Notes Path\" "
-             "setting.";
+    return "\n\nNotes database: " + DisplayPath(file) +
+           "\nRestore this file from a backup, or ask your system administrator to check the \"Notes Path\" "
+           "setting.";
 }
 
 } // namespace
@@ -175,14 +175,15 @@ bool CNotesDatabase::Open(const std::string& path)
     } catch (const CDaoException& e) {
         Close();
         vantor::messages::messageBox(LoadString(vantor::resources::ids::kDaoErrorHeading) +
-                                         e.m_pErrorInfo->m_strSource + "\n" + DealerDaoDescription(*e.m_pErrorInfo)
-                                         + notesFileAdvice(name),
+                                         e.m_pErrorInfo->m_strSource + "\n" + DealerDaoDescription(*e.m_pErrorInfo) +
+                                         notesFileAdvice(name),
                                      {}, vantor::messages::Buttons::Ok, vantor::messages::Icon::Warning);
     } catch (const vantor::Error& e) {
         Close();
         vantor::messages::messageBox(
             LoadString(vantor::resources::ids::kDaoErrorHeading) +
-                vantor::formatText(LoadString(vantor::resources::ids::kDaoErrorCode), {e.code()}) + notesFileAdvice(name),
+                vantor::formatText(LoadString(vantor::resources::ids::kDaoErrorCode), {e.code()}) +
+                notesFileAdvice(name),
             {}, vantor::messages::Buttons::Ok, vantor::messages::Icon::Warning);
     }
     return false;

@@ -10,8 +10,7 @@ using vantor::dao::DFX_Text;
 
 CUserNotesSet::CUserNotesSet(CDaoDatabase* pDatabase)
     : CKVORecordset(pDatabase, 6, 5), m_strSQL(kSingleUserNoteStatement)
-{
-}
+{}
 
 void CUserNotesSet::DoFieldExchange(CDaoFieldExchange* pFX)
 {

@@ -15,9 +15,9 @@ class CObject;
 // One per class that declares its own run-time information. Instances are static and never freed.
 struct CRuntimeClass {
     const char* m_lpszClassName;
-    int m_wSchema;                      // archive schema; -1 when the class is not serialisable
-    CObject* (*m_pfnCreateObject)();    // null when the class cannot be created by name
-    const CRuntimeClass* m_pBaseClass;  // null only for CObject
+    int m_wSchema;                     // archive schema; -1 when the class is not serialisable
+    CObject* (*m_pfnCreateObject)();   // null when the class cannot be created by name
+    const CRuntimeClass* m_pBaseClass; // null only for CObject
 
     bool IsDerivedFrom(const CRuntimeClass* base) const;
     // A new object of this class, or null when the class cannot be created by name.

@@ -58,8 +58,7 @@ int localYear()
 CPartsDoc::CPartsDoc(Edition edition, std::filesystem::path programFolder)
     : m_edition(edition), m_programFolder(std::move(programFolder)), m_currentYear(localYear()),
       m_databasePrefix(Traits(edition).name)
-{
-}
+{}
 
 CPartsDoc::~CPartsDoc()
 {
@@ -81,7 +80,8 @@ void CPartsDoc::ReadRegionalSettings()
         m_market = LoadString(vantor::resources::ids::kAllDrivesAndMarkets);
     m_marketId = 0;
     try {
-        if (auto id = vantor::registry::readDword(vantor::HKEY_LOCAL_MACHINE, kFirstEditionSettingsKey, "Market Code ID"))
+        if (auto id =
+                vantor::registry::readDword(vantor::HKEY_LOCAL_MACHINE, kFirstEditionSettingsKey, "Market Code ID"))
             m_marketId = static_cast<std::int32_t>(*id);
     } catch (const vantor::Error&) {
     }
@@ -159,8 +159,9 @@ OpeningResult CPartsDoc::OnNewDocument(OpeningProgress& progress)
             SaveRegionalSettings();
         }
         const int languageNumber = LanguageDbNumber(m_languageIndex);
-        if (!m_catalogue->OpenCatalogue(*file, languageNumber,
-                                        [&progress](int percent) { progress.setPosition(OpenProgressToSplash(percent)); })) {
+        if (!m_catalogue->OpenCatalogue(*file, languageNumber, [&progress](int percent) {
+                progress.setPosition(OpenProgressToSplash(percent));
+            })) {
             progress.setText(vantor::resources::ids::kSplashCannotOpenDatabase, -1);
             progress.end();
             m_catalogue.reset();

@@ -33,7 +33,7 @@ public:
 
 enum class OpeningResult {
     Opened,
-    Failed,        // a manager could not be made or a database did not open
+    Failed,           // a manager could not be made or a database did not open
     ClosingForUpdate, // a newer release is on the medium: the catalogue closes
     NoDatabaseFile,   // the user gave up looking for a database file: exit code 1
 };

@@ -9,7 +9,7 @@ namespace kvo {
 namespace {
 
 // The clipboard's messages.
-constexpr std::uint32_t kClipboardNotOpened = 1312; // "The clipboard could not be opened."
+constexpr std::uint32_t kClipboardNotOpened = 1312;  // "The clipboard could not be opened."
 constexpr std::uint32_t kClipboardNotEmptied = 1313; // "The clipboard could not be emptied."
 constexpr std::uint32_t kClipboardNotWritten = 1315; // "The text could not be put on the clipboard."
 

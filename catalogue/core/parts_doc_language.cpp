@@ -69,15 +69,15 @@ std::string LanguageNotHeldMessage(int missingIndex, int keptIndex, bool startin
 {
     const std::string missing = displayName(missingIndex);
     const std::string kept = displayName(keptIndex);
-    return "The catalogue cannot be shown in " + missing + ": the installed catalogue database holds no texts in "
-           + "that language.\n\nThe catalogue " + (starting ? "starts in " : "stays in ") + kept + ". To use "
-           + missing + ", install a catalogue database that holds it.";
+    return "The catalogue cannot be shown in " + missing + ": the installed catalogue database holds no texts in " +
+           "that language.\n\nThe catalogue " + (starting ? "starts in " : "stays in ") + kept + ". To use " + missing +
+           ", install a catalogue database that holds it.";
 }
 
 std::string LanguageNotOpenedMessage(int failedIndex, int keptIndex)
 {
-    return "The catalogue database could not be opened in " + displayName(failedIndex) + ".\n\nThe catalogue stays in "
-           + displayName(keptIndex) + ".";
+    return "The catalogue database could not be opened in " + displayName(failedIndex) +
+           ".\n\nThe catalogue stays in " + displayName(keptIndex) + ".";
 }
 
 bool CPartsDoc::SwitchLanguage(int languageIndex, bool refresh)
@@ -86,8 +86,8 @@ bool CPartsDoc::SwitchLanguage(int languageIndex, bool refresh)
     const int previousIndex = m_languageIndex;
     const std::string previousCode = m_languageCode;
     // Checked before anything changes: the view, the bundle and the pick list stay as they are.
-    if (code && m_catalogue && !m_catalogue->GetPath().empty()
-        && !m_catalogue->HoldsLanguage(m_catalogue->GetPath(), LanguageDbNumber(languageIndex))) {
+    if (code && m_catalogue && !m_catalogue->GetPath().empty() &&
+        !m_catalogue->HoldsLanguage(m_catalogue->GetPath(), LanguageDbNumber(languageIndex))) {
         WarnLanguage(LanguageNotHeldMessage(languageIndex, previousIndex, false));
         return false;
     }
@@ -125,8 +125,8 @@ bool CPartsDoc::SwitchLanguage(int languageIndex, bool refresh)
                 frame->ReportOpenProgress(percent);
         })) {
         // Back to the language the catalogue was in, which the settings still name.
-        const bool canRevert = file && previousIndex != languageIndex && LanguageCodeFromIndex(previousIndex) != nullptr
-                               && !m_revertingLanguage;
+        const bool canRevert = file && previousIndex != languageIndex &&
+                               LanguageCodeFromIndex(previousIndex) != nullptr && !m_revertingLanguage;
         if (!canRevert) {
             vantor::messages::messageBoxId(kLanguageNotChanged);
             return false;

@@ -44,7 +44,8 @@ std::string unquoted(const std::string& field)
 }
 
 // A decimal number, or 0 for anything else (also one out of the type's range).
-template <typename T> T decimalOr0(const std::string& field)
+template <typename T>
+T decimalOr0(const std::string& field)
 {
     T value = 0;
     const char* end = field.data() + field.size();

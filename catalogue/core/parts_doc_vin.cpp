@@ -59,7 +59,10 @@ void CPartsDoc::DecodeVin(const std::string& chassisNumber)
             continue;
         switch (item) {
         case 5: trim = texts[3]; break;
-        case 6: bodyStyleName = texts[3]; haveBodyStyle = true; break;
+        case 6:
+            bodyStyleName = texts[3];
+            haveBodyStyle = true;
+            break;
         case 7: gearboxName = texts[3]; break;
         case 8: engineText = texts[3]; break;
         default: break;

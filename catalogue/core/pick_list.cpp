@@ -20,8 +20,8 @@ void CKVOPickList::SetValueStoreClient(CKVOValueStoreClient* store)
 
 bool CKVOPickList::IsSamePick(const CKVOTextline& a, const CKVOTextline& b)
 {
-    return a.m_catalogue == b.m_catalogue && a.m_group == b.m_group && a.m_section == b.m_section
-        && a.m_lineNo == b.m_lineNo && a.m_partNo == b.m_partNo;
+    return a.m_catalogue == b.m_catalogue && a.m_group == b.m_group && a.m_section == b.m_section &&
+           a.m_lineNo == b.m_lineNo && a.m_partNo == b.m_partNo;
 }
 
 CKVOPickList::ItemList::iterator CKVOPickList::locate(POSITION position)

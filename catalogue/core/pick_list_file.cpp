@@ -45,8 +45,7 @@ bool digitCount(char c, std::size_t& count)
 
 [[noreturn]] void malformed(const std::string& what, std::size_t offset)
 {
-    throw vantor::Error(EINVAL,
-                        "not a valid pick-list file: " + what + " at byte " + std::to_string(offset));
+    throw vantor::Error(EINVAL, "not a valid pick-list file: " + what + " at byte " + std::to_string(offset));
 }
 
 // A text value. The writer never puts a NUL byte into one (a C string ends there), so a NUL

@@ -85,12 +85,14 @@ ReleaseCheck CheckRelease(Edition edition, const std::filesystem::path& programF
     if (!files.installedBuildFile.empty()) {
         // An installed file the catalogue may not write (a shared program folder) is no reason
         // to stop: the mark only tells the setup program that the client asked for the update.
-        (void)vantor::WritePrivateProfileString("STATUS", "ClientUpdateActivated", "1", files.installedBuildFile.c_str());
+        (void)vantor::WritePrivateProfileString("STATUS", "ClientUpdateActivated", "1",
+                                                files.installedBuildFile.c_str());
     }
     using vantor::messages::Answer;
     using vantor::messages::Buttons;
     using vantor::messages::Icon;
-    if (vantor::messages::messageBoxId(vantor::resources::ids::kNewerReleaseQuestion, Buttons::YesNo, Icon::Warning) == Answer::Yes) {
+    if (vantor::messages::messageBoxId(vantor::resources::ids::kNewerReleaseQuestion, Buttons::YesNo, Icon::Warning) ==
+        Answer::Yes) {
         std::optional<std::string> refused;
         try {
             refused = StartSetupProgram(vantor::nativePath(files.setupProgram), vantor::nativePath(files.setupFolder));

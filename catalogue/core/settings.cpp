@@ -40,7 +40,8 @@ std::int32_t GetRegistryDword(HKEY root, std::string_view keyPath, std::string_v
     DWORD size = sizeof buffer;
     if (RegQueryValueEx(key.get(), std::string(valueName).c_str(), nullptr, nullptr, buffer, &size) != ERROR_SUCCESS)
         return -1;
-    return static_cast<std::int32_t>(buffer[0] | buffer[1] << 8 | buffer[2] << 16 | static_cast<DWORD>(buffer[3]) << 24);
+    return static_cast<std::int32_t>(buffer[0] | buffer[1] << 8 | buffer[2] << 16 |
+                                     static_cast<DWORD>(buffer[3]) << 24);
 }
 
 namespace {
@@ -94,8 +95,7 @@ std::string HashPassword(std::string_view password)
         ops = crypto_pwhash_OPSLIMIT_MODERATE;
         mem = crypto_pwhash_MEMLIMIT_MODERATE;
         break;
-    default:
-        break;
+    default: break;
     }
     char hash[crypto_pwhash_STRBYTES];
     if (crypto_pwhash_str_alg(hash, password.data(), password.size(), ops, mem, crypto_pwhash_ALG_ARGON2ID13) != 0)

@@ -56,10 +56,10 @@ struct GroupEntry {
 };
 
 // Rows 1 to 9 of the group mapping of each edition.
-constexpr std::array<GroupEntry, 9> kFirstEditionGroups{{
-    {"", -1}, {"2", 1}, {"3A", 2}, {"4", 4}, {"5", 5}, {"6", 6}, {"7", 7}, {"8A", 8}, {"9", 12}}};
-constexpr std::array<GroupEntry, 9> kSecondEditionGroups{{
-    {"", -1}, {"2", 2}, {"3", 3}, {"4", 4}, {nullptr, -1}, {"6", 5}, {"7", 6}, {"8A", 7}, {nullptr, -1}}};
+constexpr std::array<GroupEntry, 9> kFirstEditionGroups{
+    {{"", -1}, {"2", 1}, {"3A", 2}, {"4", 4}, {"5", 5}, {"6", 6}, {"7", 7}, {"8A", 8}, {"9", 12}}};
+constexpr std::array<GroupEntry, 9> kSecondEditionGroups{
+    {{"", -1}, {"2", 2}, {"3", 3}, {"4", 4}, {nullptr, -1}, {"6", 5}, {"7", 6}, {"8A", 7}, {nullptr, -1}}};
 
 // The handed-over items as read: present in the list and passing the check.
 class HandedOver {
@@ -222,9 +222,9 @@ void ApplyContext(CPartsDoc& doc, CValueStoreClient& store, const std::string& r
         found = doc.GoToPartNumber(modelCode, doc.GetModelYear(), static_cast<std::int16_t>(groupNumber), *partNumber);
     }
     if (!found) {
-        const std::string location = object.empty()
-                                         ? modelName + "~" + yearText + "~" + groupText + "~" + pageText
-                                         : modelName + "~" + yearText + "~" + std::to_string(groupNumber) + "~F" + object;
+        const std::string location =
+            object.empty() ? modelName + "~" + yearText + "~" + groupText + "~" + pageText
+                           : modelName + "~" + yearText + "~" + std::to_string(groupNumber) + "~F" + object;
         target.GotoPartLocation(location);
         // Again after a failed part search: going to the location may have chosen the vehicle anew.
         applyChassisNumber();

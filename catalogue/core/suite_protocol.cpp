@@ -29,7 +29,7 @@ const char* const kQelService = "QEL/Service/QueryPartsNum";
 const char* const kPriceService = "Valmar/Service/QueryPartsNum";
 const char* const kQelRequest = "QELQueryPartsNum";
 const char* const kPriceRequest = "KWQueryPartsNum";
-const char* const kHostKeys[] = {"HolvaneWnd", "NavModel", "NavYear", "NavServCat",
+const char* const kHostKeys[] = {"HolvaneWnd", "NavModel",    "NavYear",    "NavServCat",
                                  "NavGotoSC",  "HolvaneHide", "HolvaneQuit"};
 
 // Leading blanks, an optional sign, digits up to the first other character; 0 without digits.
@@ -163,7 +163,9 @@ void CKVOValueStoreClient::RegisterClient()
     PutAppBool(true, "About", "Persistent");
     PutAppString("App", "About", "IsServer");
     PutAppString(first ? "1" : "2", "About", "ToolBarOrder");
-    PutAppString(m_host->GetResourceString(m_appKey == "KVO" ? vantor::resources::ids::kTitleFirstEdition : vantor::resources::ids::kTitleSecondEdition), "About", "ToolTipText");
+    PutAppString(m_host->GetResourceString(m_appKey == "KVO" ? vantor::resources::ids::kTitleFirstEdition
+                                                             : vantor::resources::ids::kTitleSecondEdition),
+                 "About", "ToolTipText");
     PutAppBool(true, "About", "AppReady");
     PutAppString("Hwnd,IconPath,Copyright,Version,AppPath,Persistent,IsServer,ToolTipText,ToolBarOrder,Running,"
                  "AppReady",
@@ -219,8 +221,8 @@ void CKVOValueStoreClient::OnValueChanged(const std::string& name, const Variant
     // Only a text is a service's word. A placeholder comes back on a reply key when this client
     // claims again before the service answered (its renewed advice rewrites the placeholder), and
     // taken as an answer it would shift the part-line list's questions by one.
-    const bool reply = (!m_qelReplyKey.empty() && name == m_qelReplyKey)
-        || (!m_priceReplyKey.empty() && name == m_priceReplyKey);
+    const bool reply =
+        (!m_qelReplyKey.empty() && name == m_qelReplyKey) || (!m_priceReplyKey.empty() && name == m_priceReplyKey);
     if (reply && value.type() != VT_BSTR)
         return;
     if (!m_qelReplyKey.empty() && name == m_qelReplyKey) {
@@ -290,8 +292,8 @@ void CKVOValueStoreClient::OnValueChanged(const std::string& name, const Variant
             m_host->QuitApplication();
     } else if (name == MakeKeyPath(m_appKey, "Action", "ClearPicklist")) {
         m_host->ClearPickList();
-    } else if (!first && (name == "HolvaneWnd" || name == "NavModel" || name == "NavYear" || name == "NavServCat"
-                          || name == "NavGotoSC" || name == "HolvaneHide" || name == "HolvaneQuit")) {
+    } else if (!first && (name == "HolvaneWnd" || name == "NavModel" || name == "NavYear" || name == "NavServCat" ||
+                          name == "NavGotoSC" || name == "HolvaneHide" || name == "HolvaneQuit")) {
         // The second edition does not advise the host's keys; a stray event is not an error.
     } else {
         m_host->ReportBadKey(name);

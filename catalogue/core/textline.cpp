@@ -16,7 +16,7 @@ std::string number(long v)
 } // namespace
 
 const CRuntimeClass CKVOTextline::classCKVOTextline{"CKVOTextline", 1, &CKVOTextline::CreateObject,
-                                                     &CObject::classCObject};
+                                                    &CObject::classCObject};
 
 CObject* CKVOTextline::CreateObject()
 {

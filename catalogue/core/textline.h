@@ -42,19 +42,19 @@ public:
 
     std::int16_t m_catalogue = 0;
     std::int16_t m_group = 0;
-    std::string m_groupName;        // group designation
+    std::string m_groupName; // group designation
     std::int16_t m_section = 0;
     std::int16_t m_lineNo = 0;
-    std::string m_position;         // the illustration's call-out
+    std::string m_position; // the illustration's call-out
     std::string m_partNo;
     std::string m_quantity;
-    std::string m_dots;             // one "." per indentation level
+    std::string m_dots; // one "." per indentation level
     std::string m_description;
     std::string m_usage;
-    std::string m_allNotes;         // footnotes and serial numbers, "\n"-separated
+    std::string m_allNotes; // footnotes and serial numbers, "\n"-separated
     std::int16_t m_groupRef = -1;
     std::int16_t m_sectionRef = -1;
-    int m_replacementParts = 0;     // 1 when the part is replaced by other parts
+    int m_replacementParts = 0; // 1 when the part is replaced by other parts
     std::int32_t m_uniqueLineId = 0;
     std::string m_gearboxFilter;
     std::string m_bodyStyleFilter;
@@ -67,16 +67,16 @@ public:
     std::int16_t m_exchGroup = 0;
     std::int16_t m_exchSection = 0;
     std::string m_model;
-    int m_exchange = 0;             // 1 when an exchange part is listed in an existing catalogue
+    int m_exchange = 0; // 1 when an exchange part is listed in an existing catalogue
     std::string m_supplDesc;
     int m_orderQuantity = 1;
     int m_usageCount = 1;
-    int IsHeading = 0;              // 1 for the heading rows between search results
+    int IsHeading = 0;                          // 1 for the heading rows between search results
     std::vector<std::string> m_replacementList; // the part number, then its replacements
     std::string m_userNote;
     int m_highlight = 0;
     std::string m_referenceText;
-    char m_formatDigit = 0;         // '0' to '9', or 0
+    char m_formatDigit = 0; // '0' to '9', or 0
 };
 
 } // namespace kvo

@@ -75,10 +75,10 @@ public:
 
     HRESULT PutString(const std::string& value, const std::string& p1, const std::string& p2 = {},
                       const std::string& p3 = {}, const std::string& p4 = {}, const std::string& p5 = {});
-    HRESULT PutShort(std::int16_t value, const std::string& p1, const std::string& p2 = {},
-                     const std::string& p3 = {}, const std::string& p4 = {}, const std::string& p5 = {});
-    HRESULT PutLong(std::int32_t value, const std::string& p1, const std::string& p2 = {},
-                    const std::string& p3 = {}, const std::string& p4 = {}, const std::string& p5 = {});
+    HRESULT PutShort(std::int16_t value, const std::string& p1, const std::string& p2 = {}, const std::string& p3 = {},
+                     const std::string& p4 = {}, const std::string& p5 = {});
+    HRESULT PutLong(std::int32_t value, const std::string& p1, const std::string& p2 = {}, const std::string& p3 = {},
+                    const std::string& p4 = {}, const std::string& p5 = {});
     HRESULT PutBool(bool value, const std::string& p1, const std::string& p2 = {}, const std::string& p3 = {},
                     const std::string& p4 = {}, const std::string& p5 = {});
 

@@ -43,8 +43,8 @@ struct VehicleFilter {
     int chassisDigit = 0;
     int chassisSerial = 0;
     bool chassisValid = false;
-    int modelYear = 0;          // 0: none chosen
-    std::string northAmerican;  // "%02u" codes of the North-American markets joined by "|"
+    int modelYear = 0;         // 0: none chosen
+    std::string northAmerican; // "%02u" codes of the North-American markets joined by "|"
 
     void SetGearbox(int code);
     void SetMarket(int code);

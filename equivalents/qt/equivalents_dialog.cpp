@@ -150,9 +150,9 @@ void CEquivalentsDlg::OnInitDialog()
             m_convertKvo->setEnabled(false);
         }
     } else {
-        for (QWidget* w : {static_cast<QWidget*>(m_convert), static_cast<QWidget*>(m_browse),
-                           static_cast<QWidget*>(m_fileName), static_cast<QWidget*>(m_convertBoth),
-                           static_cast<QWidget*>(m_convertKvo)})
+        for (QWidget* w :
+             {static_cast<QWidget*>(m_convert), static_cast<QWidget*>(m_browse), static_cast<QWidget*>(m_fileName),
+              static_cast<QWidget*>(m_convertBoth), static_cast<QWidget*>(m_convertKvo)})
             w->setEnabled(false);
     }
     if (!yrn) {
@@ -235,9 +235,8 @@ void CEquivalentsDlg::OnAbout()
 void CEquivalentsDlg::reject()
 {
     if (m_running) {
-        const auto answer = vantor::messages::messageBox("Terminate conversion?", kMessageCaption,
-                                                         vantor::messages::Buttons::YesNo,
-                                                         vantor::messages::Icon::Error);
+        const auto answer = vantor::messages::messageBox(
+            "Terminate conversion?", kMessageCaption, vantor::messages::Buttons::YesNo, vantor::messages::Icon::Error);
         if (answer == vantor::messages::Answer::Yes)
             m_cancelRequested = true;
         return;

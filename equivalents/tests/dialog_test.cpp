@@ -102,7 +102,8 @@ TEST_F(DialogTest, ConvertImportsAndShowsTheStatusAndTheLastPair)
     EXPECT_EQ(dialog.statusText(), "\r\nKVO Conversion \r\nImporting Equivalents from " + input +
                                        "..\r\n\r\nImport complete - 2 number pairs on 2 lines.\r\n");
     EXPECT_EQ(control<QPlainTextEdit>(dialog, Dlg::IDC_STATUS)->toPlainText().toStdString(),
-              "\nKVO Conversion \nImporting Equivalents from " + input + "..\n\nImport complete - 2 number pairs on 2 lines.\n");
+              "\nKVO Conversion \nImporting Equivalents from " + input +
+                  "..\n\nImport complete - 2 number pairs on 2 lines.\n");
     EXPECT_EQ(control<QLineEdit>(dialog, Dlg::IDC_LINE_COUNT)->text(), "2");
     EXPECT_EQ(control<QLineEdit>(dialog, Dlg::IDC_TOVI_PARTNUM)->text(), "100001");
     EXPECT_EQ(control<QLineEdit>(dialog, Dlg::IDC_QRT_PARTNUM)->text(), "300002");

@@ -38,11 +38,9 @@ TEST(EqimportTest, ImportsTheWorkedExampleByteForByte)
     EXPECT_EQ(child.out, "\r\nKVO Conversion \r\nImporting Equivalents from " + input +
                              "..\r\n\r\nError - equivalent pair out of order - 100000.\r\n"
                              "Import complete - 2 number pairs on 5 lines.\r\n");
-    EXPECT_EQ(equivalentsIn(database), (std::map<std::string, std::string>{{"100000", ""},
-                                                                           {"100001", "300001"},
-                                                                           {"100005", ""},
-                                                                           {"200000", "300005"},
-                                                                           {"300000", ""}}));
+    EXPECT_EQ(equivalentsIn(database),
+              (std::map<std::string, std::string>{
+                  {"100000", ""}, {"100001", "300001"}, {"100005", ""}, {"200000", "300005"}, {"300000", ""}}));
     EXPECT_EQ(readFile(dataFolderOf("KVO") / "NewQRTNumbers.txt"),
               "The following part numbers have been updated:\n100001       300001\r\n200000       300005\r\n");
     EXPECT_EQ(readFile(dataFolderOf("KVO") / "NotQRTNumbers.txt"),
@@ -81,8 +79,8 @@ TEST(EqimportTest, ExitStatusTellsCompletedRefusedAndUnopenableFiles)
     EXPECT_EQ(readFile(dataFolderOf("KVO") / "NotQRTNumbers.txt"), "");
 
     for (const std::vector<std::string>& bad : {std::vector<std::string>{program("eqimport")},
-                                                 {program("eqimport"), "--edition", "XYZ", input},
-                                                 {program("eqimport"), input, input}}) {
+                                                {program("eqimport"), "--edition", "XYZ", input},
+                                                {program("eqimport"), input, input}}) {
         Child usage(bad);
         EXPECT_EQ(usage.finish(), 2) << "a command line it does not accept is a usage error";
     }

@@ -174,7 +174,8 @@ TEST(ImportTest, ADatabaseErrorRollsBackEveryUpdateOfTheImport)
     const auto database = installEdition("KVO", {"100000", "100001", "100002"});
     execSql(database, "CREATE TRIGGER refuse BEFORE UPDATE ON PARTNO WHEN NEW.EQUIVALENT = '999999' "
                       "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END");
-    vantor::testing::writeFile(vantor::testing::prefix() / "pairs.txt", "100000 300001\n100001 999999\n100002 300003\n");
+    vantor::testing::writeFile(vantor::testing::prefix() / "pairs.txt",
+                               "100000 300001\n100001 999999\n100002 300003\n");
     auto messages = std::make_shared<vantor::messages::FakeMessageService>();
     vantor::messages::ScopedMessageService scoped(messages);
     messages->answer(vantor::messages::Answer::Ok);
@@ -184,13 +185,15 @@ TEST(ImportTest, ADatabaseErrorRollsBackEveryUpdateOfTheImport)
     EXPECT_EQ(RunConversion("KVO", (vantor::testing::prefix() / "pairs.txt").string(), true, cancel, sink),
               ConversionOutcome::Failed);
 
-    EXPECT_EQ(equivalentsIn(database), (std::map<std::string, std::string>{{"100000", ""}, {"100001", ""}, {"100002", ""}}));
+    EXPECT_EQ(equivalentsIn(database),
+              (std::map<std::string, std::string>{{"100000", ""}, {"100001", ""}, {"100002", ""}}));
     EXPECT_TRUE(sink.status.ends_with("\r\nImport failed - no changes were saved.\r\n")) << sink.status;
     EXPECT_FALSE(equivalentsSetting("KVO").has_value());
     ASSERT_EQ(messages->records().size(), 1u);
     EXPECT_EQ(messages->records()[0].caption, "KVO equivalents import");
     EXPECT_EQ(messages->records()[0].icon, vantor::messages::Icon::Error);
-    EXPECT_NE(messages->records()[0].text.find("refused by the test"), std::string::npos) << messages->records()[0].text;
+    EXPECT_NE(messages->records()[0].text.find("refused by the test"), std::string::npos)
+        << messages->records()[0].text;
 }
 
 TEST(ImportTest, ConvertingBothEditionsInOneDataFolderLeavesTheSecondRunsLogs)

@@ -38,7 +38,11 @@ TEST(NumberFileTest, TakesRunsOfDigitsLineByLine)
     // A CR alone does not end a line; leading zeros stay; the last line needs no LF.
     EXPECT_EQ(numbersOf("0001\r0002\n\nx"), (Lines{{"0001", "0002"}, {}, {}}));
     // Bytes of any value separate, NUL and bytes above 0x7F included.
-    EXPECT_EQ(numbersOf(std::string("7\0" "8\xff" "9\xd9\xa3", 7)), (Lines{{"7", "8", "9"}}));
+    EXPECT_EQ(numbersOf(std::string("7\0"
+                                    "8\xff"
+                                    "9\xd9\xa3",
+                                    7)),
+              (Lines{{"7", "8", "9"}}));
     // An empty file reads as one empty line.
     EXPECT_EQ(numbersOf(""), (Lines{{}}));
 }
@@ -49,10 +53,16 @@ TEST(NumberFileTest, ADosTextFileEndsAtCtrlZ)
     // The Ctrl-Z after the last line is no line of its own.
     EXPECT_EQ(numbersOf("100001 300001\r\n\x1A"), (Lines{{"100001", "300001"}}));
     // Nothing after it is read, also a whole further line; a Ctrl-Z inside a line ends it there.
-    EXPECT_EQ(numbersOf("100001 300001\r\n\x1A" "100002 300002\r\n"), (Lines{{"100001", "300001"}}));
-    EXPECT_EQ(numbersOf("100001 3000\x1A" "01\n100002 300002\n"), (Lines{{"100001", "3000"}}));
+    EXPECT_EQ(numbersOf("100001 300001\r\n\x1A"
+                        "100002 300002\r\n"),
+              (Lines{{"100001", "300001"}}));
+    EXPECT_EQ(numbersOf("100001 3000\x1A"
+                        "01\n100002 300002\n"),
+              (Lines{{"100001", "3000"}}));
     // A file that begins with it reads as an empty file.
-    EXPECT_EQ(numbersOf("\x1A" "100001 300001\n"), (Lines{{}}));
+    EXPECT_EQ(numbersOf("\x1A"
+                        "100001 300001\n"),
+              (Lines{{}}));
     // Past the first block of the file.
     const std::string block(64 * 1024, '\n');
     EXPECT_EQ(numbersOf(block + "100001 300001\n\x1A\n").size(), 64u * 1024 + 1);

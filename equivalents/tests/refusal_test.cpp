@@ -16,9 +16,8 @@ namespace {
 
 using namespace equivalents::testing;
 
-constexpr const char* kLocked =
-    "Unable to Lock database\r\nExit KVO program before running this utility.\r\n"
-    "  (This utiltity can only be used with a local database.)";
+constexpr const char* kLocked = "Unable to Lock database\r\nExit KVO program before running this utility.\r\n"
+                                "  (This utiltity can only be used with a local database.)";
 constexpr const char* kProblem =
     "There is a problem with KVO installation on this machine.\r\nre-install KVO before using this utility.";
 
@@ -60,18 +59,15 @@ INSTANTIATE_TEST_SUITE_P(
                                                       "C:\\NOWHERE");
                     },
                     kProblem},
-        RefusalCase{"NoDataPathValue", "KVO",
-                    [] {
-                        vantor::registry::deleteValue(vantor::HKEY_LOCAL_MACHINE, settingsKeyPath("KVO"), "Data Path");
-                    },
-                    kProblem},
+        RefusalCase{
+            "NoDataPathValue", "KVO",
+            [] { vantor::registry::deleteValue(vantor::HKEY_LOCAL_MACHINE, settingsKeyPath("KVO"), "Data Path"); },
+            kProblem},
         // "KVO.MDB" does not match "KVO-*-*.mdb", and the fall-back name "KVOmdb" does not exist.
-        RefusalCase{"NoMatchingDatabaseFile", "KVO",
-                    [] {
-                        std::filesystem::rename(dataFolderOf("KVO") / "KVO-01-00.MDB",
-                                                dataFolderOf("KVO") / "KVO.MDB");
-                    },
-                    kProblem},
+        RefusalCase{
+            "NoMatchingDatabaseFile", "KVO",
+            [] { std::filesystem::rename(dataFolderOf("KVO") / "KVO-01-00.MDB", dataFolderOf("KVO") / "KVO.MDB"); },
+            kProblem},
         RefusalCase{"NoOwnerWritePermission", "KVO",
                     [] { ::chmod((dataFolderOf("KVO") / "KVO-01-00.MDB").c_str(), 0444); },
                     "Unable to proceed\r\nKVODatabase is marked READ_ONLY."},
@@ -81,8 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
                                                    std::string(4096, '\x7f') + "no database here");
                     },
                     "Failed to open database C:\\TOVI\\KVO\\DATA\\KVO-01-00.MDB.\r\n" + std::string(kLocked)},
-        RefusalCase{"NoPartnoTable", "KVO",
-                    [] { execSql(dataFolderOf("KVO") / "KVO-01-00.MDB", "DROP TABLE PARTNO"); },
+        RefusalCase{"NoPartnoTable", "KVO", [] { execSql(dataFolderOf("KVO") / "KVO-01-00.MDB", "DROP TABLE PARTNO"); },
                     "Failed to open database C:\\TOVI\\KVO\\DATA\\KVO-01-00.MDB.\r\n" + std::string(kLocked)}),
     [](const ::testing::TestParamInfo<RefusalCase>& param) { return std::string(param.param.name); });
 

@@ -17,7 +17,11 @@ namespace {
 class FdOwner {
 public:
     explicit FdOwner(int fd) : m_fd(fd) {}
-    ~FdOwner() { if (m_fd >= 0) ::close(m_fd); }
+    ~FdOwner()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
     FdOwner(const FdOwner&) = delete;
     FdOwner& operator=(const FdOwner&) = delete;
     int get() const { return m_fd; }

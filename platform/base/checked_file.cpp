@@ -36,7 +36,10 @@ const char* kindOf(mode_t mode)
     return "is not a regular file";
 }
 
-bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+bool sameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
 
 mode_t defaultMode()
 {
@@ -85,8 +88,8 @@ FileIdentity identityOf(const std::filesystem::path& path) noexcept
 bool removeBoundSocket(const std::filesystem::path& path, const FileIdentity& bound) noexcept
 {
     struct stat info {};
-    if (!bound.valid() || ::lstat(path.c_str(), &info) != 0 || !S_ISSOCK(info.st_mode) ||
-        info.st_dev != bound.device || info.st_ino != bound.inode)
+    if (!bound.valid() || ::lstat(path.c_str(), &info) != 0 || !S_ISSOCK(info.st_mode) || info.st_dev != bound.device ||
+        info.st_ino != bound.inode)
         return false;
     return ::unlink(path.c_str()) == 0;
 }
@@ -109,7 +112,8 @@ void removeStaleTemporaries(const std::filesystem::path& target) noexcept
         const int fd = ::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
             continue;
-        struct stat opened {}, named {};
+        struct stat opened {
+        }, named{};
         // A writer that is alive holds its lock; the kernel dropped the lock of one that died.
         if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
             ::fstatat(dirFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(opened, named))
@@ -123,9 +127,8 @@ FileReplacement::FileReplacement(std::filesystem::path target) : m_target(std::m
 {
     const std::string context = m_target.string();
     struct stat existing {};
-    m_mode = checkReplaceableTarget(m_target) && ::stat(m_target.c_str(), &existing) == 0
-                 ? existing.st_mode & 07777
-                 : defaultMode();
+    m_mode = checkReplaceableTarget(m_target) && ::stat(m_target.c_str(), &existing) == 0 ? existing.st_mode & 07777
+                                                                                          : defaultMode();
     removeStaleTemporaries(m_target);
     for (int attempt = 0; attempt < 10; ++attempt) {
         std::string pattern = context + std::string(kTemporaryTag) + std::string(kTemporaryRandom, 'X');
@@ -134,9 +137,10 @@ FileReplacement::FileReplacement(std::filesystem::path target) : m_target(std::m
             throwErrno("cannot create temporary file", context);
         // Locked before anyone could take it for a dead writer's; should another writer's clean-up
         // have removed it in the instant before, the name no longer leads here and we start again.
-        struct stat opened {}, named {};
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 &&
-            ::lstat(pattern.c_str(), &named) == 0 && sameFile(opened, named)) {
+        struct stat opened {
+        }, named{};
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 && ::lstat(pattern.c_str(), &named) == 0 &&
+            sameFile(opened, named)) {
             m_fd = fd;
             m_temporary = pattern;
             return;
@@ -146,7 +150,10 @@ FileReplacement::FileReplacement(std::filesystem::path target) : m_target(std::m
     throw Error(EAGAIN, "cannot create temporary file", context);
 }
 
-FileReplacement::~FileReplacement() { discard(); }
+FileReplacement::~FileReplacement()
+{
+    discard();
+}
 
 void FileReplacement::write(std::string_view bytes)
 {
@@ -172,8 +179,8 @@ FileIdentity FileReplacement::commit()
         // Checked again: the target may have changed while the bytes were written. A target that
         // was absent must still be absent, so nothing that appeared meanwhile is replaced.
         const bool exists = checkReplaceableTarget(m_target);
-        int renamed = ::renameat2(AT_FDCWD, m_temporary.c_str(), AT_FDCWD, m_target.c_str(),
-                                  exists ? 0 : RENAME_NOREPLACE);
+        int renamed =
+            ::renameat2(AT_FDCWD, m_temporary.c_str(), AT_FDCWD, m_target.c_str(), exists ? 0 : RENAME_NOREPLACE);
         if (renamed != 0 && !exists && (errno == EINVAL || errno == ENOSYS))
             renamed = ::rename(m_temporary.c_str(), m_target.c_str()); // a file system without NOREPLACE
         if (renamed != 0)

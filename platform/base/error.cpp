@@ -13,12 +13,9 @@ std::string describe(const std::string& message, const std::string& context)
 } // namespace
 
 Error::Error(int code, std::string message, std::string context)
-    : std::runtime_error(describe(message, context)),
-      m_code(code),
-      m_message(std::move(message)),
+    : std::runtime_error(describe(message, context)), m_code(code), m_message(std::move(message)),
       m_context(std::move(context))
-{
-}
+{}
 
 void throwErrno(const std::string& what, const std::string& context)
 {

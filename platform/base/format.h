@@ -31,8 +31,7 @@ public:
     FormatArg(const char* text) : m_value(std::string(text ? text : "")) {}
     FormatArg(char c) : m_value(c) {}
     template <class T>
-        requires(std::is_integral_v<T> && !std::is_same_v<T, char> && !std::is_same_v<T, bool>)
-    FormatArg(T number)
+    requires(std::is_integral_v<T> && !std::is_same_v<T, char> && !std::is_same_v<T, bool>) FormatArg(T number)
     {
         if constexpr (std::is_signed_v<T>)
             m_value = static_cast<std::int64_t>(number);

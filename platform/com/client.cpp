@@ -80,7 +80,8 @@ HRESULT Session::open(const std::filesystem::path& socketPath)
     wire::Writer hello;
     hello.u16(wire::kProtocolVersion).u8(wire::kCallConnection).u32(static_cast<std::uint32_t>(::getpid()));
     wire::Frame welcome;
-    if (writeAll(m_call.get(), wire::encodeFrame(wire::kHello, 0, hello.data()), after(kHelloTimeout)) != IoStatus::Ok ||
+    if (writeAll(m_call.get(), wire::encodeFrame(wire::kHello, 0, hello.data()), after(kHelloTimeout)) !=
+            IoStatus::Ok ||
         readFrame(m_call.get(), m_callInput, welcome, after(kHelloTimeout)) != IoStatus::Ok ||
         welcome.type != wire::kWelcome) {
         m_call.reset();
@@ -100,7 +101,8 @@ HRESULT Session::open(const std::filesystem::path& socketPath)
     eventHello.u32(connectionId).bytes(cookie);
     wire::Frame eventWelcome;
     if (!m_event.valid() ||
-        writeAll(m_event.get(), wire::encodeFrame(wire::kHello, 0, eventHello.data()), after(kHelloTimeout)) != IoStatus::Ok ||
+        writeAll(m_event.get(), wire::encodeFrame(wire::kHello, 0, eventHello.data()), after(kHelloTimeout)) !=
+            IoStatus::Ok ||
         readFrame(m_event.get(), m_eventInput, eventWelcome, after(kHelloTimeout)) != IoStatus::Ok ||
         eventWelcome.type != wire::kWelcome) {
         m_call.reset();
@@ -208,7 +210,8 @@ ObjectRef Session::adopt(const Variant& dispatch)
     return ref;
 }
 
-CallResult Session::invoke(std::uint32_t handle, std::int32_t dispid, std::uint8_t kind, const std::vector<Variant>& args)
+CallResult Session::invoke(std::uint32_t handle, std::int32_t dispid, std::uint8_t kind,
+                           const std::vector<Variant>& args)
 {
     CallResult result;
     if (args.size() > wire::kMaxArguments) {
@@ -402,7 +405,7 @@ int Session::pumpEvents(std::chrono::milliseconds timeout)
     int dispatched = dispatchPendingEvents();
     if (dispatched || !m_event.valid())
         return dispatched;
-    pollfd p {m_event.get(), POLLIN, 0};
+    pollfd p{m_event.get(), POLLIN, 0};
     if (::poll(&p, 1, static_cast<int>(timeout.count())) > 0)
         dispatched = dispatchPendingEvents();
     return dispatched;

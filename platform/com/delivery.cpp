@@ -95,7 +95,7 @@ void EventChannels::attach(std::uint32_t connection, Fd fd)
     channel.output.clear();
     channel.writeInterest = false;
     ::fcntl(channel.fd.get(), F_SETFL, ::fcntl(channel.fd.get(), F_GETFL) | O_NONBLOCK);
-    epoll_event ev {};
+    epoll_event ev{};
     ev.events = EPOLLIN;
     ev.data.u64 = connection;
     if (::epoll_ctl(m_epoll.get(), EPOLL_CTL_ADD, channel.fd.get(), &ev) != 0)
@@ -164,7 +164,8 @@ void EventChannels::fail(Channel& channel, const std::string& why)
 void EventChannels::write(Channel& channel, Clock::time_point now)
 {
     // Everything that may go now goes in one send: the events of this round coalesced.
-    while (!channel.waiting.empty() && channel.inFlight.size() < kMaxInFlight && channel.output.size() < kMaxOutputChunk) {
+    while (!channel.waiting.empty() && channel.inFlight.size() < kMaxInFlight &&
+           channel.output.size() < kMaxOutputChunk) {
         Pending& next = channel.waiting.front();
         // A repetition waits for its pause, and every later event waits behind it.
         if (next.notBefore > now)
@@ -267,7 +268,8 @@ void EventChannels::serve(std::chrono::milliseconds timeout)
     if (timeout.count() < 0 || (due.count() >= 0 && due < timeout))
         timeout = due;
     epoll_event events[64];
-    const int n = ::epoll_wait(m_epoll.get(), events, 64, static_cast<int>(std::min<long long>(timeout.count(), 1 << 30)));
+    const int n =
+        ::epoll_wait(m_epoll.get(), events, 64, static_cast<int>(std::min<long long>(timeout.count(), 1 << 30)));
     for (int i = 0; i < n; ++i) {
         if (events[i].data.u64 == kDeliveryWakeKey)
             continue;
@@ -282,7 +284,8 @@ void EventChannels::serve(std::chrono::milliseconds timeout)
 
     now = Clock::now();
     for (auto& [id, channel] : m_channels) {
-        if (channel.fd.valid() && !channel.inFlight.empty() && now - channel.inFlight.front().sentAt >= m_limits.replyTimeout)
+        if (channel.fd.valid() && !channel.inFlight.empty() &&
+            now - channel.inFlight.front().sentAt >= m_limits.replyTimeout)
             fail(channel, "gave no answer within " + std::to_string(m_limits.replyTimeout.count()) +
                               " ms; treating its client as gone");
     }
@@ -290,7 +293,7 @@ void EventChannels::serve(std::chrono::milliseconds timeout)
 
 void EventChannels::watch(int fd)
 {
-    epoll_event ev {};
+    epoll_event ev{};
     ev.events = EPOLLIN;
     ev.data.u64 = kDeliveryWakeKey;
     ::epoll_ctl(m_epoll.get(), EPOLL_CTL_ADD, fd, &ev);

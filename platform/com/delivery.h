@@ -80,7 +80,7 @@ public:
 
 private:
     struct Pending {
-        std::string payload;  // token, dispid, argc, args
+        std::string payload; // token, dispid, argc, args
         std::uint32_t seq = 0;
         int repeatsLeft = 0;
         std::chrono::milliseconds pause{0};
@@ -92,9 +92,9 @@ private:
         std::uint32_t id = 0;
         Fd fd;
         wire::FrameBuffer input;
-        std::string output;          // written frames not yet taken by the socket
-        std::deque<Pending> inFlight;  // written, answer awaited, in order
-        std::deque<Pending> waiting;   // not yet written, in order
+        std::string output;           // written frames not yet taken by the socket
+        std::deque<Pending> inFlight; // written, answer awaited, in order
+        std::deque<Pending> waiting;  // not yet written, in order
         std::size_t queuedBytes = 0;
         bool writeInterest = false;
     };

@@ -9,7 +9,10 @@ namespace vantor::com {
 
 using HRESULT = std::int32_t;
 
-constexpr HRESULT hr(std::uint32_t bits) { return static_cast<HRESULT>(bits); }
+constexpr HRESULT hr(std::uint32_t bits)
+{
+    return static_cast<HRESULT>(bits);
+}
 
 constexpr HRESULT S_OK = 0;
 constexpr HRESULT S_FALSE = 1;
@@ -41,8 +44,14 @@ constexpr HRESULT RPC_E_DISCONNECTED = hr(0x80010108);
 constexpr HRESULT RPC_E_WRONG_THREAD = hr(0x8001010E);
 constexpr HRESULT RPC_S_SERVER_UNAVAILABLE = hr(0x800706BA);
 
-constexpr bool succeeded(HRESULT result) { return result >= 0; }
-constexpr bool failed(HRESULT result) { return result < 0; }
+constexpr bool succeeded(HRESULT result)
+{
+    return result >= 0;
+}
+constexpr bool failed(HRESULT result)
+{
+    return result < 0;
+}
 
 // "0x80041002": how tools and logs print a result.
 std::string hresultText(HRESULT result);

@@ -161,7 +161,7 @@ bool ComServer::start()
     m_wake.reset(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
     if (!m_epoll.valid() || !m_wake.valid())
         throwErrno("cannot set up the event loop");
-    epoll_event ev {};
+    epoll_event ev{};
     ev.events = EPOLLIN;
     ev.data.u64 = kListenKey;
     ::epoll_ctl(m_epoll.get(), EPOLL_CTL_ADD, m_listen.get(), &ev);
@@ -178,8 +178,8 @@ void ComServer::stop()
 {
     m_stopRequested = true;
     const std::uint64_t one = 1;
-    if (m_wake.valid())
-        [[maybe_unused]] auto n = ::write(m_wake.get(), &one, sizeof one);
+    if (m_wake.valid()) [[maybe_unused]]
+        auto n = ::write(m_wake.get(), &one, sizeof one);
 }
 
 void ComServer::run()
@@ -187,7 +187,8 @@ void ComServer::run()
     while (!m_stopRequested) {
         int timeout = -1;
         if (m_idleDeadline) {
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(*m_idleDeadline - std::chrono::steady_clock::now());
+            const auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(*m_idleDeadline - std::chrono::steady_clock::now());
             timeout = static_cast<int>(std::max<long long>(0, left.count()));
         }
         if (const auto hello = expireHellos()) {
@@ -231,7 +232,8 @@ void ComServer::handleEvents(int timeoutMs)
             continue;
         ServerConnection& connection = *it->second;
         // An earlier handler in this round may have closed it.
-        if (connection.state != ServerConnection::State::Closed && (events[i].events & (EPOLLIN | EPOLLHUP | EPOLLERR))) {
+        if (connection.state != ServerConnection::State::Closed &&
+            (events[i].events & (EPOLLIN | EPOLLHUP | EPOLLERR))) {
             readFrom(connection);
             // Everything this read asked for is answered in one send, at once: a client that waits
             // for its reply does not wait for the other connections of the round as well.
@@ -294,7 +296,8 @@ void ComServer::acceptAll()
         }
         const auto peer = m_options.credentials(fd.get());
         if (!peer || peer->uid != ::geteuid()) {
-            log("refused a connection of another user (uid " + (peer ? std::to_string(peer->uid) : std::string("unknown")) + ")");
+            log("refused a connection of another user (uid " +
+                (peer ? std::to_string(peer->uid) : std::string("unknown")) + ")");
             continue;
         }
         // Only connections that have not said hello are limited in number: a client that has
@@ -304,7 +307,7 @@ void ComServer::acceptAll()
         auto connection = std::make_unique<ServerConnection>();
         connection->id = m_nextConnectionId++;
         connection->peer = *peer;
-        epoll_event ev {};
+        epoll_event ev{};
         ev.events = EPOLLIN;
         ev.data.u64 = connection->id;
         if (::epoll_ctl(m_epoll.get(), EPOLL_CTL_ADD, fd.get(), &ev) != 0)
@@ -459,7 +462,7 @@ void ComServer::handleHello(ServerConnection& connection, wire::Reader& in, std:
     introduced(connection);
     const std::uint16_t protocol = in.u16();
     const std::uint8_t kind = in.u8();
-    in.u32();  // the client's pid, for logs; the kernel's record is what counts
+    in.u32(); // the client's pid, for logs; the kernel's record is what counts
     if (!in.ok() || protocol != wire::kProtocolVersion) {
         closeConnection(connection, "bad hello");
         return;
@@ -480,7 +483,8 @@ void ComServer::handleHello(ServerConnection& connection, wire::Reader& in, std:
     const std::string cookie(in.bytes(wire::kCookieSize));
     auto call = m_connections.find(callId);
     if (!in.atEnd() || call == m_connections.end() || call->second->state != ServerConnection::State::Call ||
-        call->second->eventAttached || call->second->cookie != cookie || call->second->peer.uid != connection.peer.uid) {
+        call->second->eventAttached || call->second->cookie != cookie ||
+        call->second->peer.uid != connection.peer.uid) {
         closeConnection(connection, "event connection that matches no call connection");
         return;
     }
@@ -633,9 +637,7 @@ void ComServer::handleFrame(ServerConnection& connection, wire::Frame& frame)
         reply(connection, wire::kReply, frame.seq, out.i32(S_OK).data());
         return;
     }
-    default:
-        closeConnection(connection, "unknown frame type");
-        return;
+    default: closeConnection(connection, "unknown frame type"); return;
     }
     closeConnection(connection, "malformed request");
 }

@@ -56,7 +56,8 @@ public:
     virtual ~ServerObject() = default;
 
     // kind is wire::InvokeKind; args in declaration order, left-out optionals as Variant::missing().
-    virtual InvokeResult invoke(CallContext& caller, std::int32_t dispid, std::uint8_t kind, std::vector<Variant>& args) = 0;
+    virtual InvokeResult invoke(CallContext& caller, std::int32_t dispid, std::uint8_t kind,
+                                std::vector<Variant>& args) = 0;
     // A sink of the caller (named by the caller's token) connects to the object's events.
     virtual HRESULT advise(CallContext& caller, std::uint32_t sinkToken, std::uint32_t& cookie);
     virtual HRESULT unadvise(CallContext& caller, std::uint32_t cookie);
@@ -67,7 +68,8 @@ public:
 class ClassFactory {
 public:
     virtual ~ClassFactory() = default;
-    virtual HRESULT createInstance(CallContext& caller, const Guid& interfaceId, std::shared_ptr<ServerObject>& out) = 0;
+    virtual HRESULT createInstance(CallContext& caller, const Guid& interfaceId,
+                                   std::shared_ptr<ServerObject>& out) = 0;
 };
 
 struct ServerOptions {

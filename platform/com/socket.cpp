@@ -40,7 +40,7 @@ namespace {
 
 sockaddr_un addressOf(const std::filesystem::path& path)
 {
-    sockaddr_un addr {};
+    sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
     const std::string& text = path.native();
     if (text.size() >= sizeof addr.sun_path)
@@ -51,7 +51,8 @@ sockaddr_un addressOf(const std::filesystem::path& path)
 
 int remainingMs(Deadline deadline)
 {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     return left.count() <= 0 ? 0 : static_cast<int>(std::min<long long>(left.count(), 1 << 30));
 }
 
@@ -59,14 +60,14 @@ int remainingMs(Deadline deadline)
 bool waitFor(int fd, short events, Deadline deadline)
 {
     for (;;) {
-        pollfd p {fd, events, 0};
+        pollfd p{fd, events, 0};
         const int n = ::poll(&p, 1, remainingMs(deadline));
         if (n > 0)
             return true;
         if (n == 0)
             return false;
         if (errno != EINTR)
-            return true;  // let the following read or write report the error
+            return true; // let the following read or write report the error
     }
 }
 
@@ -145,7 +146,7 @@ void watchForRoom(int epoll, int fd, std::uint64_t key, bool pending, bool& watc
 {
     if (pending == watching)
         return;
-    epoll_event ev {};
+    epoll_event ev{};
     ev.events = EPOLLIN | (pending ? EPOLLOUT : 0u);
     ev.data.u64 = key;
     ::epoll_ctl(epoll, EPOLL_CTL_MOD, fd, &ev);
@@ -157,12 +158,9 @@ IoStatus readFrame(int fd, wire::FrameBuffer& buffer, wire::Frame& frame, Deadli
     char chunk[16384];
     for (;;) {
         switch (buffer.next(frame)) {
-        case wire::FrameBuffer::kComplete:
-            return IoStatus::Ok;
-        case wire::FrameBuffer::kTooLarge:
-            return IoStatus::Error;
-        case wire::FrameBuffer::kNeedMore:
-            break;
+        case wire::FrameBuffer::kComplete: return IoStatus::Ok;
+        case wire::FrameBuffer::kTooLarge: return IoStatus::Error;
+        case wire::FrameBuffer::kNeedMore: break;
         }
         // Wait first: a reply is rarely there already, and a read that finds nothing costs a call.
         if (!waitFor(fd, POLLIN, deadline))
@@ -182,7 +180,7 @@ IoStatus readFrame(int fd, wire::FrameBuffer& buffer, wire::Frame& frame, Deadli
 
 std::optional<PeerCredentials> socketPeerCredentials(int fd)
 {
-    ucred cred {};
+    ucred cred{};
     socklen_t len = sizeof cred;
     if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0)
         return std::nullopt;

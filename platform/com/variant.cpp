@@ -121,36 +121,19 @@ HRESULT compareVariants(const Variant& a, const Variant& b)
     bool equal = false;
     switch (a.type()) {
     case VT_EMPTY:
-    case VT_NULL:
-        equal = true;
-        break;
+    case VT_NULL: equal = true; break;
     case VT_I2:
-    case VT_BOOL:
-        equal = a.i2() == b.i2();
-        break;
+    case VT_BOOL: equal = a.i2() == b.i2(); break;
     case VT_I4:
     case VT_ERROR:
-    case VT_DISPATCH:
-        equal = a.i4() == b.i4();
-        break;
-    case VT_R4:
-        equal = a.r4() == b.r4();
-        break;
+    case VT_DISPATCH: equal = a.i4() == b.i4(); break;
+    case VT_R4: equal = a.r4() == b.r4(); break;
     case VT_R8:
-    case VT_DATE:
-        equal = a.r8() == b.r8();
-        break;
-    case VT_CY:
-        equal = a.cy() == b.cy();
-        break;
-    case VT_BSTR:
-        equal = a.bstr() == b.bstr();
-        break;
-    case VT_UI1:
-        equal = a.ui1() == b.ui1();
-        break;
-    default:
-        return E_INVALIDARG;
+    case VT_DATE: equal = a.r8() == b.r8(); break;
+    case VT_CY: equal = a.cy() == b.cy(); break;
+    case VT_BSTR: equal = a.bstr() == b.bstr(); break;
+    case VT_UI1: equal = a.ui1() == b.ui1(); break;
+    default: return E_INVALIDARG;
     }
     return equal ? S_OK : S_FALSE;
 }
@@ -168,8 +151,8 @@ std::string currencyText(std::int64_t scaled)
 {
     const bool negative = scaled < 0;
     // Work in unsigned so that the most negative amount has a magnitude too.
-    const std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(scaled)
-                                             : static_cast<std::uint64_t>(scaled);
+    const std::uint64_t magnitude =
+        negative ? 0 - static_cast<std::uint64_t>(scaled) : static_cast<std::uint64_t>(scaled);
     std::string text = (negative ? "-" : "") + std::to_string(magnitude / 10000);
     std::uint64_t fraction = magnitude % 10000;
     if (fraction) {
@@ -233,27 +216,17 @@ long long parseLeadingInteger(std::string_view text)
 std::optional<std::string> changeTypeToText(const Variant& value)
 {
     switch (value.type()) {
-    case VT_EMPTY:
-        return std::string();
+    case VT_EMPTY: return std::string();
     case VT_I2:
-    case VT_BOOL:
-        return std::to_string(value.i2());
-    case VT_I4:
-        return std::to_string(value.i4());
-    case VT_UI1:
-        return std::to_string(value.ui1());
-    case VT_R4:
-        return formatDouble(value.r4(), 7);
-    case VT_R8:
-        return formatDouble(value.r8(), 15);
-    case VT_CY:
-        return currencyText(value.cy());
-    case VT_DATE:
-        return dateText(value.r8());
-    case VT_BSTR:
-        return value.bstr();
-    default:
-        return std::nullopt;
+    case VT_BOOL: return std::to_string(value.i2());
+    case VT_I4: return std::to_string(value.i4());
+    case VT_UI1: return std::to_string(value.ui1());
+    case VT_R4: return formatDouble(value.r4(), 7);
+    case VT_R8: return formatDouble(value.r8(), 15);
+    case VT_CY: return currencyText(value.cy());
+    case VT_DATE: return dateText(value.r8());
+    case VT_BSTR: return value.bstr();
+    default: return std::nullopt;
     }
 }
 
@@ -270,12 +243,9 @@ std::int16_t toShort(const Variant& value)
     case VT_I2:
     case VT_I4:
     case VT_BOOL:
-    case VT_UI1:
-        return static_cast<std::int16_t>(value.i4());
-    case VT_BSTR:
-        return static_cast<std::int16_t>(parseLeadingInteger(value.bstr()));
-    default:
-        return 0;
+    case VT_UI1: return static_cast<std::int16_t>(value.i4());
+    case VT_BSTR: return static_cast<std::int16_t>(parseLeadingInteger(value.bstr()));
+    default: return 0;
     }
 }
 
@@ -285,8 +255,7 @@ bool toBool(const Variant& value)
     case VT_I2:
     case VT_I4:
     case VT_BOOL:
-    case VT_UI1:
-        return static_cast<std::int16_t>(value.i4()) != 0;
+    case VT_UI1: return static_cast<std::int16_t>(value.i4()) != 0;
     case VT_BSTR: {
         std::string_view text = value.bstr();
         while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
@@ -299,8 +268,7 @@ bool toBool(const Variant& value)
             return false;
         return parseLeadingInteger(text) != 0;
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -339,8 +307,7 @@ std::string dateText(double date)
     civilFromDays(kDateEpochDays + days, y, m, d);
     char dayPart[32], timePart[32];
     std::snprintf(dayPart, sizeof dayPart, "%02u/%02u/%04lld", d, m, y);
-    std::snprintf(timePart, sizeof timePart, "%02lld:%02lld:%02lld", seconds / 3600, seconds / 60 % 60,
-                  seconds % 60);
+    std::snprintf(timePart, sizeof timePart, "%02lld:%02lld:%02lld", seconds / 3600, seconds / 60 % 60, seconds % 60);
     if (seconds == 0)
         return dayPart;
     if (days == 0)
@@ -356,7 +323,8 @@ double nowAsDate()
     struct tm local {};
     ::localtime_r(&t, &local);
     const long long days = daysFromCivil(local.tm_year + 1900, static_cast<unsigned>(local.tm_mon + 1),
-                                         static_cast<unsigned>(local.tm_mday)) - kDateEpochDays;
+                                         static_cast<unsigned>(local.tm_mday)) -
+                           kDateEpochDays;
     const double seconds = local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + tv.tv_usec / 1e6;
     return static_cast<double>(days) + seconds / 86400.0;
 }

@@ -64,12 +64,12 @@ public:
     bool isMissing() const { return m_type == VT_ERROR && m_i4 == DISP_E_PARAMNOTFOUND; }
 
     // Raw accessors; each is meaningful only for its own type(s).
-    std::int16_t i2() const { return static_cast<std::int16_t>(m_i4); }  // VT_I2, VT_BOOL
-    std::int32_t i4() const { return m_i4; }                             // VT_I4, VT_ERROR
+    std::int16_t i2() const { return static_cast<std::int16_t>(m_i4); } // VT_I2, VT_BOOL
+    std::int32_t i4() const { return m_i4; }                            // VT_I4, VT_ERROR
     std::uint32_t dispatch() const { return static_cast<std::uint32_t>(m_i4); }
     std::uint8_t ui1() const { return static_cast<std::uint8_t>(m_i4); }
     float r4() const { return static_cast<float>(m_r8); }
-    double r8() const { return m_r8; }                                   // VT_R8, VT_DATE
+    double r8() const { return m_r8; } // VT_R8, VT_DATE
     std::int64_t cy() const { return m_cy; }
     const std::string& bstr() const { return m_text; }
     const std::vector<std::string>& array() const { return m_array; }

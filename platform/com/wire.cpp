@@ -57,17 +57,12 @@ Writer& Writer::variant(const Variant& v)
     u16(v.type());
     switch (v.type()) {
     case VT_EMPTY:
-    case VT_NULL:
-        break;
+    case VT_NULL: break;
     case VT_I2:
-    case VT_BOOL:
-        u16(static_cast<std::uint16_t>(v.i2()));
-        break;
+    case VT_BOOL: u16(static_cast<std::uint16_t>(v.i2())); break;
     case VT_I4:
     case VT_ERROR:
-    case VT_DISPATCH:
-        i32(v.i4());
-        break;
+    case VT_DISPATCH: i32(v.i4()); break;
     case VT_R4: {
         const float f = v.r4();
         std::uint32_t bits;
@@ -76,26 +71,17 @@ Writer& Writer::variant(const Variant& v)
         break;
     }
     case VT_R8:
-    case VT_DATE:
-        f64(v.r8());
-        break;
-    case VT_CY:
-        u64(static_cast<std::uint64_t>(v.cy()));
-        break;
-    case VT_BSTR:
-        str(v.bstr());
-        break;
-    case VT_UI1:
-        u8(v.ui1());
-        break;
+    case VT_DATE: f64(v.r8()); break;
+    case VT_CY: u64(static_cast<std::uint64_t>(v.cy())); break;
+    case VT_BSTR: str(v.bstr()); break;
+    case VT_UI1: u8(v.ui1()); break;
     case VT_ARRAY_BSTR:
         i32(v.arrayLowerBound());
         u32(static_cast<std::uint32_t>(v.array().size()));
         for (const auto& item : v.array())
             str(item);
         break;
-    default:
-        break;
+    default: break;
     }
     return *this;
 }
@@ -165,27 +151,13 @@ HRESULT Reader::variant(Variant& out)
 {
     const std::uint16_t vt = u16();
     switch (vt) {
-    case VT_EMPTY:
-        out = Variant();
-        break;
-    case VT_NULL:
-        out = Variant::null();
-        break;
-    case VT_I2:
-        out = Variant::fromI2(static_cast<std::int16_t>(u16()));
-        break;
-    case VT_BOOL:
-        out = Variant::fromBoolRaw(static_cast<std::int16_t>(u16()));
-        break;
-    case VT_I4:
-        out = Variant::fromI4(i32());
-        break;
-    case VT_ERROR:
-        out = Variant::fromError(i32());
-        break;
-    case VT_DISPATCH:
-        out = Variant::fromDispatch(u32());
-        break;
+    case VT_EMPTY: out = Variant(); break;
+    case VT_NULL: out = Variant::null(); break;
+    case VT_I2: out = Variant::fromI2(static_cast<std::int16_t>(u16())); break;
+    case VT_BOOL: out = Variant::fromBoolRaw(static_cast<std::int16_t>(u16())); break;
+    case VT_I4: out = Variant::fromI4(i32()); break;
+    case VT_ERROR: out = Variant::fromError(i32()); break;
+    case VT_DISPATCH: out = Variant::fromDispatch(u32()); break;
     case VT_R4: {
         const std::uint32_t bits = u32();
         float f;
@@ -193,21 +165,11 @@ HRESULT Reader::variant(Variant& out)
         out = Variant::fromR4(f);
         break;
     }
-    case VT_R8:
-        out = Variant::fromR8(f64());
-        break;
-    case VT_DATE:
-        out = Variant::fromDate(f64());
-        break;
-    case VT_CY:
-        out = Variant::fromCy(static_cast<std::int64_t>(u64()));
-        break;
-    case VT_BSTR:
-        out = Variant::fromBstr(str());
-        break;
-    case VT_UI1:
-        out = Variant::fromUi1(u8());
-        break;
+    case VT_R8: out = Variant::fromR8(f64()); break;
+    case VT_DATE: out = Variant::fromDate(f64()); break;
+    case VT_CY: out = Variant::fromCy(static_cast<std::int64_t>(u64())); break;
+    case VT_BSTR: out = Variant::fromBstr(str()); break;
+    case VT_UI1: out = Variant::fromUi1(u8()); break;
     case VT_ARRAY_BSTR: {
         const std::int32_t lower = i32();
         const std::uint32_t count = u32();

@@ -25,7 +25,6 @@ namespace vantor::dao {
 
 namespace {
 
-
 std::string afterPrefix(const std::string& message, std::string_view prefix)
 {
     const auto at = message.find(prefix);
@@ -65,8 +64,8 @@ void throwSqliteError(sqlite3* db, int rc, const std::string& source, std::strin
         } else if (message.starts_with("no such column: ")) {
             // Jet reads a name that is no column as a parameter that has no value.
             number = kDaoTooFewParameters;
-            description = "Too few parameters. Expected 1. (unknown name '" +
-                          afterPrefix(message, "no such column: ") + "')";
+            description =
+                "Too few parameters. Expected 1. (unknown name '" + afterPrefix(message, "no such column: ") + "')";
         } else if (message.starts_with("no such function: ") || message.starts_with("wrong number of arguments")) {
             number = kDaoUndefinedFunction;
             description = "Undefined function in expression. (" + message + ")";
@@ -131,10 +130,10 @@ void CDaoDatabase::Open(const std::string& name, bool exclusive, bool readOnly, 
     if (::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
         ::close(fd);
         if (exclusive)
-            throwDaoError(kDaoFileInUse, detail::kDatabaseSource, "Could not use '" + name + "'; file already in use.", name);
+            throwDaoError(kDaoFileInUse, detail::kDatabaseSource, "Could not use '" + name + "'; file already in use.",
+                          name);
         throwDaoError(kDaoCannotOpen, detail::kDatabaseSource,
-                      "Cannot open the file '" + name + "'. It is already opened exclusively by another user.",
-                      name);
+                      "Cannot open the file '" + name + "'. It is already opened exclusively by another user.", name);
     }
 
     sqlite3* db = nullptr;
@@ -192,7 +191,7 @@ void CDaoDatabase::Open(const std::string& name, bool exclusive, bool readOnly, 
 void CDaoDatabase::Close()
 {
     while (!m_openSets.empty())
-        (*m_openSets.begin())->Close();  // each Close takes its set out of the list
+        (*m_openSets.begin())->Close(); // each Close takes its set out of the list
     if (m_db) {
         sqlite3_close_v2(m_db);
         m_db = nullptr;
@@ -250,8 +249,8 @@ JetTranslation CDaoDatabase::translate(std::string_view jet, JetTextKind kind, i
 void CDaoDatabase::checkOpen(const char* operation) const
 {
     if (!m_db)
-        throwDaoError(kDaoReservedError, detail::kDatabaseSource, std::string("The database is not open (") + operation + ").",
-                      m_name);
+        throwDaoError(kDaoReservedError, detail::kDatabaseSource,
+                      std::string("The database is not open (") + operation + ").", m_name);
 }
 
 void CDaoDatabase::setBusyTimeout(int milliseconds)
@@ -267,8 +266,7 @@ void CDaoDatabase::Execute(std::string_view jetSql, const std::vector<Value>& va
     const JetTranslation t = translate(jetSql, JetTextKind::Statement, 0, true);
     if (!t.parameters.empty())
         throwDaoError(kDaoTooFewParameters, detail::kDatabaseSource,
-                      "Too few parameters. Expected " + std::to_string(t.parameters.size()) + ".",
-                      std::string(jetSql));
+                      "Too few parameters. Expected " + std::to_string(t.parameters.size()) + ".", std::string(jetSql));
     if (t.placeholders != static_cast<int>(values.size()))
         throwDaoError(kDaoTooFewParameters, detail::kDatabaseSource,
                       "Too few parameters. Expected " + std::to_string(t.placeholders) + " values, got " +
@@ -315,7 +313,8 @@ std::string CDaoDatabase::storedQuerySql(std::string_view name) const
     const std::string notFound = "Cannot find the input table or query '" + std::string(name) + "'.";
     if (rc != SQLITE_OK) {
         if (std::string(sqlite3_errmsg(m_db)).starts_with("no such table"))
-            throwDaoError(kDaoTableOrQueryNotFound, detail::kDatabaseSource, notFound, "the database holds no stored queries");
+            throwDaoError(kDaoTableOrQueryNotFound, detail::kDatabaseSource, notFound,
+                          "the database holds no stored queries");
         throwSqliteError(m_db, rc, detail::kDatabaseSource, sql);
     }
     sqlite3_bind_text64(stmt.get(), 1, name.data(), name.size(), SQLITE_TRANSIENT, SQLITE_UTF8);

@@ -9,7 +9,10 @@ namespace vantor::dao {
 
 namespace {
 
-bool isLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool isLeap(int y)
+{
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 
 int daysInMonth(int y, int m)
 {
@@ -61,12 +64,11 @@ COleDateTime COleDateTime::fromText(std::string_view text)
 {
     COleDateTime result;
     int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
-    const bool dateOk = (text.size() == 10 || text.size() == 19) && parseDigits(text, 0, 4, y) &&
-                        text[4] == '-' && parseDigits(text, 5, 2, mo) && text[7] == '-' &&
-                        parseDigits(text, 8, 2, d);
-    const bool timeOk = text.size() == 10 ||
-                        (text.size() == 19 && text[10] == ' ' && parseDigits(text, 11, 2, h) && text[13] == ':' &&
-                         parseDigits(text, 14, 2, mi) && text[16] == ':' && parseDigits(text, 17, 2, s));
+    const bool dateOk = (text.size() == 10 || text.size() == 19) && parseDigits(text, 0, 4, y) && text[4] == '-' &&
+                        parseDigits(text, 5, 2, mo) && text[7] == '-' && parseDigits(text, 8, 2, d);
+    const bool timeOk =
+        text.size() == 10 || (text.size() == 19 && text[10] == ' ' && parseDigits(text, 11, 2, h) && text[13] == ':' &&
+                              parseDigits(text, 14, 2, mi) && text[16] == ':' && parseDigits(text, 17, 2, s));
     if (!dateOk || !timeOk) {
         result.m_status = invalid;
         return result;

@@ -18,14 +18,14 @@ public:
     // A valid value when the parts form a real calendar date and time, else status invalid.
     COleDateTime(int year, int month, int day, int hour, int minute, int second);
 
-    static COleDateTime GetCurrentTime();  // local time, whole seconds
+    static COleDateTime GetCurrentTime(); // local time, whole seconds
 
     // "YYYY-MM-DD HH:MM:SS" or "YYYY-MM-DD"; anything else gives status invalid.
     static COleDateTime fromText(std::string_view text);
     // "YYYY-MM-DD HH:MM:SS"; empty for a null or invalid value.
     std::string toText() const;
 
-    int SetDateTime(int year, int month, int day, int hour, int minute, int second);  // 0 when valid
+    int SetDateTime(int year, int month, int day, int hour, int minute, int second); // 0 when valid
     void SetStatus(DateTimeStatus status) { m_status = status; }
     DateTimeStatus GetStatus() const { return m_status; }
 

@@ -57,7 +57,8 @@ void likeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     auto* cached = static_cast<CachedPattern*>(sqlite3_get_auxdata(ctx, 0));
     if (!cached || cached->escape != escape) {
         try {
-            auto fresh = std::make_unique<CachedPattern>(CachedPattern{escape, JetLikePattern(textOf(argv[0]), escape)});
+            auto fresh =
+                std::make_unique<CachedPattern>(CachedPattern{escape, JetLikePattern(textOf(argv[0]), escape)});
             const bool matched = fresh->pattern.matches(textOf(argv[1]));
             // SQLite owns the pattern from here on; it frees it at once when the argument is not
             // constant for the statement.
@@ -312,21 +313,29 @@ void registerJetFunctions(sqlite3* db)
         void (*impl)(sqlite3_context*, int, sqlite3_value**);
     };
     static const Function functions[] = {
-        {"like", 2, likeFunction},        {"like", 3, likeFunction},
-        {"jet_like_low", 1, likeBoundFunction<false>},  {"jet_like_low", 2, likeBoundFunction<false>},
-        {"jet_like_high", 1, likeBoundFunction<true>},  {"jet_like_high", 2, likeBoundFunction<true>},
-        {"int", 1, intFunction},          {"iif", 3, iifFunction},
-        {"nz", 1, nzFunction},            {"nz", 2, nzFunction},
-        {"jet_left", 2, leftFunction},    {"jet_right", 2, rightFunction},
-        {"mid", 2, midFunction},          {"mid", 3, midFunction},
+        {"like", 2, likeFunction},
+        {"like", 3, likeFunction},
+        {"jet_like_low", 1, likeBoundFunction<false>},
+        {"jet_like_low", 2, likeBoundFunction<false>},
+        {"jet_like_high", 1, likeBoundFunction<true>},
+        {"jet_like_high", 2, likeBoundFunction<true>},
+        {"int", 1, intFunction},
+        {"iif", 3, iifFunction},
+        {"nz", 1, nzFunction},
+        {"nz", 2, nzFunction},
+        {"jet_left", 2, leftFunction},
+        {"jet_right", 2, rightFunction},
+        {"mid", 2, midFunction},
+        {"mid", 3, midFunction},
         {"ucase", 1, mapCaseFunction<upperCase>},
         {"lcase", 1, mapCaseFunction<lowerCase>},
-        {"len", 1, lenFunction},          {"val", 1, valFunction},
+        {"len", 1, lenFunction},
+        {"val", 1, valFunction},
     };
     for (const auto& f : functions) {
-        const int rc = sqlite3_create_function_v2(db, f.name, f.args,
-                                                  SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
-                                                  f.impl, nullptr, nullptr, nullptr);
+        const int rc =
+            sqlite3_create_function_v2(db, f.name, f.args, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
+                                       nullptr, f.impl, nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK)
             throwDaoError(kDaoReservedError, "DAO.Database",
                           std::string("cannot register function ") + f.name + ": " + sqlite3_errstr(rc), {});

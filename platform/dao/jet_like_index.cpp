@@ -91,7 +91,10 @@ std::vector<Token> tokenize(std::string_view sql)
     return tokens;
 }
 
-std::string_view text(std::string_view sql, const Token& t) { return sql.substr(t.begin, t.end - t.begin); }
+std::string_view text(std::string_view sql, const Token& t)
+{
+    return sql.substr(t.begin, t.end - t.begin);
+}
 
 bool isWord(std::string_view sql, const Token& t, std::initializer_list<std::string_view> words)
 {
@@ -176,8 +179,9 @@ std::string addLikeIndexRanges(std::string_view sql, const TextColumnTest& isTex
         if (k + 2 < tokens.size()) {
             const Token& next = tokens[k + 2];
             if (!isPunct(sql, next, ')') && !isPunct(sql, next, ';') &&
-                !isWord(sql, next, {"AND", "OR", "ORDER", "GROUP", "HAVING", "LIMIT", "UNION", "EXCEPT", "INTERSECT",
-                                    "THEN", "ELSE", "END", "WHEN"}))
+                !isWord(sql, next,
+                        {"AND", "OR", "ORDER", "GROUP", "HAVING", "LIMIT", "UNION", "EXCEPT", "INTERSECT", "THEN",
+                         "ELSE", "END", "WHEN"}))
                 continue;
         }
         if (!isTextColumn(table, nameOf(sql, column)))

@@ -14,7 +14,6 @@ namespace vantor::dao {
 
 namespace {
 
-
 bool isIdentStart(char c)
 {
     const auto u = static_cast<unsigned char>(c);
@@ -27,7 +26,10 @@ bool isIdentChar(char c)
     return std::isalnum(u) || c == '_' || u >= 0x80;
 }
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
+}
 
 // Parses the inside of a #...# literal: "m/d/yyyy", "yyyy-mm-dd", either with "h:mm[:ss] [AM|PM]",
 // or a time alone (which Jet dates to 30 December 1899).
@@ -104,15 +106,14 @@ class Translator {
 public:
     Translator(std::string_view jet, JetTextKind kind, int firstPlaceholder)
         : m_in(jet), m_kind(kind), m_firstPlaceholder(firstPlaceholder)
-    {
-    }
+    {}
 
     JetTranslation run()
     {
         if (m_kind == JetTextKind::Statement)
             parseParametersClause();
-        m_nextPlaceholder = m_firstPlaceholder > 0 ? m_firstPlaceholder
-                                                   : static_cast<int>(m_result.parameters.size()) + 1;
+        m_nextPlaceholder =
+            m_firstPlaceholder > 0 ? m_firstPlaceholder : static_cast<int>(m_result.parameters.size()) + 1;
         m_firstPlaceholder = m_nextPlaceholder;
         skipSpaces();
         while (m_pos < m_in.size()) {
@@ -141,8 +142,7 @@ public:
                 m_lastToken = "&";
                 ++m_pos;
             } else if ((c == '-' && peek(1) == '-') || (c == '/' && peek(1) == '*')) {
-                fail(kDaoSyntaxError, "comment marker \"" + std::string(m_in.substr(m_pos, 2)) +
-                                          "\" is not Jet SQL");
+                fail(kDaoSyntaxError, "comment marker \"" + std::string(m_in.substr(m_pos, 2)) + "\" is not Jet SQL");
             } else if (c == ':' || c == '@' || c == '$') {
                 fail(kDaoSyntaxError, std::string("unexpected character '") + c + "'");
             } else if (isIdentStart(c)) {
@@ -168,10 +168,7 @@ private:
         throwDaoError(number, detail::kDatabaseSource, daoErrorText(number) + " (" + what + ")", std::string(m_in));
     }
 
-    char peek(std::size_t ahead) const
-    {
-        return m_pos + ahead < m_in.size() ? m_in[m_pos + ahead] : '\0';
-    }
+    char peek(std::size_t ahead) const { return m_pos + ahead < m_in.size() ? m_in[m_pos + ahead] : '\0'; }
 
     void skipSpaces()
     {
@@ -370,8 +367,8 @@ private:
                 skipSpaces();
                 return;
             }
-            if (upper == "TOP" && (m_lastToken == "SELECT" || m_lastToken == "DISTINCT" ||
-                                   m_lastToken == "DISTINCTROW")) {
+            if (upper == "TOP" &&
+                (m_lastToken == "SELECT" || m_lastToken == "DISTINCT" || m_lastToken == "DISTINCTROW")) {
                 skipSpaces();
                 const std::size_t start = m_pos;
                 while (m_pos < m_in.size() && std::isdigit(static_cast<unsigned char>(m_in[m_pos])))
@@ -436,17 +433,17 @@ std::optional<JetType> jetTypeFromName(std::string_view name)
         JetType type;
     };
     static const Entry entries[] = {
-        {"Bit", JetType::Boolean},        {"YesNo", JetType::Boolean},     {"Logical", JetType::Boolean},
-        {"Byte", JetType::Byte},          {"Short", JetType::Short},       {"SmallInt", JetType::Short},
-        {"Integer2", JetType::Short},     {"Long", JetType::Long},         {"Integer", JetType::Long},
-        {"Int", JetType::Long},           {"Counter", JetType::Long},      {"Currency", JetType::Currency},
-        {"Money", JetType::Currency},     {"IEEESingle", JetType::Single}, {"Single", JetType::Single},
-        {"Real", JetType::Single},        {"IEEEDouble", JetType::Double}, {"Double", JetType::Double},
-        {"Float", JetType::Double},       {"Number", JetType::Double},     {"DateTime", JetType::DateTime},
-        {"Date", JetType::DateTime},      {"Time", JetType::DateTime},     {"Text", JetType::Text},
-        {"Char", JetType::Text},          {"VarChar", JetType::Text},      {"String", JetType::Text},
-        {"Memo", JetType::Memo},          {"LongText", JetType::Memo},     {"Binary", JetType::Binary},
-        {"LongBinary", JetType::Binary},  {"Guid", JetType::Guid},         {"Value", JetType::Text},
+        {"Bit", JetType::Boolean},       {"YesNo", JetType::Boolean},     {"Logical", JetType::Boolean},
+        {"Byte", JetType::Byte},         {"Short", JetType::Short},       {"SmallInt", JetType::Short},
+        {"Integer2", JetType::Short},    {"Long", JetType::Long},         {"Integer", JetType::Long},
+        {"Int", JetType::Long},          {"Counter", JetType::Long},      {"Currency", JetType::Currency},
+        {"Money", JetType::Currency},    {"IEEESingle", JetType::Single}, {"Single", JetType::Single},
+        {"Real", JetType::Single},       {"IEEEDouble", JetType::Double}, {"Double", JetType::Double},
+        {"Float", JetType::Double},      {"Number", JetType::Double},     {"DateTime", JetType::DateTime},
+        {"Date", JetType::DateTime},     {"Time", JetType::DateTime},     {"Text", JetType::Text},
+        {"Char", JetType::Text},         {"VarChar", JetType::Text},      {"String", JetType::Text},
+        {"Memo", JetType::Memo},         {"LongText", JetType::Memo},     {"Binary", JetType::Binary},
+        {"LongBinary", JetType::Binary}, {"Guid", JetType::Guid},         {"Value", JetType::Text},
     };
     for (const auto& e : entries)
         if (iequalsAscii(e.name, name))

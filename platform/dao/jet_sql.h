@@ -30,20 +30,20 @@ namespace vantor::dao {
 enum class JetType { Boolean, Byte, Short, Long, Currency, Single, Double, DateTime, Text, Memo, Binary, Guid };
 
 struct JetParameter {
-    std::string name;  // as declared, without brackets
+    std::string name; // as declared, without brackets
     JetType type;
 };
 
 enum class JetTextKind {
-    Statement,  // a whole statement, may start with PARAMETERS and end with one ";"
-    Fragment    // a filter, sort or Find criterion: no PARAMETERS, no ";"
+    Statement, // a whole statement, may start with PARAMETERS and end with one ";"
+    Fragment   // a filter, sort or Find criterion: no PARAMETERS, no ";"
 };
 
 struct JetTranslation {
-    std::string sql;                       // SQLite text, trailing ";" and blanks removed
-    std::vector<JetParameter> parameters;  // declared parameters, "?1".."?<size>"
-    int placeholders = 0;                  // "?" placeholders, numbered from firstPlaceholder
-    std::optional<long> top;               // TOP n
+    std::string sql;                      // SQLite text, trailing ";" and blanks removed
+    std::vector<JetParameter> parameters; // declared parameters, "?1".."?<size>"
+    int placeholders = 0;                 // "?" placeholders, numbered from firstPlaceholder
+    std::optional<long> top;              // TOP n
 };
 
 // Whether a column reference names a column declared as text: `table` is its qualifier as

@@ -143,8 +143,8 @@ CDaoRecordset::~CDaoRecordset()
 void CDaoRecordset::Open(int openType, const std::string& sql, int options)
 {
     if (!m_pDatabase || !m_pDatabase->IsOpen())
-        throwDaoError(kDaoObjectInvalid, detail::kRecordsetSource, "Object invalid or no longer set (the database is not open).",
-                      sql);
+        throwDaoError(kDaoObjectInvalid, detail::kRecordsetSource,
+                      "Object invalid or no longer set (the database is not open).", sql);
     Close();
     m_openType = openType == AFX_DAO_USE_DEFAULT_TYPE ? m_nDefaultType : openType;
     m_forwardOnly = (options & dbForwardOnly) != 0;
@@ -212,21 +212,21 @@ void CDaoRecordset::resolveSource()
 {
     const std::string_view text = trimmed(m_sourceSql);
     std::string jet;
-    m_isStoredQuery = text.size() >= 2 && text.front() == '[' && text.back() == ']' &&
-                      text.find(']') == text.size() - 1;
+    m_isStoredQuery =
+        text.size() >= 2 && text.front() == '[' && text.back() == ']' && text.find(']') == text.size() - 1;
     if (m_isStoredQuery) {
         const std::string name(text.substr(1, text.size() - 2));
         if (trimmed(name).empty())
-            throwDaoError(kDaoTableOrQueryNotFound, detail::kRecordsetSource, "Cannot find the input table or query ''.",
-                          m_sourceSql);
+            throwDaoError(kDaoTableOrQueryNotFound, detail::kRecordsetSource,
+                          "Cannot find the input table or query ''.", m_sourceSql);
         jet = m_pDatabase->storedQuerySql(name);
     } else {
         jet = m_sourceSql;
     }
     m_translation = m_pDatabase->translate(jet, JetTextKind::Statement, 0, true);
     if (m_isStoredQuery && m_translation.placeholders > 0)
-        throwDaoError(kDaoSyntaxError, detail::kRecordsetSource, "Syntax error: a stored query cannot hold '?' placeholders.",
-                      m_sourceSql + ": " + jet);
+        throwDaoError(kDaoSyntaxError, detail::kRecordsetSource,
+                      "Syntax error: a stored query cannot hold '?' placeholders.", m_sourceSql + ": " + jet);
 }
 
 void CDaoRecordset::checkParameters()
@@ -289,12 +289,14 @@ std::string CDaoRecordset::buildFinalSql()
                           m_strFilter);
         sql += " WHERE " + filter.sql;
     } else if (!m_filterValues.empty()) {
-        throwDaoError(kDaoTooFewParameters, detail::kRecordsetSource, "Filter values were given without a filter.", m_sourceSql);
+        throwDaoError(kDaoTooFewParameters, detail::kRecordsetSource, "Filter values were given without a filter.",
+                      m_sourceSql);
     }
     if (hasSort) {
         const JetTranslation sort = m_pDatabase->translate(m_strSort, JetTextKind::Fragment, 1, false);
         if (sort.placeholders != 0)
-            throwDaoError(kDaoSyntaxError, detail::kRecordsetSource, "Syntax error: a sort cannot hold '?' placeholders.", m_strSort);
+            throwDaoError(kDaoSyntaxError, detail::kRecordsetSource,
+                          "Syntax error: a sort cannot hold '?' placeholders.", m_strSort);
         sql += " ORDER BY " + sort.sql;
     }
     if (top >= 0)
@@ -727,8 +729,8 @@ bool CDaoRecordset::IsFieldNull(const void* field) const
     }
     if (field == nullptr)
         return all;
-    throwDaoError(kDaoItemNotFound, detail::kRecordsetSource, "Item not found in this collection. (IsFieldNull of an unbound member)",
-                  m_sourceSql);
+    throwDaoError(kDaoItemNotFound, detail::kRecordsetSource,
+                  "Item not found in this collection. (IsFieldNull of an unbound member)", m_sourceSql);
 }
 
 void CDaoRecordset::SetFieldNull(void* field, bool null)
@@ -758,8 +760,8 @@ Value CDaoRecordset::GetFieldValue(std::string_view name) const
             checkCurrent("GetFieldValue");
             return cell(static_cast<std::size_t>(m_position), i).value();
         }
-    throwDaoError(kDaoItemNotFound, detail::kRecordsetSource, "Item not found in this collection. (field '" + wanted + "')",
-                  m_sourceSql);
+    throwDaoError(kDaoItemNotFound, detail::kRecordsetSource,
+                  "Item not found in this collection. (field '" + wanted + "')", m_sourceSql);
 }
 
 Value CDaoRecordset::GetFieldValue(int index) const
@@ -767,8 +769,8 @@ Value CDaoRecordset::GetFieldValue(int index) const
     checkOpen("GetFieldValue");
     const int column = index + (m_rowidColumn == 0 ? 1 : 0);
     if (index < 0 || column >= static_cast<int>(m_columnNames.size()))
-        throwDaoError(kDaoItemNotFound, detail::kRecordsetSource, "Item not found in this collection. (field " +
-                                                     std::to_string(index) + ")", m_sourceSql);
+        throwDaoError(kDaoItemNotFound, detail::kRecordsetSource,
+                      "Item not found in this collection. (field " + std::to_string(index) + ")", m_sourceSql);
     checkCurrent("GetFieldValue");
     return cell(static_cast<std::size_t>(m_position), static_cast<std::size_t>(column)).value();
 }

@@ -57,7 +57,7 @@ namespace vantor::dao {
 enum : int { AFX_DAO_USE_DEFAULT_TYPE = -1, dbOpenTable = 1, dbOpenDynaset = 2, dbOpenSnapshot = 4 };
 enum : short { dbEditNone = 0, dbEditInProgress = 1, dbEditAdd = 2 };
 enum : int { AFX_DAO_DISABLE_FIELD_CACHE = 0, AFX_DAO_ENABLE_FIELD_CACHE = 1 };
-enum : int { dbForwardOnly = 256 };  // an option of CDaoRecordset::Open
+enum : int { dbForwardOnly = 256 }; // an option of CDaoRecordset::Open
 
 class CDaoRecordset;
 
@@ -75,7 +75,7 @@ private:
     friend class CDaoRecordset;
     struct Binding {
         int fieldType;
-        std::string name;  // without brackets
+        std::string name; // without brackets
         Kind kind;
         void* address;
     };
@@ -163,8 +163,8 @@ public:
     CDaoDatabase* m_pDatabase;
     std::string m_strFilter;
     std::string m_strSort;
-    std::vector<Value> m_filterValues;  // one per "?" in m_strFilter, in order
-    std::vector<Value> m_sqlValues;     // one per "?" in the statement, in order
+    std::vector<Value> m_filterValues; // one per "?" in m_strFilter, in order
+    std::vector<Value> m_sqlValues;    // one per "?" in the statement, in order
     int m_nDefaultType = dbOpenDynaset;
     int m_nFields = 0;
     int m_nParams = 0;
@@ -175,9 +175,9 @@ private:
     using Binding = CDaoFieldExchange::Binding;
     struct FieldState {
         bool null = true;
-        Value snapshot;       // member value at Edit/AddNew
+        Value snapshot; // member value at Edit/AddNew
         bool snapshotNull = true;
-        int column = -1;      // result column of an output member
+        int column = -1; // result column of an output member
     };
 
     void collectBindings();
@@ -189,7 +189,7 @@ private:
     void cancelPendingEdit();
     void setCurrent(long position);
     void bindAll();
-    bool fetchRow(std::size_t index);  // reads rows up to `index`; false when there are fewer
+    bool fetchRow(std::size_t index); // reads rows up to `index`; false when there are fewer
     void fetchAll();
     void moveTo(long position);
     void loadFields();
@@ -202,7 +202,7 @@ private:
     void checkCanScroll(const char* operation) const;
     RowCache::CellView cell(std::size_t row, std::size_t column) const { return m_cells.at(row, column); }
     Value memberValue(const Binding& binding) const;
-    static Value emptyValue(CDaoFieldExchange::Kind kind);  // what a NULL field's member holds
+    static Value emptyValue(CDaoFieldExchange::Kind kind); // what a NULL field's member holds
     void setMember(const Binding& binding, const Value& value);
     void setMember(const Binding& binding, const RowCache::CellView& cell);
     bool findIn(std::string_view criteria, const std::vector<Value>& values, long from, int step);
@@ -211,33 +211,33 @@ private:
     void finalizeStatements();
 
     std::vector<Binding> m_bindings;
-    std::vector<FieldState> m_fieldStates;  // parallel to m_bindings
-    std::string m_sourceSql;   // Jet text the set was opened with (statement or stored query)
+    std::vector<FieldState> m_fieldStates; // parallel to m_bindings
+    std::string m_sourceSql;               // Jet text the set was opened with (statement or stored query)
     bool m_isStoredQuery = false;
-    bool m_registered = false;  // in m_pDatabase's list of open sets
+    bool m_registered = false; // in m_pDatabase's list of open sets
     int m_openType = dbOpenDynaset;
     bool m_forwardOnly = false;
     std::string m_finalSql;
     JetTranslation m_translation;
-    std::vector<int> m_paramBindingOfDeclared;  // binding index per declared parameter
+    std::vector<int> m_paramBindingOfDeclared; // binding index per declared parameter
 
     sqlite3_stmt* m_stmt = nullptr;
     bool m_done = false;
     std::vector<std::string> m_columnNames;
-    RowCache m_cells;  // rows read so far
+    RowCache m_cells; // rows read so far
     std::vector<bool> m_deleted;
     std::size_t m_rowCount = 0;
     std::size_t m_deletedCount = 0;
-    std::size_t m_accessed = 0;  // rows up to the furthest one visited
-    bool m_prefetch = false;     // read every row at once and release the read lock
-    long m_position = -1;  // row index; -1 at BOF, m_rowCount at EOF
+    std::size_t m_accessed = 0; // rows up to the furthest one visited
+    bool m_prefetch = false;    // read every row at once and release the read lock
+    long m_position = -1;       // row index; -1 at BOF, m_rowCount at EOF
     bool m_eof = true;
     bool m_bof = true;
 
     bool m_updatable = false;
     int m_rowidColumn = -1;
     std::string m_table;
-    std::vector<std::string> m_originColumns;  // per result column; empty when not a table column
+    std::vector<std::string> m_originColumns; // per result column; empty when not a table column
     short m_editMode = dbEditNone;
     bool m_pessimistic = false;
 

@@ -16,7 +16,6 @@ using detail::quoteIdentifier;
 
 namespace {
 
-
 // Tokens of SQLite text outside literals: upper-cased words, bracketed names as "[]", and single
 // punctuation characters.
 std::vector<std::string> sqlTokens(std::string_view sql)
@@ -56,8 +55,8 @@ bool isSingleTableSelect(std::string_view sql)
     const auto tokens = sqlTokens(sql);
     if (tokens.empty() || tokens[0] != "SELECT")
         return false;
-    static const char* const refused[] = {"JOIN", "DISTINCT", "GROUP", "HAVING", "UNION", "INTERSECT",
-                                          "EXCEPT", "WINDOW", "OVER", "WITH"};
+    static const char* const refused[] = {"JOIN",      "DISTINCT", "GROUP",  "HAVING", "UNION",
+                                          "INTERSECT", "EXCEPT",   "WINDOW", "OVER",   "WITH"};
     std::size_t selects = 0, froms = 0, fromAt = 0;
     for (std::size_t i = 0; i < tokens.size(); ++i) {
         for (const char* r : refused)
@@ -157,7 +156,8 @@ void CDaoRecordset::CancelUpdate()
 {
     checkOpen("CancelUpdate");
     if (m_editMode == dbEditNone)
-        throwDaoError(kDaoUpdateWithoutEdit, detail::kRecordsetSource, daoErrorText(kDaoUpdateWithoutEdit), m_sourceSql);
+        throwDaoError(kDaoUpdateWithoutEdit, detail::kRecordsetSource, daoErrorText(kDaoUpdateWithoutEdit),
+                      m_sourceSql);
     const short mode = m_editMode;
     m_editMode = dbEditNone;
     if (mode == dbEditInProgress) {
@@ -177,7 +177,8 @@ void CDaoRecordset::Update()
 {
     checkOpen("Update");
     if (m_editMode == dbEditNone)
-        throwDaoError(kDaoUpdateWithoutEdit, detail::kRecordsetSource, daoErrorText(kDaoUpdateWithoutEdit), m_sourceSql);
+        throwDaoError(kDaoUpdateWithoutEdit, detail::kRecordsetSource, daoErrorText(kDaoUpdateWithoutEdit),
+                      m_sourceSql);
     writeRow(m_editMode == dbEditAdd);
     const short mode = m_editMode;
     m_editMode = dbEditNone;
@@ -288,8 +289,8 @@ void CDaoRecordset::writeRow(bool adding)
         m_fieldStates[i].null = nullAfter[i];
     if (!adding) {
         for (std::size_t k = 0; k < written.size(); ++k)
-            m_cells.set(static_cast<std::size_t>(m_position), static_cast<std::size_t>(m_fieldStates[written[k]].column),
-                        values[k]);
+            m_cells.set(static_cast<std::size_t>(m_position),
+                        static_cast<std::size_t>(m_fieldStates[written[k]].column), values[k]);
     }
 }
 

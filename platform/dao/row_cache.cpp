@@ -17,10 +17,10 @@ constexpr std::size_t kLargestTextBlock = 64 * 1024;
 struct RowCache::Chunk {
     std::vector<Cell> cells;
     std::vector<std::unique_ptr<char[]>> blocks;
-    char* free = nullptr;  // the rest of the newest block
+    char* free = nullptr; // the rest of the newest block
     std::size_t left = 0;
     std::size_t nextBlock = kFirstTextBlock;
-    std::vector<Value> stored;  // cells replaced with values of their own
+    std::vector<Value> stored; // cells replaced with values of their own
 
     const char* copyText(std::string_view text)
     {

@@ -75,7 +75,7 @@ private:
             std::int64_t integer;
             double real;
             const char* text;
-            std::size_t stored;  // index into the chunk's stored values
+            std::size_t stored; // index into the chunk's stored values
         };
         std::uint32_t size;
         Kind kind;
@@ -84,10 +84,10 @@ private:
     Cell& nextCell();
     const Cell& cellAt(std::size_t row, std::size_t column, const Chunk** chunk) const;
 
-    std::vector<std::unique_ptr<Chunk>> m_chunks;  // released chunks are null
+    std::vector<std::unique_ptr<Chunk>> m_chunks; // released chunks are null
     std::size_t m_columns = 0;
     std::size_t m_rows = 0;
-    std::size_t m_firstHeld = 0;  // chunks before it are released
+    std::size_t m_firstHeld = 0; // chunks before it are released
 };
 
 } // namespace vantor::dao

@@ -75,8 +75,7 @@ Value readLiteral(std::string_view s, std::size_t& at)
     std::size_t i = at;
     bool real = false;
     while (i < s.size() && (std::isdigit(static_cast<unsigned char>(s[i])) || s[i] == '-' || s[i] == '+' ||
-                            s[i] == '.' || s[i] == 'e' || s[i] == 'E' || s[i] == 'I' || s[i] == 'n' ||
-                            s[i] == 'f')) {
+                            s[i] == '.' || s[i] == 'e' || s[i] == 'E' || s[i] == 'I' || s[i] == 'n' || s[i] == 'f')) {
         real = real || (!std::isdigit(static_cast<unsigned char>(s[i])) && !(i == at && s[i] == '-'));
         ++i;
     }

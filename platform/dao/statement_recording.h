@@ -16,13 +16,13 @@ struct sqlite3_stmt;
 namespace vantor::dao {
 
 struct RecordedExecution {
-    std::size_t text = 0;       // index into StatementRecording::texts
-    std::vector<Value> values;  // bound values, by parameter number from 1
-    long rows = 0;              // rows the program stepped
+    std::size_t text = 0;      // index into StatementRecording::texts
+    std::vector<Value> values; // bound values, by parameter number from 1
+    long rows = 0;             // rows the program stepped
 };
 
 struct StatementRecording {
-    std::vector<std::string> texts;  // distinct unexpanded texts (sqlite3_sql), in first-run order
+    std::vector<std::string> texts; // distinct unexpanded texts (sqlite3_sql), in first-run order
     std::vector<RecordedExecution> executions;
 };
 
@@ -44,7 +44,7 @@ private:
 
     sqlite3* m_db;
     StatementRecording m_recording;
-    std::vector<std::pair<sqlite3_stmt*, std::size_t>> m_current;  // statement -> its running execution
+    std::vector<std::pair<sqlite3_stmt*, std::size_t>> m_current; // statement -> its running execution
 };
 
 // The bound values of a statement about to run, read back from its expanded text. Throws
@@ -55,7 +55,7 @@ struct ReplayCounts {
     long prepares = 0;
     long executions = 0;
     long rows = 0;
-    long long bytes = 0;  // a sum over every column of every row read, so no read is skipped
+    long long bytes = 0; // a sum over every column of every row read, so no read is skipped
 };
 
 // Replays a recording on `db`: one prepared statement per distinct text, reset and rebound for

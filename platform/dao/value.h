@@ -13,10 +13,11 @@ namespace vantor::dao {
 
 class Value {
 public:
-    Value() = default;  // NULL
+    Value() = default; // NULL
     template <typename T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>, int> = 0>
-    Value(T v) : m_v(static_cast<std::int64_t>(v)) {}
-    Value(bool v) : m_v(static_cast<std::int64_t>(v ? -1 : 0)) {}  // Jet's True is -1
+    Value(T v) : m_v(static_cast<std::int64_t>(v))
+    {}
+    Value(bool v) : m_v(static_cast<std::int64_t>(v ? -1 : 0)) {} // Jet's True is -1
     Value(double v) : m_v(v) {}
     Value(std::string v) : m_v(std::move(v)) {}
     Value(std::string_view v) : m_v(std::string(v)) {}
@@ -40,10 +41,7 @@ public:
     std::string toText() const;
     COleDateTime toDateTime() const;
 
-    const std::variant<std::monostate, std::int64_t, double, std::string, COleDateTime>& variant() const
-    {
-        return m_v;
-    }
+    const std::variant<std::monostate, std::int64_t, double, std::string, COleDateTime>& variant() const { return m_v; }
 
     bool operator==(const Value& other) const { return m_v == other.m_v; }
 

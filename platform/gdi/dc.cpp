@@ -12,10 +12,22 @@
 
 namespace vantor::gdi {
 
-Brush stockWhiteBrush() { return Brush::solid(rgb(255, 255, 255)); }
-Brush stockBlackBrush() { return Brush::solid(rgb(0, 0, 0)); }
-Pen stockBlackPen() { return {PS_SOLID, 0, rgb(0, 0, 0)}; }
-Pen stockWhitePen() { return {PS_SOLID, 0, rgb(255, 255, 255)}; }
+Brush stockWhiteBrush()
+{
+    return Brush::solid(rgb(255, 255, 255));
+}
+Brush stockBlackBrush()
+{
+    return Brush::solid(rgb(0, 0, 0));
+}
+Pen stockBlackPen()
+{
+    return {PS_SOLID, 0, rgb(0, 0, 0)};
+}
+Pen stockWhitePen()
+{
+    return {PS_SOLID, 0, rgb(255, 255, 255)};
+}
 LogFont stockSystemFont()
 {
     LogFont f;
@@ -50,8 +62,7 @@ QRegion everywhere()
 
 } // namespace
 
-Dc::Dc(QPaintDevice& device)
-    : m_metrics(metricsOf(device)), m_ownedPainter(std::make_unique<QPainter>(&device))
+Dc::Dc(QPaintDevice& device) : m_metrics(metricsOf(device)), m_ownedPainter(std::make_unique<QPainter>(&device))
 {
     m_painter = m_ownedPainter->isActive() ? m_ownedPainter.get() : nullptr;
     init();
@@ -443,8 +454,8 @@ QBrush Dc::qBrush(const Brush& brush) const
     switch (brush.style) {
     case BS_NULL: return QBrush(Qt::NoBrush);
     case BS_HATCHED: {
-        static constexpr Qt::BrushStyle kHatch[] = {Qt::HorPattern, Qt::VerPattern, Qt::BDiagPattern,
-                                                   Qt::FDiagPattern, Qt::CrossPattern, Qt::DiagCrossPattern};
+        static constexpr Qt::BrushStyle kHatch[] = {Qt::HorPattern,   Qt::VerPattern,   Qt::BDiagPattern,
+                                                    Qt::FDiagPattern, Qt::CrossPattern, Qt::DiagCrossPattern};
         // GDI's forward diagonal runs from top left to bottom right: Qt's backward pattern.
         const int h = (brush.hatch >= 0 && brush.hatch <= HS_DIAGCROSS) ? brush.hatch : HS_HORIZONTAL;
         return QBrush(qColor(brush.color), kHatch[h]);
@@ -729,7 +740,7 @@ bool Dc::roundRect(int left, int top, int right, int bottom, int cornerWidth, in
 
 namespace {
 enum ArcKind { kArc, kChord, kPie };
-}
+} // namespace
 
 bool Dc::arcShape(const Rect& box, Point start, Point end, int kind)
 {
@@ -765,9 +776,18 @@ bool Dc::arcShape(const Rect& box, Point start, Point end, int kind)
     return true;
 }
 
-bool Dc::arc(const Rect& box, Point start, Point end) { return arcShape(box, start, end, kArc); }
-bool Dc::chord(const Rect& box, Point start, Point end) { return arcShape(box, start, end, kChord); }
-bool Dc::pie(const Rect& box, Point start, Point end) { return arcShape(box, start, end, kPie); }
+bool Dc::arc(const Rect& box, Point start, Point end)
+{
+    return arcShape(box, start, end, kArc);
+}
+bool Dc::chord(const Rect& box, Point start, Point end)
+{
+    return arcShape(box, start, end, kChord);
+}
+bool Dc::pie(const Rect& box, Point start, Point end)
+{
+    return arcShape(box, start, end, kPie);
+}
 
 bool Dc::polygon(std::span<const Point> points)
 {
@@ -816,8 +836,8 @@ bool Dc::fillRect(const Rect& rect, const Brush& brush)
             return true;
         path.addRect(QRectF(box));
     } else {
-        const Point corners[] = {{rect.left, rect.top}, {rect.right, rect.top},
-                                 {rect.right, rect.bottom}, {rect.left, rect.bottom}};
+        const Point corners[] = {
+            {rect.left, rect.top}, {rect.right, rect.top}, {rect.right, rect.bottom}, {rect.left, rect.bottom}};
         path.addPolygon(toDevice(corners));
         path.closeSubpath();
     }
@@ -917,9 +937,7 @@ bool Dc::offsetClipRegion(int dx, int dy)
     // Offsets come from metafile records: any shift beyond 2^28 pixels already moves the clip off
     // every device, and bounding it keeps the region's own arithmetic inside an int.
     static constexpr std::int64_t kFarthest = std::int64_t(1) << 28;
-    const auto shift = [](int to, int from) {
-        return int(std::clamp(std::int64_t(to) - from, -kFarthest, kFarthest));
-    };
+    const auto shift = [](int to, int from) { return int(std::clamp(std::int64_t(to) - from, -kFarthest, kFarthest)); };
     m_state.clip->translate(shift(moved.x, origin.x), shift(moved.y, origin.y));
     m_clipDirty = true;
     return true;

@@ -72,7 +72,7 @@ class QPainter;
 namespace vantor::gdi {
 
 struct TextMetrics {
-    int height = 0;   // ascent + descent, logical units
+    int height = 0; // ascent + descent, logical units
     int ascent = 0;
     int descent = 0;
     int externalLeading = 0;

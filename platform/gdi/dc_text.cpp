@@ -57,8 +57,7 @@ Size Dc::getTextExtent(const QString& text) const
 {
     const QFontMetricsF fm(deviceFont());
     const QTransform t = deviceTransform();
-    return {gdiRound(fm.horizontalAdvance(text) / axisScale(t, false)),
-            gdiRound(fm.height() / axisScale(t, true))};
+    return {gdiRound(fm.horizontalAdvance(text) / axisScale(t, false)), gdiRound(fm.height() / axisScale(t, true))};
 }
 
 TextMetrics Dc::getTextMetrics() const
@@ -80,8 +79,7 @@ bool Dc::textOut(int x, int y, const QString& text)
     return extTextOut(x, y, 0, nullptr, text);
 }
 
-bool Dc::extTextOut(int x, int y, unsigned options, const Rect* rect, const QString& text,
-                    std::span<const int> dx)
+bool Dc::extTextOut(int x, int y, unsigned options, const Rect* rect, const QString& text, std::span<const int> dx)
 {
     const bool updateCp = (m_state.textAlign & TA_UPDATECP) != 0;
     const Point reference = updateCp ? m_state.current : Point{x, y};
@@ -108,8 +106,7 @@ bool Dc::extTextOut(int x, int y, unsigned options, const Rect* rect, const QStr
     return true;
 }
 
-void Dc::drawTextRun(QPointF p, const QString& text, std::span<const int> dx, unsigned options,
-                     const Rect* rect)
+void Dc::drawTextRun(QPointF p, const QString& text, std::span<const int> dx, unsigned options, const Rect* rect)
 {
     const QFont font = deviceFont();
     const QFontMetricsF fm(font);
@@ -173,7 +170,8 @@ void Dc::drawTextRun(QPointF p, const QString& text, std::span<const int> dx, un
         double at = t.m11() < 0 ? xOffset + width : xOffset;
         for (qsizetype i = 0; i < text.size(); ++i) {
             const double step = advances[std::size_t(i)];
-            const QTransform glyph = QTransform::fromTranslate(step < 0 ? at + step : at, yOffset).scale(narrow, 1) * text2device;
+            const QTransform glyph =
+                QTransform::fromTranslate(step < 0 ? at + step : at, yOffset).scale(narrow, 1) * text2device;
             m_painter->setTransform(glyph);
             m_painter->drawText(QPointF(0, 0), QString(text[i]));
             at += step;
@@ -220,8 +218,8 @@ int Dc::drawText(const QString& text, Rect& rect, unsigned format)
     const QRect box = deviceBox(rect);
     if (format & DT_CALCRECT) {
         const double wrapWidth = (format & DT_WORDBREAK) ? std::max(1, box.width()) : 1.0e6;
-        const QRectF need = fm.boundingRect(QRectF(0, 0, wrapWidth, 1.0e6), 
-                                             flags & ~(Qt::AlignVertical_Mask | Qt::AlignHorizontal_Mask), text);
+        const QRectF need = fm.boundingRect(QRectF(0, 0, wrapWidth, 1.0e6),
+                                            flags & ~(Qt::AlignVertical_Mask | Qt::AlignHorizontal_Mask), text);
         const int w = gdiRound(need.width() / sx);
         const int h = gdiRound(need.height() / sy);
         rect.right = rect.left + (t.m11() < 0 ? -w : w);
@@ -239,7 +237,8 @@ int Dc::drawText(const QString& text, Rect& rect, unsigned format)
         for (const QString& line : lines) {
             QString plain = line;
             if (!(format & DT_NOPREFIX))
-                plain.remove(QRegularExpression(QStringLiteral("&(?!&)"))).replace(QStringLiteral("&&"), QStringLiteral("&"));
+                plain.remove(QRegularExpression(QStringLiteral("&(?!&)")))
+                    .replace(QStringLiteral("&&"), QStringLiteral("&"));
             const double lineWidth = fm.horizontalAdvance(plain);
             double x = drawn.left();
             if (flags & Qt::AlignHCenter)

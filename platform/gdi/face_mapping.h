@@ -26,7 +26,8 @@ inline bool sameFace(std::string_view a, std::string_view b)
 // aliases resolving "Arial", "Times New Roman" and "Courier New".
 inline std::string metricCompatibleFace(std::string_view face)
 {
-    for (std::string_view dialogFace : {"MS Sans Serif", "MS Shell Dlg", "MS Shell Dlg 2", "Microsoft Sans Serif", "System"})
+    for (std::string_view dialogFace :
+         {"MS Sans Serif", "MS Shell Dlg", "MS Shell Dlg 2", "Microsoft Sans Serif", "System"})
         if (detail::sameFace(face, dialogFace))
             return "Arial";
     if (face.empty())

@@ -60,10 +60,8 @@ int Mapping::setMapMode(int mode)
         m_windowExt = {deviceExtent(hs, 14400, 254.0), deviceExtent(vs, 14400, 254.0)};
         m_viewportExt = {hr, -vr};
         break;
-    case MM_ANISOTROPIC:
-        break;
-    default:
-        return 0;
+    case MM_ANISOTROPIC: break;
+    default: return 0;
     }
     m_mode = mode;
     return previous;
@@ -126,10 +124,10 @@ bool Mapping::scaleViewportExt(int xNum, int xDenom, int yNum, int yDenom)
 // (in millimetres per logical unit) is shrunk, keeping its sign and never reaching zero.
 void Mapping::fixIsotropic()
 {
-    const double xdim = std::fabs(double(m_viewportExt.cx) * m_device.horzSize
-                                  / (double(m_device.horzRes) * m_windowExt.cx));
-    const double ydim = std::fabs(double(m_viewportExt.cy) * m_device.vertSize
-                                  / (double(m_device.vertRes) * m_windowExt.cy));
+    const double xdim =
+        std::fabs(double(m_viewportExt.cx) * m_device.horzSize / (double(m_device.horzRes) * m_windowExt.cx));
+    const double ydim =
+        std::fabs(double(m_viewportExt.cy) * m_device.vertSize / (double(m_device.vertRes) * m_windowExt.cy));
     if (xdim > ydim) {
         const int minimum = m_viewportExt.cx >= 0 ? 1 : -1;
         m_viewportExt.cx = gdiRound(m_viewportExt.cx * ydim / xdim);

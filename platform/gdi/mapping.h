@@ -26,8 +26,16 @@ public:
     bool setViewportExt(int cx, int cy);
     void setWindowOrg(int x, int y) { m_windowOrg = {x, y}; }
     void setViewportOrg(int x, int y) { m_viewportOrg = {x, y}; }
-    void offsetWindowOrg(int dx, int dy) { m_windowOrg.x += dx; m_windowOrg.y += dy; }
-    void offsetViewportOrg(int dx, int dy) { m_viewportOrg.x += dx; m_viewportOrg.y += dy; }
+    void offsetWindowOrg(int dx, int dy)
+    {
+        m_windowOrg.x += dx;
+        m_windowOrg.y += dy;
+    }
+    void offsetViewportOrg(int dx, int dy)
+    {
+        m_viewportOrg.x += dx;
+        m_viewportOrg.y += dy;
+    }
     // ScaleWindowExtEx / ScaleViewportExtEx (ext × num / den); false when a denominator is 0.
     bool scaleWindowExt(int xNum, int xDenom, int yNum, int yDenom);
     bool scaleViewportExt(int xNum, int xDenom, int yNum, int yDenom);

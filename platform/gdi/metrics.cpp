@@ -53,9 +53,9 @@ bool takeLiteral(std::string_view& text, std::string_view literal)
 std::optional<DeviceMetrics> parseScreenSize(std::string_view text)
 {
     DeviceMetrics m;
-    if (!takeNumber(text, m.horzSize) || !takeLiteral(text, "x") || !takeNumber(text, m.vertSize)
-        || !takeLiteral(text, "mm@") || !takeNumber(text, m.horzRes) || !takeLiteral(text, "x")
-        || !takeNumber(text, m.vertRes) || !text.empty())
+    if (!takeNumber(text, m.horzSize) || !takeLiteral(text, "x") || !takeNumber(text, m.vertSize) ||
+        !takeLiteral(text, "mm@") || !takeNumber(text, m.horzRes) || !takeLiteral(text, "x") ||
+        !takeNumber(text, m.vertRes) || !text.empty())
         return std::nullopt;
     return m;
 }

@@ -40,8 +40,8 @@ inline constexpr std::size_t kMaxIniFileBytes = std::size_t(16) << 20;
 // character) and NUL-terminated. With a null section it lists the file's section names, with a
 // null key the names of the section's keys: each name NUL-terminated, the list ended by a second
 // NUL; a list that does not fit is cut and the result is size - 2. A buffer of size 0 gets nothing.
-std::uint32_t GetPrivateProfileString(const char* section, const char* key, const char* defaultValue,
-                                      char* buffer, std::uint32_t size, const char* fileName);
+std::uint32_t GetPrivateProfileString(const char* section, const char* key, const char* defaultValue, char* buffer,
+                                      std::uint32_t size, const char* fileName);
 
 // GetPrivateProfileInt: the leading decimal number of the value (optional sign, then digits; the
 // rest is ignored, and a result beyond 32 bits wraps as on Windows); `defaultValue` when the file,

@@ -14,20 +14,20 @@ namespace vantor::ini::detail {
 enum class LineKind { Blank, Comment, Section, Key };
 
 struct Line {
-    std::size_t begin = 0;      // offset of the line's first byte in Document::raw
-    std::size_t length = 0;     // bytes before the line end
-    std::size_t endLength = 0;  // bytes of the line end: 0 (last line without one), 1 or 2
+    std::size_t begin = 0;     // offset of the line's first byte in Document::raw
+    std::size_t length = 0;    // bytes before the line end
+    std::size_t endLength = 0; // bytes of the line end: 0 (last line without one), 1 or 2
     LineKind kind = LineKind::Blank;
-    std::size_t nameBegin = 0;  // raw bytes of the section or key name, blanks trimmed
+    std::size_t nameBegin = 0; // raw bytes of the section or key name, blanks trimmed
     std::size_t nameLength = 0;
-    std::string name;           // decoded name
-    std::string value;          // decoded value of a key, trimmed and unquoted
+    std::string name;  // decoded name
+    std::string value; // decoded value of a key, trimmed and unquoted
 };
 
 // Invariant: the lines cover raw exactly, in order, without gaps.
 struct Document {
     std::string raw;
-    bool legacy = false;  // not valid UTF-8: names and values decoded as Windows-1252
+    bool legacy = false; // not valid UTF-8: names and values decoded as Windows-1252
     std::vector<Line> lines;
 
     // Index of the first section header with this name (compared without case).

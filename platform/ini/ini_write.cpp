@@ -117,7 +117,8 @@ std::optional<std::string> apply(const detail::Document& doc, std::string_view f
                std::string(lineBytes(doc, last + 1, count));
     }
 
-    std::string out = count == 0 ? std::string() : std::string(lineBytes(doc, 0, count - 1)) + terminated(doc, count - 1);
+    std::string out =
+        count == 0 ? std::string() : std::string(lineBytes(doc, 0, count - 1)) + terminated(doc, count - 1);
     out += "[" + encodeFor(doc, section, fileName) + "]" + std::string(kLineEnd) + newKey;
     return out;
 }

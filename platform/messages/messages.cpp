@@ -60,7 +60,7 @@ std::string utcTimestamp()
     auto now = std::chrono::system_clock::now();
     std::time_t t = std::chrono::system_clock::to_time_t(now);
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-    std::tm tm {};
+    std::tm tm{};
     ::gmtime_r(&t, &tm);
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900, tm.tm_mon + 1,
@@ -268,7 +268,8 @@ int messageBoxIdStyle(std::uint32_t stringId, std::uint32_t style)
 
 Answer messageBox(std::string text, std::string caption, Buttons buttons, Icon icon, int defaultButton)
 {
-    return messageBox(MessageBoxRequest{std::move(text), std::move(caption), buttons, icon, defaultButton, std::nullopt});
+    return messageBox(
+        MessageBoxRequest{std::move(text), std::move(caption), buttons, icon, defaultButton, std::nullopt});
 }
 
 int messageBoxStyle(std::string text, std::string caption, std::uint32_t style)

@@ -118,8 +118,8 @@ void setStringSource(std::function<std::string(std::uint32_t)> source);
 
 // Shorthands for the service in use. A box with an empty caption gets the program title.
 Answer messageBox(const MessageBoxRequest& request);
-Answer messageBox(std::string text, std::string caption = {}, Buttons buttons = Buttons::Ok,
-                  Icon icon = Icon::None, int defaultButton = 0);
+Answer messageBox(std::string text, std::string caption = {}, Buttons buttons = Buttons::Ok, Icon icon = Icon::None,
+                  int defaultButton = 0);
 // MessageBox with a style word; returns the answer id.
 int messageBoxStyle(std::string text, std::string caption, std::uint32_t style);
 // AfxMessageBox(id): the text of string `stringId`, the program title as caption.

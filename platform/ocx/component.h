@@ -44,7 +44,8 @@ struct ClassInfo {
     std::vector<InterfaceInfo> interfaces; // the dispinterface and the event interface
     bool control = true;
     bool insertable = false;
-    std::uint32_t miscStatus = 0x20191; // OLEMISC_RECOMPOSEONRESIZE|CANTLINKINSIDE|INSIDEOUT|ACTIVATEWHENVISIBLE|SETCLIENTSITEFIRST
+    std::uint32_t miscStatus =
+        0x20191; // OLEMISC_RECOMPOSEONRESIZE|CANTLINKINSIDE|INSIDEOUT|ACTIVATEWHENVISIBLE|SETCLIENTSITEFIRST
     // Makes an object; empty for a class whose factory exists but makes none.
     std::function<std::unique_ptr<Control>()> create;
 };
@@ -73,27 +74,27 @@ inline constexpr const char* kAbiVersionName = "VantorOcxAbiVersion";
 
 } // namespace vantor::ocx
 
-#define VANTOR_OCX_COMPONENT(componentFunction)                                                                 \
-    extern "C" __attribute__((visibility("default"))) vantor::com::HRESULT DllRegisterServer()                  \
-    {                                                                                                            \
-        return vantor::ocx::registerComponent(componentFunction(),                                               \
-                                              vantor::ocx::libraryPathOf(reinterpret_cast<const void*>(&DllRegisterServer))); \
-    }                                                                                                            \
-    extern "C" __attribute__((visibility("default"))) vantor::com::HRESULT DllUnregisterServer()                \
-    {                                                                                                            \
-        return vantor::ocx::unregisterComponent(componentFunction());                                           \
-    }                                                                                                            \
-    extern "C" __attribute__((visibility("default"))) vantor::com::HRESULT DllGetClassObject(                   \
-        const vantor::com::Guid* clsid, vantor::ocx::ClassFactory** out)                                         \
-    {                                                                                                            \
-        return vantor::ocx::componentClassObject(componentFunction(), clsid, out);                              \
-    }                                                                                                            \
-    /* Never: hosts keep component libraries loaded (their Qt metadata would dangle). */                        \
-    extern "C" __attribute__((visibility("default"))) vantor::com::HRESULT DllCanUnloadNow()                    \
-    {                                                                                                            \
-        return vantor::com::S_FALSE;                                                                             \
-    }                                                                                                            \
-    extern "C" __attribute__((visibility("default"))) int VantorOcxAbiVersion()                                \
-    {                                                                                                            \
-        return vantor::ocx::kAbiVersion;                                                                         \
+#define VANTOR_OCX_COMPONENT(componentFunction)                                                                        \
+    extern "C" __attribute__((visibility("default"))) vantor::com::HRESULT DllRegisterServer()                         \
+    {                                                                                                                  \
+        return vantor::ocx::registerComponent(                                                                         \
+            componentFunction(), vantor::ocx::libraryPathOf(reinterpret_cast<const void*>(&DllRegisterServer)));       \
+    }                                                                                                                  \
+    extern "C" __attribute__((visibility("default"))) vantor::com::HRESULT DllUnregisterServer()                       \
+    {                                                                                                                  \
+        return vantor::ocx::unregisterComponent(componentFunction());                                                  \
+    }                                                                                                                  \
+    extern "C" __attribute__((visibility("default"))) vantor::com::HRESULT DllGetClassObject(                          \
+        const vantor::com::Guid* clsid, vantor::ocx::ClassFactory** out)                                               \
+    {                                                                                                                  \
+        return vantor::ocx::componentClassObject(componentFunction(), clsid, out);                                     \
+    }                                                                                                                  \
+    /* Never: hosts keep component libraries loaded (their Qt metadata would dangle). */                               \
+    extern "C" __attribute__((visibility("default"))) vantor::com::HRESULT DllCanUnloadNow()                           \
+    {                                                                                                                  \
+        return vantor::com::S_FALSE;                                                                                   \
+    }                                                                                                                  \
+    extern "C" __attribute__((visibility("default"))) int VantorOcxAbiVersion()                                        \
+    {                                                                                                                  \
+        return vantor::ocx::kAbiVersion;                                                                               \
     }

@@ -139,8 +139,7 @@ void DispatchControl::addGet(std::int32_t dispid, std::string name, VType type, 
     m_bodies.push_back(std::move(body));
 }
 
-void DispatchControl::addPut(std::int32_t dispid, std::string name, VType type,
-                             std::function<void(DispatchArgs&)> body)
+void DispatchControl::addPut(std::int32_t dispid, std::string name, VType type, std::function<void(DispatchArgs&)> body)
 {
     m_members.push_back({dispid, InvokeKind::PropertyPut, std::move(name), {type}, VType::Void});
     m_bodies.push_back([body = std::move(body)](DispatchArgs& args) {
@@ -222,13 +221,9 @@ QSize Control::extent() const
     return {};
 }
 
-void Control::setExtent(const QSize&)
-{
-}
+void Control::setExtent(const QSize&) {}
 
-void Control::draw(QPainter&, const QRect&)
-{
-}
+void Control::draw(QPainter&, const QRect&) {}
 
 std::vector<Guid> Control::propertyPages() const
 {

@@ -11,8 +11,7 @@ HostSite::~HostSite()
     destroy();
 }
 
-HRESULT HostSite::create(std::string_view clsidOrProgId, QWidget* parent, const QRect& rect, int id,
-                         std::string* error)
+HRESULT HostSite::create(std::string_view clsidOrProgId, QWidget* parent, const QRect& rect, int id, std::string* error)
 {
     assertGuiThread("HostSite::create");
     destroy();

@@ -22,8 +22,7 @@ std::string registeredText(const std::string& key)
 
 } // namespace
 
-PropertyFrame::PropertyFrame(const Control& control, const std::string& objectName, QWidget* parent)
-    : QDialog(parent)
+PropertyFrame::PropertyFrame(const Control& control, const std::string& objectName, QWidget* parent) : QDialog(parent)
 {
     assertGuiThread("PropertyFrame");
     setWindowTitle(QString::fromStdString(objectName + " Properties"));
@@ -49,7 +48,8 @@ PropertyFrame::PropertyFrame(const Control& control, const std::string& objectNa
         }
         m_pages.push_back(std::move(info));
     }
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Apply, this);
+    auto* buttons =
+        new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Apply, this);
     buttons->button(QDialogButtonBox::Apply)->setEnabled(false);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

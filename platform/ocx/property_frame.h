@@ -23,11 +23,11 @@ namespace vantor::ocx {
 
 struct PropertyPageInfo {
     Guid clsid;
-    std::string progId;   // as registered; empty when the class has no ProgID key
-    std::string typeName; // the class key's value
+    std::string progId;         // as registered; empty when the class has no ProgID key
+    std::string typeName;       // the class key's value
     HRESULT result = com::S_OK; // of making the page; a page that failed has no tab
-    std::string caption;  // the page window's title (the tab's text)
-    QSize size;           // the page window's size in pixels
+    std::string caption;        // the page window's title (the tab's text)
+    QSize size;                 // the page window's size in pixels
 };
 
 class PropertyFrame final : public QDialog {

@@ -20,7 +20,11 @@ std::u32string decodeFolded(std::string_view text)
     std::u32string out;
     for (std::size_t i = 0; i < folded.size();) {
         const auto b0 = static_cast<unsigned char>(folded[i]);
-        std::size_t len = b0 < 0x80 ? 1 : (b0 & 0xE0) == 0xC0 ? 2 : (b0 & 0xF0) == 0xE0 ? 3 : (b0 & 0xF8) == 0xF0 ? 4 : 0;
+        std::size_t len = b0 < 0x80             ? 1
+                          : (b0 & 0xE0) == 0xC0 ? 2
+                          : (b0 & 0xF0) == 0xE0 ? 3
+                          : (b0 & 0xF8) == 0xF0 ? 4
+                                                : 0;
         bool valid = len > 0 && i + len <= folded.size();
         for (std::size_t k = 1; valid && k < len; ++k)
             valid = (static_cast<unsigned char>(folded[i + k]) & 0xC0) == 0x80;

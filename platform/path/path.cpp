@@ -138,8 +138,8 @@ fs::path driveFolder(char letter)
 fs::path nativePath(std::string_view path)
 {
     // Only a relative path is resolved against the current folder: don't ask for it otherwise.
-    const bool rooted = !path.empty() && (isPathSeparator(path[0]) ||
-                                          (path.size() >= 2 && isDriveLetter(path[0]) && path[1] == ':'));
+    const bool rooted =
+        !path.empty() && (isPathSeparator(path[0]) || (path.size() >= 2 && isDriveLetter(path[0]) && path[1] == ':'));
     if (rooted)
         return nativePath(path, fs::path("/"));
     std::error_code ec;

@@ -114,8 +114,7 @@ int endProcessesByImageName(std::string_view imageName, std::chrono::millisecond
 {
     if (imageName.empty() || imageName.find('/') != std::string_view::npos)
         return 0;
-    return endMatchingProcesses([&](const fs::path& procDir) { return matchesImageName(procDir, imageName); },
-                                bound);
+    return endMatchingProcesses([&](const fs::path& procDir) { return matchesImageName(procDir, imageName); }, bound);
 }
 
 int endProcessesByImageName(std::string_view imageName, const std::vector<fs::path>& folders,

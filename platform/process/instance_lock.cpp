@@ -14,8 +14,8 @@ namespace {
 
 bool isPlainNameByte(unsigned char c)
 {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-           c == '_' || c == '.';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+           c == '.';
 }
 
 // Escapes every byte outside the plain set as %XX; "." and ".." cannot come out as a whole name
@@ -68,8 +68,7 @@ std::optional<InstanceLock> InstanceLock::tryAcquire(std::string_view name)
 
 InstanceLock::InstanceLock(int fd, std::filesystem::path file) : m_fd(fd), m_file(std::move(file)) {}
 
-InstanceLock::InstanceLock(InstanceLock&& other) noexcept
-    : m_fd(other.m_fd), m_file(std::move(other.m_file))
+InstanceLock::InstanceLock(InstanceLock&& other) noexcept : m_fd(other.m_fd), m_file(std::move(other.m_file))
 {
     other.m_fd = -1;
 }

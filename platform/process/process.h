@@ -21,8 +21,7 @@ struct Command {
     Command() = default;
     explicit Command(std::filesystem::path programPath, std::vector<std::string> args = {})
         : program(std::move(programPath)), arguments(std::move(args))
-    {
-    }
+    {}
     Command& withArgv0(std::string name)
     {
         argv0 = std::move(name);
@@ -76,8 +75,7 @@ struct RunResult {
 };
 
 // Starts the program (standard streams inherited) and waits until it ends or `bound` has passed.
-RunResult runAndWait(const Command& command, std::chrono::milliseconds bound,
-                     OnTimeout onTimeout = OnTimeout::Kill);
+RunResult runAndWait(const Command& command, std::chrono::milliseconds bound, OnTimeout onTimeout = OnTimeout::Kill);
 
 // Splits a Windows command line into arguments as the Microsoft C run time does: blanks and tabs
 // separate, double quotes group, 2n backslashes before a quote give n backslashes and an opening

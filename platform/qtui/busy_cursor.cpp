@@ -7,7 +7,7 @@ namespace vantor::qtui {
 
 namespace {
 int g_depth = 0; // GUI thread only
-}
+} // namespace
 
 BusyCursor::BusyCursor()
 {

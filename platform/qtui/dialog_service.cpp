@@ -45,8 +45,7 @@ QString qtFileFilter(std::string_view filter)
     for (const auto& [description, patterns] : parseFileFilter(filter)) {
         QString spaced = QString::fromStdString(patterns);
         spaced.replace(QLatin1Char(';'), QLatin1Char(' '));
-        entries << QString::fromStdString(description) + QStringLiteral(" (") + spaced.simplified() +
-                       QLatin1Char(')');
+        entries << QString::fromStdString(description) + QStringLiteral(" (") + spaced.simplified() + QLatin1Char(')');
     }
     return entries.join(QStringLiteral(";;"));
 }
@@ -62,9 +61,9 @@ std::string withDefaultExtension(std::string path, std::string_view extension)
 
 std::optional<std::string> QtDialogService::openFile(const FileRequest& request)
 {
-    const QString file = QFileDialog::getOpenFileName(modalParent(), QString::fromStdString(request.title),
-                                                      QString::fromStdString(request.initialPath),
-                                                      qtFileFilter(request.filter));
+    const QString file =
+        QFileDialog::getOpenFileName(modalParent(), QString::fromStdString(request.title),
+                                     QString::fromStdString(request.initialPath), qtFileFilter(request.filter));
     if (file.isEmpty())
         return std::nullopt;
     return file.toStdString();
@@ -72,9 +71,9 @@ std::optional<std::string> QtDialogService::openFile(const FileRequest& request)
 
 std::optional<std::string> QtDialogService::saveFile(const FileRequest& request)
 {
-    const QString file = QFileDialog::getSaveFileName(modalParent(), QString::fromStdString(request.title),
-                                                      QString::fromStdString(request.initialPath),
-                                                      qtFileFilter(request.filter));
+    const QString file =
+        QFileDialog::getSaveFileName(modalParent(), QString::fromStdString(request.title),
+                                     QString::fromStdString(request.initialPath), qtFileFilter(request.filter));
     if (file.isEmpty())
         return std::nullopt;
     return withDefaultExtension(file.toStdString(), request.defaultExtension);

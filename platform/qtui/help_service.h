@@ -18,13 +18,13 @@
 namespace vantor::qtui {
 
 // WinHelp commands.
-inline constexpr unsigned kHelpContext = 1;     // HELP_CONTEXT: show the topic of a context number
-inline constexpr unsigned kHelpQuit = 2;        // HELP_QUIT
-inline constexpr unsigned kHelpIndex = 3;       // HELP_INDEX (contents)
-inline constexpr unsigned kHelpForceFile = 9;   // HELP_FORCEFILE
+inline constexpr unsigned kHelpContext = 1;   // HELP_CONTEXT: show the topic of a context number
+inline constexpr unsigned kHelpQuit = 2;      // HELP_QUIT
+inline constexpr unsigned kHelpIndex = 3;     // HELP_INDEX (contents)
+inline constexpr unsigned kHelpForceFile = 9; // HELP_FORCEFILE
 // HTML Help commands.
-inline constexpr unsigned kHtmlHelpDisplayToc = 1;   // HH_DISPLAY_TOC
-inline constexpr unsigned kHtmlHelpContext = 15;     // HH_HELP_CONTEXT
+inline constexpr unsigned kHtmlHelpDisplayToc = 1; // HH_DISPLAY_TOC
+inline constexpr unsigned kHtmlHelpContext = 15;   // HH_HELP_CONTEXT
 
 struct HelpRequest {
     std::filesystem::path file;

@@ -117,7 +117,7 @@ protected:
 messages::Answer QtMessageService::messageBox(const messages::MessageBoxRequest& request)
 {
     WindowsMessageBox box(boxIcon(request.icon), QString::fromStdString(request.caption),
-                    QString::fromStdString(request.text), QMessageBox::NoButton, modalParent());
+                          QString::fromStdString(request.text), QMessageBox::NoButton, modalParent());
     const int count = messages::buttonCount(request.buttons);
     for (int i = 0; i < count; ++i)
         box.addButton(standardButton(messages::buttonAnswer(request.buttons, i)));

@@ -155,7 +155,8 @@ PrintOutcome QtPrinterService::preview(const PrintJob& job)
     return rendered ? PrintOutcome::Printed : PrintOutcome::Failed;
 }
 
-PdfFilePrinterService::PdfFilePrinterService(std::filesystem::path file, int dpi) : m_file(std::move(file)), m_dpi(dpi) {}
+PdfFilePrinterService::PdfFilePrinterService(std::filesystem::path file, int dpi) : m_file(std::move(file)), m_dpi(dpi)
+{}
 
 void PdfFilePrinterService::setUp(QPrinter& printer, int dpi)
 {

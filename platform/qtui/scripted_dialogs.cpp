@@ -59,8 +59,8 @@ std::optional<std::string> ScriptedDialogService::next(std::string_view kind, bo
             m_lines.pop_front();
             ++m_lineNumber;
             if (lineKind != kind)
-                std::cerr << "dialog script line " << m_lineNumber << ": a " << kind << " request met a \""
-                          << lineKind << "\" line; cancelled\n";
+                std::cerr << "dialog script line " << m_lineNumber << ": a " << kind << " request met a \"" << lineKind
+                          << "\" line; cancelled\n";
             else if (text != "Cancel")
                 answer = std::move(text);
         }

@@ -12,10 +12,8 @@ namespace vantor::qtui {
 template <class Service>
 class ServiceSlot {
 public:
-    explicit ServiceSlot(std::function<std::shared_ptr<Service>()> makeDefault)
-        : m_makeDefault(std::move(makeDefault))
-    {
-    }
+    explicit ServiceSlot(std::function<std::shared_ptr<Service>()> makeDefault) : m_makeDefault(std::move(makeDefault))
+    {}
 
     // Installs `service` (nullptr: back to the default); returns the previous one.
     std::shared_ptr<Service> install(std::shared_ptr<Service> service)
@@ -55,8 +53,7 @@ class ScopedService {
 public:
     ScopedService(std::shared_ptr<Service> service, std::shared_ptr<Service> (*install)(std::shared_ptr<Service>))
         : m_install(install), m_previous(install(std::move(service)))
-    {
-    }
+    {}
     ScopedService(const ScopedService&) = delete;
     ScopedService& operator=(const ScopedService&) = delete;
     ~ScopedService() { m_install(m_previous); }

@@ -54,8 +54,8 @@ Key openForWrite(HKEY root, std::string_view path, DWORD* disposition = nullptr)
 {
     Key key;
     const std::string subKey(path);
-    check(RegCreateKeyEx(root, subKey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
-                         key.out(), disposition),
+    check(RegCreateKeyEx(root, subKey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, key.out(),
+                         disposition),
           root, path);
     return key;
 }
@@ -304,7 +304,10 @@ std::optional<std::pair<HKEY, std::string>> splitRootedPath(std::string_view tex
     return std::pair{*root, slash == std::string_view::npos ? std::string() : std::string(text.substr(slash + 1))};
 }
 
-Transaction::Transaction() { detail::beginTransaction(); }
+Transaction::Transaction()
+{
+    detail::beginTransaction();
+}
 
 Transaction::~Transaction()
 {

@@ -103,38 +103,35 @@ LONG RegOpenKeyEx(HKEY key, const char* subKey, DWORD options, REGSAM desired, P
 // Opens key\subKey, creating it and every missing key on the path in one transaction.
 // *disposition (when not null) receives REG_CREATED_NEW_KEY or REG_OPENED_EXISTING_KEY.
 // keyClass, options and security are ignored.
-LONG RegCreateKeyEx(HKEY key, const char* subKey, DWORD reserved, char* keyClass, DWORD options,
-                    REGSAM desired, const void* security, PHKEY result, DWORD* disposition);
+LONG RegCreateKeyEx(HKEY key, const char* subKey, DWORD reserved, char* keyClass, DWORD options, REGSAM desired,
+                    const void* security, PHKEY result, DWORD* disposition);
 
 LONG RegCloseKey(HKEY key);
 
 // Reads the value named valueName (null or "" = the default value). Sizes as Windows: with data
 // null, *dataSize receives the size; with data too small, ERROR_MORE_DATA and *dataSize the size
 // needed; otherwise the bytes are copied and *dataSize set. *type is set whenever the value exists.
-LONG RegQueryValueEx(HKEY key, const char* valueName, DWORD* reserved, DWORD* type, BYTE* data,
-                     DWORD* dataSize);
+LONG RegQueryValueEx(HKEY key, const char* valueName, DWORD* reserved, DWORD* type, BYTE* data, DWORD* dataSize);
 
 // Stores dataSize bytes as the value's data, replacing any earlier value of that name.
-LONG RegSetValueEx(HKEY key, const char* valueName, DWORD reserved, DWORD type, const BYTE* data,
-                   DWORD dataSize);
+LONG RegSetValueEx(HKEY key, const char* valueName, DWORD reserved, DWORD type, const BYTE* data, DWORD dataSize);
 
 // The index'th subkey in enumeration order; ERROR_NO_MORE_ITEMS past the last. *nameSize is the
 // buffer's size in (including the NUL) and the name's length out (excluding it); a name that does
 // not fit gives ERROR_MORE_DATA with *nameSize the length needed. keyClass receives "".
-LONG RegEnumKeyEx(HKEY key, DWORD index, char* name, DWORD* nameSize, DWORD* reserved,
-                  char* keyClass, DWORD* classSize, FILETIME* lastWriteTime);
+LONG RegEnumKeyEx(HKEY key, DWORD index, char* name, DWORD* nameSize, DWORD* reserved, char* keyClass, DWORD* classSize,
+                  FILETIME* lastWriteTime);
 
 // The index'th value in enumeration order, with the name and data conventions above.
-LONG RegEnumValue(HKEY key, DWORD index, char* name, DWORD* nameSize, DWORD* reserved,
-                  DWORD* type, BYTE* data, DWORD* dataSize);
+LONG RegEnumValue(HKEY key, DWORD index, char* name, DWORD* nameSize, DWORD* reserved, DWORD* type, BYTE* data,
+                  DWORD* dataSize);
 
 // Counts and longest lengths of the key's subkeys and values (every pointer may be null); the
 // last write time is that of the key's creation or its latest value change. Keys have no class
 // and no security descriptor: those come back as 0.
 LONG RegQueryInfoKey(HKEY key, char* keyClass, DWORD* classSize, DWORD* reserved, DWORD* subKeys,
-                     DWORD* maxSubKeyLength, DWORD* maxClassLength, DWORD* values,
-                     DWORD* maxValueNameLength, DWORD* maxValueLength,
-                     DWORD* securityDescriptorSize, FILETIME* lastWriteTime);
+                     DWORD* maxSubKeyLength, DWORD* maxClassLength, DWORD* values, DWORD* maxValueNameLength,
+                     DWORD* maxValueLength, DWORD* securityDescriptorSize, FILETIME* lastWriteTime);
 
 // ERROR_FILE_NOT_FOUND when there is no such value.
 LONG RegDeleteValue(HKEY key, const char* valueName);
@@ -172,13 +169,11 @@ struct NamedValue {
 // vantor::Error (code = the Win32 status, context = the registry file or key) for any other failure.
 
 std::optional<Value> readValue(HKEY root, std::string_view path, std::string_view name);
-void writeValue(HKEY root, std::string_view path, std::string_view name, DWORD type,
-                std::string_view data);
+void writeValue(HKEY root, std::string_view path, std::string_view name, DWORD type, std::string_view data);
 
 // A REG_SZ or REG_EXPAND_SZ value's text up to its first NUL; nothing for other types.
 std::optional<std::string> readString(HKEY root, std::string_view path, std::string_view name);
-void writeString(HKEY root, std::string_view path, std::string_view name, std::string_view text,
-                 DWORD type = REG_SZ);
+void writeString(HKEY root, std::string_view path, std::string_view name, std::string_view text, DWORD type = REG_SZ);
 
 // A REG_DWORD value of four bytes; nothing for other types or sizes.
 std::optional<DWORD> readDword(HKEY root, std::string_view path, std::string_view name);

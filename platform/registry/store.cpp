@@ -49,30 +49,22 @@ LONG statusOf(int rc)
     case SQLITE_NOTADB:
     case SQLITE_CORRUPT:
     case SQLITE_FORMAT:
-    case SQLITE_SCHEMA:
-        return ERROR_BADDB;
-    case SQLITE_CANTOPEN:
-        return ERROR_CANTOPEN;
+    case SQLITE_SCHEMA: return ERROR_BADDB;
+    case SQLITE_CANTOPEN: return ERROR_CANTOPEN;
     case SQLITE_PERM:
     case SQLITE_READONLY:
-    case SQLITE_AUTH:
-        return ERROR_ACCESS_DENIED;
+    case SQLITE_AUTH: return ERROR_ACCESS_DENIED;
     case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-        return ERROR_BUSY;
-    case SQLITE_NOMEM:
-        return ERROR_OUTOFMEMORY;
-    case SQLITE_FULL:
-        return ERROR_CANTWRITE;
-    default:
-        return ERROR_REGISTRY_IO_FAILED;
+    case SQLITE_LOCKED: return ERROR_BUSY;
+    case SQLITE_NOMEM: return ERROR_OUTOFMEMORY;
+    case SQLITE_FULL: return ERROR_CANTWRITE;
+    default: return ERROR_REGISTRY_IO_FAILED;
     }
 }
 
 std::int64_t nowMs()
 {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
 
@@ -155,10 +147,12 @@ private:
 
 Store::Store(std::string fileName, std::vector<std::string> roots)
     : m_fileName(std::move(fileName)), m_roots(std::move(roots))
-{
-}
+{}
 
-Store::~Store() { close(); }
+Store::~Store()
+{
+    close();
+}
 
 void Store::close() noexcept
 {
@@ -203,8 +197,8 @@ void Store::fail(int rc, const std::string& what)
 {
     std::string detail = m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc);
     if ((rc & 0xFF) == SQLITE_NOTADB || (rc & 0xFF) == SQLITE_CORRUPT)
-        throw StoreError(ERROR_BADDB, "registry file " + m_path.string() + " is damaged or not a registry file (" +
-                                          detail + ")");
+        throw StoreError(ERROR_BADDB,
+                         "registry file " + m_path.string() + " is damaged or not a registry file (" + detail + ")");
     throw StoreError(statusOf(rc), what + " registry file " + m_path.string() + " (" + detail + ")");
 }
 
@@ -263,8 +257,8 @@ bool Store::open(bool forWrite)
         try {
             makePrefixPrivate();
         } catch (const vantor::Error& e) {
-            throw StoreError(ERROR_CANTOPEN, "cannot create registry folder " + file.parent_path().string() + " (" +
-                                                 e.what() + ")");
+            throw StoreError(ERROR_CANTOPEN,
+                             "cannot create registry folder " + file.parent_path().string() + " (" + e.what() + ")");
         }
         // The folder and the file are the user's alone (with the group of a shared installation).
         const mode_t mask = prefixAccessMask();

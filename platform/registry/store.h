@@ -137,12 +137,12 @@ private:
     std::chrono::steady_clock::time_point m_busySince;
 
     // The key cache (see above).
-    std::map<std::string, KeyId, std::less<>> m_rootIds;          // by folded name
-    std::map<std::pair<KeyId, std::string>, KeyId> m_childIds;    // by parent and folded name
+    std::map<std::string, KeyId, std::less<>> m_rootIds;       // by folded name
+    std::map<std::pair<KeyId, std::string>, KeyId> m_childIds; // by parent and folded name
     std::set<KeyId> m_liveKeys;
     std::map<KeyId, std::vector<CachedValue>> m_values; // by key, ordered by folded name
-    std::int64_t m_cacheVersion = -1; // data_version the cache was last checked against
-    bool m_cacheChecked = false;      // within the current call
+    std::int64_t m_cacheVersion = -1;                   // data_version the cache was last checked against
+    bool m_cacheChecked = false;                        // within the current call
 };
 
 // RAII write transaction on one store.

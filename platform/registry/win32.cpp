@@ -158,12 +158,9 @@ std::optional<Location> locate(HKEY key, bool forWrite)
     if (isPredefined(key)) {
         Store& store = storeOf(key);
         switch (key) {
-        case HKEY_CURRENT_USER:
-            return Location{&store, store.root("HKEY_CURRENT_USER"), KEY_ALL_ACCESS, true};
-        case HKEY_USERS:
-            return Location{&store, store.root("HKEY_USERS"), KEY_ALL_ACCESS, true};
-        case HKEY_LOCAL_MACHINE:
-            return Location{&store, store.root("HKEY_LOCAL_MACHINE"), KEY_ALL_ACCESS, true};
+        case HKEY_CURRENT_USER: return Location{&store, store.root("HKEY_CURRENT_USER"), KEY_ALL_ACCESS, true};
+        case HKEY_USERS: return Location{&store, store.root("HKEY_USERS"), KEY_ALL_ACCESS, true};
+        case HKEY_LOCAL_MACHINE: return Location{&store, store.root("HKEY_LOCAL_MACHINE"), KEY_ALL_ACCESS, true};
         default: {
             KeyId id = store.root("HKEY_LOCAL_MACHINE");
             for (const char* name : {"Software", "Classes"}) {
@@ -384,8 +381,8 @@ LONG RegSetValueEx(HKEY key, const char* valueName, DWORD, DWORD type, const BYT
         const auto location = locate(key, true);
         if (!(location->access & KEY_SET_VALUE))
             return ERROR_ACCESS_DENIED;
-        store.setValue(location->id, name,
-                       type, std::string_view(reinterpret_cast<const char*>(data), data ? dataSize : 0));
+        store.setValue(location->id, name, type,
+                       std::string_view(reinterpret_cast<const char*>(data), data ? dataSize : 0));
         write.commit();
         return ERROR_SUCCESS;
     });
@@ -418,8 +415,7 @@ LONG RegEnumKeyEx(HKEY key, DWORD index, char* name, DWORD* nameSize, DWORD*, ch
     });
 }
 
-LONG RegEnumValue(HKEY key, DWORD index, char* name, DWORD* nameSize, DWORD*, DWORD* type, BYTE* data,
-                  DWORD* dataSize)
+LONG RegEnumValue(HKEY key, DWORD index, char* name, DWORD* nameSize, DWORD*, DWORD* type, BYTE* data, DWORD* dataSize)
 {
     return guarded([&]() -> LONG {
         if (!name || !nameSize)
@@ -610,8 +606,8 @@ void commitTransaction()
     }
     std::string failure = "the registry transaction was abandoned by an inner one";
     LONG status = g_transaction.doomed ? ERROR_REGISTRY_IO_FAILED : ERROR_SUCCESS;
-    for (auto [store, begun] : {std::pair{&machineStore(), &g_transaction.machineBegun},
-                                std::pair{&userStore(), &g_transaction.userBegun}}) {
+    for (auto [store, begun] :
+         {std::pair{&machineStore(), &g_transaction.machineBegun}, std::pair{&userStore(), &g_transaction.userBegun}}) {
         if (!*begun)
             continue;
         *begun = false;

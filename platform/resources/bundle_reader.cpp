@@ -22,14 +22,48 @@ constexpr std::uint32_t kMaxId = 65535;
 constexpr int kMaxMenuDepth = 8;
 
 // Keep in step with the classes the template builder knows (catalogue/ui).
-constexpr std::array<std::string_view, 42> kStyleFlags = {
-    "WS_TABSTOP", "WS_GROUP", "WS_DISABLED", "WS_VSCROLL", "WS_HSCROLL", "WS_BORDER", "NOT_VISIBLE",
-    "BS_PUSHBUTTON", "BS_DEFPUSHBUTTON", "BS_AUTORADIOBUTTON", "BS_RADIOBUTTON", "BS_AUTOCHECKBOX",
-    "BS_CHECKBOX", "BS_GROUPBOX", "BS_ICON", "ES_MULTILINE", "ES_READONLY", "ES_WANTRETURN", "ES_PASSWORD",
-    "ES_AUTOHSCROLL", "ES_AUTOVSCROLL", "ES_NUMBER", "ES_UPPERCASE", "LBS_NOTIFY", "LBS_EXTENDEDSEL",
-    "LBS_MULTIPLESEL", "LBS_OWNERDRAWFIXED", "LBS_OWNERDRAWVARIABLE", "LBS_USETABSTOPS", "LBS_WANTKEYBOARDINPUT",
-    "LBS_NOINTEGRALHEIGHT", "LBS_HASSTRINGS", "LBS_SORT", "CBS_DROPDOWNLIST", "CBS_DROPDOWN", "CBS_SORT",
-    "SS_ICON", "SS_CENTER", "SS_RIGHT", "SS_SUNKEN", "TVS_HASLINES", "LVS_REPORT"};
+constexpr std::array<std::string_view, 42> kStyleFlags = {"WS_TABSTOP",
+                                                          "WS_GROUP",
+                                                          "WS_DISABLED",
+                                                          "WS_VSCROLL",
+                                                          "WS_HSCROLL",
+                                                          "WS_BORDER",
+                                                          "NOT_VISIBLE",
+                                                          "BS_PUSHBUTTON",
+                                                          "BS_DEFPUSHBUTTON",
+                                                          "BS_AUTORADIOBUTTON",
+                                                          "BS_RADIOBUTTON",
+                                                          "BS_AUTOCHECKBOX",
+                                                          "BS_CHECKBOX",
+                                                          "BS_GROUPBOX",
+                                                          "BS_ICON",
+                                                          "ES_MULTILINE",
+                                                          "ES_READONLY",
+                                                          "ES_WANTRETURN",
+                                                          "ES_PASSWORD",
+                                                          "ES_AUTOHSCROLL",
+                                                          "ES_AUTOVSCROLL",
+                                                          "ES_NUMBER",
+                                                          "ES_UPPERCASE",
+                                                          "LBS_NOTIFY",
+                                                          "LBS_EXTENDEDSEL",
+                                                          "LBS_MULTIPLESEL",
+                                                          "LBS_OWNERDRAWFIXED",
+                                                          "LBS_OWNERDRAWVARIABLE",
+                                                          "LBS_USETABSTOPS",
+                                                          "LBS_WANTKEYBOARDINPUT",
+                                                          "LBS_NOINTEGRALHEIGHT",
+                                                          "LBS_HASSTRINGS",
+                                                          "LBS_SORT",
+                                                          "CBS_DROPDOWNLIST",
+                                                          "CBS_DROPDOWN",
+                                                          "CBS_SORT",
+                                                          "SS_ICON",
+                                                          "SS_CENTER",
+                                                          "SS_RIGHT",
+                                                          "SS_SUNKEN",
+                                                          "TVS_HASLINES",
+                                                          "LVS_REPORT"};
 
 // Schema errors name the member at fault, as "strings.1006".
 [[noreturn]] void fail(const fs::path& file, const std::string& where, const std::string& what)
@@ -73,9 +107,7 @@ public:
             m_frames.push_back(Frame{event == json::parse_event_t::array_start, {}, {}, -1});
             break;
         case json::parse_event_t::object_end:
-        case json::parse_event_t::array_end:
-            m_frames.pop_back();
-            break;
+        case json::parse_event_t::array_end: m_frames.pop_back(); break;
         case json::parse_event_t::key: {
             Frame& top = m_frames.back();
             top.key = parsed.get<std::string>();
@@ -314,12 +346,13 @@ DialogTemplate parseDialog(const fs::path& file, const json& value, const std::s
         d.font = parseFont(file, value["font"], where + ".font");
     if (value.contains("controls")) {
         std::set<int> ids;
-        forEachElement(file, value["controls"], where + ".controls", "controls", [&](const json& c, const std::string& at) {
-            DialogControl control = parseControl(file, c, at);
-            if (control.id != kUnnamedControlId && !ids.insert(control.id).second)
-                fail(file, at + ".id", "control " + std::to_string(control.id) + " is given twice");
-            d.controls.push_back(std::move(control));
-        });
+        forEachElement(file, value["controls"], where + ".controls", "controls",
+                       [&](const json& c, const std::string& at) {
+                           DialogControl control = parseControl(file, c, at);
+                           if (control.id != kUnnamedControlId && !ids.insert(control.id).second)
+                               fail(file, at + ".id", "control " + std::to_string(control.id) + " is given twice");
+                           d.controls.push_back(std::move(control));
+                       });
     }
     return d;
 }
@@ -336,11 +369,12 @@ Toolbar parseToolbar(const fs::path& file, const json& value, const std::string&
     t.cellWidth = intMember(file, value, where, "cellWidth", 16, 1, 256);
     t.cellHeight = intMember(file, value, where, "cellHeight", 15, 1, 256);
     if (value.contains("buttons"))
-        forEachElement(file, value["buttons"], where + ".buttons", "command ids", [&](const json& b, const std::string& at) {
-            if (!b.is_number_unsigned() || b.get<std::uint64_t>() > kMaxId)
-                fail(file, at, "not a command id (0 to 65535)");
-            t.buttons.push_back(static_cast<std::uint32_t>(b.get<std::uint64_t>()));
-        });
+        forEachElement(file, value["buttons"], where + ".buttons", "command ids",
+                       [&](const json& b, const std::string& at) {
+                           if (!b.is_number_unsigned() || b.get<std::uint64_t>() > kMaxId)
+                               fail(file, at, "not a command id (0 to 65535)");
+                           t.buttons.push_back(static_cast<std::uint32_t>(b.get<std::uint64_t>()));
+                       });
     return t;
 }
 

@@ -137,8 +137,7 @@ LoadResult loadLanguageBundle(std::string_view prefix, std::string_view code, Bu
     return loadLanguageBundle(prefix, code, appDir(), parts);
 }
 
-LoadResult loadLanguageBundle(std::string_view prefix, std::string_view code, const fs::path& folder,
-                              BundleParts parts)
+LoadResult loadLanguageBundle(std::string_view prefix, std::string_view code, const fs::path& folder, BundleParts parts)
 {
     LoadResult result;
     std::optional<std::string> canonical = canonicalLanguageCode(code);

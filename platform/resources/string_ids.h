@@ -26,13 +26,24 @@ inline constexpr std::uint32_t kTitleFirstEdition = 32801;
 inline constexpr std::uint32_t kTitleSecondEdition = 32802;
 
 // Display names of the fifteen languages, in the order of languageCodes().
-inline constexpr std::array<std::uint32_t, 15> kLanguageNames = {
-    1346, 1347, 1348, 1349, 1350, 1351, 1353, 1354, 1355, 1417, 1418, 1419, 1420, 1421, 1422};
+inline constexpr std::array<std::uint32_t, 15> kLanguageNames = {1346, 1347, 1348, 1349, 1350, 1351, 1353, 1354,
+                                                                 1355, 1417, 1418, 1419, 1420, 1421, 1422};
 
-inline constexpr std::array<std::uint32_t, 16> kFixed = {
-    kAboutText, kDaoErrorHeading, kDaoErrorCode, kComponentStartFailed, kSplashOpeningCatalogue,
-    kSplashNoDatabaseManager, kSplashCannotOpenDatabase, kSplashOpeningNotes, kAllDrivesAndMarkets,
-    kLeftHandDrive, kRightHandDrive, kWrongPassword, kNewerReleaseQuestion, kSetupCannotStart,
-    kTitleFirstEdition, kTitleSecondEdition};
+inline constexpr std::array<std::uint32_t, 16> kFixed = {kAboutText,
+                                                         kDaoErrorHeading,
+                                                         kDaoErrorCode,
+                                                         kComponentStartFailed,
+                                                         kSplashOpeningCatalogue,
+                                                         kSplashNoDatabaseManager,
+                                                         kSplashCannotOpenDatabase,
+                                                         kSplashOpeningNotes,
+                                                         kAllDrivesAndMarkets,
+                                                         kLeftHandDrive,
+                                                         kRightHandDrive,
+                                                         kWrongPassword,
+                                                         kNewerReleaseQuestion,
+                                                         kSetupCannotStart,
+                                                         kTitleFirstEdition,
+                                                         kTitleSecondEdition};
 
 } // namespace vantor::resources::ids

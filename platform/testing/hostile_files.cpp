@@ -88,11 +88,8 @@ fs::path makeHostileSource(HostileSource kind, const fs::path& folder, const std
         if (::mkfifo(path.c_str(), 0666) != 0)
             throw std::runtime_error("cannot make " + path.string());
         break;
-    case HostileSource::DevZero:
-        return "/dev/zero";
-    case HostileSource::Folder:
-        fs::create_directories(path);
-        break;
+    case HostileSource::DevZero: return "/dev/zero";
+    case HostileSource::Folder: fs::create_directories(path); break;
     case HostileSource::HugeSparse:
         writeFile(path, "");
         fs::resize_file(path, std::uintmax_t(8) << 30);

@@ -30,8 +30,8 @@ std::filesystem::path makeHostileSource(HostileSource kind, const std::filesyste
 struct PathSnapshot {
     bool exists = false;
     unsigned long long device = 0, inode = 0, mode = 0, size = 0, modified = 0, rdev = 0;
-    std::string bytes;            // a regular file's contents
-    std::string linkText;         // a symbolic link's text
+    std::string bytes;                // a regular file's contents
+    std::string linkText;             // a symbolic link's text
     std::vector<PathSnapshot> linked; // what a symbolic link leads to
     bool operator==(const PathSnapshot&) const = default;
 };

@@ -31,7 +31,8 @@ ProgramRun runProgram(const fs::path& programPath, const std::vector<std::string
         const std::string_view entry(*e);
         bool replaced = false;
         for (const std::string& own : environment)
-            replaced = replaced || entry.substr(0, own.find('=') + 1) == std::string_view(own).substr(0, own.find('=') + 1);
+            replaced =
+                replaced || entry.substr(0, own.find('=') + 1) == std::string_view(own).substr(0, own.find('=') + 1);
         if (!replaced)
             envText.emplace_back(entry);
     }

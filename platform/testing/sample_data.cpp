@@ -13,7 +13,8 @@ SamplePaths installSmallSample()
 {
     const fs::path source = buildDir() / "fixtures" / "sample-small";
     if (!fs::exists(source / "sample.stamp"))
-        throw std::runtime_error("the small sample is missing: build the sample_small target (" + source.string() + ")");
+        throw std::runtime_error("the small sample is missing: build the sample_small target (" + source.string() +
+                                 ")");
     const fs::path target = prefix();
     fs::copy(source, target, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     SamplePaths paths;

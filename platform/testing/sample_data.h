@@ -9,13 +9,13 @@
 namespace vantor::testing {
 
 struct SamplePaths {
-    std::filesystem::path appDir;        // the program folder: models.ini, BuildID.ini, YrnBldID.ini
-    std::filesystem::path dataDir;       // "Data Path"
-    std::filesystem::path notesDir;      // "Notes Path"
-    std::filesystem::path catalogueFile; // KVO-01-00.MDB
+    std::filesystem::path appDir;                     // the program folder: models.ini, BuildID.ini, YrnBldID.ini
+    std::filesystem::path dataDir;                    // "Data Path"
+    std::filesystem::path notesDir;                   // "Notes Path"
+    std::filesystem::path catalogueFile;              // KVO-01-00.MDB
     std::filesystem::path secondEditionCatalogueFile; // YRN-01-00.MDB
-    std::filesystem::path notesFile;     // KVONOTES.MDB
-    std::filesystem::path settingsFile;  // the same settings as a ".reg" file
+    std::filesystem::path notesFile;                  // KVONOTES.MDB
+    std::filesystem::path settingsFile;               // the same settings as a ".reg" file
 };
 
 // Copies the small sample into the current test's prefix and points VANTOR_APPDIR at its program

@@ -3,7 +3,7 @@
 
 namespace vantor::testing {
 void installPrefixPerTest();
-}
+} // namespace vantor::testing
 
 int main(int argc, char** argv)
 {

@@ -12,7 +12,10 @@ namespace vantor::testing {
 // The current test case's prefix.
 const std::filesystem::path& prefix();
 // A path under the current prefix, as text.
-inline std::string inPrefix(const std::string& relative) { return (prefix() / relative).string(); }
+inline std::string inPrefix(const std::string& relative)
+{
+    return (prefix() / relative).string();
+}
 
 // The build tree and source tree, for tests that need built programs or bundled files.
 std::filesystem::path buildDir();

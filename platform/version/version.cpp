@@ -122,7 +122,8 @@ std::optional<VersionRecord> parseDescription(std::string_view desc, bool bigEnd
 }
 
 // A note's description as one of the readers takes it, or nothing when it is not well formed.
-template <typename T> using NoteParser = std::optional<T> (*)(std::string_view desc, bool bigEndian);
+template <typename T>
+using NoteParser = std::optional<T> (*)(std::string_view desc, bool bigEndian);
 
 // Walks the notes of one region for the first of the owner with the type; alignment is that of
 // the section or segment (4, or 8 for the notes that 64-bit links align so).
@@ -217,11 +218,14 @@ namespace {
 
 // The first note of the owner with the type in the file: in the note sections, or through the
 // note segments of a file stripped of its section headers.
-template <typename T> std::optional<T> readNote(const std::filesystem::path& path, std::uint32_t type, NoteParser<T> parse)
+template <typename T>
+std::optional<T> readNote(const std::filesystem::path& path, std::uint32_t type, NoteParser<T> parse)
 {
     BoundedFile file(path);
     std::string header;
-    if (!file.read(0, 52, header) || header.compare(0, 4, "\x7f" "ELF") != 0)
+    if (!file.read(0, 52, header) || header.compare(0, 4,
+                                                    "\x7f"
+                                                    "ELF") != 0)
         return std::nullopt;
     ElfLayout elf;
     if (header[4] != 1 && header[4] != 2)

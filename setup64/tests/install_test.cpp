@@ -154,10 +154,7 @@ protected:
         writeFile(media / "QEL" / "PDF" / "MANUALS.ENG" / "m.pdf", "pdf");
     }
 
-    int install(const std::string& line)
-    {
-        return RunRendex(line, ui);
-    }
+    int install(const std::string& line) { return RunRendex(line, ui); }
 
     fs::path drive() const { return prefix() / "drive_c"; }
 
@@ -170,20 +167,13 @@ protected:
 const char* const kKvoLine = "/I SYS=KVO SRC=D:\\KVO\\SYSTEM\\WINDOWS64\\ TAR=C:\\TOVI\\KVO\\";
 
 const std::vector<std::string> kStandardFiles = {
-    "TOVI/KVO/IE5/ie.txt",
-    "TOVI/KVO/IMAGES/a.tif",
-    "TOVI/KVO/IMAGES/b.tif",
-    "TOVI/KVO/KVO-01-00.MDB",
-    "TOVI/KVO/KVO.EXE",
-    "TOVI/KVO/KVONOTES.MDB",
-    "TOVI/KVO/Lumen.OCX",
-    "TOVI/KVO/NEWS/news.txt",
-    "TOVI/KVO/OTHER.EXE",
-    "TOVI/KVO/QRT DEALER UTILITY/EQUIVALENTS.EXE",
-    "TOVI/KVO/YRN.EXE",
-    "TOVI/KVO/models.ini",
-    "WEXOBAR/KAPLO.EXE",
-    "WEXOBAR/WEXOBAR.EXE",
+    "TOVI/KVO/IE5/ie.txt",   "TOVI/KVO/IMAGES/a.tif",
+    "TOVI/KVO/IMAGES/b.tif", "TOVI/KVO/KVO-01-00.MDB",
+    "TOVI/KVO/KVO.EXE",      "TOVI/KVO/KVONOTES.MDB",
+    "TOVI/KVO/Lumen.OCX",    "TOVI/KVO/NEWS/news.txt",
+    "TOVI/KVO/OTHER.EXE",    "TOVI/KVO/QRT DEALER UTILITY/EQUIVALENTS.EXE",
+    "TOVI/KVO/YRN.EXE",      "TOVI/KVO/models.ini",
+    "WEXOBAR/KAPLO.EXE",     "WEXOBAR/WEXOBAR.EXE",
 };
 
 TEST_F(InstallTest, AStandardCatalogueInstallPlacesWhatTheRulesName)
@@ -251,11 +241,16 @@ TEST_F(InstallTest, AStandardCatalogueInstallWritesEverySettingTheRulesList)
         const char* value;
     };
     const ClientKey keys[] = {
-        {"KVO", "AppPath", "C:\\TOVI\\KVO\\KVO.EXE"}, {"YRN", "AppPath", "C:\\TOVI\\KVO\\YRN.EXE"},
-        {"KVO", "IconPath", "kvoicon.ico"},             {"YRN", "IconPath", "yrnicon.ico"},
-        {"KVO", "ToolBarOrder", "1"},                   {"YRN", "ToolBarOrder", "2"},
-        {"KVO", "IsServer", "App"},                     {"YRN", "IsServer", "App"},
-        {"KVO", "ToolTipText", "KVO"},                  {"YRN", "ToolTipText", "YRN"},
+        {"KVO", "AppPath", "C:\\TOVI\\KVO\\KVO.EXE"},
+        {"YRN", "AppPath", "C:\\TOVI\\KVO\\YRN.EXE"},
+        {"KVO", "IconPath", "kvoicon.ico"},
+        {"YRN", "IconPath", "yrnicon.ico"},
+        {"KVO", "ToolBarOrder", "1"},
+        {"YRN", "ToolBarOrder", "2"},
+        {"KVO", "IsServer", "App"},
+        {"YRN", "IsServer", "App"},
+        {"KVO", "ToolTipText", "KVO"},
+        {"YRN", "ToolTipText", "YRN"},
     };
     for (const ClientKey& k : keys)
         EXPECT_EQ(setting(clients + "\\" + k.client + "\\About/" + k.name, ""), k.value) << k.client << ' ' << k.name;
@@ -269,23 +264,24 @@ TEST_F(InstallTest, AServerInstallAlsoKeepsTheSetupAndSystemFolders)
     ui.server = true;
     ASSERT_EQ(install(kKvoLine), 0);
     std::vector<std::string> expected = kStandardFiles;
-    for (const char* extra : {"TOVI/KVO/EXTRA/extra.txt", "TOVI/KVO/KVOSETUP/INSTALL.INI", "TOVI/KVO/KVOSETUP/README.TXT",
-                              "TOVI/KVO/SYSTEM/WINDOWS64/KAPLO.EXE", "TOVI/KVO/SYSTEM/WINDOWS64/RENDEX.EXE",
-                              "TOVI/KVO/SYSTEM/WINDOWS64/WEXOBAR.EXE"})
+    for (const char* extra : {"TOVI/KVO/EXTRA/extra.txt", "TOVI/KVO/KVOSETUP/INSTALL.INI",
+                              "TOVI/KVO/KVOSETUP/README.TXT", "TOVI/KVO/SYSTEM/WINDOWS64/KAPLO.EXE",
+                              "TOVI/KVO/SYSTEM/WINDOWS64/RENDEX.EXE", "TOVI/KVO/SYSTEM/WINDOWS64/WEXOBAR.EXE"})
         expected.push_back(extra);
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(fileList(drive()), expected);
-    EXPECT_EQ(readFile(drive() / "TOVI/KVO/KVOSETUP/INSTALL.INI"),
-              "[Customer_info]\r\nVersion=5.1\r\nTOVI_NAME=Vantor\r\n"
-              "[SOURCE]\r\nTYPE=Disk\r\nNOTES DIR=C:\\TOVI\\KVO\\\r\n"
-              "[Paths]\r\nDATABASE=C:\\TOVI\\KVO\\\r\nLOCALDATABASE=C:\\TOVI\\KVO\\\r\nIMAGE=C:\\TOVI\\KVO\\IMAGES\\\r\n"
-              "CDDRIVE=D:\\\r\n");
+    EXPECT_EQ(
+        readFile(drive() / "TOVI/KVO/KVOSETUP/INSTALL.INI"),
+        "[Customer_info]\r\nVersion=5.1\r\nTOVI_NAME=Vantor\r\n"
+        "[SOURCE]\r\nTYPE=Disk\r\nNOTES DIR=C:\\TOVI\\KVO\\\r\n"
+        "[Paths]\r\nDATABASE=C:\\TOVI\\KVO\\\r\nLOCALDATABASE=C:\\TOVI\\KVO\\\r\nIMAGE=C:\\TOVI\\KVO\\IMAGES\\\r\n"
+        "CDDRIVE=D:\\\r\n");
 }
 
 TEST_F(InstallTest, ASecondRunCopiesProgramsOnlyWhenNewerAndKeepsTheNotes)
 {
     writeCatalogueMedium();
-    setModified(media / "KVO/KVO.EXE", 946684800);  // 2000-01-01
+    setModified(media / "KVO/KVO.EXE", 946684800); // 2000-01-01
     setModified(media / "KVO/YRN.EXE", 946684800);
     ASSERT_EQ(install(kKvoLine), 0);
     const fs::path kvo = drive() / "TOVI/KVO";
@@ -347,8 +343,9 @@ TEST_F(InstallTest, AFailingFolderShowsTheMessageAndTheNextFolderIsStillCopied)
     messages->answer(vantor::messages::Answer::Ok);
     ASSERT_EQ(install(kKvoLine), 0);
     ASSERT_EQ(messages->records().size(), 1u);
-    EXPECT_EQ(messages->records()[0].text,
-              "An Error occured. Please restart your computer and try the install of KVO again. 75 Path/File access error");
+    EXPECT_EQ(
+        messages->records()[0].text,
+        "An Error occured. Please restart your computer and try the install of KVO again. 75 Path/File access error");
     EXPECT_FALSE(fs::exists(drive() / "TOVI/KVO/IMAGES/b.tif")) << "the rest of the failing folder is left";
     EXPECT_EQ(fileList(drive() / "TOVI/KVO/IMAGES"), std::vector<std::string>{}) << "no temporary of the failed copy";
     EXPECT_TRUE(fs::exists(drive() / "TOVI/KVO/NEWS/news.txt"));
@@ -552,7 +549,8 @@ TEST(LanguageFileTest, NumbersOutsideTheTablesAreDroppedAndNamed)
     chosen[1] = true;
     std::vector<std::string> dropped;
     const auto lines = BuildLanguageLines(
-        state, {"LangName1=One", "", "[language1]", "LangName1=One", "LangName51=Many", "LangNamex=X", "EXTENS=one", ""},
+        state,
+        {"LangName1=One", "", "[language1]", "LangName1=One", "LangName51=Many", "LangNamex=X", "EXTENS=one", ""},
         chosen, dropped);
     EXPECT_EQ(lines, (std::vector<std::string>{"[init]", "numberofLangs=1", "numberofResStrings=1", "[Language1]",
                                                "LangName1=One", "EXTENS=one"}));

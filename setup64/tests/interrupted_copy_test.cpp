@@ -46,7 +46,8 @@ protected:
     }
     void TearDown() override
     {
-        for (const char* name : {"VANTOR_DRIVE_D", "VANTOR_RENDEX_ANSWERS", "VANTOR_MESSAGES", "VANTOR_RENDEX_HOLD_COPY"})
+        for (const char* name :
+             {"VANTOR_DRIVE_D", "VANTOR_RENDEX_ANSWERS", "VANTOR_MESSAGES", "VANTOR_RENDEX_HOLD_COPY"})
             ::unsetenv(name);
     }
 };

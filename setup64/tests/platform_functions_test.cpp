@@ -86,7 +86,8 @@ TEST(RegistryTest, ReadingCreatesTheKeyAndOnlyTextReadsAsText)
     vantor::registry::writeValue(vantor::HKEY_LOCAL_MACHINE, key, "Odd", vantor::REG_SZ, std::string("ab\0cd", 5));
     EXPECT_EQ(RegReadString(vantor::HKEY_LOCAL_MACHINE, key, "Odd"), "ab");
 
-    EXPECT_EQ(RegSetKeyValue(vantor::HKEY_LOCAL_MACHINE, "Software\\Wexo\\ToolBar\\About/AppPath", "C:\\WEXOBAR\\WEXOBAR.EXE"),
+    EXPECT_EQ(RegSetKeyValue(vantor::HKEY_LOCAL_MACHINE, "Software\\Wexo\\ToolBar\\About/AppPath",
+                             "C:\\WEXOBAR\\WEXOBAR.EXE"),
               vantor::ERROR_SUCCESS);
     EXPECT_EQ(vantor::registry::readString(vantor::HKEY_LOCAL_MACHINE, "Software\\Wexo\\Toolbar\\About/AppPath", ""),
               "C:\\WEXOBAR\\WEXOBAR.EXE");

@@ -48,31 +48,30 @@ TEST(CatalogueSettingsTest, AFirstInstallWritesTheDefaultsAndTheMakersContact)
 {
     InstallerState state = mediaInstall("KVO", "C:\\TOVI\\KVO\\");
     WriteCatalogueSettings(state);
-    EXPECT_EQ(exportKey("HKLM\\Software\\Vantor"),
-              "Windows Registry Editor Version 5.00\r\n\r\n"
-              "[HKEY_LOCAL_MACHINE\\Software\\Vantor]\r\n\r\n"
-              "[HKEY_LOCAL_MACHINE\\Software\\Vantor\\KVO]\r\n\r\n"
-              "[HKEY_LOCAL_MACHINE\\Software\\Vantor\\KVO\\Settings]\r\n"
-              "\"Customer Version\"=\"5.1\"\r\n"
-              "\"Data Path\"=\"C:\\\\TOVI\\\\KVO\\\\\"\r\n"
-              "\"Foreword Path\"=\"C:\\\\TOVI\\\\KVO\\\\FOREWARD\\\\\"\r\n"
-              "\"Image Path\"=\"C:\\\\TOVI\\\\KVO\\\\IMAGES\\\\\"\r\n"
-              "\"Language\"=\"ENG\"\r\n"
-              "\"News Path\"=\"C:\\\\TOVI\\\\KVO\\\\NEWS\\\\\"\r\n"
-              "\"Notes Path\"=\"C:\\\\TOVI\\\\KVO\\\\\"\r\n"
-              "\"Tovi Address\"=\"Box 100, 40508 Goteborg\"\r\n"
-              "\"Tovi Fax\"=\"+46 31 590101\"\r\n"
-              "\"Tovi Name\"=\"Vantor Cars AB\"\r\n"
-              "\"Tovi Phone\"=\"+46 31 590100\"\r\n"
-              "\"Tovi Tel\"=\"+46 31 590100\"\r\n\r\n");
+    EXPECT_EQ(exportKey("HKLM\\Software\\Vantor"), "Windows Registry Editor Version 5.00\r\n\r\n"
+                                                   "[HKEY_LOCAL_MACHINE\\Software\\Vantor]\r\n\r\n"
+                                                   "[HKEY_LOCAL_MACHINE\\Software\\Vantor\\KVO]\r\n\r\n"
+                                                   "[HKEY_LOCAL_MACHINE\\Software\\Vantor\\KVO\\Settings]\r\n"
+                                                   "\"Customer Version\"=\"5.1\"\r\n"
+                                                   "\"Data Path\"=\"C:\\\\TOVI\\\\KVO\\\\\"\r\n"
+                                                   "\"Foreword Path\"=\"C:\\\\TOVI\\\\KVO\\\\FOREWARD\\\\\"\r\n"
+                                                   "\"Image Path\"=\"C:\\\\TOVI\\\\KVO\\\\IMAGES\\\\\"\r\n"
+                                                   "\"Language\"=\"ENG\"\r\n"
+                                                   "\"News Path\"=\"C:\\\\TOVI\\\\KVO\\\\NEWS\\\\\"\r\n"
+                                                   "\"Notes Path\"=\"C:\\\\TOVI\\\\KVO\\\\\"\r\n"
+                                                   "\"Tovi Address\"=\"Box 100, 40508 Goteborg\"\r\n"
+                                                   "\"Tovi Fax\"=\"+46 31 590101\"\r\n"
+                                                   "\"Tovi Name\"=\"Vantor Cars AB\"\r\n"
+                                                   "\"Tovi Phone\"=\"+46 31 590100\"\r\n"
+                                                   "\"Tovi Tel\"=\"+46 31 590100\"\r\n\r\n");
 }
 
 TEST(CatalogueSettingsTest, AReinstallKeepsCustomisedPathsAndLanguageButResetsTheDataPath)
 {
     const std::string key = "Software\\Vantor\\YRN\\Settings";
     const std::pair<const char*, const char*> customised[] = {
-        {"Data Path", "E:\\OLD\\"},        {"Image Path", "E:\\PICTURES\\"}, {"News Path", "E:\\NEWS\\"},
-        {"Notes Path", "E:\\NOTES\\"},     {"Foreword Path", "E:\\FW\\"},    {"Language", "DEU"},
+        {"Data Path", "E:\\OLD\\"},    {"Image Path", "E:\\PICTURES\\"}, {"News Path", "E:\\NEWS\\"},
+        {"Notes Path", "E:\\NOTES\\"}, {"Foreword Path", "E:\\FW\\"},    {"Language", "DEU"},
     };
     for (const auto& [name, value] : customised)
         vantor::registry::writeString(vantor::HKEY_LOCAL_MACHINE, key, name, value);
@@ -106,8 +105,9 @@ TEST(SiblingIniTest, NewFilesGetEveryEntryAndExistingOnesKeepTheirPaths)
     InstallerState again = mediaInstall("DAX", "C:\\DAX2\\");
     writeFile(prefix() / "drive_c" / "DAX2" / "DAX.INI", "[Paths]\r\nDATABASE=E:\\DB\\\r\nIMAGE=E:\\IMG\\\r\n");
     WriteDaxIni(again);
-    EXPECT_EQ(readFile(prefix() / "drive_c" / "DAX2" / "DAX.INI"),
-              "[Paths]\r\nDATABASE=E:\\DB\\\r\nIMAGE=E:\\IMG\\\r\nLOCALDATABASE=C:\\DAX2\\\r\nCDDRIVE=D:\\DAX\\DATA\\\r\n");
+    EXPECT_EQ(
+        readFile(prefix() / "drive_c" / "DAX2" / "DAX.INI"),
+        "[Paths]\r\nDATABASE=E:\\DB\\\r\nIMAGE=E:\\IMG\\\r\nLOCALDATABASE=C:\\DAX2\\\r\nCDDRIVE=D:\\DAX\\DATA\\\r\n");
 
     InstallerState zub = mediaInstall("XNP", "C:\\ZUB\\");
     fs::create_directories(prefix() / "drive_c" / "ZUB");
@@ -132,7 +132,8 @@ TEST(SiblingIniTest, QelIniIsWrittenOnceAndAServerCopyTakesTheMediasFiles)
     server.ServerCopyMode = true;
     server.MediaRoot = "D:\\SERVER\\DAX\\";
     fs::create_directories(prefix() / "drive_c" / "DAXWS");
-    writeFile(prefix() / "drive_d" / "SERVER" / "DAX" / "DAX.INI", "[Language]\r\nsetup=SE\r\n[Paths]\r\nIMAGE=F:\\IMG\\\r\n");
+    writeFile(prefix() / "drive_d" / "SERVER" / "DAX" / "DAX.INI",
+              "[Language]\r\nsetup=SE\r\n[Paths]\r\nIMAGE=F:\\IMG\\\r\n");
     WriteDaxIni(server);
     EXPECT_EQ(readFile(prefix() / "drive_c" / "DAXWS" / "DAX.INI"),
               "[Language]\r\nsetup=SE\r\n[Paths]\r\nIMAGE=F:\\IMG\\\r\nDATABASE=C:\\DAXWS\\\r\n"
@@ -178,24 +179,25 @@ TEST(ToolbarKeysTest, EachProgramFileGivesItsClientKeys)
     WriteToolbarClientKeys(state, "WEXOBAR.EXE", "C:\\WEXOBAR\\WEXOBAR.EXE");
     WriteToolbarClientKeys(state, "README.TXT", "C:\\TOVI\\KVO\\README.TXT");
     WriteInstallAcrobat();
-    EXPECT_EQ(exportKey("HKLM\\Software\\Wexo"),
-              "Windows Registry Editor Version 5.00\r\n\r\n"
-              "[HKEY_LOCAL_MACHINE\\Software\\Wexo]\r\n\r\n"
-              "[HKEY_LOCAL_MACHINE\\Software\\Wexo\\ToolBar]\r\n\r\n"
-              "[HKEY_LOCAL_MACHINE\\Software\\Wexo\\ToolBar\\About/AppPath]\r\n@=\"C:\\\\WEXOBAR\\\\WEXOBAR.EXE\"\r\n\r\n"
-              "[HKEY_LOCAL_MACHINE\\Software\\Wexo\\ToolBar\\Clients]\r\n\r\n"
-              "[HKEY_LOCAL_MACHINE\\Software\\Wexo\\ToolBar\\Clients\\KVO]\r\n\r\n"
-              "[HKEY_LOCAL_MACHINE\\Software\\Wexo\\ToolBar\\Clients\\KVO\\About/AppPath]\r\n"
-              "@=\"C:\\\\TOVI\\\\KVO\\\\KVO.EXE\"\r\n\r\n"
-              "[HKEY_LOCAL_MACHINE\\Software\\Wexo\\ToolBar\\Clients\\KVO\\About/IconPath]\r\n@=\"kvoicon.ico\"\r\n\r\n"
-              "[HKEY_LOCAL_MACHINE\\Software\\Wexo\\ToolBar\\Clients\\KVO\\About/IsServer]\r\n@=\"App\"\r\n\r\n"
-              "[HKEY_LOCAL_MACHINE\\Software\\Wexo\\ToolBar\\Clients\\KVO\\About/ToolBarOrder]\r\n@=\"1\"\r\n\r\n"
-              "[HKEY_LOCAL_MACHINE\\Software\\Wexo\\ToolBar\\Clients\\KVO\\About/ToolTipText]\r\n@=\"KVO\"\r\n\r\n"
-              "[HKEY_LOCAL_MACHINE\\Software\\Wexo\\ToolBar\\Clients\\Valmar]\r\n\r\n"
-              "[HKEY_LOCAL_MACHINE\\Software\\Wexo\\ToolBar\\Clients\\Valmar\\About/AppPath]\r\n"
-              "@=\"C:\\\\XNP\\\\VALMAR.EXE\"\r\n\r\n"
-              "[HKEY_LOCAL_MACHINE\\Software\\Wexo\\ToolBar\\Clients\\Valmar\\About/IsServer]\r\n@=\"Server\"\r\n\r\n"
-              "[HKEY_LOCAL_MACHINE\\Software\\Wexo\\ToolBar\\Clients\\Valmar\\About/ToolBarOrder]\r\n@=\"6\"\r\n\r\n");
+    EXPECT_EQ(
+        exportKey("HKLM\\Software\\Wexo"),
+        "Windows Registry Editor Version 5.00\r\n\r\n"
+        "[HKEY_LOCAL_MACHINE\\Software\\Wexo]\r\n\r\n"
+        "[HKEY_LOCAL_MACHINE\\Software\\Wexo\\ToolBar]\r\n\r\n"
+        "[HKEY_LOCAL_MACHINE\\Software\\Wexo\\ToolBar\\About/AppPath]\r\n@=\"C:\\\\WEXOBAR\\\\WEXOBAR.EXE\"\r\n\r\n"
+        "[HKEY_LOCAL_MACHINE\\Software\\Wexo\\ToolBar\\Clients]\r\n\r\n"
+        "[HKEY_LOCAL_MACHINE\\Software\\Wexo\\ToolBar\\Clients\\KVO]\r\n\r\n"
+        "[HKEY_LOCAL_MACHINE\\Software\\Wexo\\ToolBar\\Clients\\KVO\\About/AppPath]\r\n"
+        "@=\"C:\\\\TOVI\\\\KVO\\\\KVO.EXE\"\r\n\r\n"
+        "[HKEY_LOCAL_MACHINE\\Software\\Wexo\\ToolBar\\Clients\\KVO\\About/IconPath]\r\n@=\"kvoicon.ico\"\r\n\r\n"
+        "[HKEY_LOCAL_MACHINE\\Software\\Wexo\\ToolBar\\Clients\\KVO\\About/IsServer]\r\n@=\"App\"\r\n\r\n"
+        "[HKEY_LOCAL_MACHINE\\Software\\Wexo\\ToolBar\\Clients\\KVO\\About/ToolBarOrder]\r\n@=\"1\"\r\n\r\n"
+        "[HKEY_LOCAL_MACHINE\\Software\\Wexo\\ToolBar\\Clients\\KVO\\About/ToolTipText]\r\n@=\"KVO\"\r\n\r\n"
+        "[HKEY_LOCAL_MACHINE\\Software\\Wexo\\ToolBar\\Clients\\Valmar]\r\n\r\n"
+        "[HKEY_LOCAL_MACHINE\\Software\\Wexo\\ToolBar\\Clients\\Valmar\\About/AppPath]\r\n"
+        "@=\"C:\\\\XNP\\\\VALMAR.EXE\"\r\n\r\n"
+        "[HKEY_LOCAL_MACHINE\\Software\\Wexo\\ToolBar\\Clients\\Valmar\\About/IsServer]\r\n@=\"Server\"\r\n\r\n"
+        "[HKEY_LOCAL_MACHINE\\Software\\Wexo\\ToolBar\\Clients\\Valmar\\About/ToolBarOrder]\r\n@=\"6\"\r\n\r\n");
     EXPECT_EQ(vantor::registry::readDword(vantor::HKEY_LOCAL_MACHINE, "Software\\QEL", "InstallAcrobat"), 1u);
 }
 

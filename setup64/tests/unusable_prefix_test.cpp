@@ -51,8 +51,8 @@ TEST(UnusablePrefixTest, EndsAtOnceWithOneMessageNamingTheFolder)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.environment.front() + " " + c.commandLine);
-        const auto run = vantor::testing::runProgram(vantor::testing::program("RENDEX.EXE"), {c.commandLine},
-                                                     c.environment);
+        const auto run =
+            vantor::testing::runProgram(vantor::testing::program("RENDEX.EXE"), {c.commandLine}, c.environment);
         EXPECT_EQ(run.exit, 1);
         EXPECT_EQ(countOf(run.err, "\tbox\t"), 1) << run.err;
         EXPECT_NE(run.err.find("The installation cannot use the folder"), std::string::npos) << run.err;

@@ -24,7 +24,8 @@ const std::array<std::array<const char*, 7>, 15> kTable = {{
     {{"SVE", "Avbryt", "Minimera", "Stäng", "Små ikoner", "Stora ikoner", "Om"}},
     {{"CHT", "取 消", "縮到最小", "關 閉", "小圖示", "大圖示", "有關說明"}},
     {{"THA", "ยกเลิก", "ย่อ", "ปิด", "เมนูรูปภาพเล็ก", "เมนูรูปภาพใหญ่", "เกี่ยวกับ"}},
-    {{"ENU", "Cancel", "Minimise", "Close", "Small Icons", "Large Icons", "About"}},}};
+    {{"ENU", "Cancel", "Minimise", "Close", "Small Icons", "Large Icons", "About"}},
+}};
 
 constexpr std::size_t kEnglishEntry = 4;
 

@@ -10,8 +10,14 @@
 namespace wexo {
 
 // Caption numbers.
-enum Caption : int { kCaptionCancel = 1, kCaptionMinimise, kCaptionClose, kCaptionSmallIcons, kCaptionLargeIcons,
-                     kCaptionAbout };
+enum Caption : int {
+    kCaptionCancel = 1,
+    kCaptionMinimise,
+    kCaptionClose,
+    kCaptionSmallIcons,
+    kCaptionLargeIcons,
+    kCaptionAbout
+};
 
 class Captions {
 public:

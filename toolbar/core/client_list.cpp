@@ -30,7 +30,6 @@ std::int16_t orderOf(const Variant& value)
     return static_cast<std::int16_t>(*number);
 }
 
-
 } // namespace
 
 std::shared_ptr<ClientRecord> Toolbar::findExact(const std::string& key) const
@@ -88,8 +87,8 @@ void Toolbar::ClientRegister(const std::string& appKey)
 }
 
 void Toolbar::AddClientToToolBar(const std::string& appKey, const std::string& appPath, const std::string& iconPath,
-                                 const std::string& toolTipText, std::int16_t toolBarOrder,
-                                 const std::string& isServer, bool save)
+                                 const std::string& toolTipText, std::int16_t toolBarOrder, const std::string& isServer,
+                                 bool save)
 {
     enum { Added, Changed, Unchanged } state = Added;
     if (const auto record = findExact(appKey)) {

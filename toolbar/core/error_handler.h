@@ -19,8 +19,7 @@ class ToolbarError : public std::runtime_error {
 public:
     ToolbarError(std::int32_t number, const std::string& description)
         : std::runtime_error(description), m_number(number)
-    {
-    }
+    {}
     std::int32_t number() const { return m_number; }
 
 private:
@@ -39,8 +38,7 @@ public:
     // restart hands on to the new instance.
     ErrorHandler(Scheduler& scheduler, ToolbarHost& host, const LogBook& log, const ToolbarIni& ini)
         : m_scheduler(scheduler), m_host(host), m_log(log), m_ini(ini)
-    {
-    }
+    {}
 
     void setRestartCount(int count) { m_restartCount = count; }
     // True once the handler has restarted or ended the program: nothing more must run.

@@ -34,7 +34,9 @@ void putLittle(std::string& out, std::uint32_t value, int bytes)
 
 bool isElf(const std::string& head)
 {
-    return head.size() >= 4 && head.compare(0, 4, "\x7f" "ELF") == 0;
+    return head.size() >= 4 && head.compare(0, 4,
+                                            "\x7f"
+                                            "ELF") == 0;
 }
 
 } // namespace

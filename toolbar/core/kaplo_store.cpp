@@ -16,8 +16,7 @@ std::unique_ptr<KaploStore> KaploStore::create(StoreEvents& events, std::optiona
 
 KaploStore::KaploStore(vantor::valuestore::ValueStore store, StoreEvents& events)
     : m_store(std::move(store)), m_events(events)
-{
-}
+{}
 
 KaploStore::~KaploStore()
 {

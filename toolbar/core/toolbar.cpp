@@ -48,12 +48,9 @@ std::optional<std::int32_t> longOf(const Variant& value)
     using namespace vantor::com;
     switch (value.type()) {
     case VT_I2:
-    case VT_BOOL:
-        return value.i2();
-    case VT_I4:
-        return value.i4();
-    case VT_UI1:
-        return value.ui1();
+    case VT_BOOL: return value.i2();
+    case VT_I4: return value.i4();
+    case VT_UI1: return value.ui1();
     case VT_R4:
     case VT_R8:
         if (std::fabs(value.r8()) < 2147483647.0)
@@ -63,8 +60,7 @@ std::optional<std::int32_t> longOf(const Variant& value)
         if (const auto number = numberOf(value.bstr()); number && std::fabs(*number) < 2147483647.0)
             return static_cast<std::int32_t>(std::lround(*number));
         return std::nullopt;
-    default:
-        return std::nullopt;
+    default: return std::nullopt;
     }
 }
 
@@ -76,19 +72,11 @@ bool isTrue(const Variant& value)
     return number && *number != 0;
 }
 
-Toolbar::Toolbar(ToolbarConfig config, Scheduler& scheduler, WindowOps& windows, ToolbarHost& host,
-                 StoreFactory stores)
-    : m_config(std::move(config)),
-      m_scheduler(scheduler),
-      m_windows(windows),
-      m_host(host),
-      m_storeFactory(std::move(stores)),
-      m_ini(m_config.iniPath),
-      m_log(m_config.logBook),
-      m_errors(scheduler, host, m_log, m_ini),
-      m_captions(m_ini)
-{
-}
+Toolbar::Toolbar(ToolbarConfig config, Scheduler& scheduler, WindowOps& windows, ToolbarHost& host, StoreFactory stores)
+    : m_config(std::move(config)), m_scheduler(scheduler), m_windows(windows), m_host(host),
+      m_storeFactory(std::move(stores)), m_ini(m_config.iniPath), m_log(m_config.logBook),
+      m_errors(scheduler, host, m_log, m_ini), m_captions(m_ini)
+{}
 
 Toolbar::~Toolbar()
 {
@@ -261,7 +249,10 @@ void Toolbar::prepareAdvisedKeys()
         } else {
             WriteValueStore(name, text(""));
         }
-        m_errors.guarded("Wexo_Form_Load", [&] { check(m_store ? m_store->setupAdvise(m_vsConnect, name, kToolbarAdviseFlags) : vantor::com::S_OK, "SetupAdvise"); });
+        m_errors.guarded("Wexo_Form_Load", [&] {
+            check(m_store ? m_store->setupAdvise(m_vsConnect, name, kToolbarAdviseFlags) : vantor::com::S_OK,
+                  "SetupAdvise");
+        });
     }
 }
 
@@ -287,7 +278,8 @@ void Toolbar::finishStart()
         std::int16_t style;
         std::int16_t order;
         const char* kind;
-    } fixed[] = {{"S1", kSpacerButton, 0, "Spacer"}, {"MINIMIZE", kDropDownButton, 10, "Drop"},
+    } fixed[] = {{"S1", kSpacerButton, 0, "Spacer"},
+                 {"MINIMIZE", kDropDownButton, 10, "Drop"},
                  {"S4", kSpacerButton, 10, "Spacer"}};
     for (const auto& entry : fixed) {
         if (auto record = m_clients.Add(entry.key)) {
@@ -342,7 +334,8 @@ void Toolbar::unload()
     settings::write("About/Top", twips(formTop));
     if (m_store) {
         for (const char* key : kAdviseKeys)
-            m_errors.guarded("Wexo_Form_Unload", [&] { check(m_store->removeAdvise(m_vsConnect, key), "RemoveAdviseOnChange"); });
+            m_errors.guarded("Wexo_Form_Unload",
+                             [&] { check(m_store->removeAdvise(m_vsConnect, key), "RemoveAdviseOnChange"); });
         WriteValueStore("Wexo/About/AppReady", Variant::fromBool(false));
         WriteValueStore("Wexo/About/Hwnd", Variant::fromI4(0));
     }
@@ -389,7 +382,8 @@ void Toolbar::WriteValueStore(const std::string& field, const Variant& value)
 {
     if (!m_store || m_ended)
         return;
-    m_errors.guarded("frmToolbar_WriteValueStore", [&] { check(m_store->putValue(m_vsConnect, field, value), "Value"); });
+    m_errors.guarded("frmToolbar_WriteValueStore",
+                     [&] { check(m_store->putValue(m_vsConnect, field, value), "Value"); });
 }
 
 // --- events ---

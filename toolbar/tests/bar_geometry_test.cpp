@@ -8,8 +8,11 @@
 namespace wexo {
 namespace {
 
-const std::vector<BarButton> kTwoPrograms = {
-    {"S1", kSpacerButton}, {"A", kGroupButton}, {"B", kGroupButton}, {"MINIMIZE", kDropDownButton}, {"S4", kSpacerButton}};
+const std::vector<BarButton> kTwoPrograms = {{"S1", kSpacerButton},
+                                             {"A", kGroupButton},
+                                             {"B", kGroupButton},
+                                             {"MINIMIZE", kDropDownButton},
+                                             {"S4", kSpacerButton}};
 
 TEST(BarGeometry, SizesOfStripAndWindow)
 {

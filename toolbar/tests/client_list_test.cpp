@@ -30,10 +30,7 @@ protected:
         ToolbarTest::SetUp();
         kvo = program("C:\\TOVI\\KVO\\KVO.EXE");
     }
-    void registerClient(const std::string& key)
-    {
-        otherWrites("Wexo/Action/ClientRegister", Variant::fromBstr(key));
-    }
+    void registerClient(const std::string& key) { otherWrites("Wexo/Action/ClientRegister", Variant::fromBstr(key)); }
     std::string kvo;
 };
 
@@ -97,7 +94,8 @@ TEST_F(ClientListTest, ARegistrationRebuildsOnlyWhenSomethingChanged)
         const auto before = count();
         registerClient("KVO");
         const auto published = writes(before);
-        const bool rebuilt = std::find(published.begin(), published.end(), "Wexo/About/InstalledApps") != published.end();
+        const bool rebuilt =
+            std::find(published.begin(), published.end(), "Wexo/About/InstalledApps") != published.end();
         EXPECT_EQ(rebuilt, c.rebuilds);
         changes += rebuilt;
     }
@@ -179,8 +177,15 @@ TEST_F(ClientListTest, BadProgramPathsAreRefused)
     program("C:\\P\\OK.EXE");
     program("C:\\P\\NOEXEC.EXE", false);
     std::filesystem::create_directories(vantor::nativePath("C:\\P\\FOLDER"));
-    const char* paths[] = {"P\\OK.EXE", "C:P\\OK.EXE", "\\\\server\\share\\OK.EXE", "C:\\..\\..\\OK.EXE",
-                           "C:\\P\\FOLDER", "C:\\P\\NOEXEC.EXE", "", "   ", "C:\\P\\MISSING.EXE"};
+    const char* paths[] = {"P\\OK.EXE",
+                           "C:P\\OK.EXE",
+                           "\\\\server\\share\\OK.EXE",
+                           "C:\\..\\..\\OK.EXE",
+                           "C:\\P\\FOLDER",
+                           "C:\\P\\NOEXEC.EXE",
+                           "",
+                           "   ",
+                           "C:\\P\\MISSING.EXE"};
     startToolbar();
     for (const char* path : paths) {
         SCOPED_TRACE(path);

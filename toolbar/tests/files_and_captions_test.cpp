@@ -70,9 +70,16 @@ TEST_F(ToolbarTest, CaptionsFollowTheLanguageAndTheIni)
         int index;
         const char* caption;
     } cases[] = {
-        {"ENG", 2, "Minimize"}, {"ENU", 2, "Minimise"}, {"eng", 3, "Close"},        {"XXX", 1, "Cancel"},
-        {"ITA", 2, " Riduzione a icona"}, {"CHS", 3, "关 闭"}, {"DEU", 5, "Große Symbole"},
-        {"ENG", 0, ""},          {"ENG", 7, ""},       {"", 6, "About"},
+        {"ENG", 2, "Minimize"},
+        {"ENU", 2, "Minimise"},
+        {"eng", 3, "Close"},
+        {"XXX", 1, "Cancel"},
+        {"ITA", 2, " Riduzione a icona"},
+        {"CHS", 3, "关 闭"},
+        {"DEU", 5, "Große Symbole"},
+        {"ENG", 0, ""},
+        {"ENG", 7, ""},
+        {"", 6, "About"},
     };
     for (const auto& c : cases) {
         captions.setLanguage(c.language);
@@ -93,7 +100,7 @@ TEST(CodePage, DoubleByteCodePagesAndConversion)
         const char* locale;
         const char* codePage;
         int doubleByte;
-    } cases[] = {{"ja_JP.UTF-8", "CP932", 1}, {"zh_CN.UTF-8", "CP936", 1}, {"zh_TW", "BIG5-HKSCS", 1},
+    } cases[] = {{"ja_JP.UTF-8", "CP932", 1}, {"zh_CN.UTF-8", "CP936", 1},  {"zh_TW", "BIG5-HKSCS", 1},
                  {"ko_KR.UTF-8", "CP949", 1}, {"en_GB.UTF-8", "CP1252", 0}, {"ru_RU", "CP1251", 0},
                  {"C", "CP1252", 0},          {"th_TH", "CP874", 0}};
     for (const auto& c : cases) {

@@ -58,8 +58,8 @@ TEST(GetIconFromFile, PicksTheImageOfTheAskedSizeOrTheNearest)
         int expected;
     };
     const Case cases[] = {
-        {{48, 16, 32}, true, 32},  {{48, 16, 32}, false, 16}, {{32}, false, 32},
-        {{16, 48}, true, 48},      {{24, 48}, true, 24},      {{256, 64}, false, 64},
+        {{48, 16, 32}, true, 32}, {{48, 16, 32}, false, 16}, {{32}, false, 32},
+        {{16, 48}, true, 48},     {{24, 48}, true, 24},      {{256, 64}, false, 64},
     };
     for (const auto& c : cases) {
         const auto picture = GetIconFromFile(write("icon.ico", icoOf(c.sizes)), 0, c.large);

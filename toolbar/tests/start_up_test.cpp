@@ -19,12 +19,26 @@ using vantor::com::VT_I4;
 TEST_F(ToolbarTest, StartOnAnEmptyStorePublishesTwentyKeysInOrder)
 {
     startToolbar();
-    const std::vector<std::string> expected = {
-        "Wexo/About",          "Wexo/About",           "Wexo/About/AppPath",        "Wexo/About/Hwnd",
-        "Wexo/About/AppReady", "Wexo/About/InstalledApps", "Wexo/About/Servers",    "Wexo/Context",
-        "Wexo/RequestedApp",   "Wexo/Action",          "Wexo/Action/ClientRegister", "Wexo/Action/UnClientRegister",
-        "Wexo/Action/ChangeToApp", "Wexo/Action/SetTopHwnd", "Wexo/Action/AppInFocus", "NavCurrentLanguage",
-        "Wexo/About/InstalledApps", "Wexo/About/Servers", "Wexo/Servers",           "Wexo/About/AppReady"};
+    const std::vector<std::string> expected = {"Wexo/About",
+                                               "Wexo/About",
+                                               "Wexo/About/AppPath",
+                                               "Wexo/About/Hwnd",
+                                               "Wexo/About/AppReady",
+                                               "Wexo/About/InstalledApps",
+                                               "Wexo/About/Servers",
+                                               "Wexo/Context",
+                                               "Wexo/RequestedApp",
+                                               "Wexo/Action",
+                                               "Wexo/Action/ClientRegister",
+                                               "Wexo/Action/UnClientRegister",
+                                               "Wexo/Action/ChangeToApp",
+                                               "Wexo/Action/SetTopHwnd",
+                                               "Wexo/Action/AppInFocus",
+                                               "NavCurrentLanguage",
+                                               "Wexo/About/InstalledApps",
+                                               "Wexo/About/Servers",
+                                               "Wexo/Servers",
+                                               "Wexo/About/AppReady"};
     EXPECT_EQ(writes(), expected);
 
     EXPECT_EQ(text("Wexo/About"), "AppPath,Hwnd,AppReady,InstalledApps,Servers");
@@ -88,7 +102,10 @@ TEST_F(ToolbarTest, RunSwitchEndsOnlyWithCommandLineOne)
         const char* commandLine;
         bool starts;
         const char* written;
-    } cases[] = {{"1", "1", false, "1"}, {"1", "", true, "1"}, {"abc", "1", true, "0"}, {"0", "1", true, "0"},
+    } cases[] = {{"1", "1", false, "1"},
+                 {"1", "", true, "1"},
+                 {"abc", "1", true, "0"},
+                 {"0", "1", true, "0"},
                  {"1", " 1", true, "1"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.run) + "/" + c.commandLine);
@@ -133,7 +150,8 @@ TEST_F(ToolbarTest, CrashGuardCountsQuickRestarts)
         SCOPED_TRACE(::testing::PrintToString(c.timeOffset) + " " + c.count);
         std::filesystem::remove(iniPath);
         if (c.timeOffset)
-            vantor::WritePrivateProfileString("Crash", "Time", formatTimeOfDay(scheduler.timeOfDay() + *c.timeOffset).c_str(), iniPath.c_str());
+            vantor::WritePrivateProfileString(
+                "Crash", "Time", formatTimeOfDay(scheduler.timeOfDay() + *c.timeOffset).c_str(), iniPath.c_str());
         vantor::WritePrivateProfileString("Crash", "Count", c.count, iniPath.c_str());
         const auto boxes = messages->boxTexts().size();
         if (c.failedBox)
@@ -173,8 +191,10 @@ TEST_F(ToolbarTest, AStaleFocusIsClearedAndALiveOneKept)
         bool windowOpen;
         Variant ready;
         const char* focusAfter;
-    } cases[] = {{false, Variant::fromBoolRaw(1), ""}, {true, Variant::fromBoolRaw(1), "KVO"},
-                 {true, Variant::fromBoolRaw(0), ""}, {true, Variant::fromI2(1), "KVO"}};
+    } cases[] = {{false, Variant::fromBoolRaw(1), ""},
+                 {true, Variant::fromBoolRaw(1), "KVO"},
+                 {true, Variant::fromBoolRaw(0), ""},
+                 {true, Variant::fromI2(1), "KVO"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.windowOpen);
         windows.open.clear();

@@ -115,8 +115,8 @@ protected:
 TEST_F(SwitchingTest, ASwitchStartsTheTargetAndHandsOverTheContext)
 {
     a->run(500, windows);
-    publishContext("Vehicle/Model,Vehicle/Year", {{"Vehicle/Model", Variant::fromBstr("K4")},
-                                                  {"Vehicle/Year", Variant::fromI2(2004)}});
+    publishContext("Vehicle/Model,Vehicle/Year",
+                   {{"Vehicle/Model", Variant::fromBstr("K4")}, {"Vehicle/Year", Variant::fromI2(2004)}});
     const auto before = hub.calls().size();
     changeToApp("A~DAX");
     EXPECT_TRUE(toolbar->appLaunch());
@@ -134,8 +134,8 @@ TEST_F(SwitchingTest, ASwitchStartsTheTargetAndHandsOverTheContext)
     EXPECT_EQ(text("Wexo/Context/Vehicle/Model"), "K4");
     EXPECT_EQ(text("Wexo/Context/Vehicle/Year"), "2004");
     const auto published = writes(before);
-    const std::vector<std::string> handOver = {"Wexo/Context/Vehicle/Model", "Wexo/Context/Vehicle/Year", "Wexo/Context",
-                                               "Wexo/RequestedApp"};
+    const std::vector<std::string> handOver = {"Wexo/Context/Vehicle/Model", "Wexo/Context/Vehicle/Year",
+                                               "Wexo/Context", "Wexo/RequestedApp"};
     EXPECT_TRUE(std::search(published.begin(), published.end(), handOver.begin(), handOver.end()) != published.end());
     scheduler.advance(300ms);
     EXPECT_EQ(toolbar->currentButton(), "DAX");

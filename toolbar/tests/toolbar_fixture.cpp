@@ -40,8 +40,8 @@ std::string ToolbarTest::program(const std::string& path, bool executable)
     const auto native = vantor::nativePath(path);
     vantor::testing::writeFile(native, "#!/bin/sh\n");
     std::filesystem::permissions(native,
-                                 executable ? std::filesystem::perms::owner_all : std::filesystem::perms::owner_read |
-                                                                                      std::filesystem::perms::owner_write);
+                                 executable ? std::filesystem::perms::owner_all
+                                            : std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     return path;
 }
 

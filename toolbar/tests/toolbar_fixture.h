@@ -52,7 +52,8 @@ protected:
     EngineStoreHub hub{scheduler};
     std::unique_ptr<Toolbar> toolbar;
     std::string iniPath;
-    std::shared_ptr<vantor::messages::FakeMessageService> messages = std::make_shared<vantor::messages::FakeMessageService>();
+    std::shared_ptr<vantor::messages::FakeMessageService> messages =
+        std::make_shared<vantor::messages::FakeMessageService>();
     vantor::messages::ScopedMessageService scopedMessages{messages};
 };
 

@@ -328,9 +328,8 @@ TEST_F(ToolbarWindowTest, AboutShowsTheVersionAndLanguageRecaptions)
     EXPECT_EQ(records[0].icon, vantor::messages::Icon::None);
 
     otherWrites("NavCurrentLanguage", Variant::fromBstr("DEU"));
-    EXPECT_EQ(menuTexts(),
-              (QStringList{"Abbrechen", "Kleine Symbole", "Minimieren", QString::fromUtf8("Über"),
-                           QString::fromUtf8("Schließen")}));
+    EXPECT_EQ(menuTexts(), (QStringList{"Abbrechen", "Kleine Symbole", "Minimieren", QString::fromUtf8("Über"),
+                                        QString::fromUtf8("Schließen")}));
     EXPECT_EQ(setting("About/Language"), "DEU");
     EXPECT_EQ(toolbar->clients().Item("MINIMIZE")->ToolTipText, "Minimieren");
     otherWrites("NavCurrentLanguage", Variant::fromBstr("eng"));

@@ -147,12 +147,26 @@ TEST_F(WexobarProcessTest, StartOnAnEmptyStoreAndRegistryThenClose)
     std::vector<std::string> names;
     for (const auto& line : monitorLinesUntil("Test/Sentinel"))
         names.push_back(line.substr(0, line.find('\t')));
-    const std::vector<std::string> expected = {
-        "Wexo/About",          "Wexo/About",           "Wexo/About/AppPath",        "Wexo/About/Hwnd",
-        "Wexo/About/AppReady", "Wexo/About/InstalledApps", "Wexo/About/Servers",    "Wexo/Context",
-        "Wexo/RequestedApp",   "Wexo/Action",          "Wexo/Action/ClientRegister", "Wexo/Action/UnClientRegister",
-        "Wexo/Action/ChangeToApp", "Wexo/Action/SetTopHwnd", "Wexo/Action/AppInFocus", "NavCurrentLanguage",
-        "Wexo/About/InstalledApps", "Wexo/About/Servers", "Wexo/Servers",           "Wexo/About/AppReady"};
+    const std::vector<std::string> expected = {"Wexo/About",
+                                               "Wexo/About",
+                                               "Wexo/About/AppPath",
+                                               "Wexo/About/Hwnd",
+                                               "Wexo/About/AppReady",
+                                               "Wexo/About/InstalledApps",
+                                               "Wexo/About/Servers",
+                                               "Wexo/Context",
+                                               "Wexo/RequestedApp",
+                                               "Wexo/Action",
+                                               "Wexo/Action/ClientRegister",
+                                               "Wexo/Action/UnClientRegister",
+                                               "Wexo/Action/ChangeToApp",
+                                               "Wexo/Action/SetTopHwnd",
+                                               "Wexo/Action/AppInFocus",
+                                               "NavCurrentLanguage",
+                                               "Wexo/About/InstalledApps",
+                                               "Wexo/About/Servers",
+                                               "Wexo/Servers",
+                                               "Wexo/About/AppReady"};
     EXPECT_EQ(names, expected);
     EXPECT_EQ(get("Wexo/About/AppPath"), vantor::testing::program("WEXOBAR.EXE").string());
 
@@ -185,15 +199,14 @@ TEST_F(WexobarProcessTest, ASwitchStartsAnInstalledProgramAndHandsOverTheContext
     vantor::registry::writeString(vantor::HKEY_LOCAL_MACHINE, base + "About/IsServer", "", "App");
     startToolbar();
 
-    client = std::make_unique<vt::Child>(vantor::testing::program("fakeapp"),
-                                         std::vector<std::string>{"--key", "A", "--context", "Vehicle/Model=K4",
-                                                                  "--context", "Vehicle/Year=2004"});
+    client = std::make_unique<vt::Child>(
+        vantor::testing::program("fakeapp"),
+        std::vector<std::string>{"--key", "A", "--context", "Vehicle/Model=K4", "--context", "Vehicle/Year=2004"});
     ASSERT_TRUE(waitFor(20s, [] { return get("Wexo/About/InstalledApps") == "DAX,A"; }));
 
     ASSERT_EQ(vt::vsctl({"set", "Wexo/Action/ChangeToApp", "A~DAX"}).status, 0);
     const fs::path log = vantor::testing::prefix() / "fakeapp-DAX.log";
-    ASSERT_TRUE(waitFor(30s, [&] { return slurp(log).find("Vehicle/Year=2004") != std::string::npos; }))
-        << slurp(log);
+    ASSERT_TRUE(waitFor(30s, [&] { return slurp(log).find("Vehicle/Year=2004") != std::string::npos; })) << slurp(log);
     EXPECT_EQ(slurp(log), "RequestedApp DAX Context Vehicle/Model,Vehicle/Year\nVehicle/Model=K4\nVehicle/Year=2004\n");
     EXPECT_EQ(get("Wexo/Context"), "Vehicle/Model,Vehicle/Year");
     EXPECT_EQ(get("Wexo/RequestedApp"), "DAX");
@@ -213,8 +226,8 @@ TEST(WexobarPrefix, APrefixThatCannotBeMadeEndsWithOneLineNamingIt)
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
         EXPECT_TRUE(run.err.starts_with("WEXOBAR.EXE: " + bad.string() + ": ")) << run.err;
         EXPECT_TRUE(run.err.find("not a folder") != std::string::npos ||
-                        run.err.find("Not a directory") != std::string::npos)
-                << run.err;
+                    run.err.find("Not a directory") != std::string::npos)
+            << run.err;
     }
 }
 

@@ -120,10 +120,9 @@ protected:
     std::vector<std::uint32_t> cardinals(const char* property, xcb_atom_t type)
     {
         std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
-            xcb_intern_atom_reply(connection,
-                                  xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(property)),
-                                                  property),
-                                  nullptr),
+            xcb_intern_atom_reply(
+                connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(property)), property),
+                nullptr),
             &std::free);
         std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
             xcb_get_property_reply(connection, xcb_get_property(connection, 0, root, atom->atom, type, 0, 4096),
@@ -210,8 +209,7 @@ protected:
         message.window = window;
         message.type = atom("_NET_CLOSE_WINDOW");
         message.data.data32[1] = 2;
-        xcb_send_event(connection, 0, root,
-                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+        xcb_send_event(connection, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                        reinterpret_cast<const char*>(&message));
         xcb_flush(connection);
     }
@@ -224,8 +222,8 @@ protected:
     }
     std::unique_ptr<vt::Child> startClient(const std::string& key)
     {
-        auto child = std::make_unique<vt::Child>(vantor::testing::program("fakeapp"),
-                                                 std::vector<std::string>{"--key", key});
+        auto child =
+            std::make_unique<vt::Child>(vantor::testing::program("fakeapp"), std::vector<std::string>{"--key", key});
         EXPECT_TRUE(waitFor(20s, [&] { return get(key + "/About/AppReady") == "True"; }));
         return child;
     }
@@ -299,7 +297,10 @@ TEST_F(WexobarX11Test, TheBarShowsWithTwoProgramsDragsMinimisesAndCloses)
     b = startClient("B");
     ASSERT_TRUE(waitFor(30s, [&] { return viewable(bar); }));
     // (3840 - 157) pixels = 55245 twips at 96 DPI.
-    ASSERT_TRUE(waitFor(30s, [&] { return rootGeometry(bar) == std::array<int, 4>{3683, 0, 157, 51}; }))
+    ASSERT_TRUE(waitFor(30s,
+                        [&] {
+                            return rootGeometry(bar) == std::array<int, 4>{3683, 0, 157, 51};
+                        }))
         << (*rootGeometry(bar))[0] << "," << (*rootGeometry(bar))[1] << " " << (*rootGeometry(bar))[2] << "x"
         << (*rootGeometry(bar))[3];
 
@@ -359,7 +360,9 @@ TEST_F(WexobarX11Test, TheBarShowsWithTwoProgramsDragsMinimisesAndCloses)
     xcb_window_t menu = 0;
     ASSERT_TRUE(minimiseByTheDropDown(menu)) << barState();
     ASSERT_TRUE(xdotool({"windowactivate", std::to_string(menu)}));
-    EXPECT_TRUE(waitFor(30s, [&] { return viewable(bar) && rootGeometry(bar) == std::array<int, 4>{3683, 100, 157, 51}; }));
+    EXPECT_TRUE(waitFor(30s, [&] {
+        return viewable(bar) && rootGeometry(bar) == std::array<int, 4>{3683, 100, 157, 51};
+    }));
 
     // Minimised again, closing "Wexo" ends the toolbar with its state and place stored.
     ASSERT_TRUE(minimiseByTheDropDown(menu));

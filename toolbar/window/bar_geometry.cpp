@@ -18,12 +18,9 @@ std::int32_t twips(double pixels, double pixelTwips)
 int cellWidth(std::int16_t style, int iconSize)
 {
     switch (style) {
-    case kSpacerButton:
-        return kSpacerWidth;
-    case kDropDownButton:
-        return cellHeight(iconSize) + kArrowWidth;
-    default:
-        return cellHeight(iconSize);
+    case kSpacerButton: return kSpacerWidth;
+    case kDropDownButton: return cellHeight(iconSize) + kArrowWidth;
+    default: return cellHeight(iconSize);
     }
 }
 

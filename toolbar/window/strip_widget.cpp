@@ -82,8 +82,8 @@ void ToolbarStrip::paintEvent(QPaintEvent*)
             const QPoint centre = arrow.center();
             painter.setPen(Qt::NoPen);
             painter.setBrush(palette().buttonText());
-            painter.drawPolygon(QPolygon({QPoint(centre.x() - 3, centre.y() - 1), QPoint(centre.x() + 3, centre.y() - 1),
-                                          QPoint(centre.x(), centre.y() + 2)}));
+            painter.drawPolygon(QPolygon({QPoint(centre.x() - 3, centre.y() - 1),
+                                          QPoint(centre.x() + 3, centre.y() - 1), QPoint(centre.x(), centre.y() + 2)}));
         }
     }
 }

@@ -11,8 +11,7 @@
 namespace wexo {
 
 ToolTipWindow::ToolTipWindow(bool doubleByte)
-    : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
-      m_label(new QLabel(this))
+    : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), m_label(new QLabel(this))
 {
     setObjectName("WexoTip");
     QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);

@@ -57,9 +57,7 @@ ToolbarWindow::ToolbarWindow(WindowEnvironment environment)
     // Frameless, without a taskbar entry (the "Wexo" window is that) and always on top, from the
     // start: changing the flags later would give it a new native window.
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
-      m_environment(std::move(environment)),
-      m_panel(new QFrame(this)),
-      m_strip(new ToolbarStrip(*this, m_panel)),
+      m_environment(std::move(environment)), m_panel(new QFrame(this)), m_strip(new ToolbarStrip(*this, m_panel)),
       m_menu(new QMenu(this))
 {
     setObjectName("WexoBar");
@@ -227,9 +225,8 @@ void ToolbarWindow::menuCommand(const std::string& key)
         } else if (key == "CLOSE") {
             close();
         } else if (key == "ABOUT") {
-            vantor::messages::messageBox("      " + m_environment.version(),
-                                         m_toolbar->captions().xlate(kCaptionAbout), vantor::messages::Buttons::Ok,
-                                         vantor::messages::Icon::None);
+            vantor::messages::messageBox("      " + m_environment.version(), m_toolbar->captions().xlate(kCaptionAbout),
+                                         vantor::messages::Buttons::Ok, vantor::messages::Icon::None);
         } else if (key == "ICONS") {
             m_toolbar->toggleIconSize();
             tidy();
@@ -289,7 +286,12 @@ void ToolbarWindow::menuWindowStateChanged(bool minimised)
     m_menuWindow->followBar(QRect(rememberedPlace(), size()));
     // After the restore has finished showing it.
     QMetaObject::invokeMethod(
-        this, [this] { if (m_toolbar && m_toolbar->formMin == 0) m_menuWindow->hide(); }, Qt::QueuedConnection);
+        this,
+        [this] {
+            if (m_toolbar && m_toolbar->formMin == 0)
+                m_menuWindow->hide();
+        },
+        Qt::QueuedConnection);
 }
 
 void ToolbarWindow::menuWindowClosed()

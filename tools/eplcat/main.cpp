@@ -55,8 +55,8 @@ static int programMain(int argc, char** argv)
     int number = 0;
     for (const kvo::CKVOTextline& l : contents.lines) {
         std::cout << ++number << ": CatNo=" << l.m_catalogue << " GroupNo=" << l.m_group
-                  << " GroupName=" << quoted(l.m_groupName) << " SectionNo=" << l.m_section
-                  << " LineNo=" << l.m_lineNo << " Pos=" << quoted(l.m_position) << " PartNo=" << quoted(l.m_partNo)
+                  << " GroupName=" << quoted(l.m_groupName) << " SectionNo=" << l.m_section << " LineNo=" << l.m_lineNo
+                  << " Pos=" << quoted(l.m_position) << " PartNo=" << quoted(l.m_partNo)
                   << " Quantity=" << quoted(l.m_quantity) << " Dots=" << quoted(l.m_dots)
                   << " Description=" << quoted(l.m_description) << " Usage=" << quoted(l.m_usage)
                   << " SupplDesc=" << quoted(l.m_supplDesc) << " AllNotes=" << quoted(l.m_allNotes)

@@ -50,7 +50,8 @@ struct Options {
     std::string log;
 };
 
-const vantor::ProgramUsage kUsage{"fakeapp", R"(usage: fakeapp --key KEY [--kind App|Server|Both] [--order N] [--persistent] [--icon PATH]
+const vantor::ProgramUsage kUsage{
+    "fakeapp", R"(usage: fakeapp --key KEY [--kind App|Server|Both] [--order N] [--persistent] [--icon PATH]
                [--tooltip TEXT] [--hwnd-delay MS] [--ready-delay MS] [--focus-delay MS] [--never-ready]
                [--context NAME=VALUE]... [--log FILE] [--as-catalogue]
 
@@ -176,7 +177,8 @@ public:
         if (vs::ValueStore::create(m_store) < 0 || m_store.advise(*this, m_cookie) < 0)
             return false;
         m_pump = std::make_unique<vantor::com::QtEventPump>(m_store.session()->shared_from_this());
-        QObject::connect(m_pump.get(), &vantor::com::QtEventPump::disconnected, qApp, [] { QCoreApplication::exit(3); });
+        QObject::connect(m_pump.get(), &vantor::com::QtEventPump::disconnected, qApp,
+                         [] { QCoreApplication::exit(3); });
         return true;
     }
 
@@ -256,8 +258,9 @@ private:
         putText(about + "ToolBarOrder", m_options.order);
         put(about + "Running", Variant::fromBoolRaw(0));
         put(about + "AppReady", Variant::fromBoolRaw(m_options.neverReady ? 0 : 1));
-        putText(key() + "/About",
-                "Hwnd,IconPath,Copyright,Version,AppPath,Persistent,IsServer,ToolTipText,ToolBarOrder,Running,AppReady");
+        putText(
+            key() + "/About",
+            "Hwnd,IconPath,Copyright,Version,AppPath,Persistent,IsServer,ToolTipText,ToolBarOrder,Running,AppReady");
         putText("Wexo/Action/ClientRegister", key());
         putText(key() + "/Action", "Quit,Hide,ClearPicklist");
         publishContext();
@@ -281,7 +284,8 @@ private:
         std::size_t begin = 0;
         for (;;) {
             const auto comma = items.find(',', begin);
-            const std::string item = items.substr(begin, comma == std::string::npos ? std::string::npos : comma - begin);
+            const std::string item =
+                items.substr(begin, comma == std::string::npos ? std::string::npos : comma - begin);
             Variant itemValue;
             m_store.value(m_id, "Wexo/Context/" + item, itemValue);
             appendLine(m_options.log, item + "=" + vantor::com::toText(itemValue));

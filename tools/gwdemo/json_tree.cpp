@@ -169,8 +169,8 @@ void JsonTree::sendPresses()
             continue;
         QWidget* client = w.widget->client();
         const QPointF local(w.pressX, w.pressY);
-        QMouseEvent event(QEvent::MouseButtonPress, local, client->mapToGlobal(local), Qt::LeftButton,
-                          Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent event(QEvent::MouseButtonPress, local, client->mapToGlobal(local), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
         QCoreApplication::sendEvent(client, &event);
     }
 }

@@ -58,7 +58,7 @@ public:
 private:
     viewer::GWR_CRootWidget* m_root = nullptr;
     std::vector<JsonWidget> m_widgets;
-    std::vector<std::unique_ptr<std::string>> m_texts; // texts passed as attribute values
+    std::vector<std::unique_ptr<std::string>> m_texts;    // texts passed as attribute values
     std::vector<std::unique_ptr<viewer::HDIB>> m_bitmaps; // packed bitmaps passed as attribute values
 };
 

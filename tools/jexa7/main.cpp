@@ -60,7 +60,8 @@
 
 namespace {
 
-const vantor::ProgramUsage kUsage{"jexa7", R"(usage: jexa7 FILE [-o OUT.qzm] [--defs NAME=A,B] [--flags N] [--driver-flags N] [--time T]
+const vantor::ProgramUsage kUsage{
+    "jexa7", R"(usage: jexa7 FILE [-o OUT.qzm] [--defs NAME=A,B] [--flags N] [--driver-flags N] [--time T]
              [--tool-version V] [--tree]
        jexa7 FILE --c [-o DIR]
        jexa7 FILE --java [-o DIR]
@@ -273,8 +274,8 @@ bool writeAndDisassemble(J7P_Module* module, J7C_Stream* stream, const std::stri
     const std::string read = vantor::readWholeFile(path);
     std::vector<unsigned char> bytes(read.begin(), read.end());
     std::string reason, text;
-    if (vantor::qzm::checkImage(bytes.data(), bytes.size(), &reason) != 0
-        || !vantor::qzmdump::disassemble(bytes.data(), text, &reason)) {
+    if (vantor::qzm::checkImage(bytes.data(), bytes.size(), &reason) != 0 ||
+        !vantor::qzmdump::disassemble(bytes.data(), text, &reason)) {
         std::fprintf(stderr, "jexa7: the emitted module: %s\n", reason.c_str());
         return false;
     }
@@ -443,7 +444,8 @@ int compileText(const CompileOptions& options)
     if (status == 1 || status == 2)
         std::fprintf(stderr, "jexa7: %s: %s\n", name.c_str(), J7CG_Message(status));
     else if (status != 0)
-        std::fprintf(stderr, "jexa7: %s: the %s text holds error comments\n", name.c_str(), options.java ? "Java" : "C");
+        std::fprintf(stderr, "jexa7: %s: the %s text holds error comments\n", name.c_str(),
+                     options.java ? "Java" : "C");
     return status == 0 ? 0 : 1;
 }
 
@@ -466,8 +468,8 @@ int compileModule(const CompileOptions& options)
     if (options.tree)
         printTrees(module);
     std::fflush(stdout);
-    int status = J7CG_GenerateQZMCode(module, options.driverFlags, output.c_str(), QZM_TOOL_JEXA7,
-                                      options.toolVersion.c_str());
+    int status =
+        J7CG_GenerateQZMCode(module, options.driverFlags, output.c_str(), QZM_TOOL_JEXA7, options.toolVersion.c_str());
     std::fflush(stdout);
     J7P_DelModule(module);
     // A module with errors was discarded by the writer, which removes only what this run wrote.
@@ -548,8 +550,8 @@ int programMain(int argc, char** argv)
         }
         if (argc == 5 && std::strcmp(argv[1], "--expr") == 0 && std::strcmp(argv[3], "--decl") == 0)
             return printExpression(argv[2], argv[4]);
-        if (argc >= 6 && std::strcmp(argv[1], "--expr") == 0 && std::strcmp(argv[3], "--decl") == 0
-            && std::strcmp(argv[argc - 1], "--disasm") == 0) {
+        if (argc >= 6 && std::strcmp(argv[1], "--expr") == 0 && std::strcmp(argv[3], "--decl") == 0 &&
+            std::strcmp(argv[argc - 1], "--disasm") == 0) {
             if (argc == 6)
                 return disassembleExpression(argv[2], argv[4], nullptr);
             if (argc == 8 && std::strcmp(argv[5], "--in") == 0)
@@ -558,9 +560,9 @@ int programMain(int argc, char** argv)
         for (int i = 1; i < argc; ++i) {
             // Values of the options above may start with "-"; only an option-looking word that is
             // not one of ours is named.
-            static const char* const kKnown[] = {"-o", "--defs", "--flags", "--driver-flags", "--time",
-                                                 "--tool-version", "--tree", "--c", "--java", "--tokens",
-                                                 "--parse", "--expr", "--decl", "--in", "--disasm"};
+            static const char* const kKnown[] = {
+                "-o",     "--defs",   "--flags", "--driver-flags", "--time", "--tool-version", "--tree",  "--c",
+                "--java", "--tokens", "--parse", "--expr",         "--decl", "--in",           "--disasm"};
             const std::string word = argv[i];
             if (word.size() > 1 && word[0] == '-' &&
                 std::none_of(std::begin(kKnown), std::end(kKnown), [&](const char* k) { return word == k; }))

@@ -121,7 +121,8 @@ int run(const Options& options)
     if (const auto prefix = vantor::prefixDir(); !named && !std::filesystem::is_directory(prefix))
         throw std::runtime_error(prefix.string() + ": the prefix is not a folder, so no catalogue is installed there");
     const std::string key = "Software\\Vantor\\" + options.edition + "\\Settings";
-    const std::string code = options.language.value_or(kvo::GetRegistryString(vantor::HKEY_LOCAL_MACHINE, key, "Language"));
+    const std::string code =
+        options.language.value_or(kvo::GetRegistryString(vantor::HKEY_LOCAL_MACHINE, key, "Language"));
     const int index = kvo::LanguageIndexFromCode(code.empty() ? "ENG" : code);
     if (index < 0)
         throw std::runtime_error("unknown language code \"" + code + "\"");

@@ -57,9 +57,9 @@ namespace {
 // misspelt filter never gives the unfiltered list.
 bool isCommandOption(const std::string& name)
 {
-    static const char* const kNames[] = {"model", "year", "catalogue", "group", "section", "filter", "gearbox",
-                                         "body", "drive", "market", "engine", "chassis", "variant", "usage",
-                                         "since", "part", "text", "notes-db"};
+    static const char* const kNames[] = {"model",   "year",  "catalogue", "group",  "section", "filter",
+                                         "gearbox", "body",  "drive",     "market", "engine",  "chassis",
+                                         "variant", "usage", "since",     "part",   "text",    "notes-db"};
     return std::any_of(std::begin(kNames), std::end(kNames), [&](const char* known) { return name == known; });
 }
 

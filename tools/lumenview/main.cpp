@@ -97,10 +97,10 @@ std::optional<Picture> readPicture(const std::string& file)
         if (!picture.dib || !CDIB::IsBitmap(picture.dib)) {
             // Say which check refused it: the reader's own warnings only name the file.
             const std::string bytes = fileStart(file);
-            std::string why = dibFileProblem(
-                std::span<const BYTE>(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size()));
-            std::cerr << "lumenview: " << file << ": not a bitmap it can show: "
-                      << (why.empty() ? "the file cannot be read" : why) << "\n";
+            std::string why =
+                dibFileProblem(std::span<const BYTE>(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size()));
+            std::cerr << "lumenview: " << file
+                      << ": not a bitmap it can show: " << (why.empty() ? "the file cannot be read" : why) << "\n";
             return std::nullopt;
         }
         // A file cut short may hold less than the header its first word names.
@@ -166,7 +166,6 @@ int extract(const std::string& path)
     return 0;
 }
 
-
 struct Options {
     bool info = false;
     std::optional<std::string> extract;
@@ -194,8 +193,8 @@ std::optional<Options> parse(const std::vector<std::string>& args)
         } else if (a == "-o" && hasValue) {
             o.out = args[++i];
         } else if (a == "--size" && hasValue) {
-            if (std::sscanf(args[++i].c_str(), "%dx%d", &o.width, &o.height) != 2 || o.width <= 0 || o.height <= 0
-                || o.width > 16384 || o.height > 16384)
+            if (std::sscanf(args[++i].c_str(), "%dx%d", &o.width, &o.height) != 2 || o.width <= 0 || o.height <= 0 ||
+                o.width > 16384 || o.height > 16384)
                 return std::nullopt;
         } else if (!a.starts_with("-") && !o.file) {
             o.file = a;

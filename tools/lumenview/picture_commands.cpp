@@ -32,11 +32,12 @@ std::unique_ptr<CQZM_picture> openPicture(const std::string& file)
     if (!readableFile(file))
         return nullptr;
     CModuleFile module;
-    const int result = module.Open(file, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                                   nullptr, nullptr, 0, 0, nullptr, 0, 0, 0);
+    const int result = module.Open(file, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr,
+                                   nullptr, 0, 0, nullptr, 0, 0, 0);
     if (result != 0) {
-        std::cerr << "lumenview: " << file << ": not a module the viewer opens: "
-                  << (result > 0 ? std::strerror(result) : "not a module") << " (result " << result << ")\n";
+        std::cerr << "lumenview: " << file
+                  << ": not a module the viewer opens: " << (result > 0 ? std::strerror(result) : "not a module")
+                  << " (result " << result << ")\n";
         return nullptr;
     }
     auto picture = std::make_unique<CQZM_picture>(module.CodeArea());

@@ -97,8 +97,8 @@ bool load(GWV_CViewerWidget& viewer, const std::string& file)
     const std::string extension = toUpperAscii(file.size() >= 3 ? file.substr(file.size() - 3) : file);
     if (isModuleName(file)) {
         CModuleFile module;
-        if (module.Open(file, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr, nullptr,
-                        0, 0, nullptr, 0, 0, 0) != 0) {
+        if (module.Open(file, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr, nullptr, 0,
+                        0, nullptr, 0, 0, 0) != 0) {
             std::cerr << "lumenview: " << file << ": not a module the viewer opens\n";
             return false;
         }
@@ -145,8 +145,8 @@ void printView(GWV_CViewerWidget& viewer)
 
 bool isViewerAction(const std::string& option, bool* takesValue)
 {
-    static const char* const kWithValue[] = {"--zoom", "--percent", "--pan", "--click", "--rclick",
-                                             "--select", "--print-rect", "--print-mm"};
+    static const char* const kWithValue[] = {"--zoom",   "--percent", "--pan",        "--click",
+                                             "--rclick", "--select",  "--print-rect", "--print-mm"};
     for (const char* o : kWithValue) {
         if (option == o) {
             *takesValue = true;

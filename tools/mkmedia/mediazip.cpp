@@ -35,13 +35,16 @@ struct Entry {
     fs::perms perms = fs::perms::none;
 };
 
-bool collect(const fs::path& root, std::vector<Entry>& entries) {
+bool collect(const fs::path& root, std::vector<Entry>& entries)
+{
     std::error_code ec;
     for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
         const fs::file_status status = it->symlink_status(ec);
-        if (ec) break;
+        if (ec)
+            break;
         const std::string relative = fs::relative(it->path(), root, ec).generic_string();
-        if (ec) break;
+        if (ec)
+            break;
         if (fs::is_directory(status))
             entries.push_back({relative + "/", it->path(), true, status.permissions()});
         else if (fs::is_regular_file(status))
@@ -55,17 +58,21 @@ bool collect(const fs::path& root, std::vector<Entry>& entries) {
     return true;
 }
 
-bool add(zip_t* archive, const Entry& entry) {
+bool add(zip_t* archive, const Entry& entry)
+{
     zip_int64_t index;
     if (entry.folder) {
         index = zip_dir_add(archive, entry.name.c_str(), ZIP_FL_ENC_UTF_8);
     } else {
         zip_source_t* source = zip_source_file(archive, entry.source.c_str(), 0, 0);
-        if (source == nullptr) return false;
+        if (source == nullptr)
+            return false;
         index = zip_file_add(archive, entry.name.c_str(), source, ZIP_FL_ENC_UTF_8);
-        if (index < 0) zip_source_free(source);
+        if (index < 0)
+            zip_source_free(source);
     }
-    if (index < 0) return false;
+    if (index < 0)
+        return false;
     const auto index64 = static_cast<zip_uint64_t>(index);
     const zip_uint32_t mode = (entry.folder ? 0040000u : 0100000u) | static_cast<zip_uint32_t>(entry.perms);
     return zip_file_set_mtime(archive, index64, kMediumTime, 0) == 0 &&
@@ -81,7 +88,8 @@ the same tree (mkmedia --zip runs it).
   -h, --help        print this help
 )"};
 
-int programMain(int argc, char** argv) {
+int programMain(int argc, char** argv)
+{
     if (argc != 3)
         throw vantor::UsageError(argc < 3 ? "too few arguments" : "too many arguments");
     const bool checkOnly = std::string_view(argv[1]) == "--check";
@@ -103,7 +111,8 @@ int programMain(int argc, char** argv) {
     if (checkOnly)
         return 0;
     std::vector<Entry> entries;
-    if (!collect(argv[2], entries)) return 1;
+    if (!collect(argv[2], entries))
+        return 1;
 
     // Packed in memory, then written through the checked writer, which puts the archive in place
     // in one rename or leaves the target as it was.
@@ -132,4 +141,7 @@ int programMain(int argc, char** argv) {
 
 } // namespace
 
-int main(int argc, char** argv) { return vantor::guardedMain(kUsage, argc, argv, programMain); }
+int main(int argc, char** argv)
+{
+    return vantor::guardedMain(kUsage, argc, argv, programMain);
+}

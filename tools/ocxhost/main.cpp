@@ -305,7 +305,8 @@ std::unique_ptr<PropertyFrame> listPropertyPages(const HostSite& site, const std
     return frame;
 }
 
-const vantor::ProgramUsage kUsage{"ocxhost", R"(usage: ocxhost {CLSID|ProgID} [--size WxH] [--call "Member arg..."]... [--mouse "KIND X Y"]...
+const vantor::ProgramUsage kUsage{
+    "ocxhost", R"(usage: ocxhost {CLSID|ProgID} [--size WxH] [--call "Member arg..."]... [--mouse "KIND X Y"]...
                [--events] [--monitor] [--screenshot FILE] [--show] [--property-pages]
        ocxhost --monitor
 

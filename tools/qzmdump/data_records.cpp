@@ -44,7 +44,9 @@ public:
         out = DataRecord{at_, 0, label, "", {}};
         uint32_t p = at_;
         for (auto [kind, name] : fields) {
-            const uint32_t size = kind == DataField::Byte ? 1 : kind == DataField::Word || kind == DataField::Jump ? 2 : 4;
+            const uint32_t size = kind == DataField::Byte                              ? 1
+                                  : kind == DataField::Word || kind == DataField::Jump ? 2
+                                                                                       : 4;
             if (p + size > end_ || p + size < p)
                 return false;
             int32_t value = 0;
@@ -99,9 +101,10 @@ using F = DataField;
 // A VARLOC: 11, 0, Name, Location, Attributes.
 bool varloc(Reader& r, DataRecord& rec)
 {
-    return r.record("VARLOC", {{F::Byte, "Kind"}, {F::Byte, "Fixed"}, {F::Term, "Name"}, {F::Term, "Location"},
-                               {F::Word, "Attributes"}},
-                    rec);
+    return r.record(
+        "VARLOC",
+        {{F::Byte, "Kind"}, {F::Byte, "Fixed"}, {F::Term, "Name"}, {F::Term, "Location"}, {F::Word, "Attributes"}},
+        rec);
 }
 
 // Keeps the zero byte that may even the next record's address as its ALIGN record.
@@ -127,8 +130,14 @@ bool connector(Reader& r, Records& out)
     if (r.peek() != 1 || r.peek(1) != 1)
         return false;
     DataRecord rec;
-    if (!r.record("CONNECTOR", {{F::Byte, "Kind"}, {F::Byte, "Fixed"}, {F::Term, "Name"}, {F::Term, "Mnemonic"},
-                                {F::Term, "Location"}, {F::Word, "Cable"}, {F::Term, "Helpscreen"}},
+    if (!r.record("CONNECTOR",
+                  {{F::Byte, "Kind"},
+                   {F::Byte, "Fixed"},
+                   {F::Term, "Name"},
+                   {F::Term, "Mnemonic"},
+                   {F::Term, "Location"},
+                   {F::Word, "Cable"},
+                   {F::Term, "Helpscreen"}},
                   rec))
         return false;
     out.push_back(rec);
@@ -143,21 +152,39 @@ bool connector(Reader& r, Records& out)
         case 3:
         case 10:
             if (*kind == 3)
-                good = r.record("VIEW", {{F::Byte, "Kind"}, {F::Byte, "Flags"}, {F::Term, "Name"}, {F::Jump, "Connector"},
-                                         {F::Term, "Shell"}, {F::Term, "Component"}},
+                good = r.record("VIEW",
+                                {{F::Byte, "Kind"},
+                                 {F::Byte, "Flags"},
+                                 {F::Term, "Name"},
+                                 {F::Jump, "Connector"},
+                                 {F::Term, "Shell"},
+                                 {F::Term, "Component"}},
                                 rec);
             else
-                good = r.record("VIEW", {{F::Byte, "Kind"}, {F::Byte, "Flags"}, {F::Term, "Name"}, {F::Jump, "Connector"},
-                                         {F::Term, "Shell"}, {F::Term, "Component"}, {F::Term, "Helpscreen"}},
+                good = r.record("VIEW",
+                                {{F::Byte, "Kind"},
+                                 {F::Byte, "Flags"},
+                                 {F::Term, "Name"},
+                                 {F::Jump, "Connector"},
+                                 {F::Term, "Shell"},
+                                 {F::Term, "Component"},
+                                 {F::Term, "Helpscreen"}},
                                 rec);
             break;
         case 4:
-            good = r.record("PIN", {{F::Byte, "Kind"}, {F::Byte, "Fixed"}, {F::Term, "Name"}, {F::Jump, "Parent"}}, rec);
+            good =
+                r.record("PIN", {{F::Byte, "Kind"}, {F::Byte, "Fixed"}, {F::Term, "Name"}, {F::Jump, "Parent"}}, rec);
             break;
         case 5:
-            good = r.record("POINT", {{F::Byte, "Kind"}, {F::Byte, "Sex"}, {F::Term, "Name"}, {F::Jump, "Pin"},
-                                      {F::Jump, "View"}, {F::Term, "Location"}, {F::Term, "SignalName"},
-                                      {F::Word, "Line"}},
+            good = r.record("POINT",
+                            {{F::Byte, "Kind"},
+                             {F::Byte, "Sex"},
+                             {F::Term, "Name"},
+                             {F::Jump, "Pin"},
+                             {F::Jump, "View"},
+                             {F::Term, "Location"},
+                             {F::Term, "SignalName"},
+                             {F::Word, "Line"}},
                             rec);
             break;
         case 11: good = varloc(r, rec); break;
@@ -175,8 +202,13 @@ bool component(Reader& r, Records& out)
     if (r.peek() != 6 || r.peek(1) != 0)
         return false;
     DataRecord rec;
-    if (!r.record("COMPONENT", {{F::Byte, "Kind"}, {F::Byte, "Fixed"}, {F::Term, "Name"}, {F::Term, "Parent"},
-                                {F::Term, "Location"}, {F::Term, "Helpscreen"}},
+    if (!r.record("COMPONENT",
+                  {{F::Byte, "Kind"},
+                   {F::Byte, "Fixed"},
+                   {F::Term, "Name"},
+                   {F::Term, "Parent"},
+                   {F::Term, "Location"},
+                   {F::Term, "Helpscreen"}},
                   rec))
         return false;
     out.push_back(rec);
@@ -197,10 +229,21 @@ bool converter(Reader& r, Records& out)
     if (r.peek() != 7)
         return false;
     DataRecord rec;
-    if (!r.record("CONVERTER", {{F::Byte, "Kind"}, {F::Byte, "Flags"}, {F::Byte, "QuantityType"}, {F::Byte, "OldType"},
-                                {F::Term, "Name"}, {F::Term, "Next"}, {F::Long, "Offset"}, {F::Long, "Multiplier"},
-                                {F::Long, "Divisor"}, {F::Term, "TransferLibrary"}, {F::Byte, "FuncId"},
-                                {F::Byte, "Fixed"}, {F::Word, "States"}, {F::Word, "Points"}},
+    if (!r.record("CONVERTER",
+                  {{F::Byte, "Kind"},
+                   {F::Byte, "Flags"},
+                   {F::Byte, "QuantityType"},
+                   {F::Byte, "OldType"},
+                   {F::Term, "Name"},
+                   {F::Term, "Next"},
+                   {F::Long, "Offset"},
+                   {F::Long, "Multiplier"},
+                   {F::Long, "Divisor"},
+                   {F::Term, "TransferLibrary"},
+                   {F::Byte, "FuncId"},
+                   {F::Byte, "Fixed"},
+                   {F::Word, "States"},
+                   {F::Word, "Points"}},
                   rec))
         return false;
     const int32_t states = rec.fields[12].value, points = rec.fields[13].value;
@@ -227,8 +270,8 @@ bool helpscreen(Reader& r, Records& out)
         if (!code)
             return false;
         static const std::map<uint32_t, std::pair<const char*, const char*>> kinds{
-            {0x0, {"END", "Reference"}},      {0x1, {"TITLE", "Title"}},     {0x2, {"MESSAGE", "Reference"}},
-            {0x3, {"PICTURE", "Reference"}},  {0x4, {"HELPSCREEN", "Help"}}, {0x5, {"POPUP", "Title"}},
+            {0x0, {"END", "Reference"}},     {0x1, {"TITLE", "Title"}},     {0x2, {"MESSAGE", "Reference"}},
+            {0x3, {"PICTURE", "Reference"}}, {0x4, {"HELPSCREEN", "Help"}}, {0x5, {"POPUP", "Title"}},
             {0x6, {"HELP", "Help"}}};
         auto kind = kinds.find(*code >> 28);
         if (kind == kinds.end())
@@ -263,8 +306,11 @@ struct Kind {
 };
 
 // In this order: the kinds with a distinctive first record first, the waveform (any count) last.
-const Kind kKinds[] = {{"CONNECTOR", connector}, {"COMPONENT", component}, {"CONVERTER", converter},
-                       {"HELPSCREEN", helpscreen}, {"WAVEFORM", waveform}};
+const Kind kKinds[] = {{"CONNECTOR", connector},
+                       {"COMPONENT", component},
+                       {"CONVERTER", converter},
+                       {"HELPSCREEN", helpscreen},
+                       {"WAVEFORM", waveform}};
 
 std::string hex(uint32_t value)
 {

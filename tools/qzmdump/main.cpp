@@ -29,7 +29,10 @@ Prints a compiled module (QZM) as text: its header, areas, symbols and frames, o
   -h, --help    print this help
 )"};
 
-std::string quoted(const char* text) { return std::string("\"") + text + "\""; }
+std::string quoted(const char* text)
+{
+    return std::string("\"") + text + "\"";
+}
 
 void dumpCode(const unsigned char* image)
 {
@@ -83,7 +86,10 @@ int printFrame(void* context, const unsigned char* frame, const unsigned char*)
     return 1;
 }
 
-std::uint32_t field(const unsigned char* image, std::size_t at) { return vantor::be32(image + at); }
+std::uint32_t field(const unsigned char* image, std::size_t at)
+{
+    return vantor::be32(image + at);
+}
 
 } // namespace
 

@@ -76,12 +76,12 @@ bool endsWith(const std::string& text, const std::string& tail)
 struct Item {
     uint32_t at;
     uint32_t length;
-    int opcode;        // -1 for a table entry, kPadding for the rounding byte
+    int opcode; // -1 for a table entry, kPadding for the rounding byte
     int operandSize;
     int32_t operand;
     bool hasTarget;
     int64_t target;
-    std::string label; // mnemonic, or "DEFAULT"/"CASE" for table entries
+    std::string label;     // mnemonic, or "DEFAULT"/"CASE" for table entries
     std::string reference; // a symbol that the operand stands for
 };
 
@@ -151,8 +151,15 @@ bool decode(const unsigned char* image, Decoded& d, std::string* reason)
         const char* mnemonic = EEP_Mnemonic(instructions(), opcode, &kind, &operandSize);
         if (at + 1 + uint32_t(operandSize) > d.size)
             return fail(format("instruction %s at %08X runs past the end of the code", mnemonic, at));
-        Item item{at, 1u + uint32_t(operandSize), opcode, operandSize, signedValue(d.code + at + 1, operandSize), false, 0,
-                  mnemonic, ""};
+        Item item{at,
+                  1u + uint32_t(operandSize),
+                  opcode,
+                  operandSize,
+                  signedValue(d.code + at + 1, operandSize),
+                  false,
+                  0,
+                  mnemonic,
+                  ""};
         uint32_t operandAt = at + 1;
         if (kind == EEP_KIND_TARGET) {
             item.hasTarget = true;
@@ -275,9 +282,7 @@ std::string dataLine(const Decoded& d, const DataRecord& record, const std::map<
                 text += format("\t%s 0", field.name);
             break;
         case DataField::Jump: text += format("\t%s -> %08X", field.name, field.at + uint32_t(field.value)); break;
-        default:
-            text += format(name == "Code" ? "\t%s 0x%08X" : "\t%s %d", field.name, field.value);
-            break;
+        default: text += format(name == "Code" ? "\t%s 0x%08X" : "\t%s %d", field.name, field.value); break;
         }
     }
     return text + "\n";
@@ -352,8 +357,8 @@ bool verify(const unsigned char* image, std::size_t size, const char* path, std:
             EEP_Mnemonic(instructions(), item.opcode, &kind, nullptr);
         if (item.opcode < 0 || kind == EEP_KIND_TARGET) {
             if (!c.inCode(item.target) || !c.isStart(item.target))
-                return c.fail(format("%s at %08X goes to %08X, which is not an instruction start",
-                                     item.label.c_str(), item.at, uint32_t(item.target)));
+                return c.fail(format("%s at %08X goes to %08X, which is not an instruction start", item.label.c_str(),
+                                     item.at, uint32_t(item.target)));
             continue;
         }
         // A resolved 32-bit reference: a string start, data, or an instruction start.
@@ -386,11 +391,12 @@ bool verify(const unsigned char* image, std::size_t size, const char* path, std:
         if (reference && c.inCode(s.value)) {
             const Item* owner = c.instructionAt(int64_t(s.value) - 1);
             if (owner == nullptr || owner->operandSize != 4)
-                return c.fail(format("symbol '%s' at %08X is not an instruction's operand", s.name.c_str(),
-                                     uint32_t(s.value)));
+                return c.fail(
+                    format("symbol '%s' at %08X is not an instruction's operand", s.name.c_str(), uint32_t(s.value)));
         }
-        bool function = (s.symbolClass == QZM_GLOBAL || s.symbolClass == QZM_LOCAL || s.symbolClass == QZM_ENTRY_POINT) &&
-                        s.type == "CODE";
+        bool function =
+            (s.symbolClass == QZM_GLOBAL || s.symbolClass == QZM_LOCAL || s.symbolClass == QZM_ENTRY_POINT) &&
+            s.type == "CODE";
         if (function && c.inCode(s.value) && !c.isStart(s.value))
             return c.fail(format("symbol '%s' at %08X is not an instruction start", s.name.c_str(), uint32_t(s.value)));
     }
@@ -417,7 +423,8 @@ bool verify(const unsigned char* image, std::size_t size, const char* path, std:
             }
             uint32_t value = vantor::be32(s->d.code + offset);
             if (value >= s->staticSize) {
-                s->fault = format("static offset %08X holds %u, beyond the static size %u", offset, value, s->staticSize);
+                s->fault =
+                    format("static offset %08X holds %u, beyond the static size %u", offset, value, s->staticSize);
                 return 0;
             }
             return 1;
@@ -468,15 +475,15 @@ bool verify(const unsigned char* image, std::size_t size, const char* path, std:
                     auto* e = static_cast<Entries*>(inner);
                     int offset = QZMR_EntryOffset(entry);
                     if (offset < e->last) {
-                        e->fault = format("frame '%s': entry '%s' at %d comes after one at %d", QZMR_FrameName(e->frame),
-                                          QZMR_EntryName(entry), offset, e->last);
+                        e->fault = format("frame '%s': entry '%s' at %d comes after one at %d",
+                                          QZMR_FrameName(e->frame), QZMR_EntryName(entry), offset, e->last);
                         return 0;
                     }
                     bool bounded = QZMR_FrameClass(e->frame) != kEnumerationFrame;
                     if (bounded && (offset < 0 || offset > QZMR_FrameSize(e->frame))) {
-                        e->fault = format("frame '%s': entry '%s' at %d lies outside its size %d",
-                                          QZMR_FrameName(e->frame), QZMR_EntryName(entry), offset,
-                                          QZMR_FrameSize(e->frame));
+                        e->fault =
+                            format("frame '%s': entry '%s' at %d lies outside its size %d", QZMR_FrameName(e->frame),
+                                   QZMR_EntryName(entry), offset, QZMR_FrameSize(e->frame));
                         return 0;
                     }
                     e->last = offset;

@@ -131,9 +131,11 @@ TEST(Verifier, AcceptsSoundModulesAndNamesEachFault)
          "external 'M.F' names a function of this module"},
         {"function symbol inside an operand", mod({0x21, 0x00, 0x05, 0x4A}, {{"M.F", QZM_GLOBAL, 0, 1}}),
          "symbol 'M.F' at 00000001 is not an instruction start"},
-        {"instruction past the end", mod({0x50, 0x22, 0x00}), "instruction LIT at 00000001 runs past the end of the code"},
+        {"instruction past the end", mod({0x50, 0x22, 0x00}),
+         "instruction LIT at 00000001 runs past the end of the code"},
         {"frames in order", mod({0x50}, {}, {}, 0, {{8, {0, 4}}}), "ok"},
-        {"frames out of order", mod({0x50}, {}, {}, 0, {{8, {4, 0}}}), "frame 'f': entry 'e' at 0 comes after one at 4"},
+        {"frames out of order", mod({0x50}, {}, {}, 0, {{8, {4, 0}}}),
+         "frame 'f': entry 'e' at 0 comes after one at 4"},
         {"frame entry outside its size", mod({0x50}, {}, {}, 0, {{4, {0, 8}}}),
          "frame 'f': entry 'e' at 8 lies outside its size 4"},
     };

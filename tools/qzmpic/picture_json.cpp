@@ -25,10 +25,20 @@ struct TypeName {
     const char* name;
 };
 constexpr TypeName kNames[] = {
-    {0x00, "nop"},           {0x05, "call"},      {0x08, "parameter"},      {0x0B, "end"},
-    {0x11, "short parameter"}, {0x13, "emf"},     {0x14, "tiff"},           {0x15, "extended block"},
-    {0x64, "block end"},     {0x65, "block emf"}, {0x66, "block tiff"},     {0x67, "external image"},
-    {0x68, "hotspot"},       {kNestedHeader, "nested header"},
+    {0x00, "nop"},
+    {0x05, "call"},
+    {0x08, "parameter"},
+    {0x0B, "end"},
+    {0x11, "short parameter"},
+    {0x13, "emf"},
+    {0x14, "tiff"},
+    {0x15, "extended block"},
+    {0x64, "block end"},
+    {0x65, "block emf"},
+    {0x66, "block tiff"},
+    {0x67, "external image"},
+    {0x68, "hotspot"},
+    {kNestedHeader, "nested header"},
 };
 
 std::string text(const QJsonObject& o)
@@ -131,11 +141,13 @@ rec::HotspotLook lookOf(const QJsonObject& o)
 QJsonObject lookJson(const rec::HotspotLook& l)
 {
     return {{"text style", l.textStyle},
-            {"fill brush", QJsonObject{{"style", qint64(l.brushStyle)}, {"colour", qint64(l.brushColour)},
-                                       {"hatch", l.brushHatch}}},
+            {"fill brush",
+             QJsonObject{{"style", qint64(l.brushStyle)}, {"colour", qint64(l.brushColour)}, {"hatch", l.brushHatch}}},
             {"text size", l.textSize},
-            {"border pen", QJsonObject{{"style", qint64(l.penStyle)}, {"width", l.penWidth},
-                                       {"second width", l.penSecondWidth}, {"colour", qint64(l.penColour)}}},
+            {"border pen", QJsonObject{{"style", qint64(l.penStyle)},
+                                       {"width", l.penWidth},
+                                       {"second width", l.penSecondWidth},
+                                       {"colour", qint64(l.penColour)}}},
             {"text colour", qint64(l.textColour)}};
 }
 
@@ -173,9 +185,7 @@ void encodeRecord(const QJsonObject& o, StreamWriter& w, const std::vector<std::
         w.fixed(0x11, body);
         return;
     }
-    case 0x0B:
-        w.end();
-        return;
+    case 0x0B: w.end(); return;
     case 0x13:
     case 0x14:
         w.embedded(std::uint8_t(type), i16("x"), i16("y"), i16("width"), i16("height"), dataOf(o, "data", folder));
@@ -191,9 +201,7 @@ void encodeRecord(const QJsonObject& o, StreamWriter& w, const std::vector<std::
     case kNestedHeader:
         w.nestedHeader(std::uint16_t(number(o, "version", 2)), std::uint32_t(number(o, "length")));
         return;
-    case 0x64:
-        w.endBlock();
-        return;
+    case 0x64: w.endBlock(); return;
     case 0x65:
     case 0x66:
         w.blockImage(std::uint8_t(type), i32("x"), i32("y"), i32("width"), i32("height"), dataOf(o, "data", folder));
@@ -268,8 +276,14 @@ using rec::be32;
 using rec::le16;
 using rec::le32;
 
-std::int16_t s16(const std::uint8_t* p) { return std::int16_t(be16(p)); }
-std::int32_t sle32(const std::uint8_t* p) { return std::int32_t(le32(p)); }
+std::int16_t s16(const std::uint8_t* p)
+{
+    return std::int16_t(be16(p));
+}
+std::int32_t sle32(const std::uint8_t* p)
+{
+    return std::int32_t(le32(p));
+}
 
 // The record as an object (without checking that it encodes back).
 QJsonObject parseRecord(const std::uint8_t* p, std::size_t n, bool inBlock)
@@ -310,7 +324,8 @@ QJsonObject parseRecord(const std::uint8_t* p, std::size_t n, bool inBlock)
         o["version"] = be16(p + 2);
         o["length"] = qint64(be32(p + 20));
         if (!inBlock && (be32(p + 4) | be32(p + 8) | be32(p + 12) | be32(p + 16)))
-            o["unused"] = QJsonArray{qint64(be32(p + 4)), qint64(be32(p + 8)), qint64(be32(p + 12)), qint64(be32(p + 16))};
+            o["unused"] =
+                QJsonArray{qint64(be32(p + 4)), qint64(be32(p + 8)), qint64(be32(p + 12)), qint64(be32(p + 16))};
         break;
     case 0x65:
     case 0x66:
@@ -370,7 +385,8 @@ QJsonObject parseRecord(const std::uint8_t* p, std::size_t n, bool inBlock)
             const auto* end = at < n ? static_cast<const std::uint8_t*>(std::memchr(p + at, 0, n - at)) : nullptr;
             if (!end)
                 break;
-            o[key] = QString::fromStdString(std::string(reinterpret_cast<const char*>(p + at), std::size_t(end - p - at)));
+            o[key] =
+                QString::fromStdString(std::string(reinterpret_cast<const char*>(p + at), std::size_t(end - p - at)));
             at = std::size_t(end - p) + 1;
         }
         break;
@@ -393,7 +409,9 @@ std::size_t recordSize(const std::uint8_t* p, std::size_t n, bool inBlock)
         case 0x05: size = 10; break;
         case 0x08: size = 18; break;
         case 0x15: size = 24; break;
-        case 0x65: case 0x66: case 0x67: size = n >= 24 ? 24 + std::uint64_t(le32(p + 20)) : 0; break;
+        case 0x65:
+        case 0x66:
+        case 0x67: size = n >= 24 ? 24 + std::uint64_t(le32(p + 20)) : 0; break;
         case 0x68: size = n >= 104 ? 104 + std::uint64_t(le32(p + 100)) : 0; break;
         default: size = 0;
         }
@@ -429,7 +447,8 @@ void printBlock(const std::uint8_t* p, std::size_t n, QJsonArray& out)
     while (at < n) {
         if (p[at] == 0x64) {
             const bool canonical = n - at == 8 && std::all_of(p + at + 1, p + n, [](std::uint8_t b) { return b == 0; });
-            out.append(canonical ? QJsonObject{{"type", "block end"}} : QJsonObject{{"raw", toHex(p + at, n - at, ' ')}});
+            out.append(canonical ? QJsonObject{{"type", "block end"}}
+                                 : QJsonObject{{"raw", toHex(p + at, n - at, ' ')}});
             return;
         }
         const std::size_t size = recordSize(p + at, n - at, true);

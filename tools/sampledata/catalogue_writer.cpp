@@ -44,7 +44,11 @@ public:
     }
     int below(int n) { return n <= 0 ? 0 : int(next() % std::uint64_t(n)); }
     bool percent(int p) { return below(100) < p; }
-    template <typename T> const T& pick(std::span<const T> items) { return items[std::size_t(below(int(items.size())))]; }
+    template <typename T>
+    const T& pick(std::span<const T> items)
+    {
+        return items[std::size_t(below(int(items.size())))];
+    }
 
 private:
     std::uint64_t m_state;
@@ -53,8 +57,8 @@ private:
 struct Model {
     int number;
     const char* name;
-    int fromYear, toYear;     // as the model list shows them; a last year of 0: still built
-    int lastCatalogueYear;    // the last year the catalogue's sections cover
+    int fromYear, toYear;  // as the model list shows them; a last year of 0: still built
+    int lastCatalogueYear; // the last year the catalogue's sections cover
     bool hasExchangeParts;
     int displayOrder;
 };
@@ -64,12 +68,9 @@ struct Model {
 // the fixed year variants ("ArvoJ - 1988", "DalenR - 1994"). Catalogue 6 came last and is written
 // with a random stream of its own, so that adding it left the rest of the sample as it was.
 constexpr Model kModels[] = {
-    {1, "Arvo", 1985, 1992, 1992, true, 1},
-    {2, "Dalen J", 1986, 1993, 1993, true, 2},
-    {3, "Dalen", 1992, 1998, 1998, true, 3},
-    {4, "Brisa (Q10)", 1995, 2001, 2001, false, 4},
-    {5, "Corvo (Q20)", 1997, 0, 2004, false, 5},
-    {10, "Exchange parts", 1985, 1998, 1998, false, 7},
+    {1, "Arvo", 1985, 1992, 1992, true, 1},         {2, "Dalen J", 1986, 1993, 1993, true, 2},
+    {3, "Dalen", 1992, 1998, 1998, true, 3},        {4, "Brisa (Q10)", 1995, 2001, 2001, false, 4},
+    {5, "Corvo (Q20)", 1997, 0, 2004, false, 5},    {10, "Exchange parts", 1985, 1998, 1998, false, 7},
     {6, "Brisa (Q14)", 2003, 2005, 2005, false, 6},
 };
 constexpr int kSmallCatalogue = 6;
@@ -100,20 +101,33 @@ struct Option {
 // Types: 1 gearbox, 2 body style, 3 engine, 4 market. Engines 55/56 and 38/41 are the two
 // engine classes; markets named "US" and "CA" are the North-American ones.
 constexpr Option kOptions[] = {
-    {1, 1, "M46", "Manual 4-speed with overdrive"}, {1, 2, "M47", "Manual 5-speed"},
-    {1, 3, "M90", "Manual 5-speed, heavy duty"},    {1, 4, "AW70", "Automatic 4-speed"},
-    {1, 5, "AW71", "Automatic 4-speed with lock-up"}, {1, 6, "ZF22", "Automatic 4-speed, electronic"},
-    {2, 1, "Sedan", "Sedan 4-door"},                 {2, 2, "Estate", "Estate 5-door"},
-    {2, 3, "Coupe", "Coupe 2-door"},                 {2, 4, "Convertible", "Convertible 2-door"},
-    {3, 12, "B200F", "2.0 litre petrol"},            {3, 14, "B230F", "2.3 litre petrol"},
-    {3, 16, "B230FT", "2.3 litre petrol turbo"},     {3, 18, "D24", "2.4 litre diesel"},
-    {3, 20, "B280E", "2.8 litre V6 petrol"},         {3, 38, "Turbo", "Engines with turbo"},
-    {3, 41, "Non-turbo", "Engines without turbo"},   {3, 55, "Catalyst", "Engines with catalytic converter"},
+    {1, 1, "M46", "Manual 4-speed with overdrive"},
+    {1, 2, "M47", "Manual 5-speed"},
+    {1, 3, "M90", "Manual 5-speed, heavy duty"},
+    {1, 4, "AW70", "Automatic 4-speed"},
+    {1, 5, "AW71", "Automatic 4-speed with lock-up"},
+    {1, 6, "ZF22", "Automatic 4-speed, electronic"},
+    {2, 1, "Sedan", "Sedan 4-door"},
+    {2, 2, "Estate", "Estate 5-door"},
+    {2, 3, "Coupe", "Coupe 2-door"},
+    {2, 4, "Convertible", "Convertible 2-door"},
+    {3, 12, "B200F", "2.0 litre petrol"},
+    {3, 14, "B230F", "2.3 litre petrol"},
+    {3, 16, "B230FT", "2.3 litre petrol turbo"},
+    {3, 18, "D24", "2.4 litre diesel"},
+    {3, 20, "B280E", "2.8 litre V6 petrol"},
+    {3, 38, "Turbo", "Engines with turbo"},
+    {3, 41, "Non-turbo", "Engines without turbo"},
+    {3, 55, "Catalyst", "Engines with catalytic converter"},
     {3, 56, "Non-catalyst", "Engines without catalytic converter"},
-    {4, 1, "Europe", "European markets"},            {4, 2, "Nordic", "Sweden, Norway, Finland, Denmark"},
-    {4, 3, "UK", "United Kingdom and Ireland"},      {4, 4, "Japan", "Japan"},
-    {4, 5, "Australia", "Australia and New Zealand"}, {4, 6, "Gulf States", "Gulf states"},
-    {4, 10, "US", "United States"},                  {4, 11, "CA", "Canada"},
+    {4, 1, "Europe", "European markets"},
+    {4, 2, "Nordic", "Sweden, Norway, Finland, Denmark"},
+    {4, 3, "UK", "United Kingdom and Ireland"},
+    {4, 4, "Japan", "Japan"},
+    {4, 5, "Australia", "Australia and New Zealand"},
+    {4, 6, "Gulf States", "Gulf states"},
+    {4, 10, "US", "United States"},
+    {4, 11, "CA", "Canada"},
     {4, 12, "Export", ""},
 };
 
@@ -143,9 +157,9 @@ const char* modelText(Random& rng, int catalogue, bool section)
 }
 
 // Description numbers by kind; they never overlap.
-constexpr int kGroupDescription = 1000;     // + group number
-constexpr int kPartDescription = 10000;     // + group * 100 + part index
-constexpr int kFastenerDescription = 19000; // + index
+constexpr int kGroupDescription = 1000;           // + group number
+constexpr int kPartDescription = 10000;           // + group * 100 + part index
+constexpr int kFastenerDescription = 19000;       // + index
 constexpr int kMarkedFastenerDescription = 19100; // + index: the same words with bit 4 of IN_USE set
 constexpr int kQualifierDescription = 20000;
 constexpr int kMarkedQualifierDescription = 20100; // the qualifier with a footnote marker " 1)"
@@ -170,14 +184,13 @@ std::string chassisCondition(Random& rng, int fromYear, int toYear)
 {
     const int year = std::min(2010, fromYear + rng.below(std::max(1, toYear - fromYear + 1)));
     char serial[40];
-    std::snprintf(serial, sizeof serial, "%c%d%06d", kvo::YearToVinLetter(year), 1 + rng.below(9),
-                  rng.below(1000000));
+    std::snprintf(serial, sizeof serial, "%c%d%06d", kvo::YearToVinLetter(year), 1 + rng.below(9), rng.below(1000000));
     switch (rng.below(6)) {
-    case 0: return std::string("--") + serial;   // up to this chassis
+    case 0: return std::string("--") + serial; // up to this chassis
     case 1: return std::string("~") + serial;
-    case 2: return std::string(serial) + "--";   // from this chassis on
+    case 2: return std::string(serial) + "--"; // from this chassis on
     case 3: return std::string(serial) + "~";
-    case 4: return serial;                       // no range sign
+    case 4: return serial;                            // no range sign
     default: return std::string(serial).substr(0, 4); // too short to read
     }
 }
@@ -228,7 +241,8 @@ private:
 
     int column(int languageNumber) const
     {
-        return int(std::find(kLanguageNumbers.begin(), kLanguageNumbers.end(), languageNumber) - kLanguageNumbers.begin());
+        return int(std::find(kLanguageNumbers.begin(), kLanguageNumbers.end(), languageNumber) -
+                   kLanguageNumbers.begin());
     }
 
     void writeQueries()
@@ -339,8 +353,8 @@ private:
                 std::vector<Part> variants;
                 for (int v = 0; v < perName; ++v) {
                     std::string number = (g == 5 && p == 0 && v == 0) ? std::string("9746686") : newPartNumber();
-                    variants.push_back({std::move(number), kPartDescription + g * 100 + int(p),
-                                        g * 100 + int(p) * 10 + v % 10});
+                    variants.push_back(
+                        {std::move(number), kPartDescription + g * 100 + int(p), g * 100 + int(p) * 10 + v % 10});
                 }
                 m_partsByName.back().push_back(std::move(variants));
             }
@@ -363,12 +377,20 @@ private:
         Statement group = m_db.prepare(
             "INSERT INTO CATALOGUE_GROUP(CATALOGUE_NO, GROUP_NO, GROUP_NAME, DESCRIPTION_NO) VALUES(?, ?, ?, ?)");
         for (const Model& m : kModels) {
-            model.bind(1, m.number).bind(2, m.name).bind(3, m.fromYear).bind(4, m.toYear).bind(5, m.displayOrder)
-                .bind(6, m.hasExchangeParts ? 1 : 0).run();
+            model.bind(1, m.number)
+                .bind(2, m.name)
+                .bind(3, m.fromYear)
+                .bind(4, m.toYear)
+                .bind(5, m.displayOrder)
+                .bind(6, m.hasExchangeParts ? 1 : 0)
+                .run();
             for (int g = 1; g <= int(groups().size()); ++g) {
                 const char* designation = groupDesignation(m.number, g);
-                group.bind(1, m.number).bind(2, g).bind(3, designation ? std::string(designation) : std::to_string(g))
-                    .bind(4, kGroupDescription + g).run();
+                group.bind(1, m.number)
+                    .bind(2, g)
+                    .bind(3, designation ? std::string(designation) : std::to_string(g))
+                    .bind(4, kGroupDescription + g)
+                    .run();
                 ++m_counts.groups;
             }
         }
@@ -397,11 +419,13 @@ private:
     void writeCatalogueSections(const Model& model)
     {
         Statement section = m_db.prepare(
-            "INSERT INTO SECTION(CATALOGUE_NO, GROUP_NO, SECTION_NO, IMAGE_NO, HEADING_1_NO, HEAD_TYPE_1, HEADING_2_NO, "
+            "INSERT INTO SECTION(CATALOGUE_NO, GROUP_NO, SECTION_NO, IMAGE_NO, HEADING_1_NO, HEAD_TYPE_1, "
+            "HEADING_2_NO, "
             "HEAD_TYPE_2, HEADING_3_NO, HEAD_TYPE_3, GEARBOX, BODY_STYLE, LHD_RHD, MARKET_CODE, ENGINE_TYPE, MODEL, "
             "MAF_CODE) VALUES(?, ?, ?, ?, ?, '', ?, ?, ?, '', ?, ?, ?, ?, ?, ?, ?)");
-        Statement year = m_db.prepare("INSERT INTO SECTION_YEAR(CATALOGUE_NO, GROUP_NO, SECTION_NO, FROM_YEAR, TO_YEAR, "
-                                      "MODEL_YEAR) VALUES(?, ?, ?, ?, ?, ?)");
+        Statement year =
+            m_db.prepare("INSERT INTO SECTION_YEAR(CATALOGUE_NO, GROUP_NO, SECTION_NO, FROM_YEAR, TO_YEAR, "
+                         "MODEL_YEAR) VALUES(?, ?, ?, ?, ?, ?)");
         Statement footnote = m_db.prepare("INSERT INTO SECTION_FOOTNOTE(CATALOGUE_NO, GROUP_NO, SECTION_NO, "
                                           "SEQUENCE_NO, FOOTNOTE_NO) VALUES(?, ?, ?, ?, ?)");
         Statement serial = m_db.prepare("INSERT INTO SECTION_SERIAL_NUMBER(CATALOGUE_NO, GROUP_NO, SECTION_NO, "
@@ -425,9 +449,14 @@ private:
                 std::optional<int> heading1 = kPartDescription + g * 100 + topic;
                 if (withoutFirstHeading(model.number, g, s))
                     heading1.reset();
-                section.bind(1, model.number).bind(2, g).bind(3, s).bind(4, image)
-                    .bind(5, heading1).bind(6, heading2)
-                    .bind(7, m_rng.percent(10) ? "M" : "").bind(8, heading3)
+                section.bind(1, model.number)
+                    .bind(2, g)
+                    .bind(3, s)
+                    .bind(4, image)
+                    .bind(5, heading1)
+                    .bind(6, heading2)
+                    .bind(7, m_rng.percent(10) ? "M" : "")
+                    .bind(8, heading3)
                     .bind(9, m_rng.percent(8) ? twoDigitCodes(m_rng, kGearboxCodes, 2) : "")
                     .bind(10, m_rng.percent(8) ? twoDigitCodes(m_rng, kBodyCodes, 2) : "")
                     .bind(11, m_rng.percent(6) ? (m_rng.percent(50) ? "LHD" : "RHD") : "")
@@ -447,8 +476,20 @@ private:
                     // The last section of group 1 has two year ranges with a gap between them:
                     // the first three and the last three years of the catalogue.
                     const int first = model.fromYear, last = model.lastCatalogueYear;
-                    year.bind(1, model.number).bind(2, g).bind(3, s).bind(4, first).bind(5, first + 2).bind(6, first).run();
-                    year.bind(1, model.number).bind(2, g).bind(3, s).bind(4, last - 2).bind(5, last).bind(6, last - 2).run();
+                    year.bind(1, model.number)
+                        .bind(2, g)
+                        .bind(3, s)
+                        .bind(4, first)
+                        .bind(5, first + 2)
+                        .bind(6, first)
+                        .run();
+                    year.bind(1, model.number)
+                        .bind(2, g)
+                        .bind(3, s)
+                        .bind(4, last - 2)
+                        .bind(5, last)
+                        .bind(6, last - 2)
+                        .run();
                 } else {
                     year.bind(1, model.number).bind(2, g).bind(3, s).bind(4, from).bind(5, to).bind(6, from).run();
                 }
@@ -456,17 +497,27 @@ private:
                 if (footnotes) {
                     const int n = 1 + m_rng.below(2);
                     for (int i = 1; i <= n; ++i)
-                        footnote.bind(1, model.number).bind(2, g).bind(3, s).bind(4, i)
-                            .bind(5, 1 + m_rng.below(int(sampledata::footnotes().size()))).run();
+                        footnote.bind(1, model.number)
+                            .bind(2, g)
+                            .bind(3, s)
+                            .bind(4, i)
+                            .bind(5, 1 + m_rng.below(int(sampledata::footnotes().size())))
+                            .run();
                 }
                 if (m_rng.percent(10)) {
                     const int n = 1 + m_rng.below(2);
                     for (int i = 1; i <= n; ++i) {
                         const int type = m_rng.percent(60) ? 1 : 2 + m_rng.below(4);
-                        const std::string number = type == 1 ? chassisCondition(m_rng, from, to)
-                                                             : (m_rng.percent(50) ? "-" : "") +
-                                                                   std::to_string(100000 + m_rng.below(900000));
-                        serial.bind(1, model.number).bind(2, g).bind(3, s).bind(4, i).bind(5, type).bind(6, number).run();
+                        const std::string number =
+                            type == 1 ? chassisCondition(m_rng, from, to)
+                                      : (m_rng.percent(50) ? "-" : "") + std::to_string(100000 + m_rng.below(900000));
+                        serial.bind(1, model.number)
+                            .bind(2, g)
+                            .bind(3, s)
+                            .bind(4, i)
+                            .bind(5, type)
+                            .bind(6, number)
+                            .run();
                     }
                 }
                 lines.writeSection(model, g, s, topic, from, to);
@@ -476,12 +527,29 @@ private:
                 // A section numbered above 10000 with a year row over the catalogue's years, and no
                 // part lines (lines would draw part numbers and change the rest of the sample).
                 const int number = 10001;
-                section.bind(1, model.number).bind(2, g).bind(3, number).bind(4, "I" + std::to_string(model.number) + "0110001")
-                    .bind(5, kPartDescription + g * 100).bind(6, std::optional<int>()).bind(7, "")
-                    .bind(8, std::optional<int>()).bind(9, "").bind(10, "").bind(11, "").bind(12, "").bind(13, "")
-                    .bind(14, "").bind(15, "9999").run();
-                year.bind(1, model.number).bind(2, g).bind(3, number).bind(4, model.fromYear)
-                    .bind(5, model.lastCatalogueYear).bind(6, model.fromYear).run();
+                section.bind(1, model.number)
+                    .bind(2, g)
+                    .bind(3, number)
+                    .bind(4, "I" + std::to_string(model.number) + "0110001")
+                    .bind(5, kPartDescription + g * 100)
+                    .bind(6, std::optional<int>())
+                    .bind(7, "")
+                    .bind(8, std::optional<int>())
+                    .bind(9, "")
+                    .bind(10, "")
+                    .bind(11, "")
+                    .bind(12, "")
+                    .bind(13, "")
+                    .bind(14, "")
+                    .bind(15, "9999")
+                    .run();
+                year.bind(1, model.number)
+                    .bind(2, g)
+                    .bind(3, number)
+                    .bind(4, model.fromYear)
+                    .bind(5, model.lastCatalogueYear)
+                    .bind(6, model.fromYear)
+                    .run();
                 ++m_sectionsAbove10000; // counted at the end: the running count shapes the lines
             }
         }
@@ -492,21 +560,22 @@ private:
     public:
         explicit LineWriter(CatalogueWriter& w)
             : m_w(w),
-              m_line(w.m_db.prepare(
-                  "INSERT INTO TEXTLINE(CATALOGUE_NO, GROUP_NO, SECTION_NO, LINE_NO, POSITION, PART_NO, QUANTITY, DOTS, "
-                  "DESCRIPTION_NO, NOTES, REFERENCE_GROUP, REFERENCE_SECTION, GEARBOX, BODY_STYLE, LHD_RHD, MARKET_CODE, "
-                  "ENGINE_TYPE, FORMAT, CHASSIS_NUMBER, MARK_NEW_ARTICLE, UNIQUE_LINE_ID, MODEL) "
-                  "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")),
+              m_line(w.m_db.prepare("INSERT INTO TEXTLINE(CATALOGUE_NO, GROUP_NO, SECTION_NO, LINE_NO, POSITION, "
+                                    "PART_NO, QUANTITY, DOTS, "
+                                    "DESCRIPTION_NO, NOTES, REFERENCE_GROUP, REFERENCE_SECTION, GEARBOX, BODY_STYLE, "
+                                    "LHD_RHD, MARKET_CODE, "
+                                    "ENGINE_TYPE, FORMAT, CHASSIS_NUMBER, MARK_NEW_ARTICLE, UNIQUE_LINE_ID, MODEL) "
+                                    "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")),
               m_supp(w.m_db.prepare("INSERT INTO TEXTLINE_DESCRIPTION(CATALOGUE_NO, GROUP_NO, SECTION_NO, LINE_NO, "
                                     "SEQUENCE_NO, SUPP_LINE_NO, DESCRIPTION_NO) VALUES(?, ?, ?, ?, ?, ?, ?)")),
               m_foot(w.m_db.prepare("INSERT INTO TEXTLINE_FOOTNOTE(CATALOGUE_NO, GROUP_NO, SECTION_NO, LINE_NO, "
                                     "SEQUENCE_NO, FOOTNOTE_NO) VALUES(?, ?, ?, ?, ?, ?)")),
-              m_year(w.m_db.prepare("INSERT INTO TEXTLINE_YEAR(CATALOGUE_NO, GROUP_NO, SECTION_NO, LINE_NO, SEQUENCE_NO, "
-                                    "FROM_YEAR, TO_YEAR, MODEL_YEAR) VALUES(?, ?, ?, ?, ?, ?, ?, ?)")),
+              m_year(
+                  w.m_db.prepare("INSERT INTO TEXTLINE_YEAR(CATALOGUE_NO, GROUP_NO, SECTION_NO, LINE_NO, SEQUENCE_NO, "
+                                 "FROM_YEAR, TO_YEAR, MODEL_YEAR) VALUES(?, ?, ?, ?, ?, ?, ?, ?)")),
               m_serial(w.m_db.prepare("INSERT INTO TEXTLINE_SERIAL_NUMBER(CATALOGUE_NO, GROUP_NO, SECTION_NO, LINE_NO, "
                                       "SEQUENCE_NO, SERIAL_NUMBER_TYPE, SERIAL_NUMBER) VALUES(?, ?, ?, ?, ?, ?, ?)"))
-        {
-        }
+        {}
 
         void writeSection(const Model& model, int g, int s, int topic, int from, int to)
         {
@@ -518,15 +587,16 @@ private:
             std::string lastPosition;
             while (lineNo < count) {
                 // A main part: mostly the section's topic, sometimes another part of the group.
-                const auto& pool = names[std::size_t(lineNo == 0 || rng.percent(70) ? topic : rng.below(int(names.size())))];
+                const auto& pool =
+                    names[std::size_t(lineNo == 0 || rng.percent(70) ? topic : rng.below(int(names.size())))];
                 // The first line shows the pool's first part, so a part (9746686 among them) is
                 // listed in every model that has the section.
                 const Part& part = lineNo == 0 ? pool[0] : pool[std::size_t(rng.below(int(pool.size())))];
                 if (lineNo > 0 && rng.percent(2)) {
                     // A reference to another section of the catalogue, without a part number.
                     const int refGroup = 1 + rng.below(int(groups().size()));
-                    writeLine(model, g, s, ++lineNo, std::to_string(++position), "", 0, part.descriptionNo,
-                              refGroup, 1, from, to, false);
+                    writeLine(model, g, s, ++lineNo, std::to_string(++position), "", 0, part.descriptionNo, refGroup, 1,
+                              from, to, false);
                     continue;
                 }
                 // An alternative under the same call-out (other drive side) now and then.
@@ -571,8 +641,13 @@ private:
                     chassis += "," + chassisCondition(rng, from, to);
             }
             const char* quantities[] = {"1", "2", "4", " 1", "A/R", "1"};
-            m_line.bind(1, model.number).bind(2, g).bind(3, s).bind(4, lineNo).bind(5, (rng.percent(5) ? " " : "") + position)
-                .bind(6, partNo).bind(7, quantities[rng.below(6)]);
+            m_line.bind(1, model.number)
+                .bind(2, g)
+                .bind(3, s)
+                .bind(4, lineNo)
+                .bind(5, (rng.percent(5) ? " " : "") + position)
+                .bind(6, partNo)
+                .bind(7, quantities[rng.below(6)]);
             if (dots == 0 && rng.percent(50))
                 m_line.bindNull(8);
             else
@@ -584,7 +659,8 @@ private:
                 m_line.bindNull(10);
             else
                 m_line.bind(10, "");
-            m_line.bind(11, refGroup).bind(12, refSection)
+            m_line.bind(11, refGroup)
+                .bind(12, refSection)
                 .bind(13, rng.percent(10) ? twoDigitCodes(rng, kGearboxCodes, 2) : "")
                 .bind(14, rng.percent(8) ? twoDigitCodes(rng, kBodyCodes, 3) : "")
                 .bind(15, drive)
@@ -601,14 +677,25 @@ private:
             if (rng.percent(10)) {
                 const int n = 1 + rng.below(2);
                 for (int i = 1; i <= n; ++i)
-                    m_supp.bind(1, model.number).bind(2, g).bind(3, s).bind(4, lineNo).bind(5, i).bind(6, i)
-                        .bind(7, kSupplementDescription + rng.below(int(supplements().size()))).run();
+                    m_supp.bind(1, model.number)
+                        .bind(2, g)
+                        .bind(3, s)
+                        .bind(4, lineNo)
+                        .bind(5, i)
+                        .bind(6, i)
+                        .bind(7, kSupplementDescription + rng.below(int(supplements().size())))
+                        .run();
             }
             if (rng.percent(5)) {
                 const int n = 1 + rng.below(2);
                 for (int i = 1; i <= n; ++i)
-                    m_foot.bind(1, model.number).bind(2, g).bind(3, s).bind(4, lineNo).bind(5, i)
-                        .bind(6, 1 + rng.below(int(footnotes().size()))).run();
+                    m_foot.bind(1, model.number)
+                        .bind(2, g)
+                        .bind(3, s)
+                        .bind(4, lineNo)
+                        .bind(5, i)
+                        .bind(6, 1 + rng.below(int(footnotes().size())))
+                        .run();
             }
             if (rng.percent(15)) {
                 const int n = 1 + rng.below(2);
@@ -619,17 +706,33 @@ private:
                     switch (rng.below(4)) {
                     case 0: f = a; break;
                     case 1: t = b; break;
-                    case 2: f = a; t = b; break;
+                    case 2:
+                        f = a;
+                        t = b;
+                        break;
                     default: m = a; break;
                     }
-                    m_year.bind(1, model.number).bind(2, g).bind(3, s).bind(4, lineNo).bind(5, i).bind(6, f).bind(7, t)
-                        .bind(8, m).run();
+                    m_year.bind(1, model.number)
+                        .bind(2, g)
+                        .bind(3, s)
+                        .bind(4, lineNo)
+                        .bind(5, i)
+                        .bind(6, f)
+                        .bind(7, t)
+                        .bind(8, m)
+                        .run();
                 }
             }
             if (rng.percent(3)) {
                 const int type = 1 + rng.below(5);
-                m_serial.bind(1, model.number).bind(2, g).bind(3, s).bind(4, lineNo).bind(5, 1).bind(6, type)
-                    .bind(7, (rng.percent(50) ? "-" : "") + std::to_string(100000 + rng.below(900000))).run();
+                m_serial.bind(1, model.number)
+                    .bind(2, g)
+                    .bind(3, s)
+                    .bind(4, lineNo)
+                    .bind(5, 1)
+                    .bind(6, type)
+                    .bind(7, (rng.percent(50) ? "-" : "") + std::to_string(100000 + rng.below(900000)))
+                    .run();
             }
         }
 
@@ -645,9 +748,9 @@ private:
         Statement part = m_db.prepare(
             "INSERT INTO PARTNO(PART_NO, EQUIVALENT, DESCRIPTION_NO, FUNCTION_CODE, CODE_FOR_REPLACEMENT, EXCHPART, "
             "EXCH_CATALOGUE_NO, EXCH_GROUP_NO, EXCH_SECTION_NO) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)");
-        Statement replace =
-            m_db.prepare("INSERT INTO REPLACEMENT(PART_NO, SEQUENCE_NO, REPLACE_PART) VALUES(?, ?, ?)");
-        std::vector<std::pair<std::pair<int, int>, std::string>> exchange(m_exchangeParts.begin(), m_exchangeParts.end());
+        Statement replace = m_db.prepare("INSERT INTO REPLACEMENT(PART_NO, SEQUENCE_NO, REPLACE_PART) VALUES(?, ?, ?)");
+        std::vector<std::pair<std::pair<int, int>, std::string>> exchange(m_exchangeParts.begin(),
+                                                                          m_exchangeParts.end());
         std::unordered_set<std::string> equivalents;
         const auto writePool = [&](const std::vector<Part>& pool) {
             for (const Part& p : pool) {
@@ -677,7 +780,9 @@ private:
                     const auto& [where, number] = exchange[std::size_t(m_rng.below(int(exchange.size())))];
                     part.bind(6, number).bind(7, 10).bind(8, where.first).bind(9, where.second);
                 } else if (m_rng.percent(2)) {
-                    part.bind(6, "8" + std::to_string(100000 + m_rng.below(900000)) + "  ").bindNull(7).bindNull(8)
+                    part.bind(6, "8" + std::to_string(100000 + m_rng.below(900000)) + "  ")
+                        .bindNull(7)
+                        .bindNull(8)
                         .bindNull(9);
                 } else {
                     part.bindNull(6).bindNull(7).bindNull(8).bindNull(9);
@@ -688,7 +793,9 @@ private:
                     const int n = 1 + m_rng.below(2);
                     for (int i = 1; i <= n; ++i) {
                         const Part& by = pool[std::size_t(m_rng.below(int(pool.size())))];
-                        replace.bind(1, p.number).bind(2, i).bind(3, by.number == p.number ? newPartNumber() : by.number)
+                        replace.bind(1, p.number)
+                            .bind(2, i)
+                            .bind(3, by.number == p.number ? newPartNumber() : by.number)
                             .run();
                     }
                 }

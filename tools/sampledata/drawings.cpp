@@ -46,9 +46,9 @@ void drawingSketch(cgm::CgmWriter& w, int variant)
     w.fillColour({225, 230, 235});
     w.rectangle({double(120 + shift), 200}, {double(620 + shift), 600}); // housing
     w.fillColour({190, 200, 210});
-    w.rectangle({40, 370}, {1160, 430}); // shaft
+    w.rectangle({40, 370}, {1160, 430});                                 // shaft
     w.rectangle({double(700 + shift), 240}, {double(780 + shift), 560}); // flange
-    w.polyline({{20, 400}, {1180, 400}}); // centre line
+    w.polyline({{20, 400}, {1180, 400}});                                // centre line
 }
 
 void writeDrawingFile(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes)
@@ -151,7 +151,8 @@ void writeCgmPicture(const std::filesystem::path& file, PictureKind kind, const 
     case PictureKind::CgmInNumberedArchive: {
         // "img" and the two characters after the first three of the name; the viewer turns to it
         // only when the hash archive is missing (the sample's other archives have other hashes).
-        writeDrawingArchive(folder / ("img" + image.substr(3, 2) + ".zip"), image + ".CGM", cgmDrawing(positions, variant));
+        writeDrawingArchive(folder / ("img" + image.substr(3, 2) + ".zip"), image + ".CGM",
+                            cgmDrawing(positions, variant));
         break;
     }
     case PictureKind::TiffInArchive: {

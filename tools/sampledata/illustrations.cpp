@@ -36,17 +36,17 @@ std::vector<std::uint8_t> sketch(int variant)
         dc.selectPen(Pen{PS_SOLID, 2, rgb(40, 40, 40)});
         dc.selectBrush(Brush::solid(rgb(225, 230, 235)));
         const int shift = (variant % 5) * 10;
-        dc.rectangle(60 + shift, 60, 260 + shift, 200);           // housing
-        dc.ellipse(120 + shift, 90, 200 + shift, 170);             // bore
+        dc.rectangle(60 + shift, 60, 260 + shift, 200); // housing
+        dc.ellipse(120 + shift, 90, 200 + shift, 170);  // bore
         dc.selectBrush(Brush::solid(rgb(190, 200, 210)));
-        dc.rectangle(20, 120, 360, 140);                           // shaft
-        dc.roundRect(280, 70, 320, 190, 12, 12);                   // flange
+        dc.rectangle(20, 120, 360, 140);         // shaft
+        dc.roundRect(280, 70, 320, 190, 12, 12); // flange
         dc.selectBrush(Brush::solid(rgb(120, 120, 120)));
         for (int i = 0; i < 3 + variant % 3; ++i)
-            dc.ellipse(290, 80 + i * 30, 310, 100 + i * 30);      // bolts
+            dc.ellipse(290, 80 + i * 30, 310, 100 + i * 30); // bolts
         dc.selectPen(Pen{PS_DASH, 1, rgb(90, 90, 90)});
         dc.moveTo(10, 130);
-        dc.lineTo(370, 130);                                       // centre line
+        dc.lineTo(370, 130); // centre line
     }
     const Metafile m = recorder.writer().finish(DeviceMetrics{}, std::nullopt, u"Vantor Ltd.\0sample\0\0");
     return {m.bytes().begin(), m.bytes().end()};
@@ -95,9 +95,10 @@ long writeIllustrations(const std::filesystem::path& catalogueFile, const std::f
     std::map<std::string, std::vector<std::string>> positions;
     sqlite3_stmt* query = nullptr;
     // Sections without lines (those numbered above 10000) get a sketch without call-outs.
-    const char* sql = "SELECT s.IMAGE_NO, t.POSITION FROM SECTION s LEFT JOIN TEXTLINE t ON t.CATALOGUE_NO = s.CATALOGUE_NO "
-                      "AND t.GROUP_NO = s.GROUP_NO AND t.SECTION_NO = s.SECTION_NO "
-                      "ORDER BY s.IMAGE_NO, t.LINE_NO";
+    const char* sql =
+        "SELECT s.IMAGE_NO, t.POSITION FROM SECTION s LEFT JOIN TEXTLINE t ON t.CATALOGUE_NO = s.CATALOGUE_NO "
+        "AND t.GROUP_NO = s.GROUP_NO AND t.SECTION_NO = s.SECTION_NO "
+        "ORDER BY s.IMAGE_NO, t.LINE_NO";
     if (sqlite3_prepare_v2(db, sql, -1, &query, nullptr) == SQLITE_OK) {
         while (sqlite3_step(query) == SQLITE_ROW) {
             const auto* image = reinterpret_cast<const char*>(sqlite3_column_text(query, 0));

@@ -24,17 +24,11 @@ void copyShippedFile(const std::filesystem::path& source, const std::filesystem:
 } // namespace
 
 SampleLayout::SampleLayout(const std::filesystem::path& prefix)
-    : appDir(prefix / "drive_c" / "TOVI" / "KVO"),
-      dataDir(appDir / "DATA"),
-      notesDir(appDir / "NOTES"),
-      imageDir(appDir / "IMAGES"),
-      newsDir(appDir / "NEWS"),
-      catalogueFile(dataDir / "KVO-01-00.MDB"),
-      secondEditionCatalogueFile(dataDir / "YRN-01-00.MDB"),
-      notesFile(notesDir / "KVONOTES.MDB"),
+    : appDir(prefix / "drive_c" / "TOVI" / "KVO"), dataDir(appDir / "DATA"), notesDir(appDir / "NOTES"),
+      imageDir(appDir / "IMAGES"), newsDir(appDir / "NEWS"), catalogueFile(dataDir / "KVO-01-00.MDB"),
+      secondEditionCatalogueFile(dataDir / "YRN-01-00.MDB"), notesFile(notesDir / "KVONOTES.MDB"),
       secondEditionNotesFile(notesDir / "YRNNOTES.MDB")
-{
-}
+{}
 
 void writeNotes(const std::filesystem::path& file)
 {
@@ -50,17 +44,41 @@ void writeNotes(const std::filesystem::path& file)
             query.bind(1, q.name).bind(2, q.sql).run();
         Statement user = db.prepare("INSERT INTO USER_NOTES(CATALOGUE_NO, GROUP_NO, SECTION_NO, PART_NO, "
                                     "DATE_LAST_CHANGED, NOTES) VALUES(?, ?, ?, ?, ?, ?)");
-        user.bind(1, 1).bind(2, 5).bind(3, 1).bind(4, "9746686").bind(5, "2003-04-05 14:30:00")
-            .bind(6, "Customer prefers original discs").run();
-        user.bind(1, 1).bind(2, 5).bind(3, 2).bind(4, "9746686").bind(5, "2004-01-12 09:00:00")
-            .bind(6, "Check stock in the second store").run();
-        user.bind(1, 3).bind(2, 7).bind(3, 1).bind(4, "X*").bind(5, "2002-11-30 17:45:10")
-            .bind(6, "New articles: order through the central warehouse").run();
+        user.bind(1, 1)
+            .bind(2, 5)
+            .bind(3, 1)
+            .bind(4, "9746686")
+            .bind(5, "2003-04-05 14:30:00")
+            .bind(6, "Customer prefers original discs")
+            .run();
+        user.bind(1, 1)
+            .bind(2, 5)
+            .bind(3, 2)
+            .bind(4, "9746686")
+            .bind(5, "2004-01-12 09:00:00")
+            .bind(6, "Check stock in the second store")
+            .run();
+        user.bind(1, 3)
+            .bind(2, 7)
+            .bind(3, 1)
+            .bind(4, "X*")
+            .bind(5, "2002-11-30 17:45:10")
+            .bind(6, "New articles: order through the central warehouse")
+            .run();
         Statement section = db.prepare("INSERT INTO SECTION_NOTES(CATALOGUE_NO, GROUP_NO, SECTION_NO, "
                                        "DATE_LAST_CHANGED, NOTES) VALUES(?, ?, ?, ?, ?)");
-        section.bind(1, 1).bind(2, 5).bind(3, 1).bind(4, "2003-04-05 14:35:00")
-            .bind(5, "Brake kits come with new bolts; keep the old ones for the workshop").run();
-        section.bind(1, 2).bind(2, 2).bind(3, 3).bind(4, "2001-06-01 08:00:00").bind(5, "Ask for the engine number").run();
+        section.bind(1, 1)
+            .bind(2, 5)
+            .bind(3, 1)
+            .bind(4, "2003-04-05 14:35:00")
+            .bind(5, "Brake kits come with new bolts; keep the old ones for the workshop")
+            .run();
+        section.bind(1, 2)
+            .bind(2, 2)
+            .bind(3, 3)
+            .bind(4, "2001-06-01 08:00:00")
+            .bind(5, "Ask for the engine number")
+            .run();
         db.exec("COMMIT");
     }
     replacement.commit();

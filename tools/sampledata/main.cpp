@@ -63,8 +63,10 @@ int summary(const sampledata::SampleLayout& layout)
                 count(db, "SELECT count(*) FROM SECTION"), count(db, "SELECT count(*) FROM TEXTLINE"),
                 count(db, "SELECT count(*) FROM PARTNO"), count(db, "SELECT count(*) FROM MSysQueries"));
     sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT MODEL_NO, TYPE_OF_CAR, FROM_MODEL_YEAR, TO_MODEL_YEAR FROM CATALOGUE_MODEL "
-                               "ORDER BY DISPLAY_ORDER", -1, &stmt, nullptr) == SQLITE_OK) {
+    if (sqlite3_prepare_v2(db,
+                           "SELECT MODEL_NO, TYPE_OF_CAR, FROM_MODEL_YEAR, TO_MODEL_YEAR FROM CATALOGUE_MODEL "
+                           "ORDER BY DISPLAY_ORDER",
+                           -1, &stmt, nullptr) == SQLITE_OK) {
         while (sqlite3_step(stmt) == SQLITE_ROW)
             std::printf("  model %2d %-15s %d-%d\n", sqlite3_column_int(stmt, 0),
                         reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1)), sqlite3_column_int(stmt, 2),
@@ -131,8 +133,7 @@ static int programMain(int argc, char** argv)
         sampledata::writeSettingsToRegistry(settings);
         const auto settingsFile = std::filesystem::path(prefix) / "sample-settings.reg";
         vantor::writeFileAtomically(settingsFile, sampledata::settingsAsRegFile(settings));
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         std::printf("sampledata: %s sample (seed %llu) in %s: %ld models, %ld groups, %ld sections, %ld part lines, "
                     "%ld part numbers, %ld languages; %.1f s\n",
                     size.c_str(), static_cast<unsigned long long>(options.seed), prefix.c_str(), counts.models,

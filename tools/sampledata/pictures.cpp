@@ -72,7 +72,9 @@ void encodeTiff(const std::filesystem::path& scratch, const std::filesystem::pat
     TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
     TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     TIFFSetField(tif, TIFFTAG_PHOTOMETRIC,
-                 std::uint16_t(bits == 1 ? PHOTOMETRIC_MINISWHITE : bits == 8 ? PHOTOMETRIC_PALETTE : PHOTOMETRIC_RGB));
+                 std::uint16_t(bits == 1   ? PHOTOMETRIC_MINISWHITE
+                               : bits == 8 ? PHOTOMETRIC_PALETTE
+                                           : PHOTOMETRIC_RGB));
     TIFFSetField(tif, TIFFTAG_XRESOLUTION, 100.0f);
     TIFFSetField(tif, TIFFTAG_YRESOLUTION, 100.0f);
     TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, std::uint16_t(RESUNIT_INCH));
@@ -249,8 +251,8 @@ std::vector<std::filesystem::path> pictureFiles(const std::string& image)
     const PictureKind kind = pictureKind(image);
     if (kind == PictureKind::Missing || image.size() < 3 || image == "BLANK")
         return {};
-    const bool tiff = kind == PictureKind::TiffBilevelG4 || kind == PictureKind::TiffPaletteLzw ||
-                      kind == PictureKind::TiffRgb;
+    const bool tiff =
+        kind == PictureKind::TiffBilevelG4 || kind == PictureKind::TiffPaletteLzw || kind == PictureKind::TiffRgb;
     const std::string folder = image.substr(0, 2);
     // Names on disk may be of any case; the catalogue finds them through the path layer.
     const bool drawing = kind == PictureKind::Cgm || kind == PictureKind::CgmInHashArchive ||

@@ -13,16 +13,16 @@
 namespace sampledata {
 
 enum class PictureKind {
-    Module,             // a sketch and one call-out hotspot per position
-    ModuleWithExternal, // the same, with external images found through "Image Paths"
-    TiffBilevelG4,      // 1-bit, CCITT group 4
-    TiffPaletteLzw,     // 8-bit with a palette, LZW
-    TiffRgb,            // 24-bit RGB, uncompressed
-    Cgm,                // a CGM drawing with call-out groups
-    CgmInHashArchive,   // the drawing zipped in the archive named by the hash of its name
+    Module,               // a sketch and one call-out hotspot per position
+    ModuleWithExternal,   // the same, with external images found through "Image Paths"
+    TiffBilevelG4,        // 1-bit, CCITT group 4
+    TiffPaletteLzw,       // 8-bit with a palette, LZW
+    TiffRgb,              // 24-bit RGB, uncompressed
+    Cgm,                  // a CGM drawing with call-out groups
+    CgmInHashArchive,     // the drawing zipped in the archive named by the hash of its name
     CgmInNumberedArchive, // the drawing zipped in the "img" + two digits archive
-    TiffInArchive,      // a CGM name whose archive holds only a TIF of that name
-    Missing,            // the section's image number names no file
+    TiffInArchive,        // a CGM name whose archive holds only a TIF of that name
+    Missing,              // the section's image number names no file
 };
 
 // The image number that the sample gives "BLANK" (no picture on purpose), as catalogue, group and

@@ -13,7 +13,7 @@
 namespace sampledata {
 
 struct SampleOptions {
-    bool large = false;          // >= 1,000,000 part lines and 5 languages, for benchmarks
+    bool large = false; // >= 1,000,000 part lines and 5 languages, for benchmarks
     std::uint64_t seed = 1;
     // The large sample's sections per group; fewer give a part of its lines (105 about a quarter,
     // 210 about a half), for benchmarks that compare costs as a catalogue grows.

@@ -31,12 +31,18 @@ std::vector<SettingValue> sampleSettings()
     s.push_back({k, "DMS System", std::string("")});
     s.push_back({k, "Foreword Path", std::string("C:\\TOVI\\KVO\\FOREWORD")});
     const char* contacts[][2] = {
-        {"Dealer Name", "Autohaus Beispiel"},     {"Dealer Address", "Hauptstrasse 1, 12345 Musterstadt"},
-        {"Dealer Tel", "+49 30 1234567"},          {"Dealer Fax", "+49 30 1234568"},
-        {"Support Name", "Parts Support Centre"}, {"Support Address", "Industrivagen 4, 40508 Goteborg"},
-        {"Support Tel", "+46 31 590000"},          {"Support Fax", "+46 31 590001"},
-        {"Tovi Name", "Vantor Cars AB"},           {"Tovi Address", "Box 100, 40508 Goteborg"},
-        {"Tovi Tel", "+46 31 590100"},             {"Tovi Fax", "+46 31 590101"},
+        {"Dealer Name", "Autohaus Beispiel"},
+        {"Dealer Address", "Hauptstrasse 1, 12345 Musterstadt"},
+        {"Dealer Tel", "+49 30 1234567"},
+        {"Dealer Fax", "+49 30 1234568"},
+        {"Support Name", "Parts Support Centre"},
+        {"Support Address", "Industrivagen 4, 40508 Goteborg"},
+        {"Support Tel", "+46 31 590000"},
+        {"Support Fax", "+46 31 590001"},
+        {"Tovi Name", "Vantor Cars AB"},
+        {"Tovi Address", "Box 100, 40508 Goteborg"},
+        {"Tovi Tel", "+46 31 590100"},
+        {"Tovi Fax", "+46 31 590101"},
     };
     for (const auto& c : contacts)
         s.push_back({k, c[0], std::string(c[1])});

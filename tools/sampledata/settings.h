@@ -10,7 +10,7 @@
 namespace sampledata {
 
 struct SettingValue {
-    std::string key;                               // below HKEY_LOCAL_MACHINE
+    std::string key; // below HKEY_LOCAL_MACHINE
     std::string name;
     std::variant<std::string, std::uint32_t> value; // REG_SZ or REG_DWORD
 };

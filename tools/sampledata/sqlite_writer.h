@@ -50,10 +50,7 @@ public:
     Statement& bind(int index, const char* text) { return bind(index, std::string_view(text)); }
     Statement& bind(int index, const std::string& text) { return bind(index, std::string_view(text)); }
     Statement& bindNull(int index);
-    Statement& bind(int index, std::optional<int> value)
-    {
-        return value ? bind(index, *value) : bindNull(index);
-    }
+    Statement& bind(int index, std::optional<int> value) { return value ? bind(index, *value) : bindNull(index); }
 
     // Steps until done, then resets the statement and clears its bindings.
     void run();

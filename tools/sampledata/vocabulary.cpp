@@ -76,13 +76,17 @@ const Term kAccessories[] = {
 };
 
 const GroupWords kGroups[] = {
-    {{{"Service and maintenance", "Wartung und Service", "Service och underhåll", "Entretien", "Mantenimiento"}}, kService},
+    {{{"Service and maintenance", "Wartung und Service", "Service och underhåll", "Entretien", "Mantenimiento"}},
+     kService},
     {{{"Engine", "Motor", "Motor", "Moteur", "Motor"}}, kEngine},
-    {{{"Electrical system", "Elektrische Anlage", "Elsystem", "Équipement électrique", "Sistema eléctrico"}}, kElectrical},
+    {{{"Electrical system", "Elektrische Anlage", "Elsystem", "Équipement électrique", "Sistema eléctrico"}},
+     kElectrical},
     {{{"Power transmission", "Kraftübertragung", "Kraftöverföring", "Transmission", "Transmisión"}}, kTransmission},
     {{{"Brakes", "Bremsen", "Bromsar", "Freins", "Frenos"}}, kBrakes},
     {{{"Steering", "Lenkung", "Styrning", "Direction", "Dirección"}}, kSteering},
-    {{{"Suspension and wheels", "Radaufhängung und Räder", "Hjulupphängning och hjul", "Suspension et roues", "Suspensión y ruedas"}}, kSuspension},
+    {{{"Suspension and wheels", "Radaufhängung und Räder", "Hjulupphängning och hjul", "Suspension et roues",
+       "Suspensión y ruedas"}},
+     kSuspension},
     {{{"Body", "Karosserie", "Kaross", "Carrosserie", "Carrocería"}}, kBody},
     {{{"Interior", "Innenausstattung", "Inredning", "Intérieur", "Interior"}}, kInterior},
     {{{"Accessories", "Zubehör", "Tillbehör", "Accessoires", "Accesorios"}}, kAccessories},
@@ -119,16 +123,23 @@ const Term kSupplements[] = {
 };
 
 const Term kFootnotes[] = {
-    {{"Only for cars with towbar", "Nur für Fahrzeuge mit Anhängerkupplung", "Endast bilar med dragkrok", "Uniquement avec attelage", "Sólo con enganche"}},
-    {{"Only for cars with air conditioning", "Nur mit Klimaanlage", "Endast bilar med AC", "Uniquement avec climatisation", "Sólo con aire acondicionado"}},
+    {{"Only for cars with towbar", "Nur für Fahrzeuge mit Anhängerkupplung", "Endast bilar med dragkrok",
+      "Uniquement avec attelage", "Sólo con enganche"}},
+    {{"Only for cars with air conditioning", "Nur mit Klimaanlage", "Endast bilar med AC",
+      "Uniquement avec climatisation", "Sólo con aire acondicionado"}},
     {{"Tighten to 110 Nm", "Anzugsmoment 110 Nm", "Dra till 110 Nm", "Serrer à 110 Nm", "Apretar a 110 Nm"}},
     {{"Replace in pairs", "Paarweise ersetzen", "Byts parvis", "Remplacer par paire", "Sustituir por pares"}},
     {{"Cold climate version", "Kälteausführung", "Kallklimatutförande", "Version grand froid", "Versión clima frío"}},
-    {{"Police and taxi version", "Polizei- und Taxiausführung", "Polis- och taxiutförande", "Version police et taxi", "Versión policía y taxi"}},
-    {{"Exchange part available", "Austauschteil lieferbar", "Utbytesdel finns", "Pièce d'échange disponible", "Pieza de intercambio disponible"}},
-    {{"Use sealing compound", "Dichtmittel verwenden", "Använd tätningsmedel", "Utiliser de la pâte d'étanchéité", "Usar sellador"}},
-    {{"Painted parts are supplied primed", "Lackierteile werden grundiert geliefert", "Lackerade detaljer levereras grundade", "Livré apprêté", "Se suministra imprimado"}},
-    {{"See service bulletin 26-4", "Siehe Service-Bulletin 26-4", "Se servicemeddelande 26-4", "Voir bulletin 26-4", "Ver boletín 26-4"}},
+    {{"Police and taxi version", "Polizei- und Taxiausführung", "Polis- och taxiutförande", "Version police et taxi",
+      "Versión policía y taxi"}},
+    {{"Exchange part available", "Austauschteil lieferbar", "Utbytesdel finns", "Pièce d'échange disponible",
+      "Pieza de intercambio disponible"}},
+    {{"Use sealing compound", "Dichtmittel verwenden", "Använd tätningsmedel", "Utiliser de la pâte d'étanchéité",
+      "Usar sellador"}},
+    {{"Painted parts are supplied primed", "Lackierteile werden grundiert geliefert",
+      "Lackerade detaljer levereras grundade", "Livré apprêté", "Se suministra imprimado"}},
+    {{"See service bulletin 26-4", "Siehe Service-Bulletin 26-4", "Se servicemeddelande 26-4", "Voir bulletin 26-4",
+      "Ver boletín 26-4"}},
     {{"Sport version", "Sportausführung", "Sportutförande", "Version sport", "Versión deportiva"}},
     {{"Alternative part, check before ordering", nullptr, nullptr, nullptr, nullptr}},
 };
@@ -138,11 +149,29 @@ const char* const kRemarks[] = {
 };
 } // namespace
 
-std::span<const GroupWords> groups() { return kGroups; }
-std::span<const Term> fasteners() { return kFasteners; }
-std::span<const Term> qualifiers() { return kQualifiers; }
-std::span<const Term> supplements() { return kSupplements; }
-std::span<const Term> footnotes() { return kFootnotes; }
-std::span<const char* const> remarks() { return kRemarks; }
+std::span<const GroupWords> groups()
+{
+    return kGroups;
+}
+std::span<const Term> fasteners()
+{
+    return kFasteners;
+}
+std::span<const Term> qualifiers()
+{
+    return kQualifiers;
+}
+std::span<const Term> supplements()
+{
+    return kSupplements;
+}
+std::span<const Term> footnotes()
+{
+    return kFootnotes;
+}
+std::span<const char* const> remarks()
+{
+    return kRemarks;
+}
 
 } // namespace sampledata

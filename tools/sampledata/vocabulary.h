@@ -22,11 +22,11 @@ struct GroupWords {
     std::span<const Term> parts; // the part names of the group's sections
 };
 
-std::span<const GroupWords> groups();      // ten groups
-std::span<const Term> fasteners();        // small parts listed under a main part
-std::span<const Term> qualifiers();       // words of the second and third headings
-std::span<const Term> supplements();      // supplementary description lines
-std::span<const Term> footnotes();        // footnote texts; the last one only in English
-std::span<const char* const> remarks();   // free usage remarks of part lines (not translated)
+std::span<const GroupWords> groups();   // ten groups
+std::span<const Term> fasteners();      // small parts listed under a main part
+std::span<const Term> qualifiers();     // words of the second and third headings
+std::span<const Term> supplements();    // supplementary description lines
+std::span<const Term> footnotes();      // footnote texts; the last one only in English
+std::span<const char* const> remarks(); // free usage remarks of part lines (not translated)
 
 } // namespace sampledata

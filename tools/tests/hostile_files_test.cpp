@@ -98,11 +98,14 @@ std::vector<Writer> writers()
          "lumenview"},
         // The sample's first file: refused before the catalogue is generated.
         {"sampledata", "KVO-01-00.MDB",
-         [](const fs::path&) { return std::vector<std::string>{"--prefix", (prefix() / "sample").string()}; },
+         [](const fs::path&) {
+             return std::vector<std::string>{"--prefix", (prefix() / "sample").string()};
+         },
          "sampledata", "sample/drive_c/TOVI/KVO/DATA"},
         {"gwdemo -o", "tree.png",
          [](const fs::path& folder) {
-             return std::vector<std::string>{fixture("tree.json", kTree).string(), "-o", (folder / "tree.png").string()};
+             return std::vector<std::string>{fixture("tree.json", kTree).string(), "-o",
+                                             (folder / "tree.png").string()};
          },
          "gwdemo"},
         {"kvolang dialog -o", "dialog.png",
@@ -175,8 +178,8 @@ TEST(HostileFiles, VinDatabaseWriterReplacesOnlyARegularFile)
     const fs::path target = folder / "VIN.MDB";
     writeFile(target, "an older database");
     const PathSnapshot old = snapshot(target);
-    vin::writeVinDatabase(target, {{"XT9BR1120X7512345", 1, "Brisa", "Q10", 2001, "GL", "Saloon", "Manual",
-                                    "1.8", "SE", "Torslanda"}});
+    vin::writeVinDatabase(
+        target, {{"XT9BR1120X7512345", 1, "Brisa", "Q10", 2001, "GL", "Saloon", "Manual", "1.8", "SE", "Torslanda"}});
     const PathSnapshot written = snapshot(target);
     EXPECT_NE(written.inode, old.inode);
     EXPECT_EQ(written.bytes.substr(0, 16), std::string("SQLite format 3\0", 16));
@@ -226,24 +229,92 @@ struct Reader {
 TEST(HostileFiles, ReadersRefuseWhatIsNotAFileWithinASecond)
 {
     const std::vector<Reader> readers = {
-        {"jexa7", [](const fs::path& s) { return std::vector<std::string>{s.string(), "-o", (prefix() / "x.qzm").string()}; }, "jexa7"},
-        {"jexa7 --tokens", [](const fs::path& s) { return std::vector<std::string>{"--tokens", s.string()}; }, "jexa7"},
+        {"jexa7",
+         [](const fs::path& s) {
+             return std::vector<std::string>{s.string(), "-o", (prefix() / "x.qzm").string()};
+         },
+         "jexa7"},
+        {"jexa7 --tokens",
+         [](const fs::path& s) {
+             return std::vector<std::string>{"--tokens", s.string()};
+         },
+         "jexa7"},
         {"qzmdump", [](const fs::path& s) { return std::vector<std::string>{s.string()}; }, "qzmdump"},
-        {"qzmdump --disasm", [](const fs::path& s) { return std::vector<std::string>{"--disasm", s.string()}; }, "qzmdump"},
-        {"qzmdump --verify", [](const fs::path& s) { return std::vector<std::string>{"--verify", s.string()}; }, "qzmdump"},
-        {"qzmpic --print", [](const fs::path& s) { return std::vector<std::string>{"--print", s.string()}; }, "qzmpic"},
-        {"qzmpic records", [](const fs::path& s) { return std::vector<std::string>{s.string(), "-o", (prefix() / "p.qzm").string()}; }, "qzmpic"},
-        {"vreg import", [](const fs::path& s) { return std::vector<std::string>{"import", s.string()}; }, "vreg"},
-        {"cgmtool list", [](const fs::path& s) { return std::vector<std::string>{"list", s.string()}; }, "cgmtool"},
-        {"cgmtool run", [](const fs::path& s) { return std::vector<std::string>{"run", s.string(), "querysheets"}; }, "cgmtool"},
-        {"cgmtool write", [](const fs::path& s) { return std::vector<std::string>{"write", s.string(), "-o", (prefix() / "w.CGM").string()}; }, "cgmtool"},
-        {"lumenview --info", [](const fs::path& s) { return std::vector<std::string>{"--info", s.string()}; }, "lumenview", ".bmp"},
-        {"lumenview --info", [](const fs::path& s) { return std::vector<std::string>{"--info", s.string()}; }, "lumenview", ".emf"},
-        {"lumenview --info", [](const fs::path& s) { return std::vector<std::string>{"--info", s.string()}; }, "lumenview", ".wmf"},
-        {"lumenview --info", [](const fs::path& s) { return std::vector<std::string>{"--info", s.string()}; }, "lumenview", ".QZM"},
-        {"lumenview -o", [](const fs::path& s) { return std::vector<std::string>{"-o", (prefix() / "o.png").string(), s.string()}; }, "lumenview", ".emf"},
-        {"lumenview -o", [](const fs::path& s) { return std::vector<std::string>{"-o", (prefix() / "o.png").string(), s.string()}; }, "lumenview", ".wmf"},
-        {"lumenview -o", [](const fs::path& s) { return std::vector<std::string>{"-o", (prefix() / "o.png").string(), s.string()}; }, "lumenview", ".QZM"},
+        {"qzmdump --disasm",
+         [](const fs::path& s) {
+             return std::vector<std::string>{"--disasm", s.string()};
+         },
+         "qzmdump"},
+        {"qzmdump --verify",
+         [](const fs::path& s) {
+             return std::vector<std::string>{"--verify", s.string()};
+         },
+         "qzmdump"},
+        {"qzmpic --print",
+         [](const fs::path& s) {
+             return std::vector<std::string>{"--print", s.string()};
+         },
+         "qzmpic"},
+        {"qzmpic records",
+         [](const fs::path& s) {
+             return std::vector<std::string>{s.string(), "-o", (prefix() / "p.qzm").string()};
+         },
+         "qzmpic"},
+        {"vreg import",
+         [](const fs::path& s) {
+             return std::vector<std::string>{"import", s.string()};
+         },
+         "vreg"},
+        {"cgmtool list",
+         [](const fs::path& s) {
+             return std::vector<std::string>{"list", s.string()};
+         },
+         "cgmtool"},
+        {"cgmtool run",
+         [](const fs::path& s) {
+             return std::vector<std::string>{"run", s.string(), "querysheets"};
+         },
+         "cgmtool"},
+        {"cgmtool write",
+         [](const fs::path& s) {
+             return std::vector<std::string>{"write", s.string(), "-o", (prefix() / "w.CGM").string()};
+         },
+         "cgmtool"},
+        {"lumenview --info",
+         [](const fs::path& s) {
+             return std::vector<std::string>{"--info", s.string()};
+         },
+         "lumenview", ".bmp"},
+        {"lumenview --info",
+         [](const fs::path& s) {
+             return std::vector<std::string>{"--info", s.string()};
+         },
+         "lumenview", ".emf"},
+        {"lumenview --info",
+         [](const fs::path& s) {
+             return std::vector<std::string>{"--info", s.string()};
+         },
+         "lumenview", ".wmf"},
+        {"lumenview --info",
+         [](const fs::path& s) {
+             return std::vector<std::string>{"--info", s.string()};
+         },
+         "lumenview", ".QZM"},
+        {"lumenview -o",
+         [](const fs::path& s) {
+             return std::vector<std::string>{"-o", (prefix() / "o.png").string(), s.string()};
+         },
+         "lumenview", ".emf"},
+        {"lumenview -o",
+         [](const fs::path& s) {
+             return std::vector<std::string>{"-o", (prefix() / "o.png").string(), s.string()};
+         },
+         "lumenview", ".wmf"},
+        {"lumenview -o",
+         [](const fs::path& s) {
+             return std::vector<std::string>{"-o", (prefix() / "o.png").string(), s.string()};
+         },
+         "lumenview", ".QZM"},
         {"gwdemo", [](const fs::path& s) { return std::vector<std::string>{s.string()}; }, "gwdemo"},
         {"eqimport", [](const fs::path& s) { return std::vector<std::string>{s.string()}; }, "eqimport"},
     };
@@ -251,7 +322,8 @@ TEST(HostileFiles, ReadersRefuseWhatIsNotAFileWithinASecond)
         for (HostileSource kind : allHostileSources()) {
             SCOPED_TRACE(std::string(reader.what) + " of " + describe(kind) + " " + reader.extension);
             fs::remove_all(prefix() / "in");
-            const fs::path source = makeHostileSource(kind, prefix() / "in", "source" + std::to_string(int(kind)) + reader.extension);
+            const fs::path source =
+                makeHostileSource(kind, prefix() / "in", "source" + std::to_string(int(kind)) + reader.extension);
             // A refusal ends as soon as the program has started; a read that waits on the source never
             // ends. The bound tells the two apart with room for a program's start under the
             // sanitizers on a busy two-core machine (a Qt program's start alone can pass a second).

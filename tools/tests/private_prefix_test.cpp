@@ -45,8 +45,8 @@ public:
     }
     ~OtherUser()
     {
-        if (m_made)
-            [[maybe_unused]] const int removed = std::system(("userdel " + m_name + " >/dev/null 2>&1").c_str());
+        if (m_made) [[maybe_unused]]
+            const int removed = std::system(("userdel " + m_name + " >/dev/null 2>&1").c_str());
     }
     bool usable() const { return m_made && m_uid != 0; }
 
@@ -94,9 +94,9 @@ TEST(PrivatePrefix, AnotherUserCanNeitherReadNorWriteTheRegistryNotesOrAnyFile)
     ::chmod(open.c_str(), 0755);
     const fs::path home = open / "vantor";
     const std::vector<std::string> env = {"VANTOR_PREFIX=" + home.string()};
-    ASSERT_EQ(runProgram(program("vreg"), {"add", "HKLM\\Software\\Vantor\\KVO", "/v", "Password", "/d", "secret"}, env)
-                  .exit,
-              0);
+    ASSERT_EQ(
+        runProgram(program("vreg"), {"add", "HKLM\\Software\\Vantor\\KVO", "/v", "Password", "/d", "secret"}, env).exit,
+        0);
     // The sample installation: catalogue, notes and pick-list folders under the prefix's drive.
     const ProgramRun sample = runProgram(program("sampledata"), {"--prefix", home.string(), "--size", "small"}, env);
     ASSERT_EQ(sample.exit, 0) << sample.err;
@@ -121,8 +121,8 @@ TEST(PrivatePrefix, AnotherUserCanNeitherReadNorWriteTheRegistryNotesOrAnyFile)
             if (::open(f.c_str(), O_RDONLY) >= 0 || ::open(f.c_str(), O_WRONLY) >= 0)
                 return false;
         }
-        return ::open((home / "registry" / "planted.db").c_str(), O_WRONLY | O_CREAT, 0666) < 0
-               && ::open((home / "planted").c_str(), O_WRONLY | O_CREAT, 0666) < 0;
+        return ::open((home / "registry" / "planted.db").c_str(), O_WRONLY | O_CREAT, 0666) < 0 &&
+               ::open((home / "planted").c_str(), O_WRONLY | O_CREAT, 0666) < 0;
     });
     EXPECT_EQ(held, 0) << "the other user reached the prefix (3: could not become that user)";
 }

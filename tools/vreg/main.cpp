@@ -130,7 +130,8 @@ std::pair<HKEY, std::string> parseKey(const std::string& text)
 {
     const auto split = registry::splitRootedPath(text);
     if (!split)
-        throw Failure{"Invalid key name \"" + text + "\": it must start with HKLM, HKCU, HKCR, HKU or their long names."};
+        throw Failure{"Invalid key name \"" + text +
+                      "\": it must start with HKLM, HKCU, HKCR, HKU or their long names."};
     std::string path = split->second;
     if (!path.empty() && path.back() == '\\')
         path.pop_back();
@@ -224,7 +225,8 @@ std::string hexBytes(const std::string& digits)
         throw Failure{"Invalid data: hex digits must come in pairs."};
     std::string bytes;
     for (std::size_t i = 0; i < digits.size(); i += 2) {
-        if (!std::isxdigit(static_cast<unsigned char>(digits[i])) || !std::isxdigit(static_cast<unsigned char>(digits[i + 1])))
+        if (!std::isxdigit(static_cast<unsigned char>(digits[i])) ||
+            !std::isxdigit(static_cast<unsigned char>(digits[i + 1])))
             throw Failure{"Invalid data: \"" + digits + "\" is not hex digits."};
         bytes += static_cast<char>(std::stoi(digits.substr(i, 2), nullptr, 16));
     }
@@ -242,7 +244,8 @@ std::uint64_t number(const std::string& text, std::uint64_t max)
         const auto u = static_cast<unsigned char>(c);
         if (hex ? !std::isxdigit(u) : !std::isdigit(u))
             throw Failure{"Invalid data: \"" + text + "\" is not a number."};
-        const unsigned digit = std::isdigit(u) ? static_cast<unsigned>(u - '0') : static_cast<unsigned>(std::tolower(u) - 'a' + 10);
+        const unsigned digit =
+            std::isdigit(u) ? static_cast<unsigned>(u - '0') : static_cast<unsigned>(std::tolower(u) - 'a' + 10);
         const unsigned base = hex ? 16 : 10;
         if (value > (max - digit) / base)
             throw Failure{"Invalid data: \"" + text + "\" is out of range."};
@@ -255,10 +258,8 @@ std::string encodeData(DWORD type, const std::string& data, const std::string& s
 {
     switch (type) {
     case REG_SZ:
-    case REG_EXPAND_SZ:
-        return data + '\0';
-    case REG_DWORD:
-        return registry::dwordBytes(static_cast<DWORD>(number(data, 0xFFFFFFFFu)));
+    case REG_EXPAND_SZ: return data + '\0';
+    case REG_DWORD: return registry::dwordBytes(static_cast<DWORD>(number(data, 0xFFFFFFFFu)));
     case REG_QWORD: {
         const std::uint64_t v = number(data, ~std::uint64_t{0});
         std::string bytes;
@@ -282,8 +283,7 @@ std::string encodeData(DWORD type, const std::string& data, const std::string& s
         }
         return registry::joinMultiString(strings);
     }
-    default:
-        return hexBytes(data);
+    default: return hexBytes(data);
     }
 }
 
@@ -296,7 +296,8 @@ int add(const std::vector<std::string>& args)
     DWORD type = REG_SZ;
     if (o.type) {
         const auto t = vreg::typeFromName(*o.type);
-        static const DWORD kAddable[] = {REG_SZ, REG_EXPAND_SZ, REG_MULTI_SZ, REG_DWORD, REG_QWORD, REG_BINARY, REG_NONE};
+        static const DWORD kAddable[] = {REG_SZ,    REG_EXPAND_SZ, REG_MULTI_SZ, REG_DWORD,
+                                         REG_QWORD, REG_BINARY,    REG_NONE};
         if (!t || std::find(std::begin(kAddable), std::end(kAddable), *t) == std::end(kAddable))
             throw Failure{"Invalid type " + *o.type + "."};
         type = *t;

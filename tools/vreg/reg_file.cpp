@@ -116,8 +116,8 @@ private:
         m_haveKey = !remove;
         m_root = split->first;
         m_path = split->second;
-        m_entries.push_back(RegEntry{remove ? RegEntry::Kind::DeleteKey : RegEntry::Kind::CreateKey, m_root, m_path,
-                                     {}, REG_NONE, {}});
+        m_entries.push_back(
+            RegEntry{remove ? RegEntry::Kind::DeleteKey : RegEntry::Kind::CreateKey, m_root, m_path, {}, REG_NONE, {}});
     }
 
     void checkKeyPath(HKEY root, std::string_view path) const
@@ -224,7 +224,9 @@ private:
         for (char c : digits) {
             if (!std::isxdigit(static_cast<unsigned char>(c)))
                 return std::nullopt;
-            value = value * 16 + static_cast<DWORD>(std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : (std::tolower(c) - 'a' + 10));
+            value = value * 16 + static_cast<DWORD>(std::isdigit(static_cast<unsigned char>(c))
+                                                        ? c - '0'
+                                                        : (std::tolower(c) - 'a' + 10));
         }
         return value;
     }
@@ -405,18 +407,10 @@ void applyRegEntries(const std::vector<RegEntry>& entries)
     registry::Transaction transaction;
     for (const RegEntry& e : entries) {
         switch (e.kind) {
-        case RegEntry::Kind::CreateKey:
-            registry::createKey(e.root, e.path);
-            break;
-        case RegEntry::Kind::DeleteKey:
-            registry::deleteTree(e.root, e.path);
-            break;
-        case RegEntry::Kind::SetValue:
-            registry::writeValue(e.root, e.path, e.name, e.type, e.data);
-            break;
-        case RegEntry::Kind::DeleteValue:
-            registry::deleteValue(e.root, e.path, e.name);
-            break;
+        case RegEntry::Kind::CreateKey: registry::createKey(e.root, e.path); break;
+        case RegEntry::Kind::DeleteKey: registry::deleteTree(e.root, e.path); break;
+        case RegEntry::Kind::SetValue: registry::writeValue(e.root, e.path, e.name, e.type, e.data); break;
+        case RegEntry::Kind::DeleteValue: registry::deleteValue(e.root, e.path, e.name); break;
         }
     }
     transaction.commit();

@@ -91,8 +91,7 @@ std::string displayData(DWORD type, std::string_view data)
 {
     switch (type) {
     case REG_SZ:
-    case REG_EXPAND_SZ:
-        return std::string(data.substr(0, data.find('\0')));
+    case REG_EXPAND_SZ: return std::string(data.substr(0, data.find('\0')));
     case REG_DWORD:
         if (data.size() == 4)
             return hexNumber(littleEndian(data));
@@ -110,8 +109,7 @@ std::string displayData(DWORD type, std::string_view data)
         }
         return out;
     }
-    default:
-        break;
+    default: break;
     }
     return hexUpper(data);
 }

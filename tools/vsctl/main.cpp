@@ -151,8 +151,9 @@ template <typename Done>
 bool pumpUntil(com::Session& session, std::optional<double> timeout, Done done)
 {
     using clock = std::chrono::steady_clock;
-    const auto end = timeout ? clock::now() + std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(*timeout))
-                             : clock::time_point::max();
+    const auto end =
+        timeout ? clock::now() + std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(*timeout))
+                : clock::time_point::max();
     while (!done()) {
         if (!session.eventsConnected())
             return false;

@@ -97,8 +97,7 @@ int setVersion(const char* versionText, const char* file)
     const auto& f = record->fixed;
     const std::string description = std::string("VANTOR\0\0", 8) + wordBytes(1, bigEndian) +
                                     wordBytes(f.fileVersionMS, bigEndian) + wordBytes(f.fileVersionLS, bigEndian) +
-                                    wordBytes(f.productVersionMS, bigEndian) +
-                                    wordBytes(f.productVersionLS, bigEndian);
+                                    wordBytes(f.productVersionMS, bigEndian) + wordBytes(f.productVersionLS, bigEndian);
     const auto at = bytes.find(description);
     if (at == std::string::npos || bytes.find(description, at + 1) != std::string::npos) {
         std::fprintf(stderr, "%s: the version record cannot be rewritten in place\n", file);

@@ -24,10 +24,22 @@ namespace {
 
 constexpr int32_t kCvtsFlag = 16;
 
-J7E_Expression* argument(J7E_Expression* call, int n) { return J7E_CallArgument(call, n); }
-J7I_Identifier* typeOf(const J7E_Expression* e) { return e != nullptr ? e->type : nullptr; }
-bool intBased(J7I_Identifier* t) { return t != nullptr && J7IT_IntegerType(baseOf(t)); }
-bool hasEnumerationSubclass(J7I_Identifier* t) { return t != nullptr && J7IT_TypeSubclass(nullptr, t) == J7IT_ENUMERATION; }
+J7E_Expression* argument(J7E_Expression* call, int n)
+{
+    return J7E_CallArgument(call, n);
+}
+J7I_Identifier* typeOf(const J7E_Expression* e)
+{
+    return e != nullptr ? e->type : nullptr;
+}
+bool intBased(J7I_Identifier* t)
+{
+    return t != nullptr && J7IT_IntegerType(baseOf(t));
+}
+bool hasEnumerationSubclass(J7I_Identifier* t)
+{
+    return t != nullptr && J7IT_TypeSubclass(nullptr, t) == J7IT_ENUMERATION;
+}
 // The type a type-name argument names, else the argument's type.
 J7I_Identifier* namedOrTyped(J7E_Expression* e)
 {
@@ -146,7 +158,8 @@ J7I_Identifier* checkMinMax(const BuiltIn&, Checker& c, J7E_Expression* call)
     }
     call->codeOption = -1;
     J7I_Identifier* ta = typeOf(a);
-    if (!J7IT_MatchType(c.module, c.statement, ta, typeOf(b)) || !(hasEnumerationSubclass(ta) || baseOf(ta) == J7IT_IntType))
+    if (!J7IT_MatchType(c.module, c.statement, ta, typeOf(b)) ||
+        !(hasEnumerationSubclass(ta) || baseOf(ta) == J7IT_IntType))
         return nullptr;
     return ta;
 }
@@ -190,28 +203,59 @@ struct Attribute {
     int number;
 };
 constexpr Attribute kAttributes[] = {
-    {"POINT", "NAME", "MESSAGE", 0}, {"POINT", "FLAGS", "INT", 8}, {"POINT", "SIGNALNAME", "MESSAGE", 1},
-    {"POINT", "VIEW", "VIEW", 2}, {"POINT", "PIN", "PIN", 3}, {"POINT", "CONNECTOR", "CONNECTOR", 4},
-    {"POINT", "COMPONENT", "COMPONENT", 5}, {"POINT", "LINE", "INT", 7}, {"POINT", "LOCATION", "PARAMETER", 9},
-    {"POINT", "ADAPTOR", "INT", 10}, {"POINT", "ADAPTORTYPE", "INT", 11}, {"POINT", "POINT", "POINT", 12},
+    {"POINT", "NAME", "MESSAGE", 0},
+    {"POINT", "FLAGS", "INT", 8},
+    {"POINT", "SIGNALNAME", "MESSAGE", 1},
+    {"POINT", "VIEW", "VIEW", 2},
+    {"POINT", "PIN", "PIN", 3},
+    {"POINT", "CONNECTOR", "CONNECTOR", 4},
+    {"POINT", "COMPONENT", "COMPONENT", 5},
+    {"POINT", "LINE", "INT", 7},
+    {"POINT", "LOCATION", "PARAMETER", 9},
+    {"POINT", "ADAPTOR", "INT", 10},
+    {"POINT", "ADAPTORTYPE", "INT", 11},
+    {"POINT", "POINT", "POINT", 12},
     {"POINT", "MATINGPOINT", "POINT", 13},
-    {"VIEW", "NAME", "MESSAGE", 0}, {"VIEW", "FLAGS", "INT", 8}, {"VIEW", "CONNECTOR", "CONNECTOR", 4},
-    {"VIEW", "COMPONENT", "COMPONENT", 5}, {"VIEW", "SHELL", "PICTURE", 15}, {"VIEW", "VIEW", "VIEW", 2},
+    {"VIEW", "NAME", "MESSAGE", 0},
+    {"VIEW", "FLAGS", "INT", 8},
+    {"VIEW", "CONNECTOR", "CONNECTOR", 4},
+    {"VIEW", "COMPONENT", "COMPONENT", 5},
+    {"VIEW", "SHELL", "PICTURE", 15},
+    {"VIEW", "VIEW", "VIEW", 2},
     {"VIEW", "HELPSCREEN", "HELPSCREEN", 17},
-    {"PIN", "NAME", "MESSAGE", 0}, {"PIN", "FLAGS", "INT", 8}, {"PIN", "CONNECTOR", "CONNECTOR", 4},
-    {"CONNECTOR", "NAME", "MESSAGE", 0}, {"CONNECTOR", "FLAGS", "INT", 8}, {"CONNECTOR", "MNEMONIC", "MESSAGE", 6},
-    {"CONNECTOR", "LOCATION", "PARAMETER", 9}, {"CONNECTOR", "POINT", "POINT", 12}, {"CONNECTOR", "VIEW", "VIEW", 2},
-    {"CONNECTOR", "CABLE", "INT", 14}, {"CONNECTOR", "HELPSCREEN", "HELPSCREEN", 17},
+    {"PIN", "NAME", "MESSAGE", 0},
+    {"PIN", "FLAGS", "INT", 8},
+    {"PIN", "CONNECTOR", "CONNECTOR", 4},
+    {"CONNECTOR", "NAME", "MESSAGE", 0},
+    {"CONNECTOR", "FLAGS", "INT", 8},
+    {"CONNECTOR", "MNEMONIC", "MESSAGE", 6},
+    {"CONNECTOR", "LOCATION", "PARAMETER", 9},
+    {"CONNECTOR", "POINT", "POINT", 12},
+    {"CONNECTOR", "VIEW", "VIEW", 2},
+    {"CONNECTOR", "CABLE", "INT", 14},
+    {"CONNECTOR", "HELPSCREEN", "HELPSCREEN", 17},
     {"CONNECTOR", "VARLOC", "VARLOC", 18},
-    {"COMPONENT", "NAME", "MESSAGE", 0}, {"COMPONENT", "FLAGS", "INT", 8}, {"COMPONENT", "LOCATION", "PARAMETER", 9},
-    {"COMPONENT", "PARENT", "COMPONENT", 16}, {"COMPONENT", "HELPSCREEN", "HELPSCREEN", 17},
+    {"COMPONENT", "NAME", "MESSAGE", 0},
+    {"COMPONENT", "FLAGS", "INT", 8},
+    {"COMPONENT", "LOCATION", "PARAMETER", 9},
+    {"COMPONENT", "PARENT", "COMPONENT", 16},
+    {"COMPONENT", "HELPSCREEN", "HELPSCREEN", 17},
     {"COMPONENT", "VARLOC", "VARLOC", 18},
-    {"VARLOC", "LOCATION", "PARAMETER", 9}, {"VARLOC", "ATTRIBUTES", "INT", 19}, {"VARLOC", "VARLOC", "VARLOC", 18},
-    {"CONVERTER", "NAME", "MESSAGE", 0}, {"CONVERTER", "NEXT", "CONVERTER", 1}, {"CONVERTER", "OFFSET", "INT", 4},
-    {"CONVERTER", "MULTIPLIER", "INT", 2}, {"CONVERTER", "DIVISOR", "INT", 3},
-    {"CONVERTER", "OLDTYPE", "QUANTITY_TYPE", 10}, {"CONVERTER", "QUANTITYTYPE", "QUANTITY_TYPE", 6},
-    {"CONVERTER", "FLAGS", "INT", 5}, {"CONVERTER", "STATES", "INT", 7}, {"CONVERTER", "STATETEXT", "MESSAGE", 8},
-    {"CONVERTER", "STATELOW", "QUANTITY", 9}, {"CONVERTER", "STATEHIGH", "QUANTITY", 11},
+    {"VARLOC", "LOCATION", "PARAMETER", 9},
+    {"VARLOC", "ATTRIBUTES", "INT", 19},
+    {"VARLOC", "VARLOC", "VARLOC", 18},
+    {"CONVERTER", "NAME", "MESSAGE", 0},
+    {"CONVERTER", "NEXT", "CONVERTER", 1},
+    {"CONVERTER", "OFFSET", "INT", 4},
+    {"CONVERTER", "MULTIPLIER", "INT", 2},
+    {"CONVERTER", "DIVISOR", "INT", 3},
+    {"CONVERTER", "OLDTYPE", "QUANTITY_TYPE", 10},
+    {"CONVERTER", "QUANTITYTYPE", "QUANTITY_TYPE", 6},
+    {"CONVERTER", "FLAGS", "INT", 5},
+    {"CONVERTER", "STATES", "INT", 7},
+    {"CONVERTER", "STATETEXT", "MESSAGE", 8},
+    {"CONVERTER", "STATELOW", "QUANTITY", 9},
+    {"CONVERTER", "STATEHIGH", "QUANTITY", 11},
     {"HELPSCREEN", "TITLE", "MESSAGE", 0},
     {"PARAMETER", "PICTURE", "PICTURE", 0},
 };
@@ -219,8 +263,9 @@ struct TypeIndex {
     const char* dataType;
     int index;
 };
-constexpr TypeIndex kTypeIndexes[] = {{"CONNECTOR", 1}, {"VIEW", 3}, {"PIN", 4}, {"POINT", 5}, {"COMPONENT", 6},
-                                      {"CONVERTER", 7}, {"HELPSCREEN", 8}, {"PARAMETER", 9}, {"VARLOC", 11}};
+constexpr TypeIndex kTypeIndexes[] = {{"CONNECTOR", 1},  {"VIEW", 3},      {"PIN", 4},
+                                      {"POINT", 5},      {"COMPONENT", 6}, {"CONVERTER", 7},
+                                      {"HELPSCREEN", 8}, {"PARAMETER", 9}, {"VARLOC", 11}};
 
 J7I_Identifier* checkAttr(const BuiltIn&, Checker& c, J7E_Expression* call)
 {
@@ -293,12 +338,12 @@ J7I_Identifier* checkRound(const BuiltIn&, Checker&, J7E_Expression* call)
 
 // In the order of declaration (CVT_TYPE comes after qty).
 const BuiltIn kBuiltIns[] = {
-    {"abs", 1, 1, checkAbs, foldAbs},          {"cast", 2, 2, checkCast, foldCast},
-    {"qty", 1, 1, checkQty, foldQty},          {"cvt", 2, 3, checkConvert, nullptr},
-    {"cvts", 2, 3, checkConvert, nullptr},     {"min", 1, 2, checkMinMax, foldMinMax},
-    {"max", 1, 2, checkMinMax, foldMinMax},    {"upb", 1, 1, checkUpb, foldUpb},
-    {"attr", 2, 3, checkAttr, nullptr},        {"create", 1, 1, checkCreate, nullptr},
-    {"release", 1, 1, checkRelease, nullptr},  {"to_float", 1, 1, checkToFloat, nullptr},
+    {"abs", 1, 1, checkAbs, foldAbs},         {"cast", 2, 2, checkCast, foldCast},
+    {"qty", 1, 1, checkQty, foldQty},         {"cvt", 2, 3, checkConvert, nullptr},
+    {"cvts", 2, 3, checkConvert, nullptr},    {"min", 1, 2, checkMinMax, foldMinMax},
+    {"max", 1, 2, checkMinMax, foldMinMax},   {"upb", 1, 1, checkUpb, foldUpb},
+    {"attr", 2, 3, checkAttr, nullptr},       {"create", 1, 1, checkCreate, nullptr},
+    {"release", 1, 1, checkRelease, nullptr}, {"to_float", 1, 1, checkToFloat, nullptr},
     {"round", 1, 1, checkRound, nullptr},
 };
 static_assert(std::size(kBuiltIns) == 13, "thirteen built-in functions");

@@ -16,8 +16,14 @@ namespace {
 
 constexpr int kIndexedAttribute = 128;
 
-J7E_Expression* arg(J7E_Expression* call, int n) { return J7E_CallArgument(call, n); }
-void valueCode(J7C_Stream* s, J7E_Expression* e) { J7E_ExpressionCode(s, e, J7E_CODE_VALUE); }
+J7E_Expression* arg(J7E_Expression* call, int n)
+{
+    return J7E_CallArgument(call, n);
+}
+void valueCode(J7C_Stream* s, J7E_Expression* e)
+{
+    J7E_ExpressionCode(s, e, J7E_CODE_VALUE);
+}
 void text(J7C_Stream* s, const std::string& t)
 {
     if (J7C_CFile(s) != nullptr)
@@ -238,7 +244,8 @@ void J7B_GenerateCode(J7C_Stream* stream, J7E_Expression* call) noexcept
     std::string_view name = builtInName(call);
     bool done = J7C_Target(stream) == J7C_PCODE ? pcode(stream, call, name) : textCode(stream, call, name);
     if (!done)
-        J7C_Error(stream, (std::string("No code generation for built-in-function '") + std::string(name) + "'").c_str());
+        J7C_Error(stream,
+                  (std::string("No code generation for built-in-function '") + std::string(name) + "'").c_str());
 }
 
 } // extern "C"

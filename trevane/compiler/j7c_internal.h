@@ -17,8 +17,8 @@ enum FixupKind { kJumpFixup = 0, kStringFixup = 1, kSymbolFixup = 2, kStaticFixu
 
 struct Fixup {
     int kind;
-    uint32_t position;          // offset of the operand (or of the definition) in its psect
-    J7C_PSect* target = nullptr; // jumps to a psect
+    uint32_t position;              // offset of the operand (or of the definition) in its psect
+    J7C_PSect* target = nullptr;    // jumps to a psect
     J7I_Identifier* node = nullptr; // jumps to a tree node's psect
     uint32_t stringOffset = 0;
     int symbolClass = 0;
@@ -32,7 +32,7 @@ struct Fixup {
 struct J7C_PSect {
     int flags = 0; // bit 0: starts at an even address
     std::vector<uint8_t> bytes;
-    int last = -1;  // the last opcode, for the peephole; -1 for none
+    int last = -1; // the last opcode, for the peephole; -1 for none
     uint32_t address = 0;
     std::vector<vantor::jexa7::Fixup> fixups; // oldest first
     J7T_Statement* firstStatement = nullptr;
@@ -53,7 +53,7 @@ struct J7C_Stream {
     std::map<std::string, int> syscalls; // full name -> number
     int pass = 0;
     EEP_Module* syscallTable = nullptr;
-    std::set<std::string> typeNames; // handed to the module writer
+    std::set<std::string> typeNames;     // handed to the module writer
     std::vector<J7I_Identifier*> values; // constants waiting for their VALUE symbols
     int errors = 0;
     std::string sourceFile; // the module's source file name
@@ -66,7 +66,10 @@ namespace vantor::jexa7 {
 // streams written as a comment.
 void codeError(J7C_Stream* stream, J7T_Statement* statement, const std::string& text);
 // True for a stream that emits p-code into psects.
-inline bool emitsPCode(const J7C_Stream* stream) { return stream != nullptr && stream->target == J7C_PCODE; }
+inline bool emitsPCode(const J7C_Stream* stream)
+{
+    return stream != nullptr && stream->target == J7C_PCODE;
+}
 // The stream's instruction set (mnemonics, for messages).
 EEP_Module* instructionSet();
 // The name of a type for symbols: the type identifier's name, "CODE" without one.

@@ -174,8 +174,8 @@ int J7C_GenerateObjectCode(J7C_Stream* stream, QzmModule* module) noexcept
                 put32At(p->bytes, f->position, stream->stringPSect->address + f->stringOffset - at);
                 break;
             case kSymbolFixup: {
-                auto* target = f->identifier != nullptr ? static_cast<J7C_PSect*>(J7I_IdentifierPSect(f->identifier))
-                                                        : nullptr;
+                auto* target =
+                    f->identifier != nullptr ? static_cast<J7C_PSect*>(J7I_IdentifierPSect(f->identifier)) : nullptr;
                 if (f->symbolClass == QZM_EXTERNAL && target != nullptr && mine.count(target) != 0) {
                     put32At(p->bytes, f->position, target->address - at);
                     break;
@@ -183,11 +183,8 @@ int J7C_GenerateObjectCode(J7C_Stream* stream, QzmModule* module) noexcept
                 w.symbol(f->symbolClass, f->name, f->typeName, int32_t(at), f->identifier);
                 break;
             }
-            case kStaticFixup:
-                QZM_StaticData(module, at);
-                break;
-            default:
-                break;
+            case kStaticFixup: QZM_StaticData(module, at); break;
+            default: break;
             }
         }
         if (!p->bytes.empty())
@@ -207,7 +204,8 @@ int J7C_GenerateObjectCode(J7C_Stream* stream, QzmModule* module) noexcept
                  int32_t(last.address + last.bytes.size()));
     }
     if (!stream->code.empty())
-        w.symbol(QZM_GLOBAL, (sourceBase(source) + ".$CODE").substr(0, 63), "CODE", int32_t(stream->code.front()->address));
+        w.symbol(QZM_GLOBAL, (sourceBase(source) + ".$CODE").substr(0, 63), "CODE",
+                 int32_t(stream->code.front()->address));
 
     for (J7I_Identifier* constant : stream->values) {
         TRV_Value value = 0;

@@ -39,7 +39,10 @@ J7C_PSect& current(J7C_Stream* s)
     return *s->current;
 }
 
-void put8(J7C_PSect& p, uint32_t v) { p.bytes.push_back(uint8_t(v)); }
+void put8(J7C_PSect& p, uint32_t v)
+{
+    p.bytes.push_back(uint8_t(v));
+}
 void put16(J7C_PSect& p, uint32_t v)
 {
     p.bytes.push_back(uint8_t(v >> 8));
@@ -187,17 +190,35 @@ void J7C_DelStream(J7C_Stream* stream) noexcept
     delete stream;
 }
 
-int J7C_Target(const J7C_Stream* stream) noexcept { return stream != nullptr ? stream->target : J7C_PCODE; }
-J7P_Module* J7C_Module(const J7C_Stream* stream) noexcept { return stream != nullptr ? stream->module : nullptr; }
-int32_t J7C_StreamFlags(const J7C_Stream* stream) noexcept { return stream != nullptr ? stream->flags : 0; }
-uint32_t J7C_StreamQzmFlags(const J7C_Stream* stream) noexcept { return stream != nullptr ? stream->qzmFlags : 0; }
-FILE* J7C_CFile(const J7C_Stream* stream) noexcept { return stream != nullptr ? stream->file : nullptr; }
+int J7C_Target(const J7C_Stream* stream) noexcept
+{
+    return stream != nullptr ? stream->target : J7C_PCODE;
+}
+J7P_Module* J7C_Module(const J7C_Stream* stream) noexcept
+{
+    return stream != nullptr ? stream->module : nullptr;
+}
+int32_t J7C_StreamFlags(const J7C_Stream* stream) noexcept
+{
+    return stream != nullptr ? stream->flags : 0;
+}
+uint32_t J7C_StreamQzmFlags(const J7C_Stream* stream) noexcept
+{
+    return stream != nullptr ? stream->qzmFlags : 0;
+}
+FILE* J7C_CFile(const J7C_Stream* stream) noexcept
+{
+    return stream != nullptr ? stream->file : nullptr;
+}
 void J7C_SetCFile(J7C_Stream* stream, FILE* file) noexcept
 {
     if (stream != nullptr)
         stream->file = file;
 }
-int J7C_GetPass(const J7C_Stream* stream) noexcept { return stream != nullptr ? stream->pass : 0; }
+int J7C_GetPass(const J7C_Stream* stream) noexcept
+{
+    return stream != nullptr ? stream->pass : 0;
+}
 void J7C_NextPass(J7C_Stream* stream) noexcept
 {
     if (stream != nullptr)
@@ -213,21 +234,48 @@ void J7C_SetSourceFile(J7C_Stream* stream, const char* name) noexcept
     if (stream != nullptr)
         stream->sourceFile = name != nullptr ? name : "";
 }
-uint32_t J7C_CodeSize(const J7C_Stream* stream) noexcept { return stream != nullptr ? stream->codeSize : 0; }
-int J7C_ErrorCount(const J7C_Stream* stream) noexcept { return stream != nullptr ? stream->errors : 0; }
+uint32_t J7C_CodeSize(const J7C_Stream* stream) noexcept
+{
+    return stream != nullptr ? stream->codeSize : 0;
+}
+int J7C_ErrorCount(const J7C_Stream* stream) noexcept
+{
+    return stream != nullptr ? stream->errors : 0;
+}
 
-J7C_PSect* J7C_NewPSect(J7C_Stream* stream) noexcept { return addPSect(stream, stream->code, 0); }
-J7C_PSect* J7C_EvenPSect(J7C_Stream* stream) noexcept { return addPSect(stream, stream->code, kEven); }
-J7C_PSect* J7C_ConstantPSect(J7C_Stream* stream) noexcept { return addPSect(stream, stream->constants, kEven); }
-J7C_PSect* J7C_DataPSect(J7C_Stream* stream) noexcept { return addPSect(stream, stream->constants, 0); }
-J7C_PSect* J7C_NonVolPSect(J7C_Stream* stream) noexcept { return addPSect(stream, stream->nonvolatiles, kEven); }
+J7C_PSect* J7C_NewPSect(J7C_Stream* stream) noexcept
+{
+    return addPSect(stream, stream->code, 0);
+}
+J7C_PSect* J7C_EvenPSect(J7C_Stream* stream) noexcept
+{
+    return addPSect(stream, stream->code, kEven);
+}
+J7C_PSect* J7C_ConstantPSect(J7C_Stream* stream) noexcept
+{
+    return addPSect(stream, stream->constants, kEven);
+}
+J7C_PSect* J7C_DataPSect(J7C_Stream* stream) noexcept
+{
+    return addPSect(stream, stream->constants, 0);
+}
+J7C_PSect* J7C_NonVolPSect(J7C_Stream* stream) noexcept
+{
+    return addPSect(stream, stream->nonvolatiles, kEven);
+}
 void J7C_SetPSect(J7C_Stream* stream, J7C_PSect* psect) noexcept
 {
     if (stream != nullptr && psect != nullptr)
         stream->current = psect;
 }
-J7C_PSect* J7C_CurrentPSect(const J7C_Stream* stream) noexcept { return stream != nullptr ? stream->current : nullptr; }
-uint32_t J7C_PSectLength(const J7C_PSect* psect) noexcept { return psect != nullptr ? uint32_t(psect->bytes.size()) : 0; }
+J7C_PSect* J7C_CurrentPSect(const J7C_Stream* stream) noexcept
+{
+    return stream != nullptr ? stream->current : nullptr;
+}
+uint32_t J7C_PSectLength(const J7C_PSect* psect) noexcept
+{
+    return psect != nullptr ? uint32_t(psect->bytes.size()) : 0;
+}
 
 void J7C_Align(J7C_Stream* stream) noexcept
 {
@@ -272,7 +320,8 @@ void J7C_PCode(J7C_Stream* stream, int opcode) noexcept
         p.bytes.back() = uint8_t(with);
         p.last = with;
     };
-    if (last == 0 && (opcode == EEP_ADD || opcode == EEP_SUB || opcode == EEP_OR || opcode == EEP_SL || opcode == EEP_SR)) {
+    if (last == 0 &&
+        (opcode == EEP_ADD || opcode == EEP_SUB || opcode == EEP_OR || opcode == EEP_SL || opcode == EEP_SR)) {
         p.bytes.pop_back();
         p.last = -1;
         return;
@@ -706,11 +755,8 @@ void J7C_Call(J7C_Stream* stream, J7I_Identifier* function, int direct) noexcept
         J7C_Symbol(stream, QZM_EXTERNAL, J7IT_CodeType, function);
         return;
     }
-    case J7IV_CLASS_SYSCALL:
-        callSyscall(stream, function);
-        return;
-    default:
-        return;
+    case J7IV_CLASS_SYSCALL: callSyscall(stream, function); return;
+    default: return;
     }
 }
 

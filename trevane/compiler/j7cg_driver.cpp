@@ -141,7 +141,8 @@ struct Driver {
             if (!isFunction(identifier) || J7IV_FunctionClass(identifier) == J7IV_CLASS_SYSCALL ||
                 J7IV_FunctionQualifiers(identifier) == J7IV_PROTOTYPE || blockOf(identifier) != nullptr)
                 continue;
-            std::string text = "Public function '" + std::string(J7I_IdentifierName(identifier)) + "' has no definition";
+            std::string text =
+                "Public function '" + std::string(J7I_IdentifierName(identifier)) + "' has no definition";
             J7C_Error(stream, text.c_str());
         }
     }

@@ -71,14 +71,22 @@ const char* J7CJ_TypeName(J7I_Domain*, J7I_Identifier* type) noexcept
     static const struct {
         const char* name;
         const char* java;
-    } names[] = {{"INT", "int"},          {"WORD", "int"},
-                 {"CHAR", "char"},        {"BOOL", "boolean"},
-                 {"VOID", "void"},        {"VOLTAGE", "Voltage"},
-                 {"CURRENT", "Current"},  {"RESISTANCE", "Resistance"},
-                 {"TIME", "Time"},        {"FREQUENCY", "Frequency"},
-                 {"CLOCK_TIME", "ClockTime"}, {"STRING", "String"},
-                 {"MESSAGE", "String"},   {"ARRAY", "Vector"},
-                 {"SHORT", "short"},      {"QUANTITY", "Quantity"}};
+    } names[] = {{"INT", "int"},
+                 {"WORD", "int"},
+                 {"CHAR", "char"},
+                 {"BOOL", "boolean"},
+                 {"VOID", "void"},
+                 {"VOLTAGE", "Voltage"},
+                 {"CURRENT", "Current"},
+                 {"RESISTANCE", "Resistance"},
+                 {"TIME", "Time"},
+                 {"FREQUENCY", "Frequency"},
+                 {"CLOCK_TIME", "ClockTime"},
+                 {"STRING", "String"},
+                 {"MESSAGE", "String"},
+                 {"ARRAY", "Vector"},
+                 {"SHORT", "short"},
+                 {"QUANTITY", "Quantity"}};
     const std::string name = J7I_IdentifierName(type);
     for (const auto& n : names)
         if (name == n.name)

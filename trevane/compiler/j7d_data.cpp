@@ -19,7 +19,7 @@ namespace {
 
 constexpr std::size_t kNameLength = 31;
 
-constexpr std::array<const char*, 9> kDataKeywords = {"MESSAGE", "PICTURE", "VIEW", "PIN",    "POINT",
+constexpr std::array<const char*, 9> kDataKeywords = {"MESSAGE", "PICTURE", "VIEW", "PIN",   "POINT",
                                                       "END",     "STATE",   "MAP",  "VARLOC"};
 
 bool equalNoCase(const char* a, const char* b)
@@ -72,8 +72,7 @@ J7I_Identifier* dataType(J7P_Module* module, const char* type)
 
 J7D_Record::J7D_Record(J7T_Statement* statement, J7D_Record* p, int slotCount)
     : J7S_Record(statement), parent(p), slots(std::size_t(slotCount))
-{
-}
+{}
 
 J7D_Record::~J7D_Record()
 {
@@ -240,8 +239,8 @@ J7I_Identifier* J7D_ExpectIdentifier(J7S_Block* top, J7T_Statement* statement, c
         return nullptr;
     }
     J7I_Domain* types = J7P_DataTypeDomain(top->module);
-    record->node = J7IC_Node(types, J7P_ModuleDomain(top->module), statement, full.c_str(),
-                             J7IT_FindType(types, type), record);
+    record->node =
+        J7IC_Node(types, J7P_ModuleDomain(top->module), statement, full.c_str(), J7IT_FindType(types, type), record);
     return record->node;
 }
 

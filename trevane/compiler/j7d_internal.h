@@ -56,11 +56,11 @@ struct J7D_Record : J7S_Record {
     bool has(int n) const { return slots[std::size_t(n)].set; }
 
     J7D_Record* parent;
-    J7I_Identifier* node = nullptr; // the statement's NODE identifier, when it has a name
+    J7I_Identifier* node = nullptr;    // the statement's NODE identifier, when it has a name
     J7I_Identifier* section = nullptr; // the owner record of a block: the section's function
-    std::string name;               // the name as written
-    int column = 0;                 // the indentation of the statement that opened it
-    J7C_PSect* psect = nullptr;     // where its record starts
+    std::string name;                  // the name as written
+    int column = 0;                    // the indentation of the statement that opened it
+    J7C_PSect* psect = nullptr;        // where its record starts
     std::vector<J7D_Slot> slots;
     std::vector<std::unique_ptr<J7D_Record>> children;
     std::string pending; // a name a flag list read that begins the next attribute

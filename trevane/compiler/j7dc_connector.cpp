@@ -34,17 +34,14 @@ constexpr J7D_Attribute kViewAttributes[] = {{kViewName, "Name", "MESSAGE"},
                                              {kViewFlags, "Flags", nullptr},
                                              {kViewComponent, "Component", "COMPONENT"},
                                              {kViewHelpscreen, "Helpscreen", "HELPSCREEN"}};
-constexpr J7D_Attribute kViewFlagNames[] = {{0, "Fixed", nullptr}, {1, "Removable", nullptr}, {0, "Front", nullptr},
-                                        {2, "Back", nullptr}};
+constexpr J7D_Attribute kViewFlagNames[] = {
+    {0, "Fixed", nullptr}, {1, "Removable", nullptr}, {0, "Front", nullptr}, {2, "Back", nullptr}};
 // STRING attributes take a MESSAGE constant.
 constexpr J7D_Attribute kPinAttributes[] = {
     {kPinName, "Name", "MESSAGE"}, {kPinSignal, "SignalName", "MESSAGE"}, {kPinLine, "Line", "MESSAGE"}};
-constexpr J7D_Attribute kPointAttributes[] = {{kPointName, "Name", "MESSAGE"},
-                                              {kPointLocation, "Location", "PARAMETER"},
-                                              {kPointView, "View", "VIEW"},
-                                              {kPointSex, "Sex", nullptr},
-                                              {kPointSignal, "SignalName", "MESSAGE"},
-                                              {kPointLine, "Line", "MESSAGE"}};
+constexpr J7D_Attribute kPointAttributes[] = {
+    {kPointName, "Name", "MESSAGE"}, {kPointLocation, "Location", "PARAMETER"}, {kPointView, "View", "VIEW"},
+    {kPointSex, "Sex", nullptr},     {kPointSignal, "SignalName", "MESSAGE"},   {kPointLine, "Line", "MESSAGE"}};
 constexpr J7D_Attribute kSexFlagNames[] = {{0, "MALE", nullptr}, {1, "FEMALE", nullptr}};
 constexpr J7D_Attribute kVarlocAttributes[] = {
     {kVarName, "Name", "MESSAGE"}, {kVarLocation, "Location", "PARAMETER"}, {kVarAttributes, "Attributes", "INT"}};
@@ -177,8 +174,7 @@ J7I_Identifier* objectOf(J7D_Record* record);
 struct Connector : Part {
     Connector(J7T_Statement* statement, J7I_Identifier* f)
         : Part(statement, nullptr, kConnectorAttributes, countOf(kConnectorAttributes)), function(f)
-    {
-    }
+    {}
     void print(FILE* out, int indent) override
     {
         std::fprintf(out, "%*sCONNECTOR FUNCTION\n", indent, "");
@@ -219,7 +215,7 @@ struct Connector : Part {
             javaNew(stream, function, "Connector");
             javaTerm(stream, slot(kConnName).term);
             javaTerm(stream, slot(kConnMnemonic).term);
-            javaTerm(stream, slot(kConnLocation).term, ", " );
+            javaTerm(stream, slot(kConnLocation).term, ", ");
             textOut(stream, std::to_string(slot(kConnCable).number) + ", ");
             javaTerm(stream, slot(kConnHelpscreen).term, ");\n");
         }
@@ -242,8 +238,7 @@ Connector* connectorOf(J7D_Record* record)
 struct View : Part {
     View(J7T_Statement* statement, J7D_Record* owner)
         : Part(statement, owner, kViewAttributes, countOf(kViewAttributes), kViewFlagNames, countOf(kViewFlagNames))
-    {
-    }
+    {}
     void print(FILE* out, int indent) override
     {
         std::fprintf(out, "%*sVIEW %s\n", indent, "", name.c_str());
@@ -292,8 +287,7 @@ struct View : Part {
 
 struct Pin : Part {
     Pin(J7T_Statement* statement, J7D_Record* owner) : Part(statement, owner, kPinAttributes, countOf(kPinAttributes))
-    {
-    }
+    {}
     void print(FILE* out, int indent) override
     {
         std::fprintf(out, "%*sPIN %s\n", indent, "", name.c_str());
@@ -334,8 +328,7 @@ struct Pin : Part {
 struct Point : Part {
     Point(J7T_Statement* statement, J7D_Record* owner)
         : Part(statement, owner, kPointAttributes, countOf(kPointAttributes), kSexFlagNames, countOf(kSexFlagNames))
-    {
-    }
+    {}
     void print(FILE* out, int indent) override
     {
         std::fprintf(out, "%*sPOINT %s\n", indent, "", name.c_str());
@@ -385,8 +378,7 @@ struct Point : Part {
 struct Varloc : Part {
     Varloc(J7T_Statement* statement, J7D_Record* owner)
         : Part(statement, owner, kVarlocAttributes, countOf(kVarlocAttributes))
-    {
-    }
+    {}
     void print(FILE* out, int indent) override
     {
         std::fprintf(out, "%*sVARLOC %s\n", indent, "", name.c_str());
@@ -458,9 +450,7 @@ void connectorParser(J7S_Block* top, J7T_Statement* statement, void*)
     const std::string name = J7I_IdentifierName(connector->function);
     const int indent = J7T_StatementIndent(statement);
     switch (J7D_DataToken(statement)) {
-    case kDataEnd:
-        J7T_GetToken(statement, nullptr);
-        return;
+    case kDataEnd: J7T_GetToken(statement, nullptr); return;
     case kDataView: return nested<View>(top, statement, connector, "VIEW", name, indent);
     case kDataPin: return nested<Pin>(top, statement, connector, "PIN", name, indent);
     case kDataVarloc: return nested<Varloc>(top, statement, connector, "VARLOC", name, indent);

@@ -155,15 +155,9 @@ void helpParser(J7S_Block* top, J7T_Statement* statement, void*)
     const int indent = J7T_StatementIndent(statement);
     int next = J7T_NextToken(statement, nullptr);
     switch (J7D_DataToken(statement)) {
-    case kDataEnd:
-        J7T_GetToken(statement, nullptr);
-        return;
-    case kDataMessage:
-        J7T_GetToken(statement, nullptr);
-        return item(top, statement, help, kMessageItem, "MESSAGE");
-    case kDataPicture:
-        J7T_GetToken(statement, nullptr);
-        return item(top, statement, help, kPictureItem, "PICTURE");
+    case kDataEnd: J7T_GetToken(statement, nullptr); return;
+    case kDataMessage: J7T_GetToken(statement, nullptr); return item(top, statement, help, kMessageItem, "MESSAGE");
+    case kDataPicture: J7T_GetToken(statement, nullptr); return item(top, statement, help, kPictureItem, "PICTURE");
     default:
         if (next == J7T_STRING_LITERAL || next == J7T_DATA_LITERAL)
             return item(top, statement, help, kMessageItem, "MESSAGE");

@@ -93,15 +93,14 @@ void componentParser(J7S_Block* top, J7T_Statement* statement, void*)
         return;
     const int indent = J7T_StatementIndent(statement);
     switch (J7D_DataToken(statement)) {
-    case kDataEnd:
-        J7T_GetToken(statement, nullptr);
-        return;
+    case kDataEnd: J7T_GetToken(statement, nullptr); return;
     case kDataVarloc: {
         J7T_GetToken(statement, nullptr);
         component->children.push_back(J7DC_NewVarloc(statement, component));
         J7D_Record* varloc = component->children.back().get();
         varloc->column = indent;
-        if (J7D_ExpectIdentifier(top, statement, "VARLOC", J7I_IdentifierName(component->function), varloc) == nullptr) {
+        if (J7D_ExpectIdentifier(top, statement, "VARLOC", J7I_IdentifierName(component->function), varloc) ==
+            nullptr) {
             while (J7T_GetToken(statement, nullptr) != J7T_END_OF_LINE) {
             }
             return;

@@ -24,12 +24,16 @@ enum ConverterSlot {
     kFuncId = 9
 };
 
-constexpr J7D_Attribute kConverterAttributes[] = {
-    {kConverterOffset, "Offset", "QUANTITY"},         {kConverterName, "Name", "MESSAGE"},
-    {kConverterNext, "Next", "CONVERTER"},            {kConverterFlagsSlot, "Flags", nullptr},
-    {kConverterMultiplier, "Multiplier", "INT"},      {kConverterDivisor, "Divisor", "INT"},
-    {kOldType, "OldType", "QUANTITY_TYPE"},  {kQuantityType, "QuantityType", "QUANTITY_TYPE"},
-    {kTransferLibrary, "TransferLibrary", "BINARY_DATA"}, {kFuncId, "FuncId", "INT"}};
+constexpr J7D_Attribute kConverterAttributes[] = {{kConverterOffset, "Offset", "QUANTITY"},
+                                                  {kConverterName, "Name", "MESSAGE"},
+                                                  {kConverterNext, "Next", "CONVERTER"},
+                                                  {kConverterFlagsSlot, "Flags", nullptr},
+                                                  {kConverterMultiplier, "Multiplier", "INT"},
+                                                  {kConverterDivisor, "Divisor", "INT"},
+                                                  {kOldType, "OldType", "QUANTITY_TYPE"},
+                                                  {kQuantityType, "QuantityType", "QUANTITY_TYPE"},
+                                                  {kTransferLibrary, "TransferLibrary", "BINARY_DATA"},
+                                                  {kFuncId, "FuncId", "INT"}};
 constexpr J7D_Attribute kConverterFlags[] = {
     {0, "NoInvert", nullptr}, {1, "Invert", nullptr}, {2, "Reciprocal", nullptr}, {4, "SwapLowerBytes", nullptr}};
 constexpr int kAttributeCount = int(sizeof kConverterAttributes / sizeof kConverterAttributes[0]);
@@ -41,7 +45,8 @@ struct State {
 };
 
 struct Converter : J7D_Record {
-    Converter(J7T_Statement* statement, J7I_Identifier* f) : J7D_Record(statement, nullptr, kAttributeCount), function(f)
+    Converter(J7T_Statement* statement, J7I_Identifier* f)
+        : J7D_Record(statement, nullptr, kAttributeCount), function(f)
     {
         table = kConverterAttributes;
         count = kAttributeCount;
@@ -164,9 +169,7 @@ void converterParser(J7S_Block* top, J7T_Statement* statement, void*)
     if (converter == nullptr)
         return;
     switch (J7D_DataToken(statement)) {
-    case kDataEnd:
-        J7T_GetToken(statement, nullptr);
-        return;
+    case kDataEnd: J7T_GetToken(statement, nullptr); return;
     case kDataState: {
         J7T_GetToken(statement, nullptr);
         State state{0, 0, nullptr};

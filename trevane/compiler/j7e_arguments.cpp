@@ -66,8 +66,9 @@ void checkOne(Checker& c, J7E_Expression* element, J7I_Identifier* formal)
         element->codeOption = 1; // pass the record's address
         return;
     }
-    if (!byValue && (J7IT_MatchArgType(c.module, c.statement, t, a) ||
-                     (arrayElementOrNull(t) != nullptr && J7IT_MatchArgType(c.module, c.statement, arrayElementOrNull(t), a))))
+    if (!byValue &&
+        (J7IT_MatchArgType(c.module, c.statement, t, a) ||
+         (arrayElementOrNull(t) != nullptr && J7IT_MatchArgType(c.module, c.statement, arrayElementOrNull(t), a))))
         reference = true;
     else if (J7E_CoerceData(c.module, c.statement, t, e)) {
         element->type = e->type;
@@ -81,13 +82,15 @@ void checkOne(Checker& c, J7E_Expression* element, J7I_Identifier* formal)
             term->left = J7E_ConstantTerm(J7E_VALUE, J7IT_IntType, 0);
         return;
     } else {
-        raise(c.statement, J7T_ERROR, std::string("Argument mismatch : '") + typeName(a) + "' passed to '" +
-                                          kPassPrefix[pass] + typeName(t) + "'");
+        raise(c.statement, J7T_ERROR,
+              std::string("Argument mismatch : '") + typeName(a) + "' passed to '" + kPassPrefix[pass] + typeName(t) +
+                  "'");
         return;
     }
     if (reference && !referenceCheck(c, e, formal, pass))
-        raise(c.statement, J7T_ERROR, std::string("Argument mismatch : '") + typeName(a) + "' passed to '" +
-                                          kPassPrefix[pass] + typeName(t) + "'");
+        raise(c.statement, J7T_ERROR,
+              std::string("Argument mismatch : '") + typeName(a) + "' passed to '" + kPassPrefix[pass] + typeName(t) +
+                  "'");
 }
 
 } // namespace
@@ -120,7 +123,8 @@ using namespace vantor::jexa7;
 
 extern "C" {
 
-int J7E_CoerceData(J7P_Module* module, J7T_Statement* statement, J7I_Identifier* target, J7E_Expression* expression) noexcept
+int J7E_CoerceData(J7P_Module* module, J7T_Statement* statement, J7I_Identifier* target,
+                   J7E_Expression* expression) noexcept
 {
     if (expression == nullptr || target == nullptr || expression->type == target)
         return 0;
@@ -207,7 +211,8 @@ int J7E_ConstantValue(J7P_Module* module, J7T_Statement* statement, J7E_Expressi
             if (e->kind == J7T_NULL || e->kind == J7T_DATA_LITERAL ||
                 (named != nullptr && (named->type == J7IT_PointerAt(target) || named->type == target)))
                 return out(reinterpret_cast<TRV_Value>(e));
-            return fail(std::string("Pointer '") + typeName(target) + "' points at the wrong type '" + typeName(e->type) + "'");
+            return fail(std::string("Pointer '") + typeName(target) + "' points at the wrong type '" +
+                        typeName(e->type) + "'");
         }
         if (base == J7IT_ArrayType) {
             if (e->type != arrayElementOrNull(target) && e->type != target)

@@ -24,9 +24,18 @@ J7I_Identifier* elementOf(J7I_Identifier* type)
 {
     return J7IT_IsArrayType(type) ? reinterpret_cast<J7I_Identifier*>(J7IT_ArrayOf(type)) : type;
 }
-int32_t sizeOf(J7I_Identifier* type) { return J7IT_TypeSizeof(type, 0); }
-int subclassOf(J7I_Identifier* type) { return type != nullptr ? J7IT_TypeSubclass(nullptr, type) : -1; }
-bool isOperator(const J7E_Expression* n) { return n->operands && findOperator(n->kind) != nullptr; }
+int32_t sizeOf(J7I_Identifier* type)
+{
+    return J7IT_TypeSizeof(type, 0);
+}
+int subclassOf(J7I_Identifier* type)
+{
+    return type != nullptr ? J7IT_TypeSubclass(nullptr, type) : -1;
+}
+bool isOperator(const J7E_Expression* n)
+{
+    return n->operands && findOperator(n->kind) != nullptr;
+}
 
 void write(J7C_Stream* s, const std::string& text)
 {
@@ -53,7 +62,10 @@ void noCode(J7C_Stream* s, J7E_Expression* n)
 
 void code(J7C_Stream* s, J7E_Expression* n, int mode);
 
-void value(J7C_Stream* s, J7E_Expression* n) { code(s, n, kValue); }
+void value(J7C_Stream* s, J7E_Expression* n)
+{
+    code(s, n, kValue);
+}
 
 // LCA and a string reference.
 void stringAddress(J7C_Stream* s, const std::string& text)
@@ -326,8 +338,7 @@ void assignment(J7C_Stream* s, J7E_Expression* n)
         code(s, n->left, kAddress);
         J7C_StoreValue(s, 4, J7C_ACCESS_ADDRESS);
         return;
-    default:
-        noCode(s, n);
+    default: noCode(s, n);
     }
 }
 
@@ -442,8 +453,7 @@ void operatorCode(J7C_Stream* s, J7E_Expression* n, int mode)
             J7C_PCode(s, comparisonOpcode(n->kind));
         return;
     case J7T_AND:
-    case J7T_OR:
-        return shortCircuit(s, n);
+    case J7T_OR: return shortCircuit(s, n);
     case J7T_NOT:
         value(s, n->right);
         J7C_PCode(s, EEP_NOT);
@@ -452,10 +462,8 @@ void operatorCode(J7C_Stream* s, J7E_Expression* n, int mode)
         value(s, n->right);
         J7C_PCode(s, EEP_INV);
         return;
-    case J7T_ASSIGN:
-        return assignment(s, n);
-    default:
-        return noCode(s, n);
+    case J7T_ASSIGN: return assignment(s, n);
+    default: return noCode(s, n);
     }
 }
 
@@ -475,10 +483,10 @@ void countText(J7C_Stream* s, J7E_Expression* n)
 {
     J7I_Identifier* id = n->identifier;
     const int dimension = J7I_IdentifierDimension(id, nullptr);
-    std::string count = arrayArgument(id)        ? std::string(J7I_IdentifierName(id)) + "__count"
-                        : dimension > 0          ? std::to_string(dimension)
+    std::string count = arrayArgument(id)          ? std::string(J7I_IdentifierName(id)) + "__count"
+                        : dimension > 0            ? std::to_string(dimension)
                         : dimension == J7IV_SCALAR ? "1"
-                                                 : "";
+                                                   : "";
     if (count.empty()) {
         J7C_Error(s, "An open-array variable has no C form");
         return;
@@ -503,8 +511,8 @@ void identifierText(J7C_Stream* s, J7E_Expression* n, int mode)
         write(s, mode != kValue && indexed ? "&" + name : name);
     else if (!java && J7IV_ArgumentPassType(n->identifier) != J7IV_BY_VALUE)
         write(s, mode == kValue ? "(*" + name + ")" : name);
-    else if (!java && (mode == kAddress || (mode == kSlice && (indexed || J7I_IdentifierDimension(n->identifier, nullptr) ==
-                                                                                  J7IV_SCALAR))))
+    else if (!java && (mode == kAddress ||
+                       (mode == kSlice && (indexed || J7I_IdentifierDimension(n->identifier, nullptr) == J7IV_SCALAR))))
         write(s, "&" + name);
     else
         write(s, name);
@@ -527,15 +535,15 @@ void textCode(J7C_Stream* s, J7E_Expression* n, int mode)
     bool java = J7C_Target(s) == J7C_JAVA;
     if (isOperator(n)) {
         const int opcode = n->codeOption & 0xFF;
-        const bool scaled = n->operands && (n->kind == J7T_TIMES || n->kind == J7T_DIVIDE) &&
-                            (opcode == kSmul || opcode == kSdiv);
+        const bool scaled =
+            n->operands && (n->kind == J7T_TIMES || n->kind == J7T_DIVIDE) && (opcode == kSmul || opcode == kSdiv);
         const bool shift = !java && (n->kind == J7T_SHIFT_LEFT || n->kind == J7T_SHIFT_RIGHT);
         const bool strings = n->codeOption == 1 && comparisonOpcode(n->kind) >= 0;
         if (scaled || shift || strings) {
             int32_t scale = 1;
             for (int e = n->codeOption >> 8; scaled && e > 0; --e)
                 scale *= 10;
-            const char* helper = scaled ? (opcode == kSmul ? "J7_SMUL(" : "J7_SDIV(")
+            const char* helper = scaled  ? (opcode == kSmul ? "J7_SMUL(" : "J7_SDIV(")
                                  : shift ? (n->kind == J7T_SHIFT_LEFT ? "J7_SHL(" : "J7_SHR(")
                                          : "J7_STRCMP(";
             write(s, std::string(strings ? "(" : "") + (java ? "Diagnostic." : "") + helper);
@@ -688,9 +696,7 @@ void J7E_DataTerm(J7C_Stream* stream, J7E_Expression* term) noexcept
             write(stream, J7I_IdentifierName(term->identifier));
         return;
     }
-    case J7T_STRING_LITERAL:
-        J7C_String(stream, term->text.c_str());
-        return;
+    case J7T_STRING_LITERAL: J7C_String(stream, term->text.c_str()); return;
     case J7T_DATA_LITERAL: {
         std::string text = literalText(term);
         J7I_Identifier* t = term->type;
@@ -727,12 +733,12 @@ void J7E_DataTerm(J7C_Stream* stream, J7E_Expression* term) noexcept
                 write(stream, "&" + std::string(J7I_IdentifierName(id)));
             return;
         }
-        bool code = J7I_IdentifierClass(id) == J7I_FUNCTION || J7IT_FunctionTypePrototype(J7I_IdentifierType(id)) != nullptr;
+        bool code =
+            J7I_IdentifierClass(id) == J7I_FUNCTION || J7IT_FunctionTypePrototype(J7I_IdentifierType(id)) != nullptr;
         J7C_Symbol(stream, QZM_EXTERNAL, code ? J7IT_CodeType : term->type, id);
         return;
     }
-    default:
-        J7C_Error(stream, "Bad data term");
+    default: J7C_Error(stream, "Bad data term");
     }
 }
 

@@ -14,8 +14,10 @@ namespace {
 
 J7T_Statement* g_statement = nullptr; // the statement being folded, for messages
 
-
-int32_t wrap(uint32_t bits) { return static_cast<int32_t>(bits); }
+int32_t wrap(uint32_t bits)
+{
+    return static_cast<int32_t>(bits);
+}
 
 J7E_Expression* result(J7E_Expression* op, int32_t value, J7I_Identifier* type)
 {

@@ -45,9 +45,27 @@ struct Operator {
 const Operator* findOperator(int token);
 
 // Opcode numbers carried in code options (low byte), with a power-of-ten scale above it.
-enum Opcode { kAdd = 48, kSub = 49, kMul = 50, kDiv = 51, kRem = 52, kNeg = 53, kInv = 54, kAnd = 55, kOr = 56,
-              kXor = 57, kNot = 58, kShiftLeft = 59, kShiftRight = 60, kSmul = 86, kSdiv = 87 };
-constexpr int32_t codeOption(int opcode, int scale) { return opcode | (scale << 8); }
+enum Opcode {
+    kAdd = 48,
+    kSub = 49,
+    kMul = 50,
+    kDiv = 51,
+    kRem = 52,
+    kNeg = 53,
+    kInv = 54,
+    kAnd = 55,
+    kOr = 56,
+    kXor = 57,
+    kNot = 58,
+    kShiftLeft = 59,
+    kShiftRight = 60,
+    kSmul = 86,
+    kSdiv = 87
+};
+constexpr int32_t codeOption(int opcode, int scale)
+{
+    return opcode | (scale << 8);
+}
 
 // Context of a type check: the module and statement, for look-ups and messages.
 struct Checker {
@@ -98,7 +116,10 @@ const char* builtInName(J7E_Expression* call);
 int treeDepth(const J7E_Expression* node, int limit);
 
 // A number constant standing alone.
-inline bool isNumber(const J7E_Expression* e) { return e != nullptr && e->kind == J7T_NUMBER && e->right == nullptr; }
+inline bool isNumber(const J7E_Expression* e)
+{
+    return e != nullptr && e->kind == J7T_NUMBER && e->right == nullptr;
+}
 
 // The code option of a call of min or max whose one argument is a type: set by the built-ins'
 // check, read by their code.

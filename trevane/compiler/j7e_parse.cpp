@@ -39,13 +39,15 @@ void deleteAll(Flat& nodes)
 void inlineConstant(Parser& p, J7E_Expression* node)
 {
     J7I_Identifier* id = node->identifier;
-    if (J7I_IdentifierClass(id) != J7I_CONSTANT || node->left != nullptr || J7I_IdentifierDimension(id, nullptr) != J7IV_SCALAR)
+    if (J7I_IdentifierClass(id) != J7I_CONSTANT || node->left != nullptr ||
+        J7I_IdentifierDimension(id, nullptr) != J7IV_SCALAR)
         return;
     J7E_Expression* value = J7E_NthExpression(J7IC_ConstantList(id), 0);
     if (value == nullptr)
         return;
     J7I_Identifier* base = J7IT_TypeBaseType(nullptr, value->type);
-    if (value->kind == J7T_NUMBER && (J7IT_MatchType(p.module, nullptr, base, J7IT_IntType) || base == J7IT_ShortType)) {
+    if (value->kind == J7T_NUMBER &&
+        (J7IT_MatchType(p.module, nullptr, base, J7IT_IntType) || base == J7IT_ShortType)) {
         node->kind = J7T_NUMBER;
         node->number = value->number;
     } else if (base == J7IT_StringType || value->kind == J7T_NULL) {
@@ -109,7 +111,8 @@ void subscriptAndSelectors(Parser& p, J7E_Expression* node, Flat& out)
     parseTerm(p, J7E_VALUE, out);
     J7I_PopScope(domain);
     --p.nesting;
-    if (fieldAt >= out.size() || J7I_IdentifierClass(out[fieldAt]->identifier) != J7I_FIELD || out[fieldAt]->identifier == nullptr)
+    if (fieldAt >= out.size() || J7I_IdentifierClass(out[fieldAt]->identifier) != J7I_FIELD ||
+        out[fieldAt]->identifier == nullptr)
         raise(s, J7T_ERROR, "Field selector expected");
 }
 
@@ -163,13 +166,9 @@ void parseIdentifier(Parser& p, J7E_Expression* node, Flat& out)
         break;
     case J7I_VARIABLE:
     case J7I_FIELD:
-    case J7I_ARGUMENT:
-        subscriptAndSelectors(p, node, out);
-        break;
+    case J7I_ARGUMENT: subscriptAndSelectors(p, node, out); break;
     case J7I_FUNCTION:
-    case J7I_NODE:
-        node->kind = J7E_ADDRESS;
-        break;
+    case J7I_NODE: node->kind = J7E_ADDRESS; break;
     case J7I_ENUM_VALUE: {
         TRV_Value ordinal = 0;
         J7IC_ConstantValue(p.module, id, 0, &ordinal);
@@ -177,12 +176,8 @@ void parseIdentifier(Parser& p, J7E_Expression* node, Flat& out)
         node->number = int32_t(ordinal);
         break;
     }
-    case J7I_BUILT_IN_FUNCTION:
-        node->kind = J7E_BUILT_IN;
-        break;
-    default:
-        raise(s, J7T_ERROR, "Strange identifier in expression");
-        return;
+    case J7I_BUILT_IN_FUNCTION: node->kind = J7E_BUILT_IN; break;
+    default: raise(s, J7T_ERROR, "Strange identifier in expression"); return;
     }
     if (J7T_NextToken(s, nullptr) != J7T_LPAREN)
         return;
@@ -214,18 +209,14 @@ void parseTerm(Parser& p, int context, Flat& out)
     node->start = int(s->afterToken);
     node->line = s->sourceLine;
     switch (token) {
-    case J7T_NULL:
-        node->type = J7IT_VoidType;
-        break;
+    case J7T_NULL: node->type = J7IT_VoidType; break;
     case J7T_NUMBER: {
         int quantity = 0;
         node->number = J7T_GetNumber(s, &quantity);
         node->type = J7IT_GetQuantityType(quantity);
         break;
     }
-    case J7T_STRING_LITERAL:
-        node->type = J7IT_StringType;
-        break;
+    case J7T_STRING_LITERAL: node->type = J7IT_StringType; break;
     case J7T_DATA_LITERAL: {
         std::size_t slash = node->text.find('/');
         if (slash == std::string::npos)
@@ -240,11 +231,8 @@ void parseTerm(Parser& p, int context, Flat& out)
         }
         break;
     }
-    case J7T_IDENTIFIER:
-        parseIdentifier(p, node, out);
-        return;
-    default:
-        break;
+    case J7T_IDENTIFIER: parseIdentifier(p, node, out); return;
+    default: break;
     }
     out.push_back(node);
 }

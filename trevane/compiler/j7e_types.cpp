@@ -10,12 +10,21 @@
 namespace vantor::jexa7 {
 namespace {
 
-constexpr int kUnitScale = 2;     // CURRENT x RESISTANCE and back: 10^2
+constexpr int kUnitScale = 2;      // CURRENT x RESISTANCE and back: 10^2
 constexpr int kFrequencyScale = 9; // INT / TIME and INT / FREQUENCY: 10^9
 
-J7I_Identifier* typeOf(const J7E_Expression* e) { return e != nullptr ? e->type : nullptr; }
-bool isQuantity(J7I_Identifier* t) { return J7IT_GetQuantityIdentifier(t) > 0; }
-bool isIntOrQuantity(J7I_Identifier* t) { return t == J7IT_IntType || t == J7IT_QuantityType; }
+J7I_Identifier* typeOf(const J7E_Expression* e)
+{
+    return e != nullptr ? e->type : nullptr;
+}
+bool isQuantity(J7I_Identifier* t)
+{
+    return J7IT_GetQuantityIdentifier(t) > 0;
+}
+bool isIntOrQuantity(J7I_Identifier* t)
+{
+    return t == J7IT_IntType || t == J7IT_QuantityType;
+}
 
 int opcodeOf(int token)
 {
@@ -206,8 +215,14 @@ bool pointerSelectorRule(Checker&, J7E_Expression* n)
     return true;
 }
 
-bool equalityRule(Checker& c, J7E_Expression* n) { return comparison(c, n, true); }
-bool orderingRule(Checker& c, J7E_Expression* n) { return comparison(c, n, false); }
+bool equalityRule(Checker& c, J7E_Expression* n)
+{
+    return comparison(c, n, true);
+}
+bool orderingRule(Checker& c, J7E_Expression* n)
+{
+    return comparison(c, n, false);
+}
 
 bool typeCheck(Checker& c, J7E_Expression* node)
 {
@@ -221,7 +236,8 @@ bool typeCheck(Checker& c, J7E_Expression* node)
         op->typeRule(c, node);
         if (node->type == nullptr) {
             raise(c.statement, J7T_ERROR,
-                  "'" + node->text + "' not supported between " + operandName(node->left) + " and " + operandName(node->right));
+                  "'" + node->text + "' not supported between " + operandName(node->left) + " and " +
+                      operandName(node->right));
             J7E_PrintExpression("NOT SUPP", node, 0);
             return false;
         }
@@ -239,9 +255,7 @@ bool typeCheck(Checker& c, J7E_Expression* node)
         node->type = typeOf(node->left);
         break;
     case J7E_CALL:
-    case J7E_INDIRECT_CALL:
-        checkArguments(c, node);
-        break;
+    case J7E_INDIRECT_CALL: checkArguments(c, node); break;
     case J7E_BUILT_IN:
         node->type = J7B_CheckArguments(c.module, c.statement, node);
         if (node->type == nullptr)
@@ -253,8 +267,7 @@ bool typeCheck(Checker& c, J7E_Expression* node)
         node->type = t != nullptr && baseOf(t) == J7IT_DataType && t != message ? t : node->identifier;
         break;
     }
-    default:
-        break;
+    default: break;
     }
     if (node->kind >= 0 && node->kind != J7T_NUMBER && findOperator(node->kind) != nullptr && node->left == nullptr &&
         node->right == nullptr) {

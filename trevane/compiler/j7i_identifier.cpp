@@ -15,10 +15,12 @@
 namespace vantor::jexa7 {
 namespace {
 
-const J7I_Class kNameClass = {"NAME_CLASS", 0, J7I_NAME, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+const J7I_Class kNameClass = {"NAME_CLASS", 0,       J7I_NAME, nullptr, nullptr, nullptr,
+                              nullptr,      nullptr, nullptr,  nullptr, nullptr};
 
-constexpr const char* kClassNames[] = {"NAME", "CONSTANT", "TYPE", "VARIABLE", "FUNCTION", "ENUM_VALUE",
-                                       "BUILT_IN_FUNCTION", "NODE", "FIELD", "NON_VOLATILE", "ARGUMENT"};
+constexpr const char* kClassNames[] = {"NAME",       "CONSTANT",          "TYPE", "VARIABLE", "FUNCTION",
+                                       "ENUM_VALUE", "BUILT_IN_FUNCTION", "NODE", "FIELD",    "NON_VOLATILE",
+                                       "ARGUMENT"};
 static_assert(std::size(kClassNames) == J7I_CLASS_COUNT);
 
 J7I_Identifier* findInScope(J7I_Scope* scope, const std::string& name)
@@ -138,7 +140,8 @@ int J7I_DelIdentifier(J7I_Identifier* identifier) noexcept
             if (at == list.end())
                 return 0;
             list.erase(at);
-        } else if (findInScope(scope, identifier->name) != identifier || !HS_DelName(scope->table, identifier->name.c_str()))
+        } else if (findInScope(scope, identifier->name) != identifier ||
+                   !HS_DelName(scope->table, identifier->name.c_str()))
             return 0;
     }
     freeIdentifier(identifier);

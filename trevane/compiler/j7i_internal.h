@@ -22,7 +22,7 @@ struct J7I_Identifier {
     J7T_Statement* statement = nullptr;
     std::vector<std::pair<std::string, std::string>> pragmas; // oldest first
     void* psect = nullptr;
-    std::unique_ptr<std::uint64_t[]> fields;   // the kind's own fields, descriptor->size bytes
+    std::unique_ptr<std::uint64_t[]> fields; // the kind's own fields, descriptor->size bytes
 };
 
 struct J7I_Scope {

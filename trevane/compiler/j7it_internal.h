@@ -19,9 +19,9 @@ struct TypeInfo {
 struct TypeFields {
     TypeInfo* info;
     int debugCode;
-    TRV_Value word;           // element type, value count, prototype, target or record scope
-    int quantity;             // quantity types: 1-35
-    J7I_Identifier* first;    // enumerations: the values in order
+    TRV_Value word;        // element type, value count, prototype, target or record scope
+    int quantity;          // quantity types: 1-35
+    J7I_Identifier* first; // enumerations: the values in order
     J7I_Identifier* last;
 };
 
@@ -35,12 +35,11 @@ struct BuiltInFields {
     const void* descriptor;
 };
 
+extern const J7I_Class kSimpleType, kQuantityType, kEnumerationType, kDataType, kFunctionType, kRecordType, kArrayType,
+    kPointerType, kEnumerationValue, kBuiltIn;
 
-extern const J7I_Class kSimpleType, kQuantityType, kEnumerationType, kDataType, kFunctionType, kRecordType,
-    kArrayType, kPointerType, kEnumerationValue, kBuiltIn;
-
-extern TypeInfo kIntInfo, kCharInfo, kStringInfo, kShortInfo, kFloatInfo, kVoidInfo, kHiddenInfo, kEnumInfo,
-    kDataInfo, kFunctionInfo, kRecordInfo, kArrayInfo, kPointerInfo;
+extern TypeInfo kIntInfo, kCharInfo, kStringInfo, kShortInfo, kFloatInfo, kVoidInfo, kHiddenInfo, kEnumInfo, kDataInfo,
+    kFunctionInfo, kRecordInfo, kArrayInfo, kPointerInfo;
 
 // The type's fields; null for an identifier that is not a type.
 TypeFields* typeFields(J7I_Identifier* identifier);
@@ -52,7 +51,10 @@ J7I_Identifier* declareType(J7I_Domain* dataTypes, J7I_Domain* domain, J7T_State
 J7I_Identifier* J7IV_GetNextField(J7I_Identifier* field);
 
 // The type a type is based on, and whether a type is an enumeration.
-inline J7I_Identifier* baseOf(J7I_Identifier* t) { return J7IT_TypeBaseType(nullptr, t); }
+inline J7I_Identifier* baseOf(J7I_Identifier* t)
+{
+    return J7IT_TypeBaseType(nullptr, t);
+}
 inline bool isEnumeration(J7I_Identifier* type)
 {
     return type != nullptr && J7I_IdentifierClass(type) == J7I_TYPE &&

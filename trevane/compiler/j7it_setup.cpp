@@ -41,8 +41,9 @@ constexpr int kDataDebugCode = 103;
 constexpr int32_t kAllocateSpace = 128;
 
 // In order of creation.
-constexpr const char* kDataTypeNames[] = {"MESSAGE", "CONNECTOR", "VIEW", "PIN", "PICTURE", "PARAMETER", "HELPSCREEN",
-                                          "WAVEFORM", "COMPONENT", "POINT", "BINARY_DATA", "CONVERTER", "VARLOC"};
+constexpr const char* kDataTypeNames[] = {"MESSAGE",     "CONNECTOR",  "VIEW",     "PIN",       "PICTURE",
+                                          "PARAMETER",   "HELPSCREEN", "WAVEFORM", "COMPONENT", "POINT",
+                                          "BINARY_DATA", "CONVERTER",  "VARLOC"};
 static_assert(std::size(kDataTypeNames) == 13);
 
 J7I_Domain* g_language = nullptr;

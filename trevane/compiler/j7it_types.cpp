@@ -32,7 +32,8 @@ void printRecord(FILE* stream, J7I_Identifier* type)
 }
 void printArray(FILE* stream, J7I_Identifier* type)
 {
-    std::fprintf(stream, " =>%s\n", J7I_IdentifierName(reinterpret_cast<J7I_Identifier*>(fieldsOf<TypeFields>(type).word)));
+    std::fprintf(stream, " =>%s\n",
+                 J7I_IdentifierName(reinterpret_cast<J7I_Identifier*>(fieldsOf<TypeFields>(type).word)));
 }
 void printPointer(FILE* stream, J7I_Identifier* type)
 {
@@ -57,23 +58,56 @@ int enumValueConstant(J7I_Identifier* value, int, TRV_Value* out, J7P_Module*)
         *out = fieldsOf<EnumValueFields>(value).ordinal;
     return 1;
 }
-int scalar(J7I_Identifier*, J7I_Identifier**) { return -1; }
+int scalar(J7I_Identifier*, J7I_Identifier**)
+{
+    return -1;
+}
 
 constexpr std::size_t kTypeSize = sizeof(TypeFields);
 
 } // namespace
 
 // Keep the class numbers in step with the class table of j7i.h.
-const J7I_Class kSimpleType = {"SIMPLE_TYPE", kTypeSize, J7I_TYPE, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
-const J7I_Class kQuantityType = {"QUANTITY_TYPE", kTypeSize, J7I_TYPE, nullptr, printQuantity, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
-const J7I_Class kEnumerationType = {"ENUMERATION_TYPE", kTypeSize, J7I_TYPE, nullptr, printEnumeration, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
-const J7I_Class kDataType = {"DATA_TYPE", kTypeSize, J7I_TYPE, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
-const J7I_Class kFunctionType = {"FUNCTION_TYPE", kTypeSize, J7I_TYPE, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
-const J7I_Class kRecordType = {"RECORD_TYPE", kTypeSize, J7I_TYPE, deleteRecord, printRecord, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
-const J7I_Class kArrayType = {"ARRAY", kTypeSize, J7I_TYPE | J7I_DIMENSIONED, nullptr, printArray, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
-const J7I_Class kPointerType = {"POINTER_TYPE", kTypeSize, J7I_TYPE, nullptr, printPointer, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
-const J7I_Class kEnumerationValue = {"ENUMERATION_VALUE", sizeof(EnumValueFields), J7I_ENUM_VALUE, nullptr, nullptr, enumValueConstant, nullptr, nullptr, nullptr, scalar, nullptr};
-const J7I_Class kBuiltIn = {"BIF", sizeof(BuiltInFields), J7I_BUILT_IN_FUNCTION, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+const J7I_Class kSimpleType = {"SIMPLE_TYPE", kTypeSize, J7I_TYPE, nullptr, nullptr, nullptr,
+                               nullptr,       nullptr,   nullptr,  nullptr, nullptr};
+const J7I_Class kQuantityType = {"QUANTITY_TYPE", kTypeSize, J7I_TYPE, nullptr, printQuantity, nullptr,
+                                 nullptr,         nullptr,   nullptr,  nullptr, nullptr};
+const J7I_Class kEnumerationType = {"ENUMERATION_TYPE",
+                                    kTypeSize,
+                                    J7I_TYPE,
+                                    nullptr,
+                                    printEnumeration,
+                                    nullptr,
+                                    nullptr,
+                                    nullptr,
+                                    nullptr,
+                                    nullptr,
+                                    nullptr};
+const J7I_Class kDataType = {"DATA_TYPE", kTypeSize, J7I_TYPE, nullptr, nullptr, nullptr,
+                             nullptr,     nullptr,   nullptr,  nullptr, nullptr};
+const J7I_Class kFunctionType = {"FUNCTION_TYPE", kTypeSize, J7I_TYPE, nullptr, nullptr, nullptr,
+                                 nullptr,         nullptr,   nullptr,  nullptr, nullptr};
+const J7I_Class kRecordType = {"RECORD_TYPE", kTypeSize, J7I_TYPE, deleteRecord, printRecord, nullptr,
+                               nullptr,       nullptr,   nullptr,  nullptr,      nullptr};
+const J7I_Class kArrayType = {
+    "ARRAY", kTypeSize, J7I_TYPE | J7I_DIMENSIONED, nullptr, printArray, nullptr, nullptr, nullptr, nullptr,
+    nullptr, nullptr};
+const J7I_Class kPointerType = {"POINTER_TYPE", kTypeSize, J7I_TYPE, nullptr, printPointer, nullptr,
+                                nullptr,        nullptr,   nullptr,  nullptr, nullptr};
+const J7I_Class kEnumerationValue = {"ENUMERATION_VALUE",
+                                     sizeof(EnumValueFields),
+                                     J7I_ENUM_VALUE,
+                                     nullptr,
+                                     nullptr,
+                                     enumValueConstant,
+                                     nullptr,
+                                     nullptr,
+                                     nullptr,
+                                     scalar,
+                                     nullptr};
+const J7I_Class kBuiltIn = {
+    "BIF",  sizeof(BuiltInFields), J7I_BUILT_IN_FUNCTION, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    nullptr};
 
 // subclass, base type (filled at initialisation), size, variant type code, size hook
 TypeInfo kIntInfo = {J7IT_SIMPLE, nullptr, 4, 3, nullptr};
@@ -170,9 +204,11 @@ J7I_Identifier* J7IT_FunctionType(J7I_Domain* data_types, J7I_Domain* domain, J7
     return type;
 }
 
-J7I_Identifier* J7IT_Record(J7I_Domain* data_types, J7I_Domain* domain, J7T_Statement* statement, const char* name) noexcept
+J7I_Identifier* J7IT_Record(J7I_Domain* data_types, J7I_Domain* domain, J7T_Statement* statement,
+                            const char* name) noexcept
 {
-    J7I_Identifier* record = declareType(data_types, domain, statement, name, &kRecordType, &kRecordInfo, kRecordDebugCode);
+    J7I_Identifier* record =
+        declareType(data_types, domain, statement, name, &kRecordType, &kRecordInfo, kRecordDebugCode);
     if (record == nullptr)
         return nullptr;
     J7I_Scope* scope = J7I_NewScope(domain, name, J7I_LOCAL);
@@ -304,7 +340,8 @@ J7I_Identifier* J7IT_EnumGetValue(J7I_Identifier* enumeration, int ordinal) noex
 {
     if (subclassOf(enumeration) != J7IT_ENUMERATION)
         return nullptr;
-    for (J7I_Identifier* v = fieldsOf<TypeFields>(enumeration).first; v != nullptr; v = fieldsOf<EnumValueFields>(v).next)
+    for (J7I_Identifier* v = fieldsOf<TypeFields>(enumeration).first; v != nullptr;
+         v = fieldsOf<EnumValueFields>(v).next)
         if (fieldsOf<EnumValueFields>(v).ordinal == ordinal)
             return v;
     return nullptr;

@@ -83,20 +83,14 @@ int variableAddress(J7C_Stream* s, J7I_Identifier* id, int index, int errorNumbe
     int32_t size = sizeOf(J7IT_IsArrayType(id->type) && f.dimension != 0 ? elementType(id->type) : id->type);
     int32_t offset = int32_t(f.offset);
     switch (accessOf(id)) {
-    case J7I_LOCAL:
-        J7C_LoadLocalAddress(s, size, offset, f.dimension, index);
-        return 1;
-    case J7I_GLOBAL:
-        J7C_LoadGlobalAddress(s, size, offset, f.dimension, index);
-        return 1;
+    case J7I_LOCAL: J7C_LoadLocalAddress(s, size, offset, f.dimension, index); return 1;
+    case J7I_GLOBAL: J7C_LoadGlobalAddress(s, size, offset, f.dimension, index); return 1;
     case J7I_NON_LOCAL:
         J7C_FindScope(s, id);
         J7C_LoadLocalAddress(s, size, offset, f.dimension, index);
         J7C_PCode(s, EEP_LOCAL_SCOPE);
         return 1;
-    default:
-        scopeError(s, errorNumber);
-        return 0;
+    default: scopeError(s, errorNumber); return 0;
     }
 }
 
@@ -190,19 +184,13 @@ int pushVariableValue(J7C_Stream* s, J7I_Identifier* id, int index)
     int32_t size = sizeOf(id->type);
     int32_t offset = int32_t(f.offset);
     switch (accessOf(id)) {
-    case J7I_LOCAL:
-        J7C_LoadLocalValue(s, size, offset, f.dimension, index);
-        return 1;
+    case J7I_LOCAL: J7C_LoadLocalValue(s, size, offset, f.dimension, index); return 1;
     case J7I_GLOBAL:
         J7C_LoadGlobalAddress(s, size, offset, f.dimension, index);
         J7C_LoadValue(s, size, J7C_ACCESS_ADDRESS);
         return 1;
-    case J7I_NON_LOCAL:
-        J7C_LoadNonLocalValue(s, id, size, offset, f.dimension, index);
-        return 1;
-    default:
-        scopeError(s, 2);
-        return 0;
+    case J7I_NON_LOCAL: J7C_LoadNonLocalValue(s, id, size, offset, f.dimension, index); return 1;
+    default: scopeError(s, 2); return 0;
     }
 }
 
@@ -236,9 +224,7 @@ int pushElementCount(J7C_Stream* s, J7I_Identifier* id)
         J7C_Literal(s, at);
         J7C_PCode(s, EEP_LLW);
         return 1;
-    default:
-        scopeError(s, 4);
-        return 0;
+    default: scopeError(s, 4); return 0;
     }
 }
 
@@ -292,15 +278,9 @@ int pushArgumentValue(J7C_Stream* s, J7I_Identifier* id, int index)
     const VarFields& f = fieldsOf<VarFields>(id);
     int32_t size = sizeOf(id->type);
     switch (accessOf(id)) {
-    case J7I_LOCAL:
-        J7C_LoadLocalValue(s, size, int32_t(f.offset), f.dimension, index);
-        return 1;
-    case J7I_NON_LOCAL:
-        J7C_LoadNonLocalValue(s, id, size, int32_t(f.offset), f.dimension, index);
-        return 1;
-    default:
-        scopeError(s, 6);
-        return 0;
+    case J7I_LOCAL: J7C_LoadLocalValue(s, size, int32_t(f.offset), f.dimension, index); return 1;
+    case J7I_NON_LOCAL: J7C_LoadNonLocalValue(s, id, size, int32_t(f.offset), f.dimension, index); return 1;
+    default: scopeError(s, 6); return 0;
     }
 }
 

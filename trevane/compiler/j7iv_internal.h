@@ -37,7 +37,6 @@ struct FunctionFields {
     int32_t line;
 };
 
-
 // Push hooks (j7iv_code.cpp): index is a constant element index, -1 when the index is already on
 // the stack, 0 for the first element or none.
 int pushConstantValue(J7C_Stream*, J7I_Identifier*, int index);

@@ -11,8 +11,8 @@ namespace vantor::jexa7 {
 namespace {
 
 constexpr const char* kPassNames[] = {"VALUE", "VAR", "CONST"};
-constexpr const char* kSectionNames[] = {"HEADER", "FUNCTION", "TREE", "CONNECTOR", "HELPSCREEN", "PICTURE", "SYSCALL",
-                                         "WAVEFORM", "COMPONENT", "CONVERTER"};
+constexpr const char* kSectionNames[] = {"HEADER",  "FUNCTION", "TREE",     "CONNECTOR", "HELPSCREEN",
+                                         "PICTURE", "SYSCALL",  "WAVEFORM", "COMPONENT", "CONVERTER"};
 
 int dimensionedFlags(int base, int dimension)
 {
@@ -110,23 +110,39 @@ void deleteFunction(J7I_Identifier* id)
     J7I_DelScope(fieldsOf<FunctionFields>(id).scope);
 }
 
-const J7I_Class kConstantClass = {"CONSTANT_CLASS", sizeof(ValueFields), J7I_CONSTANT, deleteConstant, printConstant,
-                                  constantValue, pushConstantValue, pushConstantAddress, pushConstantDimension,
-                                  valueDimension, valueFlags};
-const J7I_Class kNonVolatileClass = {"NONVOL_CLASS", sizeof(ValueFields), J7I_NON_VOLATILE | J7I_ASSIGNABLE, nullptr,
-                                     nullptr, nullptr, pushNonVolatileValue, pushConstantAddress,
-                                     pushConstantDimension, valueDimension, valueFlags};
-const J7I_Class kNodeClass = {"NODE", sizeof(NodeFields), J7I_NODE, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
-const J7I_Class kVariableClass = {"VARIABLE_CLASS", sizeof(VarFields), J7I_VARIABLE | J7I_ASSIGNABLE, nullptr,
-                                  printVariable, nullptr, pushVariableValue, pushVariableAddress, pushElementCount,
+const J7I_Class kConstantClass = {"CONSTANT_CLASS",      sizeof(ValueFields), J7I_CONSTANT,      deleteConstant,
+                                  printConstant,         constantValue,       pushConstantValue, pushConstantAddress,
+                                  pushConstantDimension, valueDimension,      valueFlags};
+const J7I_Class kNonVolatileClass = {"NONVOL_CLASS",
+                                     sizeof(ValueFields),
+                                     J7I_NON_VOLATILE | J7I_ASSIGNABLE,
+                                     nullptr,
+                                     nullptr,
+                                     nullptr,
+                                     pushNonVolatileValue,
+                                     pushConstantAddress,
+                                     pushConstantDimension,
+                                     valueDimension,
+                                     valueFlags};
+const J7I_Class kNodeClass = {
+    "NODE", sizeof(NodeFields), J7I_NODE, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+const J7I_Class kVariableClass = {"VARIABLE_CLASS",  sizeof(VarFields),   J7I_VARIABLE | J7I_ASSIGNABLE,
+                                  nullptr,           printVariable,       nullptr,
+                                  pushVariableValue, pushVariableAddress, pushElementCount,
                                   variableDimension, variableFlags};
-const J7I_Class kFieldClass = {"FIELD_CLASS", sizeof(VarFields), J7I_FIELD, nullptr, printVariable, nullptr,
-                               pushFieldValue, pushFieldAddress, pushElementCount, variableDimension, variableFlags};
-const J7I_Class kArgumentClass = {"ARGUMENT_CLASS", sizeof(VarFields), J7I_ARGUMENT | J7I_ASSIGNABLE, nullptr,
-                                  printArgument, nullptr, pushArgumentValue, pushArgumentAddress, pushElementCount,
+const J7I_Class kFieldClass = {"FIELD_CLASS",    sizeof(VarFields), J7I_FIELD,      nullptr,
+                               printVariable,    nullptr,           pushFieldValue, pushFieldAddress,
+                               pushElementCount, variableDimension, variableFlags};
+const J7I_Class kArgumentClass = {"ARGUMENT_CLASS",  sizeof(VarFields),   J7I_ARGUMENT | J7I_ASSIGNABLE,
+                                  nullptr,           printArgument,       nullptr,
+                                  pushArgumentValue, pushArgumentAddress, pushElementCount,
                                   variableDimension, argumentFlags};
-const J7I_Class kFunctionClass = {"FUNCTION_CLASS", sizeof(FunctionFields), J7I_FUNCTION, deleteFunction,
-                                  printFunction, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+const J7I_Class kFunctionClass = {"FUNCTION_CLASS", sizeof(FunctionFields),
+                                  J7I_FUNCTION,     deleteFunction,
+                                  printFunction,    nullptr,
+                                  nullptr,          nullptr,
+                                  nullptr,          nullptr,
+                                  nullptr};
 
 bool is(J7I_Identifier* id, const J7I_Class& kind)
 {
@@ -176,7 +192,8 @@ bool typesAgree(J7I_Identifier* a, J7I_Identifier* b, bool strict)
 {
     if (a == b)
         return true;
-    return !strict && ((a == J7IT_QuantityType && J7IT_IsQuantityType(b)) || (b == J7IT_QuantityType && J7IT_IsQuantityType(a)));
+    return !strict &&
+           ((a == J7IT_QuantityType && J7IT_IsQuantityType(b)) || (b == J7IT_QuantityType && J7IT_IsQuantityType(a)));
 }
 
 } // namespace
@@ -193,9 +210,11 @@ using namespace vantor::jexa7;
 extern "C" {
 
 J7I_Identifier* J7IC_Constant(J7I_Domain* data_types, J7I_Domain* domain, J7T_Statement* statement, const char* name,
-                              J7I_Identifier* type, int dimension, J7I_Identifier* index_type, J7E_Expression* value) noexcept
+                              J7I_Identifier* type, int dimension, J7I_Identifier* index_type,
+                              J7E_Expression* value) noexcept
 {
-    J7I_Identifier* c = declareValue(data_types, domain, statement, name, type, kConstantClass, "Illegal type for constant");
+    J7I_Identifier* c =
+        declareValue(data_types, domain, statement, name, type, kConstantClass, "Illegal type for constant");
     if (c == nullptr) {
         J7E_DelExpression(value);
         return nullptr;
@@ -208,8 +227,8 @@ J7I_Identifier* J7IC_Constant(J7I_Domain* data_types, J7I_Domain* domain, J7T_St
     return c;
 }
 
-J7I_Identifier* J7IC_NonVolatile(J7I_Domain* data_types, J7I_Domain* domain, J7T_Statement* statement,
-                                 const char* name, J7I_Identifier* type, int dimension, J7I_Identifier* index_type) noexcept
+J7I_Identifier* J7IC_NonVolatile(J7I_Domain* data_types, J7I_Domain* domain, J7T_Statement* statement, const char* name,
+                                 J7I_Identifier* type, int dimension, J7I_Identifier* index_type) noexcept
 {
     J7I_Identifier* n =
         declareValue(data_types, domain, statement, name, type, kNonVolatileClass, "Illegal type for non-volatile");
@@ -426,8 +445,8 @@ int J7IV_CompareFunctions(J7T_Statement* statement, J7I_Identifier* f1, J7I_Iden
             break;
         }
         const VarFields &fa = fieldsOf<VarFields>(a), &fb = fieldsOf<VarFields>(b);
-        same = fa.passType == fb.passType && typesAgree(a->type, b->type, strict != 0) && fa.dimension == fb.dimension &&
-               fa.indexType == fb.indexType && a->name == b->name;
+        same = fa.passType == fb.passType && typesAgree(a->type, b->type, strict != 0) &&
+               fa.dimension == fb.dimension && fa.indexType == fb.indexType && a->name == b->name;
         if (!same)
             break;
     }

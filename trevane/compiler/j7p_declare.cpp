@@ -103,8 +103,7 @@ bool element(J7P_Module* module, J7T_Statement* statement, J7I_Identifier* type,
     if (value == nullptr)
         return false;
     TRV_Value ignored = 0;
-    if (J7T_StatementError(statement) >= J7T_ERROR ||
-        !J7E_ConstantValue(module, statement, value, type, &ignored, 0)) {
+    if (J7T_StatementError(statement) >= J7T_ERROR || !J7E_ConstantValue(module, statement, value, type, &ignored, 0)) {
         J7E_DelExpression(value);
         return false;
     }
@@ -304,8 +303,7 @@ void parseUses(J7P_Module* module, J7T_Statement* statement)
         if (result >= J7P_ERRORS) {
             J7P_DelModule(used);
             if (J7T_StatementError(statement) < J7T_FATAL)
-                raise(statement, J7T_FATAL,
-                      "Failed to USE module '" + name + "' : " + J7P_Message(result));
+                raise(statement, J7T_FATAL, "Failed to USE module '" + name + "' : " + J7P_Message(result));
             return;
         }
         main->usedModules.push_back(used);

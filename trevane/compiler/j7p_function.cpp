@@ -214,8 +214,7 @@ void parseFunctionHeader(J7P_Module* module, J7T_Statement* statement)
             return;
         }
         int earlierClass = J7IV_FunctionClass(function);
-        if (earlierClass != functionClass &&
-            (earlierClass == J7IV_CLASS_FUNCTION || earlierClass == J7IV_CLASS_TREE) &&
+        if (earlierClass != functionClass && (earlierClass == J7IV_CLASS_FUNCTION || earlierClass == J7IV_CLASS_TREE) &&
             (functionClass == J7IV_CLASS_FUNCTION || functionClass == J7IV_CLASS_TREE)) {
             raise(statement, J7T_WARNING, "FUNCTION/TREE Prototype doesn't match declaration");
             J7IV_SetFunctionClass(function, functionClass);

@@ -44,16 +44,16 @@ struct J7P_Module {
     std::vector<OpenFile> files; // the last is read
     int32_t lineNumber = 0;
 
-    int keyword = J7T_NO_TOKEN;       // of the current declaration
+    int keyword = J7T_NO_TOKEN; // of the current declaration
     J7P_Handler handler = nullptr;
     int privatePart = 0;
-    bool headerRead = false;          // the MODULE or BODY statement has been seen
-    bool bodyHeaderPending = false;   // a BODY source whose header's MODULE statement is still to come
+    bool headerRead = false;        // the MODULE or BODY statement has been seen
+    bool bodyHeaderPending = false; // a BODY source whose header's MODULE statement is still to come
 
     std::vector<J7P_Section*> sections;
     J7P_Section* current = nullptr;
-    std::vector<J7T_Statement*> dropped;     // MODULE and BODY statements, kept for their messages
-    std::set<const J7T_Statement*> tooLong;  // statements with a physical line that was cut
+    std::vector<J7T_Statement*> dropped;    // MODULE and BODY statements, kept for their messages
+    std::set<const J7T_Statement*> tooLong; // statements with a physical line that was cut
 
     J7I_Domain* dataTypes = nullptr;
     bool ownsDataTypes = false;
@@ -64,7 +64,7 @@ struct J7P_Module {
     std::vector<J7I_Identifier*> openFunctions; // innermost last
     std::vector<bool> openFromPublic;           // opened by a public header (closed by the next keyword)
     int headerKind = J7IV_DEFINITION;
-    bool forwardDeclaration = false;            // the statement being parsed started with FORWARD
+    bool forwardDeclaration = false; // the statement being parsed started with FORWARD
 
     std::set<std::string> warned; // strict warnings already given
 

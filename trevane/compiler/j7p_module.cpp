@@ -224,7 +224,8 @@ int J7P_GetPossUnintendAssignInfo(const J7P_Module* module) noexcept
     return module != nullptr && (module->flags & J7P_POSSIBLE_ASSIGNMENTS) != 0 ? 1 : 0;
 }
 
-J7I_Identifier* J7P_FindIdentifier(J7P_Module* module, J7T_Statement* statement, const char* name, int class_number) noexcept
+J7I_Identifier* J7P_FindIdentifier(J7P_Module* module, J7T_Statement* statement, const char* name,
+                                   int class_number) noexcept
 {
     std::string text = name != nullptr ? name : "";
     J7I_Identifier* found = findQuietly(module, text);

@@ -89,7 +89,9 @@ bool startDeclaration(J7P_Module* module, J7T_Statement* statement, int token)
         if (token == J7T_USES && module->main == module)
             module->mismatch = 0;
         start(module, statement, token,
-              token == J7T_CONST ? parseConstants : token == J7T_ENUM ? parseEnumeration : parseUses);
+              token == J7T_CONST  ? parseConstants
+              : token == J7T_ENUM ? parseEnumeration
+                                  : parseUses);
         return true;
     case J7T_VAR:
     case J7T_NONVOLATILE:
@@ -187,8 +189,7 @@ bool startDeclaration(J7P_Module* module, J7T_Statement* statement, int token)
         J7T_GetToken(statement, nullptr);
         endBlock(module, statement);
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 

@@ -8,8 +8,8 @@
 
 namespace {
 
-constexpr const char* kSectionNames[] = {"HEADER",   "FUNCTION", "TREE",     "CONNECTOR", "HELPSCREEN",
-                                         "PICTURE",  "SYSCALL",  "WAVEFORM", "COMPONENT", "CONVERTER"};
+constexpr const char* kSectionNames[] = {"HEADER",  "FUNCTION", "TREE",     "CONNECTOR", "HELPSCREEN",
+                                         "PICTURE", "SYSCALL",  "WAVEFORM", "COMPONENT", "CONVERTER"};
 constexpr int kSectionKinds = int(sizeof kSectionNames / sizeof kSectionNames[0]);
 static_assert(kSectionKinds == J7P_SECTION_UNKNOWN);
 
@@ -227,8 +227,12 @@ void J7P_PrintSections(FILE* stream, J7P_Module* module) noexcept
 
 const char* J7P_Message(int result) noexcept
 {
-    static const char* const texts[] = {"Successful", "Warnings", "Errors", "FATAL ERROR",
-                                        "Module does not have any PRIVATE functions", "Uncompiled",
+    static const char* const texts[] = {"Successful",
+                                        "Warnings",
+                                        "Errors",
+                                        "FATAL ERROR",
+                                        "Module does not have any PRIVATE functions",
+                                        "Uncompiled",
                                         "File cannot be opened"};
     if (result >= 0 && result < int(sizeof texts / sizeof texts[0]))
         return texts[result];

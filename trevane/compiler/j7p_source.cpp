@@ -186,8 +186,7 @@ void conditionalLine(J7P_Module* module, J7T_Statement* statement)
         else
             --depth;
         return;
-    default:
-        raise(statement, J7T_ERROR, "Unrecognised preprocessor statement");
+    default: raise(statement, J7T_ERROR, "Unrecognised preprocessor statement");
     }
 }
 

@@ -31,12 +31,8 @@ struct FunctionRecord : J7S_Record {
     {
         J7I_SetPSect(function, J7C_NewPSect(stream));
         switch (J7IV_FunctionQualifiers(function)) {
-        case J7IV_DECLARATION:
-            J7C_Symbol(stream, QZM_GLOBAL, nullptr, function);
-            break;
-        case J7IV_ENTRY:
-            J7C_Symbol(stream, QZM_ENTRY_POINT, nullptr, function);
-            break;
+        case J7IV_DECLARATION: J7C_Symbol(stream, QZM_GLOBAL, nullptr, function); break;
+        case J7IV_ENTRY: J7C_Symbol(stream, QZM_ENTRY_POINT, nullptr, function); break;
         default:
             if ((J7P_ModuleFlags(J7C_Module(stream)) & J7P_LOCAL_SYMBOLS) != 0)
                 J7C_Symbol(stream, QZM_LOCAL, nullptr, function);
@@ -112,10 +108,7 @@ struct EndRecord : J7S_Record {
 // A statement of a body whose kind has no parser of its own yet (the DATA kinds): kept as written.
 struct RawRecord : J7S_Record {
     using J7S_Record::J7S_Record;
-    void print(FILE* out, int indent) override
-    {
-        std::fprintf(out, "%*s%s\n", indent, "", J7T_StatementChars(source));
-    }
+    void print(FILE* out, int indent) override { std::fprintf(out, "%*s%s\n", indent, "", J7T_StatementChars(source)); }
 };
 
 J7S_Block* newTop(J7P_Module* module, J7S_Record* owner, int kind)
@@ -192,9 +185,7 @@ void expressionStatement(J7S_Block* top, J7T_Statement* statement)
 void functionParser(J7S_Block* top, J7T_Statement* statement, void*)
 {
     switch (J7T_NextToken(statement, nullptr)) {
-    case J7T_END:
-        J7T_GetToken(statement, nullptr);
-        return endStatement(top, statement);
+    case J7T_END: J7T_GetToken(statement, nullptr); return endStatement(top, statement);
     case J7T_IF:
     case J7T_WHEN: return ifStatement(top, statement);
     case J7T_ELSEIF: return elseifStatement(top, statement);
@@ -215,9 +206,7 @@ void functionParser(J7S_Block* top, J7T_Statement* statement, void*)
 void treeParser(J7S_Block* top, J7T_Statement* statement, void*)
 {
     switch (J7T_NextToken(statement, nullptr)) {
-    case J7T_END:
-        J7T_GetToken(statement, nullptr);
-        return endStatement(top, statement);
+    case J7T_END: J7T_GetToken(statement, nullptr); return endStatement(top, statement);
     case J7T_NODE:
     case J7T_SUBTREE:
     case J7T_LEAF: return switchStatement(top, statement);
@@ -308,8 +297,7 @@ bool checkType(J7S_Block* top, J7T_Statement* statement, J7E_Expression* express
     J7I_Identifier* actual = J7E_ExpressionType(expression);
     if (actual != nullptr && type != nullptr && J7IT_MatchType(top->module, statement, actual, type))
         return true;
-    raise(statement, J7T_ERROR,
-          std::string("Type mismatch - Expression should return ") + J7I_IdentifierName(type));
+    raise(statement, J7T_ERROR, std::string("Type mismatch - Expression should return ") + J7I_IdentifierName(type));
     return false;
 }
 

@@ -44,8 +44,8 @@ struct J7S_Block {
     J7S_Block* current = nullptr; // top block only: the block that receives statements
     std::vector<std::unique_ptr<J7S_Record>> statements;
     std::vector<std::unique_ptr<J7S_Block>> owned; // top block only: every sub-block made
-    J7I_Identifier* function = nullptr;             // top block only
-    int taken = 0;                                  // top block only: statements given to it
+    J7I_Identifier* function = nullptr;            // top block only
+    int taken = 0;                                 // top block only: statements given to it
 };
 
 namespace vantor::jexa7 {

@@ -13,8 +13,7 @@ namespace {
 struct ConditionalRecord : J7S_Record {
     ConditionalRecord(J7T_Statement* statement, int k, J7E_Expression* c)
         : J7S_Record(statement), keyword(k), condition(c)
-    {
-    }
+    {}
     ~ConditionalRecord() override { J7E_DelExpression(condition); }
     void print(FILE* out, int indent) override
     {
@@ -103,8 +102,7 @@ struct ConditionalRecord : J7S_Record {
 struct RaiseRecord : J7S_Record {
     RaiseRecord(J7T_Statement* statement, J7E_Expression* a, J7E_Expression* b)
         : J7S_Record(statement), first(a), second(b)
-    {
-    }
+    {}
     ~RaiseRecord() override
     {
         J7E_DelExpression(first);

@@ -48,8 +48,7 @@ J7I_Identifier* exceptionOf(J7C_Stream* stream, J7E_Expression* expression, cons
 
 } // namespace
 
-void javaWhenText(J7C_Stream* stream, int indent, J7E_Expression* condition, J7S_Block* handler,
-                  J7S_Block* guarded)
+void javaWhenText(J7C_Stream* stream, int indent, J7E_Expression* condition, J7S_Block* handler, J7S_Block* guarded)
 {
     J7I_Identifier* exception = exceptionOf(stream, condition, "WHEN");
     if (exception == nullptr)
@@ -99,8 +98,8 @@ void javaExceptionClasses(J7C_Stream* stream)
         textOut(stream, "  public static class " + name + " extends DiagnosticException {\n");
         // Java exceptions are serializable, and javac asks each class for its version.
         textOut(stream, "    private static final long serialVersionUID = 1L;\n");
-        textOut(stream, "    public " + name + "(Object detail) { super(" + std::to_string(int32_t(number)) +
-                            ", detail); }\n");
+        textOut(stream,
+                "    public " + name + "(Object detail) { super(" + std::to_string(int32_t(number)) + ", detail); }\n");
         textOut(stream, "  }\n");
     }
 }

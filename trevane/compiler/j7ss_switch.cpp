@@ -35,10 +35,10 @@ struct CaseValue {
 struct Case {
     J7T_Statement* statement = nullptr;
     std::vector<CaseValue> values;
-    std::string target;                // a tree leg's node name
+    std::string target; // a tree leg's node name
     J7I_Identifier* targetNode = nullptr;
-    int32_t leg = 0;                   // a leg without a value: its number
-    J7S_Block* block = nullptr;        // a SWITCH case's statements
+    int32_t leg = 0;            // a leg without a value: its number
+    J7S_Block* block = nullptr; // a SWITCH case's statements
 };
 
 SwitchRecord* recordOfNode(J7I_Identifier* node);
@@ -317,8 +317,7 @@ SwitchRecord* recordOfNode(J7I_Identifier* node)
 struct GotoRecord : J7S_Record {
     GotoRecord(J7T_Statement* statement, std::string t, SwitchRecord* s, J7P_Module* m)
         : J7S_Record(statement), target(std::move(t)), from(s), module(m)
-    {
-    }
+    {}
     void print(FILE* out, int indent) override { std::fprintf(out, "%*sGOTO %s\n", indent, "", target.c_str()); }
     void check(J7S_Block*) override { node = J7P_FindIdentifier(module, source, target.c_str(), J7I_NODE); }
     void pcode(J7C_Stream* stream) override
@@ -450,7 +449,8 @@ void switchStatement(J7S_Block* top, J7T_Statement* statement)
             type = J7E_ExpressionType(record->expression);
     } else if (keyword != J7T_LEAF)
         raise(statement, J7T_ERROR, "No expression for SWITCH or NODE");
-    if (keyword == J7T_SWITCH && type != nullptr && !(plainInteger(type) || (isEnumeration(type) && type != J7IT_BoolType)))
+    if (keyword == J7T_SWITCH && type != nullptr &&
+        !(plainInteger(type) || (isEnumeration(type) && type != J7IT_BoolType)))
         raise(statement, J7T_ERROR, "SWITCH condition must be INT or ENUM");
     if (keyword == J7T_LEAF) {
         if (record->expression != nullptr)

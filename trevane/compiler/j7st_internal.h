@@ -56,8 +56,7 @@ std::vector<TreeNodeText> treeNodes(J7S_Block* body);
 
 // Java of WHEN (a try block around the guarded statements, a catch block for the handler), of
 // RAISE (a throw) and of a decision tree (j7sj_java.cpp).
-void javaWhenText(J7C_Stream* stream, int indent, J7E_Expression* condition, J7S_Block* handler,
-                  J7S_Block* guarded);
+void javaWhenText(J7C_Stream* stream, int indent, J7E_Expression* condition, J7S_Block* handler, J7S_Block* guarded);
 void javaRaiseText(J7C_Stream* stream, int indent, J7E_Expression* exception, J7E_Expression* detail);
 void javaTreeText(J7C_Stream* stream, J7I_Identifier* function, J7S_Block* body, int indent);
 // The exception classes of the module's constants that WHEN and RAISE named, after its functions;

@@ -61,21 +61,22 @@ std::vector<J7I_Identifier*> locals(J7I_Identifier* function)
 bool reserved(J7C_Stream* stream, const std::string& name)
 {
     static const std::set<std::string> c{
-        "auto", "break", "case", "char", "const", "continue", "default", "do", "double", "else", "enum",
-        "extern", "float", "for", "goto", "if", "inline", "int", "long", "register", "restrict", "return",
-        "short", "signed", "sizeof", "static", "struct", "switch", "typedef", "union", "unsigned", "void",
-        "volatile", "while", "_Bool", "_Complex", "_Imaginary",
+        "auto", "break", "case", "char", "const", "continue", "default", "do", "double", "else", "enum", "extern",
+        "float", "for", "goto", "if", "inline", "int", "long", "register", "restrict", "return", "short", "signed",
+        "sizeof", "static", "struct", "switch", "typedef", "union", "unsigned", "void", "volatile", "while", "_Bool",
+        "_Complex", "_Imaginary",
         // Names of "jexa7.h".
-        "INT", "SHORT", "CHAR", "BOOL", "VOID", "TRUE", "FALSE", "QUANTITY", "VOLTAGE", "CURRENT", "RESISTANCE",
-        "TIME", "CLOCK_TIME", "FREQUENCY", "abs", "min", "max", "J7_SMUL", "J7_SDIV", "J7_SHL", "J7_SHR",
-        "J7_STRCMP", "NULL"};
+        "INT", "SHORT", "CHAR", "BOOL", "VOID", "TRUE", "FALSE", "QUANTITY", "VOLTAGE", "CURRENT", "RESISTANCE", "TIME",
+        "CLOCK_TIME", "FREQUENCY", "abs", "min", "max", "J7_SMUL", "J7_SDIV", "J7_SHL", "J7_SHR", "J7_STRCMP", "NULL"};
     static const std::set<std::string> java{
-        "abstract", "assert", "boolean", "break", "byte", "case", "catch", "char", "class", "const", "continue",
-        "default", "do", "double", "else", "enum", "extends", "final", "finally", "float", "for", "goto", "if",
-        "implements", "import", "instanceof", "int", "interface", "long", "native", "new", "package",
-        "private", "protected", "public", "return", "short", "static", "strictfp", "super", "switch",
-        "synchronized", "this", "throw", "throws", "transient", "try", "void", "volatile", "while", "true",
-        "false", "null", "var", "record", "yield", "Diagnostic"};
+        "abstract",  "assert",       "boolean",  "break",     "byte",   "case",      "catch",    "char",
+        "class",     "const",        "continue", "default",   "do",     "double",    "else",     "enum",
+        "extends",   "final",        "finally",  "float",     "for",    "goto",      "if",       "implements",
+        "import",    "instanceof",   "int",      "interface", "long",   "native",    "new",      "package",
+        "private",   "protected",    "public",   "return",    "short",  "static",    "strictfp", "super",
+        "switch",    "synchronized", "this",     "throw",     "throws", "transient", "try",      "void",
+        "volatile",  "while",        "true",     "false",     "null",   "var",       "record",   "yield",
+        "Diagnostic"};
     return (isJava(stream) ? java : c).count(name) != 0;
 }
 
@@ -251,8 +252,8 @@ void recordText(J7C_Stream* stream, J7I_Identifier* record, int indent, std::vec
     pending.erase(at);
     int dimension = J7IV_SCALAR;
     for (int n = 0; J7I_Identifier* field = J7IT_RecordNthField(record, n, &dimension); ++n)
-        if (J7I_Identifier* type = J7I_IdentifierType(field); type != nullptr && J7I_IdentifierClass(type) == J7I_TYPE &&
-                                                             J7IT_TypeSubclass(nullptr, type) == J7IT_RECORD)
+        if (J7I_Identifier* type = J7I_IdentifierType(field);
+            type != nullptr && J7I_IdentifierClass(type) == J7I_TYPE && J7IT_TypeSubclass(nullptr, type) == J7IT_RECORD)
             recordText(stream, type, indent, pending);
     const bool java = isJava(stream);
     const std::string name = declared(stream, J7I_IdentifierName(record));
@@ -273,13 +274,15 @@ void javaScalarConstant(J7C_Stream* stream, J7I_Identifier* constant, int indent
     if (type == nullptr || J7IT_IsRecordType(type))
         return;
     const std::string javaType = typeText(stream, type);
-    const std::string head = prefix + "final " + javaType + " " + declared(stream, J7I_IdentifierName(constant)) + " = ";
+    const std::string head =
+        prefix + "final " + javaType + " " + declared(stream, J7I_IdentifierName(constant)) + " = ";
     if (J7IT_TypeBaseType(nullptr, type) == J7IT_IntType) {
         TRV_Value value = 0;
         if (J7IC_ConstantValue(J7C_Module(stream), constant, 0, &value) == 0)
             return;
         indentText(stream, indent);
-        textOut(stream, head + (javaType == "boolean" ? (value != 0 ? "true" : "false") : std::to_string(int32_t(value))) +
+        textOut(stream, head +
+                            (javaType == "boolean" ? (value != 0 ? "true" : "false") : std::to_string(int32_t(value))) +
                             ";\n");
         return;
     }

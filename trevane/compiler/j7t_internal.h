@@ -19,13 +19,13 @@ struct J7T_Statement {
     std::string moduleName;
     int32_t sourceLine = 0;
     int32_t line = 0;
-    std::string text;          // tabs expanded; physical lines separated by '\n'
-    int highest = J7T_OK;      // highest severity since the last reset
-    std::size_t readPos = 0;   // the lexer's next character
+    std::string text;           // tabs expanded; physical lines separated by '\n'
+    int highest = J7T_OK;       // highest severity since the last reset
+    std::size_t readPos = 0;    // the lexer's next character
     std::size_t afterToken = 0; // after the last consumed token and the blanks behind it
     int lookahead = J7T_NO_TOKEN;
     int indent = 0;
-    std::string tokenText;     // uncut; cut when handed out
+    std::string tokenText; // uncut; cut when handed out
     bool tokenTextCutReported = false;
     int32_t number = 0;
     int quantity = 0;
@@ -57,9 +57,9 @@ const Unit* findUnit(std::string_view text);
 std::span<const Unit> allUnits();
 
 // Lexer character classes: fixed tables, independent of the host's locale.
-bool isLetter(unsigned char c);  // ASCII and Windows-1252 letters
+bool isLetter(unsigned char c); // ASCII and Windows-1252 letters
 bool isDigit(unsigned char c);
-bool isBlank(unsigned char c);   // space, tab, carriage return, form feed (not newline)
+bool isBlank(unsigned char c); // space, tab, carriage return, form feed (not newline)
 
 // Reads one token at statement->readPos into lookahead, token text, number and quantity, then
 // skips the blanks and comments behind it.

@@ -9,7 +9,7 @@ namespace vantor::jexa7 {
 namespace {
 
 constexpr std::int64_t kMaxInt = 2147483647;
-constexpr int kMaxHexDigits = 8;           // significant digits of a 32-bit pattern
+constexpr int kMaxHexDigits = 8; // significant digits of a 32-bit pattern
 constexpr float kPrecisionTolerance = 0.001f;
 
 // Reads the statement's text, passing over the newlines that join its physical lines wherever
@@ -21,7 +21,11 @@ public:
     Cursor(const Cursor&) = delete;
     Cursor& operator=(const Cursor&) = delete;
 
-    bool atEnd() { skipNewlines(); return m_pos >= m_text.size(); }
+    bool atEnd()
+    {
+        skipNewlines();
+        return m_pos >= m_text.size();
+    }
     // The next character, or -1 at the end.
     int peek()
     {
@@ -37,8 +41,18 @@ public:
             ++p;
         return p < m_text.size() ? static_cast<unsigned char>(m_text[p]) : -1;
     }
-    void advance() { skipNewlines(); if (m_pos < m_text.size()) ++m_pos; }
-    int take() { int c = peek(); advance(); return c; }
+    void advance()
+    {
+        skipNewlines();
+        if (m_pos < m_text.size())
+            ++m_pos;
+    }
+    int take()
+    {
+        int c = peek();
+        advance();
+        return c;
+    }
 
 private:
     void skipNewlines()
@@ -59,8 +73,14 @@ int hexValue(int c)
 {
     return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
 }
-bool isLetterAt(int c) { return c >= 0 && isLetter(static_cast<unsigned char>(c)); }
-bool isDigitAt(int c) { return c >= '0' && c <= '9'; }
+bool isLetterAt(int c)
+{
+    return c >= 0 && isLetter(static_cast<unsigned char>(c));
+}
+bool isDigitAt(int c)
+{
+    return c >= '0' && c <= '9';
+}
 
 // Appends c to a token text that is kept within the handed-out bound (numbers only).
 void appendBounded(std::string& text, int c)
@@ -78,7 +98,9 @@ int readEscape(J7T_Statement* s, Cursor& in, int closer)
         return '\\'; // the closing-character check reports the unterminated text
     in.advance();
     switch (c) {
-    case '"': case '\'': case '\\': return c;
+    case '"':
+    case '\'':
+    case '\\': return c;
     case 'b': return 8;
     case 'f': return 12;
     case 'n': return 10;
@@ -99,9 +121,7 @@ int readEscape(J7T_Statement* s, Cursor& in, int closer)
         }
         return value;
     }
-    default:
-        raise(s, J7T_ERROR, "Unknown character");
-        return c;
+    default: raise(s, J7T_ERROR, "Unknown character"); return c;
     }
 }
 

@@ -13,8 +13,8 @@ constexpr const char* kSeverityNames[] = {"OK", "-- INFORMATION", "?? WARNING", 
 static_assert(std::size(kSeverityNames) == J7T_FATAL + 1);
 
 constexpr int kTabWidth = 8;
-constexpr int kContinuationPrefix = 5;  // blanks before a continued line in a printout
-constexpr int kHeaderExtra = 12;        // ", Line %-4d " around the module name
+constexpr int kContinuationPrefix = 5; // blanks before a continued line in a printout
+constexpr int kHeaderExtra = 12;       // ", Line %-4d " around the module name
 
 std::array<int, J7T_FATAL + 1> g_counters{};
 J7T_MessageHandler g_handler = nullptr;

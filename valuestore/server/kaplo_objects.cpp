@@ -50,8 +50,7 @@ class Args {
 public:
     Args(std::vector<Variant>& args, std::size_t required, std::size_t total)
         : m_args(args), m_required(required), m_total(total)
-    {
-    }
+    {}
 
     // DISP_E_BADPARAMCOUNT or DISP_E_PARAMNOTFOUND when the count or a required argument is wrong.
     HRESULT check() const
@@ -75,15 +74,9 @@ public:
         const Variant& v = m_args[i];
         switch (v.type()) {
         case com::VT_I2:
-        case com::VT_BOOL:
-            out = v.i2();
-            return true;
-        case com::VT_I4:
-            out = v.i4();
-            return true;
-        case com::VT_UI1:
-            out = v.ui1();
-            return true;
+        case com::VT_BOOL: out = v.i2(); return true;
+        case com::VT_I4: out = v.i4(); return true;
+        case com::VT_UI1: out = v.ui1(); return true;
         case com::VT_R4:
         case com::VT_R8: {
             const double d = std::nearbyint(v.r8());
@@ -100,8 +93,7 @@ public:
             out = static_cast<std::int32_t>(n);
             return true;
         }
-        default:
-            return false;
+        default: return false;
         }
     }
 
@@ -133,7 +125,8 @@ bool readIdAndName(const Args& a, int idAt, int nameAt, std::int32_t& id, std::s
         failure = result(shape);
         return false;
     }
-    if ((idAt >= 0 && !a.toLong(static_cast<std::size_t>(idAt), id)) || !a.toText(static_cast<std::size_t>(nameAt), name)) {
+    if ((idAt >= 0 && !a.toLong(static_cast<std::size_t>(idAt), id)) ||
+        !a.toText(static_cast<std::size_t>(nameAt), name)) {
         failure = result(com::DISP_E_TYPEMISMATCH);
         return false;
     }
@@ -155,7 +148,7 @@ bool storeName(const Args& a, std::size_t at, std::string& name)
 // --- StoreManager ---
 
 com::InvokeResult StoreManagerObject::invoke(com::CallContext& caller, std::int32_t id, std::uint8_t kind,
-                                              std::vector<Variant>& args)
+                                             std::vector<Variant>& args)
 {
     if (!isGet(kind))
         return result(com::DISP_E_MEMBERNOTFOUND);
@@ -179,8 +172,7 @@ com::InvokeResult StoreManagerObject::invoke(com::CallContext& caller, std::int3
             return result(shape);
         return value(Variant());
     }
-    default:
-        return result(com::DISP_E_MEMBERNOTFOUND);
+    default: return result(com::DISP_E_MEMBERNOTFOUND);
     }
 }
 
@@ -199,8 +191,7 @@ HRESULT StoreManagerObject::unadvise(com::CallContext&, std::uint32_t cookie)
 
 ValueStoreObject::ValueStoreObject(std::shared_ptr<KaploState> state, std::string name)
     : m_state(std::move(state)), m_name(std::move(name)), m_store(std::make_unique<StoreData>(*m_state))
-{
-}
+{}
 
 ValueStoreObject::~ValueStoreObject()
 {
@@ -216,7 +207,7 @@ void ValueStoreObject::endStore()
 }
 
 com::InvokeResult ValueStoreObject::invoke(com::CallContext& caller, std::int32_t id, std::uint8_t kind,
-                                            std::vector<Variant>& args)
+                                           std::vector<Variant>& args)
 {
     if (id < dispid::TypeOf || id > dispid::SetupAdvise)
         return result(com::DISP_E_MEMBERNOTFOUND);
@@ -259,7 +250,8 @@ com::InvokeResult ValueStoreObject::invoke(com::CallContext& caller, std::int32_
             std::int16_t category = 0;
             if (const Variant* c = a.optional(2); c && (c->type() == com::VT_I2 || c->type() == com::VT_I4))
                 category = static_cast<std::int16_t>(c->i4());
-            return result(m_store->setValue(m_state->callerId(caller.connectionId(), clientId), name, category, newValue));
+            return result(
+                m_store->setValue(m_state->callerId(caller.connectionId(), clientId), name, category, newValue));
         }
         Args a(args, 2, 3);
         if (!readIdAndName(a, 0, 1, clientId, name, failure))
@@ -273,8 +265,8 @@ com::InvokeResult ValueStoreObject::invoke(com::CallContext& caller, std::int32_
         Args a(args, 2, 3);
         if (!readIdAndName(a, 0, 1, clientId, name, failure))
             return failure;
-        const HRESULT hr = m_store->advise(name, a.optional(2), m_state->callerId(caller.connectionId(), clientId),
-                                           vsAdviseOnChange);
+        const HRESULT hr =
+            m_store->advise(name, a.optional(2), m_state->callerId(caller.connectionId(), clientId), vsAdviseOnChange);
         return com::failed(hr) ? error(hr, kStoreSource) : result(com::S_OK);
     }
     case dispid::AdviseOnChangeContinuous:
@@ -315,8 +307,7 @@ com::InvokeResult ValueStoreObject::invoke(com::CallContext& caller, std::int32_
             return result(com::DISP_E_BADPARAMCOUNT);
         endStore();
         return result(com::S_OK);
-    default:
-        return result(com::DISP_E_MEMBERNOTFOUND);
+    default: return result(com::DISP_E_MEMBERNOTFOUND);
     }
 }
 
@@ -324,7 +315,7 @@ HRESULT ValueStoreObject::advise(com::CallContext& caller, std::uint32_t sinkTok
 {
     const std::int32_t id = m_state->allocateId(caller.connectionId());
     if (id == 0)
-        return com::hr(0x80040201);  // CONNECT_E_ADVISELIMIT: the Ids are used up
+        return com::hr(0x80040201); // CONNECT_E_ADVISELIMIT: the Ids are used up
     cookie = static_cast<std::uint32_t>(id);
     m_cookies.insert(cookie);
     m_state->connectClient(id, {caller.connectionId(), sinkToken});
@@ -339,7 +330,9 @@ HRESULT ValueStoreObject::unadvise(com::CallContext&, std::uint32_t cookie)
 
 // --- Monitor ---
 
-MonitorObject::MonitorObject(std::shared_ptr<KaploState> state) : m_state(std::move(state)), m_key(m_state->newMonitorKey()) {}
+MonitorObject::MonitorObject(std::shared_ptr<KaploState> state)
+    : m_state(std::move(state)), m_key(m_state->newMonitorKey())
+{}
 
 MonitorObject::~MonitorObject()
 {
@@ -349,7 +342,8 @@ MonitorObject::~MonitorObject()
         m_state->detachMonitor(m_key);
 }
 
-com::InvokeResult MonitorObject::invoke(com::CallContext&, std::int32_t id, std::uint8_t kind, std::vector<Variant>& args)
+com::InvokeResult MonitorObject::invoke(com::CallContext&, std::int32_t id, std::uint8_t kind,
+                                        std::vector<Variant>& args)
 {
     if (!isGet(kind))
         return result(com::DISP_E_MEMBERNOTFOUND);
@@ -412,8 +406,7 @@ com::InvokeResult MonitorObject::invoke(com::CallContext&, std::int32_t id, std:
             return error(VS_VALUE_NOT_FOUND, kMonitorSource);
         return value(std::move(stored));
     }
-    default:
-        return result(com::DISP_E_MEMBERNOTFOUND);
+    default: return result(com::DISP_E_MEMBERNOTFOUND);
     }
 }
 

@@ -67,7 +67,8 @@ private:
 class StoreManagerObject : public com::ServerObject {
 public:
     explicit StoreManagerObject(std::shared_ptr<KaploState> state) : m_state(std::move(state)) {}
-    com::InvokeResult invoke(com::CallContext& caller, std::int32_t dispid, std::uint8_t kind, std::vector<Variant>& args) override;
+    com::InvokeResult invoke(com::CallContext& caller, std::int32_t dispid, std::uint8_t kind,
+                             std::vector<Variant>& args) override;
     HRESULT advise(com::CallContext& caller, std::uint32_t sinkToken, std::uint32_t& cookie) override;
     HRESULT unadvise(com::CallContext& caller, std::uint32_t cookie) override;
 
@@ -81,7 +82,8 @@ public:
     ValueStoreObject(std::shared_ptr<KaploState> state, std::string name);
     ~ValueStoreObject() override;
 
-    com::InvokeResult invoke(com::CallContext& caller, std::int32_t dispid, std::uint8_t kind, std::vector<Variant>& args) override;
+    com::InvokeResult invoke(com::CallContext& caller, std::int32_t dispid, std::uint8_t kind,
+                             std::vector<Variant>& args) override;
     HRESULT advise(com::CallContext& caller, std::uint32_t sinkToken, std::uint32_t& cookie) override;
     HRESULT unadvise(com::CallContext& caller, std::uint32_t cookie) override;
 
@@ -103,7 +105,8 @@ public:
     explicit MonitorObject(std::shared_ptr<KaploState> state);
     ~MonitorObject() override;
 
-    com::InvokeResult invoke(com::CallContext& caller, std::int32_t dispid, std::uint8_t kind, std::vector<Variant>& args) override;
+    com::InvokeResult invoke(com::CallContext& caller, std::int32_t dispid, std::uint8_t kind,
+                             std::vector<Variant>& args) override;
     HRESULT advise(com::CallContext& caller, std::uint32_t sinkToken, std::uint32_t& cookie) override;
     HRESULT unadvise(com::CallContext& caller, std::uint32_t cookie) override;
 

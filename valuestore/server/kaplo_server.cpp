@@ -3,7 +3,6 @@
 #include "valuestore/engine/kaplo_ids.h"
 #include "valuestore/server/kaplo_objects.h"
 
-
 namespace vantor::valuestore {
 
 // Which sink a client Id or a monitor key names. Touched by delivery jobs only, so it needs no
@@ -51,7 +50,8 @@ void KaploState::post(ChangeNotice notice)
             const auto done = reportOnException(kMonitorFailedText, report);
             for (std::uint64_t key : n.receivers)
                 if (auto it = book->monitors.find(key); it != book->monitors.end())
-                    channels.sendEncoded(it->second.connection, it->second.token, dispid::ValueChanged, encoded, retry, done);
+                    channels.sendEncoded(it->second.connection, it->second.token, dispid::ValueChanged, encoded, retry,
+                                         done);
             return;
         }
         const std::string encoded = com::EventChannels::encodeArgs(args);

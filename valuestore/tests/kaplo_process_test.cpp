@@ -110,7 +110,7 @@ TEST_F(KaploProcess, ClientsStartingAtOnceStartOneServer)
         ASSERT_EQ(c->readLine(15s), "watching");
     EXPECT_EQ(kaploProcesses().size(), 1u);
     const std::string log = messagesLog();
-    EXPECT_EQ(countOf(log, "KAPLO[") , countOf(log, "serving")) << log;
+    EXPECT_EQ(countOf(log, "KAPLO["), countOf(log, "serving")) << log;
     EXPECT_EQ(countOf(log, "serving"), 1) << log;
     for (auto& c : clients) {
         c->kill(SIGTERM);
@@ -193,10 +193,7 @@ struct RawConnection {
     com::Fd fd = com::connectUnix(runtimeDir() / "kaplo.sock");
     com::wire::FrameBuffer input;
 
-    void send(const std::string& bytes)
-    {
-        com::writeAll(fd.get(), bytes, std::chrono::steady_clock::now() + 5s);
-    }
+    void send(const std::string& bytes) { com::writeAll(fd.get(), bytes, std::chrono::steady_clock::now() + 5s); }
     void hello()
     {
         com::wire::Writer w;
@@ -243,10 +240,15 @@ TEST_F(KaploProcess, BadBytesOnTheWireCostOnlyTheirOwnConnection)
         {"length beyond the maximum", true, huge.data()},
         {"request before hello", false, invokeWith(std::string("\x03\x00\x01\x00\x00\x00", 6))},
         {"unknown frame type", true, encodeFrame(0x33, 2, "")},
-        {"variant cut short", true, invokeWith(std::string("\x08\x00\x10\x00\x00\x00" "ab", 8))},
-        {"argument count beyond the maximum", true, encodeFrame(kInvoke, 2, std::string("\x01\x00\x00\x00\x01\x00\x00\x00\x02\xff", 10))},
+        {"variant cut short", true,
+         invokeWith(std::string("\x08\x00\x10\x00\x00\x00"
+                                "ab",
+                                8))},
+        {"argument count beyond the maximum", true,
+         encodeFrame(kInvoke, 2, std::string("\x01\x00\x00\x00\x01\x00\x00\x00\x02\xff", 10))},
         {"hello of an event connection with a forged cookie", false,
-         encodeFrame(kHello, 1, std::string("\x01\x00\x02\x01\x00\x00\x00\x01\x00\x00\x00", 11) + std::string(16, 'c'))},
+         encodeFrame(kHello, 1,
+                     std::string("\x01\x00\x02\x01\x00\x00\x00\x01\x00\x00\x00", 11) + std::string(16, 'c'))},
     };
     for (const auto& c : closing) {
         RawConnection raw;
@@ -255,7 +257,7 @@ TEST_F(KaploProcess, BadBytesOnTheWireCostOnlyTheirOwnConnection)
             raw.hello();
         raw.send(c.bytes);
         if (std::string(c.what) == "frame cut short" || std::string(c.what) == "half a header") {
-            raw.fd.reset();  // the sender goes away in the middle of its frame
+            raw.fd.reset(); // the sender goes away in the middle of its frame
             continue;
         }
         Frame f;
@@ -270,7 +272,9 @@ TEST_F(KaploProcess, BadBytesOnTheWireCostOnlyTheirOwnConnection)
         Frame f;
         ASSERT_EQ(raw.answer(f), com::IoStatus::Ok);
         EXPECT_EQ(Reader(f.payload).i32(), com::DISP_E_BADVARTYPE);
-        raw.send(invokeWith(std::string("\x08\x00\x01\x00\x00\x00" "k", 7)));
+        raw.send(invokeWith(std::string("\x08\x00\x01\x00\x00\x00"
+                                        "k",
+                                        7)));
         ASSERT_EQ(raw.answer(f), com::IoStatus::Ok);
         EXPECT_EQ(Reader(f.payload).i32(), com::RPC_E_DISCONNECTED) << "handle 1 is not this connection's";
     }
@@ -310,7 +314,7 @@ std::pair<std::string, std::string> openFilesLimits(pid_t pid)
 
 TEST_F(KaploProcess, ThousandSilentConnectionsLeaveANewClientsStartQuick)
 {
-    rlimit own {};
+    rlimit own{};
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &own), 0);
     if (own.rlim_max < 1200)
         GTEST_SKIP() << "the hard descriptor limit is below what this test holds";

@@ -92,7 +92,7 @@ public:
         ++changeCalls;
         if (changeCalls <= failures)
             return com::DISP_E_EXCEPTION;
-        if (args.size() == 2) {  // StoreUpdate(name, change)
+        if (args.size() == 2) { // StoreUpdate(name, change)
             lines.push_back(com::toText(args[0]) + "/" + com::toText(args[1]));
             return com::S_OK;
         }
@@ -143,7 +143,8 @@ TEST_F(InProcessServer, ManagerGivesOneObjectPerStoreAndListsNamesInByteOrder)
 
     ASSERT_TRUE(pumpUntil(*manager.session(), 5s, [&] { return updates.lines.size() >= 2; }));
     manager.session()->pumpEvents(100ms);
-    EXPECT_EQ(updates.lines, (std::vector<std::string>{"alpha/4", "DEFAULT/4"})) << "StoreUpdate once per created store";
+    EXPECT_EQ(updates.lines, (std::vector<std::string>{"alpha/4", "DEFAULT/4"}))
+        << "StoreUpdate once per created store";
 
     ASSERT_EQ(manager.stores(names), com::S_OK);
     EXPECT_EQ(names, (std::vector<std::string>{"DEFAULT", "alpha"}));

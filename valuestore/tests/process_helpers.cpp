@@ -65,7 +65,7 @@ std::optional<std::string> Child::readLine(std::chrono::milliseconds timeout)
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             return std::nullopt;
-        pollfd p {m_out, POLLIN, 0};
+        pollfd p{m_out, POLLIN, 0};
         if (::poll(&p, 1, static_cast<int>(left.count())) <= 0)
             continue;
         char chunk[4096];

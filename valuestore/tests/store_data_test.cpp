@@ -51,12 +51,12 @@ struct Advice {
 struct WriteCase {
     const char* what;
     Variant stored;
-    std::vector<Advice> advices;  // in the order they are made
+    std::vector<Advice> advices; // in the order they are made
     std::int32_t writer;
     Variant written;
-    std::vector<std::uint64_t> told;  // clients, in delivery order
+    std::vector<std::uint64_t> told; // clients, in delivery order
     Status change;
-    std::vector<std::int32_t> remaining;  // advice Ids afterwards, newest first
+    std::vector<std::int32_t> remaining; // advice Ids afterwards, newest first
 };
 
 TEST_F(StoreFixture, WriteTellsTheFiringAdvicesWriterLast)
@@ -64,16 +64,51 @@ TEST_F(StoreFixture, WriteTellsTheFiringAdvicesWriterLast)
     const Variant five = Variant::fromI4(5), six = Variant::fromI4(6);
     const WriteCase cases[] = {
         {"on-change advice, equal value: not told and stays", five, {{4, 1}}, 9, five, {}, vsRewritten, {1}},
-        {"on-write advice, equal value: told rewritten, one-shot removed", five, {{2, 1}}, 9, five, {1}, vsRewritten, {}},
+        {"on-write advice, equal value: told rewritten, one-shot removed",
+         five,
+         {{2, 1}},
+         9,
+         five,
+         {1},
+         vsRewritten,
+         {}},
         {"on-change advice, new value: told changed, one-shot removed", five, {{4, 1}}, 9, six, {1}, vsChanged, {}},
-        {"continuous advices stay and are told newest first", five, {{3, 1}, {3, 2}}, 9, six, {2, 1}, vsChanged, {2, 1}},
+        {"continuous advices stay and are told newest first",
+         five,
+         {{3, 1}, {3, 2}},
+         9,
+         six,
+         {2, 1},
+         vsChanged,
+         {2, 1}},
         {"writer told once and last", five, {{3, 5}, {3, 1}, {7, 5}}, 5, six, {1, 5}, vsChanged, {5, 1, 5}},
         {"two advices of one reader: told twice", five, {{3, 1}, {3, 1}}, 9, six, {1, 1}, vsChanged, {1, 1}},
         {"one-shot writer advice is removed too", five, {{2, 5}, {3, 1}}, 5, five, {1, 5}, vsRewritten, {1}},
-        {"non-firing one-shot advice stays beside a firing one", five, {{4, 2}, {2, 1}}, 9, five, {1}, vsRewritten, {2}},
+        {"non-firing one-shot advice stays beside a firing one",
+         five,
+         {{4, 2}, {2, 1}},
+         9,
+         five,
+         {1},
+         vsRewritten,
+         {2}},
         {"read, delete and remove bits have no effect", five, {{8 | 16 | 128, 1}}, 9, six, {}, vsChanged, {1}},
-        {"placeholder accepts another type as a change", Variant::fromError(0), {{39, 1}}, 9, five, {1}, vsChanged, {1}},
-        {"bool 1 over bool -1 is a change", Variant::fromBoolRaw(-1), {{4, 1}}, 9, Variant::fromBoolRaw(1), {1}, vsChanged, {}},
+        {"placeholder accepts another type as a change",
+         Variant::fromError(0),
+         {{39, 1}},
+         9,
+         five,
+         {1},
+         vsChanged,
+         {1}},
+        {"bool 1 over bool -1 is a change",
+         Variant::fromBoolRaw(-1),
+         {{4, 1}},
+         9,
+         Variant::fromBoolRaw(1),
+         {1},
+         vsChanged,
+         {}},
     };
     for (const auto& c : cases) {
         RecordingPoster p;
@@ -297,10 +332,9 @@ TEST_F(StoreFixture, ListingShowsOneLinePerValueInByteOrder)
     s.setValue(0, "a", 0, Variant::fromBstr("low"));
     s.setValue(0, "B", 0, Variant::fromError(0));
     s.setValue(0, "A", 0, Variant::fromI4(5));
-    EXPECT_EQ(s.formatValueInfo(vsSimpleStrings),
-              "A\t[01/01/2000 12:00:00]\t(int) 5\r\n"
-              "B\t[01/01/2000 12:00:00]\t(Undefined) \r\n"
-              "a\t[01/01/2000 12:00:00]\t(string) low\r\n");
+    EXPECT_EQ(s.formatValueInfo(vsSimpleStrings), "A\t[01/01/2000 12:00:00]\t(int) 5\r\n"
+                                                  "B\t[01/01/2000 12:00:00]\t(Undefined) \r\n"
+                                                  "a\t[01/01/2000 12:00:00]\t(string) low\r\n");
     EXPECT_EQ(s.formatValueInfo(vsNamedStrings), s.formatValueInfo(vsSimpleStrings));
     EXPECT_EQ(s.formatValueInfo(vsHtmlTable), "<TABLE></TABLE>");
 }

@@ -16,14 +16,14 @@ namespace vantor::viewer::cgm {
 using CommandFunction = std::function<std::string(const std::string&)>;
 
 struct GroupBoxValues {
-  int left = 0, top = 0, right = 0, bottom = 0;
+    int left = 0, top = 0, right = 0, bottom = 0;
 };
 
 struct GroupEntry {
-  std::string group;  // "IsoO<N>"
-  std::string id;     // hotspot ID
-  int state = 1;      // 1 deselected, 2 selected
-  GroupBoxValues box;
+    std::string group; // "IsoO<N>"
+    std::string id;    // hotspot ID
+    int state = 1;     // 1 deselected, 2 selected
+    GroupBoxValues box;
 };
 
 // The box parse of the "-surro" answer "x1 y1 x2 y2": the first number runs from the start to the
@@ -33,31 +33,31 @@ struct GroupEntry {
 GroupBoxValues parseGroupBox(std::string_view answer);
 
 class CgmGroups {
- public:
-  static constexpr std::size_t kTableSize = 150;
-  static constexpr int kGroupLimit = 200;
+public:
+    static constexpr std::size_t kTableSize = 150;
+    static constexpr int kGroupLimit = 200;
 
-  void read(const CommandFunction& send, const std::string& sheet);
-  void clear();
-  void changeGroupColour(const CommandFunction& send, const std::string& id, bool selected);
-  // Entries whose state differs take the requested one with its colour; with `every`, all entries
-  // are sent their colour (a drawing just opened shows each group in its deselected look).
-  void setAllGroupStates(const CommandFunction& send, bool selected, bool every = false);
-  // The box of the first entry with the ID, table 1 before table 2.
-  std::optional<GroupBoxValues> groupBox(const std::string& id) const;
-  // For the event text "SHEET\nGROUP\n": the group's ID by a name query, cut at the first x, X,
-  // line feed, carriage return or tab; and the state of the first entry of that group, 0 if none.
-  std::string groupId(const CommandFunction& send, std::string_view eventText) const;
-  int groupState(std::string_view eventText) const;
+    void read(const CommandFunction& send, const std::string& sheet);
+    void clear();
+    void changeGroupColour(const CommandFunction& send, const std::string& id, bool selected);
+    // Entries whose state differs take the requested one with its colour; with `every`, all entries
+    // are sent their colour (a drawing just opened shows each group in its deselected look).
+    void setAllGroupStates(const CommandFunction& send, bool selected, bool every = false);
+    // The box of the first entry with the ID, table 1 before table 2.
+    std::optional<GroupBoxValues> groupBox(const std::string& id) const;
+    // For the event text "SHEET\nGROUP\n": the group's ID by a name query, cut at the first x, X,
+    // line feed, carriage return or tab; and the state of the first entry of that group, 0 if none.
+    std::string groupId(const CommandFunction& send, std::string_view eventText) const;
+    int groupState(std::string_view eventText) const;
 
-  const std::vector<GroupEntry>& table1() const { return table1_; }
-  const std::vector<GroupEntry>& table2() const { return table2_; }
-  const std::string& sheet() const { return sheet_; }
+    const std::vector<GroupEntry>& table1() const { return table1_; }
+    const std::vector<GroupEntry>& table2() const { return table2_; }
+    const std::string& sheet() const { return sheet_; }
 
- private:
-  void colour(const CommandFunction& send, const GroupEntry& entry, bool secondTable, int state) const;
-  std::string sheet_;
-  std::vector<GroupEntry> table1_, table2_;
+private:
+    void colour(const CommandFunction& send, const GroupEntry& entry, bool secondTable, int state) const;
+    std::string sheet_;
+    std::vector<GroupEntry> table1_, table2_;
 };
 
-}  // namespace vantor::viewer::cgm
+} // namespace vantor::viewer::cgm

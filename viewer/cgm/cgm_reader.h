@@ -13,11 +13,11 @@
 namespace vantor::viewer::cgm {
 
 struct ReadLimits {
-  std::size_t maxGroups = 100000;       // per drawing
-  std::size_t maxPrimitives = 2000000;  // per drawing
-  std::size_t maxPoints = 20000000;     // per drawing
-  std::size_t maxCells = 32000000;      // cells of all cell arrays, per drawing
-  int maxNesting = 64;
+    std::size_t maxGroups = 100000;      // per drawing
+    std::size_t maxPrimitives = 2000000; // per drawing
+    std::size_t maxPoints = 20000000;    // per drawing
+    std::size_t maxCells = 32000000;     // cells of all cell arrays, per drawing
+    int maxNesting = 64;
 };
 
 // Never throws on bad data: a drawing that cannot be read comes back with `refused` set, no
@@ -27,4 +27,4 @@ Drawing readCgm(std::span<const std::uint8_t> data, const ReadLimits& limits = {
 // Reads a file (at most 256 MiB); a missing or unreadable file is refused with a note.
 Drawing readCgmFile(const std::string& path, const ReadLimits& limits = {});
 
-}  // namespace vantor::viewer::cgm
+} // namespace vantor::viewer::cgm

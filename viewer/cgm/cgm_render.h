@@ -12,10 +12,10 @@ namespace vantor::viewer::cgm {
 // Drawing units to device: (x, y) -> (x * scale + dx, dy - y * scale), after the sheet's mirroring
 // (a VDC EXTENT whose first corner lies right of or above its second mirrors the picture).
 struct DeviceMapping {
-  double scale = 1;
-  double dx = 0;
-  double dy = 0;
-  SheetMirror mirror;
+    double scale = 1;
+    double dx = 0;
+    double dy = 0;
+    SheetMirror mirror;
 };
 
 // The session's display on its pw x ph window.
@@ -26,4 +26,4 @@ DeviceMapping fittedMapping(const Picture& sheet, const QRectF& target);
 // Paints the sheet (white first) with the session's group colours.
 void paintSheet(QPainter& painter, const CgmSession& session, const DeviceMapping& mapping, const QRectF& area);
 
-}  // namespace vantor::viewer::cgm
+} // namespace vantor::viewer::cgm

@@ -14,56 +14,56 @@
 namespace vantor::viewer::cgm {
 
 class CgmSession {
- public:
-  // One command per call; unknown or malformed commands answer "" and change nothing.
-  std::string command(std::string_view text);
+public:
+    // One command per call; unknown or malformed commands answer "" and change nothing.
+    std::string command(std::string_view text);
 
-  // The window's size in pixels (the control keeps it current).
-  void setPixelSize(int width, int height);
-  int pixelWidth() const { return pw_; }
-  int pixelHeight() const { return ph_; }
+    // The window's size in pixels (the control keeps it current).
+    void setPixelSize(int width, int height);
+    int pixelWidth() const { return pw_; }
+    int pixelHeight() const { return ph_; }
 
-  // The text of `button1pressgroup` for a press at a pixel: "SHEET\nID\n" of the innermost group
-  // whose surrounding box holds the point, or nothing.
-  std::optional<std::string> groupTextAt(double px, double py) const;
+    // The text of `button1pressgroup` for a press at a pixel: "SHEET\nID\n" of the innermost group
+    // whose surrounding box holds the point, or nothing.
+    std::optional<std::string> groupTextAt(double px, double py) const;
 
-  // Drawing-to-pixel mapping of the current display.
-  Point toPixel(Point p) const;
-  Point toDrawing(double px, double py) const;
+    // Drawing-to-pixel mapping of the current display.
+    Point toPixel(Point p) const;
+    Point toDrawing(double px, double py) const;
 
-  // The sheet shown (the first picture), or null when nothing is open.
-  const Picture* sheet() const;
-  const Drawing& drawing() const { return drawing_; }
-  // Colour that replaces every colour of a primitive of this group, if a "changegroup" set one
-  // (the innermost recoloured group around it wins).
-  std::optional<Rgb> overrideFor(int group) const;
-  // Notes of the last open (skipped elements, refusals) and of refused commands.
-  const std::vector<std::string>& notes() const { return notes_; }
+    // The sheet shown (the first picture), or null when nothing is open.
+    const Picture* sheet() const;
+    const Drawing& drawing() const { return drawing_; }
+    // Colour that replaces every colour of a primitive of this group, if a "changegroup" set one
+    // (the innermost recoloured group around it wins).
+    std::optional<Rgb> overrideFor(int group) const;
+    // Notes of the last open (skipped elements, refusals) and of refused commands.
+    const std::vector<std::string>& notes() const { return notes_; }
 
-  double centreX() const { return cx_; }
-  double centreY() const { return cy_; }
-  double displayWidth() const { return dw_; }
-  double fittedWidth() const;
+    double centreX() const { return cx_; }
+    double centreY() const { return cy_; }
+    double displayWidth() const { return dw_; }
+    double fittedWidth() const;
 
-  void open(const std::string& path);
-  void openDrawing(Drawing drawing);
-  void close();
+    void open(const std::string& path);
+    void openDrawing(Drawing drawing);
+    void close();
 
- private:
-  void zoomFit();
-  int findGroup(std::string_view sheetName, std::string_view id) const;
-  std::string queryGroup(std::string_view args) const;
-  std::string changeGroup(std::string_view args);
-  std::string setDisplay(std::string_view args);
+private:
+    void zoomFit();
+    int findGroup(std::string_view sheetName, std::string_view id) const;
+    std::string queryGroup(std::string_view args) const;
+    std::string changeGroup(std::string_view args);
+    std::string setDisplay(std::string_view args);
 
-  Drawing drawing_;
-  std::vector<std::string> notes_;
-  std::map<int, Rgb> overrides_;
-  int pw_ = 0, ph_ = 0;
-  double cx_ = 0, cy_ = 0, dw_ = 0;
+    Drawing drawing_;
+    std::vector<std::string> notes_;
+    std::map<int, Rgb> overrides_;
+    int pw_ = 0, ph_ = 0;
+    double cx_ = 0, cy_ = 0, dw_ = 0;
 };
 
 // "%f" as the C library prints it in the C locale, whatever the process locale.
 std::string formatFixed(double value);
 
-}  // namespace vantor::viewer::cgm
+} // namespace vantor::viewer::cgm

@@ -12,10 +12,10 @@
 namespace vantor::viewer::cgm {
 
 struct JpegTile {
-  int width = 0;   // as the stream gives them, at most the bounds asked for
-  int height = 0;
-  std::vector<Rgb> cells;            // width x height, rows top first; white where nothing decoded
-  std::vector<std::uint8_t> scratch;  // one decoded row
+    int width = 0; // as the stream gives them, at most the bounds asked for
+    int height = 0;
+    std::vector<Rgb> cells;            // width x height, rows top first; white where nothing decoded
+    std::vector<std::uint8_t> scratch; // one decoded row
 };
 
 // Decodes a complete baseline JPEG stream (grey or colour). False with nothing decoded when the
@@ -30,4 +30,4 @@ enum class FaxCoding { T6, T4OneDimensional, T4TwoDimensional };
 bool decodeFaxTile(std::span<const std::uint8_t> stream, int width, int height, FaxCoding coding,
                    std::vector<std::uint8_t>& rows);
 
-}  // namespace vantor::viewer::cgm
+} // namespace vantor::viewer::cgm

@@ -20,8 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!block)
         return 0;
     const std::span<const BYTE> dib(*block);
-    volatile std::size_t sink = std::size_t(CDIB::DIBWidth(dib)) + std::size_t(CDIB::DIBHeight(dib))
-        + CDIB::PaletteSize(dib) + CDIB::DIBNumColors(dib);
+    volatile std::size_t sink = std::size_t(CDIB::DIBWidth(dib)) + std::size_t(CDIB::DIBHeight(dib)) +
+                                CDIB::PaletteSize(dib) + CDIB::DIBNumColors(dib);
     if (const BYTE* bits = CDIB::FindDIBBits(dib); bits && bits < dib.data() + dib.size())
         sink = sink + *bits;
     if (CDIB::IsBitmap(block)) {

@@ -20,9 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (ftruncate(fd, 0) != 0 || pwrite(fd, data, size, 0) != ssize_t(size))
         return 0;
     CModuleFile module;
-    if (module.Open(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr, nullptr, 0,
-                    0, nullptr, 0, 0, 0)
-        != 0)
+    if (module.Open(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr, nullptr, 0, 0,
+                    nullptr, 0, 0, 0) != 0)
         return 0;
     volatile unsigned sink = 0;
     for (const BYTE b : module.CodeArea())

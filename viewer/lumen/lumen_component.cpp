@@ -23,35 +23,31 @@ ocx::Component viewerComponent(const ControlIdentity& identity, const ViewerProf
     return ocx::Component{
         guidOf(identity.typeLib),
         identity.typeLibName,
-        {ocx::ClassInfo{guidOf(identity.classId),
-                        identity.progId,
-                        identity.typeName,
-                        {{guidOf(identity.dispatch), identity.dispatchName},
-                         {guidOf(identity.events), identity.eventsName}},
-                        true,
-                        true,
-                        kLumenMiscStatus,
-                        [chosen, page = identity.pageClassId] {
-                            lumenModuleStartUp();
-                            return std::unique_ptr<ocx::Control>(new CLumenCtrl(*chosen, page));
-                        }},
-         ocx::ClassInfo{guidOf(identity.pageClassId),
-                        identity.pageProgId,
-                        identity.pageTypeName,
-                        {},
-                        false,
-                        false,
-                        0,
-                        [pageText] { return std::unique_ptr<ocx::Control>(new LumenPropertyPage(pageText)); }}}};
+        {ocx::ClassInfo{
+             guidOf(identity.classId),
+             identity.progId,
+             identity.typeName,
+             {{guidOf(identity.dispatch), identity.dispatchName}, {guidOf(identity.events), identity.eventsName}},
+             true,
+             true,
+             kLumenMiscStatus,
+             [chosen, page = identity.pageClassId] {
+                 lumenModuleStartUp();
+                 return std::unique_ptr<ocx::Control>(new CLumenCtrl(*chosen, page));
+             }},
+         ocx::ClassInfo{
+             guidOf(identity.pageClassId), identity.pageProgId, identity.pageTypeName, {}, false, false, 0, [pageText] {
+                 return std::unique_ptr<ocx::Control>(new LumenPropertyPage(pageText));
+             }}}};
 }
 
 const ocx::Component& lumenComponent()
 {
-    static const ocx::Component component = viewerComponent(
-        ControlIdentity{kLumenTypeLib, "LUMENLib", kLumenDispatch, "_DLumen", kLumenEvents, "_DLumenEvents",
-                        kLumenClassId, kLumenProgId, "Lumen Control", kLumenPropPageClassId, kLumenPropPageProgId,
-                        "Lumen Property Page"},
-        lumenProfile());
+    static const ocx::Component component =
+        viewerComponent(ControlIdentity{kLumenTypeLib, "LUMENLib", kLumenDispatch, "_DLumen", kLumenEvents,
+                                        "_DLumenEvents", kLumenClassId, kLumenProgId, "Lumen Control",
+                                        kLumenPropPageClassId, kLumenPropPageProgId, "Lumen Property Page"},
+                        lumenProfile());
     return component;
 }
 

@@ -141,9 +141,7 @@ void CLumenCtrl::addMembers()
     addMethod(kSetFlipButtonVisibility, "SetFlipButtonVisibility", {VType::Short}, VType::Short,
               [this](DispatchArgs& a) { return Variant::fromI2(SetFlipButtonVisibility(a.shortAt(0))); });
     addMethod(kSetSizeButtonVisibility, "SetSizeButtonVisibility", {VType::Bool, VType::Bool}, VType::Short,
-              [this](DispatchArgs& a) {
-                  return Variant::fromI2(SetSizeButtonVisibility(a.boolAt(0), a.boolAt(1)));
-              });
+              [this](DispatchArgs& a) { return Variant::fromI2(SetSizeButtonVisibility(a.boolAt(0), a.boolAt(1))); });
     addMethod(kLoadImageFile, "LoadImageFile", {VType::Bstr, VType::Bstr}, VType::Short,
               [this](DispatchArgs& a) { return Variant::fromI2(LoadImageFile(a.text(0), a.text(1))); });
     addMethod(kSetIndividualHotspotState, "SetIndividualHotspotState", {VType::Bstr, VType::Short, VType::Short},
@@ -202,12 +200,8 @@ void CLumenCtrl::CreateViewer()
     m_viewer->SetTiffBytesMessage(m_profile.tiffBytesMessage);
     m_viewer->SetAttributeLimit(m_profile.lastViewerAttribute, m_profile.overview);
     const AttrPair viewerPairs[] = {
-        {attr::kStripDirection, attr::kLeft},
-        {attr::kLeft, client.left()},
-        {attr::kTop, client.top()},
-        {attr::kWidth, client.width()},
-        {attr::kHeight, client.height()},
-        {attr::kSetFrameStyle, 6},
+        {attr::kStripDirection, attr::kLeft}, {attr::kLeft, client.left()},     {attr::kTop, client.top()},
+        {attr::kWidth, client.width()},       {attr::kHeight, client.height()}, {attr::kSetFrameStyle, 6},
     };
     m_viewer->SetValues(viewerPairs, int(std::size(viewerPairs)), 0);
     m_viewer->Realize(nullptr, 0);
@@ -296,8 +290,7 @@ void CLumenCtrl::SetMovableHotspots(std::int16_t value)
 
 // --- Printing: the context arrives as a token of the device-context table. ---
 
-std::int16_t CLumenCtrl::PrintPictureMM(std::int32_t dc, std::int32_t x, std::int32_t y, std::int32_t w,
-                                        std::int32_t h)
+std::int16_t CLumenCtrl::PrintPictureMM(std::int32_t dc, std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h)
 {
     gdi::Dc* context = gdi::dcFromHandle(gdi::DcHandle(dc));
     if (!context || !viewerAlive())
@@ -306,8 +299,7 @@ std::int16_t CLumenCtrl::PrintPictureMM(std::int32_t dc, std::int32_t x, std::in
     return 0;
 }
 
-std::int16_t CLumenCtrl::PrintPicture(std::int32_t dc, std::int32_t x, std::int32_t y, std::int32_t w,
-                                      std::int32_t h)
+std::int16_t CLumenCtrl::PrintPicture(std::int32_t dc, std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h)
 {
     gdi::Dc* context = gdi::dcFromHandle(gdi::DcHandle(dc));
     if (!context || !viewerAlive())
@@ -364,9 +356,9 @@ int CLumenCtrl::onTouched(void* object, int, std::intptr_t, void* callData)
     const auto* hotspot = static_cast<const CHotspot*>(callData);
     if (!hotspot)
         return 0;
-    static_cast<CLumenCtrl*>(object)->fire(
-        lumen::kHotspotTouched,
-        {Variant::fromBstr(hotspot->id), Variant::fromI2(hotspot->subId), Variant::fromI2(std::int16_t(hotspot->state))});
+    static_cast<CLumenCtrl*>(object)->fire(lumen::kHotspotTouched,
+                                           {Variant::fromBstr(hotspot->id), Variant::fromI2(hotspot->subId),
+                                            Variant::fromI2(std::int16_t(hotspot->state))});
     return 0;
 }
 
@@ -390,8 +382,8 @@ int CLumenCtrl::onMoved(void* object, int, std::intptr_t, void* callData)
         hotspot->SetTop(picture.height() - height);
     const auto x = std::int32_t(float(hotspot->rect.left) * self->m_horizontalFactor);
     const auto y = std::int32_t(float(hotspot->rect.top) * self->m_verticalFactor);
-    self->fire(lumen::kHotspotMoved,
-               {Variant::fromBstr(hotspot->id), Variant::fromI2(hotspot->subId), Variant::fromI4(x), Variant::fromI4(y)});
+    self->fire(lumen::kHotspotMoved, {Variant::fromBstr(hotspot->id), Variant::fromI2(hotspot->subId),
+                                      Variant::fromI4(x), Variant::fromI4(y)});
     return 0;
 }
 

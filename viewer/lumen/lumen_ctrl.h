@@ -114,8 +114,7 @@ public:
     std::int16_t SetIndividualHotspotState(const std::string& id, std::int16_t subId, std::int16_t state);
     // TextHeight, X, Y, W and H are optional VARIANTs.
     std::int16_t AddHotspot(const std::string& id, const std::string& displayText, const com::Variant& textHeight,
-                            const com::Variant& x, const com::Variant& y, const com::Variant& w,
-                            const com::Variant& h);
+                            const com::Variant& x, const com::Variant& y, const com::Variant& w, const com::Variant& h);
 
     // The window's new client size (WM_SIZE).
     void OnSize(int cx, int cy);

@@ -76,16 +76,16 @@ std::int16_t CLumenCtrl::setHotspotLook(const std::string& id, const std::vector
 
 std::int16_t CLumenCtrl::SetHotspotSelectedAttributes(const std::string& id, const std::vector<Variant>& args)
 {
-    static constexpr int kIds[7] = {gwv::kHotspotSelectSubId,  gwv::kSelectedTextSize,     gwv::kSelectedBorderWidth,
-                                    gwv::kSelectedBackground,  gwv::kSelectedBorderColour, gwv::kSelectedTextStyle,
+    static constexpr int kIds[7] = {gwv::kHotspotSelectSubId, gwv::kSelectedTextSize,     gwv::kSelectedBorderWidth,
+                                    gwv::kSelectedBackground, gwv::kSelectedBorderColour, gwv::kSelectedTextStyle,
                                     gwv::kSelectedTextColour};
     return setHotspotLook(id, args, kIds);
 }
 
 std::int16_t CLumenCtrl::SetHotspotDeselectedAttributes(const std::string& id, const std::vector<Variant>& args)
 {
-    static constexpr int kIds[7] = {gwv::kHotspotSelectSubId,   gwv::kDeselectedTextSize,
-                                    gwv::kDeselectedBorderWidth, gwv::kDeselectedBackground,
+    static constexpr int kIds[7] = {gwv::kHotspotSelectSubId,     gwv::kDeselectedTextSize,
+                                    gwv::kDeselectedBorderWidth,  gwv::kDeselectedBackground,
                                     gwv::kDeselectedBorderColour, gwv::kDeselectedTextStyle,
                                     gwv::kDeselectedTextColour};
     return setHotspotLook(id, args, kIds);
@@ -104,9 +104,9 @@ std::int16_t CLumenCtrl::SetHotspotPhysicalAttributes(const std::string& id, con
         float factor; // 0: no conversion
     };
     const Step steps[] = {
-        {0, gwv::kHotspotSelectSubId, 0.0f},          {1, gwv::kHotspotStates, 0.0f},
-        {6, gwv::kHotspotLeft, m_horizontalFactor},   {7, gwv::kHotspotTop, m_verticalFactor},
-        {8, gwv::kHotspotWidth, m_horizontalFactor},  {9, gwv::kHotspotHeight, m_verticalFactor},
+        {0, gwv::kHotspotSelectSubId, 0.0f},         {1, gwv::kHotspotStates, 0.0f},
+        {6, gwv::kHotspotLeft, m_horizontalFactor},  {7, gwv::kHotspotTop, m_verticalFactor},
+        {8, gwv::kHotspotWidth, m_horizontalFactor}, {9, gwv::kHotspotHeight, m_verticalFactor},
     };
     for (const Step& s : steps) {
         if (!viewerAlive())

@@ -84,10 +84,8 @@ std::int16_t CLumenCtrl::LoadImageFile(const std::string& fileName, const std::s
         setOnViewer(kSourceKitImage, m_kitImage, 1);
     } else if (extension == "QZM") {
         CModuleFile module;
-        if (!special
-            && module.Open(fileName, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr,
-                           nullptr, 0, 0, nullptr, 0, 0, 0)
-                   == 0) {
+        if (!special && module.Open(fileName, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                    nullptr, nullptr, 0, 0, nullptr, 0, 0, 0) == 0) {
             // The viewer decodes the picture at once; the mapping is not needed after that.
             const std::span<const std::uint8_t> code = module.CodeArea();
             setOnViewer(kSourceModule, ptrValue(&code), 1);

@@ -82,8 +82,8 @@ void MonMsg(std::string_view text, int level)
     datagram.append(text);
     datagram.push_back('\0');
     if (::sendto(m.fd, datagram.data(), datagram.size(), MSG_DONTWAIT | MSG_NOSIGNAL,
-                 reinterpret_cast<const sockaddr*>(&m.address), sizeof m.address) < 0
-        && (errno == ENOENT || errno == ECONNREFUSED))
+                 reinterpret_cast<const sockaddr*>(&m.address), sizeof m.address) < 0 &&
+        (errno == ENOENT || errno == ECONNREFUSED))
         m.found = false; // the monitor went away: look again next time
 }
 

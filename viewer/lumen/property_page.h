@@ -15,8 +15,7 @@ public:
     static constexpr int kHeightUnits = 62;
     explicit LumenPropertyPage(std::string text = "Lumen Control has no properties to set here.")
         : m_text(std::move(text))
-    {
-    }
+    {}
     QWidget* createWindow(QWidget* parent, const QRect& rect, int id) override;
 
 private:

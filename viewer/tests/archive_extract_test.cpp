@@ -93,28 +93,52 @@ struct ExtractCase {
     const char* name;
     std::vector<std::pair<std::string, std::vector<Member>>> archives;
     std::string path;
-    std::string member; // expected extracted file name, or empty
+    std::string member;  // expected extracted file name, or empty
     std::string archive; // the archive used last
 };
 
 TEST_F(ExtractTest, FindsTheArchiveAndTheMemberAsTheNameSays)
 {
     const std::vector<ExtractCase> cases = {
-        {"hashed archive", {{"D:\\IMG\\0A.zip", {{"XYZ12345.CGM", "cgm 1"}}}}, "D:\\IMG\\XYZ12345.CGM", "XYZ12345.CGM",
+        {"hashed archive",
+         {{"D:\\IMG\\0A.zip", {{"XYZ12345.CGM", "cgm 1"}}}},
+         "D:\\IMG\\XYZ12345.CGM",
+         "XYZ12345.CGM",
          "D:\\IMG\\0A.zip"},
-        {"img fall-back", {{"D:\\IMG\\img12.zip", {{"XYZ12345.CGM", "cgm 2"}}}}, "D:\\IMG\\XYZ12345.CGM",
-         "XYZ12345.CGM", "D:\\IMG\\img12.zip"},
-        {"short name padded", {{"D:\\IMG\\img00.zip", {{"XYZ123.CGM", "cgm 3"}}}}, "D:\\IMG\\XYZ123.CGM", "XYZ123.CGM",
+        {"img fall-back",
+         {{"D:\\IMG\\img12.zip", {{"XYZ12345.CGM", "cgm 2"}}}},
+         "D:\\IMG\\XYZ12345.CGM",
+         "XYZ12345.CGM",
+         "D:\\IMG\\img12.zip"},
+        {"short name padded",
+         {{"D:\\IMG\\img00.zip", {{"XYZ123.CGM", "cgm 3"}}}},
+         "D:\\IMG\\XYZ123.CGM",
+         "XYZ123.CGM",
          "D:\\IMG\\img00.zip"},
-        {"lower-case extension", {{"D:\\IMG\\06.zip", {{"abc.CGM", "cgm 4"}}}}, "D:\\IMG\\abc.cgm", "abc.CGM",
+        {"lower-case extension",
+         {{"D:\\IMG\\06.zip", {{"abc.CGM", "cgm 4"}}}},
+         "D:\\IMG\\abc.cgm",
+         "abc.CGM",
          "D:\\IMG\\06.zip"},
-        {"CGM found as TIF", {{"D:\\IMG\\01.zip", {{"XYZ123.TIF", "tif 5"}}}}, "D:\\IMG\\XYZ123.CGM", "XYZ123.TIF",
+        {"CGM found as TIF",
+         {{"D:\\IMG\\01.zip", {{"XYZ123.TIF", "tif 5"}}}},
+         "D:\\IMG\\XYZ123.CGM",
+         "XYZ123.TIF",
          "D:\\IMG\\01.zip"},
-        {"no extension is a CGM", {{"D:\\IMG\\06.zip", {{"abc.CGM", "cgm 6"}}}}, "D:\\IMG\\abc", "abc.CGM",
+        {"no extension is a CGM",
+         {{"D:\\IMG\\06.zip", {{"abc.CGM", "cgm 6"}}}},
+         "D:\\IMG\\abc",
+         "abc.CGM",
          "D:\\IMG\\06.zip"},
-        {"member case differs", {{"D:\\IMG\\06.zip", {{"ABC.cgm", "cgm 7"}}}}, "D:\\IMG\\abc.cgm", "abc.CGM",
+        {"member case differs",
+         {{"D:\\IMG\\06.zip", {{"ABC.cgm", "cgm 7"}}}},
+         "D:\\IMG\\abc.cgm",
+         "abc.CGM",
          "D:\\IMG\\06.zip"},
-        {"TIF asked, none there", {{"D:\\IMG\\01.zip", {{"XYZ123.CGM", "x"}}}}, "D:\\IMG\\XYZ123.TIF", "",
+        {"TIF asked, none there",
+         {{"D:\\IMG\\01.zip", {{"XYZ123.CGM", "x"}}}},
+         "D:\\IMG\\XYZ123.TIF",
+         "",
          "D:\\IMG\\01.zip"},
         {"no folder", {{"D:\\IMG\\0A.zip", {{"XYZ12345.CGM", "x"}}}}, "XYZ12345.CGM", "", ""},
         {"no archive", {}, "D:\\IMG\\XYZ12345.CGM", "", "D:\\IMG\\img12.zip"},

@@ -199,8 +199,8 @@ TEST_F(DibBoundsTest, SixteenBitChannelsReachWhite)
     };
     const std::vector<WideCase> cases = {
         {"5-5-5", infoHeader(2, 1, 16) + le16(0x7FFF) + le16(0x4210), qRgb(255, 255, 255), qRgb(132, 132, 132)},
-        {"5-6-5 bit fields", infoHeader(2, 1, 16, 3) + le32(0xF800) + le32(0x07E0) + le32(0x001F) + le16(0xFFFF)
-             + le16(0x8410),
+        {"5-6-5 bit fields",
+         infoHeader(2, 1, 16, 3) + le32(0xF800) + le32(0x07E0) + le32(0x001F) + le16(0xFFFF) + le16(0x8410),
          qRgb(255, 255, 255), qRgb(132, 130, 132)},
     };
     for (const WideCase& c : cases) {

@@ -127,7 +127,9 @@ TEST_F(DibPaintTest, PaintCopiesOrStretchesWithoutSmoothing)
 {
     const HDIB block = CDIB::BitmapToDIB(sample(), nullptr);
     // Same size on a one-to-one context: an unscaled copy at D's corner.
-    QImage out = painted([&](gdi::Dc& dc) { EXPECT_EQ(CDIB::PaintDIB(dc, block, nullptr, {1, 1, 5, 3}, {0, 0, 4, 2}), 2); });
+    QImage out = painted([&](gdi::Dc& dc) {
+        EXPECT_EQ(CDIB::PaintDIB(dc, block, nullptr, {1, 1, 5, 3}, {0, 0, 4, 2}), 2);
+    });
     EXPECT_EQ(out.pixel(1, 1), kRed);
     EXPECT_EQ(out.pixel(4, 2), kGreen);
     EXPECT_EQ(out.pixel(0, 0), kBackground);
@@ -175,12 +177,12 @@ TEST_F(DibPaintTest, PaintsRle8AndCoreHeaderBlocks)
 {
     using namespace testing;
     // RLE8, bottom row first: three of index 1, end of line; one of index 0, two of index 1, end.
-    const std::string rle = infoHeader(3, 2, 8, 1, 2) + std::string("\xff\x00\x00\x00\x00\x00\xff\x00", 8)
-        + std::string("\x03\x01\x00\x00\x01\x00\x02\x01\x00\x01", 10);
+    const std::string rle = infoHeader(3, 2, 8, 1, 2) + std::string("\xff\x00\x00\x00\x00\x00\xff\x00", 8) +
+                            std::string("\x03\x01\x00\x00\x01\x00\x02\x01\x00\x01", 10);
     const QImage rleOut = painted([&](gdi::Dc& dc) {
-        EXPECT_GT(CDIB::PaintDIB(dc, std::make_shared<DibBlock>(rle.begin(), rle.end()), nullptr, {0, 0, 3, 2},
-                                 {0, 0, 3, 2}),
-                  0);
+        EXPECT_GT(
+            CDIB::PaintDIB(dc, std::make_shared<DibBlock>(rle.begin(), rle.end()), nullptr, {0, 0, 3, 2}, {0, 0, 3, 2}),
+            0);
     });
     EXPECT_EQ(rleOut.pixel(0, 0), kBlue);
     EXPECT_EQ(rleOut.pixel(1, 0), kRed);
@@ -207,11 +209,11 @@ TEST_F(DibPaintTest, BlocksThatCannotBeShownPaintNothing)
     const std::string huge = infoHeader(0x7FFFFFFF, 0x7FFFFFFF, 24) + std::string(12, '\0');
     const QImage out = painted([&](gdi::Dc& dc) {
         EXPECT_EQ(CDIB::PaintDIB(dc, nullptr, nullptr, {0, 0, 1, 1}, {0, 0, 1, 1}), 0);
-        EXPECT_EQ(CDIB::PaintDIB(dc, std::make_shared<DibBlock>(v5.begin(), v5.end()), nullptr, {0, 0, 1, 1},
-                                 {0, 0, 1, 1}),
-                  0);
-        EXPECT_EQ(CDIB::DrawDIB(dc, std::make_shared<DibBlock>(pastEnd.begin(), pastEnd.end()), nullptr,
-                                {0, 0, 2, 2}, {0, 0, 2, 2}),
+        EXPECT_EQ(
+            CDIB::PaintDIB(dc, std::make_shared<DibBlock>(v5.begin(), v5.end()), nullptr, {0, 0, 1, 1}, {0, 0, 1, 1}),
+            0);
+        EXPECT_EQ(CDIB::DrawDIB(dc, std::make_shared<DibBlock>(pastEnd.begin(), pastEnd.end()), nullptr, {0, 0, 2, 2},
+                                {0, 0, 2, 2}),
                   0);
         EXPECT_EQ(CDIB::PaintDIB(dc, std::make_shared<DibBlock>(huge.begin(), huge.end()), nullptr, {0, 0, 2, 2},
                                  {0, 0, 2, 2}),
@@ -291,8 +293,8 @@ TEST_F(DibPaintTest, ReducedLineArtKeepsEveryLine)
         runs += std::string("\0\0", 2); // end of line
     }
     runs += std::string("\0\1", 2); // end of bitmap
-    const std::string rleDib = ::vantor::viewer::testing::infoHeader(256, 256, 8, 1, 2)
-        + std::string("\0\0\0\0\xff\xff\xff\0", 8) + runs;
+    const std::string rleDib =
+        ::vantor::viewer::testing::infoHeader(256, 256, 8, 1, 2) + std::string("\0\0\0\0\xff\xff\xff\0", 8) + runs;
     const HDIB rle = std::make_shared<DibBlock>(rleDib.begin(), rleDib.end());
     ASSERT_TRUE(dibToImage(rle).convertToFormat(QImage::Format_RGB32) == drawing);
 

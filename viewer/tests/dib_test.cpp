@@ -26,7 +26,10 @@ using testing::coreHeader;
 using testing::infoHeader;
 using testing::le32;
 
-std::span<const BYTE> bytes(const std::string& s) { return {reinterpret_cast<const BYTE*>(s.data()), s.size()}; }
+std::span<const BYTE> bytes(const std::string& s)
+{
+    return {reinterpret_cast<const BYTE*>(s.data()), s.size()};
+}
 
 class DibTest : public ::testing::Test {
 protected:
@@ -92,8 +95,7 @@ TEST_F(DibTest, PaletteTakesTheColoursOfEitherTableKind)
         const auto block = std::make_shared<DibBlock>(dib.begin(), dib.end());
         CPalette palette;
         ASSERT_TRUE(CDIB::CreateDIBPalette(block, palette));
-        EXPECT_EQ(palette.entries(),
-                  (std::vector<PaletteEntry>{{0x30, 0x20, 0x10, 0}, {0xdd, 0xee, 0xff, 0}}));
+        EXPECT_EQ(palette.entries(), (std::vector<PaletteEntry>{{0x30, 0x20, 0x10, 0}, {0xdd, 0xee, 0xff, 0}}));
     }
 }
 
@@ -137,7 +139,8 @@ TEST_F(DibTest, RefusesFilesThatAreNoBitmap)
 TEST_F(DibTest, IsBitmapWarnsForOtherHeaderSizes)
 {
     // A V5 header (124 bytes) is read as a block but is no bitmap here.
-    const HDIB v5 = CDIB::ReadDIBFile(fixture("v5.bmp", bmpFile(infoHeader(2, 2, 24, 0, 0, 124) + std::string(16, '\0'))));
+    const HDIB v5 =
+        CDIB::ReadDIBFile(fixture("v5.bmp", bmpFile(infoHeader(2, 2, 24, 0, 0, 124) + std::string(16, '\0'))));
     ASSERT_TRUE(v5);
     m_messages->answer(Answer::Ok);
     EXPECT_FALSE(CDIB::IsBitmap(v5));
@@ -227,12 +230,12 @@ TEST_F(DibTest, WriteDibWritesTheFileWorkedOutByHand)
     EXPECT_EQ(CDIB::WriteDIB(block, file), 1);
     std::fclose(file);
 
-    const std::string expected = std::string("BM\x46\x00\x00\x00\x00\x00\x00\x00\x36\x00\x00\x00", 14)
-        + std::string("\x28\x00\x00\x00\x02\x00\x00\x00\x02\x00\x00\x00\x01\x00\x18\x00"
-                      "\x00\x00\x00\x00\x10\x00\x00\x00\x13\x0b\x00\x00\x13\x0b\x00\x00"
-                      "\x00\x00\x00\x00\x00\x00\x00\x00",
-                      40)
-        + pixels;
+    const std::string expected = std::string("BM\x46\x00\x00\x00\x00\x00\x00\x00\x36\x00\x00\x00", 14) +
+                                 std::string("\x28\x00\x00\x00\x02\x00\x00\x00\x02\x00\x00\x00\x01\x00\x18\x00"
+                                             "\x00\x00\x00\x00\x10\x00\x00\x00\x13\x0b\x00\x00\x13\x0b\x00\x00"
+                                             "\x00\x00\x00\x00\x00\x00\x00\x00",
+                                             40) +
+                                 pixels;
     std::ifstream in(out, std::ios::binary);
     std::stringstream written;
     written << in.rdbuf();
@@ -254,7 +257,8 @@ TEST_F(DibTest, WriteDibRefusesCoreHeadersAndShortBlocks)
 
 TEST_F(DibTest, SaveWritesWhatReadDibFileReadsBack)
 {
-    const std::string dib = infoHeader(2, 1, 8, 0, 2) + std::string("\0\0\0\0\xff\xff\xff\0", 8) + std::string("\x01\x00\x00\x00", 4);
+    const std::string dib =
+        infoHeader(2, 1, 8, 0, 2) + std::string("\0\0\0\0\xff\xff\xff\0", 8) + std::string("\x01\x00\x00\x00", 4);
     const CDIB source(fixture("in.bmp", bmpFile(dib)));
     ASSERT_TRUE(source.bitmap());
     EXPECT_EQ(source.Dimensions(), (std::pair<LONG, LONG>{2, 1}));
@@ -263,8 +267,9 @@ TEST_F(DibTest, SaveWritesWhatReadDibFileReadsBack)
     const CDIB reread(copy);
     ASSERT_TRUE(reread.bitmap());
     // The read block is the file's length: the DIB and 14 spare zero bytes.
-    EXPECT_EQ(std::string(reread.bitmap()->begin(), reread.bitmap()->begin() + std::ptrdiff_t(dib.size())).substr(0, 20),
-              dib.substr(0, 20));
+    EXPECT_EQ(
+        std::string(reread.bitmap()->begin(), reread.bitmap()->begin() + std::ptrdiff_t(dib.size())).substr(0, 20),
+        dib.substr(0, 20));
     EXPECT_EQ(std::string(reread.bitmap()->begin() + 40, reread.bitmap()->begin() + 52), dib.substr(40));
 }
 

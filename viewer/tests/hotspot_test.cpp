@@ -64,12 +64,11 @@ TEST(HotspotTest, HitTestWalksFromTheLastAndSkipsInactive)
         gdi::Point p;
         const char* expected; // null: no hit
     } cases[] = {
-        {{40, 40}, "over"},   // overlap: the later one
-        {{20, 20}, "under"},
-        {{50, 20}, "under"},  // right edge
-        {{10, 10}, "under"},  // top-left corner
-        {{70, 70}, "over"},   // bottom-right corner
-        {{71, 70}, nullptr},  // only the inactive one
+        {{40, 40}, "over"},                       // overlap: the later one
+        {{20, 20}, "under"}, {{50, 20}, "under"}, // right edge
+        {{10, 10}, "under"},                      // top-left corner
+        {{70, 70}, "over"},                       // bottom-right corner
+        {{71, 70}, nullptr},                      // only the inactive one
         {{5, 5}, nullptr},
     };
     for (const Case& c : cases) {
@@ -109,7 +108,7 @@ TEST(HotspotTest, TextStyleTable)
     struct Case {
         int style, weight;
         bool italic, underline;
-    } cases[] = {{0, 400, false, false}, {1, 700, false, false}, {2, 400, true, false}, {3, 700, true, false},
+    } cases[] = {{0, 400, false, false}, {1, 700, false, false}, {2, 400, true, false},  {3, 700, true, false},
                  {4, 400, false, true},  {5, 700, false, true},  {6, 400, false, false}, {-1, 400, false, false}};
     for (const Case& c : cases) {
         const TextStyleFont f = textStyleFont(c.style);
@@ -196,7 +195,7 @@ TEST(HotspotTest, TextStyleFiveIsBoldAndUnderlined)
     const QImage plain = text(0), boldUnderlined = text(5), bold = text(1);
     const QRect plainBox = gdi::testing::inkedBox(plain), styledBox = gdi::testing::inkedBox(boldUnderlined);
     ASSERT_FALSE(plainBox.isNull());
-    EXPECT_GT(darkPixels(bold), darkPixels(plain) * 5 / 4);           // heavier strokes
+    EXPECT_GT(darkPixels(bold), darkPixels(plain) * 5 / 4);               // heavier strokes
     EXPECT_GT(styledBox.bottom(), gdi::testing::inkedBox(bold).bottom()); // a line under the glyphs
     // Centred in the rectangle.
     EXPECT_NEAR(plainBox.center().x(), 60, 3);

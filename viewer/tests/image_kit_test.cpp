@@ -25,18 +25,14 @@ Rgb dibPixel(const DibBlock& dib, std::uint32_t x, std::uint32_t y)
     const auto header = loadInfoHeader(dib.data());
     const std::uint32_t row = std::uint32_t(header.biHeight) - 1 - y;
     const std::size_t stride = (std::size_t(header.biWidth) * header.biBitCount + 31) / 32 * 4;
-    const std::uint32_t colours = header.biClrUsed ? header.biClrUsed : (header.biBitCount <= 8 ? 1u << header.biBitCount : 0);
+    const std::uint32_t colours =
+        header.biClrUsed ? header.biClrUsed : (header.biBitCount <= 8 ? 1u << header.biBitCount : 0);
     const BYTE* bits = dib.data() + 40 + colours * 4 + row * stride;
     std::uint32_t index = 0;
     switch (header.biBitCount) {
-    case 1:
-        index = (bits[x / 8] >> (7 - x % 8)) & 1;
-        break;
-    case 8:
-        index = bits[x];
-        break;
-    default:
-        return {bits[3 * x + 2], bits[3 * x + 1], bits[3 * x]};
+    case 1: index = (bits[x / 8] >> (7 - x % 8)) & 1; break;
+    case 8: index = bits[x]; break;
+    default: return {bits[3 * x + 2], bits[3 * x + 1], bits[3 * x]};
     }
     const BYTE* quad = dib.data() + 40 + index * 4;
     return {quad[2], quad[1], quad[0]};
@@ -72,8 +68,14 @@ protected:
     }
 };
 
-Rgb gradient(std::uint32_t x, std::uint32_t y) { return {std::uint8_t(x * 4), std::uint8_t(y * 5), std::uint8_t(200 - x)}; }
-Rgb paletteIndex(std::uint32_t x, std::uint32_t y) { return {std::uint8_t((x + 3 * y) % 256), 0, 0}; }
+Rgb gradient(std::uint32_t x, std::uint32_t y)
+{
+    return {std::uint8_t(x * 4), std::uint8_t(y * 5), std::uint8_t(200 - x)};
+}
+Rgb paletteIndex(std::uint32_t x, std::uint32_t y)
+{
+    return {std::uint8_t((x + 3 * y) % 256), 0, 0};
+}
 
 // The first half of the strip data (which libtiff writes right after the 8-byte header) zeroed.
 std::string zeroed(std::string tiff)
@@ -99,11 +101,28 @@ Rgb paletteColour(std::uint32_t x, std::uint32_t y)
 TEST_F(ImageKitTest, DecodesEachKindWithItsSizeAndPixels)
 {
     const std::vector<KitCase> cases = {
-        {"G4 striped, min-is-white", {100, 61, 1, COMPRESSION_CCITTFAX4, PHOTOMETRIC_MINISWHITE, false, 16, 1, 1, false, testing::checker}, 1, testing::checker},
-        {"G4 tiled", {100, 61, 1, COMPRESSION_CCITTFAX4, PHOTOMETRIC_MINISWHITE, true, 16, 1, 1, false, testing::checker}, 1, testing::checker},
-        {"uncompressed min-is-black, LSB first, big-endian", {37, 23, 1, COMPRESSION_NONE, PHOTOMETRIC_MINISBLACK, false, 5, 1, FILLORDER_LSB2MSB, true, testing::checker}, 1, testing::checker},
-        {"bilevel stored bottom-up", {30, 25, 1, COMPRESSION_PACKBITS, PHOTOMETRIC_MINISWHITE, false, 7, ORIENTATION_BOTLEFT, 1, false, testing::checker}, 1, testing::checker},
-        {"bilevel stored mirrored", {30, 25, 1, COMPRESSION_NONE, PHOTOMETRIC_MINISWHITE, false, 7, ORIENTATION_BOTRIGHT, 1, false, testing::checker}, 1, testing::checker},
+        {"G4 striped, min-is-white",
+         {100, 61, 1, COMPRESSION_CCITTFAX4, PHOTOMETRIC_MINISWHITE, false, 16, 1, 1, false, testing::checker},
+         1,
+         testing::checker},
+        {"G4 tiled",
+         {100, 61, 1, COMPRESSION_CCITTFAX4, PHOTOMETRIC_MINISWHITE, true, 16, 1, 1, false, testing::checker},
+         1,
+         testing::checker},
+        {"uncompressed min-is-black, LSB first, big-endian",
+         {37, 23, 1, COMPRESSION_NONE, PHOTOMETRIC_MINISBLACK, false, 5, 1, FILLORDER_LSB2MSB, true, testing::checker},
+         1,
+         testing::checker},
+        {"bilevel stored bottom-up",
+         {30, 25, 1, COMPRESSION_PACKBITS, PHOTOMETRIC_MINISWHITE, false, 7, ORIENTATION_BOTLEFT, 1, false,
+          testing::checker},
+         1,
+         testing::checker},
+        {"bilevel stored mirrored",
+         {30, 25, 1, COMPRESSION_NONE, PHOTOMETRIC_MINISWHITE, false, 7, ORIENTATION_BOTRIGHT, 1, false,
+          testing::checker},
+         1,
+         testing::checker},
         {"LZW palette", {50, 40, 8, COMPRESSION_LZW, 0, false, 8, 1, 1, false, paletteIndex}, 24, paletteColour},
         {"LZW RGB, big-endian", {50, 40, 24, COMPRESSION_LZW, 0, false, 8, 1, 1, true, gradient}, 24, gradient},
         {"RGB tiled", {70, 33, 24, COMPRESSION_ADOBE_DEFLATE, 0, true, 8, 1, 1, false, gradient}, 24, gradient},
@@ -138,8 +157,8 @@ TEST_F(ImageKitTest, TransposedBilevelOrientationsTurnThePage)
 {
     // An asymmetric picture: the checkerboard plus a black bar along the picture's top 3 rows.
     auto picture = [](std::uint32_t x, std::uint32_t y) { return y < 3 ? Rgb{0, 0, 0} : testing::checker(x, y); };
-    for (const std::uint16_t orientation : {ORIENTATION_LEFTTOP, ORIENTATION_RIGHTTOP, ORIENTATION_RIGHTBOT,
-                                            ORIENTATION_LEFTBOT}) {
+    for (const std::uint16_t orientation :
+         {ORIENTATION_LEFTTOP, ORIENTATION_RIGHTTOP, ORIENTATION_RIGHTBOT, ORIENTATION_LEFTBOT}) {
         SCOPED_TRACE(orientation);
         const HIGEAR image = loadMemory(testing::writeTiff(
             {30, 20, 1, COMPRESSION_CCITTFAX4, PHOTOMETRIC_MINISWHITE, false, 20, orientation, 1, false, picture}));
@@ -163,12 +182,12 @@ TEST_F(ImageKitTest, TransposedColourAndGreyOrientationsTurnThePicture)
 {
     // Asymmetric: a gradient, red in the picture's top-left 2 x 3 corner.
     auto colour = [](std::uint32_t x, std::uint32_t y) { return x < 2 && y < 3 ? Rgb{255, 0, 0} : gradient(x, y); };
-    for (const std::uint16_t orientation : {ORIENTATION_LEFTTOP, ORIENTATION_RIGHTTOP, ORIENTATION_RIGHTBOT,
-                                            ORIENTATION_LEFTBOT}) {
+    for (const std::uint16_t orientation :
+         {ORIENTATION_LEFTTOP, ORIENTATION_RIGHTTOP, ORIENTATION_RIGHTBOT, ORIENTATION_LEFTBOT}) {
         SCOPED_TRACE(orientation);
         for (const bool tiled : {false, true}) {
-            const HIGEAR image = loadMemory(testing::writeTiff(
-                {53, 37, 24, COMPRESSION_LZW, 0, tiled, 8, orientation, 1, false, colour}));
+            const HIGEAR image = loadMemory(
+                testing::writeTiff({53, 37, 24, COMPRESSION_LZW, 0, tiled, 8, orientation, 1, false, colour}));
             long width = 0, height = 0;
             ASSERT_EQ(IG_image_dimensions_get(image, &width, &height, nullptr), 0);
             EXPECT_EQ(width, 37);
@@ -236,7 +255,8 @@ TEST_F(ImageKitTest, GreyStaysGreyAndAlphaBlendsByItsKind)
     for (const AlphaCase& c : cases) {
         SCOPED_TRACE(c.name);
         const HIGEAR image = loadMemory(greyTiff(4, 3, c.extraKind, [](std::uint32_t x, std::uint32_t) {
-            return x == 0 ? std::pair<std::uint8_t, std::uint8_t>{134, 127} : std::pair<std::uint8_t, std::uint8_t>{0, 255};
+            return x == 0 ? std::pair<std::uint8_t, std::uint8_t>{134, 127}
+                          : std::pair<std::uint8_t, std::uint8_t>{0, 255};
         }));
         std::uint32_t bits = 0;
         ASSERT_EQ(IG_image_dimensions_get(image, nullptr, nullptr, &bits), 0);
@@ -324,7 +344,8 @@ TEST_F(ImageKitTest, ColourPromotionKeepsTheTwoColours)
 
 TEST_F(ImageKitTest, HandlesAreSmallIntegersAndDieOnDelete)
 {
-    const std::string bytes = testing::writeTiff({8, 8, 1, COMPRESSION_NONE, 0, false, 8, 1, 1, false, testing::checker});
+    const std::string bytes =
+        testing::writeTiff({8, 8, 1, COMPRESSION_NONE, 0, false, 8, 1, 1, false, testing::checker});
     HIGEAR first = 0, second = 0;
     ASSERT_EQ(IG_load_mem(bytes.data(), bytes.size(), 1, 0, &first), 0);
     ASSERT_EQ(IG_load_mem(bytes.data(), bytes.size(), 1, 0, &second), 0);
@@ -373,7 +394,8 @@ TEST_F(ImageKitTest, RefusesWhatItCannotDecode)
 
 TEST_F(ImageKitTest, LoadFileReportsFailuresWithTheTwoTexts)
 {
-    const std::string good = testing::writeTiff({16, 16, 1, COMPRESSION_CCITTFAX4, 0, false, 16, 1, 1, false, testing::checker});
+    const std::string good =
+        testing::writeTiff({16, 16, 1, COMPRESSION_CCITTFAX4, 0, false, 16, 1, 1, false, testing::checker});
     const std::string okPath = file("good.tif", good);
     const std::string truncated = file("cut.tif", good.substr(0, good.size() - 20));
     const std::string lzh = file("lzh.tif", testing::handMadeTiff(16, 16, 34712, 1, 1, 0));
@@ -392,19 +414,24 @@ TEST_F(ImageKitTest, LoadFileReportsFailuresWithTheTwoTexts)
 
     const auto texts = m_messages->boxTexts();
     ASSERT_EQ(texts.size(), 3u);
-    EXPECT_EQ(texts[0], "File " + lzh + "\ncontains an unsupported file compression type (LZH) and as a result cannot be loaded.");
-    EXPECT_EQ(texts[1], "File " + truncated
-                  + "\n cannot be found or loaded.  Please check that this file exists and its file type is supported "
-                    "by this product.\nAccusoft error code = " + std::to_string(cut) + ".");
-    EXPECT_EQ(texts[2], "File " + missing
-                  + "\n cannot be found or loaded.  Please check that this file exists and its file type is supported "
-                    "by this product.\nAccusoft error code = -2.");
+    EXPECT_EQ(texts[0], "File " + lzh +
+                            "\ncontains an unsupported file compression type (LZH) and as a result cannot be loaded.");
+    EXPECT_EQ(texts[1],
+              "File " + truncated +
+                  "\n cannot be found or loaded.  Please check that this file exists and its file type is supported "
+                  "by this product.\nAccusoft error code = " +
+                  std::to_string(cut) + ".");
+    EXPECT_EQ(texts[2],
+              "File " + missing +
+                  "\n cannot be found or loaded.  Please check that this file exists and its file type is supported "
+                  "by this product.\nAccusoft error code = -2.");
 }
 
 TEST_F(ImageKitTest, LoadFileTakesWindowsPathsFromData)
 {
-    vantor::testing::writeFile(vantor::testing::prefix() / "drive_c" / "Pics" / "page.tif",
-                               testing::writeTiff({16, 8, 1, COMPRESSION_NONE, 0, false, 8, 1, 1, false, testing::checker}));
+    vantor::testing::writeFile(
+        vantor::testing::prefix() / "drive_c" / "Pics" / "page.tif",
+        testing::writeTiff({16, 8, 1, COMPRESSION_NONE, 0, false, 8, 1, 1, false, testing::checker}));
     HIGEAR image = 0;
     ASSERT_EQ(ImageKitLoadFile("C:\\PICS\\PAGE.TIF", &image), 0);
     m_images.push_back(image);
@@ -415,7 +442,8 @@ TEST_F(ImageKitTest, LoadFileTakesWindowsPathsFromData)
 
 TEST_F(ImageKitTest, AMissingKitGivesMinusOneEverywhereAndNoBox)
 {
-    const std::string good = testing::writeTiff({8, 8, 1, COMPRESSION_NONE, 0, false, 8, 1, 1, false, testing::checker});
+    const std::string good =
+        testing::writeTiff({8, 8, 1, COMPRESSION_NONE, 0, false, 8, 1, 1, false, testing::checker});
     const HIGEAR image = loadMemory(good);
     const std::string path = file("good.tif", good);
     setImageKitMissingForTesting(true);

@@ -71,24 +71,26 @@ TEST(Lumenview, DescribesAndRendersTheFixtures)
 {
     using namespace testing;
     // A 3 x 2 24-bit bitmap: red, green, blue over white, black, grey.
-    const std::string bmp = bmpFile(infoHeader(3, 2, 24)
-                                    + std::string("\xff\xff\xff\x00\x00\x00\x80\x80\x80\x00\x00\x00"
-                                                  "\x00\x00\xff\x00\xff\x00\xff\x00\x00\x00\x00\x00",
-                                                  24));
+    const std::string bmp =
+        bmpFile(infoHeader(3, 2, 24) + std::string("\xff\xff\xff\x00\x00\x00\x80\x80\x80\x00\x00\x00"
+                                                   "\x00\x00\xff\x00\xff\x00\xff\x00\x00\x00\x00\x00",
+                                                   24));
     const auto bmpPath = vantor::testing::prefix() / "fixture.BMP";
     vantor::testing::writeFile(bmpPath, bmp);
     const auto tifPath = vantor::testing::prefix() / "fixture.tif";
-    vantor::testing::writeFile(
-        tifPath, writeTiff({120, 80, 1, COMPRESSION_CCITTFAX4, PHOTOMETRIC_MINISWHITE, false, 80, 1, 1, false, checker}));
+    vantor::testing::writeFile(tifPath, writeTiff({120, 80, 1, COMPRESSION_CCITTFAX4, PHOTOMETRIC_MINISWHITE, false, 80,
+                                                   1, 1, false, checker}));
 
     ToolRun run = lumenview({"--info", bmpPath.string()});
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.out, "file: " + bmpPath.string() + "\nkind: bitmap\nwidth: 3\nheight: 2\nbits: 24\ncolours: 0\nbytes: "
-                           + std::to_string(bmp.size()) + "\n");
+    EXPECT_EQ(run.out, "file: " + bmpPath.string() +
+                           "\nkind: bitmap\nwidth: 3\nheight: 2\nbits: 24\ncolours: 0\nbytes: " +
+                           std::to_string(bmp.size()) + "\n");
     run = lumenview({"--info", tifPath.string()});
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.out, "file: " + tifPath.string() + "\nkind: tiff\nwidth: 120\nheight: 80\nbits: 1\ncolours: 2\nbytes: "
-                           + std::to_string(48 + 16 * 80) + "\n");
+    EXPECT_EQ(run.out, "file: " + tifPath.string() +
+                           "\nkind: tiff\nwidth: 120\nheight: 80\nbits: 1\ncolours: 2\nbytes: " +
+                           std::to_string(48 + 16 * 80) + "\n");
 
     const auto bmpPng = artefact("fixture-bmp.png");
     ASSERT_EQ(lumenview({"-o", bmpPng.string(), bmpPath.string()}).exitCode, 0);
@@ -103,7 +105,8 @@ TEST(Lumenview, DescribesAndRendersTheFixtures)
     const QImage tifImage(QString::fromStdString(tifPng.string()));
     ASSERT_EQ(tifImage.size(), QSize(120, 80));
     for (const auto& [x, y] : {std::pair{0, 0}, {15, 3}, {55, 79}, {119, 0}})
-        EXPECT_EQ(tifImage.pixel(x, y), checker(std::uint32_t(x), std::uint32_t(y)).r ? qRgb(255, 255, 255) : qRgb(0, 0, 0))
+        EXPECT_EQ(tifImage.pixel(x, y),
+                  checker(std::uint32_t(x), std::uint32_t(y)).r ? qRgb(255, 255, 255) : qRgb(0, 0, 0))
             << x << "," << y;
 }
 
@@ -171,9 +174,10 @@ TEST(Lumenview, TracesAnExtraction)
     const ToolRun run = lumenview({"--extract", (folder / "XYZ12345.CGM").string()});
     EXPECT_EQ(run.exitCode, 0);
     const std::string extracted = (vantor::testing::prefix() / "run" / "temp" / "XYZ12345.TIF").string();
-    EXPECT_EQ(run.out, "archive " + (folder / "0A.zip").string() + ": missing\narchive " + (folder / "img12.zip").string()
-                           + "\nmember XYZ12345.CGM: not extracted (error 9)\nmember XYZ12345.TIF: extracted to "
-                           + extracted + "\nextracted: " + extracted + "\n");
+    EXPECT_EQ(run.out, "archive " + (folder / "0A.zip").string() + ": missing\narchive " +
+                           (folder / "img12.zip").string() +
+                           "\nmember XYZ12345.CGM: not extracted (error 9)\nmember XYZ12345.TIF: extracted to " +
+                           extracted + "\nextracted: " + extracted + "\n");
     EXPECT_FALSE(std::filesystem::exists(extracted));
 }
 
@@ -237,7 +241,8 @@ TEST(Lumenview, ViewerActionsFollowTheWorkedMapping)
     std::string head(5, '\0');
     in.read(head.data(), 5);
     EXPECT_EQ(head, "%PDF-");
-    EXPECT_EQ(lumenview({bmpPath.string(), "--size", "400x320", "--print-rect", "0,0", "-o", pdf.string()}).exitCode, 2);
+    EXPECT_EQ(lumenview({bmpPath.string(), "--size", "400x320", "--print-rect", "0,0", "-o", pdf.string()}).exitCode,
+              2);
     EXPECT_EQ(lumenview({bmpPath.string(), "--size", "400x320", "--print-rect", "0,0,10,10"}).exitCode, 2);
     EXPECT_EQ(lumenview({bmpPath.string(), "--zoom", "1"}).exitCode, 2); // no size
 }

@@ -21,7 +21,10 @@ void be32(std::string& s, std::size_t at, std::uint32_t v)
         s[at + std::size_t(i)] = char(v >> (24 - 8 * i));
 }
 
-std::string be16(std::int16_t v) { return {char(std::uint16_t(v) >> 8), char(v)}; }
+std::string be16(std::int16_t v)
+{
+    return {char(std::uint16_t(v) >> 8), char(v)};
+}
 
 struct Symbol {
     std::uint32_t value;
@@ -91,8 +94,8 @@ protected:
 
     static int open(CModuleFile& module, const std::string& path)
     {
-        return module.Open(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr,
-                           nullptr, 0, 0, nullptr, 0, 0, 0);
+        return module.Open(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr, nullptr,
+                           0, 0, nullptr, 0, 0, 0);
     }
 
     int m_count = 0;
@@ -131,7 +134,8 @@ TEST_F(ModuleFileTest, HeaderCheckResults)
         CModuleFile module;
         EXPECT_EQ(open(module, file(c.image)), c.expected);
         EXPECT_EQ(module.base() != nullptr, c.expected == 0);
-        EXPECT_EQ(CModuleFile::CheckHeader({reinterpret_cast<const BYTE*>(c.image.data()), c.image.size()}), c.expected);
+        EXPECT_EQ(CModuleFile::CheckHeader({reinterpret_cast<const BYTE*>(c.image.data()), c.image.size()}),
+                  c.expected);
     }
 }
 
@@ -164,7 +168,6 @@ TEST_F(ModuleFileTest, SymbolsAreFoundExactlyAndEnumeratedWithoutKindTwo)
     EXPECT_EQ(CModuleFile::EntryKind(module.FindSymbol("start")), -3);
     EXPECT_NE(module.FindSymbol("Hidden"), nullptr);
     EXPECT_EQ(module.FindSymbol("START"), nullptr);
-
 }
 
 TEST_F(ModuleFileTest, EnumerationVisitsEntriesInTableOrder)
@@ -188,7 +191,9 @@ TEST_F(ModuleFileTest, AModuleWithoutSymbols)
 {
     CModuleFile module;
     ASSERT_EQ(open(module, file(moduleImage({}))), 0);
-    EXPECT_EQ(module.EnumSymbols(nullptr, [](void*, void*, const BYTE*, const char*) { FAIL(); }, nullptr), -1);
+    EXPECT_EQ(module.EnumSymbols(
+                  nullptr, [](void*, void*, const BYTE*, const char*) { FAIL(); }, nullptr),
+              -1);
     EXPECT_EQ(module.FindSymbol("Start"), nullptr);
 }
 
@@ -277,8 +282,8 @@ TEST_F(ModuleFileTest, AWritableViewIsAPrivateCopy)
 {
     const std::string path = file(moduleImage({}));
     CMappedFile mapped;
-    ASSERT_EQ(mapped.Open(path, GENERIC_READ | GENERIC_WRITE, 0, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr,
-                          nullptr, 0, 0, nullptr, 0, 0, 0),
+    ASSERT_EQ(mapped.Open(path, GENERIC_READ | GENERIC_WRITE, 0, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr, nullptr,
+                          0, 0, nullptr, 0, 0, 0),
               0);
     const_cast<BYTE*>(mapped.ViewAddress())[0] = 'X';
     EXPECT_EQ(mapped.Close(0), 0);

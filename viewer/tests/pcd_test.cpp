@@ -108,7 +108,7 @@ TEST_F(PcdTest, AFailedModulePaintsTheIconAndItsCode)
 
     holder.SetFailDrawMessage("No picture for this page");
     EXPECT_EQ(paint(holder).texts, (std::vector<Capture::Text>{{{50, 60}, "WID-PICTURE-4", kCentred},
-                                                              {{50, 85}, "No picture for this page", kCentred}}));
+                                                               {{50, 85}, "No picture for this page", kCentred}}));
 }
 
 TEST_F(PcdTest, NoPictureShowsTheMessageAroundTheOwnersCentre)
@@ -126,7 +126,10 @@ TEST_F(PcdTest, NoPictureShowsTheMessageAroundTheOwnersCentre)
 
 TEST_F(PcdTest, SourcesGivePicturesOrNone)
 {
-    const records::Bytes good = stream([](StreamWriter& w) { w.parameter(0, 0, 100, 200, 300, 400); w.end(); });
+    const records::Bytes good = stream([](StreamWriter& w) {
+        w.parameter(0, 0, 100, 200, 300, 400);
+        w.end();
+    });
     const std::vector<std::uint8_t> tiff = twoColourTiff(), junk{'G', 'I', 'F', '8'};
     HIGEAR kitImage = 0;
     ASSERT_EQ(IG_load_mem(tiff.data(), tiff.size(), 1, 1, &kitImage), 0);
@@ -150,13 +153,24 @@ TEST_F(PcdTest, SourcesGivePicturesOrNone)
         {"packed DIB without data", kSourceDib, std::monostate{}, 1, PIC_NONE, 0, -1, {0, 0, 10, 10}},
         {"kit image -1", kSourceKitImage, HIGEAR(-1), 1, PIC_NONE, 0, -1, {0, 0, 10, 10}},
         {"kit image", kSourceKitImage, kitImage, 0, PIC_TIFF, 0, kSourceKitImage, {0, 0, 20, 10}},
-        {"TIFF bytes", kSourceTiffBytes, std::span<const std::uint8_t>(tiff), 0, PIC_TIFF, 0, kSourceKitImage,
+        {"TIFF bytes",
+         kSourceTiffBytes,
+         std::span<const std::uint8_t>(tiff),
+         0,
+         PIC_TIFF,
+         0,
+         kSourceKitImage,
          {0, 0, 20, 10}},
-        {"bytes that are no TIFF", kSourceTiffBytes, std::span<const std::uint8_t>(junk), 1, PIC_NONE, 0, -1,
+        {"bytes that are no TIFF",
+         kSourceTiffBytes,
+         std::span<const std::uint8_t>(junk),
+         1,
+         PIC_NONE,
+         0,
+         -1,
          {0, 0, 10, 10}},
         {"lower-case cgm name", kSourceCgmFile, std::string("x.cgm"), 1, PIC_NONE, 0, -1, {0, 0, 10, 10}},
-        {"upper-case CGM name", kSourceCgmFile, std::string("x.CGM"), 0, PIC_CGM, 1, kSourceArchivedFile,
-         {0, 0, 0, 0}},
+        {"upper-case CGM name", kSourceCgmFile, std::string("x.CGM"), 0, PIC_CGM, 1, kSourceArchivedFile, {0, 0, 0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -226,7 +240,7 @@ TEST_F(PcdTest, ModulePicturePaintsItsPartsAtTheirPlaces)
     const records::Bytes code = stream([&](StreamWriter& w) {
         w.embedded(records::kEmf, 100, 200, 300, 400, emf); // (32, 64, 128, 192)
         w.beginBlock();
-        w.blockImage(records::kBlockTiff, 500, 0, 625, 312, tiff); // (160, 0, 360, 99)
+        w.blockImage(records::kBlockTiff, 500, 0, 625, 312, tiff);          // (160, 0, 360, 99)
         records::HotspotRecord h = hotspotRecord("5", 1250, 625, 312, 312); // (400, 200, 499, 299)
         h.deselected.brushStyle = gdi::BS_NULL;
         h.deselected.penColour = gdi::rgb(0, 0, 255);
@@ -241,12 +255,12 @@ TEST_F(PcdTest, ModulePicturePaintsItsPartsAtTheirPlaces)
         gdi::Dc dc(image);
         holder.Paint(dc, {10, 10, 520, 320}, {0, 0, 510, 310});
     }
-    EXPECT_EQ(pixel(image, 10 + 80, 10 + 128), QColor(255, 0, 0));   // inside the metafile's box
+    EXPECT_EQ(pixel(image, 10 + 80, 10 + 128), QColor(255, 0, 0)); // inside the metafile's box
     EXPECT_EQ(pixel(image, 10 + 20, 10 + 128), QColor(255, 255, 255));
-    EXPECT_EQ(pixel(image, 10 + 170, 10 + 50), QColor(0, 0, 255));    // the TIFF's left half
-    EXPECT_EQ(pixel(image, 10 + 350, 10 + 50), QColor(0, 255, 0));    // its right half
-    EXPECT_EQ(pixel(image, 10 + 400, 10 + 250), QColor(0, 0, 255));   // hotspot border, left side
-    EXPECT_EQ(pixel(image, 10 + 450, 10 + 200), QColor(0, 0, 255));   // top side
+    EXPECT_EQ(pixel(image, 10 + 170, 10 + 50), QColor(0, 0, 255));  // the TIFF's left half
+    EXPECT_EQ(pixel(image, 10 + 350, 10 + 50), QColor(0, 255, 0));  // its right half
+    EXPECT_EQ(pixel(image, 10 + 400, 10 + 250), QColor(0, 0, 255)); // hotspot border, left side
+    EXPECT_EQ(pixel(image, 10 + 450, 10 + 200), QColor(0, 0, 255)); // top side
     EXPECT_EQ(pixel(image, 10 + 450, 10 + 250), QColor(255, 255, 255));
 }
 

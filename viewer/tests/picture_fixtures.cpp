@@ -53,8 +53,8 @@ records::HotspotRecord hotspotRecord(const std::string& id, std::int32_t x, std:
     r.displayText = id;
     r.selectedFont = r.deselectedFont = "Arial";
     r.selected.brushStyle = r.deselected.brushStyle = 1; // hollow
-    r.selected.penColour = 0x0000FF;                      // red
-    r.deselected.penColour = 0xFF0000;                    // blue
+    r.selected.penColour = 0x0000FF;                     // red
+    r.deselected.penColour = 0xFF0000;                   // blue
     r.selected.textSize = r.deselected.textSize = 40;
     return r;
 }

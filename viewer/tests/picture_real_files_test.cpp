@@ -23,7 +23,10 @@ namespace {
 
 using records::StreamWriter;
 
-std::filesystem::path testData() { return VANTOR_VIEWER_TESTDATA; }
+std::filesystem::path testData()
+{
+    return VANTOR_VIEWER_TESTDATA;
+}
 
 std::vector<std::filesystem::path> filesIn(const char* folder)
 {

@@ -48,12 +48,17 @@ TEST_F(PictureStreamTest, DecodesEachRecordKind)
         {"end record alone", [](StreamWriter& w) { w.end(); }, kEmpty + "error\t0\n"},
         {"skipped records count by the table",
          [](StreamWriter& w) {
-             for (std::uint8_t op : {0x00, 0x01, 0x02, 0x03, 0x04, 0x06, 0x07, 0x09, 0x0A, 0x0D, 0x0E, 0x0F, 0x10, 0x11})
+             for (std::uint8_t op :
+                  {0x00, 0x01, 0x02, 0x03, 0x04, 0x06, 0x07, 0x09, 0x0A, 0x0D, 0x0E, 0x0F, 0x10, 0x11})
                  w.fixed(op);
              w.end();
          },
          "items\t6\nposition\t0 0 0 0\nerror\t0\n"},
-        {"parameter box", [](StreamWriter& w) { w.parameter(1, 2, 100, 200, 300, 400); w.end(); },
+        {"parameter box",
+         [](StreamWriter& w) {
+             w.parameter(1, 2, 100, 200, 300, 400);
+             w.end();
+         },
          "items\t1\nposition\t0 0 128 192\nerror\t0\nannotation\tbox\t32 64 128 192\n"},
         {"two point parameters",
          [](StreamWriter& w) {
@@ -61,8 +66,13 @@ TEST_F(PictureStreamTest, DecodesEachRecordKind)
              w.parameter(0, 0, 300, 400, 0, 0);
              w.end();
          },
-         "items\t2\nposition\t0 0 96 128\nerror\t0\nannotation\tpoint\t32 64 32 64\nannotation\tpoint\t96 128 96 128\n"},
-        {"embedded metafile", [&emf](StreamWriter& w) { w.embedded(records::kEmf, 100, 200, 300, 400, emf); w.end(); },
+         "items\t2\nposition\t0 0 96 128\nerror\t0\nannotation\tpoint\t32 64 32 64\nannotation\tpoint\t96 128 96 "
+         "128\n"},
+        {"embedded metafile",
+         [&emf](StreamWriter& w) {
+             w.embedded(records::kEmf, 100, 200, 300, 400, emf);
+             w.end();
+         },
          "items\t1\nposition\t32 64 128 192\nerror\t0\nsub\temf\t32 64 128 192\n"},
         {"embedded TIFF without II or MM",
          [](StreamWriter& w) {
@@ -88,7 +98,8 @@ TEST_F(PictureStreamTest, DecodesEachRecordKind)
              w.end();
          },
          "items\t1\nposition\t0 0 0 0\nerror\t0\n"},
-        {"hotspot record", [](StreamWriter& w) {
+        {"hotspot record",
+         [](StreamWriter& w) {
              w.beginBlock();
              w.hotspot(hotspotRecord("12", 100, 200, 300, 400, 3));
              w.endBlock();
@@ -151,8 +162,16 @@ TEST_F(PictureStreamTest, ErrorCodesAndTheFirstOneStays)
              w.end();
          },
          "items\t1\nposition\t0 0 0 0\nerror\t4\n"},
-        {"0x0C", [](StreamWriter& w) { w.raw(std::vector<std::uint8_t>{0x0C, 0x0B}); }, kEmpty + "error\t4\n"},
-        {"0x16", [](StreamWriter& w) { w.raw(std::vector<std::uint8_t>{0x16, 0x0B}); }, kEmpty + "error\t4\n"},
+        {"0x0C",
+         [](StreamWriter& w) {
+             w.raw(std::vector<std::uint8_t>{0x0C, 0x0B});
+         },
+         kEmpty + "error\t4\n"},
+        {"0x16",
+         [](StreamWriter& w) {
+             w.raw(std::vector<std::uint8_t>{0x16, 0x0B});
+         },
+         kEmpty + "error\t4\n"},
         {"extended header of version 1",
          [](StreamWriter& w) {
              w.beginBlock(1);
@@ -198,7 +217,9 @@ TEST_F(PictureStreamTest, DamagedStreamsStayInsideTheirBytes)
         {"no end record", [](StreamWriter& w) { w.fixed(0x01); }, "items\t1\nposition\t0 0 0 0\nerror\t4\n"},
         {"empty code", [](StreamWriter&) {}, kEmpty + "error\t0\n"},
         {"parameter cut short",
-         [](StreamWriter& w) { w.raw(std::vector<std::uint8_t>{0x08, 0, 0, 1, 0, 2, 0, 3, 0, 4}); },
+         [](StreamWriter& w) {
+             w.raw(std::vector<std::uint8_t>{0x08, 0, 0, 1, 0, 2, 0, 3, 0, 4});
+         },
          kEmpty + "error\t4\n"},
         {"embedded length 0xFFFFFFFF",
          [](StreamWriter& w) {
@@ -268,12 +289,12 @@ TEST_F(PictureStreamTest, DamagedStreamsStayInsideTheirBytes)
          kEmpty + "error\t0\nsub\tplaceholder\t0 0 100 100\tWID_PIC_13\n"},
         {"cycle between two stretches",
          [](StreamWriter& w) {
-             w.fixed(0x01);       // 0
-             w.callTo(0, 0, 21);  // 10: B
-             w.end();             // 20
-             w.callTo(0, 0, 32);  // 21: B calls C
-             w.end();             // 31
-             w.callTo(0, 0, 21);  // 32: C calls B again
+             w.fixed(0x01);      // 0
+             w.callTo(0, 0, 21); // 10: B
+             w.end();            // 20
+             w.callTo(0, 0, 32); // 21: B calls C
+             w.end();            // 31
+             w.callTo(0, 0, 21); // 32: C calls B again
              w.end();
          },
          "items\t1\nposition\t0 0 0 0\nerror\t0\nsub\tplaceholder\t0 0 100 100\tWID_PIC_14\n"},
@@ -454,10 +475,10 @@ TEST_F(PictureStreamTest, ParametersAndAnnotationsOnThePixels)
         picture.DrawParameter(dc, w.bytes().data(), 10, 5);
         picture.DrawParameter(dc, w.bytes().data() + 18, 0, 0);
     }
-    EXPECT_EQ(pixel(image, 42, 100), red);  // left edge at 32 + 10
-    EXPECT_EQ(pixel(image, 80, 69), red);   // top edge at 64 + 5
+    EXPECT_EQ(pixel(image, 42, 100), red); // left edge at 32 + 10
+    EXPECT_EQ(pixel(image, 80, 69), red);  // top edge at 64 + 5
     EXPECT_EQ(pixel(image, 80, 100), white);
-    EXPECT_EQ(pixel(image, 8, 8), red);     // the point grown by 1: (8, 8, 10, 10)
+    EXPECT_EQ(pixel(image, 8, 8), red); // the point grown by 1: (8, 8, 10, 10)
     EXPECT_EQ(pixel(image, 9, 9), red);
 
     // Annotations are painted only with the annotation test on, moved by D less S.
@@ -475,7 +496,7 @@ TEST_F(PictureStreamTest, ParametersAndAnnotationsOnThePixels)
     EXPECT_EQ(pixel(annotated, 42, 100), black); // box at 32 + 10
     EXPECT_EQ(pixel(annotated, 80, 64), black);
     EXPECT_EQ(pixel(annotated, 80, 100), white);
-    EXPECT_EQ(pixel(annotated, 19, 6), black);   // point (19, 9) grown by 3 into an ellipse
+    EXPECT_EQ(pixel(annotated, 19, 6), black); // point (19, 9) grown by 3 into an ellipse
     EXPECT_EQ(pixel(annotated, 19, 9), white);
 }
 

@@ -74,7 +74,8 @@ TEST_F(QzmpicTest, StreamTableThroughTheViewer)
         {"two points",
          R"([{"type": "parameter", "left": 100, "top": 200}, {"type": "parameter", "left": 300, "top": 400},
              {"type": "end"}])",
-         "items\t2\nposition\t0 0 96 128\nerror\t0\nannotation\tpoint\t32 64 32 64\nannotation\tpoint\t96 128 96 128\n"},
+         "items\t2\nposition\t0 0 96 128\nerror\t0\nannotation\tpoint\t32 64 32 64\nannotation\tpoint\t96 128 96 "
+         "128\n"},
         {"parameter box",
          R"([{"type": "parameter", "left": 100, "top": 200, "width": 300, "height": 400}, {"type": "end"}])",
          "items\t1\nposition\t0 0 128 192\nerror\t0\nannotation\tbox\t32 64 128 192\n"},
@@ -144,7 +145,8 @@ TEST_F(QzmpicTest, PrintedRecordListsWriteTheSameCode)
     const std::string damaged =
         module("damaged", R"([{"type": "extended block", "length": 4}, {"raw": "68 00 00"}, {"type": "end"}])");
     const auto raw = runProgram(program("qzmpic"), {"--print", damaged});
-    EXPECT_EQ(raw.out, "[\n  {\"length\":4,\"type\":\"extended block\",\"version\":2},\n  {\"raw\":\"68 00 00 0b\"}\n]\n");
+    EXPECT_EQ(raw.out,
+              "[\n  {\"length\":4,\"type\":\"extended block\",\"version\":2},\n  {\"raw\":\"68 00 00 0b\"}\n]\n");
 }
 
 TEST_F(QzmpicTest, RefusesWhatItCannotUse)
@@ -154,7 +156,8 @@ TEST_F(QzmpicTest, RefusesWhatItCannotUse)
     writeFile(prefix() / "fixed.json", R"([{"type": 12}])");
     writeFile(prefix() / "nofile.json", R"([{"type": "emf", "data": {"file": "none.emf"}}])");
     for (const char* file : {"object.json", "unknown.json", "fixed.json", "nofile.json", "missing.json"}) {
-        const auto run = runProgram(program("qzmpic"), {(prefix() / file).string(), "-o", (prefix() / "x.QZM").string()});
+        const auto run =
+            runProgram(program("qzmpic"), {(prefix() / file).string(), "-o", (prefix() / "x.QZM").string()});
         EXPECT_EQ(run.exit, 1) << file;
         EXPECT_NE(run.err.find("qzmpic: "), std::string::npos) << file;
     }
@@ -202,9 +205,9 @@ TEST_F(QzmpicTest, RendersEmbeddedPicturesAndHotspots)
     const QImage image(QString::fromStdString(png));
     ASSERT_FALSE(image.isNull());
     using gdi::testing::pixel;
-    EXPECT_EQ(image.size(), QSize(500, 300)); // the hotspot (400, 200, 499, 299) reaches furthest
-    EXPECT_EQ(pixel(image, 80, 128), QColor(255, 0, 0));   // the metafile inside (32, 64, 128, 192)
-    EXPECT_EQ(pixel(image, 170, 50), QColor(0, 0, 255));   // the TIFF at (160, 0, 360, 99)
+    EXPECT_EQ(image.size(), QSize(500, 300));            // the hotspot (400, 200, 499, 299) reaches furthest
+    EXPECT_EQ(pixel(image, 80, 128), QColor(255, 0, 0)); // the metafile inside (32, 64, 128, 192)
+    EXPECT_EQ(pixel(image, 170, 50), QColor(0, 0, 255)); // the TIFF at (160, 0, 360, 99)
     EXPECT_EQ(pixel(image, 350, 50), QColor(0, 255, 0));
     // Hotspot 1: a blue rectangle (400, 200, 499, 299), edges at 400 and 498.
     EXPECT_EQ(pixel(image, 400, 250), QColor(0, 0, 255));

@@ -27,7 +27,10 @@ using messages::Answer;
 using messages::FakeMessageService;
 using messages::ScopedMessageService;
 
-std::filesystem::path testData() { return VANTOR_VIEWER_TESTDATA; }
+std::filesystem::path testData()
+{
+    return VANTOR_VIEWER_TESTDATA;
+}
 
 struct Reference {
     bool decoded = false;
@@ -42,7 +45,8 @@ std::optional<Reference> pillowReference(const std::filesystem::path& file)
 {
     const auto png = vantor::testing::prefix() / "reference.png";
     const auto size = vantor::testing::prefix() / "reference.size";
-    const process::Command command("/usr/bin/python3", {VANTOR_PILLOW_SCRIPT, file.string(), png.string(), size.string()});
+    const process::Command command("/usr/bin/python3",
+                                   {VANTOR_PILLOW_SCRIPT, file.string(), png.string(), size.string()});
     const auto run = process::runAndWait(command, std::chrono::seconds(120));
     if (run.outcome != process::Outcome::Exited || run.exitCode == 3 || (run.exitCode != 0 && run.exitCode != 2))
         return std::nullopt;
@@ -56,7 +60,10 @@ std::optional<Reference> pillowReference(const std::filesystem::path& file)
     return reference;
 }
 
-bool dark(QRgb c) { return 0.299 * qRed(c) + 0.587 * qGreen(c) + 0.114 * qBlue(c) < 128; }
+bool dark(QRgb c)
+{
+    return 0.299 * qRed(c) + 0.587 * qGreen(c) + 0.114 * qBlue(c) < 128;
+}
 
 // The picture of a loaded block painted 1:1 into an image through a memory context.
 QImage paintBlock(const HDIB& block)
@@ -141,14 +148,10 @@ protected:
 };
 
 const std::vector<Expectation> kTiffs = {
-    {"testfax4.tiff", 2453, 3369, false, 0.01},
-    {"g4-multi.tiff", 3307, 4677, false, 0.01},
-    {"lzw-single-strip.tiff", 7795, 3122, false, 0.01},
-    {"miniswhite-1c-1b.tiff", 157, 151, false, 0.01},
-    {"palette-1c-4b.tiff", 157, 151, true, 0.01},
-    {"hopper_lzw.tif", 128, 128, true, 0.02},
-    {"copyleft.tiff", 220, 220, true, 0.01, 8},
-    {"tiff_tiled_planar_lzw.tiff", 278, 374, true, 0.02},
+    {"testfax4.tiff", 2453, 3369, false, 0.01},         {"g4-multi.tiff", 3307, 4677, false, 0.01},
+    {"lzw-single-strip.tiff", 7795, 3122, false, 0.01}, {"miniswhite-1c-1b.tiff", 157, 151, false, 0.01},
+    {"palette-1c-4b.tiff", 157, 151, true, 0.01},       {"hopper_lzw.tif", 128, 128, true, 0.02},
+    {"copyleft.tiff", 220, 220, true, 0.01, 8},         {"tiff_tiled_planar_lzw.tiff", 278, 374, true, 0.02},
 };
 
 TEST_F(RealFilesTest, TiffImagesLoadAndPaintLikePillows)
@@ -211,8 +214,9 @@ TEST_F(RealFilesTest, BitmapsLoadAndPaintLikePillows)
 {
     // Pillow 9.4 decodes RLE4 wrongly; pal4rle.bmp is pal4.bmp's picture, so that is its reference.
     // badrle.bmp is damaged (its runs overrun the picture): decoders disagree, it only has to paint.
-    const std::vector<std::pair<const char*, const char*>> files = {{"pal1.bmp", "pal1.bmp"}, {"pal4.bmp", "pal4.bmp"},
-        {"pal4rle.bmp", "pal4.bmp"}, {"pal8os2.bmp", "pal8os2.bmp"}, {"rgb24.bmp", "rgb24.bmp"}, {"badrle.bmp", nullptr}};
+    const std::vector<std::pair<const char*, const char*>> files = {
+        {"pal1.bmp", "pal1.bmp"},       {"pal4.bmp", "pal4.bmp"},   {"pal4rle.bmp", "pal4.bmp"},
+        {"pal8os2.bmp", "pal8os2.bmp"}, {"rgb24.bmp", "rgb24.bmp"}, {"badrle.bmp", nullptr}};
     for (const auto& [name, referenceName] : files) {
         SCOPED_TRACE(name);
         const auto path = testData() / "bmp" / name;
@@ -268,10 +272,11 @@ TEST_F(RealFilesTest, BilevelImagesAtFitSizeKeepTheirStrokes)
         window.fill(qRgb(255, 255, 255));
         {
             gdi::Dc dc(window);
-            CDIB::PaintDIB(dc, dib, nullptr, {0, 0, fit.width(), fit.height()}, {0, 0, picture.width(), picture.height()});
+            CDIB::PaintDIB(dc, dib, nullptr, {0, 0, fit.width(), fit.height()},
+                           {0, 0, picture.width(), picture.height()});
         }
-        const QImage reference = picture.convertToFormat(QImage::Format_RGB32)
-                                     .scaled(fit, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const QImage reference =
+            picture.convertToFormat(QImage::Format_RGB32).scaled(fit, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         const int ours = inked(window, fit), theirs = inked(reference, fit);
         ASSERT_GT(theirs, 0);
         EXPECT_LE(std::abs(ours - theirs), theirs * 3 / 10) << "inked: ours " << ours << ", reference " << theirs;

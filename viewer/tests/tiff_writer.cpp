@@ -55,9 +55,9 @@ std::string writeTiff(const TiffLayout& layout)
     TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     TIFFSetField(tif, TIFFTAG_ORIENTATION, layout.orientation);
     TIFFSetField(tif, TIFFTAG_FILLORDER, layout.fillOrder);
-    const std::uint16_t photometric = layout.bits == 1 ? layout.photometric
-        : layout.bits == 8                             ? std::uint16_t(PHOTOMETRIC_PALETTE)
-                                                     : std::uint16_t(PHOTOMETRIC_RGB);
+    const std::uint16_t photometric = layout.bits == 1   ? layout.photometric
+                                      : layout.bits == 8 ? std::uint16_t(PHOTOMETRIC_PALETTE)
+                                                         : std::uint16_t(PHOTOMETRIC_RGB);
     TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, photometric);
 
     // The palette fixture: index i is (i, 255 - i, i / 2), so black (0,0,0) is not in it; the
@@ -107,7 +107,8 @@ std::string writeTiff(const TiffLayout& layout)
                 const std::size_t leftByte = layout.bits == 1 ? left / 8 : std::size_t(left) * samples;
                 for (std::uint32_t r = 0; r < tile && top + r < layout.height; ++r) {
                     const std::size_t n = std::min<std::size_t>(std::size_t(tileRow), rowBytes - leftByte);
-                    std::copy_n(image.data() + (top + r) * rowBytes + leftByte, n, buffer.data() + r * std::size_t(tileRow));
+                    std::copy_n(image.data() + (top + r) * rowBytes + leftByte, n,
+                                buffer.data() + r * std::size_t(tileRow));
                 }
                 if (TIFFWriteTile(tif, buffer.data(), left, top, 0, 0) < 0)
                     throw std::runtime_error("cannot write a tile");
@@ -143,9 +144,9 @@ std::string handMadeTiff(std::uint32_t width, std::uint32_t height, std::uint16_
     };
     const std::uint32_t stripOffset = 8 + 2 + 9 * 12 + 4;
     const std::uint32_t stripBytes = 64;
-    const Tag tags[] = {{256, 4, width},       {257, 4, height},       {258, 3, bits},
-                        {259, 3, compression}, {262, 3, photometric},  {273, 4, stripOffset},
-                        {277, 3, samples},     {278, 4, height},       {279, 4, stripBytes}};
+    const Tag tags[] = {{256, 4, width},       {257, 4, height},      {258, 3, bits},
+                        {259, 3, compression}, {262, 3, photometric}, {273, 4, stripOffset},
+                        {277, 3, samples},     {278, 4, height},      {279, 4, stripBytes}};
     le16(out, 9);
     for (const Tag& t : tags) {
         le16(out, t.id);

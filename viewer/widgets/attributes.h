@@ -16,10 +16,19 @@ using AttrValue = std::intptr_t;
 inline constexpr std::uint32_t kNotSetWord = 0xF0FEEF00u;
 inline constexpr AttrValue kNotSet = AttrValue(kNotSetWord);
 
-constexpr std::uint32_t low32(AttrValue v) { return std::uint32_t(std::uintptr_t(v)); }
-constexpr bool isNotSet(AttrValue v) { return low32(v) == kNotSetWord; }
+constexpr std::uint32_t low32(AttrValue v)
+{
+    return std::uint32_t(std::uintptr_t(v));
+}
+constexpr bool isNotSet(AttrValue v)
+{
+    return low32(v) == kNotSetWord;
+}
 // A number as the 32-bit signed word it stands for.
-constexpr std::int32_t word32(AttrValue v) { return std::int32_t(low32(v)); }
+constexpr std::int32_t word32(AttrValue v)
+{
+    return std::int32_t(low32(v));
+}
 
 template <typename T>
 AttrValue ptrValue(T* p)

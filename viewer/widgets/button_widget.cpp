@@ -92,29 +92,14 @@ int GWB_CButtonWidget::SetValue(int id, AttrValue value, int repaint)
         if (GW_CWidget* parent = parentWidget(); parent && isLive(parent))
             parent->AddToStrip(this);
         return 1;
-    case button::kHold:
-        m_hold = value;
-        return 1;
-    case button::kHoldText:
-        m_holdText = value ? std::string(valuePtr<const char>(value)) : std::string();
-        return 1;
-    case button::kFreeDrag:
-        m_mode = value == 1 ? button::kDrag : int(value);
-        return 1;
-    case button::kHorizontalSlider:
-        m_mode = value == 1 ? button::kHorizontal : int(value);
-        return 1;
-    case button::kVerticalSlider:
-        m_mode = value == 1 ? button::kVertical : int(value);
-        return 1;
-    case button::kStored1:
-        m_stored1 = value;
-        return 1;
-    case button::kStored2:
-        m_stored2 = value;
-        return 1;
-    default:
-        break;
+    case button::kHold: m_hold = value; return 1;
+    case button::kHoldText: m_holdText = value ? std::string(valuePtr<const char>(value)) : std::string(); return 1;
+    case button::kFreeDrag: m_mode = value == 1 ? button::kDrag : int(value); return 1;
+    case button::kHorizontalSlider: m_mode = value == 1 ? button::kHorizontal : int(value); return 1;
+    case button::kVerticalSlider: m_mode = value == 1 ? button::kVertical : int(value); return 1;
+    case button::kStored1: m_stored1 = value; return 1;
+    case button::kStored2: m_stored2 = value; return 1;
+    default: break;
     }
     if (id == attr::kState && (flags() & flag::kToggle)) {
         const bool byClick = m_toggleSetByClick;
@@ -144,10 +129,8 @@ int GWB_CButtonWidget::GetValue(int id, AttrValue* value)
     case button::kFreeDrag:
     case button::kHorizontalSlider:
     case button::kVerticalSlider:
-    case button::kStored2:
-        return 0;
-    default:
-        return GWL_CLabelWidget::GetValue(id, value);
+    case button::kStored2: return 0;
+    default: return GWL_CLabelWidget::GetValue(id, value);
     }
 }
 
@@ -356,7 +339,8 @@ void GWB_CButtonWidget::moveTo(QPoint screen, int final)
     gdi::Rect after;
     if (!readRect(this, &after))
         return;
-    if ((m_mode == button::kVertical && after.top != own.top) || (m_mode == button::kHorizontal && after.left != own.left))
+    if ((m_mode == button::kVertical && after.top != own.top) ||
+        (m_mode == button::kHorizontal && after.left != own.left))
         m_lastScreen = screen;
 }
 

@@ -152,18 +152,10 @@ int GWL_CLabelWidget::setLabelValue(int id, AttrValue value)
         m_prefixText = removesPicture(value) ? std::string(kSharedPrefix) : std::string(valuePtr<const char>(value));
         reparsePrefix();
         return 1;
-    case label::kPrefixRight:
-        m_prefixRight = value != 0;
-        return 1;
-    case label::kSecondPicture:
-        setPicture(m_second, kSourceModule, value);
-        return 1;
-    case label::kThirdPicture:
-        setPicture(m_third, kSourceModule, value);
-        return 1;
-    case label::kIcon:
-        setIcon(value);
-        return 1;
+    case label::kPrefixRight: m_prefixRight = value != 0; return 1;
+    case label::kSecondPicture: setPicture(m_second, kSourceModule, value); return 1;
+    case label::kThirdPicture: setPicture(m_third, kSourceModule, value); return 1;
+    case label::kIcon: setIcon(value); return 1;
     case label::kAppendText:
         if (value)
             m_labelText += valuePtr<const char>(value);
@@ -188,8 +180,7 @@ int GWL_CLabelWidget::setLabelValue(int id, AttrValue value)
         }
         return 1;
     }
-    default:
-        return 1; // stored
+    default: return 1; // stored
     }
 }
 
@@ -256,28 +247,17 @@ int GWL_CLabelWidget::GetValue(int id, AttrValue* value)
     switch (id) {
     case label::kPrefixMinWidth:
     case label::kKeepAspect:
-    case label::kScalePicture:
-        out = m_labelWords[std::size_t(id - label::kFirst)];
-        return 1;
-    case label::kFaceTable:
-        out = ptrValue(&faceTable());
-        return 1;
-    case label::kText:
-        out = ptrValue(m_labelText.c_str());
-        return 1;
-    case label::kPrefixText:
-        out = ptrValue(m_prefixText.c_str());
-        return 1;
-    case label::kPrefixRight:
-        out = m_prefixRight ? 1 : 0;
-        return 1;
+    case label::kScalePicture: out = m_labelWords[std::size_t(id - label::kFirst)]; return 1;
+    case label::kFaceTable: out = ptrValue(&faceTable()); return 1;
+    case label::kText: out = ptrValue(m_labelText.c_str()); return 1;
+    case label::kPrefixText: out = ptrValue(m_prefixText.c_str()); return 1;
+    case label::kPrefixRight: out = m_prefixRight ? 1 : 0; return 1;
     case label::kSecondPicture: {
         CPCD* current = currentPrefixPicture();
         out = current ? AttrValue(current->GetImage()) : 0;
         return 1;
     }
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
@@ -430,7 +410,8 @@ void GWL_CLabelWidget::paintLabel(gdi::Dc& dc)
     if (flags() & flag::kPrefix) {
         if (prefixPicture) {
             const gdi::Rect source = prefixPicture->GetPosition();
-            prefixPicture->Paint(dc, gdi::Rect{prefixLeft, content.top, prefixLeft + prefix.cx, content.top + prefix.cy}, source);
+            prefixPicture->Paint(
+                dc, gdi::Rect{prefixLeft, content.top, prefixLeft + prefix.cx, content.top + prefix.cy}, source);
         } else if (!m_prefixRuns.empty()) {
             m_prefixRuns.Draw(dc, prefixLeft, content.top, prefixLeft + prefix.cx, content.top + prefix.cy, 0, 0, 0);
         }

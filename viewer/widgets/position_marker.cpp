@@ -9,8 +9,7 @@ constexpr int kRows[9][2] = {{3, 4}, {1, 6}, {1, 6}, {0, 7}, {0, 7}, {0, 7}, {1,
 
 CPositionMarker::CPositionMarker(MarkerOwner* owner, int width, int height)
     : m_width(width), m_height(height), m_owner(owner)
-{
-}
+{}
 
 int CPositionMarker::Show(int force)
 {

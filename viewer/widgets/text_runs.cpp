@@ -16,8 +16,8 @@ namespace vantor::viewer {
 
 namespace {
 
-constexpr unsigned kCenterSingleLine = gdi::DT_CENTER | gdi::DT_VCENTER | gdi::DT_SINGLELINE |
-                                       gdi::DT_EXPANDTABS | gdi::DT_NOCLIP | gdi::DT_NOPREFIX;
+constexpr unsigned kCenterSingleLine =
+    gdi::DT_CENTER | gdi::DT_VCENTER | gdi::DT_SINGLELINE | gdi::DT_EXPANDTABS | gdi::DT_NOCLIP | gdi::DT_NOPREFIX;
 
 // Process-wide: an activation is running (its own sets must not activate again).
 bool g_activating = false;
@@ -37,8 +37,7 @@ bool isBlank(QChar c)
 struct TimedLock {
     explicit TimedLock(std::recursive_timed_mutex& m)
         : mutex(m), locked(m.try_lock_for(std::chrono::milliseconds(TextRunList::kLockMilliseconds)))
-    {
-    }
+    {}
     ~TimedLock()
     {
         if (locked)

@@ -29,7 +29,7 @@ class GW_CWidget;
 
 struct TextRun {
     QString text;
-    std::string utf8;          // the text as the attribute value of 28 and the call data of 11 and 13
+    std::string utf8;           // the text as the attribute value of 28 and the call data of 11 and 13
     gdi::Rect rect{0, 0, 0, 0}; // where the run was last drawn
     bool link = false;
     bool active = false;
@@ -88,7 +88,7 @@ private:
     GW_CWidget* m_owner = nullptr;
     int m_generation = 0;
     std::optional<gdi::Rect> m_visible; // while drawing: the context's clip box
-    std::recursive_timed_mutex m_lock; // Draw measures while holding it
+    std::recursive_timed_mutex m_lock;  // Draw measures while holding it
 };
 
 void ActivateLink(TextRun* run, GW_CWidget* owner);

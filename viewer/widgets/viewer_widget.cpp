@@ -132,8 +132,7 @@ std::string GWV_CViewerWidget::reduceDoubledBackslash(const std::string& name)
 
 GWV_CViewerWidget::GWV_CViewerWidget(GW_CWidget* parent, int type)
     : GW_CWidget(parent, type), m_marker(this, gwv::kMarkerSize, gwv::kMarkerSize)
-{
-}
+{}
 
 GWV_CViewerWidget::~GWV_CViewerWidget()
 {
@@ -653,7 +652,8 @@ void GWV_CViewerWidget::overviewOff(CGMViewer& cgm)
     if (pw == 0.0f || ph == 0.0f || g_overview.dw2 == 0.0f)
         return;
     const float x = g_overview.x1 + float(m_overviewBox.left) / pw * g_overview.dw2 + g_overview.dw1 * 0.5f;
-    const float y = g_overview.y1 + g_overview.h2 - float(m_overviewBox.bottom) / ph * g_overview.h2 + g_overview.h1 * 0.5f;
+    const float y =
+        g_overview.y1 + g_overview.h2 - float(m_overviewBox.bottom) / ph * g_overview.h2 + g_overview.h1 * 0.5f;
     cgm.SetDisplay(x, y, g_overview.dw1);
 }
 
@@ -773,35 +773,20 @@ int GWV_CViewerWidget::SetValue(int id, AttrValue value, int repaint)
     }
     case gwv::kImageWidth:
     case gwv::kImageHeight:
-    case gwv::kUnused:
-        return 0;
-    case gwv::kZoomLevel:
-        result = setZoomLevel(word32(value));
-        break;
-    case gwv::kStoredA:
-        m_storedA = value;
-        break;
-    case gwv::kZoomPercentage:
-        result = setZoomPercentage(value);
-        break;
+    case gwv::kUnused: return 0;
+    case gwv::kZoomLevel: result = setZoomLevel(word32(value)); break;
+    case gwv::kStoredA: m_storedA = value; break;
+    case gwv::kZoomPercentage: result = setZoomPercentage(value); break;
     case gwv::kMaxZoomLevel:
         // Levels beyond 10 would overflow the mapping (the factor raised to the level).
         if (word32(value) < 1 || word32(value) > 10)
             return 0;
         m_maxLevel = word32(value);
         break;
-    case gwv::kRefitOnResize:
-        m_refitOnResize = value;
-        break;
-    case gwv::kOffsetX:
-        m_offsetX = value;
-        break;
-    case gwv::kOffsetY:
-        m_offsetY = value;
-        break;
-    case gwv::kMovableHotspots:
-        m_movableHotspots = value;
-        break;
+    case gwv::kRefitOnResize: m_refitOnResize = value; break;
+    case gwv::kOffsetX: m_offsetX = value; break;
+    case gwv::kOffsetY: m_offsetY = value; break;
+    case gwv::kMovableHotspots: m_movableHotspots = value; break;
     case gwv::kFailMessage:
         if (m_holder)
             m_holder->SetFailDrawMessage(textOf(value));
@@ -810,12 +795,8 @@ int GWV_CViewerWidget::SetValue(int id, AttrValue value, int repaint)
         m_hideNavigation = value;
         m_marker.setDisabled(value != 0);
         return 0;
-    case gwv::kLockPanX:
-        m_lockPanX = value;
-        return 0;
-    case gwv::kLockPanY:
-        m_lockPanY = value;
-        return 0;
+    case gwv::kLockPanX: m_lockPanX = value; return 0;
+    case gwv::kLockPanY: m_lockPanY = value; return 0;
     case gwv::kOverviewCell:
         m_overviewCell = (value == 0 || value == 1) ? 3 : value;
         if (!isLive(m_overview) || !isLive(m_overviewReturn))
@@ -824,11 +805,8 @@ int GWV_CViewerWidget::SetValue(int id, AttrValue value, int repaint)
         m_overviewReturn->SetValue(attr::kButtonStripCell, m_overviewCell, 1);
         UpdateButtons();
         break;
-    case gwv::kStoredB:
-        m_storedB = value;
-        break;
-    default:
-        return 0;
+    case gwv::kStoredB: m_storedB = value; break;
+    default: return 0;
     }
     if (result == 1 && repaint && !noRepaint && isLive(this))
         Refresh(false);
@@ -875,8 +853,7 @@ int GWV_CViewerWidget::GetValue(int id, AttrValue* value)
         m_currentId = m_current->id;
         out = ptrValue(m_currentId.c_str());
         return 1;
-    default:
-        break;
+    default: break;
     }
     if (id < gwv::kCentreX || id > m_lastAttribute)
         return GW_CWidget::GetValue(id, value);
@@ -1002,11 +979,8 @@ int GWV_CViewerWidget::setHotspotValue(int id, AttrValue value, bool* repaintHot
         if (word32(value) == kHotspotSelected)
             revealHotspot(*m_current);
         return 1;
-    case gwv::kHotspotNoEffect:
-        *repaintHotspot = false;
-        return 0;
-    default:
-        break;
+    case gwv::kHotspotNoEffect: *repaintHotspot = false; return 0;
+    default: break;
     }
     if (!m_current)
         return 0;
@@ -1141,9 +1115,10 @@ void GWV_CViewerWidget::DrawPicture(gdi::Dc& dc, const gdi::Rect& clip)
             if (inside.isEmpty() && m_holder->GetPictureObj())
                 return;
             if (m_holder->GetPictureObj()) {
-                destination = gdi::Rect{destination.left + inside.left - source.left, destination.top + inside.top - source.top,
-                                        destination.right + inside.right - source.right,
-                                        destination.bottom + inside.bottom - source.bottom};
+                destination =
+                    gdi::Rect{destination.left + inside.left - source.left, destination.top + inside.top - source.top,
+                              destination.right + inside.right - source.right,
+                              destination.bottom + inside.bottom - source.bottom};
                 source = inside;
             }
         }
@@ -1194,7 +1169,8 @@ void GWV_CViewerWidget::PaintContent(gdi::Dc& dc)
         if (isLive(this))
             SetValue(attr::kBusyMode, busy, 0);
     }
-    const gdi::Rect clip{0, 0, client() ? client()->width() : m_viewerWidth, client() ? client()->height() : m_viewerHeight};
+    const gdi::Rect clip{0, 0, client() ? client()->width() : m_viewerWidth,
+                         client() ? client()->height() : m_viewerHeight};
     if (m_snapshot.isNull()) {
         const int saved = dc.saveDC();
         DrawPicture(dc, clip);

@@ -21,7 +21,6 @@ namespace vantor::viewer {
 
 namespace {
 
-
 std::uint32_t g_changeCounter = 1;
 // Callback walks under way anywhere: while one runs, a widget whose window goes is deleted later.
 int g_callbackDepth = 0;
@@ -29,26 +28,32 @@ GW_CWidget* g_linkActivatedWidget = nullptr;
 ButtonFactory g_buttonFactory = nullptr;
 
 // Inherited from a parent widget at construction.
-constexpr int kInheritedIds[] = {attr::kBackground, attr::kOnColour, attr::kFrameColourSource,
-                                 attr::kTextColour, attr::kOnTextColour, attr::kPrinting,
-                                 33, 34, 35, 36, 37, 38, 39};
+constexpr int kInheritedIds[] = {attr::kBackground,
+                                 attr::kOnColour,
+                                 attr::kFrameColourSource,
+                                 attr::kTextColour,
+                                 attr::kOnTextColour,
+                                 attr::kPrinting,
+                                 33,
+                                 34,
+                                 35,
+                                 36,
+                                 37,
+                                 38,
+                                 39};
 
 int frameWidthOf(AttrValue style)
 {
     switch (word32(style)) {
     case 1:
-    case 3:
-        return 1;
+    case 3: return 1;
     case 2:
-    case 4:
-        return 4;
+    case 4: return 4;
     case 5:
     case 6:
     case 7:
-    case 8:
-        return 2;
-    default:
-        return 0;
+    case 8: return 2;
+    default: return 0;
     }
 }
 
@@ -494,9 +499,7 @@ int GW_CWidget::setWord(int id, AttrValue value, int repaint)
             m_window->setEnabled(value != 0);
         w = value;
         break;
-    default:
-        w = value;
-        break;
+    default: w = value; break;
     }
     // Margins and units change resolved geometry: caches must not outlive them, whichever path set them.
     if (id == attr::kMarginX || id == attr::kMarginY || id == attr::kPercentUnits)
@@ -513,9 +516,7 @@ int GW_CWidget::setWord(int id, AttrValue value, int repaint)
         FireCallbacks(reason::kStateChanged, &state);
         break;
     }
-    case attr::kGroupValue:
-        GroupNotify(1, this);
-        break;
+    case attr::kGroupValue: GroupNotify(1, this); break;
     case attr::kActiveLink:
         if (value != 0) {
             GroupNotify(4, this);
@@ -538,8 +539,7 @@ int GW_CWidget::setWord(int id, AttrValue value, int repaint)
             SetValue(attr::kState, full ? 1 : 0, 0);
         break;
     }
-    default:
-        break;
+    default: break;
     }
     if (repaint && isLive(this))
         EndUpdate();
@@ -609,11 +609,8 @@ int GW_CWidget::setTableValue(int id, AttrValue value)
         m_stripAutoCells = true;
         LayoutStrip();
         return 1;
-    case attr::kDefineStyle:
-        return defineStyle(valuePtr<const StyleRecord>(value)) ? 1 : 0;
-    case attr::kApplyStyle:
-        applyStyle(this, value);
-        return 1;
+    case attr::kDefineStyle: return defineStyle(valuePtr<const StyleRecord>(value)) ? 1 : 0;
+    case attr::kApplyStyle: applyStyle(this, value); return 1;
     case attr::kBringToTop:
         if (m_window)
             m_window->raise();
@@ -622,11 +619,8 @@ int GW_CWidget::setTableValue(int id, AttrValue value)
         m_busyMode = (value >= 0 && value <= 3) ? int(value) : 0;
         UpdateCursor();
         return 1;
-    case attr::kMeasuringDc:
-        m_measuringDc = value;
-        return 1;
-    default:
-        return 0; // 0x39 to 0x3C and 0x4E have no handler
+    case attr::kMeasuringDc: m_measuringDc = value; return 1;
+    default: return 0; // 0x39 to 0x3C and 0x4E have no handler
     }
 }
 
@@ -650,26 +644,17 @@ int GW_CWidget::getTableValue(int id, AttrValue* value)
         return 1;
     }
     switch (id) {
-    case attr::kStripDirection:
-        *value = m_stripDirection;
-        return 1;
-    case attr::kStripSide:
-        *value = m_stripSide;
-        return 1;
+    case attr::kStripDirection: *value = m_stripDirection; return 1;
+    case attr::kStripSide: *value = m_stripSide; return 1;
     case attr::kStripCells: {
         int length = 0;
         *value = stripSideLength(&length) ? AttrValue(std::max(1, length / geo::kStripCell)) : kNotSet;
         return 1;
     }
     case attr::kDefineStyle:
-    case attr::kBringToTop:
-        return 1; // set only: the word stays as it was
-    case attr::kApplyStyle:
-        *value = 0;
-        return 1;
-    case attr::kBusyMode:
-        *value = m_busyMode;
-        return 1;
+    case attr::kBringToTop: return 1; // set only: the word stays as it was
+    case attr::kApplyStyle: *value = 0; return 1;
+    case attr::kBusyMode: *value = m_busyMode; return 1;
     case attr::kMeasuringDc:
         for (GW_CWidget* w = this; w; w = w->m_parent) {
             if (w->m_measuringDc) {
@@ -679,8 +664,7 @@ int GW_CWidget::getTableValue(int id, AttrValue* value)
         }
         *value = 0;
         return 1;
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
@@ -758,8 +742,8 @@ int GW_CWidget::FireCallbacks(int reason, void* callData)
             break; // the widget closed under its own callback; its lists go with it later
     }
     --g_callbackDepth;
-    if (result == 0 && (reason == reason::kLinkActivated || reason == reason::kLinkQuery) &&
-        isLive(this) && m_parent && isLive(m_parent))
+    if (result == 0 && (reason == reason::kLinkActivated || reason == reason::kLinkQuery) && isLive(this) && m_parent &&
+        isLive(m_parent))
         return m_parent->FireCallbacks(reason, callData);
     return result;
 }

@@ -36,7 +36,7 @@ class QWidget;
 
 namespace vantor::gdi {
 class Dc;
-}
+} // namespace vantor::gdi
 
 namespace vantor::viewer {
 

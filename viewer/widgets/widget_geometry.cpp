@@ -254,8 +254,7 @@ int GW_CWidget::derive(int c, int* value, int flags)
         sb = sa >= 2 ? Resolve(c == geo::kWidth ? geo::kLeft : geo::kTop, &b, inner) : 0;
         *value = a - b;
         break;
-    default:
-        return 0;
+    default: return 0;
     }
     if (sa < 2 || sb < 2)
         return 0;
@@ -301,12 +300,8 @@ int GW_CWidget::GetInnerEdge(int component, int* value)
     const int my = word32(m_words[attr::kMarginY]);
     int extent = 0;
     switch (component) {
-    case geo::kLeft:
-        *value = mx;
-        return 1;
-    case geo::kTop:
-        *value = my;
-        return 1;
+    case geo::kLeft: *value = mx; return 1;
+    case geo::kTop: *value = my; return 1;
     case geo::kRight:
     case geo::kWidth:
         if (!Resolve(geo::kWidth, &extent, geo::kPixels))
@@ -319,8 +314,7 @@ int GW_CWidget::GetInnerEdge(int component, int* value)
             return 0;
         *value = component == geo::kBottom ? extent - my : extent - 2 * my;
         return 1;
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
@@ -335,9 +329,7 @@ int GW_CWidget::parentEdge(int component, int* value, bool withStrip)
     int extent = 0;
     switch (component) {
     case geo::kLeft:
-    case geo::kTop:
-        *value = offset;
-        return 1;
+    case geo::kTop: *value = offset; return 1;
     case geo::kRight:
     case geo::kWidth:
         if (!parent->Resolve(geo::kWidth, &extent, geo::kPixels))
@@ -350,8 +342,7 @@ int GW_CWidget::parentEdge(int component, int* value, bool withStrip)
             return 0;
         *value = extent + offset;
         return 1;
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
@@ -451,10 +442,22 @@ void GW_CWidget::LayoutStrip()
     int sidePosition = 0;
     int length = 0;
     switch (m_stripSide) {
-    case attr::kLeft: sidePosition = inset; length = height - inset; break;
-    case attr::kTop: sidePosition = inset; length = width - inset; break;
-    case attr::kRight: sidePosition = width - inset; length = height - inset; break;
-    default: sidePosition = height - inset; length = width - inset; break;
+    case attr::kLeft:
+        sidePosition = inset;
+        length = height - inset;
+        break;
+    case attr::kTop:
+        sidePosition = inset;
+        length = width - inset;
+        break;
+    case attr::kRight:
+        sidePosition = width - inset;
+        length = height - inset;
+        break;
+    default:
+        sidePosition = height - inset;
+        length = width - inset;
+        break;
     }
     const int cells = std::max(1, length / geo::kStripCell);
     const int pitch = length / cells;

@@ -38,11 +38,8 @@ void GW_CWidget::GroupNotify(int op, GW_CWidget* member)
             m_groupCurrent->SetAttribute(attr::kActiveLink, 0, 1);
         m_groupCurrent = member;
         break;
-    case 5:
-        m_groupCurrent = nullptr;
-        break;
-    default:
-        break;
+    case 5: m_groupCurrent = nullptr; break;
+    default: break;
     }
 
     AttrValue shown = 0;

@@ -51,7 +51,8 @@ protected:
         p.fillRect(QRect(r.left(), r.top(), r.width(), border.cy), halftone);
         p.fillRect(QRect(r.left(), r.bottom() - border.cy + 1, r.width(), border.cy), halftone);
         p.fillRect(QRect(r.left(), r.top() + border.cy, border.cx, r.height() - 2 * border.cy), halftone);
-        p.fillRect(QRect(r.right() - border.cx + 1, r.top() + border.cy, border.cx, r.height() - 2 * border.cy), halftone);
+        p.fillRect(QRect(r.right() - border.cx + 1, r.top() + border.cy, border.cx, r.height() - 2 * border.cy),
+                   halftone);
     }
 
 private:

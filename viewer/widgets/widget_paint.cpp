@@ -112,7 +112,8 @@ void GW_CWidget::PrintWidget(GW_CWidget* widget, gdi::Dc& dc)
             top += origin.top;
             int w = 0;
             int h = 0;
-            draw = draw && widget->Resolve(geo::kWidth, &w, geo::kPixels) && widget->Resolve(geo::kHeight, &h, geo::kPixels);
+            draw = draw && widget->Resolve(geo::kWidth, &w, geo::kPixels) &&
+                   widget->Resolve(geo::kHeight, &h, geo::kPixels);
         }
     }
     if (draw) {

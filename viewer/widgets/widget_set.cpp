@@ -71,8 +71,7 @@ QImage drawIcon(int number)
         p.drawLine(12, 4, 12, 7);
         p.drawLine(12, 7, 9, 7);
         break;
-    default:
-        break;
+    default: break;
     }
     return image;
 }

@@ -35,8 +35,8 @@ struct PredefinedStyle {
     int icon;
     int stripCell;
 };
-inline constexpr PredefinedStyle kPredefinedStyles[] = {
-    {-7, 153, 3}, {-8, 167, 3}, {-5, 154, 2}, {-6, 152, 2}, {-3, 148, 0}, {-4, 150, 1}};
+inline constexpr PredefinedStyle kPredefinedStyles[] = {{-7, 153, 3}, {-8, 167, 3}, {-5, 154, 2},
+                                                        {-6, 152, 2}, {-3, 148, 0}, {-4, 150, 1}};
 inline constexpr int kStyleMaximise = -5;
 inline constexpr int kStyleRestore = -6;
 inline constexpr int kStyleFlip = -7;

@@ -275,14 +275,9 @@ void GW_CWidget::UpdateCursor()
         return;
     QCursor cursor = defaultWidgetCursor();
     switch (effectiveBusyMode()) {
-    case 2:
-        cursor = QCursor(Qt::BusyCursor);
-        break;
-    case 3:
-        cursor = QCursor(Qt::WaitCursor);
-        break;
-    default:
-        break;
+    case 2: cursor = QCursor(Qt::BusyCursor); break;
+    case 3: cursor = QCursor(Qt::WaitCursor); break;
+    default: break;
     }
     m_window->clientArea()->setCursor(cursor);
 }

@@ -44,18 +44,44 @@ TEST(QzmWalkTest, SizeWalkTable)
     const WalkCase cases[] = {
         {"end first: empty", {0x0B}, {0, 0, 0, 0}, 0},
         {"0x16 first", {0x16, 0, 0, 0}, {0, 0, 0, 0}, 4},
-        {"call without target", build([](StreamWriter& w) { w.nop(); w.call(0, 0, 0); w.end(); }), {0, 0, 0, 0}, 13},
-        {"call of its own start", build([](StreamWriter& w) { w.callTo(0, 0, 0); w.end(); }), {0, 0, 0, 0}, 14},
-        {"block version 3", build([](StreamWriter& w) { w.beginBlock(3); w.endBlock(); w.end(); }), {0, 0, 0, 0}, 8},
+        {"call without target",
+         build([](StreamWriter& w) {
+             w.nop();
+             w.call(0, 0, 0);
+             w.end();
+         }),
+         {0, 0, 0, 0},
+         13},
+        {"call of its own start",
+         build([](StreamWriter& w) {
+             w.callTo(0, 0, 0);
+             w.end();
+         }),
+         {0, 0, 0, 0},
+         14},
+        {"block version 3",
+         build([](StreamWriter& w) {
+             w.beginBlock(3);
+             w.endBlock();
+             w.end();
+         }),
+         {0, 0, 0, 0},
+         8},
         // The starting rectangle counts as the point (0, 0) when spanned.
-        {"one parameter box", build([](StreamWriter& w) { w.nop(); w.parameter(1, 0, 10, 20, 30, 40); w.end(); }),
-         {0, 0, 40, 60}, 0},
+        {"one parameter box",
+         build([](StreamWriter& w) {
+             w.nop();
+             w.parameter(1, 0, 10, 20, 30, 40);
+             w.end();
+         }),
+         {0, 0, 40, 60},
+         0},
         // Primitives are 4 bytes each: the parameter after them is found only when stepped so.
         {"primitives of each opcode",
          [] {
              records::Bytes b{0x00, 0x00};
-             for (std::uint8_t op : {0x01, 0x02, 0x03, 0x04, 0x06, 0x07, 0x09, 0x0A, 0x0C, 0x0D, 0x0E, 0x0F, 0x10,
-                                     0x11, 0x12})
+             for (std::uint8_t op :
+                  {0x01, 0x02, 0x03, 0x04, 0x06, 0x07, 0x09, 0x0A, 0x0C, 0x0D, 0x0E, 0x0F, 0x10, 0x11, 0x12})
                  b.insert(b.end(), {op, 0xEE, 0xEE, 0xEE});
              StreamWriter w;
              w.parameter(1, 0, 10, 20, 30, 40);
@@ -63,7 +89,8 @@ TEST(QzmWalkTest, SizeWalkTable)
              b.insert(b.end(), w.bytes().begin(), w.bytes().end());
              return b;
          }(),
-         {0, 0, 40, 60}, 0},
+         {0, 0, 40, 60},
+         0},
         // A record running past the code area is the walk's unknown opcode.
         {"truncated parameter", {0x08, 0, 0, 1}, {0, 0, 0, 0}, 4},
         {"no end record", {0x00, 0x00}, {0, 0, 0, 0}, 4},

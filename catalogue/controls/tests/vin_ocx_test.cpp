@@ -37,16 +37,15 @@ TEST(VinOcx, RegistersTheWindowsShapedKeysAndUnregistersExactlyThem)
 {
     ASSERT_EQ(runProgram(program("regsvr32"), {"/s", vinOcx()}).exit, 0);
     const fs::path out = vantor::testing::prefix() / "out.reg";
-    ASSERT_EQ(runProgram(program("vreg"), {"export", std::string("HKCR\\CLSID\\") + kVinClassId, out.string()}).exit, 0);
+    ASSERT_EQ(runProgram(program("vreg"), {"export", std::string("HKCR\\CLSID\\") + kVinClassId, out.string()}).exit,
+              0);
     const std::string k = "[HKEY_CLASSES_ROOT\\CLSID\\{F07A9003-ED45-11D0-85D4-0000F800AFEF}";
-    const std::string golden = "Windows Registry Editor Version 5.00\r\n\r\n" + k +
-                               "]\r\n@=\"VinCtrl Control\"\r\n\r\n" + k + "\\Control]\r\n\r\n" + k +
-                               "\\InprocServer32]\r\n@=\"" + vinOcx() +
-                               "\"\r\n\"ThreadingModel\"=\"Apartment\"\r\n\r\n" + k + "\\MiscStatus]\r\n@=\"0\"\r\n\r\n" +
-                               k + "\\MiscStatus\\1]\r\n@=\"131473\"\r\n\r\n" + k +
-                               "\\ProgID]\r\n@=\"VIN.VinCtrl.1\"\r\n\r\n" + k +
-                               "\\TypeLib]\r\n@=\"{F07A9000-ED45-11D0-85D4-0000F800AFEF}\"\r\n\r\n" + k +
-                               "\\Version]\r\n@=\"1.0\"\r\n\r\n";
+    const std::string golden =
+        "Windows Registry Editor Version 5.00\r\n\r\n" + k + "]\r\n@=\"VinCtrl Control\"\r\n\r\n" + k +
+        "\\Control]\r\n\r\n" + k + "\\InprocServer32]\r\n@=\"" + vinOcx() +
+        "\"\r\n\"ThreadingModel\"=\"Apartment\"\r\n\r\n" + k + "\\MiscStatus]\r\n@=\"0\"\r\n\r\n" + k +
+        "\\MiscStatus\\1]\r\n@=\"131473\"\r\n\r\n" + k + "\\ProgID]\r\n@=\"VIN.VinCtrl.1\"\r\n\r\n" + k +
+        "\\TypeLib]\r\n@=\"{F07A9000-ED45-11D0-85D4-0000F800AFEF}\"\r\n\r\n" + k + "\\Version]\r\n@=\"1.0\"\r\n\r\n";
     EXPECT_EQ(vantor::readWholeFile(out), golden);
 
     ASSERT_EQ(runProgram(program("regsvr32"), {"/u", "/s", vinOcx()}).exit, 0);
@@ -100,25 +99,26 @@ TEST_F(SampleDecoder, DecodesTheSamplesChassisNumbersAsTheCatalogueReadsThem)
         "Decode XT9BR1120X7599999",
     });
     EXPECT_EQ(run.exit, 0) << run.err;
-    const std::string expected = "call\tSetDatabasePath\t0x00000000\t\t\n"
-                                 "call\tSetLanguage\t0x00000000\t\t\n"
-                                 "call\tDecode\t0x00000000\t1\t\n"
-                                 "call\tGetResult\t0x00000000\tTrue\tModel\tBR\tBrisa\t\n"
-                                 "call\tGetResult\t0x00000000\tTrue\tTrim\t\tGLT\tGLT\n"
-                                 "call\tGetResult\t0x00000000\tTrue\tBody style\t\tSedan\tSedan\n"
-                                 "call\tGetResult\t0x00000000\tTrue\tGearbox\t\tM47\tM47\n"
-                                 "call\tGetResult\t0x00000000\tTrue\tEngine\t\tB230F, 2.3 litre petrol\tB230F, 2.3 litre petrol\n"
-                                 "call\tGetResult\t0x00000000\tTrue\tMarket\t\tEurope\tEurope\n"
-                                 "call\tGetResult\t0x00000000\tTrue\tModel year\tX\t1999\t\n"
-                                 "call\tGetResult\t0x00000000\tTrue\tModel\t7\t7\t\n"
-                                 "call\tGetResult\t0x00000000\tTrue\tSerial number\t\t512345\t\n"
-                                 "call\tGetResult\t0x00000000\tFalse\t\t\t\t\n"
-                                 "call\tGetItemName\t0x00000000\tTrue\tModel year\n"
-                                 "call\tGetItemName\t0x00000000\tTrue\tModel\n"
-                                 "call\tGetItemName\t0x00000000\tTrue\tSerial number\n"
-                                 "call\tDecodeChassisNumber\t0x00000000\t1\t\n"
-                                 "call\tGetChassisInfo\t0x00000000\tTrue\t1999\tBR\tX\t7\tEurope\t512345\tBrisa\n"
-                                 "call\tDecode\t0x00000000\t0\t\n";
+    const std::string expected =
+        "call\tSetDatabasePath\t0x00000000\t\t\n"
+        "call\tSetLanguage\t0x00000000\t\t\n"
+        "call\tDecode\t0x00000000\t1\t\n"
+        "call\tGetResult\t0x00000000\tTrue\tModel\tBR\tBrisa\t\n"
+        "call\tGetResult\t0x00000000\tTrue\tTrim\t\tGLT\tGLT\n"
+        "call\tGetResult\t0x00000000\tTrue\tBody style\t\tSedan\tSedan\n"
+        "call\tGetResult\t0x00000000\tTrue\tGearbox\t\tM47\tM47\n"
+        "call\tGetResult\t0x00000000\tTrue\tEngine\t\tB230F, 2.3 litre petrol\tB230F, 2.3 litre petrol\n"
+        "call\tGetResult\t0x00000000\tTrue\tMarket\t\tEurope\tEurope\n"
+        "call\tGetResult\t0x00000000\tTrue\tModel year\tX\t1999\t\n"
+        "call\tGetResult\t0x00000000\tTrue\tModel\t7\t7\t\n"
+        "call\tGetResult\t0x00000000\tTrue\tSerial number\t\t512345\t\n"
+        "call\tGetResult\t0x00000000\tFalse\t\t\t\t\n"
+        "call\tGetItemName\t0x00000000\tTrue\tModel year\n"
+        "call\tGetItemName\t0x00000000\tTrue\tModel\n"
+        "call\tGetItemName\t0x00000000\tTrue\tSerial number\n"
+        "call\tDecodeChassisNumber\t0x00000000\t1\t\n"
+        "call\tGetChassisInfo\t0x00000000\tTrue\t1999\tBR\tX\t7\tEurope\t512345\tBrisa\n"
+        "call\tDecode\t0x00000000\t0\t\n";
     EXPECT_EQ(run.out, expected);
 }
 
@@ -131,15 +131,15 @@ TEST_F(SampleDecoder, ReportsTheRefusalsOfItsDataAndAnUnreadableDatabase)
         const char* call;
         const char* result;
     } cases[] = {
-        {"C:\\TOVI\\KVO\\VIN.MDB", "Decode XT9BR1160Y7600001", "-1"},         // blocked
-        {"C:\\TOVI\\KVO\\VIN.MDB", "Decode XT9CV218033700002", "-2"},         // another market
+        {"C:\\TOVI\\KVO\\VIN.MDB", "Decode XT9BR1160Y7600001", "-1"}, // blocked
+        {"C:\\TOVI\\KVO\\VIN.MDB", "Decode XT9CV218033700002", "-2"}, // another market
         {"C:\\TOVI\\KVO\\VIN.MDB", "DecodeChassisNumber 33700002", "-2"},
         {"C:\\TOVI\\KVO\\VIN.MDB", "DecodeChassisNumber T2043210", "1"},
-        {"C:\\TOVI\\KVO\\VIN.MDB", "Decode XT9BR1120X751234", "0"},           // 16 characters
-        {"C:\\TOVI\\KVO\\VIN.MDB", "Decode XT9BR1120X75123%5", "0"},          // not a VIN character
-        {"C:\\TOVI\\KVO\\NOPE.MDB", "Decode XT9BR1120X7512345", "-3"},        // missing
-        {"C:\\TOVI\\KVO\\JUNK.MDB", "Decode XT9BR1120X7512345", "-3"},        // not a database
-        {"", "Decode XT9BR1120X7512345", "-3"},                                // no path given
+        {"C:\\TOVI\\KVO\\VIN.MDB", "Decode XT9BR1120X751234", "0"},    // 16 characters
+        {"C:\\TOVI\\KVO\\VIN.MDB", "Decode XT9BR1120X75123%5", "0"},   // not a VIN character
+        {"C:\\TOVI\\KVO\\NOPE.MDB", "Decode XT9BR1120X7512345", "-3"}, // missing
+        {"C:\\TOVI\\KVO\\JUNK.MDB", "Decode XT9BR1120X7512345", "-3"}, // not a database
+        {"", "Decode XT9BR1120X7512345", "-3"},                        // no path given
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.call);

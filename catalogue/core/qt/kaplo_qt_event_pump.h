@@ -10,7 +10,7 @@
 
 namespace vantor::com {
 class QtEventPump;
-}
+} // namespace vantor::com
 
 namespace kvo {
 

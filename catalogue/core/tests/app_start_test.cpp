@@ -47,9 +47,15 @@ vantor::version::VersionRecord record(const char* fileVersion)
 TEST(Edition, TheProgramNameYrnInAnyCaseRunsTheSecondEdition)
 {
     const std::pair<const char*, Edition> cases[] = {
-        {"YRN.EXE", Edition::Second},       {"/opt/kvo/yrn.exe", Edition::Second}, {"Yrn", Edition::Second},
-        {"KVO.EXE", Edition::First},        {"kvo", Edition::First},             {"yrn2.exe", Edition::First},
-        {"/opt/yrn/kvo.exe", Edition::First}, {"myyrn.exe", Edition::First},      {"", Edition::First},
+        {"YRN.EXE", Edition::Second},
+        {"/opt/kvo/yrn.exe", Edition::Second},
+        {"Yrn", Edition::Second},
+        {"KVO.EXE", Edition::First},
+        {"kvo", Edition::First},
+        {"yrn2.exe", Edition::First},
+        {"/opt/yrn/kvo.exe", Edition::First},
+        {"myyrn.exe", Edition::First},
+        {"", Edition::First},
     };
     for (const auto& [name, edition] : cases) {
         SCOPED_TRACE(name);
@@ -96,7 +102,6 @@ TEST(Contacts, LiveUnderTheFirstEditionsKeyWhicheverEditionRuns)
     EXPECT_EQ(ReadContact(ContactKind::Support), Contact{});
     ASSERT_TRUE(SetRegistryString(vantor::HKEY_LOCAL_MACHINE, kFirstEditionSettingsKey, "Tovi Fax", "0900"));
     EXPECT_EQ(ReadContact(ContactKind::Maker).fax, "0900");
-
 }
 
 TEST(CommandLine, EmbeddingOrAutomationAfterADashOrSlashInAnyCaseMeansStartedByCom)

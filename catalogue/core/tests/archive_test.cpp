@@ -76,7 +76,9 @@ TEST(Archive, LoadsWideAndLegacyTextsAsUtf8)
 
 TEST(Archive, TruncatedInputThrowsInsteadOfReadingPastTheEnd)
 {
-    const std::string cases[] = {std::string("\x05" "abc"), std::string("\xFF\x10"), std::string("\x01", 1),
+    const std::string cases[] = {std::string("\x05"
+                                             "abc"),
+                                 std::string("\xFF\x10"), std::string("\x01", 1),
                                  std::string("\xFF\xFE\xFF\x05\x41\x00", 6)};
     for (const std::string& bytes : cases) {
         CArchive in(bytes);

@@ -461,13 +461,18 @@ TEST(CatalogueDatabaseOpenTest, AFailedOpenNamesTheDriveFormAndNoInnerNames)
         std::vector<std::string> hides;
     };
     const std::vector<Case> cases{
-        {"DELETE FROM MSysQueries WHERE Name = 'FOOTQUERY'", native,
+        {"DELETE FROM MSysQueries WHERE Name = 'FOOTQUERY'",
+         native,
          {"Database error: Open Footnote Set DAO.", "\nCannot find the input table or query."},
          {"FOOTQUERY", "SELECT", "FOOTNOTE", native}},
-        {"DROP TABLE ENGLISH_KEYWORDS", native, {"Database error: Open Keyword search Set DAO."},
+        {"DROP TABLE ENGLISH_KEYWORDS",
+         native,
+         {"Database error: Open Keyword search Set DAO."},
          {"ENGLISH_KEYWORDS", "SELECT", native}},
-        {"", missing,
-         {"Database error: Open Database \"" + vantor::windowsPath(sample.catalogueFile.parent_path()) + "\\KVO-9.MDB\" DAO.",
+        {"",
+         missing,
+         {"Database error: Open Database \"" + vantor::windowsPath(sample.catalogueFile.parent_path()) +
+              "\\KVO-9.MDB\" DAO.",
           "\nCould not find file '" + vantor::windowsPath(sample.catalogueFile.parent_path()) + "\\KVO-9.MDB'."},
          {sample.catalogueFile.parent_path().string()}},
     };
@@ -557,7 +562,8 @@ TEST(CatalogueFilterPropertyTest, FilterOnIsASubsetAndEveryShownLinePasses)
                         EXPECT_TRUE(kvo::PassesVehicleFilter(manager.GetVehicleFilter(), line.m_gearboxFilter,
                                                              line.m_bodyStyleFilter, line.m_driveFilter,
                                                              line.m_marketFilter, line.m_engineFilter, ""))
-                            << "model " << v.model << " group " << group << " section " << s << " line " << line.m_lineNo;
+                            << "model " << v.model << " group " << group << " section " << s << " line "
+                            << line.m_lineNo;
                         EXPECT_TRUE(kvo::PassesLineVariant(v.variant, line.m_position, line.m_model));
                     }
                 }
@@ -580,8 +586,8 @@ TEST_F(CatalogueDatabaseTest, SectionsWithTwoYearRangesOrNumberedAbove10000)
         bool sectionThree; // listed, once
     };
     const Case cases[] = {
-        {0, 0, true}, {1, 0, true}, {1, 1986, true}, {1, 1991, true}, {0, 1991, true},
-        {1, 1988, false}, {0, 1988, false}, // no row holds 1988
+        {0, 0, true},    {1, 0, true},     {1, 1986, true},  {1, 1991, true},
+        {0, 1991, true}, {1, 1988, false}, {0, 1988, false}, // no row holds 1988
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.filterOn) + " " + std::to_string(c.year));

@@ -119,7 +119,8 @@ TEST(CatalogueOpenPlan, KeywordCompletionReadsTheKeywordIndex)
     ASSERT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
     vantor::dao::registerJetFunctions(db);
     // The outer loop is the keyword range; the description is then found by number and language.
-    const std::regex keywordRangeFirst(R"(^SEARCH ENGLISH_KEYWORDS USING COVERING INDEX \w+ \(KEYWORD>\? AND KEYWORD<\?\)\n)");
+    const std::regex keywordRangeFirst(
+        R"(^SEARCH ENGLISH_KEYWORDS USING COVERING INDEX \w+ \(KEYWORD>\? AND KEYWORD<\?\)\n)");
     const std::regex descriptionByKey(R"(\nSEARCH DESCR USING INDEX \w+ \(DESCRIPTION_NO=\? AND LANGUAGE_CODE=\?\)\n)");
     int completions = 0;
     for (const std::string& sql : recording.texts) {

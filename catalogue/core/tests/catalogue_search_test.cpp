@@ -140,23 +140,28 @@ TEST_F(CatalogueSearchTest, PartLineSearchesGiveTheirHitsInCatalogueGroupSection
          [](auto& m, auto* l) { return m.SearchByPartNumber(l, -1, 1992, -1, "9746686", false); },
          {"2/5/1/1 X9746686", "3/5/1/1 9746686", "10/5/1/1 9746686"}},
         {"part number in one catalogue and group",
-         [](auto& m, auto* l) { return m.SearchByPartNumber(l, 3, -1, 5, "9746686", false); }, {"3/5/1/1 9746686"}},
+         [](auto& m, auto* l) { return m.SearchByPartNumber(l, 3, -1, 5, "9746686", false); },
+         {"3/5/1/1 9746686"}},
         {"part number in a group without it",
-         [](auto& m, auto* l) { return m.SearchByPartNumber(l, 3, -1, 4, "9746686", false); }, {}},
+         [](auto& m, auto* l) { return m.SearchByPartNumber(l, 3, -1, 4, "9746686", false); },
+         {}},
         {"part number by its equivalent",
          [](auto& m, auto* l) { return m.SearchByPartNumber(l, -1, -1, -1, "35050214", true); },
          {"4/1/1/3 7857233", "4/1/1/24 7857233"}},
         {"an equivalent is not a part number",
-         [](auto& m, auto* l) { return m.SearchByPartNumber(l, -1, -1, -1, "35050214", false); }, {}},
+         [](auto& m, auto* l) { return m.SearchByPartNumber(l, -1, -1, -1, "35050214", false); },
+         {}},
         {"description with a one-character wildcard, usage bit 4 set",
          [](auto& m, auto* l) { return m.SearchByDescription(l, 1, -1, 5, "BRAKE D?SC", true); },
          {"1/5/1/1 9746686", "1/5/1/2 737258", "1/5/1/8 5768509", "1/5/1/9 7783459", "1/5/1/15 906826",
           "1/5/1/18 5527920", "1/5/1/19 8019659", "1/5/1/20 981085", "1/5/1/22 3326077", "1/5/1/25 5166878",
           "1/5/1/26 906826", "1/5/1/27 5111029", "1/5/2/28 3326077", "1/5/3/9 163129"}},
         {"description whose usage bit 4 is set, with the switch off",
-         [](auto& m, auto* l) { return m.SearchByDescription(l, 1, -1, 5, "Brake d*sc", false); }, {}},
+         [](auto& m, auto* l) { return m.SearchByDescription(l, 1, -1, 5, "Brake d*sc", false); },
+         {}},
         {"description number",
-         [](auto& m, auto* l) { return m.SearchByDescriptionNo(l, 8, -1, -1, 990004); }, {"8/1/1/4 99'0004"}},
+         [](auto& m, auto* l) { return m.SearchByDescriptionNo(l, 8, -1, -1, 990004); },
+         {"8/1/1/4 99'0004"}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(hits([&](CKVOTextline* l) { return c.first(m_manager, l); }), c.expected) << c.name;
@@ -179,8 +184,9 @@ TEST_F(CatalogueSearchTest, EveryHitReadIntoANewLineCarriesItsOwnGroupDesignatio
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open_v2(m_sample.catalogueFile.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
     sqlite3_stmt* stmt = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT CATALOGUE_NO, GROUP_NO, GROUP_NAME FROM CATALOGUE_GROUP", -1, &stmt, nullptr),
-              SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_prepare_v2(db, "SELECT CATALOGUE_NO, GROUP_NO, GROUP_NAME FROM CATALOGUE_GROUP", -1, &stmt, nullptr),
+        SQLITE_OK);
     while (sqlite3_step(stmt) == SQLITE_ROW)
         designations[{sqlite3_column_int(stmt, 0), sqlite3_column_int(stmt, 1)}] =
             reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2));
@@ -204,7 +210,8 @@ TEST_F(CatalogueSearchTest, DescriptionSearchWithTheSwitchOffFindsBitOneLinesOnl
 {
     open(kEnglish);
     // Catalogue 2's "brake" descriptions with bit 4 clear and bit 1 set (caliper, master cylinder).
-    const Hits found = hits([&](CKVOTextline* l) { return m_manager.SearchByDescription(l, 2, -1, -1, "brake", false); });
+    const Hits found =
+        hits([&](CKVOTextline* l) { return m_manager.SearchByDescription(l, 2, -1, -1, "brake", false); });
     EXPECT_EQ(found.size(), 17u);
     EXPECT_TRUE(std::is_sorted(found.begin(), found.end(), [](const std::string& a, const std::string& b) {
         auto key = [](const std::string& s) {
@@ -252,9 +259,11 @@ TEST_F(CatalogueSearchTest, PartNumberCompletionKeepsEveryCaseOfTheTypedBeginnin
     const std::string dottedI = "\xC4\xB0";
     kvo::testing::ExecuteSql(m_sample.catalogueFile,
                              "INSERT INTO PARTNO (PART_NO, DESCRIPTION_NO, FUNCTION_CODE, CODE_FOR_REPLACEMENT) "
-                             "VALUES ('QI-100', 990007, 100, 0), ('q" + dottedI + "-200', 990007, 100, 0), "
-                             "('Qi-300', 990007, 100, 0), ('qj-400', 990007, 100, 0), ('QA[1', 990007, 100, 0), "
-                             "('qa\\1', 990007, 100, 0);");
+                             "VALUES ('QI-100', 990007, 100, 0), ('q" +
+                                 dottedI +
+                                 "-200', 990007, 100, 0), "
+                                 "('Qi-300', 990007, 100, 0), ('qj-400', 990007, 100, 0), ('QA[1', 990007, 100, 0), "
+                                 "('qa\\1', 990007, 100, 0);");
     ASSERT_TRUE(m_manager.OpenCatalogue(m_sample.catalogueFile.string(), kEnglish));
     const Hits allThree{"QI-100", "Qi-300", "q" + dottedI + "-200"};
     struct Case {
@@ -262,14 +271,10 @@ TEST_F(CatalogueSearchTest, PartNumberCompletionKeepsEveryCaseOfTheTypedBeginnin
         Hits expected;
     };
     const Case cases[] = {
-        {"qi", allThree},
-        {"QI", allThree},
-        {"q" + dottedI, allThree},
-        {"qI-3", {"Qi-300"}},
-        {"Qj", {"qj-400"}},
-        {"qa[", {"QA[1"}},
-        {"qa\\", {"qa\\1"}},
-        {"q?-", {"QI-100", "Qi-300", "qj-400", "q" + dottedI + "-200"}},
+        {"qi", allThree},          {"QI", allThree},
+        {"q" + dottedI, allThree}, {"qI-3", {"Qi-300"}},
+        {"Qj", {"qj-400"}},        {"qa[", {"QA[1"}},
+        {"qa\\", {"qa\\1"}},       {"q?-", {"QI-100", "Qi-300", "qj-400", "q" + dottedI + "-200"}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(partNumbers(c.typed), c.expected) << c.typed;
@@ -299,10 +304,10 @@ TEST_F(CatalogueSearchTest, FunctionCodesFindTheRowOrTheFirstAboveTheHundred)
         int expectedGroup, expectedSection, expectedCode;
     };
     const Case cases[] = {
-        {1, 101, -1, true, 1, 1, 101},  // listed
-        {1, 104, -1, true, 1, 1, 101},  // not listed: first above 100
-        {1, 104, 3, true, 3, 1, 300},   // ... within group 3
-        {1, 2999, -1, false, 0, 0, 0},  // nothing above 2900
+        {1, 101, -1, true, 1, 1, 101}, // listed
+        {1, 104, -1, true, 1, 1, 101}, // not listed: first above 100
+        {1, 104, 3, true, 3, 1, 300},  // ... within group 3
+        {1, 2999, -1, false, 0, 0, 0}, // nothing above 2900
     };
     for (const Case& c : cases) {
         kvo::CFunctionCodeSet set(m_manager.GetDatabase());
@@ -352,8 +357,9 @@ TEST_F(CatalogueSearchTest, HostileTextsMatchLiterallyWithoutAnError)
         {invalidUtf8, {}, {}, {}, {}},
         // "*" and "?" keep their meaning: every line of the fixture, every part number of it, and
         // every keyword that begins "Seal", the sample's own small part in use among them.
-        {"S?al", {"8/1/1/1 99%0001", "8/1/1/2 99_0002", "8/1/1/3 99[0003", "8/1/1/4 99'0004", "8/1/1/5 99#0005",
-                  "8/1/1/6 99\"0006", "8/1/1/7 9900007"},
+        {"S?al",
+         {"8/1/1/1 99%0001", "8/1/1/2 99_0002", "8/1/1/3 99[0003", "8/1/1/4 99'0004", "8/1/1/5 99#0005",
+          "8/1/1/6 99\"0006", "8/1/1/7 9900007"},
          {},
          {},
          {"Seal \"quoted\"/990006", "Seal #2/990005", "Seal [kit]/990003", "Seal's/990004", "Seal/19104",
@@ -397,7 +403,8 @@ TEST_F(CatalogueSearchTest, SearchWithoutAYearFindsLinesOfATwoRangeSectionOncePe
     sqlite3_finalize(stmt);
     sqlite3_close(db);
     const auto inSection = [&](short year) {
-        const auto all = hits([&](CKVOTextline* l) { return m_manager.SearchByPartNumber(l, 1, year, 1, part, false); });
+        const auto all =
+            hits([&](CKVOTextline* l) { return m_manager.SearchByPartNumber(l, 1, year, 1, part, false); });
         return std::count_if(all.begin(), all.end(), [](const std::string& h) { return h.starts_with("1/1/3/"); });
     };
     EXPECT_EQ(inSection(-1), 2 * lines);

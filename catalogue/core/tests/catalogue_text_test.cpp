@@ -12,15 +12,9 @@ TEST(CatalogueTextTest, PartNumbersGroupBySevenEightOrNineCharacters)
         bool grouped;
     };
     const Case cases[] = {
-        {"9746686", "97 46 686", true},
-        {"X9746686", "X97 46 686", true},
-        {"12345678", "12 345 678", true},
-        {"123456789", "123 456 789", true},
-        {"X123456789", "X123 456 789", true},
-        {"123456", "123456", false},
-        {"X123456", "X123456", false},
-        {"1234567890", "1234567890", false},
-        {"", "", false},
+        {"9746686", "97 46 686", true},     {"X9746686", "X97 46 686", true},     {"12345678", "12 345 678", true},
+        {"123456789", "123 456 789", true}, {"X123456789", "X123 456 789", true}, {"123456", "123456", false},
+        {"X123456", "X123456", false},      {"1234567890", "1234567890", false},  {"", "", false},
     };
     for (const auto& c : cases) {
         std::string number = c.in;

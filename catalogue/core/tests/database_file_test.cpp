@@ -30,7 +30,8 @@ protected:
 
     fs::path m_data;
     kvo::DatabaseLocations m_locations;
-    std::shared_ptr<vantor::messages::FakeMessageService> m_fake = std::make_shared<vantor::messages::FakeMessageService>();
+    std::shared_ptr<vantor::messages::FakeMessageService> m_fake =
+        std::make_shared<vantor::messages::FakeMessageService>();
     vantor::messages::ScopedMessageService m_scoped{m_fake};
 };
 

@@ -21,8 +21,8 @@ TEST_F(DateFormat, EachLanguageWritesItsLocalesShortDateAndClock)
 {
     struct Case {
         const char* code;
-        const char* date;      // 4 December 2026
-        const char* dateTime;  // 5 April 2003, 14:30:00
+        const char* date;     // 4 December 2026
+        const char* dateTime; // 5 April 2003, 14:30:00
         const char* locale;
     };
     const Case cases[] = {

@@ -22,14 +22,10 @@ using vantor::com::Variant;
 // Advices carry the create flag, so each advised key without a value gets a placeholder
 // ("Undefined"), which monitors see as created.
 const std::vector<std::string> kHostAndLanguagePlaceholders = {
-    "HolvaneWnd\tUndefined\t\tcreated",
-    "NavModel\tUndefined\t\tcreated",
-    "NavYear\tUndefined\t\tcreated",
-    "NavServCat\tUndefined\t\tcreated",
-    "NavGotoSC\tUndefined\t\tcreated",
-    "HolvaneHide\tUndefined\t\tcreated",
-    "HolvaneQuit\tUndefined\t\tcreated",
-    "NavCurrentLanguage\tUndefined\t\tcreated",
+    "HolvaneWnd\tUndefined\t\tcreated",  "NavModel\tUndefined\t\tcreated",
+    "NavYear\tUndefined\t\tcreated",     "NavServCat\tUndefined\t\tcreated",
+    "NavGotoSC\tUndefined\t\tcreated",   "HolvaneHide\tUndefined\t\tcreated",
+    "HolvaneQuit\tUndefined\t\tcreated", "NavCurrentLanguage\tUndefined\t\tcreated",
 };
 
 std::vector<std::string> aboutKeysCreated()

@@ -20,8 +20,7 @@ using vantor::messages::ScopedMessageService;
 
 std::string bundle(const char* language, const char* text)
 {
-    return std::string(R"({"format": 1, "language": ")") + language + R"(", "strings": {"1366": ")" + text +
-           R"("}})";
+    return std::string(R"({"format": 1, "language": ")") + language + R"(", "strings": {"1366": ")" + text + R"("}})";
 }
 
 class LanguageLibrary : public ::testing::Test {
@@ -64,8 +63,13 @@ TEST_F(LanguageLibrary, LoadsTheCodesBundleOrTheFallBackAndReportsWhatFails)
         std::vector<std::string> boxes; // the paths are relative to the bundle folder
     };
     const Case cases[] = {
-        {"present", {{"KVO_ENG.json", bundle("ENG", "(all)")}, {"KVO_xxx.json", bundle("xxx", "*")}}, "ENG", false,
-         true, "ENG", {}},
+        {"present",
+         {{"KVO_ENG.json", bundle("ENG", "(all)")}, {"KVO_xxx.json", bundle("xxx", "*")}},
+         "ENG",
+         false,
+         true,
+         "ENG",
+         {}},
         {"missing: xxx silently", {{"KVO_xxx.json", bundle("xxx", "*")}}, "DEU", false, true, "xxx", {}},
         {"unknown code: xxx silently", {{"KVO_xxx.json", bundle("xxx", "*")}}, "../etc", false, true, "xxx", {}},
         {"both missing", {}, "ENG", false, false, "(none)", {"Failed to load library KVO_xxx.json"}},
@@ -76,8 +80,13 @@ TEST_F(LanguageLibrary, LoadsTheCodesBundleOrTheFallBackAndReportsWhatFails)
          false,
          "(none)",
          {"Failed to load library KVO_xxx.json", "Unable to load language support. Exiting KVO."}},
-        {"corrupt", {{"KVO_FRA.json", "{\"format\": 1, \"strings\": [}"}, {"KVO_xxx.json", bundle("xxx", "*")}},
-         "FRA", false, false, "(none)", {"Failed to load library KVO_FRA.json"}},
+        {"corrupt",
+         {{"KVO_FRA.json", "{\"format\": 1, \"strings\": [}"}, {"KVO_xxx.json", bundle("xxx", "*")}},
+         "FRA",
+         false,
+         false,
+         "(none)",
+         {"Failed to load library KVO_FRA.json"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -154,7 +163,8 @@ TEST_F(LanguageLibrary, ABundleLoaderRunsWhenATextIsFirstAskedForAndOnlyOnce)
         ++loads;
         return std::shared_ptr<const res::Bundle>();
     });
-    SetLanguageBundle(std::make_shared<const res::Bundle>(res::Bundle::parse(bundle("FRA", "pris"), m_folder / "c.json")));
+    SetLanguageBundle(
+        std::make_shared<const res::Bundle>(res::Bundle::parse(bundle("FRA", "pris"), m_folder / "c.json")));
     EXPECT_EQ(LoadString(1366), "pris");
     EXPECT_EQ(loads, 2);
 }
@@ -203,7 +213,7 @@ TEST_F(LanguageLibrary, TheHelpFileIsTheChmBeforeTheHlp)
     write("YRN_ENG.json", bundle("ENG", "(all)"));
     SetLanguageLibraryHooks(m_hooks);
 
-    EXPECT_TRUE(LoadLanguageLibrary("ENG")); // neither help file
+    EXPECT_TRUE(LoadLanguageLibrary("ENG"));             // neither help file
     EXPECT_EQ(HelpFilePath(), m_folder / "yrn_ENG.hlp"); // the last one tried
     EXPECT_EQ(ActiveHelpFilePath(), fs::path());
 

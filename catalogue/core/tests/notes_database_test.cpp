@@ -254,9 +254,9 @@ TEST_F(NotesDatabaseTest, SavingWithoutAnEditStoresNothingAndIsNotASuccess)
     cancelled.m_text = "After cancel";
     EXPECT_FALSE(m_notes.SaveUserNote(&cancelled));
 
-    EXPECT_EQ(m_messages->boxTexts(), (std::vector<std::string>{"ERROR: UserNote is in Edit Mode.",
-                                                                 "ERROR: SectionNote is in Edit Mode.",
-                                                                 "ERROR: UserNote is in Edit Mode."}));
+    EXPECT_EQ(m_messages->boxTexts(),
+              (std::vector<std::string>{"ERROR: UserNote is in Edit Mode.", "ERROR: SectionNote is in Edit Mode.",
+                                        "ERROR: UserNote is in Edit Mode."}));
     EXPECT_EQ(storedUserNotes("GROUP_NO = 5 AND SECTION_NO = 1"),
               std::vector<std::string>{"Customer prefers original discs"});
     EXPECT_TRUE(m_notes.IsOpen()) << "the database is opened again all the same";
@@ -285,8 +285,7 @@ TEST_F(NotesDatabaseTest, ALockedDatabaseKeepsBothTheOtherWriteAndThePendingNote
     other.exec("INSERT INTO SECTION_NOTES VALUES(4, 4, 4, '2005-05-05 05:05:05', 'Theirs')");
     EXPECT_FALSE(m_notes.SaveUserNote(&note));
     ASSERT_EQ(m_messages->boxTexts().size(), 1u);
-    EXPECT_NE(m_messages->boxTexts()[0].find("locked by another user"), std::string::npos)
-        << m_messages->boxTexts()[0];
+    EXPECT_NE(m_messages->boxTexts()[0].find("locked by another user"), std::string::npos) << m_messages->boxTexts()[0];
     other.exec("COMMIT");
 
     // The edit is still pending: saving again once the lock is gone stores it.

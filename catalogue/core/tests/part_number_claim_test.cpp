@@ -43,10 +43,7 @@ struct AnswerHost : ISuiteHost {
     void ReportBadKey(const std::string& key) override { calls.push_back("BadKey " + key); }
     void SendNextQelRequest(bool fromStart) override { calls.push_back(fromStart ? "NextQel start" : "NextQel"); }
     void OnQelAnswer(bool found) override { calls.push_back(found ? "Qel found" : "Qel not found"); }
-    void SendNextPriceRequest(bool fromStart) override
-    {
-        calls.push_back(fromStart ? "NextPrice start" : "NextPrice");
-    }
+    void SendNextPriceRequest(bool fromStart) override { calls.push_back(fromStart ? "NextPrice start" : "NextPrice"); }
     void OnPriceAnswer(const std::string& price) override { calls.push_back("Price " + price); }
     bool StartProgram(const std::string&) override { return false; }
 };

@@ -140,8 +140,8 @@ TEST_F(PartNumberExchange, ScriptedQelAndValmarAnswerEveryLineAndEndOnEnd)
                                                        "555-1\t  3,00 EUR\n"
                                                        "888-3\t\n");
     Child& qel = startPeer({"--service", "QEL", "--script", qelScript.string(), "--timeout", "60"});
-    Child& valmar = startPeer({"--service", "Valmar", "--script", priceScript.string(), "--default", "?",
-                               "--timeout", "60"});
+    Child& valmar =
+        startPeer({"--service", "Valmar", "--script", priceScript.string(), "--default", "?", "--timeout", "60"});
     ASSERT_EQ(qel.readLine(15s), "ready");
     ASSERT_EQ(valmar.readLine(15s), "ready");
     startMonitor();
@@ -195,37 +195,23 @@ TEST_F(PartNumberExchange, ScriptedQelAndValmarAnswerEveryLineAndEndOnEnd)
     vsctl({"set", "sentinel", "1"});
     const auto rows = exchangeRows("sentinel");
     const std::vector<std::string> qelRows = {
-        kQelReply + "\tUndefined\t\tcreated",
-        kQelService + "\tstring\t" + kQelRequest + "\tchanged",
-        kQelRequest + "\tUndefined\t\tcreated",
-        kQelReply + "\tstring\t/NEW\tchanged",
-        kQelRequest + "\tstring\t12345-678\tchanged",
-        kQelReply + "\tstring\tTRUE\tchanged",
-        kQelRequest + "\tstring\t555-1\tchanged",
-        kQelReply + "\tstring\tTRUE\trewritten",
-        kQelRequest + "\tstring\t555-1\trewritten",
-        kQelReply + "\tstring\tTRUE\trewritten",
-        kQelRequest + "\tstring\t777-2\tchanged",
-        kQelReply + "\tstring\ttrue\tchanged",
-        kQelRequest + "\tstring\t999-9\tchanged",
-        kQelReply + "\tstring\tFALSE\tchanged",
-        kQelRequest + "\tstring\t888-3\tchanged",
-        kQelReply + "\tstring\tFALSE\trewritten",
+        kQelReply + "\tUndefined\t\tcreated",         kQelService + "\tstring\t" + kQelRequest + "\tchanged",
+        kQelRequest + "\tUndefined\t\tcreated",       kQelReply + "\tstring\t/NEW\tchanged",
+        kQelRequest + "\tstring\t12345-678\tchanged", kQelReply + "\tstring\tTRUE\tchanged",
+        kQelRequest + "\tstring\t555-1\tchanged",     kQelReply + "\tstring\tTRUE\trewritten",
+        kQelRequest + "\tstring\t555-1\trewritten",   kQelReply + "\tstring\tTRUE\trewritten",
+        kQelRequest + "\tstring\t777-2\tchanged",     kQelReply + "\tstring\ttrue\tchanged",
+        kQelRequest + "\tstring\t999-9\tchanged",     kQelReply + "\tstring\tFALSE\tchanged",
+        kQelRequest + "\tstring\t888-3\tchanged",     kQelReply + "\tstring\tFALSE\trewritten",
         kQelRequest + "\tstring\t/END\tchanged",
     };
     const std::vector<std::string> priceRows = {
-        kPriceReply + "\tUndefined\t\tcreated",
-        kPriceService + "\tstring\t" + kPriceRequest + "\tchanged",
-        kPriceRequest + "\tUndefined\t\tcreated",
-        kPriceReply + "\tstring\t/NEW\tchanged",
-        kPriceRequest + "\tstring\t12345-678\tchanged",
-        kPriceReply + "\tstring\t12,50 \xE2\x82\xAC\tchanged",
-        kPriceRequest + "\tstring\t555-1\tchanged",
-        kPriceReply + "\tstring\t  3,00 EUR\tchanged",
-        kPriceRequest + "\tstring\t999-9\tchanged",
-        kPriceReply + "\tstring\t?\tchanged",
-        kPriceRequest + "\tstring\t888-3\tchanged",
-        kPriceReply + "\tstring\t\tchanged",
+        kPriceReply + "\tUndefined\t\tcreated",         kPriceService + "\tstring\t" + kPriceRequest + "\tchanged",
+        kPriceRequest + "\tUndefined\t\tcreated",       kPriceReply + "\tstring\t/NEW\tchanged",
+        kPriceRequest + "\tstring\t12345-678\tchanged", kPriceReply + "\tstring\t12,50 \xE2\x82\xAC\tchanged",
+        kPriceRequest + "\tstring\t555-1\tchanged",     kPriceReply + "\tstring\t  3,00 EUR\tchanged",
+        kPriceRequest + "\tstring\t999-9\tchanged",     kPriceReply + "\tstring\t?\tchanged",
+        kPriceRequest + "\tstring\t888-3\tchanged",     kPriceReply + "\tstring\t\tchanged",
         kPriceRequest + "\tstring\t/END\tchanged",
     };
     EXPECT_EQ(rows.count(kQelService) ? rows.at(kQelService) : std::vector<std::string>{}, qelRows);
@@ -261,9 +247,8 @@ TEST_F(PartNumberExchange, AServiceStartedLaterIsClaimedOnReadyAndNotAgainAfterT
     EXPECT_TRUE(store->pumpUntil(15s, [&] { return (exit = qel.wait(0ms)).has_value(); }));
     EXPECT_EQ(exit, 0);
     vsctl({"set", "KVO/Action/ClearPicklist", "1"});
-    ASSERT_TRUE(store->pumpUntil(10s, [&] {
-        return std::find(lines.calls.begin(), lines.calls.end(), "ClearPickList") != lines.calls.end();
-    }));
+    ASSERT_TRUE(store->pumpUntil(
+        10s, [&] { return std::find(lines.calls.begin(), lines.calls.end(), "ClearPickList") != lines.calls.end(); }));
     EXPECT_EQ(client->GetString(kQelService), "/READY");
     EXPECT_EQ(qel.readRest(5s), "ready\n"
                                 "claimed KVO/Request/QELQueryPartsNum\n"

@@ -174,11 +174,13 @@ TEST_F(PartsDocState, EachNavigationSetterPublishesAndRemovesItsContextItemsInOr
         {"no vehicle", [&] { doc.SetVehicle(-1, -1, "", -1, ""); }, vehicleRemovals},
         {"chassis number", [&] { doc.SetVin("XT9BR11207X512345"); }, {"set Vehicle/VIN=XT9BR11207X512345"}},
         {"no chassis number", [&] { doc.SetVin(""); }, {"remove Vehicle/VIN"}},
-        {"section", [&] { doc.SetSection(2, "Engine", "2A", 7, "Cylinder head", "", "Page 7"); },
+        {"section",
+         [&] { doc.SetSection(2, "Engine", "2A", 7, "Cylinder head", "", "Page 7"); },
          {"set Nav/KVOSection=2A", "set Nav/KVOPage=0007"}},
         {"section without group", [&] { doc.SetSection(-1, "", "", 12, "", "", ""); }, {"set Nav/KVOPage=0012"}},
         // The page is published as "-001" for a moment before it goes.
-        {"cleared section", [&] { doc.ClearSection(); },
+        {"cleared section",
+         [&] { doc.ClearSection(); },
          {"set Nav/KVOPage=-001", "remove Nav/KVOSection", "remove Nav/KVOPage"}},
     };
     for (const auto& c : cases) {
@@ -283,7 +285,7 @@ TEST_F(PartsDocState, StoredVehicleLinesRoundTripAndBadLinesChangeNothing)
     EXPECT_EQ(other->GetMarketId(), 1);
 
     const std::string before = other->FormatVehicleSettings();
-    for (const char* bad : {"XT9,RHD,B230F,\"2.3\",M47,2,1,Europe", // 8 fields
+    for (const char* bad : {"XT9,RHD,B230F,\"2.3\",M47,2,1,Europe",       // 8 fields
                             "XT9,RHD,B230F,\"2.3 litre,M47,2,1,Europe,1", // open quote
                             ""}) {
         other->ApplyVehicleSettings(bad);
@@ -380,8 +382,9 @@ TEST_F(PartsDocState, ClipboardFailuresAreReportedAndTheBufferKeepsItsLines)
 
 TEST_F(PartsDocState, DecodeVinSetsTheFiltersFromTheDecodersItems)
 {
-    kvo::testing::ExecuteSql(m_sample.catalogueFile,
-                             "INSERT INTO VEHICLE_OPTION VALUES (2, 5, '5CS', 'Five-door'), (2, 6, '5CSVENTO', 'Vento')");
+    kvo::testing::ExecuteSql(
+        m_sample.catalogueFile,
+        "INSERT INTO VEHICLE_OPTION VALUES (2, 5, '5CS', 'Five-door'), (2, 6, '5CSVENTO', 'Vento')");
     ASSERT_TRUE(SetRegistryString(vantor::HKEY_LOCAL_MACHINE, kFirstEditionSettingsKey, "Vin Path", "C:\\NOWHERE"));
     auto doc = openDocument();
     FakeVinDecoder::Script script;
@@ -397,15 +400,26 @@ TEST_F(PartsDocState, DecodeVinSetsTheFiltersFromTheDecodersItems)
         const char* engineDescription;
     };
     const Case cases[] = {
-        {"XT9CV22003X100200", {{5, "GL"}, {6, "Estate"}, {7, "AW70"}, {8, "B280E, 2.8 litre V6 petrol"}}, 2, 4,
-         "B280E", "2.8 litre V6 petrol"},
+        {"XT9CV22003X100200",
+         {{5, "GL"}, {6, "Estate"}, {7, "AW70"}, {8, "B280E, 2.8 litre V6 petrol"}},
+         2,
+         4,
+         "B280E",
+         "2.8 litre V6 petrol"},
         // 14 characters without the maker's prefix: the prefix goes in front.
-        {"CV22003X100200", {{5, "GL"}, {6, "Coupe"}, {7, "M46"}, {8, " B2 00F "}}, 3, 1, "B200F",
-         "2.0 litre petrol"},
-        {"XT9CV22003X100200", {{5, "GL VENTO"}, {6, "5CS"}, {7, "M47"}, {8, "D24"}}, 5 + (6 << 8), 2, "D24",
+        {"CV22003X100200", {{5, "GL"}, {6, "Coupe"}, {7, "M46"}, {8, " B2 00F "}}, 3, 1, "B200F", "2.0 litre petrol"},
+        {"XT9CV22003X100200",
+         {{5, "GL VENTO"}, {6, "5CS"}, {7, "M47"}, {8, "D24"}},
+         5 + (6 << 8),
+         2,
+         "D24",
          "2.4 litre diesel"},
         // A body style the catalogue does not know gives no body-style filter.
-        {"XT9CV22003X100200", {{5, "GL VENTO"}, {6, "Limousine"}, {7, "ZF22"}, {8, "Unknown"}}, -1, 6, "Unknown",
+        {"XT9CV22003X100200",
+         {{5, "GL VENTO"}, {6, "Limousine"}, {7, "ZF22"}, {8, "Unknown"}},
+         -1,
+         6,
+         "Unknown",
          "2.4 litre diesel"},
     };
     for (const auto& c : cases) {
@@ -421,8 +435,8 @@ TEST_F(PartsDocState, DecodeVinSetsTheFiltersFromTheDecodersItems)
     }
     EXPECT_EQ(manager.GetVehicleFilter().bodyStyle, "");
     const std::string programVin = vantor::windowsPath(m_sample.appDir / "VIN.MDB");
-    EXPECT_EQ(script.calls, (Lines{"path " + programVin, "language ENG", "decode XT9CV22003X100200", "item 4",
-                                   "item 5", "item 6", "item 7", "item 8", "item 9", "item 10"}));
+    EXPECT_EQ(script.calls, (Lines{"path " + programVin, "language ENG", "decode XT9CV22003X100200", "item 4", "item 5",
+                                   "item 6", "item 7", "item 8", "item 9", "item 10"}));
 
     // Too short, too long after the prefix, or not decodable: the chassis number only.
     script.result = 0;
@@ -451,7 +465,9 @@ TEST_F(PartsDocState, TheArchiveHoldsTheStateInItsOrderAndLoadsBack)
     const std::string& bytes = out.GetBuffer();
     // Model (2 bytes), then the model name as a counted text.
     ASSERT_GE(bytes.size(), 8u);
-    EXPECT_EQ(bytes.substr(0, 8), std::string("\x03\x00\x05" "Brisa", 8));
+    EXPECT_EQ(bytes.substr(0, 8), std::string("\x03\x00\x05"
+                                              "Brisa",
+                                              8));
 
     CPartsDoc loaded(Edition::First, m_sample.appDir);
     CArchive in(bytes);

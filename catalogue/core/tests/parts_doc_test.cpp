@@ -78,7 +78,8 @@ TEST_F(PartsDocOpening, TheSecondEditionLooksForItsOwnNotesFile)
         EXPECT_EQ(doc.OnNewDocument(progress), OpeningResult::NoDatabaseFile);
     }
     ASSERT_EQ(m_messages->boxTexts().size(), 1u);
-    EXPECT_EQ(m_messages->boxTexts()[0], "CONFIGURATION ERROR - Database file C:\\TOVI\\KVO\\NOTES\\YRNNOTES*.MDB not found.");
+    EXPECT_EQ(m_messages->boxTexts()[0],
+              "CONFIGURATION ERROR - Database file C:\\TOVI\\KVO\\NOTES\\YRNNOTES*.MDB not found.");
 
     fs::rename(vantor::testing::prefix() / "YRNNOTES.MDB", yrnNotes);
     CPartsDoc again(Edition::Second, m_sample.appDir);

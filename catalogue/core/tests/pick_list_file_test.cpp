@@ -47,9 +47,22 @@ CKVOTextline fullLine()
 
 // Worked out field by field: -1 and -2 as 32-bit two's complement, 300 = 12C, "Växel" is six
 // UTF-8 bytes, "Grün" five.
-const std::string kFullRecord = "1218FFFFFFFF" "13113" "1415Motor" "1511C" "1618FFFFFFFE" "17114"
-                                "181912345-678" "19112" "1A12.." "1B312C" + std::string(300, 'x')
-    + "1C16V\xc3\xa4xel" "1D15Gr\xc3\xbcn" "1E13a\nb" "1F112" "2FD10";
+const std::string kFullRecord = "1218FFFFFFFF"
+                                "13113"
+                                "1415Motor"
+                                "1511C"
+                                "1618FFFFFFFE"
+                                "17114"
+                                "181912345-678"
+                                "19112"
+                                "1A12.."
+                                "1B312C" +
+                                std::string(300, 'x') +
+                                "1C16V\xc3\xa4xel"
+                                "1D15Gr\xc3\xbcn"
+                                "1E13a\nb"
+                                "1F112"
+                                "2FD10";
 
 std::string readFile(const std::filesystem::path& file)
 {
@@ -63,9 +76,9 @@ void writeFile(const std::filesystem::path& file, const std::string& bytes)
 
 auto lineFields(const CKVOTextline& l)
 {
-    return std::make_tuple(l.m_catalogue, l.m_group, l.m_groupName, l.m_section, l.m_lineNo, l.m_position,
-                           l.m_partNo, l.m_quantity, l.m_dots, l.m_description, l.m_usage, l.m_supplDesc,
-                           l.m_allNotes, l.m_orderQuantity);
+    return std::make_tuple(l.m_catalogue, l.m_group, l.m_groupName, l.m_section, l.m_lineNo, l.m_position, l.m_partNo,
+                           l.m_quantity, l.m_dots, l.m_description, l.m_usage, l.m_supplDesc, l.m_allNotes,
+                           l.m_orderQuantity);
 }
 
 struct FileFixture : ::testing::Test {
@@ -179,8 +192,15 @@ TEST(PickFileParser, SkipsUnknownFieldsAndFillsMissingOnesWithDefaults)
 {
     // Field 16 inside a record and a field with a 3-digit id are skipped; a record of only a
     // part number keeps -1 integers; data after the end-of-file field is ignored.
-    const auto contents = ParsePickListFile("2FF10101111113DEU" "1511C" "21013abc" "310011Z"
-                                            "2FD10" "181334X" "2FD10" "2FE10" "garbage");
+    const auto contents = ParsePickListFile("2FF10101111113DEU"
+                                            "1511C"
+                                            "21013abc"
+                                            "310011Z"
+                                            "2FD10"
+                                            "181334X"
+                                            "2FD10"
+                                            "2FE10"
+                                            "garbage");
     EXPECT_EQ(contents.language, "DEU");
     ASSERT_EQ(contents.lines.size(), 2u);
     EXPECT_EQ(contents.lines[0].m_section, 12);
@@ -190,12 +210,22 @@ TEST(PickFileParser, SkipsUnknownFieldsAndFillsMissingOnesWithDefaults)
     EXPECT_EQ(contents.lines[1].m_orderQuantity, -1);
 
     // Texts from older files in Windows-1252 arrive as UTF-8.
-    const auto legacy = ParsePickListFile("2FF10" "1B14Gr\xfcn" "2FD10" "2FE10");
+    const auto legacy = ParsePickListFile("2FF10"
+                                          "1B14Gr\xfcn"
+                                          "2FD10"
+                                          "2FE10");
     EXPECT_EQ(legacy.lines.at(0).m_description, "Gr\xc3\xbcn");
 
     // A value of 65,535 bytes is kept whole.
     const std::string big(65535, 'b');
-    EXPECT_EQ(ParsePickListFile("2FF10" "1B4FFFF" + big + "2FD10" "2FE10").lines.at(0).m_description, big);
+    EXPECT_EQ(ParsePickListFile("2FF10"
+                                "1B4FFFF" +
+                                big +
+                                "2FD10"
+                                "2FE10")
+                  .lines.at(0)
+                  .m_description,
+              big);
 }
 
 TEST_F(FileFixture, MalformedFilesAreRefusedAndChangeNothing)
@@ -208,16 +238,31 @@ TEST_F(FileFixture, MalformedFilesAreRefusedAndChangeNothing)
         {"not beginning with 255", "10111" + kEmptyFile},
         {"bad hex in an id", "2FG10" + kEmptyFile.substr(5)},
         {"bad hex in a length", header + "1B1Zx2FE10"},
-        {"bad digit count", header + "0B10" "2FE10"},
+        {"bad digit count", header + "0B10"
+                                     "2FE10"},
         {"length past the end", header + "1B15abc"},
         {"1 GiB claimed length", header + "1B840000000xyz2FE10"},
-        {"value over 65535 bytes", header + "1B510000" + std::string(0x10000, 'v') + "2FD10" "2FE10"},
+        {"value over 65535 bytes", header + "1B510000" + std::string(0x10000, 'v') +
+                                       "2FD10"
+                                       "2FE10"},
         {"NUL bytes", header + std::string("\0\0\0\0", 4) + "2FE10"},
         {"NUL in a digit count", std::string("\0", 1) + kEmptyFile},
-        {"NUL inside a part number", header + "181A" + std::string("123\0" "45-678", 10) + "2FD10" "2FE10"},
-        {"NUL ending the language", "2FF10" "101111" "1114" + std::string("ENG\0", 4) + "2FE10"},
-        {"integer that is not hex", header + "1211-" "2FD10" "2FE10"},
-        {"integer of 9 digits", header + "12191FFFFFFFF" "2FD10" "2FE10"},
+        {"NUL inside a part number", header + "181A" +
+                                         std::string("123\0"
+                                                     "45-678",
+                                                     10) +
+                                         "2FD10"
+                                         "2FE10"},
+        {"NUL ending the language", "2FF10"
+                                    "101111"
+                                    "1114" +
+                                        std::string("ENG\0", 4) + "2FE10"},
+        {"integer that is not hex", header + "1211-"
+                                             "2FD10"
+                                             "2FE10"},
+        {"integer of 9 digits", header + "12191FFFFFFFF"
+                                         "2FD10"
+                                         "2FE10"},
         {"record broken off mid-file", header + kFullRecord.substr(0, 40)},
     };
     CKVOTextline picked = fullLine();
@@ -319,8 +364,8 @@ TEST_F(FileFixture, AFailedSaveReportsFailureAndKeepsTheOldFile)
 
     // No temporary file is left behind.
     for (const auto& entry : std::filesystem::directory_iterator(dir))
-        EXPECT_TRUE(entry.path().filename() == "list.epl"
-                    || entry.path().filename().string().find("list.epl") == std::string::npos)
+        EXPECT_TRUE(entry.path().filename() == "list.epl" ||
+                    entry.path().filename().string().find("list.epl") == std::string::npos)
             << entry.path();
 }
 

@@ -50,8 +50,8 @@ TEST(PickListFileWithCatalogue, OpenReloadsKnownLinesAndKeepsTheOthersAsSaved)
     client.OnConnected(1);
 
     CKVOPickList saved(&client);
-    saved.AddItem(savedLine("7770014"));      // line 6 of the fixture section
-    saved.AddItem(savedLine("7770099"));      // line 6 holds another part: not found
+    saved.AddItem(savedLine("7770014")); // line 6 of the fixture section
+    saved.AddItem(savedLine("7770099")); // line 6 holds another part: not found
     const auto file = vantor::testing::prefix() / "order.epl";
     std::string error;
     ASSERT_TRUE(SavePickListFile(file, saved, "ENG", &error)) << error;

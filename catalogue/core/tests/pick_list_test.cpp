@@ -43,8 +43,8 @@ struct PickListFixture : ::testing::Test {
                 ++entries;
         for (int i = 0; entries > 0; ++i) {
             const std::string key = "KVO/Picklist[" + std::to_string(i) + "]/";
-            text += "|" + store->text(key + "PartNum") + ":" + store->text(key + "Qty") + ":"
-                + store->text(key + "Descr") + ":" + store->text(key + "Bookmark");
+            text += "|" + store->text(key + "PartNum") + ":" + store->text(key + "Qty") + ":" +
+                    store->text(key + "Descr") + ":" + store->text(key + "Bookmark");
             for (const char* field : {"Descr", "PartNum", "Qty", "Bookmark"})
                 entries -= static_cast<int>(store->values.count(key + field));
         }

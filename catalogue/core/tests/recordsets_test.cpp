@@ -43,12 +43,16 @@ public:
         sqlite3_finalize(stmt);
         return n;
     }
-    void exec(const std::string& sql) { ASSERT_EQ(sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK); }
+    void exec(const std::string& sql)
+    {
+        ASSERT_EQ(sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    }
     std::vector<std::pair<int, int>> groups()
     {
         std::vector<std::pair<int, int>> out;
         sqlite3_stmt* stmt = nullptr;
-        sqlite3_prepare_v2(m_db, "SELECT CATALOGUE_NO, GROUP_NO FROM CATALOGUE_GROUP ORDER BY 1, 2", -1, &stmt, nullptr);
+        sqlite3_prepare_v2(m_db, "SELECT CATALOGUE_NO, GROUP_NO FROM CATALOGUE_GROUP ORDER BY 1, 2", -1, &stmt,
+                           nullptr);
         while (sqlite3_step(stmt) == SQLITE_ROW)
             out.emplace_back(sqlite3_column_int(stmt, 0), sqlite3_column_int(stmt, 1));
         sqlite3_finalize(stmt);
@@ -78,7 +82,8 @@ protected:
 };
 
 // Steps a set from its first row and returns one key per row.
-template <typename Set, typename Key> std::vector<Key> walk(Set& set, Key (*key)(const Set&))
+template <typename Set, typename Key>
+std::vector<Key> walk(Set& set, Key (*key)(const Set&))
 {
     std::vector<Key> keys;
     for (; !set.IsEOF(); set.MoveNext())
@@ -93,42 +98,167 @@ TEST_F(SampleSets, EverySetOpensWithEachOfItsQueries)
     openCatalogue();
     const short english = short(LanguageDbNumber(0));
     std::vector<std::function<void()>> opens = {
-        [&] { CModelSet s(&m_db); s.Open(); EXPECT_FALSE(s.IsEOF()); },
-        [&] { CModelSet s(&m_db); s.m_strSQL = "[EXCH_MODELS]"; s.Open(); EXPECT_FALSE(s.IsEOF()); },
-        [&] { CGroupSet s(&m_db); s.m_CATNOParam = 1; s.m_LANGNOParam = english; s.Open(); EXPECT_FALSE(s.IsEOF()); },
-        [&] { CGroupSet s(&m_db); s.m_strSQL = "[GROUPNAMEQUERY]"; s.m_CATNOParam = 1; s.m_GRPNOParam = 5;
-              s.m_LANGNOParam = english; s.Open(); ASSERT_FALSE(s.IsEOF()); EXPECT_EQ(s.m_Desc1, "Brakes"); },
-        [&] { CSectionSet s(&m_db); s.m_CATNOParam = 1; s.m_GRPNOParam = 5; s.m_YEARParam = 1988;
-              s.m_LANGNOParam = english; s.Open(); EXPECT_FALSE(s.IsEOF()); },
-        [&] { CSectionSet s(&m_db); s.m_strSQL = "[SECTIONALLYEARS]"; s.m_CATNOParam = 1; s.m_GRPNOParam = 5;
-              s.m_LANGNOParam = english; s.Open(); EXPECT_FALSE(s.IsEOF()); },
-        [&] { CSectionSet s(&m_db); s.m_strSQL = "[MAFQUERY]"; s.m_CATNOParam = 1; s.m_MAFCODEParam = "500";
-              s.m_LANGNOParam = english; s.Open(); EXPECT_FALSE(s.IsEOF()); },
-        [&] { CSectionYearSet s(&m_db); s.Open(); },
-        [&] { CSectionFootnoteSet s(&m_db); s.Open(); },
-        [&] { CSectionSerialNumberSet s(&m_db); s.Open(); },
-        [&] { CTextlineSet s(&m_db); s.m_LANGNOParam = english; s.Open(); },
-        [&] { CTextlineSet s(&m_db); s.m_strSQL = "[TEXTLINENLSQUERY]"; s.m_LANGNOParam = english; s.Open(); },
-        [&] { CTextlineSet s(&m_db); s.m_strSQL = "[TEXTLINENEWITEMQUERY]"; s.m_CATNOParam = 1;
-              s.m_LANGNOParam = english; s.Open(); EXPECT_FALSE(s.IsEOF()); },
-        [&] { CTextlineSet s(&m_db); s.m_strSQL = "[]"; s.m_strFilter = "PARTNO.PART_NO = '9746686'";
-              s.m_strSort = "TEXTLINE.CATALOGUE_NO, TEXTLINE.GROUP_NO, TEXTLINE.SECTION_NO, TEXTLINE.LINE_NO";
-              s.Open(vantor::dao::AFX_DAO_USE_DEFAULT_TYPE, kPartAndDescriptionSearchStatement); EXPECT_FALSE(s.IsEOF()); },
-        [&] { CTextlineSet s(&m_db); s.m_strSQL = "[]"; s.m_strFilter = "ENGLISH_KEYWORDS.KEYWORD Like 'a'";
-              s.Open(vantor::dao::AFX_DAO_USE_DEFAULT_TYPE, KeywordJoinStatement(LanguageKeywordPrefix(2))); },
-        [&] { CTextlineDescriptionSet s(&m_db); s.m_LANGNOParam = english; s.Open(); },
-        [&] { CTextlineFootnoteSet s(&m_db); s.Open(); },
-        [&] { CTextlineYearSet s(&m_db); s.Open(); },
-        [&] { CTextlineSerialNumberSet s(&m_db); s.Open(); },
-        [&] { CFootnoteSet s(&m_db); s.m_CATNOParam = 1; s.m_FOOTNOParam = 1; s.m_LANGNOParam = english; s.Open();
-              ASSERT_FALSE(s.IsEOF()); EXPECT_EQ(s.m_FOOTNOTE_TEXT, "Only for cars with towbar"); },
-        [&] { CPartnoSet s(&m_db); s.m_PARTNUMBERParam = "9746686*"; s.m_LANGNOParam = english; s.Open();
-              ASSERT_FALSE(s.IsEOF()); EXPECT_EQ(s.m_PART_NO, "9746686"); EXPECT_EQ(s.m_Descr, "Brake disc"); },
-        [&] { CReplacementPartSet s(&m_db); s.Open(); },
-        [&] { COptionSet s(&m_db); s.m_OPTIONTYPECODEParam = 4; s.Open(); EXPECT_FALSE(s.IsEOF()); },
-        [&] { CKeywordSet s(&m_db); s.Open(); EXPECT_FALSE(s.IsEOF()); },
-        [&] { CEquivalentSet s(&m_db); s.Open(); EXPECT_FALSE(s.IsEOF()); },
-        [&] { CFunctionCodeSet s(&m_db); s.m_CATNOParam = 1; s.Open(); EXPECT_FALSE(s.IsEOF()); },
+        [&] {
+            CModelSet s(&m_db);
+            s.Open();
+            EXPECT_FALSE(s.IsEOF());
+        },
+        [&] {
+            CModelSet s(&m_db);
+            s.m_strSQL = "[EXCH_MODELS]";
+            s.Open();
+            EXPECT_FALSE(s.IsEOF());
+        },
+        [&] {
+            CGroupSet s(&m_db);
+            s.m_CATNOParam = 1;
+            s.m_LANGNOParam = english;
+            s.Open();
+            EXPECT_FALSE(s.IsEOF());
+        },
+        [&] {
+            CGroupSet s(&m_db);
+            s.m_strSQL = "[GROUPNAMEQUERY]";
+            s.m_CATNOParam = 1;
+            s.m_GRPNOParam = 5;
+            s.m_LANGNOParam = english;
+            s.Open();
+            ASSERT_FALSE(s.IsEOF());
+            EXPECT_EQ(s.m_Desc1, "Brakes");
+        },
+        [&] {
+            CSectionSet s(&m_db);
+            s.m_CATNOParam = 1;
+            s.m_GRPNOParam = 5;
+            s.m_YEARParam = 1988;
+            s.m_LANGNOParam = english;
+            s.Open();
+            EXPECT_FALSE(s.IsEOF());
+        },
+        [&] {
+            CSectionSet s(&m_db);
+            s.m_strSQL = "[SECTIONALLYEARS]";
+            s.m_CATNOParam = 1;
+            s.m_GRPNOParam = 5;
+            s.m_LANGNOParam = english;
+            s.Open();
+            EXPECT_FALSE(s.IsEOF());
+        },
+        [&] {
+            CSectionSet s(&m_db);
+            s.m_strSQL = "[MAFQUERY]";
+            s.m_CATNOParam = 1;
+            s.m_MAFCODEParam = "500";
+            s.m_LANGNOParam = english;
+            s.Open();
+            EXPECT_FALSE(s.IsEOF());
+        },
+        [&] {
+            CSectionYearSet s(&m_db);
+            s.Open();
+        },
+        [&] {
+            CSectionFootnoteSet s(&m_db);
+            s.Open();
+        },
+        [&] {
+            CSectionSerialNumberSet s(&m_db);
+            s.Open();
+        },
+        [&] {
+            CTextlineSet s(&m_db);
+            s.m_LANGNOParam = english;
+            s.Open();
+        },
+        [&] {
+            CTextlineSet s(&m_db);
+            s.m_strSQL = "[TEXTLINENLSQUERY]";
+            s.m_LANGNOParam = english;
+            s.Open();
+        },
+        [&] {
+            CTextlineSet s(&m_db);
+            s.m_strSQL = "[TEXTLINENEWITEMQUERY]";
+            s.m_CATNOParam = 1;
+            s.m_LANGNOParam = english;
+            s.Open();
+            EXPECT_FALSE(s.IsEOF());
+        },
+        [&] {
+            CTextlineSet s(&m_db);
+            s.m_strSQL = "[]";
+            s.m_strFilter = "PARTNO.PART_NO = '9746686'";
+            s.m_strSort = "TEXTLINE.CATALOGUE_NO, TEXTLINE.GROUP_NO, TEXTLINE.SECTION_NO, TEXTLINE.LINE_NO";
+            s.Open(vantor::dao::AFX_DAO_USE_DEFAULT_TYPE, kPartAndDescriptionSearchStatement);
+            EXPECT_FALSE(s.IsEOF());
+        },
+        [&] {
+            CTextlineSet s(&m_db);
+            s.m_strSQL = "[]";
+            s.m_strFilter = "ENGLISH_KEYWORDS.KEYWORD Like 'a'";
+            s.Open(vantor::dao::AFX_DAO_USE_DEFAULT_TYPE, KeywordJoinStatement(LanguageKeywordPrefix(2)));
+        },
+        [&] {
+            CTextlineDescriptionSet s(&m_db);
+            s.m_LANGNOParam = english;
+            s.Open();
+        },
+        [&] {
+            CTextlineFootnoteSet s(&m_db);
+            s.Open();
+        },
+        [&] {
+            CTextlineYearSet s(&m_db);
+            s.Open();
+        },
+        [&] {
+            CTextlineSerialNumberSet s(&m_db);
+            s.Open();
+        },
+        [&] {
+            CFootnoteSet s(&m_db);
+            s.m_CATNOParam = 1;
+            s.m_FOOTNOParam = 1;
+            s.m_LANGNOParam = english;
+            s.Open();
+            ASSERT_FALSE(s.IsEOF());
+            EXPECT_EQ(s.m_FOOTNOTE_TEXT, "Only for cars with towbar");
+        },
+        [&] {
+            CPartnoSet s(&m_db);
+            s.m_PARTNUMBERParam = "9746686*";
+            s.m_LANGNOParam = english;
+            s.Open();
+            ASSERT_FALSE(s.IsEOF());
+            EXPECT_EQ(s.m_PART_NO, "9746686");
+            EXPECT_EQ(s.m_Descr, "Brake disc");
+        },
+        [&] {
+            CReplacementPartSet s(&m_db);
+            s.Open();
+        },
+        [&] {
+            COptionSet s(&m_db);
+            s.m_OPTIONTYPECODEParam = 4;
+            s.Open();
+            EXPECT_FALSE(s.IsEOF());
+        },
+        [&] {
+            CKeywordSet s(&m_db);
+            s.Open();
+            EXPECT_FALSE(s.IsEOF());
+        },
+        [&] {
+            CEquivalentSet s(&m_db);
+            s.Open();
+            EXPECT_FALSE(s.IsEOF());
+        },
+        [&] {
+            CFunctionCodeSet s(&m_db);
+            s.m_CATNOParam = 1;
+            s.Open();
+            EXPECT_FALSE(s.IsEOF());
+        },
     };
     for (std::size_t i = 0; i < opens.size(); ++i)
         EXPECT_EQ(daoError(opens[i]), 0) << "open #" << i;
@@ -156,7 +286,8 @@ TEST_F(SampleSets, StoredQueryWithOtherParametersThanItsSetFailsToOpen)
                  "FROM CATALOGUE_MODEL ORDER BY DISPLAY_ORDER;' WHERE Name = 'MODEL'");
         // Declares a parameter that the option set does not bind.
         raw.exec("UPDATE MSysQueries SET SQL = 'PARAMETERS OPTIONTYPECODE Short, MARKET Short; SELECT * FROM "
-                 "VEHICLE_OPTION WHERE OPTION_TYPE_CODE = [OPTIONTYPECODE] ORDER BY OPTION_CODE;' WHERE Name = 'OPTIONQUERY'");
+                 "VEHICLE_OPTION WHERE OPTION_TYPE_CODE = [OPTIONTYPECODE] ORDER BY OPTION_CODE;' WHERE Name = "
+                 "'OPTIONQUERY'");
     }
     openCatalogue();
     CModelSet models(&m_db);
@@ -178,8 +309,9 @@ TEST_F(SampleSets, SearchStatementsRunVerbatimWithFilterAndSort)
     // A part-number search: catalogue, year and language restricted, as the search page builds it.
     CTextlineSet parts(&m_db);
     parts.m_strSQL = "[]";
-    parts.m_strFilter = " TEXTLINE.CATALOGUE_NO=? AND  ((SECTION_YEAR.FROM_YEAR)<=?) AND ((SECTION_YEAR.TO_YEAR)>=?) AND "
-                        " DESCR.LANGUAGE_CODE=? AND  PARTNO.PART_NO = ? ";
+    parts.m_strFilter =
+        " TEXTLINE.CATALOGUE_NO=? AND  ((SECTION_YEAR.FROM_YEAR)<=?) AND ((SECTION_YEAR.TO_YEAR)>=?) AND "
+        " DESCR.LANGUAGE_CODE=? AND  PARTNO.PART_NO = ? ";
     parts.m_filterValues = {1, 1990, 1990, 2, "9746686"};
     parts.m_strSort = sort;
     parts.Open(vantor::dao::AFX_DAO_USE_DEFAULT_TYPE, kPartAndDescriptionSearchStatement);
@@ -193,8 +325,10 @@ TEST_F(SampleSets, SearchStatementsRunVerbatimWithFilterAndSort)
         last = key;
     }
     EXPECT_GT(hits, 0);
-    EXPECT_EQ(hits, raw.count("SELECT count(*) FROM TEXTLINE t JOIN SECTION_YEAR y USING (CATALOGUE_NO, GROUP_NO, SECTION_NO) "
-                              "WHERE t.CATALOGUE_NO = 1 AND t.PART_NO = '9746686' AND y.FROM_YEAR <= 1990 AND y.TO_YEAR >= 1990"));
+    EXPECT_EQ(
+        hits,
+        raw.count("SELECT count(*) FROM TEXTLINE t JOIN SECTION_YEAR y USING (CATALOGUE_NO, GROUP_NO, SECTION_NO) "
+                  "WHERE t.CATALOGUE_NO = 1 AND t.PART_NO = '9746686' AND y.FROM_YEAR <= 1990 AND y.TO_YEAR >= 1990"));
 
     // A description search with the IN_USE test for searchable descriptions (bit 4 clear, bit 1 set).
     parts.m_strFilter = " DESCR.LANGUAGE_CODE=? AND  DESCR.DESCRIPTION_TEXT like ? AND ((2 * int(IN_USE / 8)) = "
@@ -287,13 +421,16 @@ TEST_F(SampleSets, SectionSetsComeInSectionOrderForEveryGroup)
             for (int k : keys)
                 EXPECT_TRUE(known.count(k)) << what << " section " << k;
         };
-        const auto yearKeys = walk<CSectionYearSet, int>(years, [](const CSectionYearSet& s) { return int(s.m_SECTION_NO); });
+        const auto yearKeys =
+            walk<CSectionYearSet, int>(years, [](const CSectionYearSet& s) { return int(s.m_SECTION_NO); });
         check(yearKeys, "years");
         // Every listed section has year rows, some two; each section is listed once all the same.
         EXPECT_EQ(std::set<int>(yearKeys.begin(), yearKeys.end()).size(), main.size()) << "year rows of every section";
-        check(walk<CSectionFootnoteSet, int>(footnotes, [](const CSectionFootnoteSet& s) { return int(s.m_SECTION_NO); }),
-              "footnotes");
-        check(walk<CSectionSerialNumberSet, int>(serials, [](const CSectionSerialNumberSet& s) { return int(s.m_SECTION_NO); }),
+        check(
+            walk<CSectionFootnoteSet, int>(footnotes, [](const CSectionFootnoteSet& s) { return int(s.m_SECTION_NO); }),
+            "footnotes");
+        check(walk<CSectionSerialNumberSet, int>(serials,
+                                                 [](const CSectionSerialNumberSet& s) { return int(s.m_SECTION_NO); }),
               "serial numbers");
     }
 
@@ -352,16 +489,21 @@ TEST_F(SampleSets, LineSetsComeInLineOrderForEverySection)
             const std::set<int> known(main.begin(), main.end());
             ASSERT_EQ(known.size(), main.size());
             const auto check = [&](const std::vector<int>& keys, const char* what) {
-                EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end())) << what << " " << cat << "/" << grp << "/" << sect;
+                EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()))
+                    << what << " " << cat << "/" << grp << "/" << sect;
                 for (int k : keys)
                     EXPECT_TRUE(known.count(k)) << what << " line " << k;
             };
-            check(walk<CTextlineDescriptionSet, int>(descriptions, [](const CTextlineDescriptionSet& s) { return int(s.m_LINE_NO); }),
+            check(walk<CTextlineDescriptionSet, int>(descriptions,
+                                                     [](const CTextlineDescriptionSet& s) { return int(s.m_LINE_NO); }),
                   "descriptions");
-            check(walk<CTextlineFootnoteSet, int>(footnotes, [](const CTextlineFootnoteSet& s) { return int(s.m_LINE_NO); }),
+            check(walk<CTextlineFootnoteSet, int>(footnotes,
+                                                  [](const CTextlineFootnoteSet& s) { return int(s.m_LINE_NO); }),
                   "footnotes");
-            check(walk<CTextlineYearSet, int>(years, [](const CTextlineYearSet& s) { return int(s.m_LINE_NO); }), "years");
-            check(walk<CTextlineSerialNumberSet, int>(serials, [](const CTextlineSerialNumberSet& s) { return int(s.m_LINE_NO); }),
+            check(walk<CTextlineYearSet, int>(years, [](const CTextlineYearSet& s) { return int(s.m_LINE_NO); }),
+                  "years");
+            check(walk<CTextlineSerialNumberSet, int>(
+                      serials, [](const CTextlineSerialNumberSet& s) { return int(s.m_LINE_NO); }),
                   "serial numbers");
         }
     }
@@ -415,8 +557,9 @@ TEST_F(SampleSets, NullColumnsReadAsAbsent)
 TEST_F(SampleSets, HostileTextInParametersNeverChangesTheStatement)
 {
     openCatalogue();
-    const char* const hostile[] = {"9746686' OR '1'='1", "9746686\"; DROP TABLE PARTNO; --", "%", "_______",
-                                   "9746686 --", "9746686;", "[", "9746686\\"};
+    const char* const hostile[] = {
+        "9746686' OR '1'='1", "9746686\"; DROP TABLE PARTNO; --", "%", "_______", "9746686 --", "9746686;", "[",
+        "9746686\\"};
     CReplacementPartSet replacements(&m_db);
     replacements.Open();
     for (const char* text : hostile) {
@@ -433,7 +576,7 @@ TEST_F(SampleSets, HostileTextInParametersNeverChangesTheStatement)
         const char* pattern;
         bool findsThePart;
     };
-    const Case cases[] = {{"9746686", true}, {"97466*", true}, {"974668?", true}, {"[9]746686", true},
+    const Case cases[] = {{"9746686", true}, {"97466*", true},    {"974668?", true},  {"[9]746686", true},
                           {"974668#", true}, {"9746686%", false}, {"97466_6", false}, {"9746686' OR ''='", false}};
     CPartnoSet parts(&m_db);
     parts.m_LANGNOParam = 2;

@@ -35,7 +35,8 @@ class AdminPasswordTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(kvo::SetRegistryDword(HKEY_LOCAL_MACHINE, kKey, "Password Hash Cost", 0)); }
 
-    std::shared_ptr<vantor::messages::FakeMessageService> m_fake = std::make_shared<vantor::messages::FakeMessageService>();
+    std::shared_ptr<vantor::messages::FakeMessageService> m_fake =
+        std::make_shared<vantor::messages::FakeMessageService>();
     vantor::messages::ScopedMessageService m_scoped{m_fake};
 };
 

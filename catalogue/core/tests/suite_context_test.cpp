@@ -101,11 +101,10 @@ TEST(SuiteContextValues, GroupMappingOfBothEditions)
         int secondNumber;
     };
     const Case cases[] = {
-        {"1", "", -1, "", -1},       {"2", "2", 1, "2", 2},        {"3", "3A", 2, "3", 3},
-        {"4", "4", 4, "4", 4},       {"5", "5", 5, "5", -1},       {"6", "6", 6, "6", 5},
-        {"7", "7", 7, "7", 6},       {"8", "8A", 8, "8A", 7},      {"9", "9", 12, "9", -1},
-        {"3B", "3A", 2, "3", 3},     {"5x", "5", 5, "5x", -1},     {"10", "10", -1, "10", -1},
-        {"", "", -1, "", -1},        {"0", "0", -1, "0", -1},      {"A3", "A3", -1, "A3", -1},
+        {"1", "", -1, "", -1},   {"2", "2", 1, "2", 2},   {"3", "3A", 2, "3", 3},     {"4", "4", 4, "4", 4},
+        {"5", "5", 5, "5", -1},  {"6", "6", 6, "6", 5},   {"7", "7", 7, "7", 6},      {"8", "8A", 8, "8A", 7},
+        {"9", "9", 12, "9", -1}, {"3B", "3A", 2, "3", 3}, {"5x", "5", 5, "5x", -1},   {"10", "10", -1, "10", -1},
+        {"", "", -1, "", -1},    {"0", "0", -1, "0", -1}, {"A3", "A3", -1, "A3", -1},
     };
     for (const Case& c : cases) {
         const MappedGroup first = MapContextGroup(Edition::First, c.read);
@@ -130,13 +129,17 @@ TEST(SuiteContextValues, ObjectPaddingAndValueChecks)
     EXPECT_TRUE(IsContextPartNumber(std::string(20, '1')));
     EXPECT_TRUE(IsContextPartNumber("X" + std::string(20, '1')));
     for (const std::string& bad : {std::string(), std::string("X"), std::string(21, '1'), std::string("97'46"),
-                                  std::string("9746*"), std::string("9746 86"), std::string("97\0" "46", 4),
-                                  std::string("' OR 1=1 --"), std::string(10000, '9')})
+                                   std::string("9746*"), std::string("9746 86"),
+                                   std::string("97\0"
+                                               "46",
+                                               4),
+                                   std::string("' OR 1=1 --"), std::string(10000, '9')})
         EXPECT_FALSE(IsContextPartNumber(bad)) << bad.size();
 
     EXPECT_TRUE(IsContextChassisNumber("YV1LS554"));
     EXPECT_TRUE(IsContextChassisNumber("YV1LS5547W1234567"));
-    for (const char* bad : {"YV1LS55", "YV1LS5547W12345678", "YV1LS55O", "YV1LS55I", "YV1LS55Q", "yv1ls554", "YV1LS5~4"})
+    for (const char* bad :
+         {"YV1LS55", "YV1LS5547W12345678", "YV1LS55O", "YV1LS55I", "YV1LS55Q", "yv1ls554", "YV1LS5~4"})
         EXPECT_FALSE(IsContextChassisNumber(bad)) << bad;
 
     EXPECT_TRUE(IsContextYear("1990"));
@@ -176,36 +179,71 @@ TEST_F(SuiteContext, HandOverTableOfTheFirstEdition)
     const std::string longVin = "XT9LS5547W1234567";
     const Case cases[] = {
         {"the other edition's name", "YRN", 1990, {{"Vehicle/Model", "Dalen"}, {"Nav/KVOSection", "3"}}, {}},
-        {"a group of another program", "KVO", 1990, {{"Nav/DAXGroup", "3"}},
+        {"a group of another program",
+         "KVO",
+         1990,
+         {{"Nav/DAXGroup", "3"}},
          {"vehicle ArvoJ~1990~0~0", "goto ArvoJ~1990~3A~"}},
-        {"the last group item read wins", "KVO", 1990,
+        {"the last group item read wins",
+         "KVO",
+         1990,
          {{"Nav/KVOSection", "4"}, {"Nav/DAXGroup", "6"}, {"Nav/XNPGroup", "8"}, {"Nav/KVOPage", "3"}},
          {"vehicle ArvoJ~1990~0~0", "goto ArvoJ~1990~8A~3"}},
-        {"model by another name, year and object", "KVO", 1991,
+        {"model by another name, year and object",
+         "KVO",
+         1991,
          {{"Vehicle/Model", "DalenJ"}, {"Vehicle/Year", "1991"}, {"Nav/KVOSection", "9"}, {"Nav/Object", "12"}},
          {"vehicle Dalen J~1991~0~0", "goto Dalen J~1991~12~F12000"}},
-        {"an object of one character is dropped", "KVO", 1988,
-         {{"Vehicle/Model", "Arvo"}, {"Vehicle/Year", "1988"}, {"Nav/KVOSection", "5"}, {"Nav/Object", "7"},
+        {"an object of one character is dropped",
+         "KVO",
+         1988,
+         {{"Vehicle/Model", "Arvo"},
+          {"Vehicle/Year", "1988"},
+          {"Nav/KVOSection", "5"},
+          {"Nav/Object", "7"},
           {"Nav/KVOPage", "2"}},
          {"vehicle Arvo~1988~0~0", "goto Arvo~1988~5~2"}},
-        {"a long chassis number after the location", "KVO", 1990, {{"Vehicle/VIN", longVin}},
+        {"a long chassis number after the location",
+         "KVO",
+         1990,
+         {{"Vehicle/VIN", longVin}},
          {"vehicle ArvoJ~1990~0~0", "goto ArvoJ~1990~~", "status", "chassis W1234567"}},
-        {"a part number alone in the current vehicle", "KVO", 1990, {{"Nav/PartNum", "9746686"}},
+        {"a part number alone in the current vehicle",
+         "KVO",
+         1990,
+         {{"Nav/PartNum", "9746686"}},
          {"vehicle ArvoJ~1990~0~0", "clear line", "hint 32776 1/5/1/1 9746686"}},
-        {"a part outside the handed group is found in any group", "KVO", 1990,
+        {"a part outside the handed group is found in any group",
+         "KVO",
+         1990,
          {{"Nav/KVOSection", "2"}, {"Nav/PartNum", "9746686"}, {"Vehicle/VIN", longVin}},
          {"vehicle ArvoJ~1990~0~0", "status", "clear line", "hint 32776 1/5/1/1 9746686", "chassis W1234567"}},
-        {"a part not in the vehicle's year goes to the location", "KVO", 1992,
+        {"a part not in the vehicle's year goes to the location",
+         "KVO",
+         1992,
          {{"Vehicle/Model", "ArvoJ"}, {"Vehicle/Year", "1992"}, {"Nav/KVOSection", "5"}, {"Nav/PartNum", "9746686"}},
          {"vehicle Arvo~1992~0~0", "goto Arvo~1992~5~"}},
-        {"an unknown model without a vehicle stops", "KVO", 0,
-         {{"Vehicle/Model", "Nomodel"}, {"Vehicle/Year", "1990"}}, {}},
-        {"an unknown model keeps the document's vehicle", "KVO", 1990,
-         {{"Vehicle/Model", "Nomodel"}, {"Nav/KVOSection", "7"}}, {"vehicle ArvoJ~1990~0~0", "goto ArvoJ~1990~7~"}},
+        {"an unknown model without a vehicle stops",
+         "KVO",
+         0,
+         {{"Vehicle/Model", "Nomodel"}, {"Vehicle/Year", "1990"}},
+         {}},
+        {"an unknown model keeps the document's vehicle",
+         "KVO",
+         1990,
+         {{"Vehicle/Model", "Nomodel"}, {"Nav/KVOSection", "7"}},
+         {"vehicle ArvoJ~1990~0~0", "goto ArvoJ~1990~7~"}},
         {"no item of the catalogue", "KVO", 1990, {{"Other/Thing", "1"}}, {}},
-        {"hostile values count as not handed over", "KVO", 1990,
-         {{"Nav/PartNum", "' OR 1=1 --"}, {"Nav/KVOPage", "*"}, {"Vehicle/Year", std::string(10000, '9')},
-          {"Vehicle/VIN", std::string("YV1LS554\0" "7W12", 13)}, {"Nav/Object", "1\"2"}},
+        {"hostile values count as not handed over",
+         "KVO",
+         1990,
+         {{"Nav/PartNum", "' OR 1=1 --"},
+          {"Nav/KVOPage", "*"},
+          {"Vehicle/Year", std::string(10000, '9')},
+          {"Vehicle/VIN", std::string("YV1LS554\0"
+                                      "7W12",
+                                      13)},
+          {"Nav/Object", "1\"2"}},
          {}},
     };
     for (const Case& c : cases) {
@@ -236,7 +274,8 @@ TEST_F(SuiteContext, TheSecondEditionKeepsItsGroupsAndIgnoresObjects)
     m_windows.log.clear();
     handOver({{"Vehicle/Model", "Corvo"}, {"Vehicle/Year", "1999"}, {"Nav/KVOSection", "5"}, {"Nav/KVOPage", "0007"}});
     ApplyContext(*doc, m_client, "YRN", m_windows);
-    EXPECT_EQ(m_windows.log, (std::vector<std::string>{"vehicle Corvo (Q20)~1999~0~0", "goto Corvo (Q20)~1999~5~0007"}));
+    EXPECT_EQ(m_windows.log,
+              (std::vector<std::string>{"vehicle Corvo (Q20)~1999~0~0", "goto Corvo (Q20)~1999~5~0007"}));
 }
 
 TEST_F(SuiteContext, HugeAndEmptyItemListsAreHandled)
@@ -268,14 +307,32 @@ TEST_F(SuiteContext, GoToPartNumberRetriesInAnyGroupOrWithTheEquivalent)
     };
     const Case cases[] = {
         {"in its group", Edition::First, 0, 1, 1990, 5, "9746686", {"clear line", "hint 32776 1/5/1/1 9746686"}},
-        {"another group, then any group", Edition::First, 0, 1, 1990, 2, "9746686",
+        {"another group, then any group",
+         Edition::First,
+         0,
+         1,
+         1990,
+         2,
+         "9746686",
          {"clear line", "hint 32776 1/5/1/1 9746686"}},
         {"outside the section's years", Edition::First, 0, 1, 1992, 5, "9746686", {}},
         {"equivalents shown: no any-group retry", Edition::First, 1, 1, 1990, 2, "9746686", {}},
-        {"equivalents shown: found as the equivalent", Edition::First, 1, 4, -1, 1, "35050214",
+        {"equivalents shown: found as the equivalent",
+         Edition::First,
+         1,
+         4,
+         -1,
+         1,
+         "35050214",
          {"clear line", "hint 32776 4/1/1/3 35050214"}},
         {"equivalents hidden: the equivalent is not searched", Edition::First, 0, 4, -1, 1, "35050214", {}},
-        {"the second edition searches catalogue 5", Edition::Second, 0, 1, -1, 5, "9746686",
+        {"the second edition searches catalogue 5",
+         Edition::Second,
+         0,
+         1,
+         -1,
+         5,
+         "9746686",
          {"clear line", "hint 32776 5/5/1/1 9746686"}},
     };
     for (const Case& c : cases) {

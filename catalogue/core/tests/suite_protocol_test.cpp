@@ -62,10 +62,19 @@ TEST_F(SuiteFixture, RegistrationOnAnEmptyStoreWritesTheKeysInOrder)
     };
     EXPECT_EQ(store->log, expected);
     EXPECT_EQ(host.calls, std::vector<std::string>{"Foreground"});
-    const std::set<std::string> advised = {"Wexo/RequestedApp", "QEL/Service/QueryPartsNum",
-                                           "Valmar/Service/QueryPartsNum", "KVO/Action/Hide", "KVO/Action/Quit",
-                                           "KVO/Action/ClearPicklist", "HolvaneWnd", "NavModel", "NavYear",
-                                           "NavServCat", "NavGotoSC", "HolvaneHide", "HolvaneQuit",
+    const std::set<std::string> advised = {"Wexo/RequestedApp",
+                                           "QEL/Service/QueryPartsNum",
+                                           "Valmar/Service/QueryPartsNum",
+                                           "KVO/Action/Hide",
+                                           "KVO/Action/Quit",
+                                           "KVO/Action/ClearPicklist",
+                                           "HolvaneWnd",
+                                           "NavModel",
+                                           "NavYear",
+                                           "NavServCat",
+                                           "NavGotoSC",
+                                           "HolvaneHide",
+                                           "HolvaneQuit",
                                            "NavCurrentLanguage"};
     EXPECT_EQ(store->advised, advised);
     EXPECT_EQ(store->values["KVO/About/Running"].i2(), 1);
@@ -244,8 +253,8 @@ TEST_F(SuiteFixture, HostKeysAreAnsweredInTheTypeTheHostStored)
         // Its own advice is taken off around the answer and set up again.
         EXPECT_EQ(store->advised.count("HolvaneWnd"), 1u);
     }
-    for (const auto& [stored, type] : {std::pair{Variant::fromI4(9), vantor::com::VT_I4},
-                                       std::pair{Variant::fromBstr("1"), vantor::com::VT_BSTR}}) {
+    for (const auto& [stored, type] :
+         {std::pair{Variant::fromI4(9), vantor::com::VT_I4}, std::pair{Variant::fromBstr("1"), vantor::com::VT_BSTR}}) {
         store->values["HolvaneHide"] = stored;
         event("NavGotoSC", Variant::fromBstr("1"));
         EXPECT_EQ(store->values["HolvaneHide"].type(), type);

@@ -240,7 +240,8 @@ bool pumpUntil(com::Session& session, std::chrono::steady_clock::time_point dead
         const auto now = std::chrono::steady_clock::now();
         if (now >= deadline)
             return false;
-        const auto slice = std::min<std::chrono::steady_clock::duration>(deadline - now, std::chrono::milliseconds(100));
+        const auto slice =
+            std::min<std::chrono::steady_clock::duration>(deadline - now, std::chrono::milliseconds(100));
         session.pumpEvents(std::chrono::duration_cast<std::chrono::milliseconds>(slice) + std::chrono::milliseconds(1));
     }
     return true;
@@ -248,8 +249,9 @@ bool pumpUntil(com::Session& session, std::chrono::steady_clock::time_point dead
 
 int run(const Options& options)
 {
-    const auto deadline = std::chrono::steady_clock::now()
-        + std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(options.timeout));
+    const auto deadline =
+        std::chrono::steady_clock::now() +
+        std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(options.timeout));
     ValueStore store;
     if (HRESULT hr = ValueStore::create(store, options.server); com::failed(hr)) {
         std::cerr << "suite_service_peer: cannot open the value store: " << com::hresultText(hr) << '\n';
@@ -291,7 +293,8 @@ static int programMain(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    static const vantor::ProgramUsage usage{"suite_service_peer", R"(usage: suite_service_peer --service QEL|Valmar [--script FILE] [--answer PART=TEXT]...
+    static const vantor::ProgramUsage usage{
+        "suite_service_peer", R"(usage: suite_service_peer --service QEL|Valmar [--script FILE] [--answer PART=TEXT]...
                           [--default TEXT] [--reoffer] [--timeout SECONDS] [--server PATH]
 
 Plays the QEL program or the price server Valmar on the value store, for the tests of the

@@ -172,11 +172,31 @@ TEST(TextlineArchive, StoresTheArchivedFieldsByteForByte)
     l.m_uniqueLineId = 77; // not archived
     CArchive ar;
     l.Serialize(ar);
-    const std::string expected("\x01\x00" "\x02\x00" "\x02" "21" "\x03\x00" "\x04\x00"
-                               "\x01" "5" "\x07" "9746686" "\x01" "1" "\x01" "." "\x0A" "Brake disc" "\x00"
-                               "\x00" "\x00"
+    const std::string expected("\x01\x00"
+                               "\x02\x00"
+                               "\x02"
+                               "21"
+                               "\x03\x00"
+                               "\x04\x00"
+                               "\x01"
+                               "5"
+                               "\x07"
+                               "9746686"
+                               "\x01"
+                               "1"
+                               "\x01"
+                               "."
+                               "\x0A"
+                               "Brake disc"
+                               "\x00"
+                               "\x00"
+                               "\x00"
                                "\x02\x00\x00\x00"
-                               "\x02\x00\x00\x00" "\x01" "A" "\x01" "B"
+                               "\x02\x00\x00\x00"
+                               "\x01"
+                               "A"
+                               "\x01"
+                               "B"
                                "\x00",
                                52);
     EXPECT_EQ(ar.GetBuffer(), expected);

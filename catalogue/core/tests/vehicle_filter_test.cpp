@@ -165,9 +165,9 @@ TEST(VehicleFilterTest, ChassisConditionsWithAChassisNumberCompareSerials)
     ASSERT_TRUE(f.chassisValid);
     EXPECT_EQ(f.chassisYear, 1990);
     EXPECT_EQ(f.chassisSerial, 500);
-    EXPECT_TRUE(passes(f, "", "", "", "", "", "--L1000500"));  // up to and including
+    EXPECT_TRUE(passes(f, "", "", "", "", "", "--L1000500")); // up to and including
     EXPECT_FALSE(passes(f, "", "", "", "", "", "--L1000499"));
-    EXPECT_TRUE(passes(f, "", "", "", "", "", "L1000500--"));  // from on
+    EXPECT_TRUE(passes(f, "", "", "", "", "", "L1000500--")); // from on
     EXPECT_FALSE(passes(f, "", "", "", "", "", "L1000501--"));
     EXPECT_TRUE(passes(f, "", "", "", "", "", "--M1000001"));
     // Another digit compares with the model year instead.

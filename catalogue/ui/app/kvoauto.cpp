@@ -30,9 +30,9 @@ struct Member {
 };
 
 // The parameters of each member; "Language" reads the property, "Language=CODE" writes it.
-constexpr Member kMembers[] = {{"Language", Param::None},   {"Start", Param::None},      {"Stop", Param::None},
-                               {"Hide", Param::Flag},       {"SetLanguage", Param::Text}, {"GetMainHwnd", Param::None},
-                               {"SetModel", Param::Text},   {"SetYear", Param::Short},   {"SetServcat", Param::Text},
+constexpr Member kMembers[] = {{"Language", Param::None}, {"Start", Param::None},       {"Stop", Param::None},
+                               {"Hide", Param::Flag},     {"SetLanguage", Param::Text}, {"GetMainHwnd", Param::None},
+                               {"SetModel", Param::Text}, {"SetYear", Param::Short},    {"SetServcat", Param::Text},
                                {"Navigate", Param::None}};
 
 struct Call {
@@ -73,14 +73,10 @@ bool parseShort(const std::string& text, std::int16_t& out)
 std::string resultText(const Variant& value)
 {
     switch (value.type()) {
-    case vantor::com::VT_BOOL:
-        return value.i2() != 0 ? "TRUE" : "FALSE";
-    case vantor::com::VT_I2:
-        return std::to_string(value.i2());
-    case vantor::com::VT_I4:
-        return std::to_string(value.i4());
-    default:
-        return vantor::com::toText(value);
+    case vantor::com::VT_BOOL: return value.i2() != 0 ? "TRUE" : "FALSE";
+    case vantor::com::VT_I2: return std::to_string(value.i2());
+    case vantor::com::VT_I4: return std::to_string(value.i4());
+    default: return vantor::com::toText(value);
     }
 }
 
@@ -128,9 +124,7 @@ int programMain(int argc, char** argv)
             const std::string& arg = words[at++];
             std::int16_t number = 0;
             switch (member->param) {
-            case Param::Text:
-                call.args.push_back(Variant::fromBstr(arg));
-                break;
+            case Param::Text: call.args.push_back(Variant::fromBstr(arg)); break;
             case Param::Flag:
                 if (arg != "0" && arg != "1")
                     return usage("Hide takes 0 or 1");
@@ -141,8 +135,7 @@ int programMain(int argc, char** argv)
                     return usage(call.member + " takes a decimal short");
                 call.args.push_back(Variant::fromI2(number));
                 break;
-            case Param::None:
-                break;
+            case Param::None: break;
             }
         }
         calls.push_back(std::move(call));

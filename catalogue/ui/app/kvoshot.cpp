@@ -182,7 +182,10 @@ QMenu* popupHolding(QMenuBar* bar, int command)
 // The feedback form's stand-in, filled as the feedback command fills the control.
 class FormSink final : public kvo::ui::FeedbackFormSink {
 public:
-    void SetPlaceholder(const std::string& name, const std::string& value) override { form.setPlaceholder(name, value); }
+    void SetPlaceholder(const std::string& name, const std::string& value) override
+    {
+        form.setPlaceholder(name, value);
+    }
     void AddField(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height, const std::string& text,
                   std::int32_t kind) override
     {
@@ -254,7 +257,8 @@ static int programMain(int argc, char** argv)
             edition = argv[++i];
         else if (a == "--splash" || a == "--about" || a == "--ready" || a == "--window")
             mode = a;
-        else if (a == "--page" && i + 1 < argc && (std::string(argv[i + 1]) == "vehicle" || std::string(argv[i + 1]) == "content")) {
+        else if (a == "--page" && i + 1 < argc &&
+                 (std::string(argv[i + 1]) == "vehicle" || std::string(argv[i + 1]) == "content")) {
             mode = "--vehicle-page";
             vehicleShot.page = argv[++i];
         } else if ((a == "--page" || a == "--menu") && i + 1 < argc) {
@@ -262,8 +266,7 @@ static int programMain(int argc, char** argv)
             number = std::atoi(argv[++i]);
         } else if (a == "--chassis" && i + 1 < argc) {
             vehicleShot.chassis = argv[++i];
-        }
-        else if (a == "--tour" && i + 1 < argc) {
+        } else if (a == "--tour" && i + 1 < argc) {
             mode = a;
             tour = argv[++i];
         } else if ((a == "--search" || a == "--admin" || a == "--picklist" || a == "--dialog") && i + 1 < argc) {
@@ -427,7 +430,8 @@ static int programMain(int argc, char** argv)
     } else if (mode == "--widget") {
         settle(app);
         kvo::ui::HideSplash();
-        if (const std::string error = kvo::ui::SaveWidget(app, widgetShot, output.empty() ? widgetShot.kind + ".png" : output);
+        if (const std::string error =
+                kvo::ui::SaveWidget(app, widgetShot, output.empty() ? widgetShot.kind + ".png" : output);
             !error.empty()) {
             std::fprintf(stderr, "kvoshot: %s\n", error.c_str());
             return app.ExitInstance(1);
@@ -441,7 +445,8 @@ static int programMain(int argc, char** argv)
             return app.ExitInstance(1);
         }
         const int group = std::atoi(adminGroup.c_str());
-        if (group > 0 && !app.GetMainFrame()->GetActiveView()->contentPage()->SelectGroupByNumber(static_cast<short>(group))) {
+        if (group > 0 &&
+            !app.GetMainFrame()->GetActiveView()->contentPage()->SelectGroupByNumber(static_cast<short>(group))) {
             std::fprintf(stderr, "kvoshot: no group %s\n", adminGroup.c_str());
             return app.ExitInstance(1);
         }
@@ -455,21 +460,28 @@ static int programMain(int argc, char** argv)
         ok = saveDialog(app, argument, output.empty() ? argument + ".png" : output);
     } else if (mode == "--tour") {
         const std::filesystem::path dir = tour;
-        ok = save(kvo::ui::CurrentSplash(), dir / "splash.png", "splash window with the program version and database date");
+        ok = save(kvo::ui::CurrentSplash(), dir / "splash.png",
+                  "splash window with the program version and database date");
         kvo::ui::AboutBox box(app.GetEdition(), app.GetDocument()->GetLanguageCode(), app.GetMainWindow());
         ok = save(&box, dir / "about.png", "about box") && ok;
         settle(app);
         kvo::ui::HideSplash();
-        ok = save(app.GetMainWindow(), dir / "main.png", "main window with the illustration page or, with a value store, the vehicle page") && ok;
+        ok = save(app.GetMainWindow(), dir / "main.png",
+                  "main window with the illustration page or, with a value store, the vehicle page") &&
+             ok;
         for (int page = 0; page < 6; ++page) {
             app.GetMainFrame()->GetActiveView()->sheet()->setActivePage(page);
-            ok = save(app.GetMainWindow(), dir / ("page" + std::to_string(page) + ".png"), "main window with one page current") && ok;
+            ok = save(app.GetMainWindow(), dir / ("page" + std::to_string(page) + ".png"),
+                      "main window with one page current") &&
+                 ok;
         }
         // A vehicle chosen, then applied.
         for (const char* page : {"vehicle", "content"}) {
             kvo::ui::VehicleShot arvo{"Arvo/1988", {}, page};
             if (const std::string error = kvo::ui::ShowVehicleChoice(app, arvo); error.empty())
-                ok = save(app.GetMainWindow(), dir / (std::string(page) + ".png"), "main window with the vehicle Arvo 1988") && ok;
+                ok = save(app.GetMainWindow(), dir / (std::string(page) + ".png"),
+                          "main window with the vehicle Arvo 1988") &&
+                     ok;
             else
                 std::fprintf(stderr, "kvoshot: no %s page shot: %s\n", page, error.c_str());
         }
@@ -479,7 +491,8 @@ static int programMain(int argc, char** argv)
         brakes.section = "5/1";
         brakes.checks = {1};
         if (const std::string error = kvo::ui::ShowSection(app, brakes); error.empty())
-            ok = save(app.GetMainWindow(), dir / "illustration.png", "main window with the illustration page of 5/1") && ok;
+            ok = save(app.GetMainWindow(), dir / "illustration.png", "main window with the illustration page of 5/1") &&
+                 ok;
         else
             std::fprintf(stderr, "kvoshot: no illustration page shot: %s\n", error.c_str());
         // The line picked there on the pick-list page; a keyword search; the notes since 2000.

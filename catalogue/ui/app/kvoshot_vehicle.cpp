@@ -67,7 +67,8 @@ std::string ShowVehicleChoice(CKVOApp& app, const VehicleShot& shot)
         const int model = ListFindString(page->ModelList(), -1, QString::fromStdString(parts[0]));
         if (!choose(page->ModelList(), model))
             return "no model begins with " + parts[0];
-        const int year = ListFindString(page->YearList(), -1, QString::fromStdString(FormatVinYear(std::atoi(parts[1].c_str()))));
+        const int year =
+            ListFindString(page->YearList(), -1, QString::fromStdString(FormatVinYear(std::atoi(parts[1].c_str()))));
         if (!choose(page->YearList(), year))
             return "the model has no year " + parts[1];
         if (parts.size() == 3 && !choose(page->VariantList(), std::atoi(parts[2].c_str()) - 1))

@@ -148,8 +148,9 @@ void addColumns(CKVOListCtrlBase& list, const std::string& kind, int width)
         list.AddColumn(1, text(ids::kDescriptionHeading), static_cast<int>(width * 0.36));
         list.AddColumn(2, text(ids::kUsageHeading), static_cast<int>(width * 0.2));
         list.AddColumn(3, text(ids::kQuantityHeading), static_cast<int>(width * 0.1));
-        list.AddColumn(4, text(ids::kPartNumberHeading), width - first - static_cast<int>(width * 0.36) -
-                                                             static_cast<int>(width * 0.2) - static_cast<int>(width * 0.1));
+        list.AddColumn(4, text(ids::kPartNumberHeading),
+                       width - first - static_cast<int>(width * 0.36) - static_cast<int>(width * 0.2) -
+                           static_cast<int>(width * 0.1));
     } else if (kind == "picklist") {
         CPartsPagePickList::AddListColumns(list, width);
     } else {

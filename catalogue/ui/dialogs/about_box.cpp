@@ -43,7 +43,8 @@ AboutBox::AboutBox(Edition edition, const std::string& languageCode, QWidget* pa
     };
     const std::string title = LoadString(traits.titleStringId);
     const auto memory = AvailableMemoryKb();
-    set(1029, memory ? vantor::formatText(LoadString(ids::kAvailableMemory), {*memory}) : LoadString(ids::kAvailableMemory));
+    set(1029,
+        memory ? vantor::formatText(LoadString(ids::kAvailableMemory), {*memory}) : LoadString(ids::kAvailableMemory));
     std::error_code error;
     const std::filesystem::path current = std::filesystem::current_path(error);
     set(1028, FormatFreeSpace(error ? std::nullopt : FreeDiskSpaceKb(current), DriveLetterOf(current)));

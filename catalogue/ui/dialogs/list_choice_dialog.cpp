@@ -18,8 +18,7 @@ namespace kvo::ui {
 
 CListChoiceDlg::CListChoiceDlg(int mode, QWidget* parent)
     : TemplateDialog(1362, Source::LanguageBundle, parent), m_mode(mode)
-{
-}
+{}
 
 void CListChoiceDlg::SetPartNumbers(const std::vector<std::string>& partNumbers, CCatalogueDatabase* database)
 {

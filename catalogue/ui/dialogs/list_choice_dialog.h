@@ -11,7 +11,7 @@
 
 namespace kvo {
 class CCatalogueDatabase;
-}
+} // namespace kvo
 
 namespace kvo::ui {
 

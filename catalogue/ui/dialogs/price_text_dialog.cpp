@@ -25,8 +25,7 @@ constexpr int kButtons[] = {kPriceFontButton1, kPriceFontButton2, kPriceFontButt
 CPriceTextDlg::CPriceTextDlg(std::array<vantor::gdi::LogFont, 3>& fonts, int printerDpi, QWidget* parent)
     : TemplateDialog(kPriceTextTemplate, Source::Program, parent), m_fonts(fonts), m_printerDpi(printerDpi),
       m_screenDpi(vantor::gdi::Dc().getDeviceCaps(vantor::gdi::LOGPIXELSY))
-{
-}
+{}
 
 int CPriceTextDlg::ConvertHeight(int height, int fromDpi, int toDpi)
 {

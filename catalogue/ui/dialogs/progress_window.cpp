@@ -60,8 +60,8 @@ void ShowProgress(QWidget* parent)
     }
     g_shown = window;
     g_parent = parent;
-    const QRect area = parent ? parent->window()->geometry()
-                              : (window->screen() ? window->screen()->availableGeometry() : QRect());
+    const QRect area =
+        parent ? parent->window()->geometry() : (window->screen() ? window->screen()->availableGeometry() : QRect());
     if (area.isValid())
         window->move(area.center() - window->rect().center());
     window->show();

@@ -145,9 +145,9 @@ void CSettingsDlg::showContact()
 {
     const Contact& shown = m_dealerShown ? m_dealer : m_support;
     const std::pair<int, const std::string*> edits[] = {{kContactName, &shown.name},
-                                                          {kContactAddress, &shown.address},
-                                                          {kContactPhone, &shown.telephone},
-                                                          {kContactFax, &shown.fax}};
+                                                        {kContactAddress, &shown.address},
+                                                        {kContactPhone, &shown.telephone},
+                                                        {kContactFax, &shown.fax}};
     for (const auto& [id, text] : edits)
         if (auto* edit = controls().itemAs<QLineEdit>(id))
             edit->setText(toQt(*text));

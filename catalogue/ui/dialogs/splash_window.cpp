@@ -170,11 +170,8 @@ bool SplashPreTranslate(const QEvent* event)
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
     case QEvent::NonClientAreaMouseButtonPress:
-    case QEvent::NonClientAreaMouseButtonDblClick:
-        HideSplash();
-        return true;
-    default:
-        return false;
+    case QEvent::NonClientAreaMouseButtonDblClick: HideSplash(); return true;
+    default: return false;
     }
 }
 

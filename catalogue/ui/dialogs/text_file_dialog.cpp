@@ -11,8 +11,7 @@ namespace kvo::ui {
 
 CTextFileDlg::CTextFileDlg(std::filesystem::path file, QWidget* parent)
     : TemplateDialog(427, Source::LanguageBundle, parent), m_file(std::move(file))
-{
-}
+{}
 
 bool CTextFileDlg::onInitDialog()
 {

@@ -47,8 +47,7 @@ int parseInt(const std::string& text)
 
 CVinDecodeDlg::CVinDecodeDlg(CPartsDoc* doc, CCatalogueDatabase* database, QWidget* parent)
     : TemplateDialog(1017, Source::LanguageBundle, parent), m_doc(doc), m_database(database)
-{
-}
+{}
 
 std::string CVinDecodeDlg::DecoderDatabasePath()
 {
@@ -350,9 +349,7 @@ void CVinDecodeDlg::OnDecode()
         m_decoder.GetItemName(12, label);
         addRow(label, std::string(), m_chassis.substr(2));
         switch (m_chassis[1]) {
-        case '1':
-            m_decodedModel = "Arvo";
-            break;
+        case '1': m_decodedModel = "Arvo"; break;
         case '2':
         case '7':
             if (year < 1998)
@@ -362,11 +359,8 @@ void CVinDecodeDlg::OnDecode()
             else
                 m_decodedModel = parseInt(m_chassis.substr(3, 5)) > 50000 ? "Brisa (Q10)" : "Dalen";
             break;
-        case '3':
-            m_decodedModel = "Corvo (Q20)";
-            break;
-        default:
-            break; // the model name stays as it was
+        case '3': m_decodedModel = "Corvo (Q20)"; break;
+        default: break; // the model name stays as it was
         }
     } else {
         for (std::int16_t item = 4; item <= 12; ++item) {
@@ -374,12 +368,8 @@ void CVinDecodeDlg::OnDecode()
             m_decoder.GetResult(item, name, code, value, extra);
             addRow(name, item == 12 ? std::string() : code, value);
             switch (item) {
-            case 4:
-                m_decodedModel = value;
-                break;
-            case 5:
-                m_trim = extra;
-                break;
+            case 4: m_decodedModel = value; break;
+            case 5: m_trim = extra; break;
             case 6: {
                 const auto& names = m_database ? m_database->GetOptionNames(2) : std::vector<std::string>{};
                 const auto indexOf = [&names](const std::string& text) {
@@ -391,19 +381,14 @@ void CVinDecodeDlg::OnDecode()
                     m_bodyStyles += indexOf("5CSVENTO") << 8;
                 break;
             }
-            case 7:
-                m_gearboxText = extra;
-                break;
+            case 7: m_gearboxText = extra; break;
             case 8: {
                 const std::size_t comma = extra.find(',');
                 m_engineText = comma != std::string::npos && comma > 0 ? extra.substr(0, comma) : extra;
                 break;
             }
-            case 10:
-                m_decodedYear = parseInt(value);
-                break;
-            default:
-                break;
+            case 10: m_decodedYear = parseInt(value); break;
+            default: break;
             }
         }
     }
@@ -430,10 +415,11 @@ void CVinDecodeDlg::onOK()
         model = model.substr(5);
 
     bool apply = false;
-    if (!model.empty() && m_decodedYear != 0
-        && (model != m_doc->GetModelName() || m_decodedYear != m_doc->GetModelYear())) {
+    if (!model.empty() && m_decodedYear != 0 &&
+        (model != m_doc->GetModelName() || m_decodedYear != m_doc->GetModelYear())) {
         if (!m_doc->GetModelName().empty() && m_doc->GetModelYear() >= 1901) {
-            const std::string question = vantor::formatText(LoadString(ids::kApplyDecodedVehicle), {model, m_decodedYear});
+            const std::string question =
+                vantor::formatText(LoadString(ids::kApplyDecodedVehicle), {model, m_decodedYear});
             vantor::messages::MessageBoxRequest box;
             box.text = question;
             box.buttons = vantor::messages::Buttons::YesNo;

@@ -173,17 +173,10 @@ bool wholeNumber(const Variant& v, std::int32_t& out)
 {
     switch (v.type()) {
     case vantor::com::VT_I2:
-    case vantor::com::VT_BOOL:
-        out = v.i2();
-        return true;
-    case vantor::com::VT_I4:
-        out = v.i4();
-        return true;
-    case vantor::com::VT_UI1:
-        out = v.ui1();
-        return true;
-    default:
-        return false;
+    case vantor::com::VT_BOOL: out = v.i2(); return true;
+    case vantor::com::VT_I4: out = v.i4(); return true;
+    case vantor::com::VT_UI1: out = v.ui1(); return true;
+    default: return false;
     }
 }
 
@@ -315,8 +308,7 @@ public:
             if (expect(0))
                 boolResult(automation.Navigate());
             break;
-        default:
-            result.hr = DISP_E_MEMBERNOTFOUND;
+        default: result.hr = DISP_E_MEMBERNOTFOUND;
         }
         return result;
     }

@@ -15,7 +15,7 @@
 
 namespace vantor::com {
 class QtComServer;
-}
+} // namespace vantor::com
 
 namespace kvo::ui {
 
@@ -34,9 +34,8 @@ enum AutomationDispid : std::int32_t {
     DISPID_SET_SERVCAT,
     DISPID_NAVIGATE,
 };
-inline constexpr const char* kAutomationMemberNames[] = {"Language",    "Start",    "Stop",    "Hide",
-                                                         "SetLanguage", "GetMainHwnd", "SetModel", "SetYear",
-                                                         "SetServcat",  "Navigate"};
+inline constexpr const char* kAutomationMemberNames[] = {
+    "Language", "Start", "Stop", "Hide", "SetLanguage", "GetMainHwnd", "SetModel", "SetYear", "SetServcat", "Navigate"};
 inline constexpr std::string_view kAutomationInterfaceId = "{6814E7CA-0EC1-11D4-8952-00C04F9D7066}";
 
 // The state the members share; it outlives every automation object.

@@ -49,7 +49,8 @@ void AppValueStore::Create(const std::string& appName, ISuiteHost* host)
     if (m_client)
         return;
     std::string key = appName;
-    std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    std::transform(key.begin(), key.end(), key.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     m_client = std::make_unique<CKVOValueStoreClient>(key);
     m_client->SetHost(host);
     m_pickList.SetValueStoreClient(m_client.get());

@@ -12,7 +12,7 @@ class QWidget;
 
 namespace vantor::qtui {
 class BusyCursor;
-}
+} // namespace vantor::qtui
 
 namespace kvo::ui {
 

@@ -178,8 +178,8 @@ void CTesmark::SetPlaceholder(const std::string& placeholder, const std::string&
 void CTesmark::AddField(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
                         const std::string& fieldText, std::int32_t kind)
 {
-    std::vector<Variant> args{Variant::fromI4(x), Variant::fromI4(y), Variant::fromI4(width),
-                              Variant::fromI4(height), text(fieldText), Variant::fromI4(kind)};
+    std::vector<Variant> args{Variant::fromI4(x),      Variant::fromI4(y), Variant::fromI4(width),
+                              Variant::fromI4(height), text(fieldText),    Variant::fromI4(kind)};
     call(4, "AddField", args);
 }
 

@@ -31,10 +31,9 @@ std::filesystem::path GetAppDirectory()
 }
 
 CKVOApp::CKVOApp(std::filesystem::path program, std::vector<std::string> arguments)
-    : m_program(std::move(program)), m_arguments(std::move(arguments)), m_edition(EditionFromProgramName(m_program.string())),
-      m_valueStore(std::make_unique<AppValueStore>())
-{
-}
+    : m_program(std::move(program)), m_arguments(std::move(arguments)),
+      m_edition(EditionFromProgramName(m_program.string())), m_valueStore(std::make_unique<AppValueStore>())
+{}
 
 CKVOApp::~CKVOApp()
 {
@@ -80,7 +79,8 @@ StartResult CKVOApp::InitInstance()
     m_dealer = ReadContact(ContactKind::Dealer);
     m_support = ReadContact(ContactKind::Support);
 
-    RecordProgramVersion(m_edition, vantor::version::readVersionRecord(m_program.parent_path() / std::string(traits.programFile)));
+    RecordProgramVersion(m_edition,
+                         vantor::version::readVersionRecord(m_program.parent_path() / std::string(traits.programFile)));
     vantor::messages::setProgramTitle(LoadString(traits.titleStringId));
 
     // This process holds the edition's instance lock: the edition's automation object is served
@@ -144,13 +144,10 @@ bool CKVOApp::OnFileNew()
     m_document->SetVinDecoderFactory(HostedVinDecoderFactory(m_mainWindow.get()));
     SplashOpeningProgress progress;
     switch (m_document->OnNewDocument(progress)) {
-    case OpeningResult::Opened:
-        break;
+    case OpeningResult::Opened: break;
     case OpeningResult::ClosingForUpdate:
     case OpeningResult::Failed:
-    case OpeningResult::NoDatabaseFile:
-        HideSplash();
-        return false;
+    case OpeningResult::NoDatabaseFile: HideSplash(); return false;
     }
     // The view's initial update ends the start-up: controls, splash, value store, placement.
     m_mainWindow->CreateView();

@@ -24,7 +24,7 @@ class CKVOValueStoreClient;
 
 namespace vantor::com {
 class QtComServer;
-}
+} // namespace vantor::com
 
 namespace kvo::ui {
 

@@ -206,12 +206,12 @@ void CMainFrame::BuildCommands()
     m_frameCommands->on(ID_REMEMBER_STATE, [this] { SaveState(false); });
     m_frameCommands->onUpdate(ID_REMEMBER_STATE, [this](CommandUi& ui) {
         const CPartsDoc* doc = m_app ? m_app->GetDocument() : nullptr;
-        ui.Enable(doc && !doc->GetModelName().empty() && !doc->GetModelYearText().empty()
-                  && !doc->GetGroupName().empty() && !doc->GetGroupCode().empty() && !doc->GetSectionText2().empty());
+        ui.Enable(doc && !doc->GetModelName().empty() && !doc->GetModelYearText().empty() &&
+                  !doc->GetGroupName().empty() && !doc->GetGroupCode().empty() && !doc->GetSectionText2().empty());
     });
     m_frameCommands->on(ID_RESTORE_STATE, [this] {
-        if (vantor::messages::messageBoxId(ids::kReturnToRememberedPlace, vantor::messages::Buttons::YesNo, vantor::messages::Icon::Question)
-            == vantor::messages::Answer::Yes)
+        if (vantor::messages::messageBoxId(ids::kReturnToRememberedPlace, vantor::messages::Buttons::YesNo,
+                                           vantor::messages::Icon::Question) == vantor::messages::Answer::Yes)
             RestoreState(false);
     });
     m_frameCommands->onUpdate(ID_RESTORE_STATE, [this](CommandUi& ui) { ui.Enable(m_remembered.has_value()); });
@@ -298,8 +298,9 @@ void CMainFrame::LoadMenu()
     const auto bundle = GetLanguageBundle();
     if (!bundle)
         return;
-    m_router->loadCommands(*bundle, MenuId(), ids::toolbarId(m_edition == Edition::Second ? ids::Edition::Second : ids::Edition::First),
-                           ids::acceleratorsId(m_edition == Edition::Second ? ids::Edition::Second : ids::Edition::First));
+    m_router->loadCommands(
+        *bundle, MenuId(), ids::toolbarId(m_edition == Edition::Second ? ids::Edition::Second : ids::Edition::First),
+        ids::acceleratorsId(m_edition == Edition::Second ? ids::Edition::Second : ids::Edition::First));
     menuBar()->clear();
     m_router->fillMenuBar(menuBar(), *bundle, MenuId());
     if (QAction* filter = m_router->action(ID_VIEW_FILTER))
@@ -329,8 +330,8 @@ void CMainFrame::BuildToolBar()
         m_languageAction = new QWidgetAction(this);
         m_languageAction->setDefaultWidget(m_languageBox);
         // The switch empties and fills the box again: it runs once the box's signal has returned.
-        connect(m_languageBox, &QComboBox::activated, this, [this](int) { OnLanguageSelChange(); },
-                Qt::QueuedConnection);
+        connect(
+            m_languageBox, &QComboBox::activated, this, [this](int) { OnLanguageSelChange(); }, Qt::QueuedConnection);
     }
     m_toolbar->clear();
     const auto edition = m_edition == Edition::Second ? ids::Edition::Second : ids::Edition::First;
@@ -1082,10 +1083,7 @@ void CMainFrame::ReportBadKey(const std::string& key)
 {
     // The box is shown after the store's event has been handed over, with the key in the log.
     QMetaObject::invokeMethod(
-        this,
-        [key] {
-            vantor::messages::messageBox("CKVOValueStoreClient::Bad Value-Store Name\n" + key);
-        },
+        this, [key] { vantor::messages::messageBox("CKVOValueStoreClient::Bad Value-Store Name\n" + key); },
         Qt::QueuedConnection);
 }
 

@@ -28,7 +28,7 @@ class QWidgetAction;
 
 namespace kvo {
 class CPartsDoc;
-}
+} // namespace kvo
 
 namespace kvo::ui {
 
@@ -55,9 +55,8 @@ class CMainFrame : public QMainWindow, public ISuiteHost {
     Q_OBJECT
 public:
     // Command ids of the frame.
-    static constexpr int ID_VIEW_FILTER = 32775, ID_DRIVE_MARKET = 32777, ID_SETTINGS = 32779,
-                         ID_RESTORE_STATE = 32784, ID_REMEMBER_STATE = 32785, ID_LANGUAGE_BOX = 4271,
-                         ID_VEHICLE_MEMORY_1 = 32791;
+    static constexpr int ID_VIEW_FILTER = 32775, ID_DRIVE_MARKET = 32777, ID_SETTINGS = 32779, ID_RESTORE_STATE = 32784,
+                         ID_REMEMBER_STATE = 32785, ID_LANGUAGE_BOX = 4271, ID_VEHICLE_MEMORY_1 = 32791;
 
     explicit CMainFrame(CKVOApp* app);
     ~CMainFrame() override;
@@ -183,9 +182,9 @@ private:
     std::optional<std::string> m_temporary;
     std::string m_statusFontCode;
     std::optional<std::string> m_pendingLanguage; // a language from the store, not yet switched to
-    std::optional<QRect> m_framePlace; // the outer rectangle to fit once the frame is known
+    std::optional<QRect> m_framePlace;            // the outer rectangle to fit once the frame is known
     QMargins m_placedMargins;
-    QPointer<QWidget> m_foregroundBeforeLanguage;   // this program's window in front when it came
+    QPointer<QWidget> m_foregroundBeforeLanguage; // this program's window in front when it came
     class DocumentFrame;
     std::unique_ptr<DocumentFrame> m_documentFrame;
     QPointer<CKVOListCtrl> m_requestList;

@@ -80,7 +80,8 @@ const std::array<HostedControlEntry, 4>& HostedControls()
     return controls;
 }
 
-vantor::com::HRESULT EnsureControlRegistered(const HostedControlEntry& control, const std::filesystem::path& programFolder)
+vantor::com::HRESULT EnsureControlRegistered(const HostedControlEntry& control,
+                                             const std::filesystem::path& programFolder)
 {
     const auto clsid = vantor::ocx::classIdOf(control.classId);
     if (!clsid)
@@ -96,16 +97,17 @@ vantor::com::HRESULT EnsureControlRegistered(const HostedControlEntry& control, 
 
 std::string ControlFailureText(const std::string& displayName, vantor::com::HRESULT result)
 {
-    return vantor::formatText(LoadString(ids::kComponentNotRegistered), {displayName, static_cast<std::int32_t>(result)});
+    return vantor::formatText(LoadString(ids::kComponentNotRegistered),
+                              {displayName, static_cast<std::int32_t>(result)});
 }
 
 CPartsView::CPartsView(CMainFrame* frame, CKVOApp* app, const PageFactory& pages)
     : QWidget(frame), m_frame(frame), m_app(app)
 {
     setObjectName("partsView");
-    const PageSet set = pages ? pages()
-                              : PageSet{new CPartsPageVehicle, new CPartsPageContent, new CPartsPageIllustration,
-                                        new CPartsPagePickList, new CPartsPageSearch, new CPartsPageAdmin};
+    const PageSet set =
+        pages ? pages() : PageSet{new CPartsPageVehicle,  new CPartsPageContent, new CPartsPageIllustration,
+                                  new CPartsPagePickList, new CPartsPageSearch,  new CPartsPageAdmin};
     m_vehicle = set.vehicle;
     m_content = set.content;
     m_illustration = set.illustration;
@@ -120,9 +122,9 @@ CPartsView::CPartsView(CMainFrame* frame, CKVOApp* app, const PageFactory& pages
     m_illustration->SetHost(IllustrationHost());
     m_sheet = new CKVOSheet(this);
     m_sheet->setObjectName("sheet");
-    for (CKVOPage* p : {static_cast<CKVOPage*>(m_vehicle), static_cast<CKVOPage*>(m_content),
-                        static_cast<CKVOPage*>(m_illustration), static_cast<CKVOPage*>(m_pickList),
-                        static_cast<CKVOPage*>(m_search), static_cast<CKVOPage*>(m_admin)})
+    for (CKVOPage* p :
+         {static_cast<CKVOPage*>(m_vehicle), static_cast<CKVOPage*>(m_content), static_cast<CKVOPage*>(m_illustration),
+          static_cast<CKVOPage*>(m_pickList), static_cast<CKVOPage*>(m_search), static_cast<CKVOPage*>(m_admin)})
         m_sheet->addPage(p);
     m_sheet->setActivePage(0);
     // Out of sight until the view's first size puts it over the client area.
@@ -370,8 +372,8 @@ std::string CPartsView::BuildVehicleCaption() const
     CPartsDoc* doc = m_app ? m_app->GetDocument() : nullptr;
     if (!doc)
         return {};
-    return FormatPlaceCaption(doc->IsExchangeCatalogue(), doc->GetModelName(), doc->GetModelYear(),
-                              doc->GetGroupCode(), doc->GetSection(), doc->GetSectionText2());
+    return FormatPlaceCaption(doc->IsExchangeCatalogue(), doc->GetModelName(), doc->GetModelYear(), doc->GetGroupCode(),
+                              doc->GetSection(), doc->GetSectionText2());
 }
 
 std::string FormatPlaceCaption(bool exchange, const std::string& modelName, int modelYear, const std::string& groupCode,

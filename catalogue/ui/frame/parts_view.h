@@ -33,7 +33,7 @@
 
 namespace kvo {
 class CKVOTextline;
-}
+} // namespace kvo
 
 namespace vantor::gdi {
 class Dc;
@@ -77,8 +77,8 @@ class FeedbackFormSink {
 public:
     virtual ~FeedbackFormSink() = default;
     virtual void SetPlaceholder(const std::string& name, const std::string& value) = 0;
-    virtual void AddField(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height, const std::string& text,
-                          std::int32_t kind) = 0;
+    virtual void AddField(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
+                          const std::string& text, std::int32_t kind) = 0;
 };
 
 // Restores and raises the first top-level window of a process; false when none was found.

@@ -96,8 +96,8 @@ bool RaiseWindowOfProcess(pid_t pid)
     // Found by the process id its windows publish; without an X11 display nothing is found and
     // the running program keeps its place on the screen.
     QWidget* main = QApplication::activeWindow();
-    return vantor::qtui::x11::raiseWindowOfProcess(
-        pid, main ? static_cast<vantor::qtui::x11::WindowId>(main->winId()) : 0);
+    return vantor::qtui::x11::raiseWindowOfProcess(pid,
+                                                   main ? static_cast<vantor::qtui::x11::WindowId>(main->winId()) : 0);
 }
 
 const std::array<std::string, 4>& CPartsView::StoredVehicleSettings()
@@ -155,9 +155,9 @@ void CPartsView::BuildViewCommands()
     m_commands->on(ID_VEHICLE_MEMORY_ADD, [this] { OnStoreVehicle(); });
     m_commands->onUpdate(ID_VEHICLE_MEMORY_ADD, [this, document](CommandUi& ui) {
         const CPartsDoc* doc = document();
-        ui.Enable(m_illustration->isActivePage() && doc && !doc->GetModelName().empty()
-                  && !doc->GetModelYearText().empty() && !doc->GetGroupName().empty() && !doc->GetGroupCode().empty()
-                  && !doc->GetSectionText2().empty() && FindVehicleMemoryEntry(BuildVehicleCaption()) == 0);
+        ui.Enable(m_illustration->isActivePage() && doc && !doc->GetModelName().empty() &&
+                  !doc->GetModelYearText().empty() && !doc->GetGroupName().empty() && !doc->GetGroupCode().empty() &&
+                  !doc->GetSectionText2().empty() && FindVehicleMemoryEntry(BuildVehicleCaption()) == 0);
     });
     m_commands->onRange(ID_VEHICLE_MEMORY_1, ID_VEHICLE_MEMORY_4, [this](int id) { OnRecallVehicle(id); });
     m_commands->onUpdateRange(ID_VEHICLE_MEMORY_1, ID_VEHICLE_MEMORY_4,
@@ -170,8 +170,8 @@ void CPartsView::BuildViewCommands()
                 return;
             }
         const CPartsDoc* doc = document();
-        ui.Enable(doc && !doc->GetModelName().empty() && !doc->GetModelYearText().empty()
-                  && !doc->GetGroupName().empty() && !doc->GetSectionText2().empty());
+        ui.Enable(doc && !doc->GetModelName().empty() && !doc->GetModelYearText().empty() &&
+                  !doc->GetGroupName().empty() && !doc->GetSectionText2().empty());
     });
 
     m_commands->onRange(ID_ZOOM_IN, ID_ZOOM_RESET, [this](int id) { OnZoom(id); });
@@ -413,13 +413,14 @@ void CPartsView::FillFeedbackForm(FeedbackFormSink& form) const
          "Importer Support Details\n$$SupportName$$\n$$SupportAddress$$\nPhone: \t$$SupportPhone$$\nFax: "
          "\t$$SupportFax$$",
          0},
-        {66, 10, 99, 19, "Tovi Support Details\n$$ToviName$$\n$$ToviAddress$$\nPhone: \t$$ToviPhone$$\nFax: \t$$ToviFax$$",
-         0},
+        {66, 10, 99, 19,
+         "Tovi Support Details\n$$ToviName$$\n$$ToviAddress$$\nPhone: \t$$ToviPhone$$\nFax: \t$$ToviFax$$", 0},
         {0, 30, 50, 20,
          "Software Details\nVersion: \t$$SoftwareVersion$$\n         \t$$CustomerSoftwareVersion$$\nDate: "
          "\t$$SoftwareDate$$",
          0},
-        {50, 30, 50, 20, "Software configuration\nModel: \t$$Model$$\nYear: \t$$Year$$\nSCT: \t$$SCT$$\nSC: \t$$SC$$", 0},
+        {50, 30, 50, 20, "Software configuration\nModel: \t$$Model$$\nYear: \t$$Year$$\nSCT: \t$$SCT$$\nSC: \t$$SC$$",
+         0},
         {0, 50, 99, 10, "Details (Circumstances, effects)", 0},
     };
     for (const auto& [name, value] : placeholders)

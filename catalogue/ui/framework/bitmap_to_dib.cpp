@@ -5,11 +5,11 @@
 
 namespace kvo::ui {
 
-using vantor::viewer::BITMAPINFOHEADER;
-using vantor::viewer::CDIB;
 using vantor::BYTE;
 using vantor::DWORD;
 using vantor::WORD;
+using vantor::viewer::BITMAPINFOHEADER;
+using vantor::viewer::CDIB;
 
 const QList<QRgb>& DefaultPaletteColours()
 {
@@ -35,7 +35,8 @@ vantor::viewer::HDIB BitmapToDIB(const QImage& bitmap, const QList<QRgb>* palett
                                     : (palette && !palette->isEmpty() ? *palette : DefaultPaletteColours());
     if (colours.size() > tableSize)
         colours.resize(tableSize);
-    const QImage indexed = bitmap.convertToFormat(QImage::Format_Indexed8, colours, Qt::ThresholdDither | Qt::AvoidDither);
+    const QImage indexed =
+        bitmap.convertToFormat(QImage::Format_Indexed8, colours, Qt::ThresholdDither | Qt::AvoidDither);
     if (indexed.isNull())
         return nullptr;
 

@@ -39,17 +39,20 @@ DialogTemplate promptTemplate()
 
 DialogTemplate priceTextTemplate()
 {
-    const std::vector<std::string> text = {"WS_TABSTOP", "WS_BORDER", "WS_VSCROLL", "ES_MULTILINE", "ES_WANTRETURN",
-                                           "ES_AUTOVSCROLL"};
+    const std::vector<std::string> text = {"WS_TABSTOP",   "WS_BORDER",     "WS_VSCROLL",
+                                           "ES_MULTILINE", "ES_WANTRETURN", "ES_AUTOVSCROLL"};
     const std::vector<std::string> fontButton = {"BS_PUSHBUTTON", "WS_TABSTOP"};
     DialogTemplate t;
     t.caption = "Total Price Text";
     t.width = 260;
     t.height = 150;
     t.controls = {
-        control(424, "edit", text, 7, 7, 196, 36),        control(3, "button", fontButton, 209, 7, 16, 14, "F"),
-        control(488, "edit", text, 7, 47, 196, 36),       control(5, "button", fontButton, 209, 47, 16, 14, "F"),
-        control(489, "edit", text, 7, 87, 196, 36),       control(4, "button", fontButton, 209, 87, 16, 14, "F"),
+        control(424, "edit", text, 7, 7, 196, 36),
+        control(3, "button", fontButton, 209, 7, 16, 14, "F"),
+        control(488, "edit", text, 7, 47, 196, 36),
+        control(5, "button", fontButton, 209, 47, 16, 14, "F"),
+        control(489, "edit", text, 7, 87, 196, 36),
+        control(4, "button", fontButton, 209, 87, 16, 14, "F"),
         control(1, "button", {"BS_DEFPUSHBUTTON", "WS_TABSTOP", "WS_GROUP"}, 147, 129, 50, 14, "OK"),
         control(2, "button", {"BS_PUSHBUTTON", "WS_TABSTOP"}, 203, 129, 50, 14, "Cancel"),
     };

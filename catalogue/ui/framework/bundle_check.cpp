@@ -78,8 +78,8 @@ void checkTemplate(std::uint32_t id, const DialogTemplate& dialog, std::vector<s
             auto height = [](const DialogControl& c) {
                 return vantor::iequalsAscii(c.kind, "combobox") ? std::min(c.height, kComboLineHeight) : c.height;
             };
-            const bool overlap = a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + height(b) &&
-                                 b.y < a.y + height(a);
+            const bool overlap =
+                a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + height(b) && b.y < a.y + height(a);
             if (overlap)
                 faults.push_back(where + "controls " + std::to_string(a.id) + " and " + std::to_string(b.id) +
                                  " overlap");
@@ -143,7 +143,8 @@ std::vector<std::string> checkBundle(const Bundle& bundle, ids::Edition edition)
                 commands.insert(button);
         QImage strip;
         std::string fault = imageFault(*bundle.findToolbarImage(toolbarId), &strip);
-        const auto cells = std::count_if(toolbar->buttons.begin(), toolbar->buttons.end(), [](auto b) { return b != 0; });
+        const auto cells =
+            std::count_if(toolbar->buttons.begin(), toolbar->buttons.end(), [](auto b) { return b != 0; });
         if (!fault.empty())
             faults.push_back(name("toolbar", toolbarId) + ": " + fault);
         else if (strip.width() < cells * toolbar->cellWidth || strip.height() < toolbar->cellHeight)

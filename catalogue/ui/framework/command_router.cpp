@@ -112,8 +112,8 @@ CommandRouter::CommandRouter(QObject* parent) : QObject(parent)
     m_idleTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_idleTimer, &QTimer::timeout, this, [this] { updateToolBarActions(); });
     if (auto* dispatcher = QAbstractEventDispatcher::instance(thread()))
-        m_blockConnection = connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this,
-                                    &CommandRouter::onAboutToBlock);
+        m_blockConnection =
+            connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &CommandRouter::onAboutToBlock);
 }
 
 CommandRouter::~CommandRouter()
@@ -226,7 +226,8 @@ void CommandRouter::fillMenuBar(QMenuBar* bar, const Bundle& bundle, std::uint32
     const auto* menu = bundle.findMenu(menuId);
     if (!menu)
         return;
-    std::function<void(QMenu*, const std::vector<MenuItem>&)> fill = [&](QMenu* into, const std::vector<MenuItem>& items) {
+    std::function<void(QMenu*, const std::vector<MenuItem>&)> fill = [&](QMenu* into,
+                                                                         const std::vector<MenuItem>& items) {
         for (const MenuItem& item : items) {
             if (item.separator)
                 into->addSeparator();
@@ -255,7 +256,8 @@ QMenu* CommandRouter::contextMenu(const Bundle& bundle, std::uint32_t menuId, in
     if (!menu || index < 0 || index >= static_cast<int>(menu->size()))
         return nullptr;
     auto* popup = new QMenu(parent);
-    std::function<void(QMenu*, const std::vector<MenuItem>&)> fill = [&](QMenu* into, const std::vector<MenuItem>& items) {
+    std::function<void(QMenu*, const std::vector<MenuItem>&)> fill = [&](QMenu* into,
+                                                                         const std::vector<MenuItem>& items) {
         for (const MenuItem& item : items) {
             if (item.separator) {
                 into->addSeparator();

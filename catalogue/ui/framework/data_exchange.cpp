@@ -66,15 +66,24 @@ DataExchange& DataExchange::text(int id, std::string& value, int maxChars)
     QWidget* widget = m_controls.item(id);
     if (auto* line = qobject_cast<QLineEdit*>(widget); line && maxChars > 0)
         line->setMaxLength(maxChars);
-    add(false, [widget, &value] { if (widget) value = windowText(widget); },
-        [widget, &value] { if (widget) setWindowText(widget, value); });
+    add(
+        false,
+        [widget, &value] {
+            if (widget)
+                value = windowText(widget);
+        },
+        [widget, &value] {
+            if (widget)
+                setWindowText(widget, value);
+        });
     return *this;
 }
 
 DataExchange& DataExchange::check(int id, int& value)
 {
     auto* box = m_controls.itemAs<QCheckBox>(id);
-    add(false,
+    add(
+        false,
         [box, &value] {
             if (box)
                 value = box->checkState() == Qt::Checked ? 1 : box->checkState() == Qt::PartiallyChecked ? 2 : 0;
@@ -89,7 +98,12 @@ DataExchange& DataExchange::check(int id, int& value)
 DataExchange& DataExchange::radio(int firstId, int& value)
 {
     QButtonGroup* group = m_controls.radioGroup(firstId);
-    add(true, [group, &value] { if (group) value = group->checkedId(); },
+    add(
+        true,
+        [group, &value] {
+            if (group)
+                value = group->checkedId();
+        },
         [group, &value] {
             if (!group)
                 return;
@@ -105,7 +119,8 @@ DataExchange& DataExchange::radio(int firstId, int& value)
 DataExchange& DataExchange::index(int id, int& value)
 {
     QWidget* widget = m_controls.item(id);
-    add(true,
+    add(
+        true,
         [widget, &value] {
             if (auto* list = qobject_cast<QListWidget*>(widget))
                 value = ListGetCurSel(list);
@@ -124,7 +139,8 @@ DataExchange& DataExchange::index(int id, int& value)
 DataExchange& DataExchange::selectedText(int id, std::string& value)
 {
     QWidget* widget = m_controls.item(id);
-    add(false,
+    add(
+        false,
         [widget, &value] {
             if (auto* list = qobject_cast<QListWidget*>(widget)) {
                 const int sel = ListGetCurSel(list);

@@ -36,7 +36,8 @@ bool fillModels(CCatalogueDatabase& database, bool exchange, std::vector<CModelR
 const CModelRecord* modelOfData(qint64 data, const std::vector<CModelRecord>& records)
 {
     const qint64 index = data - kModelDataBase;
-    return index >= 0 && index < static_cast<qint64>(records.size()) ? &records[static_cast<std::size_t>(index)] : nullptr;
+    return index >= 0 && index < static_cast<qint64>(records.size()) ? &records[static_cast<std::size_t>(index)]
+                                                                     : nullptr;
 }
 
 } // namespace
@@ -137,7 +138,8 @@ void FillLanguageCombo(QComboBox* combo)
     const QSignalBlocker silence(combo);
     combo->clear();
     for (int index = 0; index < kLanguageCount; ++index)
-        ComboAddString(combo, toQt(LanguageDisplayName(index, [](int id) { return LoadString(static_cast<std::uint32_t>(id)); })));
+        ComboAddString(
+            combo, toQt(LanguageDisplayName(index, [](int id) { return LoadString(static_cast<std::uint32_t>(id)); })));
 }
 
 void SetUpVehicleCombos(QComboBox* models, QComboBox* years, QComboBox* groups, CCatalogueDatabase* database,

@@ -16,7 +16,7 @@ class QListWidget;
 
 namespace kvo {
 class CCatalogueDatabase;
-}
+} // namespace kvo
 
 namespace kvo::ui {
 

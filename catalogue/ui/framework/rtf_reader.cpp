@@ -21,7 +21,7 @@ struct GroupState {
     bool bold = false, italic = false, underline = false;
     int halfPoints = 24;
     int colour = 0;
-    bool skip = false;  // inside a destination that adds no text
+    bool skip = false; // inside a destination that adds no text
     bool colourTable = false;
     int unicodeSkip = 1; // \ucN: fallback characters after \uN
 };
@@ -203,10 +203,10 @@ private:
                 (word == "red" ? m_red : word == "green" ? m_green : m_blue) = v;
                 m_colourGiven = true;
             }
-        } else if (word == "fonttbl" || word == "stylesheet" || word == "info" || word == "pict" || word == "header"
-                   || word == "footer" || word == "generator" || word == "listtable" || word == "listoverridetable"
-                   || word == "filetbl" || word == "revtbl" || word == "object" || word == "themedata"
-                   || word == "latentstyles" || word == "datastore" || word == "xmlnstbl") {
+        } else if (word == "fonttbl" || word == "stylesheet" || word == "info" || word == "pict" || word == "header" ||
+                   word == "footer" || word == "generator" || word == "listtable" || word == "listoverridetable" ||
+                   word == "filetbl" || word == "revtbl" || word == "object" || word == "themedata" ||
+                   word == "latentstyles" || word == "datastore" || word == "xmlnstbl") {
             s.skip = true;
         }
     }
@@ -384,7 +384,7 @@ private:
     QTextCharFormat m_pendingFormat;
     QTextCharFormat m_lastFormat; // of the last run counted
     int m_formatRuns = 0;
-    int m_paragraphs = 0; // ended by a paragraph mark
+    int m_paragraphs = 0;            // ended by a paragraph mark
     qsizetype m_paragraphLength = 0; // characters of the paragraph being filled
     int m_unbroken = 0;              // characters since the last place the text may break
     std::vector<QColor> m_colours;

@@ -33,8 +33,8 @@ namespace {
 constexpr const char* kControlIdProperty = "controlId";
 
 constexpr std::array<std::string_view, 11> kClasses = {
-    "button", "edit", "static", "listbox", "combobox", "msctls_progress32", "SysTabControl32", "SysTreeView32",
-    "SysListView32", "RichEdit20A", "site"};
+    "button",          "edit",          "static",        "listbox",     "combobox", "msctls_progress32",
+    "SysTabControl32", "SysTreeView32", "SysListView32", "RichEdit20A", "site"};
 
 enum class ButtonKind { Push, Radio, Check, GroupBox };
 
@@ -58,12 +58,9 @@ QWidget* makeButton(const DialogControl& c, QWidget* parent)
         radio->setAutoExclusive(false); // exclusive through its group's QButtonGroup
         return radio;
     }
-    case ButtonKind::Check:
-        return new QCheckBox(text, parent);
-    case ButtonKind::GroupBox:
-        return new QGroupBox(text, parent);
-    case ButtonKind::Push:
-        break;
+    case ButtonKind::Check: return new QCheckBox(text, parent);
+    case ButtonKind::GroupBox: return new QGroupBox(text, parent);
+    case ButtonKind::Push: break;
     }
     auto* button = new QPushButton(text, parent);
     button->setDefault(c.hasStyle("BS_DEFPUSHBUTTON"));
@@ -95,8 +92,9 @@ QWidget* makeStatic(const DialogControl& c, QWidget* parent)
 {
     auto* label = new QLabel(QString::fromStdString(c.text), parent);
     label->setTextFormat(Qt::PlainText);
-    label->setAlignment(Qt::AlignTop |
-                        (c.hasStyle("SS_CENTER") ? Qt::AlignHCenter : c.hasStyle("SS_RIGHT") ? Qt::AlignRight : Qt::AlignLeft));
+    label->setAlignment(Qt::AlignTop | (c.hasStyle("SS_CENTER")  ? Qt::AlignHCenter
+                                        : c.hasStyle("SS_RIGHT") ? Qt::AlignRight
+                                                                 : Qt::AlignLeft));
     label->setWordWrap(!c.hasStyle("SS_ICON"));
     if (c.hasStyle("SS_SUNKEN"))
         label->setFrameStyle(QFrame::Panel | QFrame::Sunken);

@@ -10,16 +10,16 @@ namespace kvo::ui {
 
 TemplateDialog::TemplateDialog(std::uint32_t templateId, Source source, QWidget* parent)
     : QDialog(parent), m_templateId(templateId), m_source(source)
-{
-}
+{}
 
 bool TemplateDialog::create()
 {
     if (m_created)
         return true;
     const auto bundle = GetLanguageBundle();
-    const vantor::resources::DialogTemplate* dialog =
-        m_source == Source::Program ? builtinTemplate(m_templateId) : bundle ? bundle->findDialog(m_templateId) : nullptr;
+    const vantor::resources::DialogTemplate* dialog = m_source == Source::Program ? builtinTemplate(m_templateId)
+                                                      : bundle                    ? bundle->findDialog(m_templateId)
+                                                                                  : nullptr;
     if (!dialog)
         return false;
     const QFont font = templateFont(*dialog, bundle ? bundle->dialogFont() : vantor::resources::DialogFont{});

@@ -14,8 +14,7 @@ const QString kSeparator = QStringLiteral(" - ");
 
 } // namespace
 
-CAutoCompleteList::CAutoCompleteList(CAutoCompleteEdit* edit)
-    : QListWidget(nullptr), m_edit(edit)
+CAutoCompleteList::CAutoCompleteList(CAutoCompleteEdit* edit) : QListWidget(nullptr), m_edit(edit)
 {
     // A top-most pop-up that never takes the focus from the edit or activates its window: a
     // tool-tip window is never activated (a tool window is, on some platforms).
@@ -141,8 +140,8 @@ bool CAutoCompleteEdit::EntryMatches(const QString& entry, const QString& text)
     const qsizetype at = entry.indexOf(kSeparator);
     if (at < 1)
         return entry.startsWith(text, Qt::CaseInsensitive);
-    return entry.left(at).startsWith(text, Qt::CaseInsensitive)
-           || entry.mid(at + kSeparator.size()).startsWith(text, Qt::CaseInsensitive);
+    return entry.left(at).startsWith(text, Qt::CaseInsensitive) ||
+           entry.mid(at + kSeparator.size()).startsWith(text, Qt::CaseInsensitive);
 }
 
 void CAutoCompleteEdit::onTextChanged()
@@ -243,8 +242,7 @@ void CAutoCompleteEdit::keyPressEvent(QKeyEvent* event)
         m_list->SetCurSel(-1);
         event->accept();
         return;
-    default:
-        break;
+    default: break;
     }
     QLineEdit::keyPressEvent(event);
 }

@@ -161,8 +161,7 @@ int CKVOListCtrl::MeasureItemHeight(int index)
     return DisplayItemCore(nullptr, index, QRect(0, 0, ClientWidth(), kFirstLineHeight), Qt::black, Qt::white);
 }
 
-void CKVOListCtrl::DisplayItem(QPainter& painter, int index, const QRect& rect, const QColor& text,
-                               const QColor& back)
+void CKVOListCtrl::DisplayItem(QPainter& painter, int index, const QRect& rect, const QColor& text, const QColor& back)
 {
     DisplayItemCore(&painter, index, rect, text, back);
 }
@@ -218,8 +217,8 @@ int CKVOListCtrl::DisplayItemCore(QPainter* painter, int index, const QRect& rec
         descRight = left(PartLineColumn::Quantity);
     const QFont descFont = fontFor(EmphasisArea::Description);
     const int descHeight = box.wrapped(descFont, descLeft, top, descRight, ListText(line->m_description));
-    const int supplHeight = box.wrapped(descFont, descLeft, top + descHeight, left(PartLineColumn::Usage),
-                                        ListText(line->m_supplDesc));
+    const int supplHeight =
+        box.wrapped(descFont, descLeft, top + descHeight, left(PartLineColumn::Usage), ListText(line->m_supplDesc));
     const int descBottom = top + descHeight + supplHeight;
 
     // Usage with the reference text, then the price.
@@ -283,7 +282,8 @@ int CKVOListCtrl::DisplayItemCore(QPainter* painter, int index, const QRect& rec
             if (notSelected)
                 painter->setPen(kUserNoteColour);
             painter->save();
-            painter->setClipRect(QRect(areaLeft, areaTop, std::max(1, areaRight - areaLeft), height), Qt::IntersectClip);
+            painter->setClipRect(QRect(areaLeft, areaTop, std::max(1, areaRight - areaLeft), height),
+                                 Qt::IntersectClip);
             box.wrapped(noteFont, areaLeft, areaTop, areaRight, note);
             painter->restore();
             painter->setPen(text);
@@ -418,7 +418,8 @@ void CKVOListCtrl::OnCheckChange(int index, bool checked)
     if (index < 0)
         return;
     std::vector<int> rows;
-    if (selectionMode() == QAbstractItemView::ExtendedSelection || selectionMode() == QAbstractItemView::MultiSelection) {
+    if (selectionMode() == QAbstractItemView::ExtendedSelection ||
+        selectionMode() == QAbstractItemView::MultiSelection) {
         for (const QModelIndex& selected : selectionModel()->selectedIndexes())
             rows.push_back(selected.row());
         std::sort(rows.begin(), rows.end());
@@ -546,8 +547,7 @@ bool CKVOListCtrl::viewportEvent(QEvent* event)
         auto* help = static_cast<QHelpEvent*>(event);
         const int index = ItemFromPoint(help->pos().x(), help->pos().y());
         if (index >= 0 && ItemData(index) && !HasNoButton(index)) {
-            QToolTip::showText(help->globalPos(), GetToolTipText(index), viewport(),
-                               visualRect(Model().index(index)));
+            QToolTip::showText(help->globalPos(), GetToolTipText(index), viewport(), visualRect(Model().index(index)));
         } else {
             QToolTip::hideText();
             event->ignore();

@@ -76,8 +76,7 @@ public:
     CKVOTextline* Line(int index) const;
 
     int MeasureItemHeight(int index) override;
-    void DisplayItem(QPainter& painter, int index, const QRect& rect, const QColor& text,
-                     const QColor& back) override;
+    void DisplayItem(QPainter& painter, int index, const QRect& rect, const QColor& text, const QColor& back) override;
     void AddContextMenuItems(QMenu& menu, int index) override;
     void SelectAllItems() override;
     bool DrawsCheckBox() const override { return true; }
@@ -95,7 +94,11 @@ public:
     }
     // The bold font of the printout (the print dialog supplies it); the normal font made bold
     // when not set.
-    void SetPrintBoldFont(const QFont& font) { m_printBold = font; m_hasPrintBold = true; }
+    void SetPrintBoldFont(const QFont& font)
+    {
+        m_printBold = font;
+        m_hasPrintBold = true;
+    }
     // The printout's column offsets for rectangles `width` wide (FitPartPrintColumns); other
     // widths take PartPrintColumns.
     void SetPrintColumns(int width, const std::array<int, 5>& columns)

@@ -279,8 +279,7 @@ void CKVOListCtrlBase::PaintItem(QPainter& painter, const QRect& itemRect, int i
         QStyleOptionViewItem option;
         option.initFrom(this);
         option.rect = OnGetCheckPosition(rect);
-        option.state = QStyle::State_Enabled |
-                       (GetCheck(index) ? QStyle::State_On : QStyle::State_Off);
+        option.state = QStyle::State_Enabled | (GetCheck(index) ? QStyle::State_On : QStyle::State_Off);
         style()->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &option, &painter, this);
     }
     if (focused) {
@@ -373,8 +372,8 @@ void CKVOListCtrlBase::mousePressEvent(QMouseEvent* event)
     // never on the item that was current before.
     const QModelIndex clicked = m_model.index(index);
     if (QItemSelectionModel* selection = selectionModel()) {
-        const auto command = selection->isSelected(clicked) ? QItemSelectionModel::NoUpdate
-                                                            : QItemSelectionModel::ClearAndSelect;
+        const auto command =
+            selection->isSelected(clicked) ? QItemSelectionModel::NoUpdate : QItemSelectionModel::ClearAndSelect;
         if (selection->currentIndex() != clicked || command != QItemSelectionModel::NoUpdate)
             selection->setCurrentIndex(clicked, command);
     }

@@ -17,16 +17,11 @@ QVariant KvoListModel::data(const QModelIndex& index, int role) const
         return {};
     const Item& item = m_items[static_cast<std::size_t>(index.row())];
     switch (role) {
-    case Qt::CheckStateRole:
-        return static_cast<int>(item.check);
-    case Qt::SizeHintRole:
-        return QSize(0, item.height);
-    case HeightRole:
-        return item.height;
-    case RecordRole:
-        return QVariant::fromValue(static_cast<void*>(item.record));
-    default:
-        return {};
+    case Qt::CheckStateRole: return static_cast<int>(item.check);
+    case Qt::SizeHintRole: return QSize(0, item.height);
+    case HeightRole: return item.height;
+    case RecordRole: return QVariant::fromValue(static_cast<void*>(item.record));
+    default: return {};
     }
 }
 

@@ -8,7 +8,7 @@
 
 namespace kvo {
 class CObject;
-}
+} // namespace kvo
 
 namespace kvo::ui {
 

@@ -47,19 +47,13 @@ std::string PartKey(const std::string& partNumber)
 bool IsEmphasised(char digit, EmphasisArea area, bool printing)
 {
     switch (digit) {
-    case '1':
-        return true;
-    case '3':
-        return area == EmphasisArea::Position || area == EmphasisArea::PartNumber;
-    case '4':
-        return area == EmphasisArea::Description;
+    case '1': return true;
+    case '3': return area == EmphasisArea::Position || area == EmphasisArea::PartNumber;
+    case '4': return area == EmphasisArea::Description;
     case '5':
-        return area == EmphasisArea::Usage || area == EmphasisArea::Notes ||
-               (!printing && area == EmphasisArea::Price);
-    case '6':
-        return area == EmphasisArea::Quantity || (!printing && area == EmphasisArea::OrderQuantity);
-    default:
-        return false;
+        return area == EmphasisArea::Usage || area == EmphasisArea::Notes || (!printing && area == EmphasisArea::Price);
+    case '6': return area == EmphasisArea::Quantity || (!printing && area == EmphasisArea::OrderQuantity);
+    default: return false;
     }
 }
 

@@ -72,8 +72,7 @@ int CKVONoteCtrl::MeasureItemHeight(int index)
     return std::min(std::max(h, kFirstLineHeight) + 2, kMaxItemHeight);
 }
 
-void CKVONoteCtrl::DisplayItem(QPainter& painter, int index, const QRect& rect, const QColor& text,
-                               const QColor& back)
+void CKVONoteCtrl::DisplayItem(QPainter& painter, int index, const QRect& rect, const QColor& text, const QColor& back)
 {
     painter.fillRect(rect, back);
     painter.setPen(text);

@@ -10,11 +10,11 @@
 
 namespace vantor::dao {
 class COleDateTime;
-}
+} // namespace vantor::dao
 
 namespace kvo {
 class CKVONote;
-}
+} // namespace kvo
 
 namespace kvo::ui {
 
@@ -39,8 +39,7 @@ public:
     // 25 without a note; else max(t + the wrapped text's height in column 3, 25) + 2, t being the
     // height of one line of the normal font.
     int MeasureItemHeight(int index) override;
-    void DisplayItem(QPainter& painter, int index, const QRect& rect, const QColor& text,
-                     const QColor& back) override;
+    void DisplayItem(QPainter& painter, int index, const QRect& rect, const QColor& text, const QColor& back) override;
     void AddContextMenuItems(QMenu&, int) override {}
     // Deselects every item (before the context menu).
     void SelectAllItems() override;

@@ -8,8 +8,7 @@
 
 namespace kvo::ui {
 
-void CKVOPartCtrl::DisplayItem(QPainter& painter, int index, const QRect& rect, const QColor& text,
-                               const QColor& back)
+void CKVOPartCtrl::DisplayItem(QPainter& painter, int index, const QRect& rect, const QColor& text, const QColor& back)
 {
     const int top = BeginSingleLine(painter, rect, text, back);
     const CKVOTextline* line = Line(index);
@@ -19,7 +18,8 @@ void CKVOPartCtrl::DisplayItem(QPainter& painter, int index, const QRect& rect, 
     auto left = [&](int c) { return rect.left() + GetColumnLeft(c) + 3; };
 
     const int partLeft = rect.left() + 3;
-    box.line(NormalFont(), partLeft, top, left(1), DrawXMarker(&painter, FormattedPartNumber(line->m_partNo), partLeft, top, 7));
+    box.line(NormalFont(), partLeft, top, left(1),
+             DrawXMarker(&painter, FormattedPartNumber(line->m_partNo), partLeft, top, 7));
 
     const QString dots = ListText(line->m_dots);
     const int dotsWidth = box.width(DotsFont(), dots);

@@ -11,8 +11,7 @@ class CKVOPartCtrl : public CKVOPickCtrl {
 public:
     using CKVOPickCtrl::CKVOPickCtrl;
 
-    void DisplayItem(QPainter& painter, int index, const QRect& rect, const QColor& text,
-                     const QColor& back) override;
+    void DisplayItem(QPainter& painter, int index, const QRect& rect, const QColor& text, const QColor& back) override;
     int CharToItem(char) override { return -1; }
 
 protected:

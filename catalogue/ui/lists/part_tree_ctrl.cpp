@@ -62,8 +62,8 @@ void CPartTreeCtrl::ToggleItem(int index)
     if (!node->collapsed) {
         // The subtree's items leave the list; their nodes stay in the node list.
         int removed = 0;
-        while (index + 1 < static_cast<int>(m_rowNodes.size())
-               && m_rowNodes[static_cast<std::size_t>(index) + 1]->level > node->level) {
+        while (index + 1 < static_cast<int>(m_rowNodes.size()) &&
+               m_rowNodes[static_cast<std::size_t>(index) + 1]->level > node->level) {
             Model().removeItem(index + 1);
             m_rowNodes.erase(m_rowNodes.begin() + index + 1);
             ++removed;
@@ -159,8 +159,7 @@ void CPartTreeCtrl::drawTreeLines(QPainter& painter, int index, int level, int t
             painter.drawLine(kOutlineIndent * k + 12, y, kOutlineIndent * k + 12, y + kOutlineItemHeight - 1);
 }
 
-void CPartTreeCtrl::DisplayItem(QPainter& painter, int index, const QRect& rect, const QColor& text,
-                                const QColor& back)
+void CPartTreeCtrl::DisplayItem(QPainter& painter, int index, const QRect& rect, const QColor& text, const QColor& back)
 {
     if (index < 0 || index >= static_cast<int>(m_rowNodes.size()))
         return;

@@ -14,8 +14,8 @@ namespace kvo::ui {
 
 // One item of the outline, shown or hidden.
 struct PartTreeNode {
-    int level = 0;          // 0 = outermost
-    bool collapsed = false; // the item's children are hidden
+    int level = 0;                // 0 = outermost
+    bool collapsed = false;       // the item's children are hidden
     CKVOTextline* data = nullptr; // the owner's line (not owned)
 };
 
@@ -61,8 +61,7 @@ public:
 
     int MeasureItemHeight(int) override { return kOutlineItemHeight; }
     void SetItemHeight(int index) override;
-    void DisplayItem(QPainter& painter, int index, const QRect& rect, const QColor& text,
-                     const QColor& back) override;
+    void DisplayItem(QPainter& painter, int index, const QRect& rect, const QColor& text, const QColor& back) override;
     // Prints a heading (indented by its depth) or a part line.
     int DrawItemContent(QPainter& painter, const CKVOTextline* line, const QRect& rect, const QFont& font,
                         bool measureOnly, bool useOrderQuantity) override;

@@ -29,8 +29,7 @@ int CKVOPickCtrl::BeginSingleLine(QPainter& painter, const QRect& rect, const QC
     return rect.top() + 3;
 }
 
-void CKVOPickCtrl::DisplayItem(QPainter& painter, int index, const QRect& rect, const QColor& text,
-                               const QColor& back)
+void CKVOPickCtrl::DisplayItem(QPainter& painter, int index, const QRect& rect, const QColor& text, const QColor& back)
 {
     const int top = BeginSingleLine(painter, rect, text, back);
     const CKVOTextline* line = Line(index);
@@ -41,7 +40,8 @@ void CKVOPickCtrl::DisplayItem(QPainter& painter, int index, const QRect& rect, 
     auto left = [&](int c) { return rect.left() + GetColumnLeft(c); };
 
     const int partLeft = left(0) + 12;
-    box.line(NormalFont(), partLeft, top, left(1), DrawXMarker(&painter, FormattedPartNumber(line->m_partNo), partLeft, top, 7));
+    box.line(NormalFont(), partLeft, top, left(1),
+             DrawXMarker(&painter, FormattedPartNumber(line->m_partNo), partLeft, top, 7));
 
     const QString dots = ListText(line->m_dots);
     const int dotsWidth = box.width(DotsFont(), dots);

@@ -17,8 +17,7 @@ public:
     bool DrawsCheckBox() const override { return false; }
     int MeasureItemHeight(int) override { return kFirstLineHeight; }
     void SetItemHeight(int index) override;
-    void DisplayItem(QPainter& painter, int index, const QRect& rect, const QColor& text,
-                     const QColor& back) override;
+    void DisplayItem(QPainter& painter, int index, const QRect& rect, const QColor& text, const QColor& back) override;
     void AddContextMenuItems(QMenu& menu, int index) override;
     bool HasNoButton(int) const override { return false; }
     QString GetToolTipText(int index) const override;

@@ -110,7 +110,8 @@ void CPartsPageAdmin::OnInitPage()
     auto* models = c.itemAs<QComboBox>(kAdminModelComboId);
     SetUpVehicleCombos(models, c.itemAs<QComboBox>(kAdminYearComboId), c.itemAs<QComboBox>(kAdminGroupComboId),
                        GetCatalogueDatabase(), m_models,
-                       {[this] { onModelChanged(); }, [this] { onYearChanged(); }, [this] {
+                       {[this] { onModelChanged(); }, [this] { onYearChanged(); },
+                        [this] {
                             readControls();
                             updateListButton();
                         }});
@@ -199,22 +200,16 @@ CKVONote* CPartsPageAdmin::caretNote() const
 long CPartsPageAdmin::OnPageMessage(int message, long wParam)
 {
     switch (message) {
-    case WM_APP_DETAILS:
-        ShowDetails();
-        return 1;
-    case WM_APP_DETAILS_UI:
-        return caretNote() != nullptr;
-    case WM_APP_GOTO_SECTION:
-        GoToNote();
-        return 1;
+    case WM_APP_DETAILS: ShowDetails(); return 1;
+    case WM_APP_DETAILS_UI: return caretNote() != nullptr;
+    case WM_APP_GOTO_SECTION: GoToNote(); return 1;
     case WM_APP_GOTO_SECTION_UI: {
         if (!m_list || m_list->Model().rowCount() == 0 || m_list->GetCurrentIndex() < 0)
             return 0;
         const auto selected = m_list->GetSelectedItems();
         return std::find(selected.begin(), selected.end(), m_list->GetCurrentIndex()) != selected.end();
     }
-    default:
-        return CKVOPage::OnPageMessage(message, wParam);
+    default: return CKVOPage::OnPageMessage(message, wParam);
     }
 }
 
@@ -556,8 +551,8 @@ void CPartsPageAdmin::OnSysKeyUpReturn(QWidget* control)
 
 bool CPartsPageAdmin::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_list && event->type() == QEvent::KeyPress
-        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
+    if (watched == m_list && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
         if (!m_listing)
             DeleteSelected();
         return true;

@@ -15,12 +15,12 @@
 
 namespace vantor::dao {
 class COleDateTime;
-}
+} // namespace vantor::dao
 
 namespace kvo {
 class CCatalogueDatabase;
 class CKVONote;
-}
+} // namespace kvo
 
 namespace kvo::ui {
 

@@ -71,9 +71,18 @@ CPartsPageContent::~CPartsPageContent()
     }
 }
 
-QListWidget* CPartsPageContent::GroupList() const { return controls().itemAs<QListWidget>(kGroupList); }
-QTreeWidget* CPartsPageContent::SectionTreeCtrl() const { return controls().itemAs<QTreeWidget>(kSectionTree); }
-QAbstractButton* CPartsPageContent::ShowButton() const { return controls().itemAs<QAbstractButton>(kShow); }
+QListWidget* CPartsPageContent::GroupList() const
+{
+    return controls().itemAs<QListWidget>(kGroupList);
+}
+QTreeWidget* CPartsPageContent::SectionTreeCtrl() const
+{
+    return controls().itemAs<QTreeWidget>(kSectionTree);
+}
+QAbstractButton* CPartsPageContent::ShowButton() const
+{
+    return controls().itemAs<QAbstractButton>(kShow);
+}
 
 void CPartsPageContent::OnInitPage()
 {
@@ -456,18 +465,11 @@ void CPartsPageContent::StepSection(long direction)
 long CPartsPageContent::OnPageMessage(int message, long wParam)
 {
     switch (message) {
-    case WM_APP_NEXT_SECTION:
-        querySiblings(QS_STEP_SECTION, kStepNext);
-        return 1;
-    case WM_APP_PREV_SECTION:
-        querySiblings(QS_STEP_SECTION, kStepPrevious);
-        return 1;
-    case WM_APP_NEXT_SECTION_UI:
-        return FindNextSection() != nullptr;
-    case WM_APP_PREV_SECTION_UI:
-        return FindPreviousSection() != nullptr;
-    default:
-        return CKVOPage::OnPageMessage(message, wParam);
+    case WM_APP_NEXT_SECTION: querySiblings(QS_STEP_SECTION, kStepNext); return 1;
+    case WM_APP_PREV_SECTION: querySiblings(QS_STEP_SECTION, kStepPrevious); return 1;
+    case WM_APP_NEXT_SECTION_UI: return FindNextSection() != nullptr;
+    case WM_APP_PREV_SECTION_UI: return FindPreviousSection() != nullptr;
+    default: return CKVOPage::OnPageMessage(message, wParam);
     }
 }
 
@@ -521,8 +523,7 @@ bool CPartsPageContent::GoToObject(const QueryArg& object, int code)
     return true;
 }
 
-bool CPartsPageContent::LookUpFunctionCode(short catalogue, int code, int group, short* foundGroup,
-                                           short* foundSection)
+bool CPartsPageContent::LookUpFunctionCode(short catalogue, int code, int group, short* foundGroup, short* foundSection)
 {
     if (m_lookup)
         return m_lookup(catalogue, code, group, foundGroup, foundSection);
@@ -647,8 +648,9 @@ long CPartsPageContent::onQuerySiblings(int code, const QueryArg& arg)
         if (GoToObject(arg, code))
             return 0;
         CPartsDoc* doc = GetDocument();
-        if (doc && doc->GetFilterSwitch() != 0
-            && vantor::messages::messageBoxId(note ? ids::kSwitchFilterOffForNote : ids::kSwitchFilterOffForLine, Buttons::YesNo, Icon::Question) == Answer::Yes) {
+        if (doc && doc->GetFilterSwitch() != 0 &&
+            vantor::messages::messageBoxId(note ? ids::kSwitchFilterOffForNote : ids::kSwitchFilterOffForLine,
+                                           Buttons::YesNo, Icon::Question) == Answer::Yes) {
             if (CPartsView* view = viewOf(this))
                 view->OnUpdate(HINT_RELOAD, nullptr);
             if (GoToObject(arg, code))
@@ -673,8 +675,7 @@ long CPartsPageContent::onQuerySiblings(int code, const QueryArg& arg)
         ClearGroupList();
         ClearSectionTree();
         return 0;
-    default:
-        return 0;
+    default: return 0;
     }
 }
 

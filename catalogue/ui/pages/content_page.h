@@ -59,8 +59,8 @@ public:
 
     // How a function code is looked up: (catalogue, code, group or -1) to the found group and
     // section. Tests put a recording look-up in its place.
-    using FunctionCodeLookup = std::function<bool(short catalogue, int code, int group, short* foundGroup,
-                                                  short* foundSection)>;
+    using FunctionCodeLookup =
+        std::function<bool(short catalogue, int code, int group, short* foundGroup, short* foundSection)>;
     void SetFunctionCodeLookup(FunctionCodeLookup lookup) { m_lookup = std::move(lookup); }
 
     bool PublishSelection();

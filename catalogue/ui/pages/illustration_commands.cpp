@@ -179,8 +179,7 @@ long CPartsPageIllustration::OnPageMessage(int message, long wParam)
         if (const CKVOTextline* item = CurrentPaneLine())
             RunDetailsDialog(this, DetailsText(*item));
         return 1;
-    case WM_APP_DETAILS_UI:
-        return inLists && CurrentPaneIndex() != -1;
+    case WM_APP_DETAILS_UI: return inLists && CurrentPaneIndex() != -1;
     case WM_APP_PICK_ADD:
         if (line && m_list) {
             m_list->SetCheck(selected, true);
@@ -188,8 +187,7 @@ long CPartsPageIllustration::OnPageMessage(int message, long wParam)
             OnCheckChanged(selected);
         }
         return 1;
-    case WM_APP_PICK_ADD_UI:
-        return inLists && line && !line->m_partNo.empty() && !m_list->GetCheck(selected);
+    case WM_APP_PICK_ADD_UI: return inLists && line && !line->m_partNo.empty() && !m_list->GetCheck(selected);
     case WM_APP_PICK_TOGGLE:
         if (listFocus)
             ToggleCurrentLine();
@@ -199,45 +197,29 @@ long CPartsPageIllustration::OnPageMessage(int message, long wParam)
     case WM_APP_PICK_TOGGLE_UI:
         return (listFocus && line && m_list->GetCheck(selected)) || (paneFocus && paneSelection);
     case WM_APP_COPY:
-    case WM_APP_COPY_TEXT:
-        CopySelected(message == WM_APP_COPY ? 0 : 1);
-        return 1;
+    case WM_APP_COPY_TEXT: CopySelected(message == WM_APP_COPY ? 0 : 1); return 1;
     case WM_APP_COPY_UI:
-        return inLists
-               && ((listVisible && line && m_list->ShowsCheckBox(selected)) || (paneVisible && paneSelection));
-    case WM_APP_CUT:
-        CutSelected();
-        return 1;
-    case WM_APP_CUT_UI:
-        return paneFocus && paneVisible && paneSelection;
-    case WM_APP_PASTE:
-        PasteLines();
-        return 1;
-    case WM_APP_PASTE_UI:
-        return paneFocus && paneVisible && doc && doc->GetLineBufferSize() > 0;
-    case WM_APP_UNDO:
-        UndoCut();
-        return 1;
-    case WM_APP_UNDO_UI:
-        return paneFocus && paneVisible && CanUndo();
+        return inLists && ((listVisible && line && m_list->ShowsCheckBox(selected)) || (paneVisible && paneSelection));
+    case WM_APP_CUT: CutSelected(); return 1;
+    case WM_APP_CUT_UI: return paneFocus && paneVisible && paneSelection;
+    case WM_APP_PASTE: PasteLines(); return 1;
+    case WM_APP_PASTE_UI: return paneFocus && paneVisible && doc && doc->GetLineBufferSize() > 0;
+    case WM_APP_UNDO: UndoCut(); return 1;
+    case WM_APP_UNDO_UI: return paneFocus && paneVisible && CanUndo();
     case WM_APP_NEXT_SECTION:
     case WM_APP_PREV_SECTION:
         querySiblings(QS_STEP_SECTION, message == WM_APP_NEXT_SECTION ? kVkNext : kVkPrior);
         return 1;
     case WM_APP_NEXT_SECTION_UI:
-    case WM_APP_PREV_SECTION_UI:
-        return m_host.contentPageMessage ? m_host.contentPageMessage(message, wParam) : 0;
-    case WM_APP_GOTO_SECTION:
-        OnGoToSection();
-        return 1;
+    case WM_APP_PREV_SECTION_UI: return m_host.contentPageMessage ? m_host.contentPageMessage(message, wParam) : 0;
+    case WM_APP_GOTO_SECTION: OnGoToSection(); return 1;
     case WM_APP_GOTO_SECTION_UI: {
         if (listVisible)
             return line && ((line->m_groupRef > 0 && line->m_sectionRef > 0) || line->m_exchange);
         const CKVOTextline* caret = paneVisible ? m_pickPane->Line(m_pickPane->GetCurrentIndex()) : nullptr;
         return caret && caret->m_groupRef > 0 && caret->m_sectionRef > 0;
     }
-    default:
-        return CKVOPage::OnPageMessage(message, wParam);
+    default: return CKVOPage::OnPageMessage(message, wParam);
     }
 }
 
@@ -304,7 +286,8 @@ long CPartsPageIllustration::GoToLine(const CKVOTextline& record)
     }
     const CPartsDoc* doc = GetDocument();
     if (doc && doc->GetFilterSwitch() != 0) {
-        if (vantor::messages::messageBoxId(ids::kSwitchFilterOffForLine, Buttons::YesNo, Icon::Question) != Answer::Yes) {
+        if (vantor::messages::messageBoxId(ids::kSwitchFilterOffForLine, Buttons::YesNo, Icon::Question) !=
+            Answer::Yes) {
             OnLineSelected();
             return 0;
         }
@@ -340,8 +323,8 @@ void CPartsPageIllustration::GoToNote(const CKVONote& note)
     if (user && m_list)
         for (int i = 0; i < m_list->Model().rowCount(); ++i) {
             const CKVOTextline* line = Line(i);
-            if (!line
-                || vantor::formatText("%s/%d", {line->m_partNo, static_cast<int>(line->m_lineNo)}) != user->m_partNo)
+            if (!line ||
+                vantor::formatText("%s/%d", {line->m_partNo, static_cast<int>(line->m_lineNo)}) != user->m_partNo)
                 continue;
             m_list->SetCurSel(i);
             Viewer().SetHotspotState(line->m_position, 2);

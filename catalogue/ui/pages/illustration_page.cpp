@@ -443,8 +443,8 @@ bool CPartsPageIllustration::CanPrint() const
 std::vector<QWidget*> CPartsPageIllustration::notesControls() const
 {
     std::vector<QWidget*> controls;
-    for (int id : {kIllSectionCaptionId, kIllSectionDisplayId, kIllSectionEntryId, kIllUserCaptionId,
-                   kIllUserDisplayId, kIllUserEntryId})
+    for (int id : {kIllSectionCaptionId, kIllSectionDisplayId, kIllSectionEntryId, kIllUserCaptionId, kIllUserDisplayId,
+                   kIllUserEntryId})
         if (QWidget* control = GetDlgItem(id))
             controls.push_back(control);
     return controls;
@@ -877,13 +877,13 @@ bool CPartsPageIllustration::eventFilter(QObject* watched, QEvent* event)
     }
     if (m_list && watched == m_list->viewport() && event->type() == QEvent::MouseButtonPress)
         m_selectionChangesAtPress = m_selectionChanges;
-    if (watched == m_pickPane && event->type() == QEvent::KeyPress
-        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
+    if (watched == m_pickPane && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
         RemoveSelectedPickEntries();
         return true;
     }
-    if (event->type() == QEvent::FocusOut
-        && (watched == GetDlgItem(kIllSectionEntryId) || watched == GetDlgItem(kIllUserEntryId))) {
+    if (event->type() == QEvent::FocusOut &&
+        (watched == GetDlgItem(kIllSectionEntryId) || watched == GetDlgItem(kIllUserEntryId))) {
         SaveUserNoteEntry();
         SaveSectionNoteEntry();
         LoadNotes();
@@ -911,9 +911,7 @@ long CPartsPageIllustration::onQuerySiblings(int code, const QueryArg& arg)
         LoadNotes();
         LoadSection();
         return 1;
-    case QS_RELOAD:
-        Reload();
-        return 0;
+    case QS_RELOAD: Reload(); return 0;
     case QS_PICKLIST_RELOADED:
         if (m_pickPane && m_pickPane->isVisible())
             m_pickPane->viewport()->update();
@@ -937,14 +935,9 @@ long CPartsPageIllustration::onQuerySiblings(int code, const QueryArg& arg)
         return 0;
     }
     case QS_PICKLIST_CHANGED:
-    case QS_PICK_SELECTION_CHANGED:
-        RefreshPickPane();
-        return 0;
-    case QS_STEP_SECTION:
-        m_backGroup = m_backSection = -1;
-        return 0;
-    default:
-        return 0;
+    case QS_PICK_SELECTION_CHANGED: RefreshPickPane(); return 0;
+    case QS_STEP_SECTION: m_backGroup = m_backSection = -1; return 0;
+    default: return 0;
     }
 }
 
@@ -1002,18 +995,18 @@ void CPartsPageIllustration::OnGoToSection()
         std::string model = doc->GetModelName();
         if (model.rfind("TOVI ", 0) == 0)
             model.erase(0, 5);
-        location = "Exch. " + model + "~" + vantor::formatText("%d%s", {static_cast<int>(doc->GetModelYear()), "~"})
-                   + withoutLeadingZero(doc->GetGroupCode()) + "~"
-                   + vantor::formatText("X%04d", {static_cast<int>(item->m_functionCode)});
+        location = "Exch. " + model + "~" + vantor::formatText("%d%s", {static_cast<int>(doc->GetModelYear()), "~"}) +
+                   withoutLeadingZero(doc->GetGroupCode()) + "~" +
+                   vantor::formatText("X%04d", {static_cast<int>(item->m_functionCode)});
     } else {
         CCatalogueDatabase* catalogue = GetCatalogueDatabase();
         std::string designation;
         if (catalogue)
             catalogue->GetGroupName(item->m_exchCatalogue, item->m_exchGroup, &designation, nullptr);
-        location = (catalogue ? catalogue->GetModelName(item->m_exchCatalogue) : std::string())
-                   + vantor::formatText(" %s%d%s", {"~", static_cast<int>(doc->GetModelYear()), "~"})
-                   + withoutLeadingZero(designation) + "~"
-                   + vantor::formatText("%04d", {static_cast<int>(item->m_exchSection)});
+        location = (catalogue ? catalogue->GetModelName(item->m_exchCatalogue) : std::string()) +
+                   vantor::formatText(" %s%d%s", {"~", static_cast<int>(doc->GetModelYear()), "~"}) +
+                   withoutLeadingZero(designation) + "~" +
+                   vantor::formatText("%04d", {static_cast<int>(item->m_exchSection)});
     }
     querySiblings(QS_GOTO_PART_LOCATION, location);
 }

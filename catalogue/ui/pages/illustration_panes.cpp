@@ -138,7 +138,8 @@ void CPartsPageIllustration::LoadNotes()
     setControlText(kIllSectionEntryId, "");
     setControlText(kIllSectionDisplayId, "");
     if (notes && notes->GetSectionNote(m_sectionNote.get())) {
-        const std::string caption = m_sectionCaption + " " + LoadString(ids::kLastChanged) + FormatNoteDate(m_sectionNote->m_lastChanged);
+        const std::string caption =
+            m_sectionCaption + " " + LoadString(ids::kLastChanged) + FormatNoteDate(m_sectionNote->m_lastChanged);
         setControlText(kIllSectionCaptionId, caption);
         setControlText(kIllSectionDisplayId, m_sectionNote->m_text);
         m_sectionNoteText = caption + "\n" + m_sectionNote->m_text;
@@ -257,8 +258,8 @@ void CPartsPageIllustration::OnNoteDeleted(const CKVONote* note)
 {
     const CPartsDoc* doc = GetDocument();
     if (note && note->GetRuntimeClass() == &CKVOSectionNote::classCKVOSectionNote) {
-        if (doc && note->m_catalogue == doc->GetModel() && note->m_group == doc->GetGroup()
-            && note->m_section == doc->GetSection()) {
+        if (doc && note->m_catalogue == doc->GetModel() && note->m_group == doc->GetGroup() &&
+            note->m_section == doc->GetSection()) {
             setControlText(kIllSectionEntryId, "");
             if (m_sectionNote)
                 m_sectionNote->m_text.clear();
@@ -342,8 +343,8 @@ void CPartsPageIllustration::AddToPickList(const std::string& partNo, int quanti
         }
         // Without an equivalent there is nothing to look up.
         if (!record.m_partNo.empty() && catalogue->FindPartNumber(&record))
-            copy.m_description = equivalents ? vantor::formatText("%s  (%s)", {record.m_description, shown})
-                                             : record.m_description;
+            copy.m_description =
+                equivalents ? vantor::formatText("%s  (%s)", {record.m_description, shown}) : record.m_description;
     }
     if (!copy.m_supplDesc.empty()) {
         copy.m_description += "    " + copy.m_supplDesc;

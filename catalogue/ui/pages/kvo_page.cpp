@@ -18,7 +18,8 @@ namespace {
 QString captionOf(int templateId)
 {
     const auto bundle = GetLanguageBundle();
-    const auto* dialog = bundle && templateId >= 0 ? bundle->findDialog(static_cast<std::uint32_t>(templateId)) : nullptr;
+    const auto* dialog =
+        bundle && templateId >= 0 ? bundle->findDialog(static_cast<std::uint32_t>(templateId)) : nullptr;
     return dialog ? QString::fromStdString(dialog->caption) : QString();
 }
 
@@ -31,8 +32,7 @@ bool isOneOf(int id, std::initializer_list<int> ids)
 
 CKVOPage::CKVOPage(int templateId, QWidget* parent)
     : PropertyPage(captionOf(templateId), parent), m_helpId(templateId < 0 ? -1 : templateId)
-{
-}
+{}
 
 void CKVOPage::SetContext(CPartsDoc* document, CCatalogueDatabase* catalogue, CNotesDatabase* notes)
 {

@@ -133,53 +133,27 @@ long CPartsPagePickList::OnPageMessage(int message, long wParam)
     const bool hasSelection = !selectedLines().empty();
     CPartsDoc* doc = GetDocument();
     switch (message) {
-    case WM_APP_DETAILS:
-        ShowDetails();
-        return 1;
+    case WM_APP_DETAILS: ShowDetails(); return 1;
     case WM_APP_DETAILS_UI:
-    case WM_APP_PICK_TOGGLE_UI:
-        return hasCaret;
-    case WM_APP_PICK_TOGGLE:
-        RemoveSelected();
-        return 1;
+    case WM_APP_PICK_TOGGLE_UI: return hasCaret;
+    case WM_APP_PICK_TOGGLE: RemoveSelected(); return 1;
     case WM_APP_COPY:
-    case WM_APP_COPY_TEXT:
-        CopySelected(message == WM_APP_COPY ? 0 : 1);
-        return 1;
+    case WM_APP_COPY_TEXT: CopySelected(message == WM_APP_COPY ? 0 : 1); return 1;
     case WM_APP_COPY_UI:
     case WM_APP_CUT_UI:
-    case WM_APP_GOTO_SECTION_UI:
-        return hasSelection;
-    case WM_APP_CUT:
-        CutSelected();
-        return 1;
-    case WM_APP_PASTE:
-        PasteLines();
-        return 1;
-    case WM_APP_PASTE_UI:
-        return doc && doc->GetLineBufferSize() > 0;
-    case WM_APP_UNDO:
-        UndoCut();
-        return 1;
-    case WM_APP_UNDO_UI:
-        return CanUndo();
-    case WM_APP_FILE_OPEN:
-        OpenPickList();
-        return 1;
-    case WM_APP_FILE_OPEN_UI:
-        return 1;
-    case WM_APP_FILE_SAVE:
-        SavePickList();
-        return 1;
-    case WM_APP_FILE_SAVE_UI:
-        return m_list && m_list->Model().rowCount() > 0;
-    case WM_APP_EDIT_PICK_TEXT:
-        return EditLineText();
-    case WM_APP_GOTO_SECTION:
-        GoToSection();
-        return 1;
-    default:
-        return CKVOPage::OnPageMessage(message, wParam);
+    case WM_APP_GOTO_SECTION_UI: return hasSelection;
+    case WM_APP_CUT: CutSelected(); return 1;
+    case WM_APP_PASTE: PasteLines(); return 1;
+    case WM_APP_PASTE_UI: return doc && doc->GetLineBufferSize() > 0;
+    case WM_APP_UNDO: UndoCut(); return 1;
+    case WM_APP_UNDO_UI: return CanUndo();
+    case WM_APP_FILE_OPEN: OpenPickList(); return 1;
+    case WM_APP_FILE_OPEN_UI: return 1;
+    case WM_APP_FILE_SAVE: SavePickList(); return 1;
+    case WM_APP_FILE_SAVE_UI: return m_list && m_list->Model().rowCount() > 0;
+    case WM_APP_EDIT_PICK_TEXT: return EditLineText();
+    case WM_APP_GOTO_SECTION: GoToSection(); return 1;
+    default: return CKVOPage::OnPageMessage(message, wParam);
     }
 }
 
@@ -199,11 +173,8 @@ long CPartsPagePickList::onQuerySiblings(int code, const QueryArg& arg)
         // The vehicle page learns whether the list was saved.
         return SavePickList() ? 1 : 0;
     case QS_PICKLIST_CHANGED:
-    case QS_PICK_SELECTION_CHANGED:
-        RefreshList();
-        break;
-    default:
-        break;
+    case QS_PICK_SELECTION_CHANGED: RefreshList(); break;
+    default: break;
     }
     return 0;
 }
@@ -400,8 +371,8 @@ bool CPartsPagePickList::OpenPickListFrom(const std::string& path)
         vantor::messages::messageBoxId(ids::kNotAPickListFile);
         return false;
     }
-    if (m_list && m_list->Model().rowCount() > 0
-        && vantor::messages::messageBoxId(ids::kClearPickListBeforeOpening, Buttons::YesNo, Icon::Question) == Answer::Yes)
+    if (m_list && m_list->Model().rowCount() > 0 &&
+        vantor::messages::messageBoxId(ids::kClearPickListBeforeOpening, Buttons::YesNo, Icon::Question) == Answer::Yes)
         ClearPickList();
     MergePickFileContents(contents, *m_pickList, GetCatalogueDatabase());
     m_fileTitle = fileTitleOf(path);
@@ -446,8 +417,8 @@ void CPartsPagePickList::OnSysKeyUpReturn(QWidget* control)
 
 bool CPartsPagePickList::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_list && event->type() == QEvent::KeyPress
-        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete && caretLine()) {
+    if (watched == m_list && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete && caretLine()) {
         RemoveSelected();
         return true;
     }

@@ -106,7 +106,8 @@ void CPartsPageSearch::OnInitPage()
     auto* models = c.itemAs<QComboBox>(kModelComboId);
     SetUpVehicleCombos(models, c.itemAs<QComboBox>(kYearComboId), c.itemAs<QComboBox>(kGroupComboId),
                        GetCatalogueDatabase(), m_models,
-                       {[this] { onModelChanged(); }, [this] { onYearChanged(); }, [this] {
+                       {[this] { onModelChanged(); }, [this] { onYearChanged(); },
+                        [this] {
                             readControls();
                             UpdateSearchButton();
                         }});
@@ -123,7 +124,8 @@ void CPartsPageSearch::OnInitPage()
         connect(stop, &QAbstractButton::clicked, this, [this] { OnStop(); });
     if (auto* clear = c.itemAs<QAbstractButton>(kClearId))
         connect(clear, &QAbstractButton::clicked, this, [this] { OnClear(); });
-    connect(m_keywordEdit, &CAutoCompleteEdit::textChangedByEdit, this, [this](bool fromList) { onKeywordChanged(fromList); });
+    connect(m_keywordEdit, &CAutoCompleteEdit::textChangedByEdit, this,
+            [this](bool fromList) { onKeywordChanged(fromList); });
     connect(m_partEdit, &CAutoCompleteEdit::textChangedByEdit, this, [this](bool) { onPartNumberChanged(); });
     connect(m_results, &CPartTreeCtrl::itemDoubleClicked, this, [this] {
         const CKVOTextline* line = selectedLine();
@@ -221,20 +223,14 @@ CKVOTextline* CPartsPageSearch::selectedLine() const
 long CPartsPageSearch::OnPageMessage(int message, long wParam)
 {
     switch (message) {
-    case WM_APP_DETAILS:
-        ShowDetails();
-        return 1;
-    case WM_APP_DETAILS_UI:
-        return selectedLine() != nullptr;
-    case WM_APP_GOTO_SECTION:
-        GoToHit();
-        return 1;
+    case WM_APP_DETAILS: ShowDetails(); return 1;
+    case WM_APP_DETAILS_UI: return selectedLine() != nullptr;
+    case WM_APP_GOTO_SECTION: GoToHit(); return 1;
     case WM_APP_GOTO_SECTION_UI: {
         const CKVOTextline* line = selectedLine();
         return line && !line->IsHeading;
     }
-    default:
-        return CKVOPage::OnPageMessage(message, wParam);
+    default: return CKVOPage::OnPageMessage(message, wParam);
     }
 }
 
@@ -250,7 +246,8 @@ const CGroupRecord* CPartsPageSearch::chosenGroup() const
     if (!groups || m_groupIndex <= 0)
         return nullptr;
     const qint64 at = ComboGetItemData(groups, m_groupIndex);
-    return at >= 0 && at < static_cast<qint64>(m_groups.size()) ? m_groups[static_cast<std::size_t>(at)].get() : nullptr;
+    return at >= 0 && at < static_cast<qint64>(m_groups.size()) ? m_groups[static_cast<std::size_t>(at)].get()
+                                                                : nullptr;
 }
 
 // --- Search kinds and inputs ---
@@ -322,7 +319,8 @@ void CPartsPageSearch::onKeywordChanged(bool fromList)
 {
     readControls();
     const QString keyword = toQt(m_keyword);
-    if (m_keywordMode == 0 && keyword.size() >= kKeywordListMinimum && !keyword.contains(QLatin1Char(' ')) && !fromList) {
+    if (m_keywordMode == 0 && keyword.size() >= kKeywordListMinimum && !keyword.contains(QLatin1Char(' ')) &&
+        !fromList) {
         vantor::qtui::BusyCursor wait;
         fillKeywordList();
     }
@@ -404,14 +402,11 @@ bool CPartsPageSearch::UpdateSearchButton()
             enabled = keywordLength >= kKeywordListMinimum && (m_keywordMode != 0 || entries(m_keywordEdit) > 0);
             break;
         case kSearchPartNumber:
-            enabled = (partLength >= kPartNumberListMinimum && entries(m_partEdit) > 0)
-                      || (db && db->GetEquivalentsMode() != 0 && partLength >= 7);
+            enabled = (partLength >= kPartNumberListMinimum && entries(m_partEdit) > 0) ||
+                      (db && db->GetEquivalentsMode() != 0 && partLength >= 7);
             break;
-        case kSearchNewItems:
-            enabled = (doc && doc->IsSecondEdition()) || m_modelIndex > 0;
-            break;
-        default:
-            enabled = false;
+        case kSearchNewItems: enabled = (doc && doc->IsSecondEdition()) || m_modelIndex > 0; break;
+        default: enabled = false;
         }
     }
     if (search)
@@ -660,7 +655,8 @@ void CPartsPageSearch::OnSearch()
         if (m_keywordMode == 0 && descriptionNo > 0)
             found = db->SearchByDescriptionNo(hit.get(), modelNo, year, groupNo, static_cast<long>(descriptionNo));
         else
-            found = db->SearchByDescription(hit.get(), modelNo, year, groupNo, m_keyword, m_kind == kSearchKeywordInUse);
+            found =
+                db->SearchByDescription(hit.get(), modelNo, year, groupNo, m_keyword, m_kind == kSearchKeywordInUse);
         break;
     }
     case kSearchPartNumber:
@@ -675,8 +671,7 @@ void CPartsPageSearch::OnSearch()
         hit->m_catalogue = second ? 5 : modelNo;
         found = db->GetFirstNewItemLine(hit.get());
         break;
-    default:
-        break;
+    default: break;
     }
 
     if (!found) {
@@ -703,8 +698,8 @@ void CPartsPageSearch::OnSearch()
         auto lastPump = std::chrono::steady_clock::now();
         while (hit) {
             // A hit in the section of the hit before it needs no heading.
-            const bool samePlace = previous && previous->m_catalogue == hit->m_catalogue
-                                   && previous->m_group == hit->m_group && previous->m_section == hit->m_section;
+            const bool samePlace = previous && previous->m_catalogue == hit->m_catalogue &&
+                                   previous->m_group == hit->m_group && previous->m_section == hit->m_section;
             bool headerAdded = false;
             if (!samePlace) {
                 if (!second && !modelAndYear)
@@ -716,8 +711,8 @@ void CPartsPageSearch::OnSearch()
             appendEntry(std::move(hit), base + 2, !samePlace);
             ++m_hits;
             auto next = std::make_unique<CKVOTextline>();
-            const bool more = m_kind == kSearchNewItems ? db->GetNextNewItemLine(next.get())
-                                                        : db->GetNextSearchResult(next.get());
+            const bool more =
+                m_kind == kSearchNewItems ? db->GetNextNewItemLine(next.get()) : db->GetNextSearchResult(next.get());
             if (more)
                 hit = std::move(next);
             if (m_hits % kSearchRedrawEvery == 0) {

@@ -20,7 +20,7 @@
 
 namespace kvo {
 class CKVOTextline;
-}
+} // namespace kvo
 
 namespace kvo::ui {
 

@@ -112,12 +112,9 @@ std::string ChassisModelName(const std::string& chassis, int modelYear)
         }
         return serial > 50000 ? "Brisa (Q10)" : "Dalen";
     }
-    case '3':
-        return "Corvo (Q20)";
-    case '6':
-        return modelYear < 2003 ? std::string() : std::string("Brisa (Q14)");
-    default:
-        return {};
+    case '3': return "Corvo (Q20)";
+    case '6': return modelYear < 2003 ? std::string() : std::string("Brisa (Q14)");
+    default: return {};
     }
 }
 
@@ -127,11 +124,26 @@ CPartsPageVehicle::CPartsPageVehicle() : CKVOPage(kVehiclePageTemplate), m_setti
 
 CPartsPageVehicle::~CPartsPageVehicle() = default;
 
-QListWidget* CPartsPageVehicle::ModelList() const { return controls().itemAs<QListWidget>(kModelList); }
-QListWidget* CPartsPageVehicle::YearList() const { return controls().itemAs<QListWidget>(kYearList); }
-QListWidget* CPartsPageVehicle::VariantList() const { return controls().itemAs<QListWidget>(kVariantList); }
-QTextEdit* CPartsPageVehicle::ModelInformation() const { return controls().itemAs<QTextEdit>(kModelInfo); }
-QAbstractButton* CPartsPageVehicle::Button(int id) const { return controls().itemAs<QAbstractButton>(id); }
+QListWidget* CPartsPageVehicle::ModelList() const
+{
+    return controls().itemAs<QListWidget>(kModelList);
+}
+QListWidget* CPartsPageVehicle::YearList() const
+{
+    return controls().itemAs<QListWidget>(kYearList);
+}
+QListWidget* CPartsPageVehicle::VariantList() const
+{
+    return controls().itemAs<QListWidget>(kVariantList);
+}
+QTextEdit* CPartsPageVehicle::ModelInformation() const
+{
+    return controls().itemAs<QTextEdit>(kModelInfo);
+}
+QAbstractButton* CPartsPageVehicle::Button(int id) const
+{
+    return controls().itemAs<QAbstractButton>(id);
+}
 
 void CPartsPageVehicle::SetContext(CPartsDoc* document, CCatalogueDatabase* catalogue, CNotesDatabase* notes)
 {
@@ -428,7 +440,8 @@ bool CPartsPageVehicle::AskSavePickList(bool closing)
     const auto* pick = doc ? static_cast<const CKVOPickCtrl*>(doc->GetPickListControl()) : nullptr;
     if (!pick || pick->Model().rowCount() < 1)
         return true;
-    if (vantor::messages::messageBoxId(closing ? ids::kSavePickListBeforeClosing : ids::kSavePickListFirst, Buttons::YesNo, Icon::Question) != Answer::Yes)
+    if (vantor::messages::messageBoxId(closing ? ids::kSavePickListBeforeClosing : ids::kSavePickListFirst,
+                                       Buttons::YesNo, Icon::Question) != Answer::Yes)
         return true;
     // The pick-list page answers 1 once the list was saved; a cancelled or failed save keeps
     // the program open when it was closing.
@@ -440,8 +453,8 @@ bool CPartsPageVehicle::AskResetVehicle()
     CPartsDoc* doc = GetDocument();
     if (!doc || !doc->GetPickListControl())
         return false;
-    if (!doc->GetVin().empty()
-        && vantor::messages::messageBoxId(ids::kClearChassisNumber, Buttons::YesNo, Icon::Question) != Answer::Yes) {
+    if (!doc->GetVin().empty() &&
+        vantor::messages::messageBoxId(ids::kClearChassisNumber, Buttons::YesNo, Icon::Question) != Answer::Yes) {
         m_changeConfirmed = false;
         return false;
     }
@@ -472,10 +485,8 @@ CPartsPageVehicle::PickListChoice CPartsPageVehicle::OfferToSavePickList()
     case Answer::Yes:
         // A cancelled or failed Save As keeps both the list and the vehicle.
         return querySiblings(QS_SAVE_PICKLIST, 0L) != 0 ? PickListChoice::Saved : PickListChoice::Keep;
-    case Answer::No:
-        return PickListChoice::Clear;
-    default:
-        return PickListChoice::Keep;
+    case Answer::No: return PickListChoice::Clear;
+    default: return PickListChoice::Keep;
     }
 }
 
@@ -493,8 +504,8 @@ bool CPartsPageVehicle::ConfirmSelectionChange()
         return false;
     CPartsDoc* doc = GetDocument();
     const bool docExchange = doc && doc->IsExchangeCatalogue();
-    if (ListGetCurSel(ModelList()) == m_modelIndex && ListGetCurSel(YearList()) == m_yearIndex
-        && ListGetCurSel(VariantList()) == m_variantIndex && m_exchange == docExchange) {
+    if (ListGetCurSel(ModelList()) == m_modelIndex && ListGetCurSel(YearList()) == m_yearIndex &&
+        ListGetCurSel(VariantList()) == m_variantIndex && m_exchange == docExchange) {
         m_dx->showMembers();
         return false;
     }
@@ -509,8 +520,8 @@ bool CPartsPageVehicle::ConfirmSelectionChange()
         m_dx->readControls();
         return false;
     };
-    if (!m_changeConfirmed
-        && (m_exchange != doc->IsExchangeCatalogue() || (doc->GetModel() >= 0 && doc->GetModelName() != m_modelText)))
+    if (!m_changeConfirmed &&
+        (m_exchange != doc->IsExchangeCatalogue() || (doc->GetModel() >= 0 && doc->GetModelName() != m_modelText)))
         return askOrRestore(kModelList, doc->GetModelName());
     if (m_changeConfirmed)
         return true;
@@ -536,7 +547,8 @@ void CPartsPageVehicle::OnSelchangeModel()
         SetChassisEdit({});
         m_decodedModel = -1;
     }
-    if (const CModelRecord* record = SelectedModel(); !m_exchange && record && record->m_modelNo == kExchangeCatalogue) {
+    if (const CModelRecord* record = SelectedModel();
+        !m_exchange && record && record->m_modelNo == kExchangeCatalogue) {
         if (QAbstractButton* radio = Button(kExchangeRadio))
             radio->setChecked(true);
         OnVehicleKind();
@@ -758,8 +770,8 @@ int CPartsPageVehicle::SelectByPartLocation(const std::string& location)
         int index = ListSelectString(models, -1, QString::fromStdString(model));
         if (index < 0 && !m_exchange) {
             const std::size_t tovi = model.find("TOVI ");
-            const std::string retry = tovi != std::string::npos ? model.substr(0, tovi) + model.substr(tovi + 5)
-                                                                : "TOVI " + model;
+            const std::string retry =
+                tovi != std::string::npos ? model.substr(0, tovi) + model.substr(tovi + 5) : "TOVI " + model;
             index = ListSelectString(models, -1, QString::fromStdString(retry));
             if (index < 0)
                 return 3;
@@ -809,12 +821,12 @@ void CPartsPageVehicle::GoToSectionOf(short catalogue, short group, short sectio
     record.m_section = section;
     db->GetSectionYears(&record);
     bool changed = false;
-    const bool sameVehicle = doc->GetModel() == catalogue && doc->GetModelYear() >= record.m_fromYear
-                             && doc->GetModelYear() <= record.m_toYear;
-    if (!sameVehicle
-        && (doc->GetVin().empty()
-            || vantor::messages::messageBox(LoadString(ids::kChangeVehicleQuestion), LoadString(ids::kChangeVehicleCaption), Buttons::YesNo, Icon::Question)
-                   == Answer::Yes)) {
+    const bool sameVehicle = doc->GetModel() == catalogue && doc->GetModelYear() >= record.m_fromYear &&
+                             doc->GetModelYear() <= record.m_toYear;
+    if (!sameVehicle &&
+        (doc->GetVin().empty() ||
+         vantor::messages::messageBox(LoadString(ids::kChangeVehicleQuestion), LoadString(ids::kChangeVehicleCaption),
+                                      Buttons::YesNo, Icon::Question) == Answer::Yes)) {
         doc->ResetVehicle();
         doc->SetVehicle(catalogue, record.m_fromYear, doc->GetModelName(), doc->GetVariant(), doc->GetVariantText());
         m_changeConfirmed = true;
@@ -833,9 +845,7 @@ void CPartsPageVehicle::GoToSectionOf(short catalogue, short group, short sectio
 long CPartsPageVehicle::onQuerySiblings(int code, const QueryArg& arg)
 {
     switch (code) {
-    case QS_RELOAD:
-        LoadModelInformation();
-        return 0;
+    case QS_RELOAD: LoadModelInformation(); return 0;
     case QS_GOTO_OBJECT:
         if (const auto* line = std::get_if<const CKVOTextline*>(&arg); line && *line)
             GoToSectionOf((*line)->m_catalogue, (*line)->m_group, (*line)->m_section);
@@ -857,8 +867,7 @@ long CPartsPageVehicle::onQuerySiblings(int code, const QueryArg& arg)
             update();
         return 0;
     }
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
@@ -901,8 +910,8 @@ void CPartsPageVehicle::LoadModelInformation(const std::string& languageCode)
     } catch (const vantor::Error& e) {
         edit->clear();
         const std::string reason = e.code() == EINVAL ? e.message() : std::strerror(e.code());
-        vantor::messages::messageBox("A file error occurred while accessing " + file.string() + ": " + reason + ".",
-                                     {}, Buttons::Ok, Icon::Error);
+        vantor::messages::messageBox("A file error occurred while accessing " + file.string() + ": " + reason + ".", {},
+                                     Buttons::Ok, Icon::Error);
         return;
     }
     // Read into a document of its own that then replaces the edit's: the edit lays out a document
@@ -934,7 +943,8 @@ void CPartsPageVehicle::resizeEvent(QResizeEvent* event)
         apply->setGeometry(size.width() - 4 - m_applyRect.width(), m_applyRect.top(), m_applyRect.width(),
                            m_applyRect.height());
     }
-    m_pictureRect = QRect(QPoint(size.width() - 150, size.height() - 150), QPoint(size.width() - 50, size.height() - 50));
+    m_pictureRect =
+        QRect(QPoint(size.width() - 150, size.height() - 150), QPoint(size.width() - 50, size.height() - 50));
     // On a short page (a window of 800 x 600) the picture's place reaches up to Apply: the picture
     // then starts below the button, smaller where the page ends, and is left out without room.
     if (const QWidget* apply = GetDlgItem(kApply); apply && m_pictureRect.intersects(apply->geometry())) {
@@ -959,8 +969,8 @@ void CPartsPageVehicle::paintEvent(QPaintEvent* event)
         return;
     QPainter painter(this);
     vantor::gdi::Dc dc(painter, vantor::gdi::screenMetrics());
-    vantor::gdi::playEnhMetaFile(dc, m_colourSample,
-                                 {m_pictureRect.left(), m_pictureRect.top(), m_pictureRect.right(), m_pictureRect.bottom()});
+    vantor::gdi::playEnhMetaFile(
+        dc, m_colourSample, {m_pictureRect.left(), m_pictureRect.top(), m_pictureRect.right(), m_pictureRect.bottom()});
 }
 
 bool CPartsPageVehicle::eventFilter(QObject* watched, QEvent* event)

@@ -87,8 +87,8 @@ std::array<vantor::gdi::LogFont, 3>& PriceFonts(const std::string& code, int log
         const int charSet = GetLanguageCharset(code);
         const std::string face = IsSpecialScriptLanguage(code) ? PrintFaceName(code, {}) : "Arial";
         fonts = std::array<vantor::gdi::LogFont, 3>{makeFont(36, kBoldWeight, charSet, face, logPixelsY),
-                                                     makeFont(28, kBoldWeight, charSet, face, logPixelsY),
-                                                     makeFont(28, kBoldWeight, charSet, face, logPixelsY)};
+                                                    makeFont(28, kBoldWeight, charSet, face, logPixelsY),
+                                                    makeFont(28, kBoldWeight, charSet, face, logPixelsY)};
     }
     return *fonts;
 }

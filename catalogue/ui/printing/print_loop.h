@@ -18,7 +18,7 @@ class QPrinter;
 
 namespace vantor::gdi {
 class Dc;
-}
+} // namespace vantor::gdi
 
 namespace kvo::ui {
 

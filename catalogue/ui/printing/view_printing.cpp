@@ -102,8 +102,8 @@ std::string DealerBlock()
     auto setting = [](const char* name) {
         return GetRegistryString(vantor::HKEY_LOCAL_MACHINE, kFirstEditionSettingsKey, name);
     };
-    const std::string name = setting("Dealer Name"), address = setting("Dealer Address"),
-                      phone = setting("Dealer Tel"), fax = setting("Dealer Fax");
+    const std::string name = setting("Dealer Name"), address = setting("Dealer Address"), phone = setting("Dealer Tel"),
+                      fax = setting("Dealer Fax");
     std::string block;
     auto add = [&block](const std::string& text) {
         if (!block.empty())
@@ -311,8 +311,8 @@ void CPartsView::OnBeginPrinting(Dc& dc, CPrintInfo& info)
     s.items.clear();
     s.sectionLines.clear();
     s.linesEntry = -1;
-    s.sectionsMode = s.from >= 0 && s.to >= 0 && s.database &&
-                     (s.printedPage == m_vehicle || s.printedPage == m_content);
+    s.sectionsMode =
+        s.from >= 0 && s.to >= 0 && s.database && (s.printedPage == m_vehicle || s.printedPage == m_content);
     if (s.sectionsMode) {
         s.pickList = false;
         s.printedPage = m_illustration;
@@ -440,8 +440,8 @@ void CPartsView::ReadSectionLines(int entry)
             group.m_catalogue = line->m_catalogue;
             group.m_group = line->m_groupRef;
             db.GetGroupNames(&group);
-            line->m_referenceText =
-                vantor::formatText(LoadString(ids::kSeeSection), {withoutLeadingZero(group.m_groupName), int(line->m_sectionRef)});
+            line->m_referenceText = vantor::formatText(
+                LoadString(ids::kSeeSection), {withoutLeadingZero(group.m_groupName), int(line->m_sectionRef)});
         }
         PrintedUsage(line->m_usage);
         s.items.push_back(line.get());
@@ -460,7 +460,8 @@ std::string CPartsView::NormalModeTitle() const
         return {};
     if (printed == m_illustration)
         return vantor::formatText("%s / %s\r\n%04d %s",
-                                  {doc->GetVehicleText(), withoutLeadingZero(doc->GetGroupCode()) + " " + doc->GetGroupName(),
+                                  {doc->GetVehicleText(),
+                                   withoutLeadingZero(doc->GetGroupCode()) + " " + doc->GetGroupName(),
                                    int(doc->GetSection()), doc->GetPageText()});
     if (printed == m_pickList)
         return LoadString(ids::kPickListTitle);
@@ -563,9 +564,8 @@ void CPartsView::PrintPage(Dc& dc, CPrintInfo& info, const std::string& title)
     const int width = pageRect.width();
 
     const LogFont previousFont = dc.selectFont(s.fonts->bold);
-    const QString kindTitle = s.printedPage == m_illustration
-                                  ? ListText(LoadString(s.pickList ? 1383 : 1384))
-                                  : QStringLiteral("  ");
+    const QString kindTitle =
+        s.printedPage == m_illustration ? ListText(LoadString(s.pickList ? 1383 : 1384)) : QStringLiteral("  ");
     const QString dealer = ListText(DealerBlock());
 
     const Rect kindExtent = measured(dc, kindTitle, pageRect, kOneLine);
@@ -605,9 +605,9 @@ void CPartsView::PrintPage(Dc& dc, CPrintInfo& info, const std::string& title)
         }
     }
 
-    const Rect titleRect = TextBlock(dc, ListText(title),
-                                     Rect{pageRect.left, pageRect.top, pageRect.right - width / 3, pageRect.top},
-                                     pageRect.height(), s.counting);
+    const Rect titleRect =
+        TextBlock(dc, ListText(title), Rect{pageRect.left, pageRect.top, pageRect.right - width / 3, pageRect.top},
+                  pageRect.height(), s.counting);
     s.log->write(s.counting, info.curPage, "title", titleRect);
     header = std::max(header, titleRect.height());
     int y = pageRect.top + header;
@@ -828,12 +828,13 @@ void CPartsView::PrintPageYrn(Dc& dc, CPrintInfo& info, const std::string& title
             dc.selectFont(previousFont);
             return;
         }
-        const auto [bitmapWidth, bitmapHeight] = std::pair{vantor::viewer::CDIB::DIBWidth(*dib), vantor::viewer::CDIB::DIBHeight(*dib)};
+        const auto [bitmapWidth, bitmapHeight] =
+            std::pair{vantor::viewer::CDIB::DIBWidth(*dib), vantor::viewer::CDIB::DIBHeight(*dib)};
         vantor::viewer::CDIB::PaintDIB(dc, dib, nullptr, logoRect, Rect{0, 0, int(bitmapWidth), int(bitmapHeight)});
     }
 
-    const QString kindTitle = s.printedPage == m_illustration ? ListText(LoadString(s.pickList ? 1392 : 1393))
-                                                              : QStringLiteral(" ");
+    const QString kindTitle =
+        s.printedPage == m_illustration ? ListText(LoadString(s.pickList ? 1392 : 1393)) : QStringLiteral(" ");
     const Rect kindExtent = measured(dc, kindTitle, pageRect, kOneLine);
     const int kindHeight = kindExtent.height();
     Rect kindRect{pageRect.left, pageRect.top, logoRect.left, pageRect.top + kindHeight};
@@ -842,8 +843,9 @@ void CPartsView::PrintPageYrn(Dc& dc, CPrintInfo& info, const std::string& title
         dc.drawText(kindTitle, drawn, kOneLine | vantor::gdi::DT_CENTER);
     }
     s.log->write(s.counting, info.curPage, "kindtitle", kindRect);
-    const Rect titleRect = TextBlock(dc, ListText(title), Rect{pageRect.left, kindRect.bottom, logoRect.left, kindRect.bottom},
-                                     pageRect.height(), s.counting);
+    const Rect titleRect =
+        TextBlock(dc, ListText(title), Rect{pageRect.left, kindRect.bottom, logoRect.left, kindRect.bottom},
+                  pageRect.height(), s.counting);
     s.log->write(s.counting, info.curPage, "title", titleRect);
     // Below the logo, and below a title longer than the logo is high.
     int y = std::max(logoRect.bottom, titleRect.bottom);

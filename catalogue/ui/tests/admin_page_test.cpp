@@ -76,7 +76,10 @@ protected:
         const COleDateTime now = COleDateTime::GetCurrentTime();
         return FormatNoteDate(COleDateTime(now.GetYear(), now.GetMonth(), now.GetDay(), 0, 0, 0));
     }
-    static std::string counted(std::uint32_t id, int count) { return vantor::formatText(LoadCountString(id, count), {count}); }
+    static std::string counted(std::uint32_t id, int count)
+    {
+        return vantor::formatText(LoadCountString(id, count), {count});
+    }
     int rows() const { return page->List()->Model().rowCount(); }
 
     CPartsPageAdmin* page = nullptr;
@@ -225,8 +228,8 @@ TEST_F(AdminPage, TheDateFieldFollowsTheLanguage)
         const char* typed;
         const char* shown;
     };
-    const Case cases[] = {{"ENG", "1/1/2000", "01/01/2000"}, {"DEU", "1.1.2000", "01.01.2000"},
-                          {"DEU", "2000-01-01", "01.01.2000"}};
+    const Case cases[] = {
+        {"ENG", "1/1/2000", "01/01/2000"}, {"DEU", "1.1.2000", "01.01.2000"}, {"DEU", "2000-01-01", "01.01.2000"}};
     for (const Case& c : cases) {
         SetDateLanguage(LanguageIndexFromCode(c.code));
         setDate(c.typed);

@@ -162,12 +162,12 @@ TEST_F(Automation, TheSuitesHandOverMovesAUsersCatalogueToThePart)
 {
     vantor::testing::ChildProcess user({program("KVO.EXE").string()});
     ASSERT_TRUE(waitFor("KVO/About/AppReady", "True"));
-    for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
-             {"Wexo/Context/Vehicle/Model", "ArvoJ"},
-             {"Wexo/Context/Vehicle/Year", "1990"},
-             {"Wexo/Context/Nav/PartNum", "9746686"},
-             {"Wexo/Context", "Vehicle/Model,Vehicle/Year,Nav/PartNum"},
-             {"Wexo/RequestedApp", "KVO"}})
+    for (const auto& [key, value] :
+         std::vector<std::pair<std::string, std::string>>{{"Wexo/Context/Vehicle/Model", "ArvoJ"},
+                                                          {"Wexo/Context/Vehicle/Year", "1990"},
+                                                          {"Wexo/Context/Nav/PartNum", "9746686"},
+                                                          {"Wexo/Context", "Vehicle/Model,Vehicle/Year,Nav/PartNum"},
+                                                          {"Wexo/RequestedApp", "KVO"}})
         ASSERT_EQ(vt::vsctl({"set", key, value}).status, 0) << key;
     EXPECT_TRUE(waitFor("Wexo/Action/AppInFocus", "KVO"));
     EXPECT_TRUE(waitFor("KVO/Context/Nav/PartNum", "9746686"));
@@ -181,10 +181,11 @@ TEST_F(Automation, TheSuitesHandOverMovesAUsersCatalogueToThePart)
 
 TEST_F(Automation, ActivationStartsOneCatalogueThatCountsAndShowsTheHitsUntilTheLastRelease)
 {
-    const auto run = kvoauto({"Language", "GetMainHwnd", "SetModel", "ArvoJ", "Start", "Language", "SetModel", "ArvoJ",
-                              "SetYear", "1990", "SetServcat", "500", "SetServcat", "200", "SetYear", "1991",
-                              "SetServcat", "500", "Navigate", "SetLanguage", "XYZ", "SetLanguage", "ENG",
-                              "Language=ENG", "Hide", "1", "Hide", "0"});
+    const auto run =
+        kvoauto({"Language",    "GetMainHwnd", "SetModel",     "ArvoJ",      "Start",    "Language",    "SetModel",
+                 "ArvoJ",       "SetYear",     "1990",         "SetServcat", "500",      "SetServcat",  "200",
+                 "SetYear",     "1991",        "SetServcat",   "500",        "Navigate", "SetLanguage", "XYZ",
+                 "SetLanguage", "ENG",         "Language=ENG", "Hide",       "1",        "Hide",        "0"});
     ASSERT_EQ(run.exit, 0) << run.out << run.err;
     EXPECT_EQ(run.out, "Language\tError\n"
                        "GetMainHwnd\t0\n"

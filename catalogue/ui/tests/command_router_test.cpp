@@ -72,7 +72,8 @@ TEST_F(Router, ACommandRunsTheFirstHandlerOfTheChainAndNobodysCommandIsDisabled)
         int id;
         bool enabled;
     };
-    for (const Case& c : {Case{kCopy, true}, Case{kAbout, true}, Case{32791, true}, Case{kZoomIn, false}, Case{kFilter, false}}) {
+    for (const Case& c :
+         {Case{kCopy, true}, Case{kAbout, true}, Case{32791, true}, Case{kZoomIn, false}, Case{kFilter, false}}) {
         router.updateAction(router.action(c.id));
         EXPECT_EQ(router.action(c.id)->isEnabled(), c.enabled) << c.id;
     }

@@ -103,7 +103,8 @@ protected:
     }
     void chooseGroup(const std::string& designation)
     {
-        const auto found = page->GroupList()->findItems(QString::fromStdString(designation + "\t"), Qt::MatchStartsWith);
+        const auto found =
+            page->GroupList()->findItems(QString::fromStdString(designation + "\t"), Qt::MatchStartsWith);
         ASSERT_FALSE(found.isEmpty()) << designation;
         page->GroupList()->setCurrentItem(found.first());
     }
@@ -111,7 +112,8 @@ protected:
     {
         char number[8];
         std::snprintf(number, sizeof number, "%04d", s.m_section);
-        return std::string(number) + " " + s.m_heading2 + "   " + s.m_usage + (s.m_notes.empty() ? "" : "   " + s.m_notes);
+        return std::string(number) + " " + s.m_heading2 + "   " + s.m_usage +
+               (s.m_notes.empty() ? "" : "   " + s.m_notes);
     }
     int beeps() const
     {
@@ -253,10 +255,9 @@ TEST_F(ContentPage, PartLocationsSelectGroupAndSection)
         short group;   // the group shown afterwards, -1 none
         short section; // the caret's section, -1 none
     } cases[] = {
-        {"A~1988", 1, -1, -1},     {"A~1988~5", 2, -1, -1},     {"A~1988~5~", 2, 5, -1},
-        {"A~1988~02~1", 0, 2, 1},  {"A~1988~5~2,12", 0, 5, 2},  {"A~1988~5~99", 3, 5, -1},
-        {"A~1988~77~1", 3, -1, -1}, {"A~1988~3A~1", 0, 10, 1},  {"A~1988~5~x", 3, 5, -1},
-        {"A~1988~5~-1", 3, 5, -1},  {"A~1988~5~999999", 3, 5, -1},
+        {"A~1988", 1, -1, -1},      {"A~1988~5", 2, -1, -1},   {"A~1988~5~", 2, 5, -1},       {"A~1988~02~1", 0, 2, 1},
+        {"A~1988~5~2,12", 0, 5, 2}, {"A~1988~5~99", 3, 5, -1}, {"A~1988~77~1", 3, -1, -1},    {"A~1988~3A~1", 0, 10, 1},
+        {"A~1988~5~x", 3, 5, -1},   {"A~1988~5~-1", 3, 5, -1}, {"A~1988~5~999999", 3, 5, -1},
     };
     for (const Case& c : cases) {
         page->querySiblings(QS_VEHICLE_CHANGED, 1L);

@@ -45,9 +45,8 @@ TEST(ControlHelpers, SelectByStringIsACaseInsensitivePrefixMatchThatKeepsTheSele
         int expected; // index found; -1: none, selection stays at `before`
     };
     const Case cases[] = {
-        {-1, "br", 0},    {-1, "BRE", 2},  {-1, "arvo", 3}, {-1, "", 0},        {0, "br", 1},
-        {2, "br", 0},     {3, "", 0},      {-1, "x", -1},   {-1, "Brisa ", -1}, {-1, "rake", -1},
-        {1, "brake", 1}, // the search goes round and finds the start entry last
+        {-1, "br", 0}, {-1, "BRE", 2}, {-1, "arvo", 3},    {-1, "", 0},      {0, "br", 1},    {2, "br", 0},
+        {3, "", 0},    {-1, "x", -1},  {-1, "Brisa ", -1}, {-1, "rake", -1}, {1, "brake", 1}, // the search goes round and finds the start entry last
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.toStdString() + " after " + std::to_string(c.startAfter));
@@ -225,7 +224,11 @@ TEST(DataExchange, ShowsTextsBeforeIndexesAndWritesAnUnchangedTextSilently)
     int listIndex = 2, checked = 1, radio = 1;
     DataExchange dx(controls);
     // The index is bound before the text, yet shown after it.
-    dx.index(11, listIndex).text(10, text, 5).selectedText(11, listText).check(12, checked).radio(13, radio)
+    dx.index(11, listIndex)
+        .text(10, text, 5)
+        .selectedText(11, listText)
+        .check(12, checked)
+        .radio(13, radio)
         .selectedText(15, comboText);
     QSignalSpy edits(controls.itemAs<QLineEdit>(10), &QLineEdit::textChanged);
     dx.showMembers();

@@ -193,9 +193,8 @@ TEST_F(IllustrationPage, NoPictureForBlankMissingOrPathLikeImageNumbers)
 TEST_F(IllustrationPage, TextHelpers)
 {
     const std::pair<std::string, std::string> commas[] = {
-        {"BOLT,M8,10", "BOLT, M8, 10"}, {"BOLT, M8", "BOLT, M8"}, {"A,B", "A,B"},
-        {"AB, ,C", "AB, ,C"},           {"AB, C,D", "AB, C, D"}, {"AB,C,", "AB, C,"},
-        {"", ""},                       {"NO COMMA", "NO COMMA"},
+        {"BOLT,M8,10", "BOLT, M8, 10"}, {"BOLT, M8", "BOLT, M8"}, {"A,B", "A,B"}, {"AB, ,C", "AB, ,C"},
+        {"AB, C,D", "AB, C, D"},        {"AB,C,", "AB, C,"},      {"", ""},       {"NO COMMA", "NO COMMA"},
     };
     for (const auto& [in, out] : commas) {
         std::string text = in;
@@ -429,8 +428,7 @@ TEST_F(IllustrationPage, LayoutAndViewerSize)
     // The tabs stand level with the picture and the lists (under their column headers) right below
     // them: the height beside the picture is the lists', with no empty band above the tabs.
     EXPECT_EQ(page->Tabs()->y(), viewer->y());
-    EXPECT_LE(page->PartList()->y(),
-              page->Tabs()->y() + page->Tabs()->sizeHint().height() + kHeaderHeightAbove + 8);
+    EXPECT_LE(page->PartList()->y(), page->Tabs()->y() + page->Tabs()->sizeHint().height() + kHeaderHeightAbove + 8);
     EXPECT_EQ(page->Heading()->width(), cx - 2 * button->width() - 16);
     EXPECT_EQ(button->x(), cx - 4 - button->width());
     EXPECT_EQ(page->ShowAllLinesButton()->x(), cx - 8 - 2 * button->width());
@@ -455,10 +453,9 @@ TEST_F(IllustrationPage, LayoutAndViewerSize)
     EXPECT_EQ(viewer->width(), page->Tabs()->x() - left - 4);
     EXPECT_FALSE(page->Tabs()->isHidden());
     EXPECT_FALSE(page->PartList()->isHidden());
-    EXPECT_EQ(callsOf({"SetSizeButtonVisibility"}),
-              (std::vector<std::string>{"SetSizeButtonVisibility\tTrue\tTrue", "SetSizeButtonVisibility\tFalse\tTrue"}));
+    EXPECT_EQ(callsOf({"SetSizeButtonVisibility"}), (std::vector<std::string>{"SetSizeButtonVisibility\tTrue\tTrue",
+                                                                              "SetSizeButtonVisibility\tFalse\tTrue"}));
 }
-
 
 // Checks the line as the user's click does.
 void checkLine(CPartsPageIllustration& page, int index, bool checked)
@@ -490,8 +487,8 @@ TEST_F(IllustrationPage, CheckingALineAddsItsPartAndThePaneFollowsTheLines)
     // A second line picked: the pane lists the items in part-line order.
     int other = -1;
     for (int i = page->PartList()->Model().rowCount() - 1; i > 0 && other < 0; --i)
-        if (!page->Line(i)->m_partNo.empty() && page->Line(i)->m_partNo != "9746686"
-            && page->Line(i)->m_replacementParts == 0 && page->Line(i)->m_exchPart.empty())
+        if (!page->Line(i)->m_partNo.empty() && page->Line(i)->m_partNo != "9746686" &&
+            page->Line(i)->m_replacementParts == 0 && page->Line(i)->m_exchPart.empty())
             other = i;
     ASSERT_GT(other, 0);
     checkLine(*page, other, true);
@@ -538,9 +535,9 @@ TEST_F(IllustrationPage, ACheckedLineHandsItsAnsweredPriceToThePickList)
     // A line whose price is not answered yet leaves no text with the pick list.
     int other = -1;
     for (int i = 1; i < list->Model().rowCount() && other < 0; ++i)
-        if (const CKVOTextline* line = page->Line(i); !line->m_partNo.empty() && line->m_partNo != "9746686"
-                                                      && line->m_replacementParts == 0 && line->m_exchPart.empty()
-                                                      && list->FindPriceText(line->m_partNo).empty())
+        if (const CKVOTextline* line = page->Line(i); !line->m_partNo.empty() && line->m_partNo != "9746686" &&
+                                                      line->m_replacementParts == 0 && line->m_exchPart.empty() &&
+                                                      list->FindPriceText(line->m_partNo).empty())
             other = i;
     ASSERT_GT(other, 0);
     checkLine(*page, other, true);
@@ -648,10 +645,7 @@ protected:
         ASSERT_TRUE(entry);
         entry->setPlainText(QString::fromStdString(text));
     }
-    std::string lineLocation() const
-    {
-        return "9746686/" + std::to_string(page->Line(0)->m_lineNo);
-    }
+    std::string lineLocation() const { return "9746686/" + std::to_string(page->Line(0)->m_lineNo); }
 };
 
 TEST_F(IllustrationNotes, SectionNoteAppendsWithALineBreakAlways)
@@ -683,10 +677,10 @@ TEST_F(IllustrationNotes, UserNoteAppendsALineBreakOnlyWhenMissingAndIsStoredUnd
         const QDate today = QDate::currentDate();
         EXPECT_EQ(QDate(date.GetYear(), date.GetMonth(), date.GetDay()), today);
         // The long date of the catalogue's language, English (United Kingdom).
-        const std::string mark = LoadString(1380) + QLocale(QLocale::English, QLocale::UnitedKingdom)
-                                                        .toString(today, QLocale::LongFormat)
-                                                        .toStdString()
-                                 + "\n" + expected;
+        const std::string mark =
+            LoadString(1380) +
+            QLocale(QLocale::English, QLocale::UnitedKingdom).toString(today, QLocale::LongFormat).toStdString() +
+            "\n" + expected;
         EXPECT_EQ(page->Line(0)->m_userNote, mark);
     }
 }
@@ -776,7 +770,6 @@ TEST_F(IllustrationPage, TheExchangeFormNamesTheModelYearGroupAndObject)
     ASSERT_FALSE(recorder->queries.empty());
     EXPECT_EQ(recorder->queries.back(), std::to_string(QS_GOTO_PART_LOCATION) + ":Exch. Arvo~1988~5~X0123");
 }
-
 
 // A clipboard in memory.
 class MemoryClipboard : public IClipboard {
@@ -936,7 +929,6 @@ TEST_F(IllustrationCommands, GoingToALineSelectsItOrSaysItIsNotThere)
     EXPECT_EQ(boxIds(), (std::vector<std::uint32_t>{1317, 1358}));
 }
 
-
 // Section 5/1 grown by 5,000 lines, one of them referring to group 2 (designation "02") section 3
 // with "<1 <1" in its usage.
 class IllustrationLargeSection : public IllustrationPage {
@@ -1010,7 +1002,6 @@ TEST_F(IllustrationPage, WithoutAConnectedStoreNothingIsClaimed)
     EXPECT_TRUE(storeLog("Valmar").empty());
 }
 
-
 TEST_F(IllustrationPage, TheSecondEditionLooksInItsOwnFolderAndNamesColumnZeroForExchangeNumbers)
 {
     // A second-edition document on the same sample, in a sheet of its own.
@@ -1031,9 +1022,8 @@ TEST_F(IllustrationPage, TheSecondEditionLooksInItsOwnFolderAndNamesColumnZeroFo
     touchFile("KVO/AB/AB1234.TIF");
     clearCalls();
     yrn->ShowPicture("AB1234");
-    EXPECT_EQ(callsOf({"LoadImageFile"}).front(),
-              "LoadImageFile\t" + yrn->ImagePath() + "\\YRN\\AB\\AB1234.TIF\t"
-                  + vantor::formatText(LoadString(1364), {"AB1234"}));
+    EXPECT_EQ(callsOf({"LoadImageFile"}).front(), "LoadImageFile\t" + yrn->ImagePath() + "\\YRN\\AB\\AB1234.TIF\t" +
+                                                      vantor::formatText(LoadString(1364), {"AB1234"}));
     auto* header = yrn->PartList()->Header();
     EXPECT_EQ(header->model()->headerData(0, Qt::Horizontal).toString().toStdString(), LoadString(32808));
     EXPECT_EQ(page->PartList()->Header()->model()->headerData(0, Qt::Horizontal).toString().toStdString(),
@@ -1077,7 +1067,6 @@ TEST_F(IllustrationNotes, GoingToAUserNoteSelectsItsLineAndShowsTheNotes)
     EXPECT_EQ(hotspot.front(), "SetHotspotState\t" + page->Line(0)->m_position + "\t2");
 }
 
-
 TEST_F(IllustrationNotes, BackOnTheLinesTabAnEmptiedNoteLeavesItsLine)
 {
     storeUserNote("9746686", ""); // the sample's note of the bare part number would mark it again
@@ -1107,13 +1096,12 @@ TEST_F(IllustrationPage, AViewerRightClickOpensTheViewerMenu)
     std::vector<vantor::com::Variant> args{vantor::com::Variant::fromBstr("RightMouseClick"),
                                            vantor::com::Variant::fromI4(10), vantor::com::Variant::fromI4(20)};
     vantor::com::Variant result;
-    ASSERT_TRUE(vantor::com::succeeded(
-        page->Viewer().site().invoke(900, vantor::ocx::InvokeKind::Method, args, &result)));
+    ASSERT_TRUE(
+        vantor::com::succeeded(page->Viewer().site().invoke(900, vantor::ocx::InvokeKind::Method, args, &result)));
     EXPECT_EQ(menus, std::vector<std::uint32_t>{1006});
     for (QMenu* menu : page->findChildren<QMenu*>())
         menu->close();
 }
-
 
 TEST_F(IllustrationPage, AConnectedStoreHasBothServicesClaimedOnALoad)
 {
@@ -1125,7 +1113,6 @@ TEST_F(IllustrationPage, AConnectedStoreHasBothServicesClaimedOnALoad)
     page->LoadSection();
     EXPECT_EQ(storeLog("put QEL/Service/QueryPartsNum=").size(), 1u);
 }
-
 
 TEST_F(IllustrationCommands, ArrowKeysOnTheTabsGoToTheSelectedPane)
 {

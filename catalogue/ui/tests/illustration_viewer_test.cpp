@@ -36,8 +36,8 @@ protected:
     void beforeOpen() override
     {
         for (const char* control : {"Lumen.OCX", "CGMVIEW.OCX"}) {
-            const auto result = vantor::testing::runProgram(vantor::testing::program("regsvr32"),
-                                                            {"/s", (vantor::testing::buildDir() / "bin" / control).string()});
+            const auto result = vantor::testing::runProgram(
+                vantor::testing::program("regsvr32"), {"/s", (vantor::testing::buildDir() / "bin" / control).string()});
             ASSERT_EQ(result.exit, 0) << result.err;
         }
     }
@@ -129,10 +129,7 @@ protected:
     }
 
     // The fill of the n-th call-out of a sample picture (as the generator gives it).
-    static QRgb calloutFill(std::size_t n)
-    {
-        return qRgb(255 - int(n % 100) * 2, 200, 40 + int(n * 37 % 160));
-    }
+    static QRgb calloutFill(std::size_t n) { return qRgb(255 - int(n % 100) * 2, 200, 40 + int(n * 37 % 160)); }
 
     // A left click on the deepest window under `at` (viewer coordinates).
     void click(QPoint at) const
@@ -176,7 +173,8 @@ TEST_F(IllustrationWithViewer, CallOutAndPartLinesSelectEachOther)
     // The section's call-outs in line order, each position once.
     std::vector<std::string> positions;
     for (int i = 0; i < page->PartList()->Model().rowCount(); ++i)
-        if (const CKVOTextline* line = page->Line(i); line && !line->m_position.empty() &&
+        if (const CKVOTextline* line = page->Line(i);
+            line && !line->m_position.empty() &&
             std::find(positions.begin(), positions.end(), line->m_position) == positions.end())
             positions.push_back(line->m_position);
     ASSERT_GE(positions.size(), 2u);

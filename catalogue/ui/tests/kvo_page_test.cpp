@@ -79,8 +79,12 @@ protected:
             content = new Logging<CPartsPageContent>("content", log);
             illustration = new Logging<CPartsPageIllustration>("illustration", log);
             pickList = new Logging<CPartsPagePickList>("picklist", log);
-            return PageSet{vehicle, content, illustration, pickList,
-                           new Logging<CPartsPageSearch>("search", log), new Logging<CPartsPageAdmin>("admin", log)};
+            return PageSet{vehicle,
+                           content,
+                           illustration,
+                           pickList,
+                           new Logging<CPartsPageSearch>("search", log),
+                           new Logging<CPartsPageAdmin>("admin", log)};
         });
         view->resize(900, 600);
         view->show();
@@ -229,11 +233,11 @@ TEST_F(PageBase, CommandsGoToTheCurrentPageAndItsAnswerEnablesThem)
     // The execute and update messages of the forwarded commands (the pick toggle pair reversed,
     // one update message for both copies).
     const Row rows[] = {
-        {32798, "32788,0", 0x8015}, {32796, "32790,0", 0x8017}, {32797, "32793,0", 0x8018},
-        {0xE122, "32794,0", 0x801B}, {32804, "32812,0", 0x801B}, {0xE123, "32796,0", 0x801D},
+        {32798, "32788,0", 0x8015},  {32796, "32790,0", 0x8017},  {32797, "32793,0", 0x8018},
+        {0xE122, "32794,0", 0x801B}, {32804, "32812,0", 0x801B},  {0xE123, "32796,0", 0x801D},
         {0xE125, "32798,0", 0x801F}, {0xE12B, "32800,0", 0x8021}, {0xE101, "32802,0", 0x8023},
         {0xE103, "32804,0", 0x8025}, {0xE104, "32804,1", 0x8025}, {7021, "32815,1", 0},
-        {32788, "32806,0", 0x8027}, {32789, "32808,0", 0x8029}, {32786, "32810,0", 0x802B},
+        {32788, "32806,0", 0x8027},  {32789, "32808,0", 0x8029},  {32786, "32810,0", 0x802B},
     };
     ASSERT_TRUE(view->sheet()->setActivePage(illustration));
     CommandMap* commands = view->commands();

@@ -198,8 +198,7 @@ TEST_F(KvoProgram, APrefixThatCannotBeMadeEndsWithOneLineNamingIt)
             const auto run = vantor::testing::runProgram(program(edition), {}, {"VANTOR_PREFIX=" + bad.string()});
             EXPECT_EQ(run.exit, 1) << edition << " " << bad;
             EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
-            EXPECT_TRUE(run.err.starts_with(std::string(edition) + ": " + bad.string() + ": "))
-                << run.err;
+            EXPECT_TRUE(run.err.starts_with(std::string(edition) + ": " + bad.string() + ": ")) << run.err;
             EXPECT_TRUE(run.err.find("not a folder") != std::string::npos ||
                         run.err.find("Not a directory") != std::string::npos)
                 << run.err;
@@ -233,8 +232,8 @@ TEST_F(KvoProgram, NoBundleAtAllEndsAfterBothMessages)
 
 TEST_F(KvoProgram, ALanguageWithoutABundleTakesTheFallBackSilently)
 {
-    const auto set = vantor::testing::runProgram(program("vreg"),
-                                                 {"add", "HKLM\\Software\\Vantor\\KVO\\Settings", "/v", "Language", "/d", "../../x", "/f"});
+    const auto set = vantor::testing::runProgram(
+        program("vreg"), {"add", "HKLM\\Software\\Vantor\\KVO\\Settings", "/v", "Language", "/d", "../../x", "/f"});
     ASSERT_EQ(set.exit, 0) << set.err;
     const auto run = vantor::testing::runProgram(program("kvoshot"), {"--ready"});
     EXPECT_EQ(run.exit, 0) << run.err;
@@ -255,9 +254,9 @@ TEST_F(KvoProgram, EmbeddingStartsWithoutSplashOrDocument)
 TEST_F(KvoProgram, KvoshotShowsASectionWithACheckedLineAndTheMarkedNotesTab)
 {
     const fs::path png = vantor::testing::prefix() / "section.png";
-    const auto run = vantor::testing::runProgram(
-        program("kvoshot"),
-        {"--vehicle", "Arvo/1988", "--section", "5/1", "--check", "1", "--pane", "notes", "-o", png.string()});
+    const auto run =
+        vantor::testing::runProgram(program("kvoshot"), {"--vehicle", "Arvo/1988", "--section", "5/1", "--check", "1",
+                                                         "--pane", "notes", "-o", png.string()});
     ASSERT_EQ(run.exit, 0) << run.err;
     QImage image(QString::fromStdString(png.string()));
     ASSERT_FALSE(image.isNull());
@@ -294,8 +293,8 @@ TEST_F(KvoProgram, KvoshotShowsTheVehicleAndContentPagesOfAChosenVehicle)
         EXPECT_GT(fs::file_size(png), 1000u) << page;
     }
     const fs::path chassis = vantor::testing::prefix() / "chassis.png";
-    const auto decoded = vantor::testing::runProgram(program("kvoshot"),
-                                                     {"--chassis", "J1000001", "--page", "content", "-o", chassis.string()});
+    const auto decoded = vantor::testing::runProgram(
+        program("kvoshot"), {"--chassis", "J1000001", "--page", "content", "-o", chassis.string()});
     EXPECT_EQ(decoded.exit, 0) << decoded.err;
     // Nothing to apply: no such model, no such year, a chassis number of no listed model.
     for (const std::vector<std::string>& args :
@@ -357,15 +356,14 @@ TEST_F(KvoProgram, KvoshotShowsTheSampleDrawingsPlainAndZippedThroughTheCgmContr
     }
     // Touching the second call-out gives its group the chosen look of the first table (white):
     // its own fill is gone, the first call-out keeps its own.
-    const QImage touched = shot({"--vehicle", "Arvo/1988", "--section", "2/2", "--touch", "2"},
-                                "cgm-touched.png");
+    const QImage touched = shot({"--vehicle", "Arvo/1988", "--section", "2/2", "--touch", "2"}, "cgm-touched.png");
     EXPECT_EQ(count(touched, second), 0);
     EXPECT_GT(count(touched, first), 200);
     // Dalen J 3/2 names a drawing whose archive holds only a TIF of its name: the RGB TIFF's housing
     // (200, 215, 235) is shown.
-    EXPECT_GT(count(shot({"--vehicle", "Dalen J/1988", "--section", "3/2"}, "tif-in-archive.png"), QColor(200, 215, 235)),
-              1000);
+    EXPECT_GT(
+        count(shot({"--vehicle", "Dalen J/1988", "--section", "3/2"}, "tif-in-archive.png"), QColor(200, 215, 235)),
+        1000);
 }
 
 } // namespace
-

@@ -130,9 +130,9 @@ TEST_F(KvoshotLists, ThePartListShowsPricesNotesTheMarkerAndTheCheckedLineInThei
     const fs::path prices = vantor::testing::prefix() / "prices.txt";
     std::ofstream(prices) << "9746686\t12,50 EUR\n7464684\t0\n5406997\t7,00 EUR\n";
     std::vector<Item> items;
-    const QImage image = shot({"--widget", "partlist", "--section", "1/5/1", "--width", "900", "--check", "4",
-                               "--prices", prices.string()},
-                              items);
+    const QImage image = shot(
+        {"--widget", "partlist", "--section", "1/5/1", "--width", "900", "--check", "4", "--prices", prices.string()},
+        items);
     ASSERT_FALSE(image.isNull());
     ASSERT_GE(items.size(), 6u);
     std::map<int, QRect> byLine;
@@ -205,8 +205,8 @@ TEST_F(KvoshotLists, ThePickAndNoteListsOfASection)
     for (const Item& item : notes)
         EXPECT_GE(item.rect.height(), 27);
 
-    const auto bad = vantor::testing::runProgram(vantor::testing::program("kvoshot"),
-                                                 {"--widget", "partlist", "--section", "1/5"});
+    const auto bad =
+        vantor::testing::runProgram(vantor::testing::program("kvoshot"), {"--widget", "partlist", "--section", "1/5"});
     EXPECT_NE(bad.exit, 0);
     EXPECT_NE(bad.err.find("CATALOGUE/GROUP/SECTION"), std::string::npos) << bad.err;
 }
@@ -249,8 +249,9 @@ TEST_F(KvoshotLists, ThePickListSearchAndAdministrationPagesWithTheirListsFilled
     EXPECT_GT(count(results, results.rect(), QColor(0, 128, 0)), 0) << "the model heading";
     EXPECT_GT(count(results, results.rect(), QColor(0, 0, 192)), 0) << "group and section headings";
 
-    const auto admin = vantor::testing::runProgram(vantor::testing::program("kvoshot"),
-                                                   {"--vehicle", "Arvo/1988", "--group", "5", "--admin", "2000-01-01", "-o", png.string()});
+    const auto admin =
+        vantor::testing::runProgram(vantor::testing::program("kvoshot"), {"--vehicle", "Arvo/1988", "--group", "5",
+                                                                          "--admin", "2000-01-01", "-o", png.string()});
     EXPECT_EQ(admin.exit, 0) << admin.err;
     EXPECT_NE(admin.out.find(" listed."), std::string::npos) << admin.out;
 }

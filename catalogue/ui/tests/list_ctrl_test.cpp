@@ -36,9 +36,17 @@ TEST(ListText, PositionIsReflowedEveryTenCharactersWithABlankBeforeNine)
     const Case cases[] = {
         {"", ""},
         {"0123456789", "0123456789"},
-        {"0123456789" "9123456789" "ABCDE", "0123456789 9123456789ABCDE"},
-        {"0123456789" "A123456789" "9BCDE", "0123456789A123456789 9BCDE"},
-        {"0123456789" "9123456789", "0123456789 9123456789"},
+        {"0123456789"
+         "9123456789"
+         "ABCDE",
+         "0123456789 9123456789ABCDE"},
+        {"0123456789"
+         "A123456789"
+         "9BCDE",
+         "0123456789A123456789 9BCDE"},
+        {"0123456789"
+         "9123456789",
+         "0123456789 9123456789"},
         {"01234567899", "0123456789 9"},
     };
     for (const Case& c : cases)
@@ -80,9 +88,9 @@ TEST(ListText, FormatDigitSelectsTheBoldAreasOnScreenAndInPrint)
         bool print;
     };
     const Case cases[] = {
-        {'1', A::Description, true, true},   {'3', A::Position, true, true},    {'3', A::PartNumber, true, true},
-        {'3', A::Description, false, false}, {'4', A::Description, true, true}, {'4', A::Usage, false, false},
-        {'5', A::Usage, true, true},         {'5', A::Price, true, false},      {'5', A::Notes, true, true},
+        {'1', A::Description, true, true},   {'3', A::Position, true, true},       {'3', A::PartNumber, true, true},
+        {'3', A::Description, false, false}, {'4', A::Description, true, true},    {'4', A::Usage, false, false},
+        {'5', A::Usage, true, true},         {'5', A::Price, true, false},         {'5', A::Notes, true, true},
         {'6', A::Quantity, true, true},      {'6', A::OrderQuantity, true, false}, {'2', A::Position, false, false},
         {0, A::Quantity, false, false},
     };
@@ -106,12 +114,12 @@ TEST(ListText, PrintColumnsMoveRightOnlyWhereTheirTextsNeedIt)
         std::array<int, 5> columns;
     };
     const Case cases[] = {
-        {{100, 480, 300, 900}, part},                          // everything fits: every column at its fixed place
-        {{100, 520, 300, 900}, {0, 480, 1000, 2600, 3800}},    // a wide part number moves the description
-        {{600, 520, 300, 900}, {0, 600, 1120, 2600, 3800}},    // and a wide first column moves both
-        {{100, 480, 1700, 900}, {0, 480, 960, 2660, 3800}},    // a wide description heading moves the usage
-        {{100, 480, 3000, 900}, {0, 480, 960, 3800, 3800}},    // never past the quantity column
-        {{-5, 0, 0, 0}, part},                                 // nothing needed keeps every place
+        {{100, 480, 300, 900}, part},                       // everything fits: every column at its fixed place
+        {{100, 520, 300, 900}, {0, 480, 1000, 2600, 3800}}, // a wide part number moves the description
+        {{600, 520, 300, 900}, {0, 600, 1120, 2600, 3800}}, // and a wide first column moves both
+        {{100, 480, 1700, 900}, {0, 480, 960, 2660, 3800}}, // a wide description heading moves the usage
+        {{100, 480, 3000, 900}, {0, 480, 960, 3800, 3800}}, // never past the quantity column
+        {{-5, 0, 0, 0}, part},                              // nothing needed keeps every place
     };
     for (const Case& c : cases)
         EXPECT_EQ(FitPartPrintColumns(part, c.needed), c.columns) << c.needed[0] << " " << c.needed[1];
@@ -208,7 +216,7 @@ struct PartListFixture : ::testing::Test {
         for (int c = 0; c < 5; ++c)
             list->AddColumn(c, QString::number(c), widths[c]);
         tester = std::make_unique<QAbstractItemModelTester>(&list->Model(),
-                                                             QAbstractItemModelTester::FailureReportingMode::Warning);
+                                                            QAbstractItemModelTester::FailureReportingMode::Warning);
     }
 
     CKVOTextline& addLine(const std::string& partNo, const std::string& description = "Bolt")

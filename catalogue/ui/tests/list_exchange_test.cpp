@@ -147,7 +147,7 @@ TEST_F(ListExchange, QelIsAskedEachKeyInListOrderAfterThePreviousAnswerAndTrueSh
     ASSERT_TRUE(store->pumpUntil(20s, [&] { return list->GetQelFlag("5678901"); }));
     ASSERT_TRUE(endExchange(qel));
     EXPECT_EQ(askedLines(qel), (std::vector<std::string>{"1234567\tTRUE", "1234567\tTRUE", "2345678\ttrue",
-                                                          "3456789\tFALSE", "4567890\t", "5678901\tTRUE"}))
+                                                         "3456789\tFALSE", "4567890\t", "5678901\tTRUE"}))
         << "blanks and X removed, the empty key never asked, the first asked again after the restart";
 
     // Every question waited for the answer before it: request and reply keys alternate.
@@ -215,7 +215,8 @@ TEST_F(ListExchange, TheButtonOfLineSixtyAsksQelToShowThatLinesPart)
         addLine(partNo);
         script += partNo + "\t" + (i == 60 ? "TRUE" : "FALSE") + "\n";
     }
-    Child& qel = startPeer({"--service", "QEL", "--script", writeScript("qel.txt", script).string(), "--timeout", "60"});
+    Child& qel =
+        startPeer({"--service", "QEL", "--script", writeScript("qel.txt", script).string(), "--timeout", "60"});
     ASSERT_EQ(qel.readLine(15s), "ready");
     connectList();
     ASSERT_TRUE(store->pumpUntil(30s, [&] { return list->GetQelFlag("7000060"); }));

@@ -55,10 +55,10 @@
 namespace kvo::ui {
 namespace {
 
-using kvo::ui::testing::waitFor;
 using kvo::ui::testing::registerCatalogueControls;
 using kvo::ui::testing::registerControl;
 using kvo::ui::testing::ViewerControls;
+using kvo::ui::testing::waitFor;
 
 namespace fs = std::filesystem;
 using vantor::messages::FakeMessageService;
@@ -84,7 +84,9 @@ SampleLine sampleLine(const fs::path& catalogueFile)
                       "ORDER BY T.CATALOGUE_NO, T.GROUP_NO, T.SECTION_NO, T.LINE_NO LIMIT 1";
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW) {
-        const auto text = [stmt](int i) { return std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, i))); };
+        const auto text = [stmt](int i) {
+            return std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, i)));
+        };
         found.line.m_catalogue = static_cast<std::int16_t>(sqlite3_column_int(stmt, 0));
         found.line.m_group = static_cast<std::int16_t>(sqlite3_column_int(stmt, 1));
         found.line.m_section = static_cast<std::int16_t>(sqlite3_column_int(stmt, 2));
@@ -544,12 +546,9 @@ TEST(Placement, FromTheProfileTheScreenOrTheDevelopmentSize)
     };
     const QRect screen(0, 0, 1280, 1024);
     const Case cases[] = {
-        {10, 20, 900, 700, -1, QRect(10, 20, 900, 700)},
-        {-5, 20, 900, 700, -1, QRect(0, 0, 1280, 1024)},
-        {10, 20, 0, 700, -1, QRect(0, 0, 1280, 1024)},
-        {10, 20, 900, -700, -1, QRect(0, 0, 1280, 1024)},
-        {10, 20, 100000, 100000, -1, QRect(10, 20, 1280, 1024)},
-        {10, 20, 900, 700, 1, QRect(0, 0, 1024, 768)},
+        {10, 20, 900, 700, -1, QRect(10, 20, 900, 700)},         {-5, 20, 900, 700, -1, QRect(0, 0, 1280, 1024)},
+        {10, 20, 0, 700, -1, QRect(0, 0, 1280, 1024)},           {10, 20, 900, -700, -1, QRect(0, 0, 1280, 1024)},
+        {10, 20, 100000, 100000, -1, QRect(10, 20, 1280, 1024)}, {10, 20, 900, 700, 1, QRect(0, 0, 1024, 768)},
     };
     for (const Case& c : cases) {
         WriteProfileInt(Edition::First, "x", c.x);
@@ -577,8 +576,10 @@ TEST_F(MainWindow, AControlRegisteredAtAVanishedPathIsRegisteredAgainByFile)
     // Unregistered and not beside the programs: the class stays unknown, and message 1431 names
     // the control and the code in hexadecimal.
     const HostedControlEntry& feedback = HostedControls()[3];
-    ASSERT_EQ(vantor::testing::runProgram(vantor::testing::program("regsvr32"),
-                                          {"/u", "/s", (bin / "Tesmark.OCX").string()}).exit, 0);
+    ASSERT_EQ(
+        vantor::testing::runProgram(vantor::testing::program("regsvr32"), {"/u", "/s", (bin / "Tesmark.OCX").string()})
+            .exit,
+        0);
     const vantor::com::HRESULT result = EnsureControlRegistered(feedback, vantor::testing::prefix() / "gone");
     EXPECT_EQ(static_cast<std::uint32_t>(result), 0x80040154u);
     const std::string text = ControlFailureText(feedback.displayName, result);
@@ -647,9 +648,8 @@ TEST_F(MainWindow, TheLanguageBoxSwitchesAfterItsSignalHasReturnedAndKeepsItself
     const QPointer<QComboBox> box = frame->languageBox();
     // The box delivers textActivated after activated: the switch must not have run by then.
     std::vector<std::string> languageWhileActivating;
-    QObject::connect(box.data(), &QComboBox::textActivated, box.data(), [&] {
-        languageWhileActivating.push_back(app->GetDocument()->GetLanguageCode());
-    });
+    QObject::connect(box.data(), &QComboBox::textActivated, box.data(),
+                     [&] { languageWhileActivating.push_back(app->GetDocument()->GetLanguageCode()); });
     const struct {
         Qt::Key key;
         const char* code;

@@ -33,9 +33,9 @@ TEST(NoteText, PrintColumnsPartNumbersAndDates)
         const char* stored;
         const char* shown;
     };
-    for (const PartCase c : {PartCase{"1234567", "12 34 567"}, PartCase{"X1234567/AB", "X12 34 567"},
-                             PartCase{"123456789/1/2", "123 456 789"}, PartCase{"/12", "/12"},
-                             PartCase{"12/3", "12"}, PartCase{"", ""}})
+    for (const PartCase c :
+         {PartCase{"1234567", "12 34 567"}, PartCase{"X1234567/AB", "X12 34 567"},
+          PartCase{"123456789/1/2", "123 456 789"}, PartCase{"/12", "/12"}, PartCase{"12/3", "12"}, PartCase{"", ""}})
         EXPECT_EQ(NotePartNumber(c.stored), c.shown) << c.stored;
 
     EXPECT_EQ(PrintedNoteDate(COleDateTime(2004, 3, 3, 0, 0, 0)), "03/03/2004");

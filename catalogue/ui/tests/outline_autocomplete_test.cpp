@@ -20,7 +20,7 @@ namespace kvo::ui {
 namespace {
 
 // H0 / A / a1 a2 / B / b1 / H1 / C, with hits at level 2.
-const std::vector<std::pair<const char*, int>> kOutline = {{"H0", 0}, {"A", 1}, {"a1", 2}, {"a2", 2},
+const std::vector<std::pair<const char*, int>> kOutline = {{"H0", 0}, {"A", 1},  {"a1", 2}, {"a2", 2},
                                                            {"B", 1},  {"b1", 2}, {"H1", 0}, {"C", 1}};
 
 class Outline : public ::testing::Test {
@@ -163,8 +163,8 @@ TEST_F(Outline, BoxesLinesAndHeadingColoursAreDrawnAtTheirPixels)
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x) {
                 const QRgb p = image.pixel(x, y);
-                n += std::abs(qRed(p) - qRed(colour)) < 50 && std::abs(qGreen(p) - qGreen(colour)) < 50
-                     && std::abs(qBlue(p) - qBlue(colour)) < 50;
+                n += std::abs(qRed(p) - qRed(colour)) < 50 && std::abs(qGreen(p) - qGreen(colour)) < 50 &&
+                     std::abs(qBlue(p) - qBlue(colour)) < 50;
             }
         return n;
     };
@@ -254,9 +254,9 @@ TEST_F(AutoComplete, KeysMoveTheSelectionAndEscapeIsConsumed)
         Qt::Key key;
         int expected;
     };
-    const std::vector<Step> steps = {{Qt::Key_Down, 0},        {Qt::Key_Down, 1},     {Qt::Key_Up, 0},
-                                     {Qt::Key_Up, 0},          {Qt::Key_PageDown, page}, {Qt::Key_PageDown, 2 * page},
-                                     {Qt::Key_PageUp, page},   {Qt::Key_PageUp, 0}};
+    const std::vector<Step> steps = {{Qt::Key_Down, 0},      {Qt::Key_Down, 1},        {Qt::Key_Up, 0},
+                                     {Qt::Key_Up, 0},        {Qt::Key_PageDown, page}, {Qt::Key_PageDown, 2 * page},
+                                     {Qt::Key_PageUp, page}, {Qt::Key_PageUp, 0}};
     for (const Step& s : steps) {
         QTest::keyClick(edit, s.key);
         EXPECT_EQ(list->GetCurSel(), s.expected) << s.key;

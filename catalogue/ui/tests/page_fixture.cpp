@@ -127,8 +127,8 @@ std::vector<std::string> overlappingControls(const QWidget& page)
     std::vector<Place> places;
     for (QObject* child : page.children()) {
         auto* control = qobject_cast<QWidget*>(child);
-        if (!control || !control->isVisibleTo(&page) || qobject_cast<QGroupBox*>(control)
-            || qobject_cast<QHeaderView*>(control))
+        if (!control || !control->isVisibleTo(&page) || qobject_cast<QGroupBox*>(control) ||
+            qobject_cast<QHeaderView*>(control))
             continue;
         QRect rect = control->geometry();
         if (const auto* tabs = qobject_cast<const QTabBar*>(control)) {

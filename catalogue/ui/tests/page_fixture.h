@@ -54,8 +54,8 @@ protected:
     void addPage(CKVOPage* page);
 
     // A part line of the sample (catalogue 1 unless given) with its numbers and texts.
-    static CKVOTextline makeLine(std::int16_t group, std::int16_t section, std::int16_t lineNo, const std::string& partNo,
-                                 int orderQuantity = 1, std::int16_t catalogue = 1);
+    static CKVOTextline makeLine(std::int16_t group, std::int16_t section, std::int16_t lineNo,
+                                 const std::string& partNo, int orderQuantity = 1, std::int16_t catalogue = 1);
     // The string ids of the boxes shown so far.
     std::vector<std::uint32_t> boxIds() const;
 

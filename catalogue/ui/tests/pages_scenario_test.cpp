@@ -42,9 +42,9 @@
 namespace kvo::ui {
 namespace {
 
-using kvo::ui::testing::waitFor;
 using kvo::ui::testing::registerCatalogueControls;
 using kvo::ui::testing::ViewerControls;
+using kvo::ui::testing::waitFor;
 
 namespace fs = std::filesystem;
 namespace vt = vantor::valuestore::testing;
@@ -187,7 +187,8 @@ TEST_F(PagesScenario, APickedLineIsSavedFoundBySearchAndShownWithItsPartNumberIn
     EXPECT_EQ(boxIds(), (std::vector<std::uint32_t>{1357}));
     const auto listed = vantor::testing::runProgram(vantor::testing::program("eplcat"), {epl.string()});
     ASSERT_EQ(listed.exit, 0) << listed.err;
-    EXPECT_NE(listed.out.find("GroupNo=5 GroupName=\"5\" SectionNo=" + std::to_string(section) + " "), std::string::npos)
+    EXPECT_NE(listed.out.find("GroupNo=5 GroupName=\"5\" SectionNo=" + std::to_string(section) + " "),
+              std::string::npos)
         << listed.out;
     EXPECT_NE(listed.out.find("PartNo=\"" + partNo + "\""), std::string::npos) << listed.out;
 

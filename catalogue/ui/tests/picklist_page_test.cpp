@@ -60,10 +60,7 @@ protected:
             list->selectionModel()->select(list->Model().index(row), QItemSelectionModel::Select);
         list->selectionModel()->setCurrentIndex(list->Model().index(*rows.begin()), QItemSelectionModel::NoUpdate);
     }
-    void writeFile(const fs::path& file, const std::string& bytes)
-    {
-        std::ofstream(file, std::ios::binary) << bytes;
-    }
+    void writeFile(const fs::path& file, const std::string& bytes) { std::ofstream(file, std::ios::binary) << bytes; }
 
     CPartsPagePickList* page = nullptr;
 };
@@ -104,9 +101,9 @@ TEST_F(PickListPage, CommandsAreOfferedOnlyWhenTheyHaveSomethingToWorkOn)
         long withoutEntries, withEntries;
     };
     const std::vector<Case> cases = {
-        {WM_APP_DETAILS_UI, 0, 1},   {WM_APP_PICK_TOGGLE_UI, 0, 1}, {WM_APP_COPY_UI, 0, 1},
+        {WM_APP_DETAILS_UI, 0, 1},   {WM_APP_PICK_TOGGLE_UI, 0, 1},  {WM_APP_COPY_UI, 0, 1},
         {WM_APP_CUT_UI, 0, 1},       {WM_APP_GOTO_SECTION_UI, 0, 1}, {WM_APP_FILE_SAVE_UI, 0, 1},
-        {WM_APP_FILE_OPEN_UI, 1, 1}, {WM_APP_PASTE_UI, 0, 0},       {WM_APP_UNDO_UI, 0, 0},
+        {WM_APP_FILE_OPEN_UI, 1, 1}, {WM_APP_PASTE_UI, 0, 0},        {WM_APP_UNDO_UI, 0, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(page->OnPageMessage(c.message, 0), c.withoutEntries) << c.message;
@@ -195,7 +192,8 @@ TEST_F(PickListPage, SavedFileReadsBackWithEplcatAndYesClearsTheListAndTitle)
     EXPECT_EQ(page->GetPrintTitle(), "order.epl");
     EXPECT_EQ(boxIds(), (std::vector<std::uint32_t>{1357}));
 
-    const auto result = vantor::testing::runProgram(vantor::testing::program("eplcat"), {(sample.appDir / "order.epl").string()});
+    const auto result =
+        vantor::testing::runProgram(vantor::testing::program("eplcat"), {(sample.appDir / "order.epl").string()});
     ASSERT_EQ(result.exit, 0);
     EXPECT_EQ(result.out, "language \"ENG\"\n"
                           "1: CatNo=1 GroupNo=5 GroupName=\"5\" SectionNo=1 LineNo=3 Pos=\"3\" PartNo=\"9746686\" "

@@ -239,9 +239,9 @@ protected:
     QImage pdfPage(int page, int dpi) const
     {
         const fs::path stem = vantor::testing::prefix() / "page";
-        const auto run = vantor::testing::runProgram("/usr/bin/pdftoppm",
-                                                     {"-r", std::to_string(dpi), "-f", std::to_string(page), "-l",
-                                                      std::to_string(page), "-singlefile", "-png", pdf.string(), stem.string()});
+        const auto run = vantor::testing::runProgram(
+            "/usr/bin/pdftoppm", {"-r", std::to_string(dpi), "-f", std::to_string(page), "-l", std::to_string(page),
+                                  "-singlefile", "-png", pdf.string(), stem.string()});
         EXPECT_EQ(run.exit, 0) << run.err;
         return QImage(QString::fromStdString(stem.string() + ".png"));
     }
@@ -339,8 +339,8 @@ TEST_F(Printing, ASectionWithItsPictureIsLaidOutAsWorkedOutByHand)
     }
     // Page 2: the headings at 0, 12, 24, 65 and 95 % of 2234 (the description's moved right of
     // "Part number" where that is wider than its column), then the first lines.
-    const std::map<std::string, int> headings{{"heading:1377", 216}, {"heading:1367", 484}, {"heading:1369", 1668},
-                                              {"heading:1378", 2338}};
+    const std::map<std::string, int> headings{
+        {"heading:1377", 216}, {"heading:1367", 484}, {"heading:1369", 1668}, {"heading:1378", 2338}};
     for (const auto& [element, x] : headings) {
         const auto found = named(lines, element, 2);
         ASSERT_EQ(found.size(), 1u) << element;
@@ -386,8 +386,8 @@ TEST_F(Printing, TheFontsFollowTheLanguage)
         const char* fixedFace;
     };
     const Case cases[] = {
-        {"ENG", 1, "DejaVu Sans", "Terminal"}, {"JPN", 128, "", ""},      {"THA", 222, "Angsana New", "Angsana New"},
-        {"RUS", 204, "Georgia", "Georgia"},     {"CHS", 136, "", ""},      {"CHT", 136, "", ""},
+        {"ENG", 1, "DejaVu Sans", "Terminal"}, {"JPN", 128, "", ""}, {"THA", 222, "Angsana New", "Angsana New"},
+        {"RUS", 204, "Georgia", "Georgia"},    {"CHS", 136, "", ""}, {"CHT", 136, "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
@@ -747,7 +747,12 @@ TEST_F(Printing, ThePrintDialogOffersTheSectionIndexAndTakesTheRangeAtOK)
     const Case cases[] = {
         {{"first", "second", "third"}, true, 2, 0, 2, 0},
         // An index text of two lines is shown on one line of the single-line box.
-        {{"0001 Cylinder head\r\nlower", "0002 Gasket\nupper"}, true, -2, -2, 0, 1,
+        {{"0001 Cylinder head\r\nlower", "0002 Gasket\nupper"},
+         true,
+         -2,
+         -2,
+         0,
+         1,
          {"0001 Cylinder head lower", "0002 Gasket upper"}},
         {{"first", "second", "third"}, true, -2, -2, 0, 2},
         {{"only"}, false, -2, -2, 0, 0},
@@ -790,7 +795,7 @@ TEST_F(Printing, ThePrintDialogOffersThePrintersAndCopiesOnlyWhereThePrinterMake
     const auto previous = vantor::qtui::setPrinterService(printers);
     struct Case {
         std::vector<std::pair<int, std::string>> steps; // printer chosen, then the copies typed ("": none)
-        bool copiesEnabled;                            // after the last step
+        bool copiesEnabled;                             // after the last step
         std::string wantPrinter;
         int wantCopies;
     };
@@ -1032,7 +1037,7 @@ protected:
         // Section 5/2 gets a CGM drawing of a red square, found before its module picture.
         const fs::path drawing = vantor::testing::prefix() / "square.txt";
         std::ofstream(drawing) << "picture 0 0 1000 1000 Square\ncolour fill 255 0 0\nfill solid\n"
-                               "rect 100 100 900 900\nendpicture\n";
+                                  "rect 100 100 900 900\nendpicture\n";
         const fs::path cgm = sample.appDir / "IMAGES" / "KVO" / "I0" / "I0105002.CGM";
         const auto run = vantor::testing::runProgram(vantor::testing::program("cgmtool"),
                                                      {"write", drawing.string(), "-o", cgm.string()});
@@ -1074,7 +1079,10 @@ TEST_F(ReferencePrinting, AReferenceAndTheFirstLessThanOneArePrintedAsTheRulesSa
     ASSERT_EQ(print(2, "3/1", "3/1"), "");
     const std::string text = pdfText();
     EXPECT_NE(text.find(vantor::formatText(LoadString(1387), {"5", 12})), std::string::npos) << text;
-    EXPECT_NE(text.find("\xC3\x98" "1, <1, 3"), std::string::npos) << text;
+    EXPECT_NE(text.find("\xC3\x98"
+                        "1, <1, 3"),
+              std::string::npos)
+        << text;
 }
 
 // --- The second edition ---
@@ -1264,7 +1272,8 @@ protected:
         // Section 5/1 of the first catalogue copied 202 times over (over 5,000 lines pass the vehicle
         // filter), with a description of 2,000 characters for its first line and its heading.
         changeCatalogue(
-            "CREATE TEMP TABLE one AS SELECT * FROM TEXTLINE WHERE CATALOGUE_NO = 1 AND GROUP_NO = 5 AND SECTION_NO = 1;"
+            "CREATE TEMP TABLE one AS SELECT * FROM TEXTLINE WHERE CATALOGUE_NO = 1 AND GROUP_NO = 5 AND SECTION_NO = "
+            "1;"
             "INSERT INTO TEXTLINE WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 201) "
             "SELECT CATALOGUE_NO, GROUP_NO, SECTION_NO, LINE_NO + k * 100, POSITION, PART_NO, QUANTITY, DOTS, "
             "DESCRIPTION_NO, NOTES, REFERENCE_GROUP, REFERENCE_SECTION, GEARBOX, BODY_STYLE, LHD_RHD, MARKET_CODE, "
@@ -1329,18 +1338,17 @@ protected:
     {
         // The first part of section 5/1 gets a part number of nine digits, the longest the sample
         // holds ("998 877 665" as printed).
-        changeCatalogue(
-            "CREATE TEMP TABLE first_part AS SELECT PART_NO AS p FROM TEXTLINE WHERE CATALOGUE_NO = 1 AND "
-            "GROUP_NO = 5 AND SECTION_NO = 1 AND PART_NO <> '' ORDER BY LINE_NO LIMIT 1;"
-            "UPDATE PARTNO SET PART_NO = '998877665' WHERE PART_NO = (SELECT p FROM first_part);"
-            "UPDATE TEXTLINE SET PART_NO = '998877665' WHERE PART_NO = (SELECT p FROM first_part);");
+        changeCatalogue("CREATE TEMP TABLE first_part AS SELECT PART_NO AS p FROM TEXTLINE WHERE CATALOGUE_NO = 1 AND "
+                        "GROUP_NO = 5 AND SECTION_NO = 1 AND PART_NO <> '' ORDER BY LINE_NO LIMIT 1;"
+                        "UPDATE PARTNO SET PART_NO = '998877665' WHERE PART_NO = (SELECT p FROM first_part);"
+                        "UPDATE TEXTLINE SET PART_NO = '998877665' WHERE PART_NO = (SELECT p FROM first_part);");
     }
 
     // The words of page 1, grouped into text lines by their tops.
     std::vector<std::vector<PdfWord>> pdfLines() const
     {
-        const auto run = vantor::testing::runProgram("/usr/bin/pdftotext",
-                                                     {"-bbox", "-f", "1", "-l", "1", pdf.string(), "-"});
+        const auto run =
+            vantor::testing::runProgram("/usr/bin/pdftotext", {"-bbox", "-f", "1", "-l", "1", pdf.string(), "-"});
         EXPECT_EQ(run.exit, 0) << run.err;
         static const std::regex word(
             R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>)re");
@@ -1412,13 +1420,14 @@ TEST(KvoshotPrint, WritesTheRangeTheCommandLineNamesIntoThePdf)
     vantor::testing::installSmallSample();
     const fs::path bin = vantor::testing::buildDir() / "bin";
     for (const char* file : {"Lumen.OCX", "VIN.OCX", "MSMASK32.OCX", "Tesmark.OCX"})
-        ASSERT_EQ(vantor::testing::runProgram(vantor::testing::program("regsvr32"), {"/s", (bin / file).string()}).exit, 0);
+        ASSERT_EQ(vantor::testing::runProgram(vantor::testing::program("regsvr32"), {"/s", (bin / file).string()}).exit,
+                  0);
     const fs::path pdf = vantor::testing::prefix() / "range.pdf";
     const fs::path log = vantor::testing::prefix() / "range.tsv";
-    const auto run = vantor::testing::runProgram(
-        vantor::testing::program("kvoshot"),
-        {"--vehicle", "Arvo/1988", "--print", "sections", "--from", "5/1", "--to", "5/3", "--kind", "1", "-o", pdf.string()},
-        {"KVO_PRINT_LAYOUT=" + log.string()});
+    const auto run = vantor::testing::runProgram(vantor::testing::program("kvoshot"),
+                                                 {"--vehicle", "Arvo/1988", "--print", "sections", "--from", "5/1",
+                                                  "--to", "5/3", "--kind", "1", "-o", pdf.string()},
+                                                 {"KVO_PRINT_LAYOUT=" + log.string()});
     ASSERT_EQ(run.exit, 0) << run.err;
     EXPECT_NE(run.out.find(pdf.string() + "\tprintout"), std::string::npos) << run.out;
     // Picture only: one page per section, each with its picture.
@@ -1431,9 +1440,9 @@ TEST(KvoshotPrint, WritesTheRangeTheCommandLineNamesIntoThePdf)
                                           {"--vehicle", "Arvo/1988", "--print", "sections"})
                   .exit,
               2);
-    EXPECT_NE(vantor::testing::runProgram(vantor::testing::program("kvoshot"),
-                                          {"--vehicle", "Arvo/1988", "--print", "sections", "--from", "5/9", "-o",
-                                           pdf.string()})
+    EXPECT_NE(vantor::testing::runProgram(
+                  vantor::testing::program("kvoshot"),
+                  {"--vehicle", "Arvo/1988", "--print", "sections", "--from", "5/9", "-o", pdf.string()})
                   .exit,
               0);
 }

@@ -18,7 +18,9 @@ using Log = std::vector<std::string>;
 
 class RecordingPage : public PropertyPage {
 public:
-    RecordingPage(std::string name, Log& log) : PropertyPage(QString::fromStdString(name)), m_name(std::move(name)), m_log(log) {}
+    RecordingPage(std::string name, Log& log)
+        : PropertyPage(QString::fromStdString(name)), m_name(std::move(name)), m_log(log)
+    {}
 
     std::map<int, long> answers; // code -> answer
     bool refuseShow = false, refuseLeave = false;

@@ -26,8 +26,8 @@ std::vector<std::string> fragments(const QTextDocument& document)
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment f = it.fragment();
             const QTextCharFormat c = f.charFormat();
-            std::string text = f.text().toStdString() + "|" + (c.fontWeight() == QFont::Bold ? "b" : "") + "|"
-                               + (c.fontItalic() ? "i" : "") + "|" + (c.fontUnderline() ? "u" : "") + "|";
+            std::string text = f.text().toStdString() + "|" + (c.fontWeight() == QFont::Bold ? "b" : "") + "|" +
+                               (c.fontItalic() ? "i" : "") + "|" + (c.fontUnderline() ? "u" : "") + "|";
             if (c.hasProperty(QTextFormat::ForegroundBrush))
                 text += c.foreground().color().name().toStdString();
             text += "|" + std::to_string(static_cast<int>(c.fontPointSize()));
@@ -64,18 +64,18 @@ TEST_F(RtfReader, FormatsParagraphsBreaksTabsAndColours)
     ASSERT_TRUE(ReadRtf("{\\rtf1\\ansi{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}"
                         "a{\\b b}{\\i c}{\\ul d}\\ul e\\ulnone f\\par {\\cf2\\fs40 g}\\tab h\\line i}",
                         document));
-    EXPECT_EQ(fragments(document),
-              (std::vector<std::string>{"a|||||12", "b|b||||12", "c||i|||12", "de|||u||12", "f|||||12", "¶",
-                                        "g||||#0000ff|20", "\th\u2028i|||||12"}));
+    EXPECT_EQ(fragments(document), (std::vector<std::string>{"a|||||12", "b|b||||12", "c||i|||12", "de|||u||12",
+                                                             "f|||||12", "¶", "g||||#0000ff|20", "\th\u2028i|||||12"}));
 }
 
 TEST_F(RtfReader, DecodesBytesInTheFilesCodePageAndUnicodeCharactersOnce)
 {
-    EXPECT_EQ(plain("{\\rtf1\\ansi\\ansicpg1252 \\'e9}"), "\xc3\xa9");    // é
-    EXPECT_EQ(plain("{\\rtf1\\ansi\\ansicpg1251 \\'e9}"), "\xd0\xb9");    // й
-    EXPECT_EQ(plain("{\\rtf1 \\u8364?}"), "\xe2\x82\xac");                // € without the "?"
-    EXPECT_EQ(plain("{\\rtf1\\uc2 \\u8364\\'80\\'80x}"), "\xe2\x82\xac" "x"); // two fallback bytes
-    EXPECT_EQ(plain("{\\rtf1 \\u-3913?}"), "\xef\x82\xb7");               // negative: 65536 - 3913
+    EXPECT_EQ(plain("{\\rtf1\\ansi\\ansicpg1252 \\'e9}"), "\xc3\xa9"); // é
+    EXPECT_EQ(plain("{\\rtf1\\ansi\\ansicpg1251 \\'e9}"), "\xd0\xb9"); // й
+    EXPECT_EQ(plain("{\\rtf1 \\u8364?}"), "\xe2\x82\xac");             // € without the "?"
+    EXPECT_EQ(plain("{\\rtf1\\uc2 \\u8364\\'80\\'80x}"), "\xe2\x82\xac"
+                                                         "x"); // two fallback bytes
+    EXPECT_EQ(plain("{\\rtf1 \\u-3913?}"), "\xef\x82\xb7");    // negative: 65536 - 3913
     EXPECT_EQ(plain("{\\rtf1 a\\{b\\}c\\\\d}"), "a{b}c\\d");
 }
 
@@ -159,8 +159,8 @@ TEST_F(RtfReader, FormattedFilesAtTheBoundKeepTheirTextAndFormats)
     };
     struct Case {
         const char* name;
-        std::string head;        // after "{\rtf1 "
-        Unit first, repeated;    // the body: first once, then repeated up to the bound
+        std::string head;     // after "{\rtf1 "
+        Unit first, repeated; // the body: first once, then repeated up to the bound
         char (*key)(const QTextCharFormat&);
     };
     const auto bold = [](const QTextCharFormat& f) { return f.fontWeight() == QFont::Bold ? 'b' : 'n'; };
@@ -172,7 +172,8 @@ TEST_F(RtfReader, FormattedFilesAtTheBoundKeepTheirTextAndFormats)
     };
     const auto size = [](const QTextCharFormat& f) { return char('0' + int(f.fontPointSize()) % 10); };
     const auto nested = [](const QTextCharFormat& f) {
-        return char('0' + (f.fontWeight() == QFont::Bold ? 4 : 0) + (f.fontItalic() ? 2 : 0) + (f.fontUnderline() ? 1 : 0));
+        return char('0' + (f.fontWeight() == QFont::Bold ? 4 : 0) + (f.fontItalic() ? 2 : 0) +
+                    (f.fontUnderline() ? 1 : 0));
     };
     const std::string colours = "{\\colortbl;\\red255\\green0\\blue0;\\red0\\green128\\blue0;}";
     // "{\rtf1" opens the first group: 253 more and a unit's groups reach the depth bound exactly;
@@ -182,10 +183,16 @@ TEST_F(RtfReader, FormattedFilesAtTheBoundKeepTheirTextAndFormats)
         {"bold and plain words", "", {}, {"\\b brake \\b0 disc ", "brake disc ", "bbbbbbnnnnn"}, +bold},
         {"a colour a word", colours, {}, {"\\cf1 brake \\cf2 disc ", "brake disc ", "rrrrrrggggg"}, +colour},
         {"a font size a word", "", {}, {"\\fs20 brake \\fs28 disc ", "brake disc ", "00000044444"}, +size},
-        {"groups at the depth bound", std::string(253, '{') + "\\b ", {},
-         {"{\\i a}{\\ul b}c ", "abc ", "6544"}, +nested},
-        {"groups past the depth bound", std::string(300, '{') + "\\b ", {"{\\i a}{\\ul b}c ", "abc ", "6777"},
-         {"{\\i a}{\\ul b}c ", "abc ", "7777"}, +nested},
+        {"groups at the depth bound",
+         std::string(253, '{') + "\\b ",
+         {},
+         {"{\\i a}{\\ul b}c ", "abc ", "6544"},
+         +nested},
+        {"groups past the depth bound",
+         std::string(300, '{') + "\\b ",
+         {"{\\i a}{\\ul b}c ", "abc ", "6777"},
+         {"{\\i a}{\\ul b}c ", "abc ", "7777"},
+         +nested},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -231,7 +238,8 @@ TEST_F(RtfReader, FormattedFilesAtTheBoundKeepTheirTextAndFormats)
         ASSERT_EQ(gotText.size(), text.size());
         EXPECT_TRUE(gotText == text);
         EXPECT_TRUE(gotKeys == keys) << "first difference at "
-                                     << std::mismatch(gotKeys.begin(), gotKeys.end(), keys.begin()).first - gotKeys.begin();
+                                     << std::mismatch(gotKeys.begin(), gotKeys.end(), keys.begin()).first -
+                                            gotKeys.begin();
         EXPECT_FALSE(sameAsPrevious) << "two neighbouring fragments of one format";
     }
 }

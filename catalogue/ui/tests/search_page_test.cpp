@@ -31,11 +31,11 @@ protected:
         ASSERT_EQ(sqlite3_open(sample.catalogueFile.c_str(), &db), SQLITE_OK);
         std::string sql = "BEGIN;";
         for (int i = 0; i < 10; ++i)
-            sql += "INSERT INTO PARTNO(PART_NO, DESCRIPTION_NO, FUNCTION_CODE, CODE_FOR_REPLACEMENT) VALUES('55501"
-                   + std::to_string(10 + i) + "', 10101, 0, 0);";
+            sql += "INSERT INTO PARTNO(PART_NO, DESCRIPTION_NO, FUNCTION_CODE, CODE_FOR_REPLACEMENT) VALUES('55501" +
+                   std::to_string(10 + i) + "', 10101, 0, 0);";
         for (int i = 0; i < 12; ++i)
-            sql += "INSERT INTO PARTNO(PART_NO, DESCRIPTION_NO, FUNCTION_CODE, CODE_FOR_REPLACEMENT) VALUES('55502"
-                   + std::to_string(10 + i) + "', 10101, 0, 0);";
+            sql += "INSERT INTO PARTNO(PART_NO, DESCRIPTION_NO, FUNCTION_CODE, CODE_FOR_REPLACEMENT) VALUES('55502" +
+                   std::to_string(10 + i) + "', 10101, 0, 0);";
         sql += "COMMIT;";
         EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
         sqlite3_close(db);
@@ -192,8 +192,11 @@ TEST_F(SearchPage, ThePartNumberListStaysClosedFromElevenHitsUntilOneMoreCharact
 TEST_F(SearchPage, KeywordsAreLookedUpWithTheSwedishLettersInTheirGermanPlaces)
 {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"\xC3\x86" "ble", "\xC3\x84" "ble"},   // Æ -> Ä
-        {"s\xC3\x98m", "s\xC3\x96m"},           // Ø -> Ö
+        {"\xC3\x86"
+         "ble",
+         "\xC3\x84"
+         "ble"},                                  // Æ -> Ä
+        {"s\xC3\x98m", "s\xC3\x96m"},             // Ø -> Ö
         {"\xC3\xA6\xC3\xB8", "\xC3\xA4\xC3\xB6"}, // æø -> äö
         {"brake", "brake"},
     };
@@ -301,7 +304,8 @@ TEST_F(SearchPage, AHitOpensItsSectionAndAHeadingTogglesInstead)
     results->SetCurSel(2);
     EXPECT_EQ(page->OnPageMessage(WM_APP_GOTO_SECTION_UI, 0), 1);
     results->doItemsLayout();
-    QTest::mouseDClick(results->viewport(), Qt::LeftButton, {}, results->visualRect(results->Model().index(2)).center());
+    QTest::mouseDClick(results->viewport(), Qt::LeftButton, {},
+                       results->visualRect(results->Model().index(2)).center());
     ASSERT_EQ(recorder->count(QS_GOTO_OBJECT), 1);
     EXPECT_EQ(recorder->lastLine.m_partNo, "9746686");
     EXPECT_EQ(recorder->lastLine.m_catalogue, 1);

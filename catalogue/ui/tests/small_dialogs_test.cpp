@@ -209,10 +209,13 @@ TEST_F(PartChoice, ListsEachNumberWithTheFirstMatchingDescriptionAndWaitsForACho
 
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, list->visualItemRect(list->item(1)).center());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      list->visualItemRect(list->item(1)).center());
     EXPECT_TRUE(ok->isEnabled());
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, list->visualItemRect(list->item(0)).center());
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, list->visualItemRect(list->item(1)).center());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      list->visualItemRect(list->item(0)).center());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      list->visualItemRect(list->item(1)).center());
     EXPECT_FALSE(ok->isEnabled()); // nothing selected
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
     dialog.controls().itemAs<QPushButton>(IDOK)->click();
@@ -273,7 +276,11 @@ TEST_F(SmallDialogs, TheReleaseNotesViewerShowsTheFileUpToItsFirstNul)
         {"empty", std::string(), ""},
         {"text with CR LF", std::string("Release 12\r\nNew: filters\r\n"), "Release 12\nNew: filters\n"},
         {"a NUL", std::string("before\0after", 12), "before"},
-        {"Windows-1252", std::string("Pr\xe9" "cis"), QString::fromUtf8("Pr\xc3\xa9" "cis")},
+        {"Windows-1252",
+         std::string("Pr\xe9"
+                     "cis"),
+         QString::fromUtf8("Pr\xc3\xa9"
+                           "cis")},
         {"missing", std::nullopt, "No release notes found"},
         // Larger than the viewer reads: refused before reading, as a file it cannot show.
         {"over 16 MB", std::string((std::size_t(16) << 20) + 1, 'x'), "No release notes found"},

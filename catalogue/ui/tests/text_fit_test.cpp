@@ -54,7 +54,8 @@ QSize textRoom(const QWidget* widget)
     }
     if (const auto* edit = qobject_cast<const QLineEdit*>(widget)) {
         // QLineEdit keeps two pixels of margin on either side inside its frame.
-        const int frame = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit) : 0;
+        const int frame =
+            edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit) : 0;
         const QMargins margins = edit->textMargins();
         return {edit->width() - 2 * frame - 4 - margins.left() - margins.right(),
                 edit->height() - 2 * frame - margins.top() - margins.bottom()};
@@ -164,8 +165,8 @@ TEST_P(ShippedLayouts, NoComboBoxEditOrStatusPaneCutsItsText)
             if (!sheet->setActivePage(page))
                 continue;
             QCoreApplication::processEvents();
-            const std::string where = std::to_string(size.width()) + "x" + std::to_string(size.height()) + " page " +
-                                      std::to_string(page);
+            const std::string where =
+                std::to_string(size.width()) + "x" + std::to_string(size.height()) + " page " + std::to_string(page);
             for (QWidget* widget : sheet->page(page)->findChildren<QWidget*>()) {
                 if (!widget->isVisibleTo(frame) || widget->width() <= 0)
                     continue;
@@ -191,7 +192,9 @@ TEST_P(ShippedLayouts, NoComboBoxEditOrStatusPaneCutsItsText)
 INSTANTIATE_TEST_SUITE_P(Bundles, ShippedLayouts,
                          ::testing::Values(BundleCase{"KVO.EXE", "KVO_ENG"}, BundleCase{"KVO.EXE", "KVO_xxx"},
                                            BundleCase{"YRN.EXE", "YRN_ENG"}, BundleCase{"YRN.EXE", "YRN_xxx"}),
-                         [](const ::testing::TestParamInfo<BundleCase>& param) { return std::string(param.param.bundle); });
+                         [](const ::testing::TestParamInfo<BundleCase>& param) {
+                             return std::string(param.param.bundle);
+                         });
 
 } // namespace
 } // namespace kvo::ui

@@ -114,13 +114,14 @@ protected:
 TEST_F(VehiclePage, ListsTheModelsWithoutTheExchangeCatalogueAndTheYearsOfTheChosenModel)
 {
     const auto models = texts(page->ModelList());
-    EXPECT_EQ(models, (std::vector<std::string>{"Arvo", "Dalen J", "Dalen", "Brisa (Q10)", "Corvo (Q20)", "Brisa (Q14)"}));
+    EXPECT_EQ(models,
+              (std::vector<std::string>{"Arvo", "Dalen J", "Dalen", "Brisa (Q10)", "Corvo (Q20)", "Brisa (Q14)"}));
     EXPECT_FALSE(page->controls().item(429)->isHidden()) << "the database has an exchange catalogue";
     EXPECT_FALSE(apply()->isEnabled());
 
     chooseVehicle("Arvo", "J - 1988");
     EXPECT_EQ(texts(page->YearList()), (std::vector<std::string>{"F - 1985", "G - 1986", "H - 1987", "J - 1988",
-                                                                  "K - 1989", "L - 1990", "M - 1991", "N - 1992"}));
+                                                                 "K - 1989", "L - 1990", "M - 1991", "N - 1992"}));
     EXPECT_EQ(selected(page->YearList()), "J - 1988");
     EXPECT_EQ(page->GetListedModel(), 1);
     EXPECT_TRUE(apply()->isEnabled());
@@ -150,11 +151,13 @@ TEST_F(VehiclePage, AModelChoicePublishesTheModelAndRemovesTheOlderItemsInOrder)
                                             "remove Nav/PartNum",        "remove Nav/Object",  "remove Vehicle/VIN",
                                             "remove Vehicle/Year"};
     ASSERT_GE(context.log.size(), expected.size());
-    EXPECT_EQ(std::vector<std::string>(context.log.end() - std::ptrdiff_t(expected.size()), context.log.end()), expected);
+    EXPECT_EQ(std::vector<std::string>(context.log.end() - std::ptrdiff_t(expected.size()), context.log.end()),
+              expected);
     context.log.clear();
     choose(page->YearList(), "M - 1991");
-    EXPECT_EQ(context.log, (std::vector<std::string>{"set Vehicle/Year=1991", "remove Nav/KVOPage", "remove Nav/KVOSection",
-                                                     "remove Nav/PartNum", "remove Nav/Object"}));
+    EXPECT_EQ(context.log,
+              (std::vector<std::string>{"set Vehicle/Year=1991", "remove Nav/KVOPage", "remove Nav/KVOSection",
+                                        "remove Nav/PartNum", "remove Nav/Object"}));
 }
 
 TEST(ChassisModelName, FollowsTheSecondCharacterAndTheModelYear)
@@ -164,11 +167,21 @@ TEST(ChassisModelName, FollowsTheSecondCharacterAndTheModelYear)
         int year;
         const char* model;
     } cases[] = {
-        {"E1000001", 1984, "Dalen"},       {"J1000001", 1988, "Arvo"},        {"X1000001", 1999, ""},
-        {"51000001", 2005, "Brisa (Q14)"}, {"W2050001", 1998, "Brisa (Q10)"}, {"W2050000", 1998, "Dalen"},
-        {"X7000001", 1999, "Brisa (Q10)"}, {"T3000001", 1996, "Corvo (Q20)"}, {"Y6000001", 2000, ""},
-        {"36000001", 2003, "Brisa (Q14)"}, {"Z1000001", 1979, "Dalen"},       {"V2000001", 1997, "Dalen"},
-        {"J9000001", 1988, ""},            {"V1000001", 1997, "Arvo"},        {"W1000001", 1998, ""},
+        {"E1000001", 1984, "Dalen"},
+        {"J1000001", 1988, "Arvo"},
+        {"X1000001", 1999, ""},
+        {"51000001", 2005, "Brisa (Q14)"},
+        {"W2050001", 1998, "Brisa (Q10)"},
+        {"W2050000", 1998, "Dalen"},
+        {"X7000001", 1999, "Brisa (Q10)"},
+        {"T3000001", 1996, "Corvo (Q20)"},
+        {"Y6000001", 2000, ""},
+        {"36000001", 2003, "Brisa (Q14)"},
+        {"Z1000001", 1979, "Dalen"},
+        {"V2000001", 1997, "Dalen"},
+        {"J9000001", 1988, ""},
+        {"V1000001", 1997, "Arvo"},
+        {"W1000001", 1998, ""},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(VinLetterToYear(c.chassis[0]), c.year) << c.chassis;

@@ -56,10 +56,10 @@
 namespace kvo::ui {
 namespace {
 
-using kvo::ui::testing::waitFor;
 using kvo::ui::testing::registerCatalogueControls;
 using kvo::ui::testing::registerControl;
 using kvo::ui::testing::ViewerControls;
+using kvo::ui::testing::waitFor;
 
 namespace fs = std::filesystem;
 using vantor::messages::FakeMessageService;
@@ -173,8 +173,8 @@ protected:
             vehicle = new FakeVehiclePage;
             content = new FakeContentPage;
             illustration = new FakeIllustrationPage;
-            return PageSet{vehicle, content, illustration, new CPartsPagePickList, new CPartsPageSearch,
-                           new CPartsPageAdmin};
+            return PageSet{
+                vehicle, content, illustration, new CPartsPagePickList, new CPartsPageSearch, new CPartsPageAdmin};
         });
         return testView.get();
     }
@@ -238,7 +238,8 @@ protected:
 TEST_F(ViewCommands, SettingsOpenOnTheStoredChoicesAndWriteThemBackOnOK)
 {
     ASSERT_TRUE(SetRegistryString(vantor::HKEY_LOCAL_MACHINE, kFirstEditionSettingsKey, "DMS System", "/opt/dms --x"));
-    ASSERT_TRUE(SetRegistryString(vantor::HKEY_LOCAL_MACHINE, kFirstEditionSettingsKey, "Market Code", "no such market"));
+    ASSERT_TRUE(
+        SetRegistryString(vantor::HKEY_LOCAL_MACHINE, kFirstEditionSettingsKey, "Market Code", "no such market"));
     ASSERT_TRUE(SetRegistryString(vantor::HKEY_LOCAL_MACHINE, kFirstEditionSettingsKey, "Drive", LoadString(1371)));
     ASSERT_TRUE(SetRegistryString(vantor::HKEY_LOCAL_MACHINE, "Software\\Vantor\\KVO\\Settings", "Language", "DEU"));
     bool shown = false;
@@ -291,7 +292,7 @@ TEST_F(ViewCommands, SettingsAreRefusedWithoutTheAdministratorPassword)
 struct PasswordCase {
     const char* name;
     bool startWithPassword;
-    bool box;                  // the check box as OK finds it
+    bool box;                   // the check box as OK finds it
     const char *first, *second; // typed (null: untouched)
     const char* message;        // null: the dialog closes
 };
@@ -540,10 +541,14 @@ TEST_F(ViewCommands, GotoPartLocationStopsAtThePageThatCannotResolveThePlace)
         CKVOPage* page;
     };
     const Case cases[] = {
-        {"Arvo~1990~5~3", 0, v->illustrationPage()}, {"Arvo~1990~5~0099, Gone", 3, v->contentPage()},
-        {"Arvo~1990~77~1", 3, v->contentPage()},      {"Arvo~1990~5", 2, v->contentPage()},
-        {"Nothing~1990~5~3", 3, v->vehiclePage()},     {"Arvo~1990", 1, v->vehiclePage()},
-        {"", 1, v->vehiclePage()},                     {kCaliper, 0, v->illustrationPage()},
+        {"Arvo~1990~5~3", 0, v->illustrationPage()},
+        {"Arvo~1990~5~0099, Gone", 3, v->contentPage()},
+        {"Arvo~1990~77~1", 3, v->contentPage()},
+        {"Arvo~1990~5", 2, v->contentPage()},
+        {"Nothing~1990~5~3", 3, v->vehiclePage()},
+        {"Arvo~1990", 1, v->vehiclePage()},
+        {"", 1, v->vehiclePage()},
+        {kCaliper, 0, v->illustrationPage()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.location);
@@ -824,8 +829,8 @@ TEST_F(ViewCommands, TheDealerProgramRunsOnceWhileItLivesWithItsArgumentsAsGiven
     const fs::path log = dir / "dms.log";
     {
         std::ofstream out(script);
-        out << "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]' \"$a\" >> '" << log.string()
-            << "'; done\necho >> '" << log.string() << "'\nexec sleep 30\n";
+        out << "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]' \"$a\" >> '" << log.string() << "'; done\necho >> '"
+            << log.string() << "'\nexec sleep 30\n";
     }
     fs::permissions(script, fs::perms::owner_all);
     CPartsView* v = view();
@@ -889,11 +894,25 @@ TEST_F(ViewCommands, TheFeedbackFormGetsItsPlaceholdersAndFieldsInOrder)
     RecordingForm form;
     v->FillFeedbackForm(form);
     ASSERT_EQ(form.log.size(), 28u);
-    const char* names[] = {"$$SupportName$$", "$$SupportAddress$$", "$$SupportPhone$$", "$$SupportFax$$",
-                           "$$DealerName$$",  "$$DealerAddress$$",  "$$DealerPhone$$",  "$$DealerFax$$",
-                           "$$ToviName$$",    "$$ToviAddress$$",    "$$ToviPhone$$",    "$$ToviFax$$",
-                           "$$TodaysDate$$",  "$$SoftwareVersion$$", "$$CustomerSoftwareVersion$$",
-                           "$$SoftwareDate$$", "$$Model$$",         "$$Year$$",         "$$SCT$$",
+    const char* names[] = {"$$SupportName$$",
+                           "$$SupportAddress$$",
+                           "$$SupportPhone$$",
+                           "$$SupportFax$$",
+                           "$$DealerName$$",
+                           "$$DealerAddress$$",
+                           "$$DealerPhone$$",
+                           "$$DealerFax$$",
+                           "$$ToviName$$",
+                           "$$ToviAddress$$",
+                           "$$ToviPhone$$",
+                           "$$ToviFax$$",
+                           "$$TodaysDate$$",
+                           "$$SoftwareVersion$$",
+                           "$$CustomerSoftwareVersion$$",
+                           "$$SoftwareDate$$",
+                           "$$Model$$",
+                           "$$Year$$",
+                           "$$SCT$$",
                            "$$SC$$"};
     for (int i = 0; i < 20; ++i)
         EXPECT_EQ(form.log[static_cast<std::size_t>(i)].rfind(std::string("SetPlaceholder\t") + names[i] + "\t", 0), 0u)
@@ -949,7 +968,8 @@ TEST_F(ViewCommands, NewsHelpAndReleaseNotesGoThroughTheHelpServiceAndTheViewer)
 {
     const fs::path news = vantor::testing::prefix() / "news";
     fs::create_directories(news);
-    ASSERT_TRUE(SetRegistryString(vantor::HKEY_LOCAL_MACHINE, "Software\\Vantor\\KVO\\Settings", "News Path", news.string()));
+    ASSERT_TRUE(
+        SetRegistryString(vantor::HKEY_LOCAL_MACHINE, "Software\\Vantor\\KVO\\Settings", "News Path", news.string()));
     std::ofstream(news / "KvoNews_ENG.hlp") << std::string(1000, '\0');
     CPartsView* v = view();
     v->commands()->run(32782);
@@ -984,7 +1004,8 @@ TEST_F(ViewCommands, TheSecondEditionNamesItsNewsAndItsFeedbackForm)
     doc = app->GetDocument();
     const fs::path news = vantor::testing::prefix() / "yrnnews";
     fs::create_directories(news);
-    ASSERT_TRUE(SetRegistryString(vantor::HKEY_LOCAL_MACHINE, "Software\\Vantor\\YRN\\Settings", "News Path", news.string()));
+    ASSERT_TRUE(
+        SetRegistryString(vantor::HKEY_LOCAL_MACHINE, "Software\\Vantor\\YRN\\Settings", "News Path", news.string()));
     std::ofstream(news / "YrnNews_ENG.hlp") << "x";
     view()->commands()->run(32782);
     ASSERT_FALSE(help->requests().empty());
@@ -1038,8 +1059,8 @@ TEST_F(ViewCommands, WithoutADocumentTheDocumentCommandsDoNothing)
 {
     // A view without the application has no document.
     CPartsView bare(nullptr, nullptr, [] {
-        return PageSet{new CPartsPageVehicle, new CPartsPageContent, new CPartsPageIllustration,
-                       new CPartsPagePickList, new CPartsPageSearch, new CPartsPageAdmin};
+        return PageSet{new CPartsPageVehicle,  new CPartsPageContent, new CPartsPageIllustration,
+                       new CPartsPagePickList, new CPartsPageSearch,  new CPartsPageAdmin};
     });
     bool shown = false;
     TemplateDialog::SetModalHook([&](TemplateDialog&) {
@@ -1177,7 +1198,8 @@ TEST_F(ChassisDialog, ARefusalClearsTheChosenValuesOnlyForAnUnknownNumberOrAnUnr
         if (c.unreadable) {
             const fs::path folder = vantor::testing::prefix() / "broken";
             vantor::testing::writeFile(folder / "VIN.MDB", "this is no database");
-            ASSERT_TRUE(SetRegistryString(vantor::HKEY_LOCAL_MACHINE, kFirstEditionSettingsKey, "Vin Path", folder.string()));
+            ASSERT_TRUE(
+                SetRegistryString(vantor::HKEY_LOCAL_MACHINE, kFirstEditionSettingsKey, "Vin Path", folder.string()));
         }
         resetMessages();
         messages->answer(vantor::messages::Answer::Ok);
@@ -1320,7 +1342,7 @@ TEST_F(ChassisDialog, DecodeIsOfferedOnlyForAValidEntry)
     };
     const Case cases[] = {{"XT9", "X7512345", true},  {"XT9BR1120", "X7512345", true}, {"XT9", "X751234", false},
                           {"XT8", "X7512345", false}, {"XT9BR112", "X7512345", false}, {"xt9", "x7512345", true},
-                          {"XT9", " X751234", false},  {"XT9 ", "X7512345", true}};
+                          {"XT9", " X751234", false}, {"XT9 ", "X7512345", true}};
     CVinDecodeDlg dialog(doc, doc->GetCatalogueDatabase());
     ASSERT_TRUE(dialog.create());
     auto* prefix = dialog.controls().itemAs<QLineEdit>(1076);
@@ -1339,9 +1361,8 @@ TEST_F(ChassisDialog, ModelDigitSixAndTheVentoBodyStyle)
 {
     const fs::path folder = vantor::testing::prefix() / "vin";
     fs::create_directories(folder);
-    vin::writeVinDatabase(folder / "VIN.MDB",
-                          {{"XT9BR1120Y6123456", 1, "Brisa", "BR", 2000, "VENTO GL", "5CS", "M47", "B230F, 2.3", "Europe",
-                            "6"}});
+    vin::writeVinDatabase(folder / "VIN.MDB", {{"XT9BR1120Y6123456", 1, "Brisa", "BR", 2000, "VENTO GL", "5CS", "M47",
+                                                "B230F, 2.3", "Europe", "6"}});
     ASSERT_TRUE(SetRegistryString(vantor::HKEY_LOCAL_MACHINE, kFirstEditionSettingsKey, "Vin Path", folder.string()));
     EXPECT_EQ(CVinDecodeDlg::DecoderDatabasePath(), (folder / "VIN.MDB").string());
 

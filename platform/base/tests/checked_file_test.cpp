@@ -114,8 +114,8 @@ TEST(CheckedFileTest, NextWriteRemovesDeadWritersTemporariesOnly)
 
     vantor::writeFileAtomically(target, "saved");
     ::close(live);
-    EXPECT_EQ(listFolder(prefix()),
-              (std::vector<std::string>{"other.epl.tmpAbC123", "parts.epl", "parts.epl.tmp-notes", "parts.epl.tmpLive01"}));
+    EXPECT_EQ(listFolder(prefix()), (std::vector<std::string>{"other.epl.tmpAbC123", "parts.epl", "parts.epl.tmp-notes",
+                                                              "parts.epl.tmpLive01"}));
 }
 
 TEST(CheckedFileTest, ReaderRefusesWhatIsNotAFileWithinASecond)

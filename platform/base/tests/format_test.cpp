@@ -59,15 +59,16 @@ TEST(FormatText, RefusesConversionsItDoesNotKnowAndTakesNoArgumentForThem)
         const char* expected;
     };
     const Case cases[] = {
-        {"%n%d", "%n1"},          // never writes through an argument
+        {"%n%d", "%n1"}, // never writes through an argument
         {"%ln%d", "%ln1"},
         {"%p %d", "%p 1"},
         {"%f %d", "%f 1"},
         {"%*d|%d", "%*d|1"},
         {"%.3s|%s", "%.3s|1"},
-        {"%65d|%d", "%65d|1"},    // a width past the limit
+        {"%65d|%d", "%65d|1"}, // a width past the limit
         {"%1000000000d|%d", "%1000000000d|1"},
-        {"%lld %d", "%ll" "d 1"}, // only one length letter
+        {"%lld %d", "%ll"
+                    "d 1"}, // only one length letter
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.format);

@@ -14,7 +14,10 @@ TEST(TextTest, Utf8ValidationRejectsMalformedSequences)
 {
     const Utf8Case cases[] = {
         {"ascii", "Bremsscheibe", true},
-        {"two-byte", "Stra\xC3\x9F" "e", true},
+        {"two-byte",
+         "Stra\xC3\x9F"
+         "e",
+         true},
         {"euro sign", "\xE2\x82\xAC", true},
         {"four-byte", "\xF0\x9F\x98\x80", true},
         {"lone continuation", "\x80", false},
@@ -22,7 +25,11 @@ TEST(TextTest, Utf8ValidationRejectsMalformedSequences)
         {"overlong slash", "\xC0\xAF", false},
         {"surrogate", "\xED\xA0\x80", false},
         {"past U+10FFFF", "\xF4\x90\x80\x80", false},
-        {"latin-1 byte", "Gr\xF6" "\xDF" "e", false},
+        {"latin-1 byte",
+         "Gr\xF6"
+         "\xDF"
+         "e",
+         false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(vantor::isValidUtf8(c.bytes), c.valid) << c.name;
@@ -58,11 +65,17 @@ TEST(TextTest, Utf8SequencesDecodeAndEncodeOneCodePointAtATime)
 
 TEST(TextTest, LegacyBytesDecodeAsWindows1252)
 {
-    EXPECT_EQ(vantor::decodeLegacyText("Gr\xF6\xDF" "e"), "Gr\xC3\xB6\xC3\x9F" "e");
+    EXPECT_EQ(vantor::decodeLegacyText("Gr\xF6\xDF"
+                                       "e"),
+              "Gr\xC3\xB6\xC3\x9F"
+              "e");
     EXPECT_EQ(vantor::decodeLegacyText("\x80 10"), "\xE2\x82\xAC 10");
     EXPECT_EQ(vantor::decodeLegacyText("\x81"), "\xEF\xBF\xBD");
     // Valid UTF-8 is never decoded twice.
-    EXPECT_EQ(vantor::decodeLegacyText("Gr\xC3\xB6\xC3\x9F" "e"), "Gr\xC3\xB6\xC3\x9F" "e");
+    EXPECT_EQ(vantor::decodeLegacyText("Gr\xC3\xB6\xC3\x9F"
+                                       "e"),
+              "Gr\xC3\xB6\xC3\x9F"
+              "e");
 }
 
 TEST(TextTest, AsciiCaseFoldingLeavesOtherBytesAlone)

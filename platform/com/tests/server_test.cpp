@@ -85,8 +85,16 @@ TEST(ServerGate, OnlyTheServersOwnUserGetsIn)
         IoStatus expected;
     };
     const Case cases[] = {
-        {"same user", [](int) { return PeerCredentials{1, ::geteuid(), 0}; }, IoStatus::Ok},
-        {"another user", [](int) { return PeerCredentials{1, ::geteuid() + 1, 0}; }, IoStatus::Eof},
+        {"same user",
+         [](int) {
+             return PeerCredentials{1, ::geteuid(), 0};
+         },
+         IoStatus::Ok},
+        {"another user",
+         [](int) {
+             return PeerCredentials{1, ::geteuid() + 1, 0};
+         },
+         IoStatus::Eof},
         {"credentials unknown", [](int) { return std::optional<PeerCredentials>(); }, IoStatus::Eof},
     };
     for (const auto& c : cases) {

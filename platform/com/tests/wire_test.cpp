@@ -10,10 +10,19 @@ namespace {
 TEST(WireVariant, EveryCarriedTypeRoundTrips)
 {
     const Variant values[] = {
-        Variant(), Variant::null(), Variant::fromI2(-2), Variant::fromI4(-100000), Variant::fromR4(0.25f),
-        Variant::fromR8(-1.0 / 3), Variant::fromCy(-123456789012345), Variant::fromDate(45000.75),
-        Variant::fromBstr(std::string("a\0\xc3\xa9", 4)), Variant::fromDispatch(7),
-        Variant::fromError(DISP_E_PARAMNOTFOUND), Variant::fromBoolRaw(1), Variant::fromUi1(254),
+        Variant(),
+        Variant::null(),
+        Variant::fromI2(-2),
+        Variant::fromI4(-100000),
+        Variant::fromR4(0.25f),
+        Variant::fromR8(-1.0 / 3),
+        Variant::fromCy(-123456789012345),
+        Variant::fromDate(45000.75),
+        Variant::fromBstr(std::string("a\0\xc3\xa9", 4)),
+        Variant::fromDispatch(7),
+        Variant::fromError(DISP_E_PARAMNOTFOUND),
+        Variant::fromBoolRaw(1),
+        Variant::fromUi1(254),
         Variant::fromBstrArray({"DEFAULT", "", "alpha"}, 0),
     };
     for (const auto& v : values) {
@@ -42,7 +51,11 @@ TEST(WireVariant, RefusesBadInput)
         {"unknown type 14 (decimal is not carried)", std::string("\x0e\x00", 2), DISP_E_BADVARTYPE},
         {"unknown type 0x4003 (by reference)", std::string("\x03\x40\x01\x00\x00\x00", 6), DISP_E_BADVARTYPE},
         {"long cut short", std::string("\x03\x00\x01\x00", 4), E_INVALIDARG},
-        {"text longer than the payload", std::string("\x08\x00\x10\x00\x00\x00" "abc", 9), E_INVALIDARG},
+        {"text longer than the payload",
+         std::string("\x08\x00\x10\x00\x00\x00"
+                     "abc",
+                     9),
+         E_INVALIDARG},
         {"array count beyond the payload", std::string("\x08\x20\x00\x00\x00\x00\xff\xff\xff\x7f", 10), E_INVALIDARG},
         {"no type at all", std::string("\x08", 1), E_INVALIDARG},
     };
@@ -56,8 +69,8 @@ TEST(WireVariant, RefusesBadInput)
 
 TEST(WireFrameBuffer, CutsFramesFromAnyChunking)
 {
-    const std::string stream = encodeFrame(kInvoke, 1, "first") + encodeFrame(kReply, 2, "") +
-                               encodeFrame(kEvent, 3, std::string(1000, 'x'));
+    const std::string stream =
+        encodeFrame(kInvoke, 1, "first") + encodeFrame(kReply, 2, "") + encodeFrame(kEvent, 3, std::string(1000, 'x'));
     FrameBuffer buffer;
     std::vector<Frame> frames;
     for (char c : stream) {

@@ -18,7 +18,7 @@ using testing::createFixtureDatabase;
 using testing::daoErrorOf;
 using testing::runRawSql;
 
-constexpr long kWalkRows = 1000;  // about four chunks of the row cache
+constexpr long kWalkRows = 1000; // about four chunks of the row cache
 
 // Row n of the WALK table: its text is "row n " and then 2 * k letters z, where k is 1500 for
 // every fourth row (a text longer than a text block of the cache) and n % 13 otherwise; every

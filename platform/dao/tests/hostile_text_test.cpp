@@ -42,8 +42,23 @@ public:
 };
 
 const std::string kHostile[] = {
-    "O'Hara", "a\"b", "50%", "a_b", "[x", "x]", "--", "; DROP TABLE PARTNO", std::string("a\0b", 3),
-    "' OR '1'='1", "\" OR \"\"=\"", "*", "?", "#", "[!a]", "12*", ")); DELETE FROM PARTNO; --",
+    "O'Hara",
+    "a\"b",
+    "50%",
+    "a_b",
+    "[x",
+    "x]",
+    "--",
+    "; DROP TABLE PARTNO",
+    std::string("a\0b", 3),
+    "' OR '1'='1",
+    "\" OR \"\"=\"",
+    "*",
+    "?",
+    "#",
+    "[!a]",
+    "12*",
+    ")); DELETE FROM PARTNO; --",
 };
 // Rows that a wildcard or a cut-off value would wrongly reach.
 const std::string kDecoys[] = {"O", "axb", "50x", "500", "x", "a", "12", "123", "!", "OHara", "b"};
@@ -117,13 +132,13 @@ TEST_F(HostileTextTest, LikeParameterKeepsJetWildcardsOnly)
 {
     struct Case {
         const char* pattern;
-        std::vector<std::string> rows;  // in PART_NO order, without case
+        std::vector<std::string> rows; // in PART_NO order, without case
     };
     const Case cases[] = {
         {"12*", {"12", "12*", "123", "123456", "1234567"}},
-        {"50%", {"50%"}},              // "%" is no wildcard in Jet
-        {"a_b", {"a_b"}},              // nor is "_"
-        {"a?b", {std::string("a\0b", 3), "a\"b", "a_b", "axb"}},  // "?" is any character, NUL too
+        {"50%", {"50%"}},                                        // "%" is no wildcard in Jet
+        {"a_b", {"a_b"}},                                        // nor is "_"
+        {"a?b", {std::string("a\0b", 3), "a\"b", "a_b", "axb"}}, // "?" is any character, NUL too
         {"O'*", {"O'Hara"}},
         {"[[]*", {"[!a]", "[x"}},
     };

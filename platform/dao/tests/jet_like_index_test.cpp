@@ -22,16 +22,15 @@ protected:
         const auto file = vantor::testing::prefix() / "like.mdb";
         // K is an indexed NOCASE text column; N an integer column whose values Like reads as text, and a
         // text column of the same name in Q.
-        runRawSql(file,
-                  "CREATE TABLE P(K TEXT COLLATE NOCASE PRIMARY KEY, N INTEGER, NOTE VARCHAR(20));"
-                  "CREATE TABLE Q(N TEXT);"
-                  "INSERT INTO P VALUES ('ab', 1, 'x'), ('AB2', 12, 'y'), ('ab1', 123, NULL), ('aB[3', 2, ''),"
-                  " ('ab{', 21, 'ab'), ('ac', NULL, 'AB'), ('aa9', NULL, 'i'), ('ab*x', NULL, NULL),"
-                  " ('', NULL, NULL), ('FIL1', NULL, NULL), ('f\xC4\xB0L2', NULL, NULL), ('fil3', NULL, NULL),"
-                  " ('fjx', NULL, NULL), ('Ab\xC3\xA4', NULL, NULL), ('\xC3\x84pfel', NULL, NULL),"
-                  " ('\xC3\xA4PFEL', NULL, NULL), ('99[7', NULL, NULL), ('99\\1', NULL, NULL),"
-                  " ('99Z', NULL, NULL), ('it''s', NULL, NULL), ('IT''S ME', NULL, NULL), ('a!b', NULL, NULL),"
-                  " ('abc', NULL, NULL), ('ABCD', NULL, NULL);");
+        runRawSql(file, "CREATE TABLE P(K TEXT COLLATE NOCASE PRIMARY KEY, N INTEGER, NOTE VARCHAR(20));"
+                        "CREATE TABLE Q(N TEXT);"
+                        "INSERT INTO P VALUES ('ab', 1, 'x'), ('AB2', 12, 'y'), ('ab1', 123, NULL), ('aB[3', 2, ''),"
+                        " ('ab{', 21, 'ab'), ('ac', NULL, 'AB'), ('aa9', NULL, 'i'), ('ab*x', NULL, NULL),"
+                        " ('', NULL, NULL), ('FIL1', NULL, NULL), ('f\xC4\xB0L2', NULL, NULL), ('fil3', NULL, NULL),"
+                        " ('fjx', NULL, NULL), ('Ab\xC3\xA4', NULL, NULL), ('\xC3\x84pfel', NULL, NULL),"
+                        " ('\xC3\xA4PFEL', NULL, NULL), ('99[7', NULL, NULL), ('99\\1', NULL, NULL),"
+                        " ('99Z', NULL, NULL), ('it''s', NULL, NULL), ('IT''S ME', NULL, NULL), ('a!b', NULL, NULL),"
+                        " ('abc', NULL, NULL), ('ABCD', NULL, NULL);");
         m_db.Open(file.string());
     }
 
@@ -65,9 +64,9 @@ protected:
 
     std::string ranged(const std::string& jet)
     {
-        return translateJetSql(jet, JetTextKind::Statement, 0, [this](std::string_view t, std::string_view c) {
-                   return m_db.isTextColumn(t, c);
-               }).sql;
+        return translateJetSql(jet, JetTextKind::Statement, 0,
+                               [this](std::string_view t, std::string_view c) { return m_db.isTextColumn(t, c); })
+            .sql;
     }
 
     CDaoDatabase m_db;
@@ -90,12 +89,18 @@ TEST_F(JetLikeIndexTest, RangeKeepsTheRowsOfEveryPattern)
         bool indexed; // a literal beginning: the index on K is searched
     };
     const Case cases[] = {
-        {"ab*", true},       {"AB", true},         {"ab", true},          {"abc", true},
-        {"", true},          {"*b", false},        {"?b*", false},        {"#1", false},
-        {"fi*", true},      {"F*", true},         {"FIL1", true},        {"f\xC4\xB0*", true},
-        {"\xC3\xA4*", false}, {"\xC3\x84PFEL", false}, {"ab[*]*", true},   {"[a]b*", true},
-        {"99[[]*", true},    {"99?*", true},       {"ab[]", true},        {"a[!]b", true},
-        {"it's*", false},    {"IT'S ME", false},   {"9*", true},          {"a*", true},
+        {"ab*", true},        {"AB", true},
+        {"ab", true},         {"abc", true},
+        {"", true},           {"*b", false},
+        {"?b*", false},       {"#1", false},
+        {"fi*", true},        {"F*", true},
+        {"FIL1", true},       {"f\xC4\xB0*", true},
+        {"\xC3\xA4*", false}, {"\xC3\x84PFEL", false},
+        {"ab[*]*", true},     {"[a]b*", true},
+        {"99[[]*", true},     {"99?*", true},
+        {"ab[]", true},       {"a[!]b", true},
+        {"it's*", false},     {"IT'S ME", false},
+        {"9*", true},         {"a*", true},
     };
     const std::string base = "SELECT K FROM P WHERE K Like ";
     for (const Case& c : cases) {
@@ -143,8 +148,8 @@ TEST_F(JetLikeIndexTest, TextColumnsAreKnownFromTheSchema)
         bool text;
     };
     const Case cases[] = {
-        {"P", "K", true},     {"p", "k", true},    {"P", "N", false},     {"P", "NOTE", true},
-        {"Q", "N", true},     {"", "N", false},    {"", "K", true},       {"X", "K", true},
+        {"P", "K", true},        {"p", "k", true},    {"P", "N", false},    {"P", "NOTE", true},
+        {"Q", "N", true},        {"", "N", false},    {"", "K", true},      {"X", "K", true},
         {"alias", "NOTE", true}, {"", "NONE", false}, {"P", "NONE", false},
     };
     for (const Case& c : cases)

@@ -28,39 +28,77 @@ struct LikeCase {
 TEST(JetLike, WildcardsSetsAndCase)
 {
     const LikeCase cases[] = {
-        {"abc", "abc", true},       {"abc", "ABC", true},        {"abc", "abcd", false},
-        {"a*", "a", true},          {"a*", "abc", true},         {"a*", "ba", false},
-        {"*c", "abc", true},        {"*b*", "abc", true},        {"a*c", "abxbc", true},
-        {"a*c", "abcb", false},     {"a**c", "ac", true},        {"*a*a*", "banana", true},
-        {"a?c", "abc", true},       {"a?c", "ac", false},        {"a?c", "a\xC3\xA4" "c", true},
-        {"#", "7", true},           {"#", "x", false},           {"1#3", "123", true},
-        {"##*", "9746686", true},   {"974668*", "974668", true}, {"974668#*", "974668", false},
-        {"[a-c]x", "bx", true},     {"[a-c]x", "dx", false},     {"[a-c]x", "Bx", true},
-        {"[xyz]", "Y", true},       {"[a-]", "-", true},         {"ab[]c", "abc", true},
-        {"[!a]b", "ab", false},     {"[!a]b", "cb", true},       {"[!a-c]", "d", true},
+        {"abc", "abc", true},
+        {"abc", "ABC", true},
+        {"abc", "abcd", false},
+        {"a*", "a", true},
+        {"a*", "abc", true},
+        {"a*", "ba", false},
+        {"*c", "abc", true},
+        {"*b*", "abc", true},
+        {"a*c", "abxbc", true},
+        {"a*c", "abcb", false},
+        {"a**c", "ac", true},
+        {"*a*a*", "banana", true},
+        {"a?c", "abc", true},
+        {"a?c", "ac", false},
+        {"a?c",
+         "a\xC3\xA4"
+         "c",
+         true},
+        {"#", "7", true},
+        {"#", "x", false},
+        {"1#3", "123", true},
+        {"##*", "9746686", true},
+        {"974668*", "974668", true},
+        {"974668#*", "974668", false},
+        {"[a-c]x", "bx", true},
+        {"[a-c]x", "dx", false},
+        {"[a-c]x", "Bx", true},
+        {"[xyz]", "Y", true},
+        {"[a-]", "-", true},
+        {"ab[]c", "abc", true},
+        {"[!a]b", "ab", false},
+        {"[!a]b", "cb", true},
+        {"[!a-c]", "d", true},
         {"[!a-c]", "B", false},
         // Escaped wildcards stand for themselves.
-        {"[*]", "*", true},         {"[*]", "a", false},         {"a[?]", "a?", true},
-        {"a[?]", "ab", false},      {"[#]", "#", true},          {"[#]", "1", false},
-        {"[[]x", "[x", true},       {"a]", "a]", true},
+        {"[*]", "*", true},
+        {"[*]", "a", false},
+        {"a[?]", "a?", true},
+        {"a[?]", "ab", false},
+        {"[#]", "#", true},
+        {"[#]", "1", false},
+        {"[[]x", "[x", true},
+        {"a]", "a]", true},
         // SQL wildcards are ordinary characters in Jet.
-        {"%", "%", true},           {"%", "abc", false},         {"a_c", "abc", false},
+        {"%", "%", true},
+        {"%", "abc", false},
+        {"a_c", "abc", false},
         {"a_c", "a_c", true},
         // Empty pattern and empty text.
-        {"", "", true},             {"", "a", false},            {"*", "", true},
+        {"", "", true},
+        {"", "a", false},
+        {"*", "", true},
         {"?", "", false},
         // Letters beyond ASCII fold too (simple one-to-one folding: "ß" is not "SS").
-        {"\xC3\xA4*", "\xC3\x84pfel", true},                    // ä* / Äpfel
-        {"\xC3\x96L", "\xC3\xB6l", true},                       // ÖL / öl
-        {"\xC5\x81*", "\xC5\x82\xC3\xB3" "d\xC5\xBA", true},    // Ł* / łódź
-        {"\xD0\x9F\xD0\xA0\xD0\x98", "\xD0\xBF\xD1\x80\xD0\xB8", true},  // ПРИ / при
-        {"\xCE\xA9", "\xCF\x89", true},                         // Ω / ω
-        {"[\xC3\xA4-\xC3\xB6]", "\xC3\x96", true},              // [ä-ö] / Ö
-        {"stra\xC3\x9F" "e", "STRASSE", false},
+        {"\xC3\xA4*", "\xC3\x84pfel", true}, // ä* / Äpfel
+        {"\xC3\x96L", "\xC3\xB6l", true},    // ÖL / öl
+        {"\xC5\x81*",
+         "\xC5\x82\xC3\xB3"
+         "d\xC5\xBA",
+         true},                                                         // Ł* / łódź
+        {"\xD0\x9F\xD0\xA0\xD0\x98", "\xD0\xBF\xD1\x80\xD0\xB8", true}, // ПРИ / при
+        {"\xCE\xA9", "\xCF\x89", true},                                 // Ω / ω
+        {"[\xC3\xA4-\xC3\xB6]", "\xC3\x96", true},                      // [ä-ö] / Ö
+        {"stra\xC3\x9F"
+         "e",
+         "STRASSE", false},
         // Bytes that are not UTF-8 read as Windows-1252 letters.
         {"\xC3\xA4", "\xE4", true},
         // Text is compared whole, embedded NULs included.
-        {"a*", std::string("a\0b", 3), true},                 {"a", std::string("a\0", 2), false},
+        {"a*", std::string("a\0b", 3), true},
+        {"a", std::string("a\0", 2), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("pattern \"" + c.pattern + "\" text \"" + c.text + "\"");
@@ -73,28 +111,51 @@ TEST(JetLike, WildcardsSetsAndCase)
 TEST(JetLike, ContainsPatternsMatchAnywhereInEitherCase)
 {
     const LikeCase cases[] = {
-        {"*brake*", "Brake disc", true},         {"*brake*", "Front BRAKE", true},
-        {"*brake*", "brak", false},              {"*brake*", "", false},
-        {"*disc*", "Brake disc", true},          {"*brake*", "b r a k e", false},
-        {"*aab*", "aaab", true},                 {"*abab*", "abaabab", true},
-        {"*abc*", "ab", false},                  {"*c*", "abc", true},
-        {"*BREMSE*", "Bremsscheibe f\xC3\xBCr Bremse", true},           // text beyond ASCII
-        {"*bremse*", "\xC3\x84" "BREMSE", true},
+        {"*brake*", "Brake disc", true},
+        {"*brake*", "Front BRAKE", true},
+        {"*brake*", "brak", false},
+        {"*brake*", "", false},
+        {"*disc*", "Brake disc", true},
+        {"*brake*", "b r a k e", false},
+        {"*aab*", "aaab", true},
+        {"*abab*", "abaabab", true},
+        {"*abc*", "ab", false},
+        {"*c*", "abc", true},
+        {"*BREMSE*", "Bremsscheibe f\xC3\xBCr Bremse", true}, // text beyond ASCII
+        {"*bremse*",
+         "\xC3\x84"
+         "BREMSE",
+         true},
         {"*fur*", "f\xC3\xBCr", false},
-        {"*ab*", "\xFF" "AB", true},                                     // not UTF-8
+        {"*ab*",
+         "\xFF"
+         "AB",
+         true}, // not UTF-8
         {"*a*", std::string("\0a", 2), true},
-        {"*[#]1*", "Seal #1", true},             {"*[#]1*", "Seal 11", false},
-        {"*[[]kit*", "Seal [kit]", true},        {"*[[]kit*", "Seal kit", false},
-        {"*[*]*", "a*b", true},                  {"*[*]*", "ab", false},
-        {"*50%*", "50% off", true},              {"*_*", "a_b", true},  {"*_*", "ab", false},
+        {"*[#]1*", "Seal #1", true},
+        {"*[#]1*", "Seal 11", false},
+        {"*[[]kit*", "Seal [kit]", true},
+        {"*[[]kit*", "Seal kit", false},
+        {"*[*]*", "a*b", true},
+        {"*[*]*", "ab", false},
+        {"*50%*", "50% off", true},
+        {"*_*", "a_b", true},
+        {"*_*", "ab", false},
         // "İ" (U+0130) folds to "i": a needle with "i" matches it, one without never does.
-        {"*li*", "x L\xC4\xB0 x", true},         {"*oil*", "O\xC4\xB0L", true},
+        {"*li*", "x L\xC4\xB0 x", true},
+        {"*oil*", "O\xC4\xB0L", true},
         {"*lx*", "L\xC4\xB0x", false},
-        {"*filter*", "\xC3\x96" "lfilter", true}, {"*filter*", "Oil FILTER", true},
+        {"*filter*",
+         "\xC3\x96"
+         "lfilter",
+         true},
+        {"*filter*", "Oil FILTER", true},
         {"*filter*", "filte", false},
         // Not this form: the general matcher decides.
-        {"*b?ake*", "Brake", true},              {"*\xC3\xA4*", "\xC3\x84pfel", true},
-        {"*a*b*", "xaxbx", true},                {"*[ab]*", "xbx", true},
+        {"*b?ake*", "Brake", true},
+        {"*\xC3\xA4*", "\xC3\x84pfel", true},
+        {"*a*b*", "xaxbx", true},
+        {"*[ab]*", "xbx", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("pattern \"" + c.pattern + "\" text \"" + c.text + "\"");
@@ -138,25 +199,25 @@ TEST(JetLike, NocaseRangeCoversTheLiteralBeginningOnly)
     };
     const Case cases[] = {
         {"9746*", {}, true, "9746", "9747"},
-        {"AbC*", {}, true, "abc", "abd"},           // folded: NOCASE reads either case alike
+        {"AbC*", {}, true, "abc", "abd"}, // folded: NOCASE reads either case alike
         {"abz*", {}, true, "abz", "ab{"},
-        {"ab#c", {}, true, "ab", "ac"},             // a digit wildcard ends the run
+        {"ab#c", {}, true, "ab", "ac"}, // a digit wildcard ends the run
         {"ab?", {}, true, "ab", "ac"},
         {"ab[!c]", {}, true, "ab", "ac"},
         {"ab[c-d]", {}, true, "ab", "ac"},
         {"ab[cd]", {}, true, "ab", "ac"},
-        {"ab[*]cd*", {}, true, "ab*cd", "ab*ce"},   // an escaped wildcard is literal
+        {"ab[*]cd*", {}, true, "ab*cd", "ab*ce"}, // an escaped wildcard is literal
         {"99[[]*", {}, true, "99[", "99\\"},
         {"99[#]1", {}, true, "99#1", std::string("99#1\0", 5)}, // no wildcard: equality
-        {"ab[]c", {}, true, "abc", std::string("abc\0", 4)}, // "[]" matches the empty text
-        {"a[!]b", {}, true, "a!b", std::string("a!b\0", 4)}, // "[!]" stands for "!"
+        {"ab[]c", {}, true, "abc", std::string("abc\0", 4)},    // "[]" matches the empty text
+        {"a[!]b", {}, true, "a!b", std::string("a!b\0", 4)},    // "[!]" stands for "!"
         {"a!*b", U'!', true, "a*b", std::string("a*b\0", 4)},
-        {"a@*", {}, true, "a@", "aA"},              // "A" reads as "a": wider, never narrower
+        {"a@*", {}, true, "a@", "aA"}, // "A" reads as "a": wider, never narrower
         {"AbC", {}, true, "abc", std::string("abc\0", 4)},
         {"x\x7F*", {}, true, "x\x7F", "x\x80"},
-        {"FIL*", {}, true, "f", "g"},               // "İ" matches "I"
-        {"x\xC4\xB0y", {}, true, "x", "y"},         // and "İ" itself folds to "i"
-        {"ab\xC3\xA4*", {}, true, "ab", "ac"},      // beyond ASCII
+        {"FIL*", {}, true, "f", "g"},          // "İ" matches "I"
+        {"x\xC4\xB0y", {}, true, "x", "y"},    // and "İ" itself folds to "i"
+        {"ab\xC3\xA4*", {}, true, "ab", "ac"}, // beyond ASCII
         {std::string("ab\0c", 4), {}, true, "ab", "ac"},
         {"\xC3\x84pfel", {}, false, "", ""},
         {"*brake*", {}, false, "", ""},
@@ -164,7 +225,7 @@ TEST(JetLike, NocaseRangeCoversTheLiteralBeginningOnly)
         {"#1", {}, false, "", ""},
         {"[ab]x", {}, false, "", ""},
         {"i*", {}, false, "", ""},
-        {"", {}, true, "", std::string(1, '\0')},  // only the empty text
+        {"", {}, true, "", std::string(1, '\0')}, // only the empty text
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("pattern \"" + c.pattern + "\"");
@@ -289,8 +350,8 @@ TEST_F(JetFunctionsTest, JetFunctionsFollowJetSemantics)
         {"int(-3.2)", "-4"},
         {"int (7 / 4)", "1"},
         {"int(NULL)", "NULL"},
-        {"(2 * int(12 / 8)) = int (12 / 4)", "0"},  // bit of value 4 set in 12
-        {"(2 * int(9 / 8)) = int (9 / 4)", "1"},    // clear in 9
+        {"(2 * int(12 / 8)) = int (12 / 4)", "0"}, // bit of value 4 set in 12
+        {"(2 * int(9 / 8)) = int (9 / 4)", "1"},   // clear in 9
         {"IIf(1 > 0, 'y', 'n')", "y"},
         {"IIf(NULL, 'y', 'n')", "n"},
         {"Nz(NULL, 'd')", "d"},
@@ -299,7 +360,9 @@ TEST_F(JetFunctionsTest, JetFunctionsFollowJetSemantics)
         {"Mid('abcdef', 2, 3)", "bcd"},
         {"Mid('abc', 2)", "bc"},
         {"Mid('abc', 5)", ""},
-        {"Left('\xC3\xA4" "bc', 1)", "\xC3\xA4"},
+        {"Left('\xC3\xA4"
+         "bc', 1)",
+         "\xC3\xA4"},
         {"Right('abc', 2)", "bc"},
         {"Right('abc', 5)", "abc"},
         {"Left(NULL, 1)", "NULL"},

@@ -153,7 +153,7 @@ TEST(JetSqlTranslator, RejectsWhatWouldChangeOrBreakTheStatement)
 TEST(JetSqlTranslator, TypeNamesOfTheParametersClause)
 {
     EXPECT_EQ(jetTypeFromName("short"), JetType::Short);
-    EXPECT_EQ(jetTypeFromName("Integer"), JetType::Long);  // Jet SQL's INTEGER is 32 bits
+    EXPECT_EQ(jetTypeFromName("Integer"), JetType::Long); // Jet SQL's INTEGER is 32 bits
     EXPECT_EQ(jetTypeFromName("DateTime"), JetType::DateTime);
     EXPECT_EQ(jetTypeFromName("TEXT"), JetType::Text);
     EXPECT_FALSE(jetTypeFromName("Shorty").has_value());

@@ -198,7 +198,7 @@ TEST_F(RecordsetTest, FilterAndSortAreAppendedToTheStatement)
     // A new filter takes effect at Requery; a filter on a stored query filters its rows.
     CModelSet stored(&m_db);
     stored.m_strFilter = "TYPE_OF_CAR = ?";
-    stored.m_filterValues = {"exchange"};  // "=" ignores case on text columns, as in Jet
+    stored.m_filterValues = {"exchange"}; // "=" ignores case on text columns, as in Jet
     stored.Open();
     EXPECT_EQ(stored.m_MODEL_NO, 10);
     stored.m_strFilter = "MODEL_NO < 3";
@@ -326,7 +326,11 @@ TEST_F(RecordsetTest, CellsKeepEachStorageClassAndTextFieldsConvertIt)
         {Value(), "", true},
         {Value("Brake disc"), "Brake disc", false},
         {Value(std::string("a\0b", 3)), std::string("a\0b", 3), false},
-        {Value(std::string("\xFF" "A")), "\xFF" "A", false},
+        {Value(std::string("\xFF"
+                           "A")),
+         "\xFF"
+         "A",
+         false},
         {Value(std::string("\0\xFF", 2)), std::string("\0\xFF", 2), false},
         {Value("a text well beyond the short-string buffer of std::string"),
          "a text well beyond the short-string buffer of std::string", false},
@@ -372,8 +376,9 @@ TEST_F(RecordsetTest, EditAddUpdateDeleteOnTheNoteStatement)
     set.m_DATE_LAST_CHANGED = COleDateTime(2025, 1, 2, 3, 4, 5);
     set.Update();
     EXPECT_EQ(set.GetEditMode(), dbEditNone);
-    EXPECT_EQ(rawColumn(m_path, "SELECT NOTES || '@' || DATE_LAST_CHANGED FROM USER_NOTES ORDER BY rowid"),
-              (std::vector<std::string>{"Torque 90 Nm@2025-01-02 03:04:05", "NULL", "Other section@2024-05-06 07:08:09"}));
+    EXPECT_EQ(
+        rawColumn(m_path, "SELECT NOTES || '@' || DATE_LAST_CHANGED FROM USER_NOTES ORDER BY rowid"),
+        (std::vector<std::string>{"Torque 90 Nm@2025-01-02 03:04:05", "NULL", "Other section@2024-05-06 07:08:09"}));
 
     // Add a note for another part; unassigned columns stay NULL.
     set.AddNew();
@@ -441,7 +446,7 @@ TEST_F(RecordsetTest, AnotherWritersLockFailsTheUpdateWith3046)
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(m_path.c_str(), &other), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
-    set.Edit();  // optimistic: Edit takes no lock
+    set.Edit(); // optimistic: Edit takes no lock
     set.m_NOTES = "blocked";
     EXPECT_EQ(daoErrorOf([&] { set.Update(); }), 3046);
     EXPECT_EQ(set.GetEditMode(), dbEditInProgress) << "the change stays pending";
@@ -524,8 +529,15 @@ TEST_F(RecordsetTest, WindowsPathsFromDataOpenThroughThePathLayer)
     CModelSet set(&db);
     set.Open();
     EXPECT_EQ(set.m_MODEL_NO, 1);
-    EXPECT_EQ(daoErrorOf([&] { CDaoDatabase other; other.Open("\\\\server\\share\\kvo.mdb"); }), 3044);
-    EXPECT_EQ(daoErrorOf([&] { CDaoDatabase other; other.Open("C:\\TOVI\\KVO\\DATA\\KVO-02-00.MDB"); }),
+    EXPECT_EQ(daoErrorOf([&] {
+                  CDaoDatabase other;
+                  other.Open("\\\\server\\share\\kvo.mdb");
+              }),
+              3044);
+    EXPECT_EQ(daoErrorOf([&] {
+                  CDaoDatabase other;
+                  other.Open("C:\\TOVI\\KVO\\DATA\\KVO-02-00.MDB");
+              }),
               3024);
 }
 

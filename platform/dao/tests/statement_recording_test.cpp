@@ -44,10 +44,10 @@ TEST_F(StatementRecordingTest, RecordsTextsValuesAndSteppedRows)
     StatementRecording recording;
     {
         StatementRecorder recorder(m_db);
-        run(byNumber, {Value(1)}, 2);                                        // stops after 2 of 4
-        run(byText, {Value("it's"), Value(), Value(0.5)}, -1);               // both rows
-        run(byNumber, {Value(-3)}, -1);                                      // all 4
-        run(byText, {Value("none '' here"), Value("?1"), Value(2.0)}, 0);   // never stepped
+        run(byNumber, {Value(1)}, 2);                                     // stops after 2 of 4
+        run(byText, {Value("it's"), Value(), Value(0.5)}, -1);            // both rows
+        run(byNumber, {Value(-3)}, -1);                                   // all 4
+        run(byText, {Value("none '' here"), Value("?1"), Value(2.0)}, 0); // never stepped
         recording = recorder.take();
     }
     ASSERT_EQ(recording.texts, (std::vector<std::string>{byNumber, byText}));

@@ -23,33 +23,98 @@ enum class Handling { Played, Ignored, Skipped };
 Handling handlingOf(std::uint32_t type)
 {
     switch (type) {
-    case EMR_HEADER: case EMR_EOF:
-    case EMR_POLYBEZIER: case EMR_POLYGON: case EMR_POLYLINE: case EMR_POLYBEZIERTO: case EMR_POLYLINETO:
-    case EMR_POLYPOLYLINE: case EMR_POLYPOLYGON: case EMR_SETWINDOWEXTEX: case EMR_SETWINDOWORGEX:
-    case EMR_SETVIEWPORTEXTEX: case EMR_SETVIEWPORTORGEX: case EMR_SETPIXELV: case EMR_SETMAPMODE:
-    case EMR_SETBKMODE: case EMR_SETPOLYFILLMODE: case EMR_SETROP2: case EMR_SETSTRETCHBLTMODE:
-    case EMR_SETTEXTALIGN: case EMR_SETTEXTCOLOR: case EMR_SETBKCOLOR: case EMR_OFFSETCLIPRGN:
-    case EMR_MOVETOEX: case EMR_EXCLUDECLIPRECT: case EMR_INTERSECTCLIPRECT: case EMR_SCALEVIEWPORTEXTEX:
-    case EMR_SCALEWINDOWEXTEX: case EMR_SAVEDC: case EMR_RESTOREDC: case EMR_SETWORLDTRANSFORM:
-    case EMR_MODIFYWORLDTRANSFORM: case EMR_SELECTOBJECT: case EMR_CREATEPEN: case EMR_CREATEBRUSHINDIRECT:
-    case EMR_DELETEOBJECT: case EMR_ELLIPSE: case EMR_RECTANGLE: case EMR_ROUNDRECT: case EMR_ARC:
-    case EMR_CHORD: case EMR_PIE: case EMR_ARCTO: case EMR_SETARCDIRECTION: case EMR_LINETO: case EMR_BEGINPATH:
-    case EMR_ENDPATH: case EMR_CLOSEFIGURE:
-    case EMR_FILLPATH: case EMR_STROKEANDFILLPATH: case EMR_STROKEPATH: case EMR_SELECTCLIPPATH:
-    case EMR_ABORTPATH: case EMR_FILLRGN: case EMR_PAINTRGN: case EMR_EXTSELECTCLIPRGN: case EMR_BITBLT:
-    case EMR_STRETCHBLT: case EMR_SETDIBITSTODEVICE: case EMR_STRETCHDIBITS: case EMR_EXTCREATEFONTINDIRECTW:
-    case EMR_EXTTEXTOUTA: case EMR_EXTTEXTOUTW: case EMR_POLYBEZIER16: case EMR_POLYGON16: case EMR_POLYLINE16:
-    case EMR_POLYBEZIERTO16: case EMR_POLYLINETO16: case EMR_POLYPOLYLINE16: case EMR_POLYPOLYGON16:
-    case EMR_CREATEMONOBRUSH: case EMR_CREATEDIBPATTERNBRUSHPT: case EMR_EXTCREATEPEN:
-        return Handling::Played;
-    case EMR_SETBRUSHORGEX: case EMR_SETMAPPERFLAGS: case EMR_SETCOLORADJUSTMENT: case EMR_SETMETARGN:
-    case EMR_SELECTPALETTE: case EMR_CREATEPALETTE: case EMR_SETPALETTEENTRIES: case EMR_RESIZEPALETTE:
-    case EMR_REALIZEPALETTE: case EMR_SETMITERLIMIT: case EMR_FLATTENPATH:
-    case EMR_WIDENPATH: case EMR_GDICOMMENT: case EMR_SETICMMODE: case EMR_CREATECOLORSPACE:
-    case EMR_SETCOLORSPACE: case EMR_DELETECOLORSPACE: case EMR_SETLAYOUT:
-        return Handling::Ignored;
-    default:
-        return Handling::Skipped;
+    case EMR_HEADER:
+    case EMR_EOF:
+    case EMR_POLYBEZIER:
+    case EMR_POLYGON:
+    case EMR_POLYLINE:
+    case EMR_POLYBEZIERTO:
+    case EMR_POLYLINETO:
+    case EMR_POLYPOLYLINE:
+    case EMR_POLYPOLYGON:
+    case EMR_SETWINDOWEXTEX:
+    case EMR_SETWINDOWORGEX:
+    case EMR_SETVIEWPORTEXTEX:
+    case EMR_SETVIEWPORTORGEX:
+    case EMR_SETPIXELV:
+    case EMR_SETMAPMODE:
+    case EMR_SETBKMODE:
+    case EMR_SETPOLYFILLMODE:
+    case EMR_SETROP2:
+    case EMR_SETSTRETCHBLTMODE:
+    case EMR_SETTEXTALIGN:
+    case EMR_SETTEXTCOLOR:
+    case EMR_SETBKCOLOR:
+    case EMR_OFFSETCLIPRGN:
+    case EMR_MOVETOEX:
+    case EMR_EXCLUDECLIPRECT:
+    case EMR_INTERSECTCLIPRECT:
+    case EMR_SCALEVIEWPORTEXTEX:
+    case EMR_SCALEWINDOWEXTEX:
+    case EMR_SAVEDC:
+    case EMR_RESTOREDC:
+    case EMR_SETWORLDTRANSFORM:
+    case EMR_MODIFYWORLDTRANSFORM:
+    case EMR_SELECTOBJECT:
+    case EMR_CREATEPEN:
+    case EMR_CREATEBRUSHINDIRECT:
+    case EMR_DELETEOBJECT:
+    case EMR_ELLIPSE:
+    case EMR_RECTANGLE:
+    case EMR_ROUNDRECT:
+    case EMR_ARC:
+    case EMR_CHORD:
+    case EMR_PIE:
+    case EMR_ARCTO:
+    case EMR_SETARCDIRECTION:
+    case EMR_LINETO:
+    case EMR_BEGINPATH:
+    case EMR_ENDPATH:
+    case EMR_CLOSEFIGURE:
+    case EMR_FILLPATH:
+    case EMR_STROKEANDFILLPATH:
+    case EMR_STROKEPATH:
+    case EMR_SELECTCLIPPATH:
+    case EMR_ABORTPATH:
+    case EMR_FILLRGN:
+    case EMR_PAINTRGN:
+    case EMR_EXTSELECTCLIPRGN:
+    case EMR_BITBLT:
+    case EMR_STRETCHBLT:
+    case EMR_SETDIBITSTODEVICE:
+    case EMR_STRETCHDIBITS:
+    case EMR_EXTCREATEFONTINDIRECTW:
+    case EMR_EXTTEXTOUTA:
+    case EMR_EXTTEXTOUTW:
+    case EMR_POLYBEZIER16:
+    case EMR_POLYGON16:
+    case EMR_POLYLINE16:
+    case EMR_POLYBEZIERTO16:
+    case EMR_POLYLINETO16:
+    case EMR_POLYPOLYLINE16:
+    case EMR_POLYPOLYGON16:
+    case EMR_CREATEMONOBRUSH:
+    case EMR_CREATEDIBPATTERNBRUSHPT:
+    case EMR_EXTCREATEPEN: return Handling::Played;
+    case EMR_SETBRUSHORGEX:
+    case EMR_SETMAPPERFLAGS:
+    case EMR_SETCOLORADJUSTMENT:
+    case EMR_SETMETARGN:
+    case EMR_SELECTPALETTE:
+    case EMR_CREATEPALETTE:
+    case EMR_SETPALETTEENTRIES:
+    case EMR_RESIZEPALETTE:
+    case EMR_REALIZEPALETTE:
+    case EMR_SETMITERLIMIT:
+    case EMR_FLATTENPATH:
+    case EMR_WIDENPATH:
+    case EMR_GDICOMMENT:
+    case EMR_SETICMMODE:
+    case EMR_CREATECOLORSPACE:
+    case EMR_SETCOLORSPACE:
+    case EMR_DELETECOLORSPACE:
+    case EMR_SETLAYOUT: return Handling::Ignored;
+    default: return Handling::Skipped;
     }
 }
 
@@ -132,7 +197,8 @@ QImage decodeDib(std::span<const std::uint8_t> info, std::span<const std::uint8_
         return {};
     }
     if (compression == 4 || compression == 5) { // BI_JPEG, BI_PNG
-        return QImage::fromData(QByteArray::fromRawData(reinterpret_cast<const char*>(bits.data()), qsizetype(bits.size())));
+        return QImage::fromData(
+            QByteArray::fromRawData(reinterpret_cast<const char*>(bits.data()), qsizetype(bits.size())));
     }
     const std::int64_t absHeight = height < 0 ? -height : height;
     if (width <= 0 || absHeight == 0 || width > 65535 || absHeight > 65535 || width * absHeight > kMaxDibPixels)
@@ -324,11 +390,16 @@ void Player::poly(std::uint32_t type, const std::vector<Point>& pts)
     if (pts.empty())
         return;
     switch (type) {
-    case EMR_POLYGON: case EMR_POLYGON16: m_dc.polygon(pts); break;
-    case EMR_POLYLINE: case EMR_POLYLINE16: m_dc.polyline(pts); break;
-    case EMR_POLYLINETO: case EMR_POLYLINETO16: m_dc.polylineTo(pts); break;
-    case EMR_POLYBEZIER: case EMR_POLYBEZIER16: m_dc.polyBezier(pts); break;
-    case EMR_POLYBEZIERTO: case EMR_POLYBEZIERTO16: m_dc.polyBezierTo(pts); break;
+    case EMR_POLYGON:
+    case EMR_POLYGON16: m_dc.polygon(pts); break;
+    case EMR_POLYLINE:
+    case EMR_POLYLINE16: m_dc.polyline(pts); break;
+    case EMR_POLYLINETO:
+    case EMR_POLYLINETO16: m_dc.polylineTo(pts); break;
+    case EMR_POLYBEZIER:
+    case EMR_POLYBEZIER16: m_dc.polyBezier(pts); break;
+    case EMR_POLYBEZIERTO:
+    case EMR_POLYBEZIERTO16: m_dc.polyBezierTo(pts); break;
     default: break;
     }
 }
@@ -381,7 +452,13 @@ void Player::selectStock(std::uint32_t n)
     case 6: m_dc.selectPen(stockWhitePen()); break;
     case 7: m_dc.selectPen(stockBlackPen()); break;
     case 8: m_dc.selectPen(Pen::null()); break;
-    case 10: case 11: case 12: case 13: case 14: case 16: case 17: m_dc.selectFont(LogFont{}); break;
+    case 10:
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 16:
+    case 17: m_dc.selectFont(LogFont{}); break;
     case 18: m_dc.selectBrush(stockWhiteBrush()); break; // DC brush: white until set
     case 19: m_dc.selectPen(stockBlackPen()); break;     // DC pen: black until set
     default: break;
@@ -430,8 +507,8 @@ QRegion Player::deviceRegion(const ByteReader& r, std::uint64_t offset, std::uin
     const QTransform base = m_dc.baseTransform();
     QRegion region;
     for (const Rect& rect : regionRects(r, offset, size)) {
-        const QRectF mapped = base.mapRect(QRectF(QPointF(bounded(rect.left), bounded(rect.top)),
-                                                  QPointF(bounded(rect.right), bounded(rect.bottom))));
+        const QRectF mapped = base.mapRect(
+            QRectF(QPointF(bounded(rect.left), bounded(rect.top)), QPointF(bounded(rect.right), bounded(rect.bottom))));
         region |= QRect(QPoint(bounded(gdiRound(mapped.left())), bounded(gdiRound(mapped.top()))),
                         QPoint(bounded(gdiRound(mapped.right())) - 1, bounded(gdiRound(mapped.bottom())) - 1));
     }
@@ -539,13 +616,16 @@ void Player::blit(std::uint32_t type, const ByteReader& r)
 void Player::play(std::uint32_t type, const ByteReader& r)
 {
     switch (type) {
-    case EMR_POLYBEZIER: case EMR_POLYGON: case EMR_POLYLINE: case EMR_POLYBEZIERTO: case EMR_POLYLINETO:
-        poly(type, points32(r, 28, r.u32(24)));
-        break;
-    case EMR_POLYBEZIER16: case EMR_POLYGON16: case EMR_POLYLINE16: case EMR_POLYBEZIERTO16:
-    case EMR_POLYLINETO16:
-        poly(type, points16(r, 28, r.u32(24)));
-        break;
+    case EMR_POLYBEZIER:
+    case EMR_POLYGON:
+    case EMR_POLYLINE:
+    case EMR_POLYBEZIERTO:
+    case EMR_POLYLINETO: poly(type, points32(r, 28, r.u32(24))); break;
+    case EMR_POLYBEZIER16:
+    case EMR_POLYGON16:
+    case EMR_POLYLINE16:
+    case EMR_POLYBEZIERTO16:
+    case EMR_POLYLINETO16: poly(type, points16(r, 28, r.u32(24))); break;
     case EMR_POLYPOLYLINE: polyPoly(r, true, false); break;
     case EMR_POLYPOLYGON: polyPoly(r, true, true); break;
     case EMR_POLYPOLYLINE16: polyPoly(r, false, false); break;
@@ -684,7 +764,8 @@ void Player::play(std::uint32_t type, const ByteReader& r)
         break;
     }
     case EMR_ARCTO:
-        arcTo(Rect{r.i32(8), r.i32(12), r.i32(16), r.i32(20)}, Point{r.i32(24), r.i32(28)}, Point{r.i32(32), r.i32(36)});
+        arcTo(Rect{r.i32(8), r.i32(12), r.i32(16), r.i32(20)}, Point{r.i32(24), r.i32(28)},
+              Point{r.i32(32), r.i32(36)});
         break;
     case EMR_BEGINPATH: m_dc.beginPath(); break;
     case EMR_ENDPATH: m_dc.endPath(); break;
@@ -721,9 +802,10 @@ void Player::play(std::uint32_t type, const ByteReader& r)
         m_dc.selectClipRegion(&region, mode);
         break;
     }
-    case EMR_BITBLT: case EMR_STRETCHBLT: case EMR_STRETCHDIBITS: case EMR_SETDIBITSTODEVICE:
-        blit(type, r);
-        break;
+    case EMR_BITBLT:
+    case EMR_STRETCHBLT:
+    case EMR_STRETCHDIBITS:
+    case EMR_SETDIBITSTODEVICE: blit(type, r); break;
     case EMR_EXTTEXTOUTW: text(r, true); break;
     case EMR_EXTTEXTOUTA: text(r, false); break;
     default: break;
@@ -738,8 +820,8 @@ void Player::arcTo(const Rect& box, Point start, Point end)
     const double a = std::abs(box.right - box.left) / 2.0, b = std::abs(box.bottom - box.top) / 2.0;
     auto onEllipse = [&](Point radial) {
         const double dx = radial.x - cx, dy = radial.y - cy;
-        const double k = a > 0 && b > 0 && (dx != 0 || dy != 0) ? 1 / std::sqrt(dx * dx / (a * a) + dy * dy / (b * b))
-                                                                 : 0;
+        const double k =
+            a > 0 && b > 0 && (dx != 0 || dy != 0) ? 1 / std::sqrt(dx * dx / (a * a) + dy * dy / (b * b)) : 0;
         return Point{int(std::lround(cx + dx * k)), int(std::lround(cy + dy * k))};
     };
     const Point from = onEllipse(start), to = onEllipse(end);
@@ -764,11 +846,11 @@ bool playEnhMetaFile(Dc& dc, const Metafile& metafile, const Rect& dest, PlayRep
     const bool ok = player.run(dest);
     if (!sourceName.empty()) {
         for (const auto& [type, count] : rep.skipped)
-            diagnostic(sourceName + ": EMF record type " + std::to_string(type) + " skipped (" + std::to_string(count)
-                       + (count == 1 ? " record)" : " records)"));
+            diagnostic(sourceName + ": EMF record type " + std::to_string(type) + " skipped (" + std::to_string(count) +
+                       (count == 1 ? " record)" : " records)"));
         for (const auto& [mode, count] : rep.penModesAsCopy)
-            diagnostic(sourceName + ": pen mix mode " + std::to_string(mode) + " drawn as copy (" + std::to_string(count)
-                       + (count == 1 ? " record)" : " records)"));
+            diagnostic(sourceName + ": pen mix mode " + std::to_string(mode) + " drawn as copy (" +
+                       std::to_string(count) + (count == 1 ? " record)" : " records)"));
         if (metafile.truncated())
             diagnostic(sourceName + ": records after a damaged record size were left out");
     }

@@ -117,8 +117,8 @@ void EmfWriter::extTextOut(Point p, unsigned options, const Rect* rect, const QS
     const std::uint32_t stringBytes = std::uint32_t((chars.size() * 2 + 3) & ~std::size_t(3));
     ByteWriter w;
     writeBounds(w, {});
-    w.u32(1);   // GM_COMPATIBLE
-    w.f32(0);   // scales: unused in compatible mode
+    w.u32(1); // GM_COMPATIBLE
+    w.f32(0); // scales: unused in compatible mode
     w.f32(0);
     w.i32(p.x);
     w.i32(p.y);
@@ -154,11 +154,11 @@ void EmfWriter::stretchDIBits(const Rect& dest, const QImage& image, const QRect
     r.i32(dest.left);
     r.i32(dest.top);
     r.i32(0), r.i32(0), r.i32(w), r.i32(h); // source rectangle: the whole DIB
-    r.u32(80);                               // BITMAPINFO offset and size
+    r.u32(80);                              // BITMAPINFO offset and size
     r.u32(40);
-    r.u32(120);                              // bits offset and size
+    r.u32(120); // bits offset and size
     r.u32(bitsSize);
-    r.u32(0);                                // DIB_RGB_COLORS
+    r.u32(0); // DIB_RGB_COLORS
     r.u32(SRCCOPY);
     r.i32(dest.right - dest.left);
     r.i32(dest.bottom - dest.top);
@@ -189,10 +189,10 @@ void EmfWriter::patBlt(const Rect& dest, std::uint32_t rop)
     writeBounds(w, {});
     w.i32(dest.left), w.i32(dest.top), w.i32(dest.right - dest.left), w.i32(dest.bottom - dest.top);
     w.u32(rop);
-    w.i32(0), w.i32(0);                         // source origin
+    w.i32(0), w.i32(0); // source origin
     w.f32(1), w.f32(0), w.f32(0), w.f32(1), w.f32(0), w.f32(0);
-    w.u32(0), w.u32(0);                         // background colour, usage
-    w.u32(0), w.u32(0), w.u32(0), w.u32(0);     // no bitmap
+    w.u32(0), w.u32(0);                     // background colour, usage
+    w.u32(0), w.u32(0), w.u32(0), w.u32(0); // no bitmap
     record(emf::EMR_BITBLT, w.data());
 }
 

@@ -76,14 +76,18 @@ public:
     // given as its BITMAPINFO and bits.
     void dibBlit(std::uint32_t type, const Rect& dest, const QRect& source, std::span<const std::uint8_t> info,
                  std::span<const std::uint8_t> bits, std::uint32_t rop);
-    void createDibPatternBrush(std::uint32_t slot, std::span<const std::uint8_t> info, std::span<const std::uint8_t> bits);
+    void createDibPatternBrush(std::uint32_t slot, std::span<const std::uint8_t> info,
+                               std::span<const std::uint8_t> bits);
     void setPixel(Point p, ColorRef c) { recordInts(emf::EMR_SETPIXELV, {p.x, p.y, std::int32_t(c)}); }
     void offsetClipRgn(Point p) { recordInts(emf::EMR_OFFSETCLIPRGN, {p.x, p.y}); }
     void scaleWindowExt(int xNum, int xDenom, int yNum, int yDenom)
     {
         recordInts(emf::EMR_SCALEWINDOWEXTEX, {xNum, xDenom, yNum, yDenom});
     }
-    void intersectClipRect(const Rect& r) { recordInts(emf::EMR_INTERSECTCLIPRECT, {r.left, r.top, r.right, r.bottom}); }
+    void intersectClipRect(const Rect& r)
+    {
+        recordInts(emf::EMR_INTERSECTCLIPRECT, {r.left, r.top, r.right, r.bottom});
+    }
     void excludeClipRect(const Rect& r) { recordInts(emf::EMR_EXCLUDECLIPRECT, {r.left, r.top, r.right, r.bottom}); }
     // EXTSELECTCLIPRGN with rectangles in device units (none with RGN_COPY: no clip).
     void selectClipRects(std::span<const Rect> rects, int mode);
@@ -136,8 +140,7 @@ public:
     void polygon(std::span<const Point> points) override { m_writer.poly(emf::EMR_POLYGON, points); }
     void polyline(std::span<const Point> points) override { m_writer.poly(emf::EMR_POLYLINE, points); }
     void polyBezier(std::span<const Point> points) override { m_writer.poly(emf::EMR_POLYBEZIER, points); }
-    void extTextOut(Point p, unsigned options, const Rect* rect, const QString& text,
-                    std::span<const int> dx) override
+    void extTextOut(Point p, unsigned options, const Rect* rect, const QString& text, std::span<const int> dx) override
     {
         m_writer.extTextOut(p, options, rect, text, dx);
     }

@@ -170,7 +170,8 @@ std::string loadFailureText(const LoadedMetafile& loaded)
         std::snprintf(text, sizeof text, "Fail in creating map file! Error %ld\\n", loaded.systemError);
         break;
     case LoadFailure::View:
-        std::snprintf(text, sizeof text, "Fail in mapping view of the Map File object! Error %ld\\n", loaded.systemError);
+        std::snprintf(text, sizeof text, "Fail in mapping view of the Map File object! Error %ld\\n",
+                      loaded.systemError);
         break;
     case LoadFailure::Placeable:
         std::snprintf(text, sizeof text, "SetWinMetaFileBits failed, %lx", loaded.systemError);

@@ -17,24 +17,24 @@ enum class MetafileKind { None, Emf, Wmf };
 // Why a load failed, one value per message of LoadMetaFileAsEnh.
 enum class LoadFailure {
     None,
-    Open,         // the file cannot be opened
-    Map,          // no mapping (an empty or too large file)
-    View,         // no view of the mapping
-    Placeable,    // the placeable file's metafile does not convert
-    WmfOpen,      // no Windows metafile header
-    WmfSize,      // the header's size is smaller than the header
-    WmfMemory,    // the header's size is beyond what is allocated for a metafile
-    WmfBits,      // the header's size is beyond the file's end
-    NotEmf,       // " EMF" at byte 40 but no enhanced metafile: no message
-    WmfConvert,   // a plain metafile that does not convert: no message
+    Open,       // the file cannot be opened
+    Map,        // no mapping (an empty or too large file)
+    View,       // no view of the mapping
+    Placeable,  // the placeable file's metafile does not convert
+    WmfOpen,    // no Windows metafile header
+    WmfSize,    // the header's size is smaller than the header
+    WmfMemory,  // the header's size is beyond what is allocated for a metafile
+    WmfBits,    // the header's size is beyond the file's end
+    NotEmf,     // " EMF" at byte 40 but no enhanced metafile: no message
+    WmfConvert, // a plain metafile that does not convert: no message
 };
 
 struct LoadedMetafile {
     Metafile metafile;
     MetafileKind kind = MetafileKind::None;
     LoadFailure failure = LoadFailure::None;
-    long systemError = 0;                  // errno of an open, map or view failure
-    std::size_t sourceRecords = 0;         // records of the file itself (EMF or WMF)
+    long systemError = 0;                    // errno of an open, map or view failure
+    std::size_t sourceRecords = 0;           // records of the file itself (EMF or WMF)
     std::map<std::uint16_t, int> wmfSkipped; // WMF functions the conversion left out
 };
 

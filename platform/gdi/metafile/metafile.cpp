@@ -15,8 +15,8 @@ Metafile Metafile::fromBytes(std::vector<std::uint8_t> bytes)
     data->bytes = std::move(bytes);
     const ByteReader r(data->bytes);
     const std::uint32_t firstType = r.u32(0), firstSize = r.u32(4);
-    if (!r.has(0, emf::kMinHeaderSize) || firstType != emf::EMR_HEADER || firstSize < emf::kMinHeaderSize
-        || firstSize % 4 != 0 || firstSize > r.size() || r.u32(40) != emf::kEmfSignature)
+    if (!r.has(0, emf::kMinHeaderSize) || firstType != emf::EMR_HEADER || firstSize < emf::kMinHeaderSize ||
+        firstSize % 4 != 0 || firstSize > r.size() || r.u32(40) != emf::kEmfSignature)
         return {};
     EmfHeader& h = data->header;
     h.bounds = {r.i32(8), r.i32(12), r.i32(16), r.i32(20)};
@@ -30,8 +30,9 @@ Metafile Metafile::fromBytes(std::vector<std::uint8_t> bytes)
     if (h.device.cx <= 0 || h.device.cy <= 0 || h.millimeters.cx <= 0 || h.millimeters.cy <= 0)
         return {};
     const std::uint32_t nDescription = r.u32(60), offDescription = r.u32(64);
-    if (nDescription > 0 && offDescription >= emf::kMinHeaderSize
-        && r.has(offDescription, std::uint64_t(nDescription) * 2) && offDescription + std::uint64_t(nDescription) * 2 <= firstSize) {
+    if (nDescription > 0 && offDescription >= emf::kMinHeaderSize &&
+        r.has(offDescription, std::uint64_t(nDescription) * 2) &&
+        offDescription + std::uint64_t(nDescription) * 2 <= firstSize) {
         for (std::uint32_t i = 0; i < nDescription; ++i)
             h.description.push_back(char16_t(r.u16(offDescription + std::uint64_t(i) * 2)));
     }

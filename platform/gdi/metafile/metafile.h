@@ -15,14 +15,14 @@
 namespace vantor::gdi {
 
 struct EmfHeader {
-    Rect bounds;       // device pixels of the reference device, inclusive
-    Rect frame;        // hundredths of a millimetre, inclusive
+    Rect bounds; // device pixels of the reference device, inclusive
+    Rect frame;  // hundredths of a millimetre, inclusive
     std::uint32_t version = 0;
     std::uint32_t bytes = 0;
     std::uint32_t records = 0;
     std::uint16_t handles = 0;
-    Size device;       // reference device in pixels
-    Size millimeters;  // reference device in millimetres
+    Size device;      // reference device in pixels
+    Size millimeters; // reference device in millimetres
     std::u16string description;
 };
 

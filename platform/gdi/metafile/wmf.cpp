@@ -20,27 +20,75 @@ namespace {
 
 // WMF functions (META_*).
 enum : std::uint16_t {
-    META_EOF = 0x0000, META_SETBKCOLOR = 0x0201, META_SETBKMODE = 0x0102, META_SETMAPMODE = 0x0103,
-    META_SETROP2 = 0x0104, META_SETRELABS = 0x0105, META_SETPOLYFILLMODE = 0x0106,
-    META_SETSTRETCHBLTMODE = 0x0107, META_SETTEXTCHAREXTRA = 0x0108, META_SETTEXTCOLOR = 0x0209,
-    META_SETTEXTJUSTIFICATION = 0x020A, META_SETWINDOWORG = 0x020B, META_SETWINDOWEXT = 0x020C,
-    META_SETVIEWPORTORG = 0x020D, META_SETVIEWPORTEXT = 0x020E, META_OFFSETWINDOWORG = 0x020F,
-    META_SCALEWINDOWEXT = 0x0410, META_OFFSETVIEWPORTORG = 0x0211, META_SCALEVIEWPORTEXT = 0x0412,
-    META_LINETO = 0x0213, META_MOVETO = 0x0214, META_EXCLUDECLIPRECT = 0x0415,
-    META_INTERSECTCLIPRECT = 0x0416, META_ARC = 0x0817, META_ELLIPSE = 0x0418, META_FLOODFILL = 0x0419,
-    META_PIE = 0x081A, META_RECTANGLE = 0x041B, META_ROUNDRECT = 0x061C, META_PATBLT = 0x061D,
-    META_SAVEDC = 0x001E, META_SETPIXEL = 0x041F, META_OFFSETCLIPRGN = 0x0220, META_TEXTOUT = 0x0521,
-    META_BITBLT = 0x0922, META_STRETCHBLT = 0x0B23, META_POLYGON = 0x0324, META_POLYLINE = 0x0325,
-    META_ESCAPE = 0x0626, META_RESTOREDC = 0x0127, META_FILLREGION = 0x0228, META_FRAMEREGION = 0x0429,
-    META_INVERTREGION = 0x012A, META_PAINTREGION = 0x012B, META_SELECTCLIPREGION = 0x012C,
-    META_SELECTOBJECT = 0x012D, META_SETTEXTALIGN = 0x012E, META_CHORD = 0x0830,
-    META_SETMAPPERFLAGS = 0x0231, META_EXTTEXTOUT = 0x0A32, META_SETDIBTODEV = 0x0D33,
-    META_SELECTPALETTE = 0x0234, META_REALIZEPALETTE = 0x0035, META_ANIMATEPALETTE = 0x0436,
-    META_SETPALENTRIES = 0x0037, META_POLYPOLYGON = 0x0538, META_RESIZEPALETTE = 0x0139,
-    META_DIBBITBLT = 0x0940, META_DIBSTRETCHBLT = 0x0B41, META_DIBCREATEPATTERNBRUSH = 0x0142,
-    META_STRETCHDIB = 0x0F43, META_EXTFLOODFILL = 0x0548, META_SETLAYOUT = 0x0149,
-    META_DELETEOBJECT = 0x01F0, META_CREATEPALETTE = 0x00F7, META_CREATEPATTERNBRUSH = 0x01F9,
-    META_CREATEPENINDIRECT = 0x02FA, META_CREATEFONTINDIRECT = 0x02FB, META_CREATEBRUSHINDIRECT = 0x02FC,
+    META_EOF = 0x0000,
+    META_SETBKCOLOR = 0x0201,
+    META_SETBKMODE = 0x0102,
+    META_SETMAPMODE = 0x0103,
+    META_SETROP2 = 0x0104,
+    META_SETRELABS = 0x0105,
+    META_SETPOLYFILLMODE = 0x0106,
+    META_SETSTRETCHBLTMODE = 0x0107,
+    META_SETTEXTCHAREXTRA = 0x0108,
+    META_SETTEXTCOLOR = 0x0209,
+    META_SETTEXTJUSTIFICATION = 0x020A,
+    META_SETWINDOWORG = 0x020B,
+    META_SETWINDOWEXT = 0x020C,
+    META_SETVIEWPORTORG = 0x020D,
+    META_SETVIEWPORTEXT = 0x020E,
+    META_OFFSETWINDOWORG = 0x020F,
+    META_SCALEWINDOWEXT = 0x0410,
+    META_OFFSETVIEWPORTORG = 0x0211,
+    META_SCALEVIEWPORTEXT = 0x0412,
+    META_LINETO = 0x0213,
+    META_MOVETO = 0x0214,
+    META_EXCLUDECLIPRECT = 0x0415,
+    META_INTERSECTCLIPRECT = 0x0416,
+    META_ARC = 0x0817,
+    META_ELLIPSE = 0x0418,
+    META_FLOODFILL = 0x0419,
+    META_PIE = 0x081A,
+    META_RECTANGLE = 0x041B,
+    META_ROUNDRECT = 0x061C,
+    META_PATBLT = 0x061D,
+    META_SAVEDC = 0x001E,
+    META_SETPIXEL = 0x041F,
+    META_OFFSETCLIPRGN = 0x0220,
+    META_TEXTOUT = 0x0521,
+    META_BITBLT = 0x0922,
+    META_STRETCHBLT = 0x0B23,
+    META_POLYGON = 0x0324,
+    META_POLYLINE = 0x0325,
+    META_ESCAPE = 0x0626,
+    META_RESTOREDC = 0x0127,
+    META_FILLREGION = 0x0228,
+    META_FRAMEREGION = 0x0429,
+    META_INVERTREGION = 0x012A,
+    META_PAINTREGION = 0x012B,
+    META_SELECTCLIPREGION = 0x012C,
+    META_SELECTOBJECT = 0x012D,
+    META_SETTEXTALIGN = 0x012E,
+    META_CHORD = 0x0830,
+    META_SETMAPPERFLAGS = 0x0231,
+    META_EXTTEXTOUT = 0x0A32,
+    META_SETDIBTODEV = 0x0D33,
+    META_SELECTPALETTE = 0x0234,
+    META_REALIZEPALETTE = 0x0035,
+    META_ANIMATEPALETTE = 0x0436,
+    META_SETPALENTRIES = 0x0037,
+    META_POLYPOLYGON = 0x0538,
+    META_RESIZEPALETTE = 0x0139,
+    META_DIBBITBLT = 0x0940,
+    META_DIBSTRETCHBLT = 0x0B41,
+    META_DIBCREATEPATTERNBRUSH = 0x0142,
+    META_STRETCHDIB = 0x0F43,
+    META_EXTFLOODFILL = 0x0548,
+    META_SETLAYOUT = 0x0149,
+    META_DELETEOBJECT = 0x01F0,
+    META_CREATEPALETTE = 0x00F7,
+    META_CREATEPATTERNBRUSH = 0x01F9,
+    META_CREATEPENINDIRECT = 0x02FA,
+    META_CREATEFONTINDIRECT = 0x02FB,
+    META_CREATEBRUSHINDIRECT = 0x02FC,
     META_CREATEREGION = 0x06FF,
 };
 
@@ -207,7 +255,9 @@ PrePass scan(std::span<const std::uint8_t> bits)
             if (rec.hasWords(2))
                 pre.bounds.point(rec.p(1), rec.p(0));
             break;
-        case META_RECTANGLE: case META_ELLIPSE: case META_INTERSECTCLIPRECT:
+        case META_RECTANGLE:
+        case META_ELLIPSE:
+        case META_INTERSECTCLIPRECT:
             if (rec.function != META_INTERSECTCLIPRECT && rec.hasWords(4))
                 pre.bounds.box(rec.p(3), rec.p(2), rec.p(1), rec.p(0));
             break;
@@ -215,7 +265,9 @@ PrePass scan(std::span<const std::uint8_t> bits)
             if (rec.hasWords(6))
                 pre.bounds.box(rec.p(5), rec.p(4), rec.p(3), rec.p(2));
             break;
-        case META_ARC: case META_PIE: case META_CHORD:
+        case META_ARC:
+        case META_PIE:
+        case META_CHORD:
             if (rec.hasWords(8))
                 pre.bounds.box(rec.p(7), rec.p(6), rec.p(5), rec.p(4));
             break;
@@ -253,10 +305,12 @@ PrePass scan(std::span<const std::uint8_t> bits)
                 pre.bounds.box(rec.p(10), rec.p(9), rec.p(10) + rec.p(8), rec.p(9) + rec.p(7));
             break;
         case META_CREATEFONTINDIRECT: takeSlot(wmfFont(rec)); break;
-        case META_CREATEPENINDIRECT: case META_CREATEBRUSHINDIRECT: case META_CREATEPALETTE:
-        case META_CREATEPATTERNBRUSH: case META_DIBCREATEPATTERNBRUSH: case META_CREATEREGION:
-            takeSlot(std::nullopt);
-            break;
+        case META_CREATEPENINDIRECT:
+        case META_CREATEBRUSHINDIRECT:
+        case META_CREATEPALETTE:
+        case META_CREATEPATTERNBRUSH:
+        case META_DIBCREATEPATTERNBRUSH:
+        case META_CREATEREGION: takeSlot(std::nullopt); break;
         case META_SELECTOBJECT:
             if (rec.hasWords(1) && rec.u(0) < used.size() && used[rec.u(0)] && fonts[rec.u(0)])
                 font = *fonts[rec.u(0)];
@@ -349,13 +403,34 @@ void Converter::record(const WmfRecord& rec)
         return false;
     };
     switch (rec.function) {
-    case META_SETBKCOLOR: if (need(2)) m_writer.setBkColor(rec.u32at(0) & 0xFFFFFF); break;
-    case META_SETBKMODE: if (need(1)) m_writer.setBkMode(rec.p(0)); break;
-    case META_SETROP2: if (need(1)) m_writer.setROP2(rec.p(0)); break;
-    case META_SETPOLYFILLMODE: if (need(1)) m_writer.setPolyFillMode(rec.p(0)); break;
-    case META_SETSTRETCHBLTMODE: if (need(1)) m_writer.setStretchBltMode(rec.p(0)); break;
-    case META_SETTEXTCOLOR: if (need(2)) m_writer.setTextColor(rec.u32at(0) & 0xFFFFFF); break;
-    case META_SETTEXTALIGN: if (need(1)) m_writer.setTextAlign(rec.u(0)); break;
+    case META_SETBKCOLOR:
+        if (need(2))
+            m_writer.setBkColor(rec.u32at(0) & 0xFFFFFF);
+        break;
+    case META_SETBKMODE:
+        if (need(1))
+            m_writer.setBkMode(rec.p(0));
+        break;
+    case META_SETROP2:
+        if (need(1))
+            m_writer.setROP2(rec.p(0));
+        break;
+    case META_SETPOLYFILLMODE:
+        if (need(1))
+            m_writer.setPolyFillMode(rec.p(0));
+        break;
+    case META_SETSTRETCHBLTMODE:
+        if (need(1))
+            m_writer.setStretchBltMode(rec.p(0));
+        break;
+    case META_SETTEXTCOLOR:
+        if (need(2))
+            m_writer.setTextColor(rec.u32at(0) & 0xFFFFFF);
+        break;
+    case META_SETTEXTALIGN:
+        if (need(1))
+            m_writer.setTextAlign(rec.u(0));
+        break;
     case META_SETWINDOWORG:
         if (need(2) && !m_fixedMode) {
             m_windowOrg = {rec.p(1), rec.p(0)};
@@ -377,25 +452,43 @@ void Converter::record(const WmfRecord& rec)
         if (need(4) && !m_fixedMode)
             m_writer.scaleWindowExt(rec.p(3), rec.p(2), rec.p(1), rec.p(0));
         break;
-    case META_LINETO: if (need(2)) m_writer.lineTo({rec.p(1), rec.p(0)}); break;
-    case META_MOVETO: if (need(2)) m_writer.moveTo({rec.p(1), rec.p(0)}); break;
+    case META_LINETO:
+        if (need(2))
+            m_writer.lineTo({rec.p(1), rec.p(0)});
+        break;
+    case META_MOVETO:
+        if (need(2))
+            m_writer.moveTo({rec.p(1), rec.p(0)});
+        break;
     case META_EXCLUDECLIPRECT:
-        if (need(4)) m_writer.excludeClipRect({rec.p(3), rec.p(2), rec.p(1), rec.p(0)});
+        if (need(4))
+            m_writer.excludeClipRect({rec.p(3), rec.p(2), rec.p(1), rec.p(0)});
         break;
     case META_INTERSECTCLIPRECT:
-        if (need(4)) m_writer.intersectClipRect({rec.p(3), rec.p(2), rec.p(1), rec.p(0)});
+        if (need(4))
+            m_writer.intersectClipRect({rec.p(3), rec.p(2), rec.p(1), rec.p(0)});
         break;
-    case META_ARC: case META_PIE: case META_CHORD:
+    case META_ARC:
+    case META_PIE:
+    case META_CHORD:
         if (need(8)) {
-            const std::uint32_t type = rec.function == META_ARC ? emf::EMR_ARC
-                                       : rec.function == META_PIE ? emf::EMR_PIE : emf::EMR_CHORD;
+            const std::uint32_t type = rec.function == META_ARC   ? emf::EMR_ARC
+                                       : rec.function == META_PIE ? emf::EMR_PIE
+                                                                  : emf::EMR_CHORD;
             m_writer.arc(type, {rec.p(7), rec.p(6), rec.p(5), rec.p(4)}, {rec.p(3), rec.p(2)}, {rec.p(1), rec.p(0)});
         }
         break;
-    case META_ELLIPSE: if (need(4)) m_writer.ellipse({rec.p(3), rec.p(2), rec.p(1), rec.p(0)}); break;
-    case META_RECTANGLE: if (need(4)) m_writer.rectangle({rec.p(3), rec.p(2), rec.p(1), rec.p(0)}); break;
+    case META_ELLIPSE:
+        if (need(4))
+            m_writer.ellipse({rec.p(3), rec.p(2), rec.p(1), rec.p(0)});
+        break;
+    case META_RECTANGLE:
+        if (need(4))
+            m_writer.rectangle({rec.p(3), rec.p(2), rec.p(1), rec.p(0)});
+        break;
     case META_ROUNDRECT:
-        if (need(6)) m_writer.roundRect({rec.p(5), rec.p(4), rec.p(3), rec.p(2)}, {rec.p(1), rec.p(0)});
+        if (need(6))
+            m_writer.roundRect({rec.p(5), rec.p(4), rec.p(3), rec.p(2)}, {rec.p(1), rec.p(0)});
         break;
     case META_PATBLT:
         if (need(6)) {
@@ -404,9 +497,18 @@ void Converter::record(const WmfRecord& rec)
         }
         break;
     case META_SAVEDC: m_writer.saveDC(); break;
-    case META_RESTOREDC: if (need(1)) m_writer.restoreDC(rec.p(0) < 0 ? rec.p(0) : -1); break;
-    case META_SETPIXEL: if (need(4)) m_writer.setPixel({rec.p(3), rec.p(2)}, rec.u32at(0) & 0xFFFFFF); break;
-    case META_OFFSETCLIPRGN: if (need(2)) m_writer.offsetClipRgn({rec.p(1), rec.p(0)}); break;
+    case META_RESTOREDC:
+        if (need(1))
+            m_writer.restoreDC(rec.p(0) < 0 ? rec.p(0) : -1);
+        break;
+    case META_SETPIXEL:
+        if (need(4))
+            m_writer.setPixel({rec.p(3), rec.p(2)}, rec.u32at(0) & 0xFFFFFF);
+        break;
+    case META_OFFSETCLIPRGN:
+        if (need(2))
+            m_writer.offsetClipRgn({rec.p(1), rec.p(0)});
+        break;
     case META_TEXTOUT: {
         if (!need(1))
             break;
@@ -574,13 +676,19 @@ void Converter::record(const WmfRecord& rec)
         break;
     }
     // State that changes nothing shown here, or that the conversion's own mapping replaces.
-    case META_SETMAPMODE: case META_SETRELABS: case META_SETTEXTCHAREXTRA: case META_SETTEXTJUSTIFICATION:
-    case META_SETMAPPERFLAGS: case META_SELECTPALETTE: case META_REALIZEPALETTE: case META_ANIMATEPALETTE:
-    case META_SETPALENTRIES: case META_RESIZEPALETTE: case META_ESCAPE: case META_SETLAYOUT:
-        break;
-    default:
-        skip(rec.function);
-        break;
+    case META_SETMAPMODE:
+    case META_SETRELABS:
+    case META_SETTEXTCHAREXTRA:
+    case META_SETTEXTJUSTIFICATION:
+    case META_SETMAPPERFLAGS:
+    case META_SELECTPALETTE:
+    case META_REALIZEPALETTE:
+    case META_ANIMATEPALETTE:
+    case META_SETPALENTRIES:
+    case META_RESIZEPALETTE:
+    case META_ESCAPE:
+    case META_SETLAYOUT: break;
+    default: skip(rec.function); break;
     }
 }
 
@@ -677,7 +785,8 @@ WmfConversion convertWmf(std::span<const std::uint8_t> bits, const std::optional
                 return 0;
             return (boundsLow + boundsHigh) / 2 - (low + high) / 2;
         };
-        shift = {recentre(b.left, b.right, windowOrg.x, windowExt.cx), recentre(b.top, b.bottom, windowOrg.y, windowExt.cy)};
+        shift = {recentre(b.left, b.right, windowOrg.x, windowExt.cx),
+                 recentre(b.top, b.bottom, windowOrg.y, windowExt.cy)};
         windowOrg = {windowOrg.x + shift.x, windowOrg.y + shift.y};
     }
 

@@ -23,7 +23,7 @@ namespace vantor::gdi {
 constexpr std::uint32_t kPlaceableKey = 0x9AC6CDD7;
 
 struct PlaceableHeader {
-    Rect box;            // bounding box in metafile units
+    Rect box; // bounding box in metafile units
     int unitsPerInch = 0;
 };
 
@@ -38,8 +38,8 @@ std::span<const std::uint8_t> placeableBits(std::span<const std::uint8_t> file);
 bool isWmfHeader(std::span<const std::uint8_t> bits);
 
 struct WmfConversion {
-    Metafile metafile;                       // none when the bits are no metafile or have no size
-    std::map<std::uint16_t, int> skipped;    // WMF functions left out, with their counts
+    Metafile metafile;                    // none when the bits are no metafile or have no size
+    std::map<std::uint16_t, int> skipped; // WMF functions left out, with their counts
 };
 
 // Converts Windows metafile bits (starting with the 18-byte header) to an enhanced metafile.

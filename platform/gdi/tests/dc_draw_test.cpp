@@ -36,8 +36,15 @@ TEST(DcDrawTest, RectangleLeavesOutItsRightAndBottomEdges)
         dc.selectBrush(Brush::solid(rgb(255, 0, 0)));
         dc.rectangle(10, 10, 20, 20);
     }
-    expectPixels(image, {{10, 10, kBlack}, {19, 10, kBlack}, {19, 19, kBlack}, {10, 19, kBlack},
-                         {15, 15, kRed}, {11, 11, kRed}, {20, 15, kWhite}, {15, 20, kWhite}, {9, 9, kWhite}});
+    expectPixels(image, {{10, 10, kBlack},
+                         {19, 10, kBlack},
+                         {19, 19, kBlack},
+                         {10, 19, kBlack},
+                         {15, 15, kRed},
+                         {11, 11, kRed},
+                         {20, 15, kWhite},
+                         {15, 20, kWhite},
+                         {9, 9, kWhite}});
 }
 
 TEST(DcDrawTest, NullPenRectangleFillsOnePixelLess)
@@ -163,8 +170,15 @@ TEST(DcDrawTest, RaisedEdgeUsesTheClassicColours)
         dc.drawEdge(r, EDGE_RAISED, BF_RECT | BF_ADJUST | BF_MIDDLE);
     }
     const QColor light(192, 192, 192), grey(128, 128, 128);
-    expectPixels(image, {{0, 0, light}, {5, 0, light}, {0, 5, light}, {9, 9, kBlack}, {9, 0, kBlack},
-                         {1, 1, kWhite}, {8, 8, grey}, {5, 5, light}, {10, 10, kWhite}});
+    expectPixels(image, {{0, 0, light},
+                         {5, 0, light},
+                         {0, 5, light},
+                         {9, 9, kBlack},
+                         {9, 0, kBlack},
+                         {1, 1, kWhite},
+                         {8, 8, grey},
+                         {5, 5, light},
+                         {10, 10, kWhite}});
     EXPECT_EQ(r, (Rect{2, 2, 8, 8}));
 }
 
@@ -211,7 +225,8 @@ TEST(DcDrawTest, RegionCombinationsClipAsNamed)
         dc.excludeClipRect(0, 0, 35, 10); // 35..39
         dc.fillRect({0, 0, 40, 10}, Brush::solid(rgb(0, 0, 0)));
     }
-    expectPixels(image, {{0, 5, kRed}, {9, 5, kRed}, {10, 5, kWhite}, {34, 5, kWhite}, {35, 5, kBlack}, {39, 5, kBlack}});
+    expectPixels(image,
+                 {{0, 5, kRed}, {9, 5, kRed}, {10, 5, kWhite}, {34, 5, kWhite}, {35, 5, kBlack}, {39, 5, kBlack}});
 }
 
 TEST(DcDrawTest, PathsFillWhatWasTracedInsteadOfDrawingIt)
@@ -252,13 +267,20 @@ TEST(SysColorTest, StandardSchemeValues)
         int index;
         ColorRef color;
     } cases[] = {
-        {COLOR_BTNFACE, rgb(192, 192, 192)},    {COLOR_3DLIGHT, rgb(192, 192, 192)},
-        {COLOR_BTNSHADOW, rgb(128, 128, 128)},  {COLOR_GRAYTEXT, rgb(128, 128, 128)},
-        {COLOR_BTNHIGHLIGHT, rgb(255, 255, 255)}, {COLOR_WINDOW, rgb(255, 255, 255)},
-        {COLOR_HIGHLIGHTTEXT, rgb(255, 255, 255)}, {COLOR_3DDKSHADOW, 0},
-        {COLOR_WINDOWTEXT, 0},                  {COLOR_BTNTEXT, 0},
-        {COLOR_HIGHLIGHT, rgb(0, 0, 128)},      {COLOR_ACTIVECAPTION, rgb(0, 0, 128)},
-        {COLOR_INFOBK, rgb(255, 255, 225)},     {99, 0},
+        {COLOR_BTNFACE, rgb(192, 192, 192)},
+        {COLOR_3DLIGHT, rgb(192, 192, 192)},
+        {COLOR_BTNSHADOW, rgb(128, 128, 128)},
+        {COLOR_GRAYTEXT, rgb(128, 128, 128)},
+        {COLOR_BTNHIGHLIGHT, rgb(255, 255, 255)},
+        {COLOR_WINDOW, rgb(255, 255, 255)},
+        {COLOR_HIGHLIGHTTEXT, rgb(255, 255, 255)},
+        {COLOR_3DDKSHADOW, 0},
+        {COLOR_WINDOWTEXT, 0},
+        {COLOR_BTNTEXT, 0},
+        {COLOR_HIGHLIGHT, rgb(0, 0, 128)},
+        {COLOR_ACTIVECAPTION, rgb(0, 0, 128)},
+        {COLOR_INFOBK, rgb(255, 255, 225)},
+        {99, 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(sysColor(c.index), c.color) << c.index;

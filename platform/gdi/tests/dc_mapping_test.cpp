@@ -85,10 +85,8 @@ TEST(DcMappingTest, LogicalToDeviceRoundsAsGdiAndRoundTrips)
     dc.setViewportExt(500, -250);
     // x' = (x - 100) / 2 + 10, y' = -(y - 50) / 2 + 20, halves rounded up (floor(v + 0.5)).
     const ConversionCase cases[] = {
-        {{100, 50}, {10, 20}},
-        {{300, 150}, {110, -30}},
-        {{101, 51}, {11, 20}},   // 10.5 -> 11, 19.5 -> 20
-        {{99, 49}, {10, 21}},    // 9.5 -> 10, 20.5 -> 21
+        {{100, 50}, {10, 20}},        {{300, 150}, {110, -30}}, {{101, 51}, {11, 20}}, // 10.5 -> 11, 19.5 -> 20
+        {{99, 49}, {10, 21}},                                                          // 9.5 -> 10, 20.5 -> 21
         {{-900, 1050}, {-490, -480}},
     };
     for (const auto& c : cases) {
@@ -161,8 +159,8 @@ TEST(ScreenMetricsTest, ScreenTextParsesOnlyTheDocumentedForm)
     EXPECT_EQ(good->horzSize, 320);
     EXPECT_EQ(good->vertRes, 768);
     EXPECT_FLOAT_EQ(good->hundredthsPerPixelX(), 31.25f);
-    for (const char* bad : {"", "320x240@1024x768", "0x240mm@1024x768", "320x240mm@1024x768x", "axbmm@cxd",
-                            "320x240mm@1024"})
+    for (const char* bad :
+         {"", "320x240@1024x768", "0x240mm@1024x768", "320x240mm@1024x768x", "axbmm@cxd", "320x240mm@1024"})
         EXPECT_FALSE(parseScreenSize(bad)) << bad;
 }
 

@@ -12,7 +12,7 @@ extern "C" __attribute__((visibility("default"))) int gdi_probe_print(std::uint3
     vantor::gdi::Dc* dc = vantor::gdi::dcFromHandle(token);
     if (!dc)
         return 0;
-    vantor::messages::messageBox("printing on a context of " + std::to_string(dc->getDeviceCaps(vantor::gdi::HORZRES))
-                                 + " pixels");
+    vantor::messages::messageBox("printing on a context of " + std::to_string(dc->getDeviceCaps(vantor::gdi::HORZRES)) +
+                                 " pixels");
     return 1;
 }

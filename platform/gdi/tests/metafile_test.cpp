@@ -60,13 +60,22 @@ TEST(EmfTest, WrittenMetafilePlaysItsBoxOnTheExpectedPixels)
     const Metafile m = blueWithRedBox();
     ASSERT_TRUE(m);
     const QImage same = played(m, 120, 120, {0, 0, 100, 100});
-    for (auto [x, y, c] : {std::tuple{20, 30, kRedColour}, {59, 49, kRedColour}, {60, 50, kBlueColour}, {19, 29, kBlueColour},
-                           {0, 0, kBlueColour}, {99, 99, kBlueColour}, {100, 100, kWhiteColour}})
+    for (auto [x, y, c] : {std::tuple{20, 30, kRedColour},
+                           {59, 49, kRedColour},
+                           {60, 50, kBlueColour},
+                           {19, 29, kBlueColour},
+                           {0, 0, kBlueColour},
+                           {99, 99, kBlueColour},
+                           {100, 100, kWhiteColour}})
         EXPECT_EQ(pixel(same, x, y), c) << x << "," << y;
     // Twice the size: the frame maps onto the destination.
     const QImage doubled = played(m, 220, 220, {10, 10, 210, 210});
-    for (auto [x, y, c] : {std::tuple{50, 70, kRedColour}, {129, 109, kRedColour}, {130, 110, kBlueColour}, {49, 69, kBlueColour},
-                           {9, 9, kWhiteColour}, {210, 210, kWhiteColour}})
+    for (auto [x, y, c] : {std::tuple{50, 70, kRedColour},
+                           {129, 109, kRedColour},
+                           {130, 110, kBlueColour},
+                           {49, 69, kBlueColour},
+                           {9, 9, kWhiteColour},
+                           {210, 210, kWhiteColour}})
         EXPECT_EQ(pixel(doubled, x, y), c) << x << "," << y;
 }
 
@@ -171,7 +180,7 @@ TEST(EmfTest, OverflowingCountsAndOffsetsDrawNothingAndReadNothingOutside)
     const auto good = bytesOf(blueWithRedBox());
     std::vector<std::uint8_t> bad;
     const auto add = [&](const std::vector<std::uint8_t>& r) { bad.insert(bad.end(), r.begin(), r.end()); };
-    add(rawRecord(emf::EMR_POLYGON, 36, {0, 0, 0, 0, 0x40000000u, 1, 1}));              // count * 8 wraps in 32 bits
+    add(rawRecord(emf::EMR_POLYGON, 36, {0, 0, 0, 0, 0x40000000u, 1, 1})); // count * 8 wraps in 32 bits
     add(rawRecord(emf::EMR_POLYPOLYGON16, 40, {0, 0, 0, 0, 0xFFFFFFFFu, 0xFFFFFFFFu, 1, 1}));
     add(rawRecord(emf::EMR_EXTTEXTOUTW, 76, {0, 0, 0, 0, 1, 0, 0, 0, 0, 0x7FFFFFFFu, 0xFFFFFFF0u, 0, 0, 0, 0, 0, 0}));
     add(rawRecord(emf::EMR_STRETCHDIBITS, 80,
@@ -355,9 +364,8 @@ private:
 };
 
 constexpr std::uint16_t META_SETMAPMODE = 0x0103, META_SETWINDOWORG = 0x020B, META_SETWINDOWEXT = 0x020C,
-                        META_RECTANGLE = 0x041B, META_CREATEPENINDIRECT = 0x02FA,
-                        META_CREATEBRUSHINDIRECT = 0x02FC, META_SELECTOBJECT = 0x012D,
-                        META_DELETEOBJECT = 0x01F0;
+                        META_RECTANGLE = 0x041B, META_CREATEPENINDIRECT = 0x02FA, META_CREATEBRUSHINDIRECT = 0x02FC,
+                        META_SELECTOBJECT = 0x012D, META_DELETEOBJECT = 0x01F0;
 
 Rect loadedFrame(const std::vector<std::uint8_t>& bytes, const char* name)
 {
@@ -400,14 +408,14 @@ TEST(WmfTest, ObjectsTakeTheLowestFreeSlotAndBadIndexesAreIgnored)
     WmfBuilder b;
     b.rec(META_SETMAPMODE, {MM_ANISOTROPIC});
     b.rec(META_SETWINDOWEXT, {100, 100});
-    b.rec(META_CREATEPENINDIRECT, {PS_NULL, 0, 0, 0, 0});            // slot 0
-    b.rec(META_CREATEBRUSHINDIRECT, {BS_SOLID, 0xFF00, 0x00, 0});    // slot 1: green
+    b.rec(META_CREATEPENINDIRECT, {PS_NULL, 0, 0, 0, 0});         // slot 0
+    b.rec(META_CREATEBRUSHINDIRECT, {BS_SOLID, 0xFF00, 0x00, 0}); // slot 1: green
     b.rec(META_DELETEOBJECT, {0});
-    b.rec(META_CREATEBRUSHINDIRECT, {BS_SOLID, 0x00FF, 0x00, 0});    // slot 0 again: red
-    b.rec(META_CREATEPENINDIRECT, {PS_NULL, 0, 0, 0, 0});            // slot 2
+    b.rec(META_CREATEBRUSHINDIRECT, {BS_SOLID, 0x00FF, 0x00, 0}); // slot 0 again: red
+    b.rec(META_CREATEPENINDIRECT, {PS_NULL, 0, 0, 0, 0});         // slot 2
     b.rec(META_SELECTOBJECT, {2});
     b.rec(META_SELECTOBJECT, {0});
-    b.rec(META_SELECTOBJECT, {99});                                  // beyond the table
+    b.rec(META_SELECTOBJECT, {99}); // beyond the table
     b.rec(META_SELECTOBJECT, {0x7FFF});
     b.rec(META_DELETEOBJECT, {5000});
     b.rec(META_RECTANGLE, {100, 100, 0, 0});
@@ -524,11 +532,11 @@ TEST(CrtEmfTest, ReplayedPlaceholderShowsTheErrorIconAndItsText)
     const Size size = m.pixelSize(31.25f, 31.25f);
     ASSERT_GT(size.cx, 32);
     const QImage image = played(m, size.cx, size.cy, {0, 0, size.cx, size.cy});
-    EXPECT_EQ(pixel(image, 16, 6), kRedColour);               // the icon's disc
-    EXPECT_EQ(pixel(image, 15, 15), kWhiteColour);            // its cross
+    EXPECT_EQ(pixel(image, 16, 6), kRedColour);    // the icon's disc
+    EXPECT_EQ(pixel(image, 15, 15), kWhiteColour); // its cross
     const QRect text = testing::inkedBox(image.copy(33, 0, image.width() - 33, image.height()));
     ASSERT_FALSE(text.isNull());
-    EXPECT_GT(text.width(), 40);                        // ten characters of text beside the icon
+    EXPECT_GT(text.width(), 40); // ten characters of text beside the icon
     EXPECT_EQ(testing::pixel(image, 33 + text.left() + text.width() / 2, text.top() + text.height() / 2).red(),
               testing::pixel(image, 33 + text.left() + text.width() / 2, text.top() + text.height() / 2).blue());
 }

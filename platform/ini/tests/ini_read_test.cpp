@@ -16,29 +16,28 @@ namespace {
 
 // A file with the quirks the readers must cope with: a key before any section, a section named
 // twice, a key named twice, quotes, comments, blanks, mixed line ends.
-const char* const kSample =
-    "orphan=1\r\n"
-    "; comment=1\r\n"
-    "[Version]\r\n"
-    "CDBuildID = 312 \r\n"
-    "[version]\r\n"
-    "CDBuildID=999\r\n"
-    "  [ Models ]  \n"
-    "name = \"  Quoted Value  \"\n"
-    "single='x'\n"
-    "mismatched=\"abc'\n"
-    "NAME=second\n"
-    "  ;name=comment\n"
-    "empty=\n"
-    "novalue\n"
-    "long=abcdefghij\n"
-    "utf8=\xC3\xA9\xC3\xA9\xC3\xA9\n"
-    "num1=  -42abc\n"
-    "num2=+7\n"
-    "num3=abc\n"
-    "num4=4294967297\n"
-    "num5=\"15\"\r"
-    "last=no line end";
+const char* const kSample = "orphan=1\r\n"
+                            "; comment=1\r\n"
+                            "[Version]\r\n"
+                            "CDBuildID = 312 \r\n"
+                            "[version]\r\n"
+                            "CDBuildID=999\r\n"
+                            "  [ Models ]  \n"
+                            "name = \"  Quoted Value  \"\n"
+                            "single='x'\n"
+                            "mismatched=\"abc'\n"
+                            "NAME=second\n"
+                            "  ;name=comment\n"
+                            "empty=\n"
+                            "novalue\n"
+                            "long=abcdefghij\n"
+                            "utf8=\xC3\xA9\xC3\xA9\xC3\xA9\n"
+                            "num1=  -42abc\n"
+                            "num2=+7\n"
+                            "num3=abc\n"
+                            "num4=4294967297\n"
+                            "num5=\"15\"\r"
+                            "last=no line end";
 
 class IniReadTest : public ::testing::Test {
 protected:
@@ -62,17 +61,17 @@ TEST_F(IniReadTest, LooksUpValuesWithTheWindowsRules)
         const char* expected;
     };
     const Case cases[] = {
-        {"VERSION", "cdbuildid", "312"},              // case, blanks around names and value
-        {"Models", "NAME", "  Quoted Value  "},       // first key wins; quotes keep inner blanks
+        {"VERSION", "cdbuildid", "312"},        // case, blanks around names and value
+        {"Models", "NAME", "  Quoted Value  "}, // first key wins; quotes keep inner blanks
         {"models", "single", "x"},
-        {"models", "mismatched", "\"abc'"},           // quotes only come off as a matching pair
+        {"models", "mismatched", "\"abc'"}, // quotes only come off as a matching pair
         {"models", "empty", ""},
-        {"models", "novalue", ""},                    // a line without "=" is a key with no value
+        {"models", "novalue", ""}, // a line without "=" is a key with no value
         {"models", "last", "no line end"},
-        {"models", ";name", "<default>"},             // comments are not keys
+        {"models", ";name", "<default>"}, // comments are not keys
         {"models", "missing", "<default>"},
         {"Nope", "name", "<default>"},
-        {"", "orphan", "<default>"},                  // keys before any section belong to none
+        {"", "orphan", "<default>"}, // keys before any section belong to none
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.section) + "/" + c.key);
@@ -101,9 +100,9 @@ TEST_F(IniReadTest, WindowsBufferContractTruncatesToSizeMinusOne)
         {"long", nullptr, 1, "", 0},
         {"missing", "Not Found!!!", 100, "Not Found!!!", 12},
         {"missing", "Not Found!!!", 5, "Not ", 4},
-        {"missing", "abc  ", 100, "abc", 3},          // trailing blanks of the default go
+        {"missing", "abc  ", 100, "abc", 3}, // trailing blanks of the default go
         {"missing", nullptr, 100, "", 0},
-        {"utf8", nullptr, 4, "\xC3\xA9", 2},         // never cut inside a character
+        {"utf8", nullptr, 4, "\xC3\xA9", 2}, // never cut inside a character
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.key) + " size " + std::to_string(c.size));
@@ -126,15 +125,11 @@ TEST_F(IniReadTest, IntegersReadTheLeadingDecimalNumber)
         int expected;
     };
     const Case cases[] = {
-        {"Version", "CDBuildID", 312},
-        {"Models", "num1", -42},
-        {"Models", "num2", 7},
-        {"Models", "num3", -1},  // no number: the default
-        {"Models", "num4", 1},   // wraps at 32 bits
-        {"Models", "num5", 15},  // quotes come off first
-        {"Models", "empty", -1},
-        {"Models", "missing", -1},
-        {"Missing", "CDBuildID", -1},
+        {"Version", "CDBuildID", 312}, {"Models", "num1", -42},   {"Models", "num2", 7},
+        {"Models", "num3", -1}, // no number: the default
+        {"Models", "num4", 1},  // wraps at 32 bits
+        {"Models", "num5", 15}, // quotes come off first
+        {"Models", "empty", -1},       {"Models", "missing", -1}, {"Missing", "CDBuildID", -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);

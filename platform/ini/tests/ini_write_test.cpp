@@ -27,14 +27,13 @@ std::string readBytes(const fs::path& file)
 }
 
 // Mixed line ends (LF, CR LF, lone CR) and spacing, all of which must survive other writes.
-const std::string kToolbar =
-    "; Toolbar settings\n"
-    "[Crash]\r\n"
-    "Time = 12\r\n"
-    "Count=3\n"
-    "\r\n"
-    "[Translations]\r"
-    "Cancel=Abbrechen\r\n";
+const std::string kToolbar = "; Toolbar settings\n"
+                             "[Crash]\r\n"
+                             "Time = 12\r\n"
+                             "Count=3\n"
+                             "\r\n"
+                             "[Translations]\r"
+                             "Cancel=Abbrechen\r\n";
 
 TEST(IniWriteTest, ChangesOnlyTheLinesItWrites)
 {
@@ -55,14 +54,16 @@ TEST(IniWriteTest, ChangesOnlyTheLinesItWrites)
         {"new key in the last section", "Translations", "About", "Info",
          "; Toolbar settings\n[Crash]\r\nTime = 12\r\nCount=3\n\r\n[Translations]\rCancel=Abbrechen\r\nAbout=Info\r\n"},
         {"new section at the end", "New", "k", "v",
-         "; Toolbar settings\n[Crash]\r\nTime = 12\r\nCount=3\n\r\n[Translations]\rCancel=Abbrechen\r\n[New]\r\nk=v\r\n"},
+         "; Toolbar settings\n[Crash]\r\nTime = "
+         "12\r\nCount=3\n\r\n[Translations]\rCancel=Abbrechen\r\n[New]\r\nk=v\r\n"},
         {"delete a key", "Crash", "TIME", nullptr,
          "; Toolbar settings\n[Crash]\r\nCount=3\n\r\n[Translations]\rCancel=Abbrechen\r\n"},
         {"delete a section with its lines", "crash", nullptr, nullptr,
          "; Toolbar settings\n[Translations]\rCancel=Abbrechen\r\n"},
         {"delete a missing key", "Crash", "none", nullptr, kToolbar},
         {"delete a missing section", "none", nullptr, nullptr, kToolbar},
-        {"empty value", "Crash", "Count", "", "; Toolbar settings\n[Crash]\r\nTime = 12\r\nCount=\r\n\r\n[Translations]\rCancel=Abbrechen\r\n"},
+        {"empty value", "Crash", "Count", "",
+         "; Toolbar settings\n[Crash]\r\nTime = 12\r\nCount=\r\n\r\n[Translations]\rCancel=Abbrechen\r\n"},
     };
     const fs::path file = prefix() / "drive_c" / "WEXOBAR" / "WexoBar.INI";
     for (const Case& c : cases) {
@@ -104,7 +105,8 @@ TEST(IniWriteTest, CreatesMissingFileButNotForDeletionsNorMissingFolders)
     EXPECT_TRUE(vantor::WritePrivateProfileString("Version", "CDBuildID", nullptr, "C:\\TOVI\\KVO\\BuildID.ini"));
     EXPECT_FALSE(fs::exists(file));
 
-    ASSERT_TRUE(vantor::WritePrivateProfileString("STATUS", "ClientUpdateActivated", "1", "C:\\tovi\\kvo\\BuildID.ini"));
+    ASSERT_TRUE(
+        vantor::WritePrivateProfileString("STATUS", "ClientUpdateActivated", "1", "C:\\tovi\\kvo\\BuildID.ini"));
     EXPECT_EQ(readBytes(file), "[STATUS]\r\nClientUpdateActivated=1\r\n");
     EXPECT_EQ(vantor::GetPrivateProfileInt("status", "clientupdateactivated", 0, "C:\\TOVI\\KVO\\BUILDID.INI"), 1u);
 
@@ -166,7 +168,8 @@ TEST(IniWriteTest, RefusesTextThatWouldChangeTheFileStructure)
         SCOPED_TRACE(c.what);
         EXPECT_THROW(vantor::ini::write(file.string(), c.section, c.key, c.value), vantor::Error);
         if (c.value.find('\0') == std::string::npos) { // a C string ends at the NUL
-            EXPECT_FALSE(vantor::WritePrivateProfileString(c.section.c_str(), c.key.c_str(), c.value.c_str(), file.c_str()));
+            EXPECT_FALSE(
+                vantor::WritePrivateProfileString(c.section.c_str(), c.key.c_str(), c.value.c_str(), file.c_str()));
         }
         EXPECT_EQ(readBytes(file), original);
     }

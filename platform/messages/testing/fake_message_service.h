@@ -27,8 +27,8 @@ public:
         std::optional<std::uint32_t> stringId; // boxes by string id
         Beep beep = Beep::Simple;
         bool masked = false;
-        Answer answer = Answer::Ok;             // boxes
-        std::optional<std::string> entered;     // prompts
+        Answer answer = Answer::Ok;         // boxes
+        std::optional<std::string> entered; // prompts
     };
 
     FakeMessageService() = default;
@@ -58,8 +58,7 @@ class ScopedMessageService {
 public:
     explicit ScopedMessageService(std::shared_ptr<MessageService> service)
         : m_previous(setMessageService(std::move(service)))
-    {
-    }
+    {}
     ScopedMessageService(const ScopedMessageService&) = delete;
     ScopedMessageService& operator=(const ScopedMessageService&) = delete;
     ~ScopedMessageService() { setMessageService(m_previous); }

@@ -18,8 +18,8 @@ TEST(HeadlessMessages, ProcessesSharingALogNeverMixTheirLines)
     const std::filesystem::path go = vantor::testing::prefix() / "go";
     std::vector<pid_t> pids;
     for (int p = 0; p < kProcesses; ++p) {
-        auto pid = process::startDetached(
-            process::Command(MESSAGES_TEST_HELPER, {"writer" + std::to_string(p), std::to_string(kMessages), go.string()}));
+        auto pid = process::startDetached(process::Command(
+            MESSAGES_TEST_HELPER, {"writer" + std::to_string(p), std::to_string(kMessages), go.string()}));
         ASSERT_TRUE(pid);
         pids.push_back(*pid);
     }

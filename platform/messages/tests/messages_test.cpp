@@ -64,15 +64,15 @@ TEST(MessageBoxStyle, MapsStyleWordsToButtonsIconAndDefaultAnswer)
     };
     const Case cases[] = {
         {0x00, Buttons::Ok, Icon::None, Answer::Ok},
-        {0x24, Buttons::YesNo, Icon::Question, Answer::Yes},                   // MB_YESNO | MB_ICONQUESTION
-        {0x12, Buttons::AbortRetryIgnore, Icon::Error, Answer::Abort},         // MB_ABORTRETRYIGNORE | MB_ICONSTOP
-        {0x112, Buttons::AbortRetryIgnore, Icon::Error, Answer::Retry},        // ... | MB_DEFBUTTON2
-        {0x203, Buttons::YesNoCancel, Icon::None, Answer::Cancel},             // MB_YESNOCANCEL | MB_DEFBUTTON3
-        {0x101, Buttons::OkCancel, Icon::None, Answer::Cancel},                // MB_OKCANCEL | MB_DEFBUTTON2
-        {0x135, Buttons::RetryCancel, Icon::Warning, Answer::Cancel},          // MB_RETRYCANCEL | EXCLAMATION | DEF2
-        {0x140, Buttons::Ok, Icon::Information, Answer::Ok},                   // a second button that OK lacks
-        {0x204, Buttons::YesNo, Icon::None, Answer::Yes},                      // a third button that Yes/No lacks
-        {0x06, Buttons::Ok, Icon::None, Answer::Ok},                           // a set this service does not know
+        {0x24, Buttons::YesNo, Icon::Question, Answer::Yes},            // MB_YESNO | MB_ICONQUESTION
+        {0x12, Buttons::AbortRetryIgnore, Icon::Error, Answer::Abort},  // MB_ABORTRETRYIGNORE | MB_ICONSTOP
+        {0x112, Buttons::AbortRetryIgnore, Icon::Error, Answer::Retry}, // ... | MB_DEFBUTTON2
+        {0x203, Buttons::YesNoCancel, Icon::None, Answer::Cancel},      // MB_YESNOCANCEL | MB_DEFBUTTON3
+        {0x101, Buttons::OkCancel, Icon::None, Answer::Cancel},         // MB_OKCANCEL | MB_DEFBUTTON2
+        {0x135, Buttons::RetryCancel, Icon::Warning, Answer::Cancel},   // MB_RETRYCANCEL | EXCLAMATION | DEF2
+        {0x140, Buttons::Ok, Icon::Information, Answer::Ok},            // a second button that OK lacks
+        {0x204, Buttons::YesNo, Icon::None, Answer::Yes},               // a third button that Yes/No lacks
+        {0x06, Buttons::Ok, Icon::None, Answer::Ok},                    // a set this service does not know
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.style);
@@ -159,7 +159,8 @@ TEST(HeadlessMessages, LogModeWritesOneLinePerMessageAndTakesTheDefault)
     EXPECT_EQ(prompt(PromptRequest{"Password", "Enter the password", "", true, 0}), std::nullopt);
 
     const std::vector<std::string> expected = {
-        "box\tKVO\tCONFIGURATION ERROR - Database file c:\\\\tovi\\\\kvo-0312.mdb not found.\tAbort/Retry/Ignore\terror\tAbort\t",
+        "box\tKVO\tCONFIGURATION ERROR - Database file c:\\\\tovi\\\\kvo-0312.mdb not "
+        "found.\tAbort/Retry/Ignore\terror\tAbort\t",
         "box\tcap\\\\tion\ttwo\\r\\nlines\\tand a tab\tYes/No/Cancel\tquestion\tNo\t",
         "beep\t\t\t\twarning\t\t",
         "prompt\tPassword\tEnter the password\tOK/Cancel\tmasked\tCancel\t",
@@ -198,7 +199,8 @@ TEST(HeadlessMessages, StderrModeAndAnUnwritableLogWriteToStderr)
         SCOPED_TRACE(mode);
         ::setenv("VANTOR_MESSAGES", mode.c_str(), 1);
         ::testing::internal::CaptureStderr();
-        Answer answer = messageBox("Unable to send AdviseChange to client.", "KAPLO", Buttons::OkCancel, Icon::Error, 1);
+        Answer answer =
+            messageBox("Unable to send AdviseChange to client.", "KAPLO", Buttons::OkCancel, Icon::Error, 1);
         std::string err = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(answer, Answer::Cancel);
         EXPECT_NE(err.find("\tbox\tKAPLO\tUnable to send AdviseChange to client.\tOK/Cancel\terror\tCancel\t\n"),

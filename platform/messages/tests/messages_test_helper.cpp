@@ -20,7 +20,8 @@ int main(int argc, char** argv)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     for (int i = 0; i < count; ++i)
-        vantor::messages::messageBox(std::string(argv[1]) + " message " + std::to_string(i) + " " + std::string(300, 'x'),
+        vantor::messages::messageBox(std::string(argv[1]) + " message " + std::to_string(i) + " " +
+                                         std::string(300, 'x'),
                                      "caption", vantor::messages::Buttons::YesNo);
     return 0;
 }

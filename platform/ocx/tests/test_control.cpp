@@ -13,11 +13,10 @@ public:
     TestControl()
     {
         // Echo(BSTR, short, long, BOOL) -> BSTR
-        addMethod(1, "Echo", {VType::Bstr, VType::Short, VType::Long, VType::Bool}, VType::Bstr,
-                  [](DispatchArgs& a) {
-                      return Variant::fromBstr(a.text(0) + "|" + std::to_string(a.shortAt(1)) + "|" +
-                                               std::to_string(a.longAt(2)) + "|" + (a.boolAt(3) ? "True" : "False"));
-                  });
+        addMethod(1, "Echo", {VType::Bstr, VType::Short, VType::Long, VType::Bool}, VType::Bstr, [](DispatchArgs& a) {
+            return Variant::fromBstr(a.text(0) + "|" + std::to_string(a.shortAt(1)) + "|" +
+                                     std::to_string(a.longAt(2)) + "|" + (a.boolAt(3) ? "True" : "False"));
+        });
         // Optional(VARIANT optional) -> long: the value, or -1 when left out
         addMethod(2, "Optional", {VType::OptionalVariant}, VType::Long,
                   [](DispatchArgs& a) { return Variant::fromI4(optionalLong(a.variant(0)).value_or(-1)); });
@@ -77,13 +76,30 @@ const Component& testComponent()
         com::guidOf("{5E1F0A01-0C0C-4E57-9A11-7E57C04710FF}"),
         "VantorTestLib",
         {
-            ClassInfo{com::guidOf(kTestClassId), kTestProgId, "Vantor test control",
+            ClassInfo{com::guidOf(kTestClassId),
+                      kTestProgId,
+                      "Vantor test control",
                       {{com::guidOf("{5E1F0A01-0C0C-4E57-9A11-7E57C0471101}"), "_DTest"},
                        {com::guidOf("{5E1F0A01-0C0C-4E57-9A11-7E57C0471102}"), "_DTestEvents"}},
-                      true, false, 0x20191, &makeTestControl},
-            ClassInfo{com::guidOf(kNoInstanceClassId), "VantorTest.NoInstance.1", "Vantor test class without objects",
-                      {}, true, false, 0x20191, nullptr},
-            ClassInfo{com::guidOf(kTestPageClassId), kTestPageProgId, "Vantor test page", {}, false, false, 0,
+                      true,
+                      false,
+                      0x20191,
+                      &makeTestControl},
+            ClassInfo{com::guidOf(kNoInstanceClassId),
+                      "VantorTest.NoInstance.1",
+                      "Vantor test class without objects",
+                      {},
+                      true,
+                      false,
+                      0x20191,
+                      nullptr},
+            ClassInfo{com::guidOf(kTestPageClassId),
+                      kTestPageProgId,
+                      "Vantor test page",
+                      {},
+                      false,
+                      false,
+                      0,
                       [] { return std::unique_ptr<Control>(new TestPage); }},
         }};
     return component;

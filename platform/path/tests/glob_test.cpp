@@ -63,11 +63,11 @@ TEST(GlobTest, PatternMatching)
         {"*NOTES*.MDB", "kvonotes.mdb", true},
         {"a*b*c", "aXbYbZc", true},
         {"a*b*c", "aXbYbZ", false},
-        {"*.*", "README", true},   // Windows: a trailing ".*" also matches names without a dot
+        {"*.*", "README", true}, // Windows: a trailing ".*" also matches names without a dot
         {"*.*", "a.b", true},
         {"x.*", "x", true},
         {"x.*", "xy", false},
-        {"?.txt", "é.txt", true},  // "?" takes a character, not a byte
+        {"?.txt", "é.txt", true}, // "?" takes a character, not a byte
         {"É*", "éditions", true},
         {"Ж*", "жук", true},
     };

@@ -62,22 +62,22 @@ TEST_F(PathTest, MapsEachFormOfPath)
     const fs::path kvo = m_driveC / "TOVI" / "KVO";
     struct Case {
         const char* input;
-        fs::path base;   // empty: no base given
+        fs::path base; // empty: no base given
         fs::path expected;
     };
     const Case cases[] = {
-        {"C:\\TOVI\\KVO\\", {}, kvo},                                          // trailing separator
-        {"c:/tovi/kvo/data", {}, kvo / "Data"},                                // "/" and lower-case drive
+        {"C:\\TOVI\\KVO\\", {}, kvo},                                           // trailing separator
+        {"c:/tovi/kvo/data", {}, kvo / "Data"},                                 // "/" and lower-case drive
         {"C:\\TOVI/kvo\\Data/KVO-0312.MDB", {}, kvo / "Data" / "KVO-0312.MDB"}, // mixed separators
-        {"C:\\\\TOVI\\\\\\KVO//Data", {}, kvo / "Data"},                       // doubled separators
-        {"C:TOVI\\KVO", {}, kvo},                                              // drive-relative: from the root
+        {"C:\\\\TOVI\\\\\\KVO//Data", {}, kvo / "Data"},                        // doubled separators
+        {"C:TOVI\\KVO", {}, kvo},                                               // drive-relative: from the root
         {"C:", {}, m_driveC},
         {"C:\\", {}, m_driveC},
-        {"C:\\TOVI\\.\\KVO\\..\\KVO\\Data\\.", {}, kvo / "Data"},              // "." and ".." lexically
-        {"\\tovi\\kvo", {}, kvo},                                              // rooted on drive C
-        {"C:\\TOVI\\KVO\\New\\File.TXT", {}, kvo / "New" / "File.TXT"},        // missing: kept as written
+        {"C:\\TOVI\\.\\KVO\\..\\KVO\\Data\\.", {}, kvo / "Data"},                // "." and ".." lexically
+        {"\\tovi\\kvo", {}, kvo},                                                // rooted on drive C
+        {"C:\\TOVI\\KVO\\New\\File.TXT", {}, kvo / "New" / "File.TXT"},          // missing: kept as written
         {"C:\\tovi\\Missing\\data", {}, m_driveC / "TOVI" / "Missing" / "data"}, // nothing matched after a miss
-        {"data\\kvo-0312.mdb", kvo, kvo / "Data" / "KVO-0312.MDB"},            // relative to the base
+        {"data\\kvo-0312.mdb", kvo, kvo / "Data" / "KVO-0312.MDB"},              // relative to the base
         {"..\\kvo\\MODELS.INI", kvo, kvo / "models.ini"},
         {"./Data", kvo, kvo / "Data"},
     };

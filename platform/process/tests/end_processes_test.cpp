@@ -78,7 +78,7 @@ TEST(EndProcessesByImageName, FindsAProgramStartedUnderAnotherArgv0)
 {
     // A program whose executable has another name is still found by the name in its argv[0].
     KillGuard guard;
-        fs::path copy = vantor::testing::prefix() / "plain-sleep";
+    fs::path copy = vantor::testing::prefix() / "plain-sleep";
     fs::copy_file("/bin/sleep", copy);
     std::optional<pid_t> pid = startDetached(Command(copy, {"60"}).withArgv0("/x/" + uniqueName("Setup")));
     ASSERT_TRUE(pid);

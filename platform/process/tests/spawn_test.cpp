@@ -69,8 +69,8 @@ TEST(RunAndWait, KillsAndReapsAProgramThatOutlivesTheBound)
 TEST(RunAndWait, CanLeaveATimedOutProgramRunning)
 {
     fs::path marker = vantor::testing::prefix() / "finished";
-    RunResult r = runAndWait(helperCommand({"sleep-then-touch", "1500", marker.string()}), 50ms,
-                             OnTimeout::LeaveRunning);
+    RunResult r =
+        runAndWait(helperCommand({"sleep-then-touch", "1500", marker.string()}), 50ms, OnTimeout::LeaveRunning);
     EXPECT_EQ(r.outcome, Outcome::TimedOut);
     EXPECT_FALSE(fs::exists(marker));
     EXPECT_TRUE(waitFor([&] { return fs::exists(marker); })) << "the program did not go on running";

@@ -142,8 +142,7 @@ class DelayedMessageService : public messages::MessageService {
 public:
     DelayedMessageService(std::shared_ptr<messages::MessageService> inner, std::chrono::milliseconds delay)
         : m_inner(std::move(inner)), m_delay(delay)
-    {
-    }
+    {}
     messages::Answer messageBox(const messages::MessageBoxRequest& request) override;
     void beep(messages::Beep type) override { m_inner->beep(type); }
     std::optional<std::string> prompt(const messages::PromptRequest& request) override;

@@ -103,16 +103,12 @@ TEST(ScriptedDialogs, AnswersEachRequestFromItsLineAndLogsIt)
     EXPECT_EQ(dialogs.openFile({}), std::nullopt);
 
     const std::vector<std::string> expected = {
-        "dialog\topen\t/data/list one.pck\t\t\tOK\t",
-        "dialog\tsave\t/data/out\t\t\tOK\t",
-        "dialog\tfont\tDejaVu Sans, 10\t\t\tOK\t",
-        "dialog\tprint\tOK\t\t\tOK\t",
+        "dialog\topen\t/data/list one.pck\t\t\tOK\t", "dialog\tsave\t/data/out\t\t\tOK\t",
+        "dialog\tfont\tDejaVu Sans, 10\t\t\tOK\t",    "dialog\tprint\tOK\t\t\tOK\t",
         "dialog\tprompt\tnew line text\t\t\tOK\t",
         "dialog\tprompt\t(hidden)\t\t\tOK\t", // a password never reaches the log
-        "dialog\tprint\tCancel\t\t\tCancel\t",
-        "dialog\tfont\tno points\t\t\tOK\t",
-        "dialog\tsave\tCancel\t\t\tCancel\t",
-        "dialog\tform\tPrint\t\t\tOK\t",
+        "dialog\tprint\tCancel\t\t\tCancel\t",        "dialog\tfont\tno points\t\t\tOK\t",
+        "dialog\tsave\tCancel\t\t\tCancel\t",         "dialog\tform\tPrint\t\t\tOK\t",
         "dialog\topen\tCancel\t\t\tCancel\t",
     };
     EXPECT_EQ(logLines(), expected);

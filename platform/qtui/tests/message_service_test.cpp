@@ -37,7 +37,9 @@ TEST(QtMessageService, ShowsTheWindowsButtonSetsWithTheirDefault)
     const ButtonCase cases[] = {
         {Buttons::Ok, {QMessageBox::Ok}, 0, QMessageBox::Ok},
         {Buttons::OkCancel, {QMessageBox::Ok, QMessageBox::Cancel}, 1, QMessageBox::Cancel},
-        {Buttons::AbortRetryIgnore, {QMessageBox::Abort, QMessageBox::Retry, QMessageBox::Ignore}, 2,
+        {Buttons::AbortRetryIgnore,
+         {QMessageBox::Abort, QMessageBox::Retry, QMessageBox::Ignore},
+         2,
          QMessageBox::Ignore},
         {Buttons::YesNoCancel, {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel}, 0, QMessageBox::Yes},
         {Buttons::YesNo, {QMessageBox::Yes, QMessageBox::No}, 1, QMessageBox::No},
@@ -57,8 +59,8 @@ TEST(QtMessageService, ShowsTheWindowsButtonSetsWithTheirDefault)
             EXPECT_EQ(box->icon(), QMessageBox::Question);
             box->defaultButton()->click();
         });
-        messages::MessageBoxRequest request{"Delete the list?", "Tovi KVO", c.buttons, Icon::Question,
-                                            c.defaultIndex, std::nullopt};
+        messages::MessageBoxRequest request{"Delete the list?", "Tovi KVO",     c.buttons,
+                                            Icon::Question,     c.defaultIndex, std::nullopt};
         const Answer answer = service.messageBox(request);
         EXPECT_EQ(answer, request.defaultAnswer());
         EXPECT_EQ(seenDefault, c.expectedDefault);
@@ -74,7 +76,8 @@ TEST(QtMessageService, TheBoxIsWideEnoughForItsCaption)
 {
     testApplication();
     QtMessageService service;
-    for (const char* caption : {"KVO Electronic Parts Catalogue", "YRN Electronic Parts Catalogue - Accessories", "K"}) {
+    for (const char* caption :
+         {"KVO Electronic Parts Catalogue", "YRN Electronic Parts Catalogue - Accessories", "K"}) {
         int width = 0;
         whenShown<QMessageBox>([&](QMessageBox* box) {
             width = box->width();

@@ -207,8 +207,7 @@ TEST_F(HelpFiles, ANameWithoutExtensionTriesChmBeforeHlp)
     EXPECT_TRUE(openHelpFile(base.string(), kHelpContext));
 
     const std::vector<HelpRequest> expected = {
-        {hlp, false, kHelpForceFile, 0},
-        {chm, true, kHtmlHelpDisplayToc, 0}, // both present: the ".chm" form
+        {hlp, false, kHelpForceFile, 0}, {chm, true, kHtmlHelpDisplayToc, 0}, // both present: the ".chm" form
     };
     EXPECT_EQ(m_help->requests(), expected);
 }

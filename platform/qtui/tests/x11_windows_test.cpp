@@ -68,9 +68,8 @@ protected:
     static bool viewable(WId id)
     {
         std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> attributes(
-            xcb_get_window_attributes_reply(connection(),
-                                            xcb_get_window_attributes(connection(), static_cast<xcb_window_t>(id)),
-                                            nullptr),
+            xcb_get_window_attributes_reply(
+                connection(), xcb_get_window_attributes(connection(), static_cast<xcb_window_t>(id)), nullptr),
             &std::free);
         return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
     }

@@ -19,13 +19,16 @@ using registry::Key;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
-const BYTE* bytes(const std::string& s) { return reinterpret_cast<const BYTE*>(s.data()); }
+const BYTE* bytes(const std::string& s)
+{
+    return reinterpret_cast<const BYTE*>(s.data());
+}
 
 Key create(HKEY root, const char* path)
 {
     Key key;
-    EXPECT_EQ(ERROR_SUCCESS,
-              RegCreateKeyEx(root, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, key.out(), nullptr));
+    EXPECT_EQ(ERROR_SUCCESS, RegCreateKeyEx(root, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
+                                            key.out(), nullptr));
     return key;
 }
 
@@ -74,16 +77,19 @@ TEST(Registry, ValuesOfEveryTypeComeBackByteExact)
         {"Blob", REG_BINARY, "\x00\xff\x10\x00\x7f"s},
         {"List", REG_MULTI_SZ, "one\0two words\0\0"s},
         {"Nothing", REG_NONE, ""s},
-        {"Umlaut \xc3\xbc", REG_SZ, "gr\xc3\xb6\xc3\x9f" "e\0"s},
+        {"Umlaut \xc3\xbc", REG_SZ,
+         "gr\xc3\xb6\xc3\x9f"
+         "e\0"s},
     };
     {
         Key key = create(HKEY_LOCAL_MACHINE, "Software\\Vantor\\KVO\\Settings");
         for (const auto& c : cases)
-            ASSERT_EQ(ERROR_SUCCESS, RegSetValueEx(key.get(), c.name, 0, c.type, bytes(c.data),
-                                                   static_cast<DWORD>(c.data.size())));
+            ASSERT_EQ(ERROR_SUCCESS,
+                      RegSetValueEx(key.get(), c.name, 0, c.type, bytes(c.data), static_cast<DWORD>(c.data.size())));
     }
     Key key;
-    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyEx(HKEY_LOCAL_MACHINE, "Software\\Vantor\\KVO\\Settings", 0, KEY_READ, key.out()));
+    ASSERT_EQ(ERROR_SUCCESS,
+              RegOpenKeyEx(HKEY_LOCAL_MACHINE, "Software\\Vantor\\KVO\\Settings", 0, KEY_READ, key.out()));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         DWORD type = 99;
@@ -100,7 +106,8 @@ TEST(Registry, ValuesOfEveryTypeComeBackByteExact)
     }
     EXPECT_EQ(std::optional<std::string>("C:\\TOVI\\KVO\\DATA"),
               registry::readString(HKEY_LOCAL_MACHINE, "Software\\Vantor\\KVO\\Settings", "data path"));
-    EXPECT_EQ(std::optional<DWORD>(42), registry::readDword(HKEY_LOCAL_MACHINE, "Software\\Vantor\\KVO\\Settings", "COUNT"));
+    EXPECT_EQ(std::optional<DWORD>(42),
+              registry::readDword(HKEY_LOCAL_MACHINE, "Software\\Vantor\\KVO\\Settings", "COUNT"));
 }
 
 TEST(Registry, SmallBufferGetsMoreDataAndTheSizeNeeded)
@@ -130,8 +137,8 @@ TEST(Registry, NamesIgnoreCaseAndKeepTheFirstSpelling)
                                             KEY_ALL_ACCESS, nullptr, first.out(), &disposition));
     EXPECT_EQ(REG_CREATED_NEW_KEY, disposition);
     Key second;
-    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyEx(HKEY_LOCAL_MACHINE, "software\\vantor\\kvo\\SETTINGS", 0,
-                                            nullptr, 0, KEY_ALL_ACCESS, nullptr, second.out(), &disposition));
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyEx(HKEY_LOCAL_MACHINE, "software\\vantor\\kvo\\SETTINGS", 0, nullptr, 0,
+                                            KEY_ALL_ACCESS, nullptr, second.out(), &disposition));
     EXPECT_EQ(REG_OPENED_EXISTING_KEY, disposition);
 
     registry::writeString(HKEY_LOCAL_MACHINE, "software\\VANTOR\\kvo\\settings", "Version", "1");
@@ -144,7 +151,7 @@ TEST(Registry, NamesIgnoreCaseAndKeepTheFirstSpelling)
     EXPECT_EQ("2\0"s, list[0].data);
 
     // Beyond ASCII: accented Latin, Greek and Cyrillic letters fold too.
-    registry::createKey(HKEY_CURRENT_USER, "\xc3\xa9t\xc3\xa9\\\xce\xb1\xce\xb2\\\xd0\xb6");      // été\αβ\ж
+    registry::createKey(HKEY_CURRENT_USER, "\xc3\xa9t\xc3\xa9\\\xce\xb1\xce\xb2\\\xd0\xb6"); // été\αβ\ж
     EXPECT_TRUE(registry::keyExists(HKEY_CURRENT_USER, "\xc3\x89T\xc3\x89\\\xce\x91\xce\x92\\\xd0\x96")); // ÉTÉ\ΑΒ\Ж
 }
 
@@ -153,9 +160,11 @@ TEST(Registry, OnlyBackslashSeparatesKeys)
     registry::writeString(HKEY_LOCAL_MACHINE, "Software\\Wexo\\Toolbar\\About/Left", "", "1200");
     registry::writeString(HKEY_LOCAL_MACHINE, "Software\\Wexo\\Toolbar\\About/run", "", "0");
     registry::writeString(HKEY_LOCAL_MACHINE, "Software\\Wexo\\Toolbar\\About/Run", "", "1");
-    EXPECT_THAT(registry::subkeys(HKEY_LOCAL_MACHINE, "Software\\Wexo\\Toolbar"), ElementsAre("About/Left", "About/run"));
+    EXPECT_THAT(registry::subkeys(HKEY_LOCAL_MACHINE, "Software\\Wexo\\Toolbar"),
+                ElementsAre("About/Left", "About/run"));
     EXPECT_FALSE(registry::keyExists(HKEY_LOCAL_MACHINE, "Software\\Wexo\\Toolbar\\About"));
-    EXPECT_EQ(std::optional<std::string>("1"), registry::readString(HKEY_LOCAL_MACHINE, "Software\\Wexo\\Toolbar\\ABOUT/RUN", ""));
+    EXPECT_EQ(std::optional<std::string>("1"),
+              registry::readString(HKEY_LOCAL_MACHINE, "Software\\Wexo\\Toolbar\\ABOUT/RUN", ""));
 }
 
 TEST(Registry, SubkeysAndValuesEnumerateByUpperCasedName)
@@ -194,8 +203,10 @@ TEST(Registry, DeleteKeyRefusesSubkeysDeleteTreeTakesAll)
     EXPECT_EQ(ERROR_ACCESS_DENIED, RegDeleteKey(HKEY_LOCAL_MACHINE, "Software\\Wexo\\Toolbar\\Clients\\KVO"));
     EXPECT_TRUE(registry::readString(HKEY_LOCAL_MACHINE, "Software\\Wexo\\Toolbar\\Clients\\KVO", "kept"));
 
-    EXPECT_EQ(ERROR_SUCCESS, RegDeleteKey(HKEY_LOCAL_MACHINE, "Software\\Wexo\\Toolbar\\Clients\\kvo\\about/toolbarorder"));
-    EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegDeleteKey(HKEY_LOCAL_MACHINE, "Software\\Wexo\\Toolbar\\Clients\\KVO\\About/ToolBarOrder"));
+    EXPECT_EQ(ERROR_SUCCESS,
+              RegDeleteKey(HKEY_LOCAL_MACHINE, "Software\\Wexo\\Toolbar\\Clients\\kvo\\about/toolbarorder"));
+    EXPECT_EQ(ERROR_FILE_NOT_FOUND,
+              RegDeleteKey(HKEY_LOCAL_MACHINE, "Software\\Wexo\\Toolbar\\Clients\\KVO\\About/ToolBarOrder"));
     EXPECT_EQ(ERROR_SUCCESS, RegDeleteKey(HKEY_LOCAL_MACHINE, "Software\\Wexo\\Toolbar\\Clients\\KVO"));
     EXPECT_FALSE(registry::keyExists(HKEY_LOCAL_MACHINE, "Software\\Wexo\\Toolbar\\Clients\\KVO"));
 
@@ -241,8 +252,10 @@ TEST(Registry, RootsLiveInTheirFilesAndAreMadeByTheFirstWrite)
     EXPECT_FALSE(std::filesystem::exists(dir / "user.db"));
     registry::writeString(HKEY_CURRENT_USER, "Environment", "QzmInclude", "C:\\u");
     EXPECT_TRUE(std::filesystem::exists(dir / "user.db"));
-    EXPECT_EQ(std::optional<std::string>("C:\\a;D:\\b"), registry::readString(HKEY_USERS, ".DEFAULT\\Environment", "QzmInclude"));
-    EXPECT_EQ(std::optional<std::string>("C:\\u"), registry::readString(HKEY_CURRENT_USER, "Environment", "QzmInclude"));
+    EXPECT_EQ(std::optional<std::string>("C:\\a;D:\\b"),
+              registry::readString(HKEY_USERS, ".DEFAULT\\Environment", "QzmInclude"));
+    EXPECT_EQ(std::optional<std::string>("C:\\u"),
+              registry::readString(HKEY_CURRENT_USER, "Environment", "QzmInclude"));
     EXPECT_FALSE(registry::keyExists(HKEY_LOCAL_MACHINE, "Environment"));
 }
 
@@ -254,21 +267,28 @@ TEST(Registry, NameLimitsAreThoseOfWindows)
     } keyCases[] = {
         {std::string(255, 'k'), ERROR_SUCCESS},
         {std::string(256, 'k'), ERROR_INVALID_PARAMETER},
-        {[] { std::string s; for (int i = 0; i < 255; ++i) s += "\xc3\xa9"; return s; }(), ERROR_SUCCESS},
+        {[] {
+             std::string s;
+             for (int i = 0; i < 255; ++i)
+                 s += "\xc3\xa9";
+             return s;
+         }(),
+         ERROR_SUCCESS},
         {"a\\\\b", ERROR_BAD_PATHNAME},
         {"\\a", ERROR_BAD_PATHNAME},
         {"trailing\\", ERROR_SUCCESS},
     };
     for (const auto& c : keyCases) {
         Key key;
-        EXPECT_EQ(c.status, RegCreateKeyEx(HKEY_CURRENT_USER, c.keyName.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
-                                           nullptr, key.out(), nullptr))
+        EXPECT_EQ(c.status, RegCreateKeyEx(HKEY_CURRENT_USER, c.keyName.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                           key.out(), nullptr))
             << c.keyName.size();
     }
     Key key = create(HKEY_CURRENT_USER, "Limits");
     const std::string data = "1";
     EXPECT_EQ(ERROR_SUCCESS, RegSetValueEx(key.get(), std::string(16383, 'v').c_str(), 0, REG_SZ, bytes(data), 1));
-    EXPECT_EQ(ERROR_INVALID_PARAMETER, RegSetValueEx(key.get(), std::string(16384, 'v').c_str(), 0, REG_SZ, bytes(data), 1));
+    EXPECT_EQ(ERROR_INVALID_PARAMETER,
+              RegSetValueEx(key.get(), std::string(16384, 'v').c_str(), 0, REG_SZ, bytes(data), 1));
     EXPECT_EQ(1u, registry::values(HKEY_CURRENT_USER, "Limits").size());
     EXPECT_THROW(registry::writeString(HKEY_CURRENT_USER, "Limits\\" + std::string(256, 'k'), "", "x"), Error);
 }
@@ -369,7 +389,8 @@ TEST(Registry, AnotherSqliteDatabaseIsNotARegistry)
     std::filesystem::create_directories(dir);
     sqlite3* db = nullptr;
     ASSERT_EQ(SQLITE_OK, sqlite3_open((dir / "user.db").c_str(), &db));
-    ASSERT_EQ(SQLITE_OK, sqlite3_exec(db, "CREATE TABLE keys(x); INSERT INTO keys VALUES(1)", nullptr, nullptr, nullptr));
+    ASSERT_EQ(SQLITE_OK,
+              sqlite3_exec(db, "CREATE TABLE keys(x); INSERT INTO keys VALUES(1)", nullptr, nullptr, nullptr));
     sqlite3_close(db);
     EXPECT_EQ(ERROR_BADDB, RegSetValueEx(HKEY_CURRENT_USER, "v", 0, REG_SZ, bytes("x"s), 2));
     EXPECT_THAT(registryErrorText(), HasSubstr("user.db is not a registry file"));
@@ -387,9 +408,10 @@ TEST(Registry, MultiStringHelpers)
 TEST(Registry, RootNames)
 {
     const std::pair<const char*, HKEY> cases[] = {
-        {"HKLM", HKEY_LOCAL_MACHINE}, {"hkey_local_machine", HKEY_LOCAL_MACHINE}, {"HkCu", HKEY_CURRENT_USER},
-        {"HKEY_CURRENT_USER", HKEY_CURRENT_USER}, {"hkcr", HKEY_CLASSES_ROOT}, {"HKEY_CLASSES_ROOT", HKEY_CLASSES_ROOT},
-        {"HKU", HKEY_USERS}, {"HKEY_USERS", HKEY_USERS}};
+        {"HKLM", HKEY_LOCAL_MACHINE}, {"hkey_local_machine", HKEY_LOCAL_MACHINE},
+        {"HkCu", HKEY_CURRENT_USER},  {"HKEY_CURRENT_USER", HKEY_CURRENT_USER},
+        {"hkcr", HKEY_CLASSES_ROOT},  {"HKEY_CLASSES_ROOT", HKEY_CLASSES_ROOT},
+        {"HKU", HKEY_USERS},          {"HKEY_USERS", HKEY_USERS}};
     for (const auto& [name, root] : cases)
         EXPECT_EQ(std::optional<HKEY>(root), registry::rootFromName(name)) << name;
     EXPECT_FALSE(registry::rootFromName("HKLMX"));

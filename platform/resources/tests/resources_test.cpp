@@ -45,10 +45,21 @@ TEST(LanguageCodes, OnlyKnownCodesAreAccepted)
         std::optional<std::string> canonical;
     };
     const Case cases[] = {
-        {"ENG", "ENG"}, {"eng", "ENG"}, {"Cht", "CHT"}, {"xxx", "xxx"}, {"XXX", "xxx"},
-        {"", std::nullopt}, {"EN", std::nullopt}, {"eng ", std::nullopt}, {" ENG", std::nullopt},
-        {"../x", std::nullopt}, {"ENG/../../x", std::nullopt}, {std::string("EN\0G", 4), std::nullopt},
-        {"ENGL", std::nullopt}, {"ENU\n", std::nullopt}, {"yyy", std::nullopt},
+        {"ENG", "ENG"},
+        {"eng", "ENG"},
+        {"Cht", "CHT"},
+        {"xxx", "xxx"},
+        {"XXX", "xxx"},
+        {"", std::nullopt},
+        {"EN", std::nullopt},
+        {"eng ", std::nullopt},
+        {" ENG", std::nullopt},
+        {"../x", std::nullopt},
+        {"ENG/../../x", std::nullopt},
+        {std::string("EN\0G", 4), std::nullopt},
+        {"ENGL", std::nullopt},
+        {"ENU\n", std::nullopt},
+        {"yyy", std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
@@ -149,7 +160,8 @@ TEST(LoadLanguageBundle, ABrokenBundleIsReportedWithItsFileAndPlace)
          "bitmaps.1040: not a plain file name"},
         {"menu item not an object", "{\"format\": 1, \"menus\": {\"128\": [{\"items\": [3]}]}}",
          "menus.128[0].items[0]: not a menu item"},
-        {"unknown modifier", "{\"format\": 1, \"accelerators\": {\"128\": [{\"key\": \"N\", \"modifiers\": [\"Meta\"]}]}}",
+        {"unknown modifier",
+         "{\"format\": 1, \"accelerators\": {\"128\": [{\"key\": \"N\", \"modifiers\": [\"Meta\"]}]}}",
          "\"Meta\" is not Ctrl, Shift or Alt"},
         {"control position not a number",
          "{\"format\": 1, \"dialogs\": {\"1009\": {\"controls\": [{\"id\": 1, \"x\": \"left\"}]}}}",
@@ -157,10 +169,12 @@ TEST(LoadLanguageBundle, ABrokenBundleIsReportedWithItsFileAndPlace)
         {"control id below -1", "{\"format\": 1, \"dialogs\": {\"1009\": {\"controls\": [{\"id\": -2}]}}}",
          "dialogs.1009.controls[0].id: not a whole number from -1 to 65535"},
         {"control id twice",
-         "{\"format\": 1, \"dialogs\": {\"1009\": {\"controls\": [{\"id\": 424}, {\"id\": -1}, {\"id\": -1}, {\"id\": 424}]}}}",
+         "{\"format\": 1, \"dialogs\": {\"1009\": {\"controls\": [{\"id\": 424}, {\"id\": -1}, {\"id\": -1}, {\"id\": "
+         "424}]}}}",
          "dialogs.1009.controls[3].id: control 424 is given twice"},
         {"unknown style flag",
-         "{\"format\": 1, \"dialogs\": {\"1009\": {\"controls\": [{\"id\": 1, \"style\": [\"WS_TABSTOP\", \"WS_FANCY\"]}]}}}",
+         "{\"format\": 1, \"dialogs\": {\"1009\": {\"controls\": [{\"id\": 1, \"style\": [\"WS_TABSTOP\", "
+         "\"WS_FANCY\"]}]}}}",
          "dialogs.1009.controls[0].style[1]: \"WS_FANCY\" is not a style flag"},
         {"style not a list", "{\"format\": 1, \"dialogs\": {\"1009\": {\"controls\": [{\"style\": \"WS_GROUP\"}]}}}",
          "dialogs.1009.controls[0].style: not a list of style flags"},
@@ -226,7 +240,8 @@ TEST(LoadLanguageBundle, TextsOnlyTakesTheTextsAndStillRefusesBrokenJson)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         writeBundle(app / "KVO_DEU.json", R"({"format": 1, "language": "DEU", "strings": {"1006": "Fehler"},)"
-                                              R"( "singulars": {"1341": "eine Notiz"}, )" + c.members + "}");
+                                          R"( "singulars": {"1341": "eine Notiz"}, )" +
+                                              c.members + "}");
         const LoadResult texts = loadLanguageBundle("KVO", "DEU", app, BundleParts::TextsOnly);
         if (!c.error.empty()) {
             EXPECT_EQ(texts.status, LoadStatus::Invalid);
@@ -284,7 +299,8 @@ TEST(Bundle, ReadsEveryPartOfTheSchema)
     EXPECT_EQ(b.language(), "ENG");
     EXPECT_EQ(b.stringCount(), 4u);
     EXPECT_EQ(b.loadString(0), "zero");
-    EXPECT_EQ(b.loadString(1006), "Gr\xC3\xB6\xC3\x9F" "e %s");
+    EXPECT_EQ(b.loadString(1006), "Gr\xC3\xB6\xC3\x9F"
+                                  "e %s");
     ASSERT_NE(b.findString(65535), nullptr);
     EXPECT_EQ(*b.findString(65535), "");
     EXPECT_EQ(b.findString(4242), nullptr);

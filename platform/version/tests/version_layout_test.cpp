@@ -26,7 +26,8 @@ public:
     // one PT_NOTE program header at 0x300 when `segments`.
     std::string build(std::string_view notes, bool sections, bool segments)
     {
-        putBytes(0, "\x7f" "ELF");
+        putBytes(0, "\x7f"
+                    "ELF");
         m_bytes[4] = m_is64 ? 2 : 1;
         m_bytes[5] = m_big ? 2 : 1;
         m_bytes[6] = 1;
@@ -60,7 +61,8 @@ public:
     // One note: name padded to 4, description padded to 4.
     std::string note(std::string_view name, std::uint32_t type, std::string_view desc) const
     {
-        std::string out = words({static_cast<std::uint32_t>(name.size()), static_cast<std::uint32_t>(desc.size()), type});
+        std::string out =
+            words({static_cast<std::uint32_t>(name.size()), static_cast<std::uint32_t>(desc.size()), type});
         out += name;
         out.append((4 - name.size() % 4) % 4, '\0');
         out += desc;
@@ -84,7 +86,10 @@ private:
 
 TEST(VersionRecordLayout, ReadsBothClassesAndByteOrdersThroughEitherTable)
 {
-    static const char tableBytes[] = "FileVersion\0" "1.2.3.4\0" "InternalName\0" "YRN";
+    static const char tableBytes[] = "FileVersion\0"
+                                     "1.2.3.4\0"
+                                     "InternalName\0"
+                                     "YRN";
     const std::string table(tableBytes, sizeof tableBytes);
     for (bool is64 : {false, true}) {
         for (bool big : {false, true}) {
@@ -93,7 +98,8 @@ TEST(VersionRecordLayout, ReadsBothClassesAndByteOrdersThroughEitherTable)
                              (viaSections ? "sections" : "segments"));
                 ElfBuilder elf(is64, big);
                 std::string desc = elf.words({1, 0x00010002, 0x00030004, 0x00050006, 0x00070008,
-                                              static_cast<std::uint32_t>(table.size())}) + table;
+                                              static_cast<std::uint32_t>(table.size())}) +
+                                   table;
                 std::string notes = elf.note(std::string("GNU\0", 4), 3, std::string(20, '\x11')) +
                                     elf.note(std::string("VANTOR\0", 7), 2, "other type") +
                                     elf.note(std::string("VANTOR\0", 7), 1, desc);
@@ -101,7 +107,10 @@ TEST(VersionRecordLayout, ReadsBothClassesAndByteOrdersThroughEitherTable)
                 writeFileAtomically(file, elf.build(notes, viaSections, !viaSections));
 
                 std::optional<VersionRecord> r = readVersionRecord(file);
-                if (!r) { ADD_FAILURE() << "no record"; continue; }
+                if (!r) {
+                    ADD_FAILURE() << "no record";
+                    continue;
+                }
                 EXPECT_EQ(r->fixed, (FixedFileInfo{0x00010002, 0x00030004, 0x00050006, 0x00070008}));
                 const std::vector<std::pair<std::string, std::string>> strings = {{"FileVersion", "1.2.3.4"},
                                                                                   {"InternalName", "YRN"}};

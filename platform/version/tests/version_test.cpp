@@ -31,7 +31,8 @@ TEST(VersionRecord, ReadsBackTheNumbersAndStringsOfTheCMakeFunction)
         {"OriginalFilename", "KAPLO.EXE"},
         {"Comments", "Asyncronous ValueStore"},
         {"LegalCopyright", "(c) Vantor \"quoted\" back\\slash = equals"},
-        {"Unicode", "Gr\xC3\xB6\xC3\x9F" "e \xC2\xBD"},
+        {"Unicode", "Gr\xC3\xB6\xC3\x9F"
+                    "e \xC2\xBD"},
         {"OLESelfRegister", ""},
         {"FileVersion", "5.2.0.11"},
         {"ProductVersion", "65535.0.1.65534"},
@@ -103,8 +104,11 @@ TEST(VersionRecord, FilesThatAreNotRecordsGiveNoVersionInformation)
     const Case cases[] = {
         {"empty", ""},
         {"text", "MZ this is not an executable\r\n"},
-        {"magic only", "\x7f" "ELF"},
-        {"bad class", "\x7f" "ELF\x03\x01\x01" + std::string(60, '\0')},
+        {"magic only", "\x7f"
+                       "ELF"},
+        {"bad class", "\x7f"
+                      "ELF\x03\x01\x01" +
+                          std::string(60, '\0')},
         {"header cut", program.substr(0, 40)},
         {"header only", program.substr(0, 64)},
         {"first kilobyte", program.substr(0, 1024)},
@@ -142,8 +146,14 @@ public:
     std::size_t note() const { return m_note; }
     std::size_t descAt() const { return m_note + 20; }
     Elf64_Ehdr& header() { return *reinterpret_cast<Elf64_Ehdr*>(m_bytes.data()); }
-    Elf64_Shdr& section(std::size_t i) { return *reinterpret_cast<Elf64_Shdr*>(m_bytes.data() + header().e_shoff + i * sizeof(Elf64_Shdr)); }
-    Elf64_Phdr& segment(std::size_t i) { return *reinterpret_cast<Elf64_Phdr*>(m_bytes.data() + header().e_phoff + i * sizeof(Elf64_Phdr)); }
+    Elf64_Shdr& section(std::size_t i)
+    {
+        return *reinterpret_cast<Elf64_Shdr*>(m_bytes.data() + header().e_shoff + i * sizeof(Elf64_Shdr));
+    }
+    Elf64_Phdr& segment(std::size_t i)
+    {
+        return *reinterpret_cast<Elf64_Phdr*>(m_bytes.data() + header().e_phoff + i * sizeof(Elf64_Phdr));
+    }
     void putU32(std::size_t at, std::uint32_t v) { std::memcpy(m_bytes.data() + at, &v, 4); }
 
     // Applies f to the note section and every note segment that covers the record.
@@ -177,21 +187,43 @@ TEST(VersionRecord, DamagedOffsetsAndSizesGiveNoVersionInformation)
         std::function<void(ElfEdit&)> edit;
     };
     const Case cases[] = {
-        {"tables past the end", [&](ElfEdit& e) { e.header().e_shoff = size + 8; e.header().e_phoff = size; }},
+        {"tables past the end",
+         [&](ElfEdit& e) {
+             e.header().e_shoff = size + 8;
+             e.header().e_phoff = size;
+         }},
         {"tables at wrapping offsets",
-         [](ElfEdit& e) { e.header().e_shoff = ~Elf64_Off(0) - 63; e.header().e_phoff = ~Elf64_Off(0) - 55; }},
-        {"table entries too small", [](ElfEdit& e) { e.header().e_shentsize = 8; e.header().e_phentsize = 8; }},
+         [](ElfEdit& e) {
+             e.header().e_shoff = ~Elf64_Off(0) - 63;
+             e.header().e_phoff = ~Elf64_Off(0) - 55;
+         }},
+        {"table entries too small",
+         [](ElfEdit& e) {
+             e.header().e_shentsize = 8;
+             e.header().e_phentsize = 8;
+         }},
         {"note regions straddle the end",
-         [&](ElfEdit& e) { e.forNoteRegions([&](Elf64_Off& off, Elf64_Xword& sz) { off = size - 4; sz = 4096; }); }},
+         [&](ElfEdit& e) {
+             e.forNoteRegions([&](Elf64_Off& off, Elf64_Xword& sz) {
+                 off = size - 4;
+                 sz = 4096;
+             });
+         }},
         {"note regions huge",
          [&](ElfEdit& e) { e.forNoteRegions([](Elf64_Off&, Elf64_Xword& sz) { sz = ~Elf64_Xword(0); }); }},
         {"note regions wrap",
-         [&](ElfEdit& e) { e.forNoteRegions([](Elf64_Off& off, Elf64_Xword& sz) { off = ~Elf64_Off(0); sz = 16; }); }},
+         [&](ElfEdit& e) {
+             e.forNoteRegions([](Elf64_Off& off, Elf64_Xword& sz) {
+                 off = ~Elf64_Off(0);
+                 sz = 16;
+             });
+         }},
         {"description size past the region", [](ElfEdit& e) { e.putU32(e.note() + 4, 0xFFFFFFF0u); }},
         {"name size past the region", [](ElfEdit& e) { e.putU32(e.note(), 0xFFFFFFF8u); }},
         {"string table longer than the description", [](ElfEdit& e) { e.putU32(e.descAt() + 20, 0x7FFFFFFFu); }},
         {"unknown record format", [](ElfEdit& e) { e.putU32(e.descAt(), 2); }},
-        {"string without its end", [](ElfEdit& e) {
+        {"string without its end",
+         [](ElfEdit& e) {
              std::uint32_t table;
              std::memcpy(&table, e.bytes().data() + e.descAt() + 20, 4);
              e.putU32(e.descAt() + 20, table - 1);

@@ -105,9 +105,9 @@ TEST(Gwdemo, RendersTheTreeOffscreen)
     const QColor black(0, 0, 0), white(255, 255, 255), highlight(0, 0, 128);
     // The 4-pixel frame outline from (2, 2) to (width - 1, height - 1) of the window 16..83 x 16..63;
     // the client 20..79 x 20..59 half on colour (60 x 50 / 100 = 30 pixels), half background.
-    const Sample samples[] = {{18, 40, black}, {82, 40, black}, {50, 18, black}, {50, 62, black},
-                              {25, 40, highlight}, {49, 40, highlight}, {50, 40, white}, {75, 40, white},
-                              {10, 10, white}};
+    const Sample samples[] = {{18, 40, black}, {82, 40, black},     {50, 18, black},
+                              {50, 62, black}, {25, 40, highlight}, {49, 40, highlight},
+                              {50, 40, white}, {75, 40, white},     {10, 10, white}};
     for (const Sample& s : samples)
         EXPECT_EQ(QColor(image.pixel(s.x, s.y)), s.colour) << s.x << "," << s.y;
 }
@@ -133,8 +133,10 @@ TEST(Gwdemo, RendersTheNineFrameStyles)
        {"name": "root", "class": "root", "attrs": [["0x33",0],["0x34",0],["0x37",200],["0x38",100]]})";
     for (int style = 0; style < 9; ++style) {
         const int x0 = 5 + 65 * (style % 3), y0 = 2 + 33 * (style / 3), fw = widths[style];
-        json += ",\n{\"name\": \"s" + std::to_string(style) + "\", \"class\": \"widget\", \"parent\": \"root\", \"attrs\": "
-                "[[\"0x32\"," + std::to_string(style) + "],[\"0x33\"," + std::to_string(x0 + fw) + "],[\"0x34\"," +
+        json += ",\n{\"name\": \"s" + std::to_string(style) +
+                "\", \"class\": \"widget\", \"parent\": \"root\", \"attrs\": "
+                "[[\"0x32\"," +
+                std::to_string(style) + "],[\"0x33\"," + std::to_string(x0 + fw) + "],[\"0x34\"," +
                 std::to_string(y0 + fw) + "],[\"0x37\"," + std::to_string(60 - 2 * fw) + "],[\"0x38\"," +
                 std::to_string(30 - 2 * fw) + "]]}";
     }
@@ -153,20 +155,44 @@ TEST(Gwdemo, RendersTheNineFrameStyles)
     const Sample samples[] = {
         {0, 5, 17, white},
         // 1: a 1-pixel outline on the window's edge.
-        {1, 70, 17, black}, {1, 71, 17, white}, {1, 129, 17, black}, {1, 100, 2, black}, {1, 100, 31, black},
+        {1, 70, 17, black},
+        {1, 71, 17, white},
+        {1, 129, 17, black},
+        {1, 100, 2, black},
+        {1, 100, 31, black},
         // 2: the 4-pixel pen around (137, 4) - (194, 31).
-        {2, 137, 17, black}, {2, 193, 17, black}, {2, 165, 4, black}, {2, 165, 30, black}, {2, 165, 17, white},
+        {2, 137, 17, black},
+        {2, 193, 17, black},
+        {2, 165, 4, black},
+        {2, 165, 30, black},
+        {2, 165, 17, white},
         {4, 100, 50, white},
         // 5 raised, window (135, 35) - (194, 64).
-        {5, 135, 50, light}, {5, 136, 50, white}, {5, 194, 50, black}, {5, 193, 50, shadow},
-        {5, 165, 35, light}, {5, 165, 64, black},
+        {5, 135, 50, light},
+        {5, 136, 50, white},
+        {5, 194, 50, black},
+        {5, 193, 50, shadow},
+        {5, 165, 35, light},
+        {5, 165, 64, black},
         // 6 sunken, window (5, 68) - (64, 97).
-        {6, 5, 83, shadow}, {6, 6, 83, black}, {6, 64, 83, white}, {6, 63, 83, light}, {6, 35, 68, shadow},
+        {6, 5, 83, shadow},
+        {6, 6, 83, black},
+        {6, 64, 83, white},
+        {6, 63, 83, light},
+        {6, 35, 68, shadow},
         {6, 35, 97, white},
         // 7 etched, window (70, 68) - (129, 97).
-        {7, 70, 83, shadow}, {7, 71, 83, white}, {7, 129, 83, white}, {7, 128, 83, shadow}, {7, 100, 97, white},
+        {7, 70, 83, shadow},
+        {7, 71, 83, white},
+        {7, 129, 83, white},
+        {7, 128, 83, shadow},
+        {7, 100, 97, white},
         // 8 bump, window (135, 68) - (194, 97).
-        {8, 135, 83, light}, {8, 136, 83, black}, {8, 194, 83, black}, {8, 193, 83, light}, {8, 165, 97, black},
+        {8, 135, 83, light},
+        {8, 136, 83, black},
+        {8, 194, 83, black},
+        {8, 193, 83, light},
+        {8, 165, 97, black},
     };
     for (const Sample& s : samples)
         EXPECT_EQ(QColor(image.pixel(s.x, s.y)), s.colour) << "style " << s.style << " at " << s.x << "," << s.y;
@@ -204,8 +230,13 @@ TEST(Gwdemo, RendersButtonLooks)
          R"({"name": "b", "class": "button", "parent": "root", "attrs": [["0x33",120],["0x34",20],["0x37",40],["0x38",24]]},
             {"name": "t", "class": "button", "parent": "root",
              "attrs": [["0x33",120],["0x34",60],["0x37",40],["0x38",24],[15,"0x20"],[14,1]]})",
-         {{120, 32, black}, {122, 32, white}, {140, 42, shadow}, {140, 32, face},
-          {121, 72, shadow}, {140, 61, shadow}, {122, 72, face}}},
+         {{120, 32, black},
+          {122, 32, white},
+          {140, 42, shadow},
+          {140, 32, face},
+          {121, 72, shadow},
+          {140, 61, shadow},
+          {122, 72, face}}},
         {"pressed",
          R"({"name": "b", "class": "button", "parent": "root", "press": [20, 12],
              "attrs": [["0x33",120],["0x34",20],["0x37",40],["0x38",24]]})",
@@ -232,7 +263,8 @@ TEST(Gwdemo, RendersADisabledButtonEmbossed)
     const ProgramRun run = renderTree(R"({"widgets": [
        {"name": "root", "class": "root", "attrs": [["0x33",0],["0x34",0],["0x37",200],["0x38",100]]},
        {"name": "d", "class": "button", "parent": "root", "enabled": false,
-        "attrs": [["0x33",160],["0x34",60],["0x37",30],["0x38",24],[313,"Off"]], "get": [15, 17]}]})", out);
+        "attrs": [["0x33",160],["0x34",60],["0x37",30],["0x38",24],[313,"Off"]], "get": [15, 17]}]})",
+                                      out);
     ASSERT_EQ(run.exit, 0) << run.err;
     EXPECT_EQ(run.out, "root\t0 0 200 100\nd\t160 60 190 84\nd\t15\t64\nd\t17\t1\n"); // flag 0x40, visible
     const QImage image(QString::fromStdString(out.string()));
@@ -270,9 +302,11 @@ TEST(Gwdemo, RendersLabels)
        {"name": "prefix", "class": "label", "parent": "root",
         "attrs": [["0x33",100],["0x34",0],["0x37",60],["0x38",30],[15,1],[313," "]]},
        {"name": "picture", "class": "label", "parent": "root",
-        "attrs": [["0x33",0],["0x34",50],["0x37",60],["0x38",30],["0x134",{"bmp": ")" + bmp.string() + R"("}]]},
+        "attrs": [["0x33",0],["0x34",50],["0x37",60],["0x38",30],["0x134",{"bmp": ")" +
+                             bmp.string() + R"("}]]},
        {"name": "icon", "class": "label", "parent": "root",
-        "attrs": [["0x33",100],["0x34",50],["0x37",60],["0x38",30],[349,")" + ico.string() + R"("]]}]})";
+        "attrs": [["0x33",100],["0x34",50],["0x37",60],["0x38",30],[349,")" +
+                             ico.string() + R"("]]}]})";
     const ProgramRun run = renderTree(json, out);
     ASSERT_EQ(run.exit, 0) << run.err;
     const QImage image(QString::fromStdString(out.string()));
@@ -283,8 +317,8 @@ TEST(Gwdemo, RendersLabels)
                     return true;
         return false;
     };
-    EXPECT_TRUE(inked(QRect(0, 0, 60, 30)));    // the text in black
-    EXPECT_TRUE(inked(QRect(100, 0, 20, 30)));  // the bullet in the prefix column
+    EXPECT_TRUE(inked(QRect(0, 0, 60, 30)));   // the text in black
+    EXPECT_TRUE(inked(QRect(100, 0, 20, 30))); // the bullet in the prefix column
     EXPECT_FALSE(inked(QRect(0, 50, 60, 30)));
     // The pictures at their own size, centred: 8 x 8 from (26, 61), 16 x 16 from (122, 57).
     EXPECT_EQ(QColor(image.pixel(26, 61)), QColor(0, 0, 255));

@@ -31,11 +31,26 @@ typedef int32_t FREQUENCY;
 
 /* Scaled product and quotient: the exact product or dividend, then the scale applied, truncated
  * towards zero. */
-static inline INT J7_SMUL(INT a, INT b, INT scale) { return (INT)(((int64_t)a * b) / scale); }
-static inline INT J7_SDIV(INT a, INT b, INT scale) { return (INT)(((int64_t)a * scale) / b); }
+static inline INT J7_SMUL(INT a, INT b, INT scale)
+{
+    return (INT)(((int64_t)a * b) / scale);
+}
+static inline INT J7_SDIV(INT a, INT b, INT scale)
+{
+    return (INT)(((int64_t)a * scale) / b);
+}
 /* Shifts of the 32-bit pattern by the count's low five bits; right shifts keep the sign. */
-static inline INT J7_SHL(INT a, INT n) { return (INT)((uint32_t)a << (n & 31)); }
-static inline INT J7_SHR(INT a, INT n) { return a < 0 ? ~(INT)(~(uint32_t)a >> (n & 31)) : (INT)((uint32_t)a >> (n & 31)); }
-static inline INT J7_STRCMP(const CHAR* a, const CHAR* b) { return strcmp(a, b); }
+static inline INT J7_SHL(INT a, INT n)
+{
+    return (INT)((uint32_t)a << (n & 31));
+}
+static inline INT J7_SHR(INT a, INT n)
+{
+    return a < 0 ? ~(INT)(~(uint32_t)a >> (n & 31)) : (INT)((uint32_t)a >> (n & 31));
+}
+static inline INT J7_STRCMP(const CHAR* a, const CHAR* b)
+{
+    return strcmp(a, b);
+}
 
 #endif

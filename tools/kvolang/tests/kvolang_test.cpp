@@ -72,15 +72,16 @@ TEST(KvolangCheck, NamesAStringATemplateControlAndAMenuCommandThatAreGone)
     json& controls = bundle["dialogs"]["1013"]["controls"];
     controls.erase(std::find_if(controls.begin(), controls.end(), [](const json& c) { return c["id"] == 1062; }));
     json& viewMenu = bundle["menus"]["128"][2]["items"];
-    viewMenu.erase(std::find_if(viewMenu.begin(), viewMenu.end(), [](const json& i) { return i.value("id", 0) == 32788; }));
+    viewMenu.erase(
+        std::find_if(viewMenu.begin(), viewMenu.end(), [](const json& i) { return i.value("id", 0) == 32788; }));
     const fs::path file = fixtureFolder() / "KVO_ENG.json";
     vantor::testing::writeFile(file, bundle.dump(1));
 
     const Result r = kvolang("check " + quoted(file));
     EXPECT_EQ(r.status, 1);
     const std::string prefix = file.string() + ": ";
-    for (const char* fault : {"string 1126 is missing", "template 1013: control 1062 is missing",
-                              "menu 128: command 32788 is missing"})
+    for (const char* fault :
+         {"string 1126 is missing", "template 1013: control 1062 is missing", "menu 128: command 32788 is missing"})
         EXPECT_NE(r.out.find(prefix + fault + "\n"), std::string::npos) << fault << "\n" << r.out;
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 3) << r.out;
 }
@@ -99,9 +100,13 @@ TEST(KvolangCheck, NamesEachFaultOfABadBundleWithoutCrashing)
         {"dialogs not an object", [](json& b) { b["dialogs"] = json::array(); }, "", "dialogs: not an object"},
         {"a megabyte string", [](json& b) { b["strings"]["1126"] = std::string(1 << 20, 'x'); }, "",
          "strings.1126: text longer than 65535 bytes"},
-        {"deep nesting", {}, "{\"format\": 1, \"menus\": {\"128\": " + std::string(100000, '[') + "}}",
+        {"deep nesting",
+         {},
+         "{\"format\": 1, \"menus\": {\"128\": " + std::string(100000, '[') + "}}",
          "nests too deep"},
-        {"duplicate string id", {}, "{\"format\": 1, \"strings\": {\"1126\": \"a\", \"1126\": \"b\"}}",
+        {"duplicate string id",
+         {},
+         "{\"format\": 1, \"strings\": {\"1126\": \"a\", \"1126\": \"b\"}}",
          "strings.1126: given twice"},
         {"negative control id", [](json& b) { b["dialogs"]["1415"]["controls"][0]["id"] = -5; }, "",
          "dialogs.1415.controls[0].id: not a whole number"},
@@ -112,7 +117,8 @@ TEST(KvolangCheck, NamesEachFaultOfABadBundleWithoutCrashing)
         {"splash that is not a picture",
          [&](json&) { vantor::testing::writeFile(folder / "splash_kvo.png", "MZ not a picture"); }, "",
          "bitmap 1040: file splash_kvo.png is not a picture"},
-        {"icon file missing", [](json& b) { b["icons"]["425"] = "gone.png"; }, "", "icon 425: file gone.png is missing"},
+        {"icon file missing", [](json& b) { b["icons"]["425"] = "gone.png"; }, "",
+         "icon 425: file gone.png is missing"},
         {"toolbar strip too small", [](json& b) { b["toolbars"]["128"]["cellWidth"] = 100; }, "",
          "toolbar 128: the picture holds fewer than 19 cells of 100 x 15"},
         {"unknown class", [](json& b) { b["dialogs"]["1415"]["controls"][0]["class"] = "Gizmo"; }, "",
@@ -150,10 +156,11 @@ TEST(KvolangString, PrintsAStringFormattedWithItsArguments)
     };
     const Case cases[] = {
         {"1126", 0, "No default printer is installed.\n"},
-        {"1387 05 12", 0, "See 05-0012\n"},            // "%s-%04d": a number given for %s prints as it is
-        {"1431 Lumen.OCX -2147221164", 0, "The component Lumen.OCX could not be registered (code 0x80040154). "
-                                          "The program will end.\n"},
-        {"1337", 0, " found so far...\n"},          // a missing argument prints nothing
+        {"1387 05 12", 0, "See 05-0012\n"}, // "%s-%04d": a number given for %s prints as it is
+        {"1431 Lumen.OCX -2147221164", 0,
+         "The component Lumen.OCX could not be registered (code 0x80040154). "
+         "The program will end.\n"},
+        {"1337", 0, " found so far...\n"}, // a missing argument prints nothing
         {"4242", 1, ""},
         {"x", 2, ""},
     };
@@ -176,7 +183,8 @@ TEST(KvolangDialog, RendersTheBuiltinPromptAtItsConvertedSize)
     ASSERT_EQ(r.status, 0) << r.out;
     const QImage image(QString::fromStdString(png.string()));
     ASSERT_FALSE(image.isNull());
-    const auto units = kvo::ui::measureBaseUnits(QFont(kvo::ui::testing::kTestFontFace, kvo::ui::testing::kTestFontPoints));
+    const auto units =
+        kvo::ui::measureBaseUnits(QFont(kvo::ui::testing::kTestFontFace, kvo::ui::testing::kTestFontPoints));
     EXPECT_EQ(image.size(), kvo::ui::dialogRectToPixels(0, 0, 248, 58, units).size());
 
     const fs::path page = vantor::testing::prefix() / "page.png";

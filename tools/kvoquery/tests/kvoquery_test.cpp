@@ -88,8 +88,9 @@ TEST(KvoqueryTest, FilterOnListsNoMoreThanFilterOff)
 TEST(KvoqueryTest, BadCommandLinesFailWithOneLine)
 {
     vantor::testing::installSmallSample();
-    for (const char* arguments : {"", "sections --year 1990", "frobnicate", "lines --catalogue x --group 1",
-                                  "--edition ABC models", "--language xx models", "sections --model 1 --year 1990 --filter maybe"})
+    for (const char* arguments :
+         {"", "sections --year 1990", "frobnicate", "lines --catalogue x --group 1", "--edition ABC models",
+          "--language xx models", "sections --model 1 --year 1990 --filter maybe"})
         EXPECT_EQ(kvoquery(arguments).status, 1) << arguments;
     EXPECT_EQ(kvoquery("--help").status, 0);
     // A misspelt filter is refused, never ignored into the unfiltered list.

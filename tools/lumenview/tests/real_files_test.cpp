@@ -37,7 +37,10 @@ const std::map<std::string, std::string> kUnusableReference = {
     {"EA-test-file-003.emf", "emf2svg-conv maps its window extent of 1 unit to zero-sized coordinates"},
 };
 
-fs::path testSet() { return vantor::testing::sourceDir() / "testdata" / "viewer"; }
+fs::path testSet()
+{
+    return vantor::testing::sourceDir() / "testdata" / "viewer";
+}
 
 struct ProcessRun {
     int exitCode = -1;
@@ -93,17 +96,19 @@ QImage fitted(const QImage& picture)
 QImage reference(const fs::path& file, const fs::path& work, QString& why)
 {
     const bool emf = file.extension() == ".emf";
-    const QString tool = QStandardPaths::findExecutable(emf ? QStringLiteral("emf2svg-conv") : QStringLiteral("wmf2gd"));
+    const QString tool =
+        QStandardPaths::findExecutable(emf ? QStringLiteral("emf2svg-conv") : QStringLiteral("wmf2gd"));
     if (tool.isEmpty()) {
         why = QStringLiteral("reference converter missing (scripts/install-deps installs it)");
         return {};
     }
     const QString out = QString::fromStdString((work / (file.stem().string() + (emf ? ".svg" : ".png"))).string());
     const QString in = QString::fromStdString(file.string());
-    const ProcessRun r = emf ? run(tool, {QStringLiteral("-i"), in, QStringLiteral("-o"), out})
-                      : run(tool, {QStringLiteral("-t"), QStringLiteral("png"), QStringLiteral("-o"), out,
-                                   QStringLiteral("--maxwidth=%1").arg(kSide), QStringLiteral("--maxheight=%1").arg(kSide),
-                                   QStringLiteral("--maxpect"), in});
+    const ProcessRun r =
+        emf ? run(tool, {QStringLiteral("-i"), in, QStringLiteral("-o"), out})
+            : run(tool, {QStringLiteral("-t"), QStringLiteral("png"), QStringLiteral("-o"), out,
+                         QStringLiteral("--maxwidth=%1").arg(kSide), QStringLiteral("--maxheight=%1").arg(kSide),
+                         QStringLiteral("--maxpect"), in});
     if (r.crashed || !QFile::exists(out)) {
         why = QStringLiteral("reference converter failed: ") + r.errors.left(200);
         return {};
@@ -159,10 +164,7 @@ std::vector<bool> grid(const QImage& image, const QRect& box)
 
 class RealFilesTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(fs::is_directory(testSet())) << "test set not found at " << testSet();
-    }
+    void SetUp() override { ASSERT_TRUE(fs::is_directory(testSet())) << "test set not found at " << testSet(); }
 };
 
 TEST_F(RealFilesTest, EveryMetafileRendersOrIsRefusedAndMatchesItsReference)
@@ -181,15 +183,15 @@ TEST_F(RealFilesTest, EveryMetafileRendersOrIsRefusedAndMatchesItsReference)
             ++files;
             const fs::path png = work / (file.filename().string() + ".png");
             const ProcessRun r = run(lumenview, {QString::fromStdString(file.string()), QStringLiteral("--size"),
-                                          QStringLiteral("%1x%1").arg(kSide), QStringLiteral("-o"),
-                                          QString::fromStdString(png.string())});
+                                                 QStringLiteral("%1x%1").arg(kSide), QStringLiteral("-o"),
+                                                 QString::fromStdString(png.string())});
             ASSERT_FALSE(r.crashed) << r.errors.toStdString();
             // Notes: only "FILE: ..." lines about the picture (and Qt's own start-up remarks).
             for (const QString& line : r.errors.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
                 if (line.startsWith(QStringLiteral("QStandardPaths:")))
                     continue;
-                EXPECT_TRUE(line.startsWith(QString::fromStdString(file.string()) + QStringLiteral(": "))
-                            || line.startsWith(QStringLiteral("lumenview: ")))
+                EXPECT_TRUE(line.startsWith(QString::fromStdString(file.string()) + QStringLiteral(": ")) ||
+                            line.startsWith(QStringLiteral("lumenview: ")))
                     << line.toStdString();
             }
             const bool isDamaged = std::find(damaged.begin(), damaged.end(), file.filename().string()) != damaged.end();
@@ -218,9 +220,9 @@ TEST_F(RealFilesTest, EveryMetafileRendersOrIsRefusedAndMatchesItsReference)
             ASSERT_FALSE(refBox.isNull()) << "reference inked nothing";
             const double myAspect = double(myBox.width()) / myBox.height();
             const double refAspect = double(refBox.width()) / refBox.height();
-            EXPECT_NEAR(myAspect / refAspect, 1.0, kAspectTolerance) << "inked boxes " << myBox.width() << "x"
-                                                                       << myBox.height() << " and " << refBox.width()
-                                                                       << "x" << refBox.height();
+            EXPECT_NEAR(myAspect / refAspect, 1.0, kAspectTolerance)
+                << "inked boxes " << myBox.width() << "x" << myBox.height() << " and " << refBox.width() << "x"
+                << refBox.height();
             const auto a = grid(mine, myBox), b = grid(ref, refBox);
             int same = 0;
             for (std::size_t i = 0; i < a.size(); ++i)
@@ -238,8 +240,9 @@ TEST_F(RealFilesTest, DrawingIsARedDiscFillingAQuarterPiOfItsSquare)
     for (const char* name : {"emf/drawing.emf", "wmf/drawing.wmf"}) {
         SCOPED_TRACE(name);
         const fs::path png = vantor::testing::prefix() / "drawing.png";
-        const ProcessRun r = run(lumenview, {QString::fromStdString((testSet() / name).string()), QStringLiteral("--size"),
-                                      QStringLiteral("200x200"), QStringLiteral("-o"), QString::fromStdString(png.string())});
+        const ProcessRun r =
+            run(lumenview, {QString::fromStdString((testSet() / name).string()), QStringLiteral("--size"),
+                            QStringLiteral("200x200"), QStringLiteral("-o"), QString::fromStdString(png.string())});
         ASSERT_EQ(r.exitCode, 0) << r.errors.toStdString();
         const QImage image(QString::fromStdString(png.string()));
         std::map<QRgb, int> counts;

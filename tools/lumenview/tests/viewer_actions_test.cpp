@@ -105,9 +105,13 @@ TEST_F(ViewerActionsTest, ZoomLevelsAndASelectedHotspotRender)
     };
     const Case cases[] = {
         // Level 0: the picture on rows 80 to 239, the hotspot (160, 144) - (240, 176), outlined in blue.
-        {"level 0", {"--view"}, {{200, 40, kWhite}, {200, 100, kRed}, {200, 280, kWhite}, {160, 160, kBlue}, {200, 160, kRed}}},
+        {"level 0",
+         {"--view"},
+         {{200, 40, kWhite}, {200, 100, kRed}, {200, 280, kWhite}, {160, 160, kBlue}, {200, 160, kRed}}},
         // Level 1: the picture from (-200, 0) at 0.8, the whole window; the hotspot (120, 128) - (280, 192).
-        {"level 1", {"--zoom", "1"}, {{200, 10, kRed}, {200, 310, kRed}, {120, 160, kBlue}, {160, 160, kRed}, {200, 160, kRed}}},
+        {"level 1",
+         {"--zoom", "1"},
+         {{200, 10, kRed}, {200, 310, kRed}, {120, 160, kBlue}, {160, 160, kRed}, {200, 160, kRed}}},
         // Level 2: from (-600, -160) at 1.6; the hotspot (40, 96) - (360, 224).
         {"level 2", {"--zoom", "2"}, {{20, 160, kRed}, {40, 160, kBlue}, {100, 160, kRed}, {200, 60, kRed}}},
         // Selected, the hotspot is filled with its selected colour; the view stays.
@@ -124,8 +128,8 @@ TEST_F(ViewerActionsTest, ZoomLevelsAndASelectedHotspotRender)
 
 TEST_F(ViewerActionsTest, ClicksReportTheTouchedHotspot)
 {
-    const auto run = lumenview({"--click", "200,160", "--zoom", "1", "--click", "270,185", "--click", "50,160",
-                                "--select", "H7", "--view"});
+    const auto run = lumenview(
+        {"--click", "200,160", "--zoom", "1", "--click", "270,185", "--click", "50,160", "--select", "H7", "--view"});
     EXPECT_EQ(run.exit, 0) << run.err;
     // The hotspot is touched at level 0 and, inside its corner (120, 128) - (280, 192), at level 1
     // (the first click made its own point, the picture's centre, the zoom centre). The click beside
@@ -161,13 +165,23 @@ TEST_F(ViewerActionsTest, PrintedPagesShowThePictureCentred)
     };
     const Case cases[] = {
         // 1000 x 400 fitted into 2000 x 1000: x 2, 2000 x 800 with 100-pixel bands above and below.
-        {"rect", {"--print-rect", "0,0,2000,1000"},
-         {{1000, 50, kWhite}, {1000, 300, kRed}, {1000, 950, kWhite}, {30, 500, kRed}, {1970, 500, kRed},
+        {"rect",
+         {"--print-rect", "0,0,2000,1000"},
+         {{1000, 50, kWhite},
+          {1000, 300, kRed},
+          {1000, 950, kWhite},
+          {30, 500, kRed},
+          {1970, 500, kRed},
           {2100, 500, kWhite}}},
         // 100 x 50 mm: 2480 / 210 x 100 = 1180 by 3508 / 297 x 50 = 590 pixels; the picture 1180 x 472
         // with 59-pixel bands.
-        {"mm", {"--print-mm", "0,0,100,50"},
-         {{590, 30, kWhite}, {590, 150, kRed}, {590, 560, kWhite}, {20, 295, kRed}, {1160, 150, kRed},
+        {"mm",
+         {"--print-mm", "0,0,100,50"},
+         {{590, 30, kWhite},
+          {590, 150, kRed},
+          {590, 560, kWhite},
+          {20, 295, kRed},
+          {1160, 150, kRed},
           {1250, 295, kWhite}}},
     };
     for (const Case& c : cases) {
@@ -177,8 +191,8 @@ TEST_F(ViewerActionsTest, PrintedPagesShowThePictureCentred)
         const auto run = lumenview(c.actions, pdf.string());
         ASSERT_EQ(run.exit, 0) << run.err;
         const fs::path stem = prefix() / (std::string("page-") + c.name);
-        const auto raster = runProgram(pdftoppm.toStdString(),
-                                       {"-r", "300", "-png", "-singlefile", pdf.string(), stem.string()});
+        const auto raster =
+            runProgram(pdftoppm.toStdString(), {"-r", "300", "-png", "-singlefile", pdf.string(), stem.string()});
         ASSERT_EQ(raster.exit, 0) << raster.err;
         const QImage page(QString::fromStdString(stem.string() + ".png"));
         ASSERT_EQ(page.width(), 2480);

@@ -239,7 +239,8 @@ TEST(SampleIllustrations, EverySectionHasItsPictureWhereThePageLooks)
             EXPECT_EQ(f.fills.size(), positions.size()) << "a fill colour shared by two call-outs";
             EXPECT_EQ(f.marks.size(), positions.size() / 3);
             for (const std::string& mark : f.marks)
-                EXPECT_NE(std::find(positions.begin(), positions.end(), mark.substr(0, mark.size() - 1)), positions.end());
+                EXPECT_NE(std::find(positions.begin(), positions.end(), mark.substr(0, mark.size() - 1)),
+                          positions.end());
             EXPECT_EQ(f.unnamed, 1);
             continue;
         }

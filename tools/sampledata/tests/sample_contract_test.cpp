@@ -178,8 +178,9 @@ TEST_F(Sample, FilesSitWhereTheSettingsPointAndMatchBothNamePatterns)
         EXPECT_EQ(fnmatch((edition + "-*.MDB").c_str(), name.c_str(), FNM_CASEFOLD), 0) << name;
         EXPECT_EQ(fnmatch((edition + "-*-*.mdb").c_str(), name.c_str(), FNM_CASEFOLD), 0) << name;
     }
-    for (const char* side : {"models.ini", "BuildID.ini", "YrnBldID.ini", "KVO_ENG.json", "KVO_xxx.json", "YRN_ENG.json",
-                             "YRN_xxx.json", "splash_kvo.png", "splash_yrn.png", "logo_yrn.png", "toolbar.png"})
+    for (const char* side :
+         {"models.ini", "BuildID.ini", "YrnBldID.ini", "KVO_ENG.json", "KVO_xxx.json", "YRN_ENG.json", "YRN_xxx.json",
+          "splash_kvo.png", "splash_yrn.png", "logo_yrn.png", "toolbar.png"})
         EXPECT_TRUE(std::filesystem::exists(m_paths.appDir / side)) << side;
     EXPECT_EQ(fnmatch("KVONOTES*.MDB", m_paths.notesFile.filename().c_str(), FNM_CASEFOLD), 0);
     EXPECT_EQ(std::getenv("VANTOR_APPDIR"), m_paths.appDir.string());
@@ -196,52 +197,78 @@ TEST_F(Sample, CoversTheCasesTheCatalogueMustShow)
         {"ordinary models", "SELECT count(*) FROM CATALOGUE_MODEL WHERE MODEL_NO NOT IN (5, 10)", 3},
         {"second edition catalogue 5", "SELECT count(*) FROM SECTION WHERE CATALOGUE_NO = 5", 1},
         {"exchange catalogue 10", "SELECT count(*) FROM SECTION WHERE CATALOGUE_NO = 10", 1},
-        {"model whose last year is below its first", "SELECT count(*) FROM CATALOGUE_MODEL WHERE TO_MODEL_YEAR < FROM_MODEL_YEAR", 1},
-        {"groups per catalogue", "SELECT min(n) FROM (SELECT count(*) AS n FROM CATALOGUE_GROUP GROUP BY CATALOGUE_NO)", 10},
+        {"model whose last year is below its first",
+         "SELECT count(*) FROM CATALOGUE_MODEL WHERE TO_MODEL_YEAR < FROM_MODEL_YEAR", 1},
+        {"groups per catalogue", "SELECT min(n) FROM (SELECT count(*) AS n FROM CATALOGUE_GROUP GROUP BY CATALOGUE_NO)",
+         10},
         {"sections", "SELECT count(*) FROM SECTION", 150},
         {"part lines", "SELECT count(*) FROM TEXTLINE", 5000},
-        {"languages with keyword tables", "SELECT count(*) FROM sqlite_master WHERE name IN ('ENGLISH_KEYWORDS', 'GERMAN_KEYWORDS')", 2},
-        {"German keywords with umlauts", "SELECT count(*) FROM GERMAN_KEYWORDS WHERE KEYWORD LIKE '%ü%' OR KEYWORD LIKE '%ö%'", 1},
+        {"languages with keyword tables",
+         "SELECT count(*) FROM sqlite_master WHERE name IN ('ENGLISH_KEYWORDS', 'GERMAN_KEYWORDS')", 2},
+        {"German keywords with umlauts",
+         "SELECT count(*) FROM GERMAN_KEYWORDS WHERE KEYWORD LIKE '%ü%' OR KEYWORD LIKE '%ö%'", 1},
         {"option types", "SELECT count(DISTINCT OPTION_TYPE_CODE) FROM VEHICLE_OPTION", 4},
-        {"engine class options", "SELECT count(*) FROM VEHICLE_OPTION WHERE OPTION_TYPE_CODE = 3 AND OPTION_CODE IN (38, 41, 55, 56)", 4},
-        {"North-American markets", "SELECT count(*) FROM VEHICLE_OPTION WHERE OPTION_TYPE_CODE = 4 AND OPTION_NAME IN ('US', 'CA')", 2},
+        {"engine class options",
+         "SELECT count(*) FROM VEHICLE_OPTION WHERE OPTION_TYPE_CODE = 3 AND OPTION_CODE IN (38, 41, 55, 56)", 4},
+        {"North-American markets",
+         "SELECT count(*) FROM VEHICLE_OPTION WHERE OPTION_TYPE_CODE = 4 AND OPTION_NAME IN ('US', 'CA')", 2},
         {"lines with option codes", "SELECT count(*) FROM TEXTLINE WHERE GEARBOX <> '' AND GEARBOX LIKE '__|%'", 1},
-        {"lines with engine classes", "SELECT count(*) FROM TEXTLINE WHERE ENGINE_TYPE LIKE '%55|%' OR ENGINE_TYPE LIKE '%56|%'", 1},
-        {"up-to chassis conditions", "SELECT count(*) FROM TEXTLINE WHERE CHASSIS_NUMBER LIKE '--%' OR CHASSIS_NUMBER LIKE '~%'", 1},
-        {"from chassis conditions", "SELECT count(*) FROM TEXTLINE WHERE CHASSIS_NUMBER LIKE '%--' OR CHASSIS_NUMBER LIKE '%~'", 1},
-        {"unreadable chassis conditions", "SELECT count(*) FROM TEXTLINE WHERE CHASSIS_NUMBER <> '' AND length(CHASSIS_NUMBER) < 6", 1},
+        {"lines with engine classes",
+         "SELECT count(*) FROM TEXTLINE WHERE ENGINE_TYPE LIKE '%55|%' OR ENGINE_TYPE LIKE '%56|%'", 1},
+        {"up-to chassis conditions",
+         "SELECT count(*) FROM TEXTLINE WHERE CHASSIS_NUMBER LIKE '--%' OR CHASSIS_NUMBER LIKE '~%'", 1},
+        {"from chassis conditions",
+         "SELECT count(*) FROM TEXTLINE WHERE CHASSIS_NUMBER LIKE '%--' OR CHASSIS_NUMBER LIKE '%~'", 1},
+        {"unreadable chassis conditions",
+         "SELECT count(*) FROM TEXTLINE WHERE CHASSIS_NUMBER <> '' AND length(CHASSIS_NUMBER) < 6", 1},
         {"section chassis conditions", "SELECT count(*) FROM SECTION_SERIAL_NUMBER WHERE SERIAL_NUMBER_TYPE = 1", 1},
         {"section footnotes", "SELECT count(*) FROM SECTION_FOOTNOTE", 1},
         {"heading with a footnote marker", "SELECT count(*) FROM DESCR WHERE DESCRIPTION_TEXT LIKE '%)'", 1},
         {"head type M", "SELECT count(*) FROM SECTION WHERE HEAD_TYPE_2 = 'M'", 1},
         {"line footnotes", "SELECT count(*) FROM TEXTLINE_FOOTNOTE", 1},
-        {"footnote only in English", "SELECT count(*) FROM FOOTNOTE f WHERE LANGUAGE_CODE = 2 AND NOT EXISTS (SELECT 1 FROM FOOTNOTE g WHERE g.CATALOGUE_NO = f.CATALOGUE_NO AND g.FOOTNOTE_NO = f.FOOTNOTE_NO AND g.LANGUAGE_CODE = 4)", 1},
+        {"footnote only in English",
+         "SELECT count(*) FROM FOOTNOTE f WHERE LANGUAGE_CODE = 2 AND NOT EXISTS (SELECT 1 FROM FOOTNOTE g WHERE "
+         "g.CATALOGUE_NO = f.CATALOGUE_NO AND g.FOOTNOTE_NO = f.FOOTNOTE_NO AND g.LANGUAGE_CODE = 4)",
+         1},
         {"line years from only", "SELECT count(*) FROM TEXTLINE_YEAR WHERE FROM_YEAR <> '' AND TO_YEAR = ''", 1},
         {"line years to only", "SELECT count(*) FROM TEXTLINE_YEAR WHERE FROM_YEAR = '' AND TO_YEAR <> ''", 1},
         {"line years range", "SELECT count(*) FROM TEXTLINE_YEAR WHERE FROM_YEAR <> '' AND TO_YEAR <> ''", 1},
         {"line model years", "SELECT count(*) FROM TEXTLINE_YEAR WHERE MODEL_YEAR <> ''", 1},
         {"line serial numbers up to", "SELECT count(*) FROM TEXTLINE_SERIAL_NUMBER WHERE SERIAL_NUMBER LIKE '-%'", 1},
-        {"line serial numbers from", "SELECT count(*) FROM TEXTLINE_SERIAL_NUMBER WHERE SERIAL_NUMBER NOT LIKE '-%'", 1},
+        {"line serial numbers from", "SELECT count(*) FROM TEXTLINE_SERIAL_NUMBER WHERE SERIAL_NUMBER NOT LIKE '-%'",
+         1},
         {"supplementary descriptions", "SELECT count(*) FROM TEXTLINE_DESCRIPTION", 1},
         {"indented lines", "SELECT count(*) FROM TEXTLINE WHERE DOTS = 2", 1},
-        {"repeated call-outs", "SELECT count(*) FROM (SELECT 1 FROM TEXTLINE GROUP BY CATALOGUE_NO, GROUP_NO, SECTION_NO, trim(POSITION) HAVING count(*) > 1)", 1},
+        {"repeated call-outs",
+         "SELECT count(*) FROM (SELECT 1 FROM TEXTLINE GROUP BY CATALOGUE_NO, GROUP_NO, SECTION_NO, trim(POSITION) "
+         "HAVING count(*) > 1)",
+         1},
         {"section references", "SELECT count(*) FROM TEXTLINE WHERE REFERENCE_GROUP IS NOT NULL AND PART_NO = ''", 1},
         {"new articles", "SELECT count(*) FROM TEXTLINE WHERE MARK_NEW_ARTICLE = 'X'", 1},
         {"format digits", "SELECT count(*) FROM TEXTLINE WHERE FORMAT BETWEEN '0' AND '9'", 1},
         {"known model names", "SELECT count(*) FROM TEXTLINE WHERE MODEL LIKE '%Brisa (Q1_)%'", 1},
         {"variant words", "SELECT count(*) FROM TEXTLINE WHERE CATALOGUE_NO IN (1, 2, 3) AND MODEL = 'GLT'", 1},
-        {"replaced parts 1, 3, 5 with replacements", "SELECT count(DISTINCT p.CODE_FOR_REPLACEMENT) FROM PARTNO p JOIN REPLACEMENT r ON r.PART_NO = p.PART_NO WHERE p.CODE_FOR_REPLACEMENT IN (1, 3, 5)", 3},
+        {"replaced parts 1, 3, 5 with replacements",
+         "SELECT count(DISTINCT p.CODE_FOR_REPLACEMENT) FROM PARTNO p JOIN REPLACEMENT r ON r.PART_NO = p.PART_NO "
+         "WHERE p.CODE_FOR_REPLACEMENT IN (1, 3, 5)",
+         3},
         {"no longer supplied 7", "SELECT count(*) FROM PARTNO WHERE CODE_FOR_REPLACEMENT = 7", 1},
-        {"exchange parts in catalogue 10", "SELECT count(*) FROM PARTNO p JOIN SECTION s ON s.CATALOGUE_NO = p.EXCH_CATALOGUE_NO AND s.GROUP_NO = p.EXCH_GROUP_NO AND s.SECTION_NO = p.EXCH_SECTION_NO WHERE p.EXCH_CATALOGUE_NO = 10", 1},
-        {"exchange parts without catalogue", "SELECT count(*) FROM PARTNO WHERE EXCHPART IS NOT NULL AND EXCH_CATALOGUE_NO IS NULL", 1},
+        {"exchange parts in catalogue 10",
+         "SELECT count(*) FROM PARTNO p JOIN SECTION s ON s.CATALOGUE_NO = p.EXCH_CATALOGUE_NO AND s.GROUP_NO = "
+         "p.EXCH_GROUP_NO AND s.SECTION_NO = p.EXCH_SECTION_NO WHERE p.EXCH_CATALOGUE_NO = 10",
+         1},
+        {"exchange parts without catalogue",
+         "SELECT count(*) FROM PARTNO WHERE EXCHPART IS NOT NULL AND EXCH_CATALOGUE_NO IS NULL", 1},
         {"equivalents", "SELECT count(*) FROM PARTNO WHERE EQUIVALENT IS NOT NULL", 1},
         {"parts without equivalent", "SELECT count(*) FROM PARTNO WHERE EQUIVALENT IS NULL", 1},
         {"six-character part numbers", "SELECT count(*) FROM PARTNO WHERE length(PART_NO) = 6", 1},
         {"seven-character part numbers", "SELECT count(*) FROM PARTNO WHERE length(PART_NO) = 7", 1},
         {"the well-known part 9746686", "SELECT count(*) FROM TEXTLINE WHERE PART_NO = '9746686'", 1},
         {"IN_USE values 0 to 7", "SELECT count(DISTINCT IN_USE) FROM DESCR WHERE IN_USE BETWEEN 0 AND 7", 8},
-        {"descriptions in English and German", "SELECT count(DISTINCT LANGUAGE_CODE) FROM DESCR WHERE LANGUAGE_CODE IN (2, 4)", 2},
-        {"function codes of several groups above a hundred", "SELECT count(DISTINCT FUNCTION_CODE / 100) FROM PARTNO WHERE FUNCTION_CODE >= 100", 5},
+        {"descriptions in English and German",
+         "SELECT count(DISTINCT LANGUAGE_CODE) FROM DESCR WHERE LANGUAGE_CODE IN (2, 4)", 2},
+        {"function codes of several groups above a hundred",
+         "SELECT count(DISTINCT FUNCTION_CODE / 100) FROM PARTNO WHERE FUNCTION_CODE >= 100", 5},
         {"function code at a whole hundred", "SELECT count(*) FROM PARTNO WHERE FUNCTION_CODE % 100 = 0", 1},
     };
     for (const Case& c : cases)
@@ -259,11 +286,12 @@ TEST_F(Sample, CarriesTheVehicleAndContentPageCases)
 {
     std::vector<std::string> models;
     sqlite3_stmt* stmt = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(m_db,
-                                 "SELECT MODEL_NO || ' ' || TYPE_OF_CAR || ' ' || FROM_MODEL_YEAR || '-' || TO_MODEL_YEAR "
-                                 "FROM CATALOGUE_MODEL ORDER BY DISPLAY_ORDER",
-                                 -1, &stmt, nullptr),
-              SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_prepare_v2(m_db,
+                           "SELECT MODEL_NO || ' ' || TYPE_OF_CAR || ' ' || FROM_MODEL_YEAR || '-' || TO_MODEL_YEAR "
+                           "FROM CATALOGUE_MODEL ORDER BY DISPLAY_ORDER",
+                           -1, &stmt, nullptr),
+        SQLITE_OK);
     while (sqlite3_step(stmt) == SQLITE_ROW)
         models.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
     sqlite3_finalize(stmt);
@@ -274,8 +302,8 @@ TEST_F(Sample, CarriesTheVehicleAndContentPageCases)
     // The year texts of the split model years: "Arvo" + "J - 1988", "Dalen" + "R - 1994", and the
     // variant words they stand for in the model texts of those catalogues.
     for (const char* word : {"GL", "GL Estate", "GLT", "Turbo"})
-        EXPECT_GE(scalar(std::string("SELECT count(*) FROM TEXTLINE WHERE CATALOGUE_NO IN (1, 3) AND MODEL = '") + word +
-                         "'"),
+        EXPECT_GE(scalar(std::string("SELECT count(*) FROM TEXTLINE WHERE CATALOGUE_NO IN (1, 3) AND MODEL = '") +
+                         word + "'"),
                   1)
             << word;
 
@@ -289,12 +317,13 @@ TEST_F(Sample, CarriesTheVehicleAndContentPageCases)
               1);
     // The one group without sections: group 9 of the small catalogue.
     sqlite3_stmt* empty = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(m_db,
-                                 "SELECT group_concat(CATALOGUE_NO || '/' || GROUP_NO) FROM CATALOGUE_GROUP g WHERE NOT "
-                                 "EXISTS (SELECT 1 FROM SECTION s WHERE s.CATALOGUE_NO = g.CATALOGUE_NO AND "
-                                 "s.GROUP_NO = g.GROUP_NO)",
-                                 -1, &empty, nullptr),
-              SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_prepare_v2(m_db,
+                           "SELECT group_concat(CATALOGUE_NO || '/' || GROUP_NO) FROM CATALOGUE_GROUP g WHERE NOT "
+                           "EXISTS (SELECT 1 FROM SECTION s WHERE s.CATALOGUE_NO = g.CATALOGUE_NO AND "
+                           "s.GROUP_NO = g.GROUP_NO)",
+                           -1, &empty, nullptr),
+        SQLITE_OK);
     ASSERT_EQ(sqlite3_step(empty), SQLITE_ROW);
     EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(empty, 0)), "6/9");
     sqlite3_finalize(empty);
@@ -323,10 +352,10 @@ TEST_F(Sample, CarriesTheVehicleAndContentPageCases)
 TEST(SampleSettings, FirstEditionValuesLiveOnlyUnderTheFirstEditionKey)
 {
     const std::set<std::string> firstEditionOnly = {
-        "Password", "Market Code", "Market Code ID", "Drive", "Vin Path", "Admin Date", "DMS System",
-        "Tovi Name", "Tovi Address", "Tovi Tel", "Tovi Fax", "Dealer Name", "Support Name"};
-    const std::set<std::string> perEdition = {"Data Path", "Image Path", "Notes Path", "News Path", "Language",
-                                              "Customer Version", "Equivalents"};
+        "Password",  "Market Code",  "Market Code ID", "Drive",    "Vin Path",    "Admin Date",  "DMS System",
+        "Tovi Name", "Tovi Address", "Tovi Tel",       "Tovi Fax", "Dealer Name", "Support Name"};
+    const std::set<std::string> perEdition = {"Data Path", "Image Path",       "Notes Path", "News Path",
+                                              "Language",  "Customer Version", "Equivalents"};
     std::map<std::string, std::set<std::string>> keysOf;
     for (const auto& v : sampledata::sampleSettings())
         keysOf[v.name].insert(v.key);
@@ -339,12 +368,12 @@ TEST(SampleSettings, FirstEditionValuesLiveOnlyUnderTheFirstEditionKey)
 
 TEST(SampleSettings, RegFileQuotesBackslashesAndWritesNumbersAsDwords)
 {
-    const std::string reg = sampledata::settingsAsRegFile({{"Software\\Vantor\\KVO\\Settings", "Data Path",
-                                                            std::string("C:\\TOVI\\KVO\\DATA")},
-                                                           {"Software\\Vantor\\KVO\\Settings", "Market Code ID",
-                                                            std::uint32_t(26)}});
-    EXPECT_EQ(reg, "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Vantor\\KVO\\Settings]\r\n"
-                   "\"Data Path\"=\"C:\\\\TOVI\\\\KVO\\\\DATA\"\r\n\"Market Code ID\"=dword:0000001a\r\n");
+    const std::string reg = sampledata::settingsAsRegFile(
+        {{"Software\\Vantor\\KVO\\Settings", "Data Path", std::string("C:\\TOVI\\KVO\\DATA")},
+         {"Software\\Vantor\\KVO\\Settings", "Market Code ID", std::uint32_t(26)}});
+    EXPECT_EQ(reg,
+              "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Vantor\\KVO\\Settings]\r\n"
+              "\"Data Path\"=\"C:\\\\TOVI\\\\KVO\\\\DATA\"\r\n\"Market Code ID\"=dword:0000001a\r\n");
 }
 
 } // namespace

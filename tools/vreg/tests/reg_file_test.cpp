@@ -41,9 +41,13 @@ void seedRoundTripTree()
         binary += static_cast<char>(i);
     registry::writeString(HKEY_LOCAL_MACHINE, k, "", "say \"hi\" \\ there");
     registry::writeString(HKEY_LOCAL_MACHINE, k, "quote\"and\\back", "C:\\TOVI\\");
-    registry::writeString(HKEY_LOCAL_MACHINE, k, "Gr\xc3\xbc\xc3\x9f" "e", "na\xc3\xafve \xe2\x80\x94 \xc3\xbc \xf0\x9f\x9a\x97");
+    registry::writeString(HKEY_LOCAL_MACHINE, k,
+                          "Gr\xc3\xbc\xc3\x9f"
+                          "e",
+                          "na\xc3\xafve \xe2\x80\x94 \xc3\xbc \xf0\x9f\x9a\x97");
     registry::writeString(HKEY_LOCAL_MACHINE, k, "Expand", "%PATH%;\xc3\xbc", REG_EXPAND_SZ);
-    registry::writeValue(HKEY_LOCAL_MACHINE, k, "Multi", REG_MULTI_SZ, registry::joinMultiString({"a", "\xc3\x9f", "c d"}));
+    registry::writeValue(HKEY_LOCAL_MACHINE, k, "Multi", REG_MULTI_SZ,
+                         registry::joinMultiString({"a", "\xc3\x9f", "c d"}));
     registry::writeDword(HKEY_LOCAL_MACHINE, k, "Dword", 0xdeadbeef);
     registry::writeValue(HKEY_LOCAL_MACHINE, k, "Qword", REG_QWORD, "\x01\x02\x03\x04\x05\x06\x07\x08"s);
     registry::writeValue(HKEY_LOCAL_MACHINE, k, "Binary", REG_BINARY, binary);
@@ -53,7 +57,10 @@ void seedRoundTripTree()
     registry::writeValue(HKEY_LOCAL_MACHINE, k, "Lines", REG_SZ, "line1\r\nline2\0"s);
     registry::writeValue(HKEY_LOCAL_MACHINE, k, "Short dword", REG_DWORD, "\x01\x02\x03"s);
     registry::writeString(HKEY_LOCAL_MACHINE, "Software\\Vantor\\RT\\About/Left", "", "1200");
-    registry::writeString(HKEY_LOCAL_MACHINE, "Software\\Vantor\\RT\\\xc3\x9cn\xc3\xaf" "code [x]", "v", "1");
+    registry::writeString(HKEY_LOCAL_MACHINE,
+                          "Software\\Vantor\\RT\\\xc3\x9cn\xc3\xaf"
+                          "code [x]",
+                          "v", "1");
     registry::createKey(HKEY_LOCAL_MACHINE, "Software\\Vantor\\RT\\Empty");
 }
 
@@ -162,7 +169,8 @@ TEST(RegFile, ImportReadsWhatRegeditWrites)
         {"S", REG_SZ, "a \"b\" \\c\0"s},
     };
     EXPECT_EQ(expected, registry::values(HKEY_LOCAL_MACHINE, "Software\\Keep"));
-    EXPECT_EQ(std::optional<std::string>("KVO.Document"), registry::readString(HKEY_LOCAL_MACHINE, "Software\\Classes\\.KVO", ""));
+    EXPECT_EQ(std::optional<std::string>("KVO.Document"),
+              registry::readString(HKEY_LOCAL_MACHINE, "Software\\Classes\\.KVO", ""));
 
     // The older format keeps hex(2) and hex(7) text in the ANSI code page.
     writeFileAtomically(file, "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Env]\r\n\"P\"=hex(2):25,fc,00\r\n");
@@ -175,7 +183,7 @@ TEST(RegFile, BadLineNamesFileAndLineAndChangesNothing)
     const std::string head = "Windows Registry Editor Version 5.00\r\n"
                              "\r\n"
                              "[HKEY_LOCAL_MACHINE\\Software\\Vantor]\r\n" // line 3
-                             "\"Keep\"=\"changed\"\r\n"                    // line 4
+                             "\"Keep\"=\"changed\"\r\n"                   // line 4
                              "[HKEY_LOCAL_MACHINE\\Software\\New]\r\n";   // line 5
     struct Case {
         std::string text;
@@ -208,7 +216,8 @@ TEST(RegFile, BadLineNamesFileAndLineAndChangesNothing)
         SCOPED_TRACE(c.text.substr(c.text.size() > 60 ? c.text.size() - 60 : 0));
         writeFileAtomically(file, c.text);
         expectOneLineError(vreg({"import", file.string()}), file.string() + ":" + std::to_string(c.line) + ":");
-        EXPECT_EQ(std::optional<std::string>("original"), registry::readString(HKEY_LOCAL_MACHINE, "Software\\Vantor", "Keep"));
+        EXPECT_EQ(std::optional<std::string>("original"),
+                  registry::readString(HKEY_LOCAL_MACHINE, "Software\\Vantor", "Keep"));
         EXPECT_FALSE(registry::keyExists(HKEY_LOCAL_MACHINE, "Software\\New"));
     }
 }

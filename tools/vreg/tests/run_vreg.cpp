@@ -26,5 +26,4 @@ void expectOneLineError(const Outcome& run, const std::string& part)
     EXPECT_EQ(1, std::count(run.err.begin(), run.err.end(), '\n')) << run.err;
 }
 
-
 } // namespace vantor::testing

@@ -14,8 +14,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 using testing::expectOneLineError;
-using testing::vreg;
 using testing::Outcome;
+using testing::vreg;
 
 const char* const kSettings = "HKLM\\Software\\Vantor\\KVO\\Settings";
 
@@ -107,7 +107,8 @@ TEST(Vreg, DeleteValuesAndKeys)
     ASSERT_EQ(0, vreg({"add", kSettings, "/v", "a", "/d", "1"}).exit);
     EXPECT_EQ(0, vreg({"delete", kSettings, "/va", "/f"}).exit);
     EXPECT_TRUE(registry::values(HKEY_LOCAL_MACHINE, "Software\\Vantor\\KVO\\Settings").empty());
-    EXPECT_TRUE(registry::readValue(HKEY_LOCAL_MACHINE, "Software\\Vantor\\KVO\\Settings\\Sub", "c")) << "/va keeps subkeys";
+    EXPECT_TRUE(registry::readValue(HKEY_LOCAL_MACHINE, "Software\\Vantor\\KVO\\Settings\\Sub", "c"))
+        << "/va keeps subkeys";
 
     EXPECT_EQ(0, vreg({"delete", "HKLM\\Software\\Vantor", "/f"}).exit);
     EXPECT_FALSE(registry::keyExists(HKEY_LOCAL_MACHINE, "Software\\Vantor"));

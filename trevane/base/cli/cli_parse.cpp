@@ -18,7 +18,10 @@ constexpr int kListBufferSize = CLI_MAX_LINE + 1;
 
 enum class Field { Ok, Empty, TooLong };
 
-int maxLength(const CLI_ParameterDef* p) { return std::max(p->bufferSize - 1, 0); }
+int maxLength(const CLI_ParameterDef* p)
+{
+    return std::max(p->bufferSize - 1, 0);
+}
 
 void clearValue(CLI_ParameterDef* p)
 {

@@ -65,7 +65,10 @@ void closeSource(Source& source)
     source.file = nullptr;
 }
 
-void reportLongLine() { std::printf("** Line too long (max %d chars)\n", CLI_MAX_LINE); }
+void reportLongLine()
+{
+    std::printf("** Line too long (max %d chars)\n", CLI_MAX_LINE);
+}
 
 // The next line from the top source, popping sources that are used up. False when none is left.
 bool nextLine(const char* prompt, std::string& line)
@@ -137,7 +140,10 @@ const CLI_ParameterDef* takeParameter(const char* failure)
 // The options root of CLI_ParseCommandLine is given this action so that it counts as complete.
 void optionsMarker(TRV_Value) {}
 
-bool needsQuotes(const std::string& text) { return text.find_first_of(" \"'") != std::string::npos; }
+bool needsQuotes(const std::string& text)
+{
+    return text.find_first_of(" \"'") != std::string::npos;
+}
 
 std::string quoted(const std::string& text)
 {
@@ -226,7 +232,10 @@ int CLI_DoCommands(const char* prompt, CLI_Command* root) noexcept
     return 0;
 }
 
-void CLI_Exit(void) noexcept { state().running = false; }
+void CLI_Exit(void) noexcept
+{
+    state().running = false;
+}
 
 int CLI_ParseCommandLine(int argc, const char* const* argv, CLI_Command* root) noexcept
 {

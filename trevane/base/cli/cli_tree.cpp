@@ -27,7 +27,10 @@ std::string nameText(const char* name)
     return text;
 }
 
-std::string helpText(const char* help) { return help != nullptr ? help : "<No Help>"; }
+std::string helpText(const char* help)
+{
+    return help != nullptr ? help : "<No Help>";
+}
 
 // Makes a parameter and hangs it on its owner: a command's list or a qualifier's value.
 CLI_ParameterDef* attachParameter(void* owner, int kind, const char* name, int mode, const char* help)
@@ -112,12 +115,9 @@ namespace trevane::cli {
 const char* modeName(int mode)
 {
     switch (mode) {
-    case CLI_MANDATORY:
-        return "Mandatory";
-    case CLI_PROMPTING:
-        return "Optional(Prompting)";
-    default:
-        return "Optional";
+    case CLI_MANDATORY: return "Mandatory";
+    case CLI_PROMPTING: return "Optional(Prompting)";
+    default: return "Optional";
     }
 }
 
@@ -131,12 +131,8 @@ void printParameterHelp(const char* label, const CLI_ParameterDef* p)
     case CLI_KIND_INTEGER:
         std::printf("Integer parameter (Range %d-%d))\n", static_cast<int>(p->minimum), static_cast<int>(p->maximum));
         break;
-    case CLI_KIND_CHOICE:
-        std::printf("Choice parameter)\n");
-        break;
-    default:
-        std::printf("List parameter ('%c' separated))\n", p->separator);
-        break;
+    case CLI_KIND_CHOICE: std::printf("Choice parameter)\n"); break;
+    default: std::printf("List parameter ('%c' separated))\n", p->separator); break;
     }
     std::printf("          : %s\n", p->help.c_str());
     if (p->kind == CLI_KIND_CHOICE) {

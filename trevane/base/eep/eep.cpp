@@ -23,37 +23,121 @@ struct NamedOpcode {
 
 // The named instructions; every other opcode from 32 up keeps its placeholder name.
 constexpr NamedOpcode kStandardOpcodes[] = {
-    {32, "SLIT", 1}, {33, "MLIT", 2}, {34, "LIT", 3}, {35, "LLB", 0}, {36, "LLW", 0},
-    {37, "LLA", 0}, {38, "LSA", 3}, {39, "LSI", 3}, {40, "LCA", 5}, {41, "LB", 0},
-    {42, "LW", 0}, {43, "SLB", 0}, {44, "SLW", 0}, {45, "SB", 0}, {46, "SW", 0},
-    {47, "ARGB", 0}, {48, "ADD", 0}, {49, "SUB", 0}, {50, "MUL", 0}, {51, "DIV", 0},
-    {52, "REM", 0}, {53, "NEG", 0}, {54, "INV", 0}, {55, "AND", 0}, {56, "OR", 0},
-    {57, "XOR", 0}, {58, "NOT", 0}, {59, "SL", 0}, {60, "SR", 0}, {61, "EQ", 0},
-    {62, "NEQ", 0}, {63, "GTR", 0}, {64, "GE", 0}, {65, "LESS", 0}, {66, "LE", 0},
-    {67, "JUMP", 4}, {68, "JZ", 4}, {69, "JNZ", 4}, {70, "JN", 4}, {71, "JNN", 4},
-    {72, "ARGS", 0}, {73, "CALL", 5}, {74, "RET", 0}, {75, "ALLOC", 2}, {76, "DUP", 0},
-    {77, "DUP2", 0}, {78, "POP", 0}, {79, "EXCH", 0}, {80, "STOP", 0}, {81, "SYSCALL", 2},
-    {82, "LINE", 2}, {83, "SWITCH", 1}, {84, "NODE", 1}, {85, "NOP", 0}, {86, "SMUL", 0},
-    {87, "SDIV", 0}, {88, "LP", 0}, {89, "CHECK", 0},
-    {96, "ADW", 0}, {97, "EXCEPTION", 4}, {98, "RAISE", 0}, {99, "END_EXCEPTION", 1},
-    {100, "SEQ", 0}, {101, "CVT", 1}, {102, "ATTR", 1}, {103, "CALLI", 0}, {104, "COPYB", 0},
-    {105, "STRCMP", 1}, {106, "SBP", 0}, {107, "SWP", 0}, {108, "SLBP", 0}, {109, "SLWP", 0},
-    {110, "SP", 0}, {111, "ROT3", 0}, {112, "SHORT_SYSCALL", 1}, {113, "START_VARIANT", 0},
-    {114, "VARIANTARG", 2}, {115, "DISPATCH", 3}, {116, "CREATE", 0}, {117, "RELEASE", 0},
-    {118, "GET", 2}, {119, "PUT", 2}, {120, "FIND_SCOPE", 5}, {121, "LOCAL_SCOPE", 0},
-    {122, "FADD", 0}, {123, "FSUB", 0}, {124, "FMUL", 0}, {125, "FDIV", 0}, {126, "FREM", 0},
-    {127, "FNEG", 0}, {128, "FGTR", 0}, {129, "FGE", 0}, {130, "FLESS", 0}, {131, "FLE", 0},
-    {132, "FLOAT", 0}, {133, "FIX", 0}, {134, "BREAKPOINT", 2}, {135, "ATTR", 2},
-    {136, "FIND_DATA", 0}, {137, "FIND_COM", 0}, {138, "LLS", 0}, {139, "SLS", 0},
-    {140, "LS", 0}, {141, "SS", 0}, {142, "FIND_IMMEDIATE", 0}, {143, "ATTR_INDEX", 2},
-    {144, "SET_ATTR", 2}, {145, "UPB", 0},
+    {32, "SLIT", 1},
+    {33, "MLIT", 2},
+    {34, "LIT", 3},
+    {35, "LLB", 0},
+    {36, "LLW", 0},
+    {37, "LLA", 0},
+    {38, "LSA", 3},
+    {39, "LSI", 3},
+    {40, "LCA", 5},
+    {41, "LB", 0},
+    {42, "LW", 0},
+    {43, "SLB", 0},
+    {44, "SLW", 0},
+    {45, "SB", 0},
+    {46, "SW", 0},
+    {47, "ARGB", 0},
+    {48, "ADD", 0},
+    {49, "SUB", 0},
+    {50, "MUL", 0},
+    {51, "DIV", 0},
+    {52, "REM", 0},
+    {53, "NEG", 0},
+    {54, "INV", 0},
+    {55, "AND", 0},
+    {56, "OR", 0},
+    {57, "XOR", 0},
+    {58, "NOT", 0},
+    {59, "SL", 0},
+    {60, "SR", 0},
+    {61, "EQ", 0},
+    {62, "NEQ", 0},
+    {63, "GTR", 0},
+    {64, "GE", 0},
+    {65, "LESS", 0},
+    {66, "LE", 0},
+    {67, "JUMP", 4},
+    {68, "JZ", 4},
+    {69, "JNZ", 4},
+    {70, "JN", 4},
+    {71, "JNN", 4},
+    {72, "ARGS", 0},
+    {73, "CALL", 5},
+    {74, "RET", 0},
+    {75, "ALLOC", 2},
+    {76, "DUP", 0},
+    {77, "DUP2", 0},
+    {78, "POP", 0},
+    {79, "EXCH", 0},
+    {80, "STOP", 0},
+    {81, "SYSCALL", 2},
+    {82, "LINE", 2},
+    {83, "SWITCH", 1},
+    {84, "NODE", 1},
+    {85, "NOP", 0},
+    {86, "SMUL", 0},
+    {87, "SDIV", 0},
+    {88, "LP", 0},
+    {89, "CHECK", 0},
+    {96, "ADW", 0},
+    {97, "EXCEPTION", 4},
+    {98, "RAISE", 0},
+    {99, "END_EXCEPTION", 1},
+    {100, "SEQ", 0},
+    {101, "CVT", 1},
+    {102, "ATTR", 1},
+    {103, "CALLI", 0},
+    {104, "COPYB", 0},
+    {105, "STRCMP", 1},
+    {106, "SBP", 0},
+    {107, "SWP", 0},
+    {108, "SLBP", 0},
+    {109, "SLWP", 0},
+    {110, "SP", 0},
+    {111, "ROT3", 0},
+    {112, "SHORT_SYSCALL", 1},
+    {113, "START_VARIANT", 0},
+    {114, "VARIANTARG", 2},
+    {115, "DISPATCH", 3},
+    {116, "CREATE", 0},
+    {117, "RELEASE", 0},
+    {118, "GET", 2},
+    {119, "PUT", 2},
+    {120, "FIND_SCOPE", 5},
+    {121, "LOCAL_SCOPE", 0},
+    {122, "FADD", 0},
+    {123, "FSUB", 0},
+    {124, "FMUL", 0},
+    {125, "FDIV", 0},
+    {126, "FREM", 0},
+    {127, "FNEG", 0},
+    {128, "FGTR", 0},
+    {129, "FGE", 0},
+    {130, "FLESS", 0},
+    {131, "FLE", 0},
+    {132, "FLOAT", 0},
+    {133, "FIX", 0},
+    {134, "BREAKPOINT", 2},
+    {135, "ATTR", 2},
+    {136, "FIND_DATA", 0},
+    {137, "FIND_COM", 0},
+    {138, "LLS", 0},
+    {139, "SLS", 0},
+    {140, "LS", 0},
+    {141, "SS", 0},
+    {142, "FIND_IMMEDIATE", 0},
+    {143, "ATTR_INDEX", 2},
+    {144, "SET_ATTR", 2},
+    {145, "UPB", 0},
 };
 
 // Opcodes below 32 are shown as their number; the texts are constant so that no call can
 // overwrite the text an earlier call handed out.
-constexpr std::array<const char*, 32> kLiteralTexts = {
-    "0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13", "14", "15",
-    "16", "17", "18", "19", "20", "21", "22", "23", "24", "25", "26", "27", "28", "29", "30", "31"};
+constexpr std::array<const char*, 32> kLiteralTexts = {"0",  "1",  "2",  "3",  "4",  "5",  "6",  "7",  "8",  "9",  "10",
+                                                       "11", "12", "13", "14", "15", "16", "17", "18", "19", "20", "21",
+                                                       "22", "23", "24", "25", "26", "27", "28", "29", "30", "31"};
 
 std::string numbered(const char* format, int opcode)
 {
@@ -72,8 +156,14 @@ struct SyscallSlot {
     uint32_t flags = 0;
 };
 
-bool validOpcode(int opcode) { return opcode >= 0 && opcode < EEP_OPCODE_COUNT; }
-bool validSyscall(int number) { return number >= 0 && number < EEP_SYSCALL_COUNT; }
+bool validOpcode(int opcode)
+{
+    return opcode >= 0 && opcode < EEP_OPCODE_COUNT;
+}
+bool validSyscall(int number)
+{
+    return number >= 0 && number < EEP_SYSCALL_COUNT;
+}
 
 } // namespace
 
@@ -85,7 +175,10 @@ struct EEP_Module {
 
 extern "C" {
 
-void EEP_Initialise(void) noexcept { HS_Initialise(); }
+void EEP_Initialise(void) noexcept
+{
+    HS_Initialise();
+}
 
 EEP_Module* EEP_NewModule(void) noexcept
 {

@@ -69,8 +69,8 @@ constexpr std::array<Quantity, kMaxType + 1> kQuantities = {{
 }};
 
 constexpr int kSymbolKinds = 6;
-constexpr std::array<const char*, kSymbolKinds + 1> kDefaultSymbols = {
-    nullptr, "R", "\xB0", "\xB2", "\xB3", "B", "RPM"};
+constexpr std::array<const char*, kSymbolKinds + 1> kDefaultSymbols = {nullptr, "R", "\xB0", "\xB2",
+                                                                       "\xB3",  "B", "RPM"};
 
 // Unit texts built from the symbols; empty until their symbol is set.
 std::array<std::array<std::string, kMaxUnits>, kMaxType + 1> g_symbolUnits;
@@ -96,7 +96,10 @@ int32_t multiplierOf(const Quantity& q, int unit)
     return static_cast<int32_t>(m);
 }
 
-std::string head(const std::string& symbol, size_t count) { return symbol.substr(0, count); }
+std::string head(const std::string& symbol, size_t count)
+{
+    return symbol.substr(0, count);
+}
 
 void buildUnits(int kind, const std::string& s)
 {
@@ -104,30 +107,21 @@ void buildUnits(int kind, const std::string& s)
         g_symbolUnits[quantity] = {std::move(unit0), std::move(unit1), std::move(unit2)};
     };
     switch (kind) {
-    case EUC_SYMBOL_OHM:
-        set(2, head(s, 4), "k" + head(s, 3), "M" + head(s, 3));
-        break;
+    case EUC_SYMBOL_OHM: set(2, head(s, 4), "k" + head(s, 3), "M" + head(s, 3)); break;
     case EUC_SYMBOL_DEGREE:
         set(14, head(s, 2));
         set(30, head(s + "/s", 4));
         set(5, head(s, 3) + "C", "k" + head(s, 2) + "C");
         set(28, head(s, 3) + "F", "k" + head(s, 2) + "F");
         break;
-    case EUC_SYMBOL_SQUARED:
-        set(19, "W/m" + head(s, 3), "kW/m" + head(s, 2));
-        break;
+    case EUC_SYMBOL_SQUARED: set(19, "W/m" + head(s, 3), "kW/m" + head(s, 2)); break;
     case EUC_SYMBOL_CUBED:
         set(20, "g/m" + head(s, 3), "kg/m" + head(s, 2));
         set(21, "mm" + head(s, 2), "cm" + head(s, 2));
         break;
-    case EUC_SYMBOL_BAR:
-        set(4, "m" + head(s, 3), head(s, 4));
-        break;
-    case EUC_SYMBOL_RPM:
-        set(10, head(s, 6));
-        break;
-    default:
-        break;
+    case EUC_SYMBOL_BAR: set(4, "m" + head(s, 3), head(s, 4)); break;
+    case EUC_SYMBOL_RPM: set(10, head(s, 6)); break;
+    default: break;
     }
 }
 
@@ -150,12 +144,13 @@ void clockText(int32_t value)
     const int64_t hours = v / 3600000;
     int used;
     if (hours != 0)
-        used = std::snprintf(g_display, sizeof g_display, "%lld:%02lld", static_cast<long long>(negative ? -hours : hours),
-                             static_cast<long long>(minutes));
+        used = std::snprintf(g_display, sizeof g_display, "%lld:%02lld",
+                             static_cast<long long>(negative ? -hours : hours), static_cast<long long>(minutes));
     else if (negative && minutes == 0)
         used = std::snprintf(g_display, sizeof g_display, "-0"); // -0:05, not 00:05
     else
-        used = std::snprintf(g_display, sizeof g_display, "%02lld", static_cast<long long>(negative ? -minutes : minutes));
+        used =
+            std::snprintf(g_display, sizeof g_display, "%02lld", static_cast<long long>(negative ? -minutes : minutes));
     used += std::snprintf(g_display + used, sizeof g_display - used, ":%02lld", static_cast<long long>(seconds));
     if (millis != 0)
         std::snprintf(g_display + used, sizeof g_display - used, ".%03lld", static_cast<long long>(millis));
@@ -165,7 +160,10 @@ void clockText(int32_t value)
 
 extern "C" {
 
-int EUC_GetMaxType(void) noexcept { return kMaxType; }
+int EUC_GetMaxType(void) noexcept
+{
+    return kMaxType;
+}
 
 const char* EUC_QuantityName(int quantity) noexcept
 {

@@ -49,12 +49,14 @@ struct ClassInfo {
 
 // Indexed by class number; keep in step with the QZM_ class constants in qzm.h.
 constexpr ClassInfo kClasses[QZM_CLASS_COUNT] = {
-    {"GLOBAL", 0xB5},          {"EXTERNAL", 0x0A},       {"TYPE", 0x00},          {"LOCAL", 0x85},
-    {"ENTRY_POINT", 0xF5},     {"VALUE", 0x34},          {"VALUEREF", 0x0A},      {"CODE_VAR_START", 0xE0},
-    {"CODE_VAR_END", 0x60},    {"C_OVERLAY", 0x64},      {"COUNTRY", 0x00},       {"SOURCE", 0x20},
-    {"C_OVERLAY_REF", 0x0A},   {"SYSCALL", 0x20},        {"RTD_ENTRY_POINT", 0xF5}, {"PCODE_DEF", 0x74},
-    {"EXTREF", 0x0A},          {"DLLNAME", 0x60},        {"MSGDEF", 0x80},        {"MSGREF", 0x80},
-    {"EXTERNAL_PICTURE", 0x60}, {"CLSID", 0x60},         {"COMCALL", 0x22},       {"COMCALL_DEF", 0x60},
+    {"GLOBAL", 0xB5},         {"EXTERNAL", 0x0A},       {"TYPE", 0x00},
+    {"LOCAL", 0x85},          {"ENTRY_POINT", 0xF5},    {"VALUE", 0x34},
+    {"VALUEREF", 0x0A},       {"CODE_VAR_START", 0xE0}, {"CODE_VAR_END", 0x60},
+    {"C_OVERLAY", 0x64},      {"COUNTRY", 0x00},        {"SOURCE", 0x20},
+    {"C_OVERLAY_REF", 0x0A},  {"SYSCALL", 0x20},        {"RTD_ENTRY_POINT", 0xF5},
+    {"PCODE_DEF", 0x74},      {"EXTREF", 0x0A},         {"DLLNAME", 0x60},
+    {"MSGDEF", 0x80},         {"MSGREF", 0x80},         {"EXTERNAL_PICTURE", 0x60},
+    {"CLSID", 0x60},          {"COMCALL", 0x22},        {"COMCALL_DEF", 0x60},
     {"RTIME_DATA_REF", 0x60},
 };
 
@@ -77,13 +79,28 @@ constexpr const char* kMessages[] = {
 
 constexpr const char* kTools[] = {"JEXA7", "QZMLINK", "PQZM", "BQZM", "HALVEX_BUILDER"};
 
-bool valid(const QzmModule* m) { return m && m->tag == kModuleTag; }
-bool readable(const QzmModule* m) { return valid(m) && m->image; }
-bool writable(const QzmModule* m) { return valid(m) && !m->forReading && !m->closed && m->image; }
+bool valid(const QzmModule* m)
+{
+    return m && m->tag == kModuleTag;
+}
+bool readable(const QzmModule* m)
+{
+    return valid(m) && m->image;
+}
+bool writable(const QzmModule* m)
+{
+    return valid(m) && !m->forReading && !m->closed && m->image;
+}
 
-bool isCodeVar(int symbolClass) { return symbolClass == QZM_CODE_VAR_START || symbolClass == QZM_CODE_VAR_END; }
+bool isCodeVar(int symbolClass)
+{
+    return symbolClass == QZM_CODE_VAR_START || symbolClass == QZM_CODE_VAR_END;
+}
 
-const char* recordName(const unsigned char* record) { return reinterpret_cast<const char*>(record + 8); }
+const char* recordName(const unsigned char* record)
+{
+    return reinterpret_cast<const char*>(record + 8);
+}
 
 std::unique_ptr<QzmModule> newHandle(bool forReading)
 {
@@ -310,7 +327,8 @@ int QZM_OpenModule(QzmModule** handle, const char* name) noexcept
     }
 }
 
-int QZM_NewModule(QzmModule** handle, const char* fileName, int toolId, const char* toolVersion, int withStartSymbol) noexcept
+int QZM_NewModule(QzmModule** handle, const char* fileName, int toolId, const char* toolVersion,
+                  int withStartSymbol) noexcept
 {
     try {
         return newModule(handle, fileName, toolId, toolVersion, nullptr, withStartSymbol != 0);
@@ -437,18 +455,33 @@ const unsigned char* QZM_GetRawModule(QzmModule* handle) noexcept
     return readable(handle) && handle->forReading ? handle->image : nullptr;
 }
 
-QzmDebug* QZM_DebugHandle(QzmModule* handle) noexcept { return valid(handle) ? handle->debug.get() : nullptr; }
+QzmDebug* QZM_DebugHandle(QzmModule* handle) noexcept
+{
+    return valid(handle) ? handle->debug.get() : nullptr;
+}
 
-const char* QZM_Name(QzmModule* handle) noexcept { return readable(handle) ? recordName(handle->image) : nullptr; }
-const char* QZM_SymbolName(const QzmSymbol* symbol) noexcept { return symbol ? recordName(symbol->record) : nullptr; }
-int QZM_SymbolClass(const QzmSymbol* symbol) noexcept { return symbol ? symbol->record[7] : -1; }
+const char* QZM_Name(QzmModule* handle) noexcept
+{
+    return readable(handle) ? recordName(handle->image) : nullptr;
+}
+const char* QZM_SymbolName(const QzmSymbol* symbol) noexcept
+{
+    return symbol ? recordName(symbol->record) : nullptr;
+}
+int QZM_SymbolClass(const QzmSymbol* symbol) noexcept
+{
+    return symbol ? symbol->record[7] : -1;
+}
 
 const char* QZM_SymbolType(const QzmSymbol* symbol) noexcept
 {
     return symbol && symbol->type ? recordName(symbol->type->record) : nullptr;
 }
 
-int32_t QZM_SymbolValue(const QzmSymbol* symbol) noexcept { return symbol ? QZMR_SymbolValue(symbol->record) : 0; }
+int32_t QZM_SymbolValue(const QzmSymbol* symbol) noexcept
+{
+    return symbol ? QZMR_SymbolValue(symbol->record) : 0;
+}
 
 QzmSymbol* QZM_FindGlobal(QzmModule* handle, const char* name, const char* typeName) noexcept
 {
@@ -506,14 +539,38 @@ const char* QZM_Country(QzmModule* handle) noexcept
     return readable(handle) && handle->country ? recordName(handle->country->record) : nullptr;
 }
 
-uint32_t QZM_Timestamp(QzmModule* handle) noexcept { return readable(handle) ? QZMR_Timestamp(handle->image) : 0; }
-int QZM_Tool(QzmModule* handle) noexcept { return readable(handle) ? QZMR_Tool(handle->image) : -1; }
-const char* QZM_ToolVersion(QzmModule* handle) noexcept { return readable(handle) ? QZMR_ToolVersion(handle->image) : nullptr; }
-uint32_t QZM_Flags(QzmModule* handle) noexcept { return readable(handle) ? QZMR_Flags(handle->image) : 0; }
-uint32_t QZM_CodeSize(QzmModule* handle) noexcept { return readable(handle) ? QZMR_CodeSize(handle->image) : 0; }
-uint32_t QZM_StaticSize(QzmModule* handle) noexcept { return readable(handle) ? QZMR_StaticSize(handle->image) : 0; }
-uint32_t QZM_SymbolTableSize(QzmModule* handle) noexcept { return readable(handle) ? QZMR_SymbolTableSize(handle->image) : 0; }
-uint32_t QZM_ModuleSize(QzmModule* handle) noexcept { return readable(handle) ? QZMR_ModuleSize(handle->image) : 0; }
+uint32_t QZM_Timestamp(QzmModule* handle) noexcept
+{
+    return readable(handle) ? QZMR_Timestamp(handle->image) : 0;
+}
+int QZM_Tool(QzmModule* handle) noexcept
+{
+    return readable(handle) ? QZMR_Tool(handle->image) : -1;
+}
+const char* QZM_ToolVersion(QzmModule* handle) noexcept
+{
+    return readable(handle) ? QZMR_ToolVersion(handle->image) : nullptr;
+}
+uint32_t QZM_Flags(QzmModule* handle) noexcept
+{
+    return readable(handle) ? QZMR_Flags(handle->image) : 0;
+}
+uint32_t QZM_CodeSize(QzmModule* handle) noexcept
+{
+    return readable(handle) ? QZMR_CodeSize(handle->image) : 0;
+}
+uint32_t QZM_StaticSize(QzmModule* handle) noexcept
+{
+    return readable(handle) ? QZMR_StaticSize(handle->image) : 0;
+}
+uint32_t QZM_SymbolTableSize(QzmModule* handle) noexcept
+{
+    return readable(handle) ? QZMR_SymbolTableSize(handle->image) : 0;
+}
+uint32_t QZM_ModuleSize(QzmModule* handle) noexcept
+{
+    return readable(handle) ? QZMR_ModuleSize(handle->image) : 0;
+}
 
 const char* QZM_ToolName(QzmModule* handle) noexcept
 {

@@ -17,7 +17,8 @@ struct Checker {
     {
         if (reason) {
             char text[160];
-            std::snprintf(text, sizeof text, format, static_cast<unsigned long long>(a), static_cast<unsigned long long>(b));
+            std::snprintf(text, sizeof text, format, static_cast<unsigned long long>(a),
+                          static_cast<unsigned long long>(b));
             *reason = text;
         }
         return QZM_OPEN_FAILED;

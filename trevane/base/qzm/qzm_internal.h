@@ -20,7 +20,7 @@
 
 namespace vantor {
 class FileReplacement;
-}
+} // namespace vantor
 
 namespace vantor::qzm {
 
@@ -42,9 +42,9 @@ inline constexpr std::size_t kSymbolCount = 110;
 inline constexpr std::size_t kFrameOffset = 114;
 inline constexpr std::size_t kFrameCount = 118;
 inline constexpr std::size_t kReserved122 = 122;
-inline constexpr std::size_t kCapacity = 126;   // little-endian, writer only
-inline constexpr std::size_t kLength = 130;     // little-endian, writer only
-inline constexpr std::size_t kLastFrame = 134;  // little-endian, writer only
+inline constexpr std::size_t kCapacity = 126;  // little-endian, writer only
+inline constexpr std::size_t kLength = 130;    // little-endian, writer only
+inline constexpr std::size_t kLastFrame = 134; // little-endian, writer only
 inline constexpr std::size_t kHeaderSize = 162;
 inline constexpr std::size_t kNameField = 32;
 inline constexpr std::size_t kFrameSize = 40;
@@ -55,7 +55,10 @@ inline constexpr int kMaxTypes = 256;
 using vantor::be16;
 using vantor::be32;
 using vantor::le32;
-inline std::int16_t getSigned16(const unsigned char* p) { return std::int16_t(be16(p)); }
+inline std::int16_t getSigned16(const unsigned char* p)
+{
+    return std::int16_t(be16(p));
+}
 inline void putBE32(unsigned char* p, std::uint32_t v)
 {
     p[0] = std::uint8_t(v >> 24);
@@ -91,12 +94,12 @@ using Block = std::unique_ptr<unsigned char, BlockFree>;
 
 } // namespace vantor::qzm
 
-inline constexpr std::uint32_t kModuleTag = 0x515a4d4d;  // "QZMM"
+inline constexpr std::uint32_t kModuleTag = 0x515a4d4d; // "QZMM"
 
 struct QzmSymbol {
-    unsigned char* record = nullptr;  // in the image (opened) or m_own (declared)
+    unsigned char* record = nullptr; // in the image (opened) or m_own (declared)
     vantor::qzm::Block own;
-    QzmSymbol* type = nullptr;        // its TYPE symbol; null for TYPE symbols
+    QzmSymbol* type = nullptr; // its TYPE symbol; null for TYPE symbols
 };
 
 struct QzmEntry {
@@ -127,14 +130,14 @@ struct QzmDebug {
 struct QzmModule {
     std::uint32_t tag = kModuleTag;
     unsigned char* image = nullptr;
-    std::size_t imageSize = 0;         // bytes of an opened module's file
+    std::size_t imageSize = 0; // bytes of an opened module's file
     bool forReading = false;
     bool closed = false;
-    std::string path;                  // target of a module being written, as the caller gave it
+    std::string path;                                // target of a module being written, as the caller gave it
     std::unique_ptr<vantor::FileReplacement> output; // the temporary that becomes the target at close
     std::unordered_map<std::string, QzmSymbol*> globals;
     std::unordered_map<std::string, QzmSymbol*> types;
-    std::unordered_map<std::string, std::string> sources;  // start symbol name -> source name
+    std::unordered_map<std::string, std::string> sources; // start symbol name -> source name
     int typeCount = 0;
     QzmSymbol* typeTable[vantor::qzm::kMaxTypes] = {};
     std::vector<std::unique_ptr<QzmSymbol>> symbols;

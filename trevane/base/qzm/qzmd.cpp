@@ -11,9 +11,15 @@ namespace {
 
 constexpr const char* kFrameClasses[] = {"FUNCTION", "TREE", "STATIC DATA", "RECORD", "ENUMERATION"};
 
-const char* text(const unsigned char* record) { return reinterpret_cast<const char*>(record); }
+const char* text(const unsigned char* record)
+{
+    return reinterpret_cast<const char*>(record);
+}
 
-QzmDebug* debugOf(QzmModule* module) { return module && module->tag == kModuleTag ? module->debug.get() : nullptr; }
+QzmDebug* debugOf(QzmModule* module)
+{
+    return module && module->tag == kModuleTag ? module->debug.get() : nullptr;
+}
 
 int declareEntry(QzmFrame* frame, QzmEntry** out, const char* name, const char* typeText, int flags, int dimension,
                  int offset)
@@ -101,10 +107,22 @@ void QZMD_AllFrames(QzmModule* module, QZMD_FrameCallback callback, void* contex
         callback(context, frame.get(), text(frame->record));
 }
 
-const char* QZMD_FrameName(const QzmFrame* frame) noexcept { return frame ? text(frame->record) : nullptr; }
-int QZMD_FrameClass(const QzmFrame* frame) noexcept { return frame ? QZMR_FrameClass(frame->record) : 0; }
-int QZMD_FrameSize(const QzmFrame* frame) noexcept { return frame ? QZMR_FrameSize(frame->record) : 0; }
-int QZMD_FrameLineNumber(const QzmFrame* frame) noexcept { return frame ? QZMR_FrameLineNumber(frame->record) : 0; }
+const char* QZMD_FrameName(const QzmFrame* frame) noexcept
+{
+    return frame ? text(frame->record) : nullptr;
+}
+int QZMD_FrameClass(const QzmFrame* frame) noexcept
+{
+    return frame ? QZMR_FrameClass(frame->record) : 0;
+}
+int QZMD_FrameSize(const QzmFrame* frame) noexcept
+{
+    return frame ? QZMR_FrameSize(frame->record) : 0;
+}
+int QZMD_FrameLineNumber(const QzmFrame* frame) noexcept
+{
+    return frame ? QZMR_FrameLineNumber(frame->record) : 0;
+}
 
 int QZMD_Entry(QzmFrame* frame, QzmEntry** entry, const char* name, const char* typeText, int flags, int dimension,
                int offset) noexcept
@@ -123,9 +141,9 @@ int QZMD_CopyEntries(QzmFrame* from, QzmFrame* to, int offsetDelta) noexcept
     if (from == to)
         return from->entries.empty() ? QZM_SUCCESS : QZM_ALREADY_DECLARED;
     for (auto& e : from->entries) {
-        int status = QZMD_Entry(to, nullptr, QZMR_EntryName(e->record), QZMR_EntryType(e->record),
-                                QZMR_EntryFlags(e->record), QZMR_EntryDimension(e->record),
-                                QZMR_EntryOffset(e->record) + offsetDelta);
+        int status =
+            QZMD_Entry(to, nullptr, QZMR_EntryName(e->record), QZMR_EntryType(e->record), QZMR_EntryFlags(e->record),
+                       QZMR_EntryDimension(e->record), QZMR_EntryOffset(e->record) + offsetDelta);
         if (status != QZM_SUCCESS)
             return status;
     }
@@ -148,11 +166,26 @@ void QZMD_AllEntries(QzmFrame* frame, QZMD_EntryCallback callback, void* context
         callback(context, e.get(), text(e->record));
 }
 
-const char* QZMD_EntryName(const QzmEntry* entry) noexcept { return entry ? text(entry->record) : nullptr; }
-const char* QZMD_EntryType(const QzmEntry* entry) noexcept { return entry ? QZMR_EntryType(entry->record) : nullptr; }
-int QZMD_EntryFlags(const QzmEntry* entry) noexcept { return entry ? QZMR_EntryFlags(entry->record) : 0; }
-int QZMD_EntryDimension(const QzmEntry* entry) noexcept { return entry ? QZMR_EntryDimension(entry->record) : 0; }
-int QZMD_EntryOffset(const QzmEntry* entry) noexcept { return entry ? QZMR_EntryOffset(entry->record) : 0; }
+const char* QZMD_EntryName(const QzmEntry* entry) noexcept
+{
+    return entry ? text(entry->record) : nullptr;
+}
+const char* QZMD_EntryType(const QzmEntry* entry) noexcept
+{
+    return entry ? QZMR_EntryType(entry->record) : nullptr;
+}
+int QZMD_EntryFlags(const QzmEntry* entry) noexcept
+{
+    return entry ? QZMR_EntryFlags(entry->record) : 0;
+}
+int QZMD_EntryDimension(const QzmEntry* entry) noexcept
+{
+    return entry ? QZMR_EntryDimension(entry->record) : 0;
+}
+int QZMD_EntryOffset(const QzmEntry* entry) noexcept
+{
+    return entry ? QZMR_EntryOffset(entry->record) : 0;
+}
 
 const char* QZMD_TypeName(const char* typeText, int flags) noexcept
 {

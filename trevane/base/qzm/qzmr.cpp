@@ -65,7 +65,10 @@ void openSection(unsigned char* p, std::size_t offsetField, std::size_t countFie
     putBE32(p + offsetField, le32(p + kLength));
 }
 
-void countOne(unsigned char* p, std::size_t countField) { putBE32(p + countField, be32(p + countField) + 1); }
+void countOne(unsigned char* p, std::size_t countField)
+{
+    putBE32(p + countField, be32(p + countField) + 1);
+}
 
 } // namespace
 
@@ -97,7 +100,7 @@ unsigned char* QZMR_ResetModule(unsigned char* image) noexcept
 
 unsigned char* QZMR_NewSymbol(const char* name, int symbolClass, unsigned typeIndex, int32_t value) noexcept
 {
-    std::string_view n = cut(name);  // longer names would not fit the record's length byte
+    std::string_view n = cut(name); // longer names would not fit the record's length byte
     std::size_t length = (8 + n.size() + 1 + 1) & ~std::size_t(1);
     unsigned char* r = allocateBlock(length);
     putBE32(r, std::uint32_t(value));
@@ -129,10 +132,22 @@ unsigned char* QZMR_NewEntry(const char* name, const char* typeText, int flags, 
     return r;
 }
 
-void QZMR_DeleteSymbol(void* block) noexcept { std::free(block); }
-void QZMR_DeleteFrame(void* block) noexcept { std::free(block); }
-void QZMR_DeleteEntry(void* block) noexcept { std::free(block); }
-void QZMR_DeleteModule(void* block) noexcept { std::free(block); }
+void QZMR_DeleteSymbol(void* block) noexcept
+{
+    std::free(block);
+}
+void QZMR_DeleteFrame(void* block) noexcept
+{
+    std::free(block);
+}
+void QZMR_DeleteEntry(void* block) noexcept
+{
+    std::free(block);
+}
+void QZMR_DeleteModule(void* block) noexcept
+{
+    std::free(block);
+}
 
 uint32_t QZMR_PutCode(unsigned char** image, const void* bytes, uint32_t count) noexcept
 {
@@ -180,7 +195,10 @@ void QZMR_PutEntry(unsigned char** image, const unsigned char* entry) noexcept
     putBE16(count, be16(count) + 1u);
 }
 
-void QZMR_SetStaticSize(unsigned char* image, uint32_t size) noexcept { putBE32(image + kStaticSize, size); }
+void QZMR_SetStaticSize(unsigned char* image, uint32_t size) noexcept
+{
+    putBE32(image + kStaticSize, size);
+}
 
 uint32_t QZMR_CompleteModule(unsigned char* image, uint32_t flags, unsigned char** buffer, uint32_t* size) noexcept
 {
@@ -193,9 +211,18 @@ uint32_t QZMR_CompleteModule(unsigned char* image, uint32_t flags, unsigned char
     return moduleSize;
 }
 
-int QZMR_GetQZMVersion(void) noexcept { return QZMR_VERSION; }
-int QZMR_HeaderSize(void) noexcept { return QZMR_HEADER_SIZE; }
-const unsigned char* QZMR_HeaderStart(const unsigned char* image) noexcept { return image; }
+int QZMR_GetQZMVersion(void) noexcept
+{
+    return QZMR_VERSION;
+}
+int QZMR_HeaderSize(void) noexcept
+{
+    return QZMR_HEADER_SIZE;
+}
+const unsigned char* QZMR_HeaderStart(const unsigned char* image) noexcept
+{
+    return image;
+}
 
 int QZMR_CheckModule(const unsigned char* image) noexcept
 {
@@ -217,13 +244,34 @@ int QZMR_SetUpModule(QzmModule* module, unsigned char* image) noexcept
     return status;
 }
 
-uint32_t QZMR_Timestamp(const unsigned char* image) noexcept { return be32(image + kTime); }
-uint32_t QZMR_Flags(const unsigned char* image) noexcept { return be32(image + kFlags); }
-uint32_t QZMR_CodeSize(const unsigned char* image) noexcept { return be32(image + kCodeSize); }
-uint32_t QZMR_StaticSize(const unsigned char* image) noexcept { return be32(image + kStaticSize); }
-int QZMR_Tool(const unsigned char* image) noexcept { return getSigned16(image + kTool); }
-const char* QZMR_ToolVersion(const unsigned char* image) noexcept { return reinterpret_cast<const char*>(image + kToolVersion); }
-const unsigned char* QZMR_CodeStart(const unsigned char* image) noexcept { return image + be32(image + kCodeOffset); }
+uint32_t QZMR_Timestamp(const unsigned char* image) noexcept
+{
+    return be32(image + kTime);
+}
+uint32_t QZMR_Flags(const unsigned char* image) noexcept
+{
+    return be32(image + kFlags);
+}
+uint32_t QZMR_CodeSize(const unsigned char* image) noexcept
+{
+    return be32(image + kCodeSize);
+}
+uint32_t QZMR_StaticSize(const unsigned char* image) noexcept
+{
+    return be32(image + kStaticSize);
+}
+int QZMR_Tool(const unsigned char* image) noexcept
+{
+    return getSigned16(image + kTool);
+}
+const char* QZMR_ToolVersion(const unsigned char* image) noexcept
+{
+    return reinterpret_cast<const char*>(image + kToolVersion);
+}
+const unsigned char* QZMR_CodeStart(const unsigned char* image) noexcept
+{
+    return image + be32(image + kCodeOffset);
+}
 
 void QZMR_ReadCode(const unsigned char* image, void* destination, uint32_t offset, uint32_t count) noexcept
 {
@@ -231,7 +279,10 @@ void QZMR_ReadCode(const unsigned char* image, void* destination, uint32_t offse
         std::memcpy(destination, QZMR_CodeStart(image) + offset, count);
 }
 
-const unsigned char* QZMR_SymbolTableStart(const unsigned char* image) noexcept { return image + be32(image + kSymbolOffset); }
+const unsigned char* QZMR_SymbolTableStart(const unsigned char* image) noexcept
+{
+    return image + be32(image + kSymbolOffset);
+}
 
 uint32_t QZMR_SymbolTableSize(const unsigned char* image) noexcept
 {
@@ -249,8 +300,8 @@ uint32_t QZMR_SymbolTableSize(const unsigned char* image) noexcept
 
 uint32_t QZMR_ModuleSize(const unsigned char* image) noexcept
 {
-    std::uint32_t size = kHeaderSize + be32(image + kCodeSize) + 4 * be32(image + kStaticCount) +
-                         QZMR_SymbolTableSize(image);
+    std::uint32_t size =
+        kHeaderSize + be32(image + kCodeSize) + 4 * be32(image + kStaticCount) + QZMR_SymbolTableSize(image);
     std::uint32_t frames = be32(image + kFrameCount);
     if (frames) {
         const unsigned char* f = image + be32(image + kFrameOffset);
@@ -295,11 +346,26 @@ const unsigned char* QZMR_FindSymbol(const unsigned char* image, const char* nam
     return nullptr;
 }
 
-const char* QZMR_Name(const unsigned char* record) noexcept { return reinterpret_cast<const char*>(record + 8); }
-const char* QZMR_SymbolName(const unsigned char* record) noexcept { return reinterpret_cast<const char*>(record + 8); }
-int QZMR_SymbolClass(const unsigned char* record) noexcept { return record[7]; }
-unsigned QZMR_SymbolType(const unsigned char* record) noexcept { return be16(record + 4); }
-int32_t QZMR_SymbolValue(const unsigned char* record) noexcept { return std::int32_t(be32(record)); }
+const char* QZMR_Name(const unsigned char* record) noexcept
+{
+    return reinterpret_cast<const char*>(record + 8);
+}
+const char* QZMR_SymbolName(const unsigned char* record) noexcept
+{
+    return reinterpret_cast<const char*>(record + 8);
+}
+int QZMR_SymbolClass(const unsigned char* record) noexcept
+{
+    return record[7];
+}
+unsigned QZMR_SymbolType(const unsigned char* record) noexcept
+{
+    return be16(record + 4);
+}
+int32_t QZMR_SymbolValue(const unsigned char* record) noexcept
+{
+    return std::int32_t(be32(record));
+}
 
 void QZMR_AllFrames(const unsigned char* image, QZMR_FrameCallback callback, void* context) noexcept
 {
@@ -313,10 +379,22 @@ void QZMR_AllFrames(const unsigned char* image, QZMR_FrameCallback callback, voi
     }
 }
 
-const char* QZMR_FrameName(const unsigned char* frame) noexcept { return reinterpret_cast<const char*>(frame); }
-int QZMR_FrameClass(const unsigned char* frame) noexcept { return getSigned16(frame + 32); }
-int QZMR_FrameSize(const unsigned char* frame) noexcept { return getSigned16(frame + 34); }
-int QZMR_FrameLineNumber(const unsigned char* frame) noexcept { return getSigned16(frame + 36); }
+const char* QZMR_FrameName(const unsigned char* frame) noexcept
+{
+    return reinterpret_cast<const char*>(frame);
+}
+int QZMR_FrameClass(const unsigned char* frame) noexcept
+{
+    return getSigned16(frame + 32);
+}
+int QZMR_FrameSize(const unsigned char* frame) noexcept
+{
+    return getSigned16(frame + 34);
+}
+int QZMR_FrameLineNumber(const unsigned char* frame) noexcept
+{
+    return getSigned16(frame + 36);
+}
 
 int QZMR_AllEntries(const unsigned char* frame, QZMR_EntryCallback callback, void* context) noexcept
 {
@@ -330,11 +408,26 @@ int QZMR_AllEntries(const unsigned char* frame, QZMR_EntryCallback callback, voi
     return result;
 }
 
-const char* QZMR_EntryName(const unsigned char* entry) noexcept { return reinterpret_cast<const char*>(entry); }
-const char* QZMR_EntryType(const unsigned char* entry) noexcept { return reinterpret_cast<const char*>(entry + 32); }
-int QZMR_EntryFlags(const unsigned char* entry) noexcept { return getSigned16(entry + 64); }
-int QZMR_EntryDimension(const unsigned char* entry) noexcept { return getSigned16(entry + 66); }
-int QZMR_EntryOffset(const unsigned char* entry) noexcept { return getSigned16(entry + 68); }
+const char* QZMR_EntryName(const unsigned char* entry) noexcept
+{
+    return reinterpret_cast<const char*>(entry);
+}
+const char* QZMR_EntryType(const unsigned char* entry) noexcept
+{
+    return reinterpret_cast<const char*>(entry + 32);
+}
+int QZMR_EntryFlags(const unsigned char* entry) noexcept
+{
+    return getSigned16(entry + 64);
+}
+int QZMR_EntryDimension(const unsigned char* entry) noexcept
+{
+    return getSigned16(entry + 66);
+}
+int QZMR_EntryOffset(const unsigned char* entry) noexcept
+{
+    return getSigned16(entry + 68);
+}
 
 void QZMR_Initialise(void) noexcept {}
 

@@ -32,7 +32,10 @@ MappedFile* mappedFile(BF_Handle handle)
     return m != nullptr && m->tag == kMappedTag ? m : nullptr;
 }
 
-int fd(BF_Handle handle) { return static_cast<int>(handle); }
+int fd(BF_Handle handle)
+{
+    return static_cast<int>(handle);
+}
 
 int mapFile(BF_Handle* handle, const std::string& path)
 {
@@ -96,7 +99,10 @@ int openFile(BF_Handle* handle, const char* path, int mode)
 
 extern "C" {
 
-int BF_OpenFile(BF_Handle* handle, const char* path, int mode) noexcept { return openFile(handle, path, mode); }
+int BF_OpenFile(BF_Handle* handle, const char* path, int mode) noexcept
+{
+    return openFile(handle, path, mode);
+}
 
 int BF_OpenContextFile(BF_Handle* handle, const char* variable, const char* name, int mode) noexcept
 {
@@ -192,7 +198,10 @@ int BF_GetMappedAddress(BF_Handle mapped, void** address, long* size) noexcept
     return BF_OK;
 }
 
-int BF_CloseFile(BF_Handle handle) noexcept { return close(fd(handle)) == 0 ? BF_OK : BF_ERR_CLOSE; }
+int BF_CloseFile(BF_Handle handle) noexcept
+{
+    return close(fd(handle)) == 0 ? BF_OK : BF_ERR_CLOSE;
+}
 
 int BF_UnmapFile(BF_Handle mapped) noexcept
 {
@@ -208,15 +217,27 @@ int BF_UnmapFile(BF_Handle mapped) noexcept
 const char* BF_Message(int code) noexcept
 {
     static const char* const kTexts[] = {
-        "Successful", "No access to file", "File doesn't exist", "File is locked by another user",
-        "Bad mode parameter", "Bad seek", "Write failed", "Read failed", "Not enough data for read",
-        "Unable to determine file size", "Unspecified failure", "Failed to close the file",
+        "Successful",
+        "No access to file",
+        "File doesn't exist",
+        "File is locked by another user",
+        "Bad mode parameter",
+        "Bad seek",
+        "Write failed",
+        "Read failed",
+        "Not enough data for read",
+        "Unable to determine file size",
+        "Unspecified failure",
+        "Failed to close the file",
     };
     if (code < 0 || code >= static_cast<int>(sizeof kTexts / sizeof kTexts[0]))
         return "Invalid reply code";
     return kTexts[code];
 }
 
-void BF_Initialise(void) noexcept { SM_Initialise(); }
+void BF_Initialise(void) noexcept
+{
+    SM_Initialise();
+}
 
 } // extern "C"

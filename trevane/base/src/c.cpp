@@ -11,10 +11,12 @@ extern "C" {
 int C_NotWhite(int character) noexcept
 {
     switch (character) {
-    case ' ': case '\n': case '\r': case '\t': case '\f':
-        return 0;
-    default:
-        return 1;
+    case ' ':
+    case '\n':
+    case '\r':
+    case '\t':
+    case '\f': return 0;
+    default: return 1;
     }
 }
 
@@ -27,7 +29,8 @@ void C_Initialise(void) noexcept
     if (initialised)
         return;
     initialised = true;
-    const auto language = trevane::readRegistryValue(trevane::RegistryUser::Current, "Control Panel\\International", "sLanguage");
+    const auto language =
+        trevane::readRegistryValue(trevane::RegistryUser::Current, "Control Panel\\International", "sLanguage");
     if (language) {
         const std::string text = language->substr(0, 10);
         std::setlocale(LC_CTYPE, text.c_str());

@@ -71,7 +71,10 @@ char* makeFilename(char* out, const char* directory, const char* name, const cha
 
 extern "C" {
 
-int F_OpenFile(FILE** stream, const char* path, int mode) noexcept { return openStream(stream, path, mode); }
+int F_OpenFile(FILE** stream, const char* path, int mode) noexcept
+{
+    return openStream(stream, path, mode);
+}
 
 int F_OpenContextFile(FILE** stream, const char* variable, const char* name, int mode) noexcept
 {
@@ -81,7 +84,10 @@ int F_OpenContextFile(FILE** stream, const char* variable, const char* name, int
     return openStream(stream, trevane::searchPathCandidate(list, name).c_str(), mode);
 }
 
-int F_CloseFile(FILE* stream) noexcept { return std::fclose(stream) == 0 ? F_OK : F_ERR_CLOSE; }
+int F_CloseFile(FILE* stream) noexcept
+{
+    return std::fclose(stream) == 0 ? F_OK : F_ERR_CLOSE;
+}
 
 int F_GetString(FILE* stream, char* buffer, int size) noexcept
 {
@@ -143,7 +149,10 @@ int F_DeleteFile(const char* path) noexcept
     return F_OK;
 }
 
-int F_CopyFile(const char*, const char*) noexcept { return F_ERR_FAILURE; }
+int F_CopyFile(const char*, const char*) noexcept
+{
+    return F_ERR_FAILURE;
+}
 
 int F_Chdir(const char* path) noexcept
 {
@@ -171,7 +180,8 @@ int F_CheckAccess(const char* path, int mode) noexcept
 int F_AllDirFiles(const char* directory, const char* pattern, F_DirCallback callback, void* context) noexcept
 {
     // The pattern may carry folders of its own: split the joined name again.
-    const std::string joined = vantor::pathJoin(directory != nullptr ? directory : "", pattern != nullptr ? pattern : "*", '/');
+    const std::string joined =
+        vantor::pathJoin(directory != nullptr ? directory : "", pattern != nullptr ? pattern : "*", '/');
     const size_t slash = joined.find_last_of("/\\");
     std::string folder = slash == std::string::npos ? "." : joined.substr(0, slash + 1);
     const std::string namePattern = slash == std::string::npos ? joined : joined.substr(slash + 1);
@@ -234,9 +244,16 @@ char* F_MakeBackupFilename(char* out, const char* directory, const char* name, c
 const char* F_Message(int code) noexcept
 {
     static const char* const kTexts[] = {
-        "Successful", "Invalid file access mode", "Unable to open file in requested mode", "Unable to rename",
-        "Unable to delete", "No access to file", "File does not exist", "File is locked by another user",
-        "Failed to close the file", "Unspecified Failure",
+        "Successful",
+        "Invalid file access mode",
+        "Unable to open file in requested mode",
+        "Unable to rename",
+        "Unable to delete",
+        "No access to file",
+        "File does not exist",
+        "File is locked by another user",
+        "Failed to close the file",
+        "Unspecified Failure",
     };
     if (code < 0 || code >= static_cast<int>(sizeof kTexts / sizeof kTexts[0]))
         return "Invalid reply code";

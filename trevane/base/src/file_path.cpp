@@ -34,7 +34,8 @@ std::string searchPathCandidate(std::string_view list, std::string_view name)
     size_t pos = 0;
     while (true) {
         const size_t end = list.find(';', pos);
-        candidate = vantor::pathJoin(list.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos), name, '/');
+        candidate = vantor::pathJoin(
+            list.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos), name, '/');
         if (pathExists(candidate) || end == std::string_view::npos)
             return candidate;
         pos = end + 1;

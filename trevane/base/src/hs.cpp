@@ -45,7 +45,7 @@ struct HS_Domain {
     size_t count;
     Entry* newest;
     Entry* oldest;
-    bool shared;         // made by HS_NewDomain: HS_CleanUp empties it
+    bool shared; // made by HS_NewDomain: HS_CleanUp empties it
     HS_Domain* nextShared;
     HS_Domain* prevShared;
 };
@@ -117,7 +117,10 @@ void freeEntries(HS_Domain* d)
 
 extern "C" {
 
-void HS_Initialise(void) noexcept { g_initialised = true; }
+void HS_Initialise(void) noexcept
+{
+    g_initialised = true;
+}
 
 HS_Domain* HS_NewDomain(void) noexcept
 {

@@ -7,7 +7,10 @@ namespace {
 
 constexpr bool kLittleEndianHost = std::endian::native == std::endian::little;
 
-uint32_t swap16(uint32_t v) { return ((v & 0xFF) << 8) | ((v >> 8) & 0xFF); }
+uint32_t swap16(uint32_t v)
+{
+    return ((v & 0xFF) << 8) | ((v >> 8) & 0xFF);
+}
 uint32_t swap32(uint32_t v)
 {
     return ((v & 0xFF) << 24) | ((v & 0xFF00) << 8) | ((v >> 8) & 0xFF00) | (v >> 24);
@@ -48,10 +51,22 @@ uint32_t IFC_Get32(const void* p) noexcept
            (static_cast<uint32_t>(b[2]) << 8) | b[3];
 }
 
-uint32_t IFC_GetHost16(uint32_t value) noexcept { return kLittleEndianHost ? swap16(value) : (value & 0xFFFF); }
-uint32_t IFC_GetHost32(uint32_t value) noexcept { return kLittleEndianHost ? swap32(value) : value; }
-uint32_t IFC_GetStd16(uint32_t value) noexcept { return kLittleEndianHost ? swap16(value) : (value & 0xFFFF); }
-uint32_t IFC_GetStd32(uint32_t value) noexcept { return kLittleEndianHost ? swap32(value) : value; }
+uint32_t IFC_GetHost16(uint32_t value) noexcept
+{
+    return kLittleEndianHost ? swap16(value) : (value & 0xFFFF);
+}
+uint32_t IFC_GetHost32(uint32_t value) noexcept
+{
+    return kLittleEndianHost ? swap32(value) : value;
+}
+uint32_t IFC_GetStd16(uint32_t value) noexcept
+{
+    return kLittleEndianHost ? swap16(value) : (value & 0xFFFF);
+}
+uint32_t IFC_GetStd32(uint32_t value) noexcept
+{
+    return kLittleEndianHost ? swap32(value) : value;
+}
 void IFC_Initialise(void) noexcept {}
 
 } // extern "C"

@@ -64,7 +64,10 @@ void IST_AppendChar(IST_String* string, int character) noexcept
     string->text[string->length] = '\0';
 }
 
-int IST_Length(const IST_String* string) noexcept { return string->length; }
+int IST_Length(const IST_String* string) noexcept
+{
+    return string->length;
+}
 
 char* IST_GetString(IST_String* string) noexcept
 {

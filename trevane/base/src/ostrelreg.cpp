@@ -84,8 +84,14 @@ void OSTRELREG_SetExternalValueCallback(void* context, OSTRELREG_ValueCallback c
     g_callbackContext = context;
 }
 
-const char* OSTRELREG_GetOstrelKeyValue(const char* value_name) noexcept { return lookUp(value_name); }
-const char* OSTRELREG_GetSymbol(const char* value_name) noexcept { return lookUp(value_name); }
+const char* OSTRELREG_GetOstrelKeyValue(const char* value_name) noexcept
+{
+    return lookUp(value_name);
+}
+const char* OSTRELREG_GetSymbol(const char* value_name) noexcept
+{
+    return lookUp(value_name);
+}
 
 int OSTRELREG_AllSymbols(const char* value_name, OSTRELREG_ItemCallback callback, void* context) noexcept
 {

@@ -21,10 +21,22 @@ void* allocateBlock(size_t size)
 
 extern "C" {
 
-void* SH_Allocate(size_t size) noexcept { return allocateBlock(size); }
-void* SH_NameAllocate(size_t size, const char*) noexcept { return allocateBlock(size); }
-void* SH_WildAllocate(size_t size, const char*) noexcept { return allocateBlock(size); }
-void SH_Free(void* block) noexcept { std::free(block); }
+void* SH_Allocate(size_t size) noexcept
+{
+    return allocateBlock(size);
+}
+void* SH_NameAllocate(size_t size, const char*) noexcept
+{
+    return allocateBlock(size);
+}
+void* SH_WildAllocate(size_t size, const char*) noexcept
+{
+    return allocateBlock(size);
+}
+void SH_Free(void* block) noexcept
+{
+    std::free(block);
+}
 void SH_Initialise(void) noexcept {}
 
 } // extern "C"

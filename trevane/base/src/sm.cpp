@@ -25,7 +25,10 @@ void runHandlers(int reason)
         r->handler(reason, r->context);
 }
 
-void exitRoutine() { runHandlers(SM_REASON_EXIT); }
+void exitRoutine()
+{
+    runHandlers(SM_REASON_EXIT);
+}
 
 // Installed with SA_RESETHAND: after the handlers the signal's default action applies. The signal
 // is raised again so that the process ends as the signal asks (a fault re-runs its instruction
@@ -36,7 +39,10 @@ void signalRoutine(int signalNumber)
     std::raise(signalNumber);
 }
 
-void ctlcHandler(int) { g_aborted = 1; }
+void ctlcHandler(int)
+{
+    g_aborted = 1;
+}
 
 } // namespace
 
@@ -90,8 +96,14 @@ SM_SignalFunction SM_EnableCtlcHandler(int enable) noexcept
     return previous.sa_handler;
 }
 
-int SM_Aborted(void) noexcept { return g_aborted != 0 ? 1 : 0; }
-void SM_ClearAbort(void) noexcept { g_aborted = 0; }
+int SM_Aborted(void) noexcept
+{
+    return g_aborted != 0 ? 1 : 0;
+}
+void SM_ClearAbort(void) noexcept
+{
+    g_aborted = 0;
+}
 
 int SM_EnableInterrupts(int) noexcept
 {

@@ -10,7 +10,10 @@
 
 namespace {
 
-unsigned char upper(char c) { return static_cast<unsigned char>(std::toupper(static_cast<unsigned char>(c))); }
+unsigned char upper(char c)
+{
+    return static_cast<unsigned char>(std::toupper(static_cast<unsigned char>(c)));
+}
 
 // Copies src after the first `used` characters of dest, within size; dest stays terminated.
 void appendBounded(char* dest, size_t used, size_t size, const char* src)
@@ -75,8 +78,14 @@ char* ST_FindString(const char* text, const char* part) noexcept
     return const_cast<char*>(std::strstr(text, part));
 }
 
-char* ST_Lower(char* dest, int size, const char* src) noexcept { return convertCopy(dest, size, src, std::tolower); }
-char* ST_Upper(char* dest, int size, const char* src) noexcept { return convertCopy(dest, size, src, std::toupper); }
+char* ST_Lower(char* dest, int size, const char* src) noexcept
+{
+    return convertCopy(dest, size, src, std::tolower);
+}
+char* ST_Upper(char* dest, int size, const char* src) noexcept
+{
+    return convertCopy(dest, size, src, std::toupper);
+}
 
 char* ST_Allocate(const char* text) noexcept
 {
@@ -86,7 +95,10 @@ char* ST_Allocate(const char* text) noexcept
     return copy;
 }
 
-void ST_Free(void* text) noexcept { SH_Free(text); }
+void ST_Free(void* text) noexcept
+{
+    SH_Free(text);
+}
 
 int ST_StartsCI(const char* text, const char* prefix) noexcept
 {
@@ -120,6 +132,9 @@ int ST_ListSearchCI(const char* text, const char* const* list) noexcept
     return -1;
 }
 
-void ST_Initialise(void) noexcept { C_Initialise(); }
+void ST_Initialise(void) noexcept
+{
+    C_Initialise();
+}
 
 } // extern "C"

@@ -104,7 +104,10 @@ std::string upperCopy(const char* text)
 
 extern "C" {
 
-int ST_Match(const char* pattern, const char* text) noexcept { return match(pattern, text) ? 1 : 0; }
+int ST_Match(const char* pattern, const char* text) noexcept
+{
+    return match(pattern, text) ? 1 : 0;
+}
 
 int ST_MatchCI(const char* pattern, const char* text) noexcept
 {

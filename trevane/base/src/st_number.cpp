@@ -27,17 +27,10 @@ char* ST_IntChar(char* buffer, int32_t value, int base) noexcept
 {
     const uint32_t bits = static_cast<uint32_t>(value);
     switch (base) {
-    case ST_BASE_DECIMAL:
-        std::snprintf(buffer, ST_INTCHAR_SIZE, "%ld", static_cast<long>(value));
-        return buffer;
-    case ST_BASE_OCTAL:
-        std::snprintf(buffer, ST_INTCHAR_SIZE, "%lo", static_cast<unsigned long>(bits));
-        return buffer;
-    case ST_BASE_HEX:
-        std::snprintf(buffer, ST_INTCHAR_SIZE, "%lX", static_cast<unsigned long>(bits));
-        return buffer;
-    default:
-        return nullptr;
+    case ST_BASE_DECIMAL: std::snprintf(buffer, ST_INTCHAR_SIZE, "%ld", static_cast<long>(value)); return buffer;
+    case ST_BASE_OCTAL: std::snprintf(buffer, ST_INTCHAR_SIZE, "%lo", static_cast<unsigned long>(bits)); return buffer;
+    case ST_BASE_HEX: std::snprintf(buffer, ST_INTCHAR_SIZE, "%lX", static_cast<unsigned long>(bits)); return buffer;
+    default: return nullptr;
     }
 }
 

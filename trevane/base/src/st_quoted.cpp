@@ -6,7 +6,10 @@
 
 namespace {
 
-bool isOctal(int c) { return c >= '0' && c <= '7'; }
+bool isOctal(int c)
+{
+    return c >= '0' && c <= '7';
+}
 
 } // namespace
 
@@ -70,7 +73,10 @@ int ST_GetString(FILE* stream, char* buffer, int size) noexcept
             case 'n': c = '\n'; break;
             case 'r': c = '\r'; break;
             case 't': c = '\t'; break;
-            case '0': case '1': case '2': case '3': {
+            case '0':
+            case '1':
+            case '2':
+            case '3': {
                 int code = c - '0';
                 for (int i = 0; i < 3; ++i) {
                     const int d = std::fgetc(stream);

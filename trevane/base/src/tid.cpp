@@ -4,8 +4,8 @@
 namespace {
 
 const char* const kToolNames[TID_TOOL_COUNT] = {
-    "Jexa7", "QzmLink", "PQzm", "BQzm", "Halvex_Builder", "QzmDump", "Ostrel", "Tracer",
-    "Simulator", "Flasher", "Calibrator", "Logger", "Merger", "Checker", "Packer", "Console",
+    "Jexa7",     "QzmLink", "PQzm",       "BQzm",   "Halvex_Builder", "QzmDump", "Ostrel", "Tracer",
+    "Simulator", "Flasher", "Calibrator", "Logger", "Merger",         "Checker", "Packer", "Console",
 };
 
 } // namespace

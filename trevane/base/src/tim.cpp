@@ -9,7 +9,7 @@ namespace {
 tm localFields(long value)
 {
     const time_t t = static_cast<time_t>(value);
-    tm fields {};
+    tm fields{};
     localtime_r(&t, &fields);
     return fields;
 }
@@ -18,7 +18,10 @@ tm localFields(long value)
 
 extern "C" {
 
-long TIM_GetTime(void) noexcept { return static_cast<long>(std::time(nullptr)); }
+long TIM_GetTime(void) noexcept
+{
+    return static_cast<long>(std::time(nullptr));
+}
 
 // The fields are copied one by one: the C library's struct tm has members beyond the nine.
 int TIM_UnpackTime(long time, TIM_Fields* fields) noexcept
@@ -56,7 +59,10 @@ const char* TIM_TimeString(long time) noexcept
     return text;
 }
 
-int TIM_ConvertTime(const char*, long*) noexcept { return TIM_ERR_NOT_IMPLEMENTED; }
+int TIM_ConvertTime(const char*, long*) noexcept
+{
+    return TIM_ERR_NOT_IMPLEMENTED;
+}
 
 const char* TIM_Message(int code) noexcept
 {

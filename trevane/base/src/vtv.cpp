@@ -60,7 +60,8 @@ const char* VTV_GetFileVersion(void) noexcept
 
     std::string library;
     try {
-        const auto record = vantor::version::readVersionRecordOfModule(reinterpret_cast<const void*>(&VTV_GetFileVersion));
+        const auto record =
+            vantor::version::readVersionRecordOfModule(reinterpret_cast<const void*>(&VTV_GetFileVersion));
         if (record && record->findString("FileVersion") != nullptr)
             library = *record->findString("FileVersion");
     } catch (const std::exception&) {

@@ -86,7 +86,10 @@ TEST_F(ConfigValues, CallbackComesFirst)
     EXPECT_EQ(lookUp("TrevaneSetting"), "registry") << "clean-up removes the callback";
 }
 
-void collectItem(void* context, const char* item) { static_cast<std::vector<std::string>*>(context)->push_back(item); }
+void collectItem(void* context, const char* item)
+{
+    static_cast<std::vector<std::string>*>(context)->push_back(item);
+}
 
 TEST_F(ConfigValues, ListItems)
 {
@@ -189,7 +192,8 @@ TEST(Locale, CharacterTypeFromUserSetting)
             C_Initialise();
             std::exit(std::string(std::setlocale(LC_CTYPE, nullptr)) == "C" ? 0 : 1);
         },
-        testing::ExitedWithCode(0), "") << "a Windows language name leaves the locale";
+        testing::ExitedWithCode(0), "")
+        << "a Windows language name leaves the locale";
 }
 
 } // namespace

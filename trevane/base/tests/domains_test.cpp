@@ -146,7 +146,10 @@ TEST(OrderedDomains, WalkInByteOrder)
 }
 
 std::multiset<TRV_Value> g_released;
-void release(TRV_Value value) { g_released.insert(value); }
+void release(TRV_Value value)
+{
+    g_released.insert(value);
+}
 
 TEST(OrderedDomains, DeleteReleasesEveryValueOnce)
 {

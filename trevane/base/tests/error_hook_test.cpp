@@ -7,7 +7,7 @@
 
 namespace {
 std::string g_seen;
-}
+} // namespace
 
 extern "C" __attribute__((visibility("default"))) int trevane_error_box_hook(const char* caption, const char* text)
 {

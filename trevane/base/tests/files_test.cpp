@@ -24,7 +24,10 @@ fs::path writeFile(const fs::path& path, const std::string& content)
     return path;
 }
 
-std::string readFile(const fs::path& path) { return vantor::readWholeFile(path); }
+std::string readFile(const fs::path& path)
+{
+    return vantor::readWholeFile(path);
+}
 
 TEST(FileNames, Parse)
 {
@@ -86,14 +89,9 @@ TEST(FileNames, Make)
         const char* path;
     };
     const Case cases[] = {
-        {"C:", "x", "qzm", "C:x.qzm"},
-        {"dir", "x", "qzm", "dir/x.qzm"},
-        {"dir", "x", "", "dir/x"},
-        {"dir\\", "x", "j7", "dir\\x.j7"},
-        {"dir/", "x", nullptr, "dir/x"},
-        {"", "x", "e", "x.e"},
-        {nullptr, "x", "e", "x.e"},
-        {"d", nullptr, "e", "d/.e"},
+        {"C:", "x", "qzm", "C:x.qzm"},     {"dir", "x", "qzm", "dir/x.qzm"}, {"dir", "x", "", "dir/x"},
+        {"dir\\", "x", "j7", "dir\\x.j7"}, {"dir/", "x", nullptr, "dir/x"},  {"", "x", "e", "x.e"},
+        {nullptr, "x", "e", "x.e"},        {"d", nullptr, "e", "d/.e"},
     };
     for (const Case& c : cases) {
         char out[F_PATH_SIZE] = "?";
@@ -183,13 +181,10 @@ TEST(TextFiles, GetStringLines)
         const char* text;
     };
     const Step steps[] = {
-        {16, 3, "ab\n"},   // CR LF is one line end
-        {16, 3, "cd\n"},
-        {5, 4, "long"},    // size - 1 characters
-        {1, 0, ""},        // a size below 2 reads nothing
-        {16, 6, " line\r"},
-        {16, 4, "last"},
-        {16, -1, ""},
+        {16, 3, "ab\n"},                    // CR LF is one line end
+        {16, 3, "cd\n"},    {5, 4, "long"}, // size - 1 characters
+        {1, 0, ""},                         // a size below 2 reads nothing
+        {16, 6, " line\r"}, {16, 4, "last"}, {16, -1, ""},
     };
     for (const Step& s : steps) {
         char buffer[16] = "?";

@@ -43,7 +43,10 @@ TEST(QuotedStrings, WrittenForm)
         {"l1\nl2", "\"l1\\n\nl2\""},
         {"r\r", "\"r\\r\n\""},
         {"\b\f", "\"\\b\\f\""},
-        {"\x01" "7", "\"\\0001" "7\""},   // three octal digits, so the 7 stays a 7
+        {"\x01"
+         "7",
+         "\"\\0001"
+         "7\""}, // three octal digits, so the 7 stays a 7
         {"\x0f", "\"\\0017\""},
         {"\x10\x1f\x7f", "\"\x10\x1f\x7f\""},
         {"\xff", "\"\\0377\""},
@@ -88,7 +91,10 @@ TEST(QuotedStrings, Reading)
         {"end of stream ends it", "\"abc", 16, 1, "abc", EOF},
         {"escapes", "\"\\\"\\\\\\b\\f\\n\\r\\t\\q\"", 16, 1, "\"\\\b\f\n\r\tq", EOF},
         {"octal of one digit", "\"\\1x\"", 16, 1, "\x01x", EOF},
-        {"octal takes at most four digits", "\"\\01234\"", 16, 1, "\x53" "4", EOF},
+        {"octal takes at most four digits", "\"\\01234\"", 16, 1,
+         "\x53"
+         "4",
+         EOF},
         {"octal 377", "\"\\377\"", 16, 1, "\xff", EOF},
         {"fits exactly", "\"abc\"", 4, 1, "abc", EOF},
         {"too long keeps size - 1", "\"abcdef\"", 4, 0, "abc", 'e'},

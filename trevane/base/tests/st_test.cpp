@@ -94,29 +94,11 @@ TEST(Wildcards, PatternLanguage)
         int match;
     };
     const Case cases[] = {
-        {"a*c", "abbc", 1},
-        {"a*c", "ac", 1},
-        {"a*c", "abcd", 0},
-        {"*", "", 1},
-        {"", "", 1},
-        {"", "a", 0},
-        {"a?c", "ac", 0},
-        {"a?c", "abc", 1},
-        {"?", "", 0},
-        {"[~ab]x", "cx", 1},
-        {"[~ab]x", "ax", 0},
-        {"[ab]x", "bx", 1},
-        {"[ab]", "", 0},
-        {"[\\]]", "]", 1},
-        {"+[ab]c", "abac", 1},
-        {"+[ab]c", "c", 1},
-        {"+[ab]c", "abxc", 0},
-        {"+ab", "aaab", 1},
-        {"+ab", "b", 1},
-        {"\\*", "*", 1},
-        {"\\*", "x", 0},
-        {"a*b*c", "aXbYbZc", 1},
-        {"abc", "ABC", 0},
+        {"a*c", "abbc", 1},  {"a*c", "ac", 1},        {"a*c", "abcd", 0}, {"*", "", 1},      {"", "", 1},
+        {"", "a", 0},        {"a?c", "ac", 0},        {"a?c", "abc", 1},  {"?", "", 0},      {"[~ab]x", "cx", 1},
+        {"[~ab]x", "ax", 0}, {"[ab]x", "bx", 1},      {"[ab]", "", 0},    {"[\\]]", "]", 1}, {"+[ab]c", "abac", 1},
+        {"+[ab]c", "c", 1},  {"+[ab]c", "abxc", 0},   {"+ab", "aaab", 1}, {"+ab", "b", 1},   {"\\*", "*", 1},
+        {"\\*", "x", 0},     {"a*b*c", "aXbYbZc", 1}, {"abc", "ABC", 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ST_Match(c.pattern, c.text), c.match) << c.pattern << " against " << c.text;
@@ -132,8 +114,8 @@ TEST(Numbers, IntegerToText)
         const char* text;
     };
     const Case cases[] = {
-        {0, 0, "0"},          {-12, 0, "-12"},     {INT32_MIN, 0, "-2147483648"}, {8, 1, "10"},
-        {-1, 1, "37777777777"}, {-1, 2, "FFFFFFFF"}, {255, 2, "FF"},                {2147483647, 0, "2147483647"},
+        {0, 0, "0"},         {-12, 0, "-12"}, {INT32_MIN, 0, "-2147483648"}, {8, 1, "10"}, {-1, 1, "37777777777"},
+        {-1, 2, "FFFFFFFF"}, {255, 2, "FF"},  {2147483647, 0, "2147483647"},
     };
     for (const Case& c : cases) {
         char buffer[ST_INTCHAR_SIZE];
@@ -148,19 +130,19 @@ TEST(Numbers, TextToInteger)
     struct Case {
         const char* text;
         int base;
-        bool read;      // a position is returned
-        int32_t value;  // stored value
-        int used;       // characters used when read
+        bool read;     // a position is returned
+        int32_t value; // stored value
+        int used;      // characters used when read
     };
     const Case cases[] = {
         {"0x1F", 3, true, 31, 4},
         {"017", 3, true, 15, 3},
         {"-12", 3, true, -12, 3},
         {"+7z", 3, true, 7, 2},
-        {"-012", 3, true, -12, 4},   // a sign forces decimal
+        {"-012", 3, true, -12, 4}, // a sign forces decimal
         {"0", 3, true, 0, 1},
         {"19", 3, true, 19, 2},
-        {"0xg", 3, false, 0, 0},     // no hexadecimal digit after "0x"
+        {"0xg", 3, false, 0, 0}, // no hexadecimal digit after "0x"
         {"x", 0, false, 0, 0},
         {"-", 0, false, 0, 0},
         {"123abc", 0, true, 123, 3},

@@ -25,7 +25,10 @@ MessageRecorder::~MessageRecorder()
     J7T_DefaultMessageHandler(nullptr);
     g_recorded.clear();
 }
-const std::vector<Message>& MessageRecorder::messages() const { return g_recorded; }
+const std::vector<Message>& MessageRecorder::messages() const
+{
+    return g_recorded;
+}
 std::vector<std::string> MessageRecorder::texts() const
 {
     std::vector<std::string> out;
@@ -33,7 +36,10 @@ std::vector<std::string> MessageRecorder::texts() const
         out.push_back(m.text);
     return out;
 }
-void MessageRecorder::clear() { g_recorded.clear(); }
+void MessageRecorder::clear()
+{
+    g_recorded.clear();
+}
 
 std::vector<Token> lex(const std::string& text, std::vector<Message>* messages)
 {
@@ -53,7 +59,8 @@ std::vector<Token> lex(const std::string& text, std::vector<Message>* messages)
     if (messages != nullptr) {
         messages->clear();
         J7T_AllMessages(
-            s, [](void* context, J7T_Statement*, int severity, const char* t) {
+            s,
+            [](void* context, J7T_Statement*, int severity, const char* t) {
                 static_cast<std::vector<Message>*>(context)->push_back({severity, t});
             },
             messages);

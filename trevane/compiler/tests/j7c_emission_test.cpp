@@ -70,9 +70,18 @@ TEST_F(Emission, LiteralsTakeTheShortestForm)
         int32_t value;
         const char* bytes;
     } cases[] = {
-        {0, "00"},           {31, "1F"},          {32, "20 20"},          {127, "20 7F"},
-        {-1, "20 FF"},       {-128, "20 80"},     {128, "21 00 80"},      {-129, "21 FF 7F"},
-        {32767, "21 7F FF"}, {-32768, "21 80 00"}, {32768, "22 00 00 80 00"}, {40000, "22 00 00 9C 40"},
+        {0, "00"},
+        {31, "1F"},
+        {32, "20 20"},
+        {127, "20 7F"},
+        {-1, "20 FF"},
+        {-128, "20 80"},
+        {128, "21 00 80"},
+        {-129, "21 FF 7F"},
+        {32767, "21 7F FF"},
+        {-32768, "21 80 00"},
+        {32768, "22 00 00 80 00"},
+        {40000, "22 00 00 9C 40"},
         {-32769, "22 FF FF 7F FF"},
     };
     for (const Case& c : cases)
@@ -86,33 +95,163 @@ TEST_F(Emission, PeepholeFoldsPairsAsTheyArrive)
         std::function<void(J7C_Stream*)> emit;
         const char* bytes;
     } cases[] = {
-        {"0 ADD", [](J7C_Stream* s) { J7C_Literal(s, 0); J7C_PCode(s, EEP_ADD); }, ""},
-        {"0 SUB", [](J7C_Stream* s) { J7C_Literal(s, 0); J7C_PCode(s, EEP_SUB); }, ""},
-        {"0 OR", [](J7C_Stream* s) { J7C_Literal(s, 0); J7C_PCode(s, EEP_OR); }, ""},
-        {"0 SL", [](J7C_Stream* s) { J7C_Literal(s, 0); J7C_PCode(s, EEP_SL); }, ""},
-        {"0 SR", [](J7C_Stream* s) { J7C_Literal(s, 0); J7C_PCode(s, EEP_SR); }, ""},
-        {"1 MUL", [](J7C_Stream* s) { J7C_Literal(s, 1); J7C_PCode(s, EEP_MUL); }, ""},
-        {"1 DIV", [](J7C_Stream* s) { J7C_Literal(s, 1); J7C_PCode(s, EEP_DIV); }, ""},
-        {"0 MUL stays", [](J7C_Stream* s) { J7C_Literal(s, 0); J7C_PCode(s, EEP_MUL); }, "00 32"},
-        {"1 ADD stays", [](J7C_Stream* s) { J7C_Literal(s, 1); J7C_PCode(s, EEP_ADD); }, "01 30"},
-        {"0 AND stays", [](J7C_Stream* s) { J7C_Literal(s, 0); J7C_PCode(s, EEP_AND); }, "00 37"},
-        {"raw byte between", [](J7C_Stream* s) { J7C_Literal(s, 0); J7C_Code8(s, 5); J7C_PCode(s, EEP_ADD); }, "00 05 30"},
-        {"LLA LB", [](J7C_Stream* s) { J7C_PCode(s, EEP_LLA); J7C_PCode(s, EEP_LB); }, "23"},
-        {"LLA LW", [](J7C_Stream* s) { J7C_PCode(s, EEP_LLA); J7C_PCode(s, EEP_LW); }, "24"},
-        {"LLA LP", [](J7C_Stream* s) { J7C_PCode(s, EEP_LLA); J7C_PCode(s, EEP_LP); }, "24"},
-        {"LLA SB", [](J7C_Stream* s) { J7C_PCode(s, EEP_LLA); J7C_PCode(s, EEP_SB); }, "2B"},
-        {"LLA SW", [](J7C_Stream* s) { J7C_PCode(s, EEP_LLA); J7C_PCode(s, EEP_SW); }, "2C"},
-        {"LLA SP", [](J7C_Stream* s) { J7C_PCode(s, EEP_LLA); J7C_PCode(s, EEP_SP); }, "2C"},
-        {"SLB POP", [](J7C_Stream* s) { J7C_PCode(s, EEP_SLB); J7C_PCode(s, EEP_POP); }, "6C"},
-        {"SLW POP", [](J7C_Stream* s) { J7C_PCode(s, EEP_SLW); J7C_PCode(s, EEP_POP); }, "6D"},
-        {"SB POP", [](J7C_Stream* s) { J7C_PCode(s, EEP_SB); J7C_PCode(s, EEP_POP); }, "6A"},
-        {"SW POP", [](J7C_Stream* s) { J7C_PCode(s, EEP_SW); J7C_PCode(s, EEP_POP); }, "6B"},
-        {"SP POP stays", [](J7C_Stream* s) { J7C_PCode(s, EEP_SP); J7C_PCode(s, EEP_POP); }, "6E 4E"},
+        {"0 ADD",
+         [](J7C_Stream* s) {
+             J7C_Literal(s, 0);
+             J7C_PCode(s, EEP_ADD);
+         },
+         ""},
+        {"0 SUB",
+         [](J7C_Stream* s) {
+             J7C_Literal(s, 0);
+             J7C_PCode(s, EEP_SUB);
+         },
+         ""},
+        {"0 OR",
+         [](J7C_Stream* s) {
+             J7C_Literal(s, 0);
+             J7C_PCode(s, EEP_OR);
+         },
+         ""},
+        {"0 SL",
+         [](J7C_Stream* s) {
+             J7C_Literal(s, 0);
+             J7C_PCode(s, EEP_SL);
+         },
+         ""},
+        {"0 SR",
+         [](J7C_Stream* s) {
+             J7C_Literal(s, 0);
+             J7C_PCode(s, EEP_SR);
+         },
+         ""},
+        {"1 MUL",
+         [](J7C_Stream* s) {
+             J7C_Literal(s, 1);
+             J7C_PCode(s, EEP_MUL);
+         },
+         ""},
+        {"1 DIV",
+         [](J7C_Stream* s) {
+             J7C_Literal(s, 1);
+             J7C_PCode(s, EEP_DIV);
+         },
+         ""},
+        {"0 MUL stays",
+         [](J7C_Stream* s) {
+             J7C_Literal(s, 0);
+             J7C_PCode(s, EEP_MUL);
+         },
+         "00 32"},
+        {"1 ADD stays",
+         [](J7C_Stream* s) {
+             J7C_Literal(s, 1);
+             J7C_PCode(s, EEP_ADD);
+         },
+         "01 30"},
+        {"0 AND stays",
+         [](J7C_Stream* s) {
+             J7C_Literal(s, 0);
+             J7C_PCode(s, EEP_AND);
+         },
+         "00 37"},
+        {"raw byte between",
+         [](J7C_Stream* s) {
+             J7C_Literal(s, 0);
+             J7C_Code8(s, 5);
+             J7C_PCode(s, EEP_ADD);
+         },
+         "00 05 30"},
+        {"LLA LB",
+         [](J7C_Stream* s) {
+             J7C_PCode(s, EEP_LLA);
+             J7C_PCode(s, EEP_LB);
+         },
+         "23"},
+        {"LLA LW",
+         [](J7C_Stream* s) {
+             J7C_PCode(s, EEP_LLA);
+             J7C_PCode(s, EEP_LW);
+         },
+         "24"},
+        {"LLA LP",
+         [](J7C_Stream* s) {
+             J7C_PCode(s, EEP_LLA);
+             J7C_PCode(s, EEP_LP);
+         },
+         "24"},
+        {"LLA SB",
+         [](J7C_Stream* s) {
+             J7C_PCode(s, EEP_LLA);
+             J7C_PCode(s, EEP_SB);
+         },
+         "2B"},
+        {"LLA SW",
+         [](J7C_Stream* s) {
+             J7C_PCode(s, EEP_LLA);
+             J7C_PCode(s, EEP_SW);
+         },
+         "2C"},
+        {"LLA SP",
+         [](J7C_Stream* s) {
+             J7C_PCode(s, EEP_LLA);
+             J7C_PCode(s, EEP_SP);
+         },
+         "2C"},
+        {"SLB POP",
+         [](J7C_Stream* s) {
+             J7C_PCode(s, EEP_SLB);
+             J7C_PCode(s, EEP_POP);
+         },
+         "6C"},
+        {"SLW POP",
+         [](J7C_Stream* s) {
+             J7C_PCode(s, EEP_SLW);
+             J7C_PCode(s, EEP_POP);
+         },
+         "6D"},
+        {"SB POP",
+         [](J7C_Stream* s) {
+             J7C_PCode(s, EEP_SB);
+             J7C_PCode(s, EEP_POP);
+         },
+         "6A"},
+        {"SW POP",
+         [](J7C_Stream* s) {
+             J7C_PCode(s, EEP_SW);
+             J7C_PCode(s, EEP_POP);
+         },
+         "6B"},
+        {"SP POP stays",
+         [](J7C_Stream* s) {
+             J7C_PCode(s, EEP_SP);
+             J7C_PCode(s, EEP_POP);
+         },
+         "6E 4E"},
         // A replaced byte is the new last opcode: LLA SW becomes SLW, then POP makes it SLWP.
-        {"LLA SW POP", [](J7C_Stream* s) { J7C_PCode(s, EEP_LLA); J7C_PCode(s, EEP_SW); J7C_PCode(s, EEP_POP); }, "6D"},
-        {"LLA LW POP", [](J7C_Stream* s) { J7C_PCode(s, EEP_LLA); J7C_PCode(s, EEP_LW); J7C_PCode(s, EEP_POP); }, "24 4E"},
+        {"LLA SW POP",
+         [](J7C_Stream* s) {
+             J7C_PCode(s, EEP_LLA);
+             J7C_PCode(s, EEP_SW);
+             J7C_PCode(s, EEP_POP);
+         },
+         "6D"},
+        {"LLA LW POP",
+         [](J7C_Stream* s) {
+             J7C_PCode(s, EEP_LLA);
+             J7C_PCode(s, EEP_LW);
+             J7C_PCode(s, EEP_POP);
+         },
+         "24 4E"},
         // A folded pair leaves nothing to fold with what came before it.
-        {"4 0 ADD ADD", [](J7C_Stream* s) { J7C_Literal(s, 4); J7C_Literal(s, 0); J7C_PCode(s, EEP_ADD); J7C_PCode(s, EEP_ADD); }, "04 30"},
+        {"4 0 ADD ADD",
+         [](J7C_Stream* s) {
+             J7C_Literal(s, 4);
+             J7C_Literal(s, 0);
+             J7C_PCode(s, EEP_ADD);
+             J7C_PCode(s, EEP_ADD);
+         },
+         "04 30"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(code(c.emit), c.bytes) << c.what;
@@ -127,11 +266,25 @@ TEST_F(Emission, LoadsAndStoresBySizeAndAccess)
         bool store;
         const char* bytes; // empty: the size's error
     } cases[] = {
-        {1, 0, false, "23"}, {1, 1, false, "29"}, {1, 2, false, ""},   {4, 0, false, "24"}, {4, 1, false, "2A"},
-        {4, 2, false, "58"}, {1, 0, true, "2B"},  {1, 1, true, "2D"},  {1, 2, true, ""},    {4, 0, true, "2C"},
-        {4, 1, true, "2E"},  {4, 2, true, "6E"},  {3, 0, false, ""},   {8, 1, true, ""},
+        {1, 0, false, "23"},
+        {1, 1, false, "29"},
+        {1, 2, false, ""},
+        {4, 0, false, "24"},
+        {4, 1, false, "2A"},
+        {4, 2, false, "58"},
+        {1, 0, true, "2B"},
+        {1, 1, true, "2D"},
+        {1, 2, true, ""},
+        {4, 0, true, "2C"},
+        {4, 1, true, "2E"},
+        {4, 2, true, "6E"},
+        {3, 0, false, ""},
+        {8, 1, true, ""},
         // Two-byte values use the word forms (LLW, SW), never LLS/LS/SLS/SS.
-        {2, 0, false, "24"}, {2, 1, false, "2A"}, {2, 0, true, "2C"},  {2, 1, true, "2E"},
+        {2, 0, false, "24"},
+        {2, 1, false, "2A"},
+        {2, 0, true, "2C"},
+        {2, 1, true, "2E"},
     };
     for (const Case& c : cases) {
         messages.clear();
@@ -232,16 +385,15 @@ TEST_F(Emission, EvenPSectAfterAnOddOneStartsOnePastAZeroByte)
         J7C_PCode(s, EEP_LCA);
         J7C_String(s, "HI"); // string psect: 3 bytes
         J7C_ConstantPSect(s);
-        J7C_Code32(s, 7);    // even: at 4 after a zero byte at 3
-        J7C_NewPSect(s);     // code: not even, at 8
+        J7C_Code32(s, 7); // even: at 4 after a zero byte at 3
+        J7C_NewPSect(s);  // code: not even, at 8
         J7C_PCode(s, EEP_NOP);
     });
     // The first code psect holds the LCA (made before the constant psect), then the NOP psect.
     EXPECT_EQ(e.code, "48 49 00 00 00 00 00 07 28 FF FF FF F7 55");
-    EXPECT_EQ(ofClass(e.symbols, QZM_GLOBAL),
-              (std::vector<Symbol>{{QZM_GLOBAL, "DEMO.STRINGS", "STRINGS", 0},
-                                   {QZM_GLOBAL, "DEMO.CONSTANTS", "CONSTANTS", 4},
-                                   {QZM_GLOBAL, "demo.$CODE", "CODE", 8}}));
+    EXPECT_EQ(ofClass(e.symbols, QZM_GLOBAL), (std::vector<Symbol>{{QZM_GLOBAL, "DEMO.STRINGS", "STRINGS", 0},
+                                                                   {QZM_GLOBAL, "DEMO.CONSTANTS", "CONSTANTS", 4},
+                                                                   {QZM_GLOBAL, "demo.$CODE", "CODE", 8}}));
 }
 
 TEST_F(Emission, NonVolatilesAreBracketedByTheirSymbols)
@@ -326,15 +478,16 @@ TEST_F(Emission, UserPCodeAndSystemCalls)
     });
     EEP_DelModule(syscalls);
     EXPECT_EQ(e.code, "96 70 05 70 00 51 01 2C 49 00 00 00 00");
-    EXPECT_EQ(messages.texts(), (std::vector<std::string>{"Bad syscall 'DEMO.Nope'", "PCode pragma has non-numeric value"}));
+    EXPECT_EQ(messages.texts(),
+              (std::vector<std::string>{"Bad syscall 'DEMO.Nope'", "PCode pragma has non-numeric value"}));
     EXPECT_EQ(e.errors, 2);
     EXPECT_EQ(e.streamFlags, 0x40u | 128u | 0x1000u);
     EXPECT_EQ(ofClass(e.symbols, QZM_EXTREF), (std::vector<Symbol>{{QZM_EXTREF, "$DEMO", "CODE", 1}}));
-    EXPECT_EQ(ofClass(e.symbols, QZM_C_OVERLAY_REF), (std::vector<Symbol>{{QZM_C_OVERLAY_REF, "OVL1", "OVLY_ENTRY", 0}}));
-    EXPECT_EQ(ofClass(e.symbols, QZM_SYSCALL),
-              (std::vector<Symbol>{{QZM_SYSCALL, "DEMO.Big", "SYSCALL_DEF", 300},
-                                   {QZM_SYSCALL, "DEMO.Small", "SYSCALL_DEF", 5},
-                                   {QZM_SYSCALL, "DEMO.Zero", "SYSCALL_DEF", 0}}));
+    EXPECT_EQ(ofClass(e.symbols, QZM_C_OVERLAY_REF),
+              (std::vector<Symbol>{{QZM_C_OVERLAY_REF, "OVL1", "OVLY_ENTRY", 0}}));
+    EXPECT_EQ(ofClass(e.symbols, QZM_SYSCALL), (std::vector<Symbol>{{QZM_SYSCALL, "DEMO.Big", "SYSCALL_DEF", 300},
+                                                                    {QZM_SYSCALL, "DEMO.Small", "SYSCALL_DEF", 5},
+                                                                    {QZM_SYSCALL, "DEMO.Zero", "SYSCALL_DEF", 0}}));
     EXPECT_EQ(ofClass(e.symbols, QZM_EXTERNAL), (std::vector<Symbol>{{QZM_EXTERNAL, "DEMO.Odd", "CODE", 9}}));
 }
 
@@ -359,7 +512,10 @@ TEST_F(Emission, OperandsOutsideTheirFieldAreErrors)
     }
     // The edges are accepted: 65535 and -32768.
     messages.clear();
-    EXPECT_EQ(code([](J7C_Stream* s) { J7C_PCode16(s, EEP_ALLOC, 65535); J7C_PCode16(s, EEP_GET, -32768); }),
+    EXPECT_EQ(code([](J7C_Stream* s) {
+                  J7C_PCode16(s, EEP_ALLOC, 65535);
+                  J7C_PCode16(s, EEP_GET, -32768);
+              }),
               "4B FF FF 76 80 00");
     EXPECT_TRUE(messages.messages().empty());
 }

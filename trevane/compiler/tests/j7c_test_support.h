@@ -22,11 +22,11 @@ struct Symbol {
 
 struct Emitted {
     bool reopened = false;
-    std::string code;                 // hexadecimal, bytes separated by blanks
-    std::vector<Symbol> symbols;      // besides TYPE symbols and the start symbol, in file order
+    std::string code;            // hexadecimal, bytes separated by blanks
+    std::vector<Symbol> symbols; // besides TYPE symbols and the start symbol, in file order
     std::vector<uint32_t> staticOffsets;
-    uint32_t streamFlags = 0;         // J7C_StreamQzmFlags
-    int errors = 0;                   // fatal errors J7C_GenerateObjectCode and the emission reported
+    uint32_t streamFlags = 0; // J7C_StreamQzmFlags
+    int errors = 0;           // fatal errors J7C_GenerateObjectCode and the emission reported
 };
 
 // Bytes written out as "00 24 0A" (upper-case hexadecimal).

@@ -19,11 +19,21 @@ TEST(JavaNames, TypesMapToJavaTypesAndRunTimeClasses)
     const struct {
         const char* type;
         const char* java;
-    } rows[] = {{"INT", "int"},          {"WORD", "int"},           {"CHAR", "char"},
-                {"BOOL", "boolean"},     {"VOID", "void"},          {"SHORT", "short"},
-                {"VOLTAGE", "Voltage"},  {"CURRENT", "Current"},    {"RESISTANCE", "Resistance"},
-                {"TIME", "Time"},        {"FREQUENCY", "Frequency"}, {"CLOCK_TIME", "ClockTime"},
-                {"STRING", "String"},    {"MESSAGE", "String"},     {"QUANTITY", "Quantity"}};
+    } rows[] = {{"INT", "int"},
+                {"WORD", "int"},
+                {"CHAR", "char"},
+                {"BOOL", "boolean"},
+                {"VOID", "void"},
+                {"SHORT", "short"},
+                {"VOLTAGE", "Voltage"},
+                {"CURRENT", "Current"},
+                {"RESISTANCE", "Resistance"},
+                {"TIME", "Time"},
+                {"FREQUENCY", "Frequency"},
+                {"CLOCK_TIME", "ClockTime"},
+                {"STRING", "String"},
+                {"MESSAGE", "String"},
+                {"QUANTITY", "Quantity"}};
     for (const auto& row : rows) {
         J7I_Identifier* type = J7IT_FindType(dataTypes, row.type);
         ASSERT_NE(type, nullptr) << row.type;

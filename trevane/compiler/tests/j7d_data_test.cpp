@@ -67,9 +67,8 @@ CompiledData compileData(const std::string& text, int32_t driverFlags = 0)
         [](void* context, QzmSymbol* symbol, const char* name) {
             int k = QZM_SymbolClass(symbol);
             if (k != QZM_TYPE && k != QZM_SOURCE)
-                static_cast<std::vector<std::string>*>(context)->push_back(std::string(QZM_ClassName(k)) + " " +
-                                                                          name + " " +
-                                                                          std::to_string(QZM_SymbolValue(symbol)));
+                static_cast<std::vector<std::string>*>(context)->push_back(
+                    std::string(QZM_ClassName(k)) + " " + name + " " + std::to_string(QZM_SymbolValue(symbol)));
             return 1;
         },
         &c.symbols);
@@ -142,11 +141,13 @@ TEST(J7dData, ConnectorMessages)
         {"a line past 128", "  PIN P1 Line = \"200\"\n", "Bad LINE number"},
         {"a line that is no number", "  PIN P1 Line = \"A2\"\n", "Bad LINE number"},
         {"Name twice", "  Name = \"Again\"\n", "Value already specified"},
-        {"no Sex", "  VIEW V N = \"v\", S = {S/PICTURE}, C = {K/COMPONENT}\n  PIN P1\n"
-                   "    POINT X1 Location = {L/PARAMETER}, View = C1.V\n",
+        {"no Sex",
+         "  VIEW V N = \"v\", S = {S/PICTURE}, C = {K/COMPONENT}\n  PIN P1\n"
+         "    POINT X1 Location = {L/PARAMETER}, View = C1.V\n",
          "No SEX specified for POINT"},
-        {"no Line under a Cable", "  Cable = 2\n  VIEW V N = \"v\", S = {S/PICTURE}, C = {K/COMPONENT}\n  PIN P1\n"
-                                  "    POINT X1 Location = {L/PARAMETER}, View = C1.V, Sex = MALE\n",
+        {"no Line under a Cable",
+         "  Cable = 2\n  VIEW V N = \"v\", S = {S/PICTURE}, C = {K/COMPONENT}\n  PIN P1\n"
+         "    POINT X1 Location = {L/PARAMETER}, View = C1.V, Sex = MALE\n",
          "No LINE value specified"},
         {"a view without Shell", "  VIEW V Name = \"v\", Component = {K/COMPONENT}\n",
          "Value for 'SHELL' not specified"},
@@ -158,8 +159,8 @@ TEST(J7dData, ConnectorMessages)
         {"a POINT outside a PIN", "  POINT X1 Sex = MALE\n", "POINT must be inside a PIN"},
     };
     for (const Case& k : cases) {
-        CompiledData c = compileData("MODULE M\nPRIVATE\nDATA CONNECTOR C1\nBEGIN\n  Name = \"L\", Mnemonic = \"C\"\n" + k.body +
-                             "END\n");
+        CompiledData c = compileData("MODULE M\nPRIVATE\nDATA CONNECTOR C1\nBEGIN\n  Name = \"L\", Mnemonic = \"C\"\n" +
+                                     k.body + "END\n");
         EXPECT_TRUE(listHolds(c.messages, k.message)) << k.what << "\n" << joined(c.messages);
         EXPECT_FALSE(c.kept) << k.what;
     }
@@ -173,10 +174,10 @@ TEST(J7dData, ConnectorMessages)
 TEST(J7dData, ConnectorValues)
 {
     CompiledData c = compileData("MODULE M\nPRIVATE\nDATA CONNECTOR C1\nBEGIN\n  N = \"L\", Mn = \"C\", Cable = 65535\n"
-                         "  VIEW V Flags = Back, N = \"v\", S = {S/PICTURE}, C = {K/COMPONENT}\n"
-                         "  PIN P1 Line = \"0H\"\n"
-                         "    POINT X1 Location = {L/PARAMETER}, View = C1.V, Sex = MALE\n"
-                         "END\n");
+                                 "  VIEW V Flags = Back, N = \"v\", S = {S/PICTURE}, C = {K/COMPONENT}\n"
+                                 "  PIN P1 Line = \"0H\"\n"
+                                 "    POINT X1 Location = {L/PARAMETER}, View = C1.V, Sex = MALE\n"
+                                 "END\n");
     ASSERT_TRUE(c.kept) << joined(c.messages);
     // "L" 0, "C" 2, "v" 4, padding; connector at 6: 01 01, Name, Mnemonic, Location, Cable FFFF.
     EXPECT_NE(c.code.find("01 01 FF FF FF F8 FF FF FF F6 00 00 00 00 FF FF 00 00 00 00"), std::string::npos) << c.code;
@@ -185,7 +186,8 @@ TEST(J7dData, ConnectorValues)
     // The point's line: 0H is 128.
     EXPECT_NE(c.code.find("00 80 02 00"), std::string::npos) << c.code;
 
-    CompiledData big = compileData("MODULE M\nPRIVATE\nDATA CONNECTOR C1\nBEGIN\n  N = \"L\", Mn = \"C\", Cable = 65536\nEND\n");
+    CompiledData big =
+        compileData("MODULE M\nPRIVATE\nDATA CONNECTOR C1\nBEGIN\n  N = \"L\", Mn = \"C\", Cable = 65536\nEND\n");
     EXPECT_TRUE(listHolds(big.messages, "Value out of range for Cable")) << joined(big.messages);
     EXPECT_FALSE(big.kept);
 }
@@ -215,8 +217,9 @@ TEST(J7dData, ConnectorBadInput)
     EXPECT_TRUE(listHolds(c.messages, "Value already specified"));
     EXPECT_FALSE(c.kept);
 
-    CompiledData twice = compileData("MODULE M\nPRIVATE\nDATA CONNECTOR C1\nBEGIN\n  Name = \"L\", Mnemonic = \"C\"\n"
-                             "  VARLOC V1 Location = {L/PARAMETER}\n  VARLOC V1 Location = {L/PARAMETER}\nEND\n");
+    CompiledData twice =
+        compileData("MODULE M\nPRIVATE\nDATA CONNECTOR C1\nBEGIN\n  Name = \"L\", Mnemonic = \"C\"\n"
+                    "  VARLOC V1 Location = {L/PARAMETER}\n  VARLOC V1 Location = {L/PARAMETER}\nEND\n");
     EXPECT_FALSE(twice.messages.empty());
     EXPECT_FALSE(twice.kept);
 }
@@ -225,8 +228,8 @@ TEST(J7dData, ConnectorBadInput)
 TEST(J7dData, ComponentRecords)
 {
     CompiledData c = compileData("MODULE M\nPRIVATE\nDATA COMPONENT K1\nBEGIN\n"
-                         "  Name = \"Pump\", Location = {PUMP_LOC/PARAMETER}\n"
-                         "  VARLOC V1 Location = {FLOW/PARAMETER}\n    Attributes = 2\nEND\n");
+                                 "  Name = \"Pump\", Location = {PUMP_LOC/PARAMETER}\n"
+                                 "  VARLOC V1 Location = {FLOW/PARAMETER}\n    Attributes = 2\nEND\n");
     ASSERT_TRUE(c.kept) << joined(c.messages);
     // "Pump" at 0 and one byte of padding; at 6: 6 0, Name (0-8), no Parent, Location external, no
     // Helpscreen; at 24 the VARLOC: 11 0, the component's Name (0-26), Location, Attributes 2; 2 0.
@@ -242,8 +245,9 @@ TEST(J7dData, ComponentRecords)
 // A waveform's count and bytes; 2050 values keep 2048 with one message; 256 is out of range.
 TEST(J7dData, WaveformRecords)
 {
-    CompiledData ramp = compileData("MODULE DEMO\nPRIVATE\nDATA WAVEFORM RAMP\nBEGIN\n  0, 32, 64, 96, 128, 160, 192, 224, 255\n"
-                            "END\n");
+    CompiledData ramp =
+        compileData("MODULE DEMO\nPRIVATE\nDATA WAVEFORM RAMP\nBEGIN\n  0, 32, 64, 96, 128, 160, 192, 224, 255\n"
+                    "END\n");
     ASSERT_TRUE(ramp.kept) << joined(ramp.messages);
     // The module's code is padded to an even length.
     EXPECT_EQ(ramp.code, "00 09 00 20 40 60 80 A0 C0 E0 FF 00");
@@ -273,17 +277,18 @@ TEST(J7dData, WaveformRecords)
 TEST(J7dData, HelpScreenRecords)
 {
     CompiledData popup = compileData("MODULE H\nPRIVATE\nDATA HELPSCREEN H1\nBEGIN\n  Type = Popup, Title = \"T\"\n"
-                             "  MESSAGE \"m\", Flags = 5\n  PICTURE \"p.bmp\"\nEND\n");
+                                     "  MESSAGE \"m\", Flags = 5\n  PICTURE \"p.bmp\"\nEND\n");
     ASSERT_TRUE(popup.kept) << joined(popup.messages);
     // "T" 0, "m" 2, "p.bmp" 4; at 10: 0x50000000, Title (0-14); at 18 0x20000005, "m" (2-22); at 26
     // 0x30000000, "p.bmp" (4-30); at 34 the end item.
     EXPECT_EQ(popup.code, "54 00 6D 00 70 2E 62 6D 70 00 50 00 00 00 FF FF FF F2 20 00 00 05 FF FF FF EC "
                           "30 00 00 00 FF FF FF E6 00 00 00 00 00 00 00 00");
 
-    CompiledData full = compileData("MODULE H\nPRIVATE\nDATA HELPSCREEN H2\nBEGIN\n"
-                            "  Title = \"T\", HelpScreen = {MORE/HELPSCREEN}\n  \"a\", Help = {SUB/HELPSCREEN}\n"
-                            "  MESSAGE \"b\"\n    Flags = 1\nEND\n",
-                            8);
+    CompiledData full =
+        compileData("MODULE H\nPRIVATE\nDATA HELPSCREEN H2\nBEGIN\n"
+                    "  Title = \"T\", HelpScreen = {MORE/HELPSCREEN}\n  \"a\", Help = {SUB/HELPSCREEN}\n"
+                    "  MESSAGE \"b\"\n    Flags = 1\nEND\n",
+                    8);
     ASSERT_TRUE(full.kept) << joined(full.messages);
     // "T" 0, "a" 2, "b" 4; at 6: 0x10000000, Title (0-10), 0x40000000, HelpScreen external; at 22
     // 0x60000000, Help external, 0x20000000, "a" (2-34); at 38 0x20000001, "b" (4-42); at 46 the end.
@@ -298,9 +303,9 @@ TEST(J7dData, HelpScreenRecords)
 TEST(J7dData, ConverterRecords)
 {
     CompiledData c = compileData("MODULE V\nPRIVATE\nDATA CONVERTER CV\nBEGIN\n"
-                         "  Flags = Invert, Offset = 5, Multiplier = 3, Divisor = 2, OldType = VOLTAGE, "
-                         "QuantityType = PERCENTAGE\n"
-                         "  STATE \"Low\", 0V, 5V\n  MAP 1V, 10%\n  MAP 2V, 20%\nEND\n");
+                                 "  Flags = Invert, Offset = 5, Multiplier = 3, Divisor = 2, OldType = VOLTAGE, "
+                                 "QuantityType = PERCENTAGE\n"
+                                 "  STATE \"Low\", 0V, 5V\n  MAP 1V, 10%\n  MAP 2V, 20%\nEND\n");
     ASSERT_TRUE(c.kept) << joined(c.messages);
     // "Low" at 0; the record at 4 (62 bytes): 7, Invert, PERCENTAGE, VOLTAGE; no Name, no Next;
     // Offset 5, Multiplier 3, Divisor 2; no TransferLibrary; FuncId -1, 0; 1 state, 2 map points;
@@ -337,8 +342,9 @@ TEST(J7dData, HelpScreenAndConverterMessages)
         EXPECT_TRUE(listHolds(c.messages, k.message)) << k.what << "\n" << joined(c.messages);
         EXPECT_FALSE(c.kept) << k.what;
     }
-    CompiledData equal = compileData("MODULE M\nPRIVATE\nDATA CONVERTER V\nBEGIN\n  MAP 8, 6\n  MAP 8, 7\n  FuncId = 0\n"
-                             "  TransferLibrary = {LIB/BINARY_DATA}\nEND\n");
+    CompiledData equal =
+        compileData("MODULE M\nPRIVATE\nDATA CONVERTER V\nBEGIN\n  MAP 8, 6\n  MAP 8, 7\n  FuncId = 0\n"
+                    "  TransferLibrary = {LIB/BINARY_DATA}\nEND\n");
     EXPECT_TRUE(equal.kept) << joined(equal.messages);
 }
 

@@ -69,7 +69,8 @@ protected:
         function("Say", J7IT_VoidType, {{"t", J7IT_StringType, J7IV_BY_VALUE, J7IV_SCALAR}});
         function("Sum", J7IT_VoidType, {{"all", J7IT_IntType, J7IV_BY_VAR, 0}});
         J7I_Pragma(function("Disp", J7IT_IntType, {{"n", J7IT_IntType, J7IV_BY_VALUE, J7IV_SCALAR}}), "DISPID", "7");
-        J7I_Identifier* prototype = J7IV_Function(dt, d, decl, "FTP", J7IV_CLASS_FUNCTION, J7IV_PROTOTYPE, J7IT_IntType);
+        J7I_Identifier* prototype =
+            J7IV_Function(dt, d, decl, "FTP", J7IV_CLASS_FUNCTION, J7IV_PROTOTYPE, J7IT_IntType);
         J7IV_Argument(dt, d, decl, "k", J7IT_IntType, J7IV_SCALAR, nullptr, prototype, J7IV_BY_VALUE);
         J7I_PopScope(d);
         functionType = J7IT_FunctionType(dt, d, decl, "FT", prototype);
@@ -93,14 +94,22 @@ protected:
             int dimension;
             int32_t offset;
         } locals[] = {
-            {"x", J7IT_IntType, J7IV_SCALAR, 20}, {"i", J7IT_IntType, J7IV_SCALAR, 24},
-            {"chars", J7IT_CharType, 8, 28},      {"ch", J7IT_CharType, J7IV_SCALAR, 36},
-            {"av", J7IT_IntType, 0, 38},          {"s", J7IT_StringType, J7IV_SCALAR, 46},
-            {"cur", J7IT_Current, J7IV_SCALAR, 50}, {"res", J7IT_Resistance, J7IV_SCALAR, 54},
-            {"volt", J7IT_Voltage, J7IV_SCALAR, 58}, {"t", J7IT_Time, J7IV_SCALAR, 62},
-            {"ct", J7IT_ClockTime, J7IV_SCALAR, 66}, {"fv", functionType, J7IV_SCALAR, 70},
-            {"view", view, J7IV_SCALAR, 74},        {"conv", converter, J7IV_SCALAR, 78},
-            {"fl", J7IT_FloatType, J7IV_SCALAR, 82}, {"rec", record, J7IV_SCALAR, 86},
+            {"x", J7IT_IntType, J7IV_SCALAR, 20},
+            {"i", J7IT_IntType, J7IV_SCALAR, 24},
+            {"chars", J7IT_CharType, 8, 28},
+            {"ch", J7IT_CharType, J7IV_SCALAR, 36},
+            {"av", J7IT_IntType, 0, 38},
+            {"s", J7IT_StringType, J7IV_SCALAR, 46},
+            {"cur", J7IT_Current, J7IV_SCALAR, 50},
+            {"res", J7IT_Resistance, J7IV_SCALAR, 54},
+            {"volt", J7IT_Voltage, J7IV_SCALAR, 58},
+            {"t", J7IT_Time, J7IV_SCALAR, 62},
+            {"ct", J7IT_ClockTime, J7IV_SCALAR, 66},
+            {"fv", functionType, J7IV_SCALAR, 70},
+            {"view", view, J7IV_SCALAR, 74},
+            {"conv", converter, J7IV_SCALAR, 78},
+            {"fl", J7IT_FloatType, J7IV_SCALAR, 82},
+            {"rec", record, J7IV_SCALAR, 86},
             {"p", pointer, J7IV_SCALAR, 94},
         };
         for (const Local& l : locals)
@@ -360,11 +369,9 @@ TEST_F(Code, DataLiteralsInTheirThreeForms)
     // With RUNTIME_DEF: the type's name and the literal as strings ("VIEW" at 0, "C1" at 5), then
     // FIND_IMMEDIATE.
     J7I_Pragma(view, "RUNTIME_DEF", "1");
-    EXPECT_EQ(code("view = {C1/VIEW}", {work}),
-              "56 49 45 57 00 43 31 00 28 FF FF FF F7 28 FF FF FF F7 8E 20 4A 6D");
+    EXPECT_EQ(code("view = {C1/VIEW}", {work}), "56 49 45 57 00 43 31 00 28 FF FF FF F7 28 FF FF FF F7 8E 20 4A 6D");
     // A pointer to a COM record: the CLSID and the literal, then FIND_COM.
-    EXPECT_EQ(code("{X1/PCOM}", {work}, false),
-              "7B 41 42 43 7D 00 58 31 00 28 FF FF FF F6 28 FF FF FF F7 89");
+    EXPECT_EQ(code("{X1/PCOM}", {work}, false), "7B 41 42 43 7D 00 58 31 00 28 FF FF FF F6 28 FF FF FF F7 89");
     // Any other type: LIT and a VALUEREF the module's user fills in.
     Emitted other = emitted("{K9/INT}", {work}, false);
     EXPECT_EQ(other.code, "22 00 00 00 00");
@@ -461,9 +468,9 @@ TEST_F(Code, PlantedConstants)
         return l;
     };
     auto number = [](J7I_Identifier* type, int32_t v) { return J7E_ConstantTerm(J7E_CONSTANT, type, v); };
-    J7I_Identifier* chars = J7IC_Constant(dt, d, decl, "CH", J7IT_CharType, 3, nullptr,
-                                          list({number(J7IT_CharType, 'A'), number(J7IT_CharType, 'B'),
-                                                number(J7IT_CharType, 'C')}));
+    J7I_Identifier* chars =
+        J7IC_Constant(dt, d, decl, "CH", J7IT_CharType, 3, nullptr,
+                      list({number(J7IT_CharType, 'A'), number(J7IT_CharType, 'B'), number(J7IT_CharType, 'C')}));
     J7I_Identifier* nums = J7IC_Constant(dt, d, decl, "NUMS", J7IT_IntType, 2, nullptr,
                                          list({number(J7IT_IntType, 1), number(J7IT_IntType, -2)}));
     J7T_Statement* st = J7T_NewStatement("\"HI\" NULL", "demo.j7", 2, 2);
@@ -485,8 +492,8 @@ TEST_F(Code, PlantedConstants)
     ASSERT_NE(records, nullptr);
 
     Emitted e = emitModule(module, 0, [&](J7C_Stream* s) {
-        J7IC_PlantConstant(s, chars, 1);   // "HI" goes to the strings: constants start at 4
-        J7IC_PlantConstant(s, nums, 0);    // after CH's 3 bytes, a pad byte
+        J7IC_PlantConstant(s, chars, 1); // "HI" goes to the strings: constants start at 4
+        J7IC_PlantConstant(s, nums, 0);  // after CH's 3 bytes, a pad byte
         J7IC_PlantConstant(s, texts, 1);
         J7IC_PlantConstant(s, records, 0);
         J7C_NewPSect(s);
@@ -498,12 +505,11 @@ TEST_F(Code, PlantedConstants)
     // are not even): LCA, displacement to NUMS: 8 - 32 = -24.
     EXPECT_EQ(e.code, "48 49 00 00 41 42 43 00 00 00 00 01 FF FF FF FE FF FF FF F0 00 00 00 00 "
                       "44 45 46 00 47 48 49 28 FF FF FF E8");
-    EXPECT_EQ(ofClass(e.symbols, QZM_GLOBAL),
-              (std::vector<Symbol>{{QZM_GLOBAL, "DEMO.CH", "CHAR", 4},
-                                   {QZM_GLOBAL, "DEMO.TEXTS", "STRING", 16},
-                                   {QZM_GLOBAL, "DEMO.STRINGS", "STRINGS", 0},
-                                   {QZM_GLOBAL, "DEMO.CONSTANTS", "CONSTANTS", 4},
-                                   {QZM_GLOBAL, "demo.$CODE", "CODE", 31}}));
+    EXPECT_EQ(ofClass(e.symbols, QZM_GLOBAL), (std::vector<Symbol>{{QZM_GLOBAL, "DEMO.CH", "CHAR", 4},
+                                                                   {QZM_GLOBAL, "DEMO.TEXTS", "STRING", 16},
+                                                                   {QZM_GLOBAL, "DEMO.STRINGS", "STRINGS", 0},
+                                                                   {QZM_GLOBAL, "DEMO.CONSTANTS", "CONSTANTS", 4},
+                                                                   {QZM_GLOBAL, "demo.$CODE", "CODE", 31}}));
     EXPECT_TRUE(ofClass(e.symbols, QZM_EXTERNAL).empty());
     EXPECT_TRUE(messages.messages().empty());
 }
@@ -517,8 +523,8 @@ TEST_F(Code, PlantedNonVolatiles)
         J7I_PushValue(s, counters, 1); // literal 1, LCA to CNT, ADW, LW
     });
     EXPECT_EQ(e.code, "00 00 00 00 00 00 00 00 00 00 00 00 01 28 FF FF FF F2 60 2A");
-    EXPECT_EQ(ofClass(e.symbols, QZM_GLOBAL), (std::vector<Symbol>{{QZM_GLOBAL, "DEMO.CNT", "INT", 0},
-                                                                     {QZM_GLOBAL, "demo.$CODE", "CODE", 12}}));
+    EXPECT_EQ(ofClass(e.symbols, QZM_GLOBAL),
+              (std::vector<Symbol>{{QZM_GLOBAL, "DEMO.CNT", "INT", 0}, {QZM_GLOBAL, "demo.$CODE", "CODE", 12}}));
     EXPECT_EQ(ofClass(e.symbols, QZM_CODE_VAR_END),
               (std::vector<Symbol>{{QZM_CODE_VAR_END, "DEMO.$NONVOLEND", "CODE", 12}}));
 }

@@ -69,7 +69,8 @@ protected:
         function("q", J7IV_CLASS_FUNCTION, J7IT_VoidType, {{"ptr", pout, J7IV_BY_VALUE}});
         J7I_Identifier* sys = function("sys", J7IV_CLASS_SYSCALL, J7IT_VoidType, {{"n", J7IT_IntType, J7IV_BY_VALUE}});
         J7IV_AllowExtraArguments(decl, sys);
-        J7I_Identifier* slices = J7IV_Function(dt, d, decl, "slices", J7IV_CLASS_FUNCTION, J7IV_DEFINITION, J7IT_VoidType);
+        J7I_Identifier* slices =
+            J7IV_Function(dt, d, decl, "slices", J7IV_CLASS_FUNCTION, J7IV_DEFINITION, J7IT_VoidType);
         J7IV_Argument(dt, d, decl, "all", J7IT_IntType, 0, nullptr, slices, J7IV_BY_VAR);
         J7IV_Argument(dt, d, decl, "byE", J7IT_IntType, 3, e, slices, J7IV_BY_VAR);
         J7I_PopScope(d);
@@ -131,16 +132,16 @@ protected:
 TEST_F(Expressions, PriorityAndAssociativityDumps)
 {
     EXPECT_EQ(dump(parse("a = b = c", J7E_STATEMENT)), "TREE\n"
-                                                      "  {HEAD}\n"
-                                                      "  (INT/2) = =\n"
-                                                      "    {R}\n"
-                                                      "    (INT/2) = =\n"
-                                                      "      {R}\n"
-                                                      "      (INT/2) <IDENTIFIER> c\n"
-                                                      "      {L}\n"
-                                                      "      (INT/2) <IDENTIFIER> b\n"
-                                                      "    {L}\n"
-                                                      "    (INT/2) <IDENTIFIER> a\n");
+                                                       "  {HEAD}\n"
+                                                       "  (INT/2) = =\n"
+                                                       "    {R}\n"
+                                                       "    (INT/2) = =\n"
+                                                       "      {R}\n"
+                                                       "      (INT/2) <IDENTIFIER> c\n"
+                                                       "      {L}\n"
+                                                       "      (INT/2) <IDENTIFIER> b\n"
+                                                       "    {L}\n"
+                                                       "    (INT/2) <IDENTIFIER> a\n");
     EXPECT_EQ(dump(parse("o1:b:c")), "TREE\n"
                                      "  {HEAD}\n"
                                      "  (INT/0) : :\n"
@@ -184,8 +185,8 @@ TEST_F(Expressions, PriorityAndAssociativityDumps)
 
 struct TypeCase {
     const char* text;
-    const char* type;  // expected type name, or null when the expression fails
-    int32_t option;    // expected code option (-1: not checked)
+    const char* type; // expected type name, or null when the expression fails
+    int32_t option;   // expected code option (-1: not checked)
     const char* message;
 };
 
@@ -307,19 +308,19 @@ TEST_F(Expressions, FoldingWorkedOutByHand)
         {"0x80000000 / -1", INT32_MIN, "INT"},
         {"0x80000000 MOD -1", 0, "INT"},
         {"0x7FFFFFFF + 1", INT32_MIN, "INT"},
-        {"2A * 150R", 300000, "VOLTAGE"},     // (15000 x 2000) / 100
-        {"300V / 2A", 15000, "RESISTANCE"},   // (300000 / 2000) x 100
-        {"10 / 1000ms", 10000, "FREQUENCY"},  // (10 / 1000000) x 10^9
+        {"2A * 150R", 300000, "VOLTAGE"},    // (15000 x 2000) / 100
+        {"300V / 2A", 15000, "RESISTANCE"},  // (300000 / 2000) x 100
+        {"10 / 1000ms", 10000, "FREQUENCY"}, // (10 / 1000000) x 10^9
         {"3 * 2A", 6000, "CURRENT"},
         {"1 + 2 * 3", 7, "INT"},
         {"(1 + 2) * 3", 9, "INT"},
-        {"12 & 10 | 1 ^ 3", 10, "INT"},       // 8 | (1 ^ 3): "&" 7, "^" 6, "|" 5
+        {"12 & 10 | 1 ^ 3", 10, "INT"}, // 8 | (1 ^ 3): "&" 7, "^" 6, "|" 5
         {"~0", -1, "INT"},
         {"3 > 2", 1, "BOOL"},
         {"2 >= 3", 0, "BOOL"},
         {"1 == 1 AND 2 != 2", 0, "BOOL"},
         {"NOT (1 < 0)", 1, "BOOL"},
-        {"K * 2", 10, "INT"},                // constants are inlined
+        {"K * 2", 10, "INT"}, // constants are inlined
         {"E2", 2, "E"},
         {"VOLTAGE", 1, "QUANTITY_TYPE"},
         {"TIME", 7, "QUANTITY_TYPE"},
@@ -399,7 +400,7 @@ TEST_F(Expressions, ArgumentChecks)
         {"sys(1, 2, 3)", nullptr},
         {"sys(1, o1)", "Record passed as extra argument"},
         {"g(k, k)", nullptr},
-        {"g(o1:n, k)", nullptr}, // a field is assignable when its record is
+        {"g(o1:n, k)", nullptr},                                        // a field is assignable when its record is
         {"g(k, 1)", "Argument mismatch : 'INT' passed to 'CONST INT'"}, // a reference needs a name
         {"g(CA[1], k)", "Only variables can be passed to a VAR argument"},
         {"g(5, k)", "Argument mismatch : 'INT' passed to 'VAR INT'"},
@@ -432,12 +433,8 @@ TEST_F(Expressions, CoercionAndConstantValues)
         J7I_Identifier* target;
         TRV_Value value;
     } cases[] = {
-        {"5minutes", J7IT_Time, 300000000},
-        {"2500ms", J7IT_ClockTime, 2500},
-        {"1999us", J7IT_ClockTime, 1},
-        {"42", J7IT_WordType, 42},
-        {"7V", J7IT_Voltage, 7000},
-        {"NULL", J7IT_StringType, 0},
+        {"5minutes", J7IT_Time, 300000000}, {"2500ms", J7IT_ClockTime, 2500}, {"1999us", J7IT_ClockTime, 1},
+        {"42", J7IT_WordType, 42},          {"7V", J7IT_Voltage, 7000},       {"NULL", J7IT_StringType, 0},
     };
     for (const auto& c : cases) {
         J7E_Expression* ex = parse(c.text, J7E_CONSTANT);
@@ -452,8 +449,9 @@ TEST_F(Expressions, CoercionAndConstantValues)
     EXPECT_EQ(J7E_ConstantValue(module, st, parse("7V", J7E_CONSTANT), J7IT_Current, &value, 0), 0);
     EXPECT_EQ(J7E_ConstantValue(module, st, parse("k", J7E_CONSTANT), J7IT_IntType, &value, 0), 0);
     EXPECT_EQ(J7E_ConstantValue(module, st, parse("\"x\"", J7E_CONSTANT), J7IT_WordType, &value, 0), 0);
-    EXPECT_EQ(messages.texts(), (std::vector<std::string>{"Type mismatch in constant expression", "Not a compile-time constant",
-                                                          "WORD values can only be initialised with numbers"}));
+    EXPECT_EQ(messages.texts(),
+              (std::vector<std::string>{"Type mismatch in constant expression", "Not a compile-time constant",
+                                        "WORD values can only be initialised with numbers"}));
 
     // An INT-based target takes DATA only; NULL and data literals take pointer-like targets.
     J7I_Identifier* message = J7IT_FindType(dt, "MESSAGE");
@@ -470,7 +468,8 @@ TEST_F(Expressions, CoercionAndConstantValues)
     messages.clear();
     J7E_CoerceData(module, st, message, parse("\"a\""));
     J7E_CoerceData(module, st, message, parse("\"b\""));
-    EXPECT_EQ(messages.texts(), (std::vector<std::string>{"'STRING' coerced to a MESSAGE - further warnings in this category suppressed"}));
+    EXPECT_EQ(messages.texts(), (std::vector<std::string>{
+                                    "'STRING' coerced to a MESSAGE - further warnings in this category suppressed"}));
     messages.clear();
     J7P_SetModuleFlags(module, J7P_STRICT);
     J7E_CoerceData(module, st, message, parse("\"c\""));
@@ -485,14 +484,15 @@ TEST_F(Expressions, ArgumentDeclarations)
     J7I_Identifier* list = J7IV_Argument(dt, d, decl, "list", J7IT_IntType, 0, nullptr, fn, J7IV_BY_CONST);
     J7I_Identifier* c2 = J7IV_Argument(dt, d, decl, "c2", J7IT_CharType, J7IV_SCALAR, nullptr, fn, J7IV_BY_VAR);
     EXPECT_EQ(J7IV_Offset(c1), 0);
-    EXPECT_EQ(J7IV_Offset(list), 4);  // a CHAR argument still takes a 4-byte slot
-    EXPECT_EQ(J7IV_Offset(c2), 12);   // an open array takes 8
+    EXPECT_EQ(J7IV_Offset(list), 4); // a CHAR argument still takes a 4-byte slot
+    EXPECT_EQ(J7IV_Offset(c2), 12);  // an open array takes 8
     EXPECT_EQ(J7I_IdentifierFlags(list) & J7I_ASSIGNABLE, 0);
     EXPECT_EQ(J7I_IdentifierFlags(c2) & J7I_ASSIGNABLE, J7I_ASSIGNABLE);
     EXPECT_EQ(J7IV_GetFunctionArgument(fn, 2), c2);
     EXPECT_EQ(J7IV_Argument(dt, d, decl, "byValue", J7IT_IntType, 0, nullptr, fn, J7IV_BY_VALUE), nullptr);
     EXPECT_EQ(J7IV_Argument(dt, d, decl, "bounded", J7IT_IntType, 4, nullptr, fn, J7IV_BY_VAR), nullptr);
-    EXPECT_EQ(messages.texts(), (std::vector<std::string>{"Arrays cannot be passed by value", "Array arguments cannot have bounds"}));
+    EXPECT_EQ(messages.texts(),
+              (std::vector<std::string>{"Arrays cannot be passed by value", "Array arguments cannot have bounds"}));
     std::string line = j7test::captureStream([&](FILE* f) {
         J7I_PrintIdentifier(f, fn, 0);
         J7I_PrintIdentifier(f, list, 0);
@@ -547,8 +547,8 @@ TEST_F(Expressions, BadInputGivesMessagesNotCrashes)
         EXPECT_EQ(messages.texts()[0], c.message);
     }
     // Every operator with its operands missing.
-    for (const char* op : {"+", "-", "*", "/", "MOD", "~", "&", "|", "^", "<<", ">>", "=", ":", "->", "==", "!=", ">", "<",
-                           ">=", "<=", "AND", "OR", "NOT"}) {
+    for (const char* op : {"+", "-",  "*",  "/",  "MOD", "~", "&",  "|",  "^",   "<<", ">>", "=",
+                           ":", "->", "==", "!=", ">",   "<", ">=", "<=", "AND", "OR", "NOT"}) {
         for (const std::string& text : {std::string(op), "1 " + std::string(op), std::string(op) + " " + op}) {
             messages.clear();
             parse(text);
@@ -580,11 +580,21 @@ TEST_F(Expressions, BuiltInFunctions)
 
     // Folded to a number of the given type.
     const FoldCase folded[] = {
-        {"upb(arr)", 9, "INT"},           {"max(CHAR)", 255, "INT"},       {"min(CHAR)", 0, "INT"},
-        {"min(INT)", INT32_MIN, "INT"},   {"max(INT)", INT32_MAX, "INT"},  {"max(E)", 2, "E"},
-        {"min(E)", 0, "E"},               {"qty(TIME)", 7, "QUANTITY_TYPE"}, {"qty(VOLTAGE)", 1, "QUANTITY_TYPE"},
-        {"qty(INT)", 0, "QUANTITY_TYPE"}, {"max(3, 9)", 9, "INT"},         {"min(-3, 2)", -3, "INT"},
-        {"abs(-5)", 5, "INT"},            {"abs(E2)", 2, "INT"},           {"cast(5, TIME)", 5, "TIME"},
+        {"upb(arr)", 9, "INT"},
+        {"max(CHAR)", 255, "INT"},
+        {"min(CHAR)", 0, "INT"},
+        {"min(INT)", INT32_MIN, "INT"},
+        {"max(INT)", INT32_MAX, "INT"},
+        {"max(E)", 2, "E"},
+        {"min(E)", 0, "E"},
+        {"qty(TIME)", 7, "QUANTITY_TYPE"},
+        {"qty(VOLTAGE)", 1, "QUANTITY_TYPE"},
+        {"qty(INT)", 0, "QUANTITY_TYPE"},
+        {"max(3, 9)", 9, "INT"},
+        {"min(-3, 2)", -3, "INT"},
+        {"abs(-5)", 5, "INT"},
+        {"abs(E2)", 2, "INT"},
+        {"cast(5, TIME)", 5, "TIME"},
         {"upb(arr) + 1", 10, "INT"},
     };
     for (const FoldCase& c : folded) {
@@ -604,10 +614,17 @@ TEST_F(Expressions, BuiltInFunctions)
         const char* type;
         int32_t value;
     } typed[] = {
-        {"abs(v)", "VOLTAGE", 1},         {"cvt(v, conv)", "QUANTITY", 0},  {"cvts(v, conv)", "STRING", 16},
-        {"cvt(v, conv, BACKWARDS)", "QUANTITY", 1}, {"cvts(v, conv, BACKWARDS)", "STRING", 17},
-        {"cast(s, MESSAGE)", "MESSAGE", -1}, {"create(COM)", "PCOM", -1}, {"release(pc)", "PCOM", -1},
-        {"to_float(k)", "FLOAT", -1},     {"round(to_float(k))", "INT", -1}, {"attr(pt, \"line\")", "INT", -1},
+        {"abs(v)", "VOLTAGE", 1},
+        {"cvt(v, conv)", "QUANTITY", 0},
+        {"cvts(v, conv)", "STRING", 16},
+        {"cvt(v, conv, BACKWARDS)", "QUANTITY", 1},
+        {"cvts(v, conv, BACKWARDS)", "STRING", 17},
+        {"cast(s, MESSAGE)", "MESSAGE", -1},
+        {"create(COM)", "PCOM", -1},
+        {"release(pc)", "PCOM", -1},
+        {"to_float(k)", "FLOAT", -1},
+        {"round(to_float(k))", "INT", -1},
+        {"attr(pt, \"line\")", "INT", -1},
     };
     for (const Typed& c : typed) {
         messages.clear();
@@ -636,7 +653,8 @@ TEST_F(Expressions, BuiltInFunctions)
         {"abs(1, 2)", {"Incorrect arguments to built-in function 'abs'"}},
         {"abs(s)", {"Incorrect arguments to built-in function 'abs'"}},
         {"qty(k)", {"Argument must be a quantity type", "Incorrect arguments to built-in function 'qty'"}},
-        {"cast(v, STRING)", {"Second argument must be a INT-based TYPE", "Incorrect arguments to built-in function 'cast'"}},
+        {"cast(v, STRING)",
+         {"Second argument must be a INT-based TYPE", "Incorrect arguments to built-in function 'cast'"}},
         {"attr(view, 5)", {"Bad arguments for 'attr'", "Incorrect arguments to built-in function 'attr'"}},
         {"attr(view, \"bogus\")",
          {"\"bogus\" attribute not supported for 'VIEW'", "Incorrect arguments to built-in function 'attr'"}},

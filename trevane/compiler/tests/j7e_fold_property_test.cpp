@@ -37,14 +37,14 @@ Generated generate(std::mt19937& random, int depth)
     }
     if (pick(random) < 10) {
         Generated inner = generate(random, depth - 1);
-        return {"(-" + inner.text + ")", inner.value ? std::optional<int32_t>(wrap(-int64_t(*inner.value))) : std::nullopt};
+        return {"(-" + inner.text + ")",
+                inner.value ? std::optional<int32_t>(wrap(-int64_t(*inner.value))) : std::nullopt};
     }
     static const char* const operators[] = {"+", "-", "*", "/", "MOD", "&", "|", "^", "<<", ">>"};
     std::string op = operators[std::uniform_int_distribution<int>(0, 9)(random)];
     Generated left = generate(random, depth - 1);
-    Generated right = (op == "<<" || op == ">>")
-                          ? Generated{"", std::uniform_int_distribution<int32_t>(0, 40)(random)}
-                          : generate(random, depth - 1);
+    Generated right = (op == "<<" || op == ">>") ? Generated{"", std::uniform_int_distribution<int32_t>(0, 40)(random)}
+                                                 : generate(random, depth - 1);
     if (right.text.empty())
         right.text = std::to_string(*right.value);
     Generated out{"(" + left.text + " " + op + " " + right.text + ")", std::nullopt};

@@ -64,7 +64,8 @@ TEST_F(Names, LookUpGoesFromTheCurrentScopeOutwardsThenToTypes)
     J7I_PushScope(domain, inner);
     J7I_Identifier* hiding = declare("x");
     ASSERT_NE(hiding, nullptr);
-    EXPECT_EQ(messages.messages(), (std::vector<j7test::Message>{{J7T_INFORMATION, "Previous declaration of 'x' hidden"}}));
+    EXPECT_EQ(messages.messages(),
+              (std::vector<j7test::Message>{{J7T_INFORMATION, "Previous declaration of 'x' hidden"}}));
     EXPECT_EQ(J7I_FindIdentifier(nullptr, domain, "x"), hiding);
     EXPECT_EQ(J7I_FindDomainIdentifier(domain, "x"), hiding);
     EXPECT_EQ(J7I_FindScopeIdentifier(globals, "x"), outer);
@@ -101,15 +102,13 @@ TEST_F(Names, QualifiedNames)
         const char* name;
         J7I_Identifier* expected;
     } cases[] = {
-        {"OTHER.y", y},       // a used domain
-        {"OTHER.a.b", dotted}, // only the first dot splits
-        {"y", nullptr},        // a used domain is searched only by qualified names
-        {"REC.z", z},          // a used scope
-        {"REC.y", nullptr},
-        {"MOD.x", x},          // the domain's own name
-        {"NOPE.x", nullptr},   // an unknown prefix, whatever follows
-        {"x.x", nullptr},
-        {"mod.x", nullptr},    // prefixes are exact
+        {"OTHER.y", y},                            // a used domain
+        {"OTHER.a.b", dotted},                     // only the first dot splits
+        {"y", nullptr},                            // a used domain is searched only by qualified names
+        {"REC.z", z},                              // a used scope
+        {"REC.y", nullptr},    {"MOD.x", x},       // the domain's own name
+        {"NOPE.x", nullptr},                       // an unknown prefix, whatever follows
+        {"x.x", nullptr},      {"mod.x", nullptr}, // prefixes are exact
         {".x", nullptr},
     };
     for (const Case& c : cases)
@@ -120,7 +119,13 @@ TEST_F(Names, QualifiedNames)
     EXPECT_EQ(J7I_FindIdentifier(nullptr, domain, "OTHER.y"), nullptr);
 
     int count = 0;
-    J7I_AllUseScopes(domain, [](void* c, const char* name, J7I_Scope*) { ++*static_cast<int*>(c); return std::string(name) == "REC" ? 1 : 0; }, &count);
+    J7I_AllUseScopes(
+        domain,
+        [](void* c, const char* name, J7I_Scope*) {
+            ++*static_cast<int*>(c);
+            return std::string(name) == "REC" ? 1 : 0;
+        },
+        &count);
     EXPECT_EQ(count, 1);
     // Deleting a scope takes it out of its own domain's used scopes.
     J7I_Scope* used = newScope(domain, "USED");
@@ -128,7 +133,13 @@ TEST_F(Names, QualifiedNames)
     scopes.pop_back();
     J7I_DelScope(used);
     count = 0;
-    J7I_AllUseScopes(domain, [](void* c, const char*, J7I_Scope*) { ++*static_cast<int*>(c); return 1; }, &count);
+    J7I_AllUseScopes(
+        domain,
+        [](void* c, const char*, J7I_Scope*) {
+            ++*static_cast<int*>(c);
+            return 1;
+        },
+        &count);
     EXPECT_EQ(count, 1);
     while (J7I_PopScope(other)) {
     }
@@ -139,7 +150,8 @@ TEST_F(Names, DuplicatesAndLostScopes)
     ASSERT_NE(declare("x"), nullptr);
     EXPECT_EQ(declare("x"), nullptr);
     EXPECT_EQ(J7I_NewScopeIdentifier(globals, statement, "x", nullptr, nullptr), nullptr);
-    EXPECT_EQ(messages.texts(), (std::vector<std::string>{"'x' already declared", "'x' already declared in scope 'GLOBALS'"}));
+    EXPECT_EQ(messages.texts(),
+              (std::vector<std::string>{"'x' already declared", "'x' already declared in scope 'GLOBALS'"}));
     EXPECT_EQ(J7T_StatementError(statement), J7T_ERROR);
 
     messages.clear();
@@ -230,14 +242,10 @@ TEST_F(Names, StorageAllocation)
     };
     J7I_Scope* s = newScope(domain, "F");
     const Step steps[] = {
-        {J7IT_CharType, 1, 0, 1},
-        {J7IT_CharType, 1, 1, 2},   // CHAR after CHAR: no gap
-        {J7IT_CharType, 1, 2, 3},
-        {J7IT_IntType, 1, 4, 8},    // INT after an odd size: padded to even
-        {J7IT_ShortType, 3, 8, 14},
-        {J7IT_CharType, 0, 14, 15}, // a count of 0 or -1 is one element
-        {J7IT_ShortType, -1, 16, 18},
-        {J7IT_VoidType, 1, -1, 18}, // nothing to allocate
+        {J7IT_CharType, 1, 0, 1},     {J7IT_CharType, 1, 1, 2},   // CHAR after CHAR: no gap
+        {J7IT_CharType, 1, 2, 3},     {J7IT_IntType, 1, 4, 8},    // INT after an odd size: padded to even
+        {J7IT_ShortType, 3, 8, 14},   {J7IT_CharType, 0, 14, 15}, // a count of 0 or -1 is one element
+        {J7IT_ShortType, -1, 16, 18}, {J7IT_VoidType, 1, -1, 18}, // nothing to allocate
         {nullptr, 1, -1, 18},
     };
     for (const Step& step : steps) {
@@ -279,7 +287,8 @@ TEST_F(Names, FullNamesAndPragmas)
     EXPECT_STREQ(J7I_FindPragma(x, std::string(31, 'P').c_str()), "long");
     std::vector<std::string> seen;
     J7I_AllPragmas(
-        x, [](void* c, const char* name, const char* value) {
+        x,
+        [](void* c, const char* name, const char* value) {
             auto* v = static_cast<std::vector<std::string>*>(c);
             v->push_back(std::string(name) + "=" + value);
             return v->size() < 3 ? 1 : 0;

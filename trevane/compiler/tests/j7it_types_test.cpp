@@ -44,13 +44,20 @@ TEST_F(Types, Primitives)
     };
     J7I_Identifier* message = J7IT_FindType(dataTypes, "MESSAGE");
     const Row rows[] = {
-        {"INT", 0, 4, 3, 0, J7IT_IntType},         {"CHAR", 0, 1, 17, 100, J7IT_CharType},
-        {"STRING", 0, 4, 8, 101, J7IT_StringType}, {"WORD", 0, 4, 3, 0, J7IT_IntType},
-        {"SHORT", 0, 2, 2, 106, J7IT_ShortType},   {"FLOAT", 0, 4, 4, 0, J7IT_FloatType},
-        {"VOID", 0, 0, 0, 0, nullptr},             {"QUANTITY", 0, 4, 3, 0, J7IT_IntType},
-        {"VOLTAGE", 0, 4, 3, 1, J7IT_IntType},     {"FLOW", 0, 4, 3, 32, J7IT_IntType},
-        {"CAPACITY_US", 0, 4, 3, 35, J7IT_IntType}, {"BOOL", 1, 1, 17, 102, J7IT_CharType},
-        {"QUANTITY_TYPE", 1, 1, 17, 104, J7IT_CharType}, {"MESSAGE", 2, 4, 13, 103, J7IT_DataType},
+        {"INT", 0, 4, 3, 0, J7IT_IntType},
+        {"CHAR", 0, 1, 17, 100, J7IT_CharType},
+        {"STRING", 0, 4, 8, 101, J7IT_StringType},
+        {"WORD", 0, 4, 3, 0, J7IT_IntType},
+        {"SHORT", 0, 2, 2, 106, J7IT_ShortType},
+        {"FLOAT", 0, 4, 4, 0, J7IT_FloatType},
+        {"VOID", 0, 0, 0, 0, nullptr},
+        {"QUANTITY", 0, 4, 3, 0, J7IT_IntType},
+        {"VOLTAGE", 0, 4, 3, 1, J7IT_IntType},
+        {"FLOW", 0, 4, 3, 32, J7IT_IntType},
+        {"CAPACITY_US", 0, 4, 3, 35, J7IT_IntType},
+        {"BOOL", 1, 1, 17, 102, J7IT_CharType},
+        {"QUANTITY_TYPE", 1, 1, 17, 104, J7IT_CharType},
+        {"MESSAGE", 2, 4, 13, 103, J7IT_DataType},
         {"VARLOC", 2, 4, 13, 103, J7IT_DataType},
     };
     for (const Row& r : rows) {
@@ -88,8 +95,9 @@ TEST_F(Types, Primitives)
     struct Q {
         J7I_Identifier* type;
         int expected;
-    } quantities[] = {{J7IT_IntType, 0}, {J7IT_CharType, 0}, {J7IT_ShortType, 0}, {J7IT_QuantityType, -1},
-                      {J7IT_Voltage, 1}, {J7IT_Time, 7},     {J7IT_WordType, -1}, {J7IT_BoolType, -1}, {nullptr, -1}};
+    } quantities[] = {{J7IT_IntType, 0},       {J7IT_CharType, 0},  {J7IT_ShortType, 0},
+                      {J7IT_QuantityType, -1}, {J7IT_Voltage, 1},   {J7IT_Time, 7},
+                      {J7IT_WordType, -1},     {J7IT_BoolType, -1}, {nullptr, -1}};
     for (const Q& q : quantities)
         EXPECT_EQ(J7IT_GetQuantityIdentifier(q.type), q.expected) << J7I_IdentifierName(q.type);
 }
@@ -121,7 +129,8 @@ TEST_F(Types, EnumerationsTakeTwoHundredAndFiftySixValues)
     J7I_Identifier* e = J7IT_EnumerationType(dataTypes, domain, statement, "E");
     ASSERT_NE(e, nullptr);
     for (int i = 0; i < 256; ++i)
-        ASSERT_NE(J7IT_EnumerationValue(dataTypes, domain, statement, e, ("V" + std::to_string(i)).c_str()), nullptr) << i;
+        ASSERT_NE(J7IT_EnumerationValue(dataTypes, domain, statement, e, ("V" + std::to_string(i)).c_str()), nullptr)
+            << i;
     EXPECT_TRUE(messages.messages().empty());
     EXPECT_EQ(J7IT_EnumerationValue(dataTypes, domain, statement, e, "V256"), nullptr);
     EXPECT_EQ(messages.texts(), (std::vector<std::string>{"ENUM types can only have 256 values"}));
@@ -170,7 +179,8 @@ TEST_F(Types, ArraysPointersAndRecords)
     EXPECT_EQ(J7IT_MatchArgType(module, statement, p, q), 1);
     EXPECT_EQ(J7IT_Pointer(dataTypes, domain, statement, "BAD", J7IT_IntType), nullptr);
     EXPECT_EQ(J7IT_Pointer(dataTypes, domain, statement, "BAD", p), nullptr);
-    EXPECT_EQ(messages.texts(), (std::vector<std::string>{"POINTERs can only point to RECORDs", "POINTERs can only point to RECORDs"}));
+    EXPECT_EQ(messages.texts(),
+              (std::vector<std::string>{"POINTERs can only point to RECORDs", "POINTERs can only point to RECORDs"}));
     EXPECT_EQ(J7I_FindIdentifier(dataTypes, domain, "BAD"), nullptr);
 
     J7I_Identifier* proto = J7I_NewIdentifier(dataTypes, domain, statement, "proto", J7IT_IntType, nullptr);
@@ -199,8 +209,18 @@ TEST_F(Types, MatchingRules)
     J7I_PopScope(domain);
     J7I_Identifier* p = J7IT_Pointer(dataTypes, domain, statement, "P", r);
     J7I_Identifier* message = J7IT_FindType(dataTypes, "MESSAGE");
-    J7I_Identifier* types[] = {J7IT_IntType, J7IT_CharType, J7IT_ShortType, J7IT_WordType, J7IT_QuantityType, J7IT_Voltage,
-                               J7IT_Current, e, J7IT_StringType, message, p, r};
+    J7I_Identifier* types[] = {J7IT_IntType,
+                               J7IT_CharType,
+                               J7IT_ShortType,
+                               J7IT_WordType,
+                               J7IT_QuantityType,
+                               J7IT_Voltage,
+                               J7IT_Current,
+                               e,
+                               J7IT_StringType,
+                               message,
+                               p,
+                               r};
     // Arguments (J7IT_MatchArgType); symmetric. Columns in the order of types[].
     const char* argument[] = {
         // I C S W Q V A E S M P R
@@ -237,12 +257,14 @@ TEST_F(Types, MatchingRules)
     for (const auto& m : messages.messages())
         if (m.severity == J7T_WARNING)
             warnings.push_back(m.text);
-    EXPECT_EQ(warnings, (std::vector<std::string>{"'STRING' coerced to a MESSAGE - further warnings in this category suppressed"}));
+    EXPECT_EQ(warnings, (std::vector<std::string>{
+                            "'STRING' coerced to a MESSAGE - further warnings in this category suppressed"}));
     messages.clear();
     J7P_SetModuleFlags(module, J7P_STRICT);
     J7IT_MatchArgType(module, statement, J7IT_StringType, message);
     J7IT_MatchArgType(module, statement, message, J7IT_StringType);
-    EXPECT_EQ(messages.texts(), (std::vector<std::string>{"'STRING' coerced to a MESSAGE", "'STRING' coerced to a MESSAGE"}));
+    EXPECT_EQ(messages.texts(),
+              (std::vector<std::string>{"'STRING' coerced to a MESSAGE", "'STRING' coerced to a MESSAGE"}));
 }
 
 TEST_F(Types, Predicates)
@@ -294,7 +316,8 @@ TEST_F(Types, ModuleLookUpAndBuiltIns)
     EXPECT_EQ(J7P_FindIdentifier(module, statement, "VOLTAGE", J7I_TYPE), J7IT_Voltage);
     EXPECT_EQ(J7P_FindIdentifier(module, statement, "x", J7I_VARIABLE), nullptr);
     EXPECT_EQ(J7P_FindIdentifier(module, statement, "nope", 0), nullptr);
-    EXPECT_EQ(messages.texts(), (std::vector<std::string>{"'x' - Wrong class of identifier", "'nope' - Unknown identifier"}));
+    EXPECT_EQ(messages.texts(),
+              (std::vector<std::string>{"'x' - Wrong class of identifier", "'nope' - Unknown identifier"}));
     EXPECT_STREQ(J7P_ModuleName(module), "DEMO");
 
     // A used module shares the main module's data types and finds the main module's names.

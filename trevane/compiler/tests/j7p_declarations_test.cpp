@@ -94,9 +94,10 @@ TEST_F(Modules, ConstantsAndTheirInitialisers)
               J7P_ERRORS);
     // A statement stopped at an error is also left with tokens unread.
     const std::string unread = "Unexpected characters or keyword";
-    EXPECT_EQ(texts(), (std::vector<std::string>{"Wrong number of constant initialisers", "WORD not a valid constant type",
-                                                 unread, "Array dimension must be >= 0", "Bad array index type", unread,
-                                                 "Type mismatch in constant expression"}));
+    EXPECT_EQ(texts(),
+              (std::vector<std::string>{"Wrong number of constant initialisers", "WORD not a valid constant type",
+                                        unread, "Array dimension must be >= 0", "Bad array index type", unread,
+                                        "Type mismatch in constant expression"}));
     EXPECT_EQ(find("A"), nullptr);
     EXPECT_EQ(J7I_IdentifierDimension(find("B"), nullptr), 3) << "an open array takes every value";
     EXPECT_EQ(value("B", 2), 3);
@@ -139,8 +140,7 @@ TEST_F(Modules, EnumerationsVariablesRecordsAndPointers)
                    "NONVOLATILE INT runs\n"),
               J7P_ERRORS);
     EXPECT_EQ(texts(), (std::vector<std::string>{"Name is not a RECORD type", "Unexpected characters or keyword",
-                                                 "'(' expected here",
-                                                 "Unexpected characters or keyword",
+                                                 "'(' expected here", "Unexpected characters or keyword",
                                                  "POINTERs can only point to RECORDs"}));
     J7I_Identifier* colour = find("COLOUR");
     ASSERT_EQ(J7IT_EnumRange(colour), 3);
@@ -298,7 +298,9 @@ TEST_F(Modules, UsesReadsPublicPartsOnce)
     std::vector<std::string> used;
     J7P_AllUsesModules(
         module,
-        [](void* context, const char* name, J7P_Module*) { static_cast<std::vector<std::string>*>(context)->push_back(name); },
+        [](void* context, const char* name, J7P_Module*) {
+            static_cast<std::vector<std::string>*>(context)->push_back(name);
+        },
         &used);
     EXPECT_EQ(used, (std::vector<std::string>{"A", "B", "C"}));
 
@@ -369,8 +371,8 @@ TEST_F(Modules, OutsideReaderAndUsesChecker)
         if (std::string(name) != "given")
             return 1; // not supplied: the reader reads the file
         supplied = J7P_NewModule("GIVEN", main);
-        J7IC_Constant(J7P_DataTypeDomain(supplied), J7P_ModuleDomain(supplied), nullptr, "G", J7IT_IntType,
-                      J7IV_SCALAR, nullptr, J7E_Append(nullptr, J7E_ConstantTerm(J7E_CONSTANT, J7IT_IntType, 7)));
+        J7IC_Constant(J7P_DataTypeDomain(supplied), J7P_ModuleDomain(supplied), nullptr, "G", J7IT_IntType, J7IV_SCALAR,
+                      nullptr, J7E_Append(nullptr, J7E_ConstantTerm(J7E_CONSTANT, J7IT_IntType, 7)));
         *out = supplied;
         return 0;
     });
@@ -431,7 +433,8 @@ TEST_F(Modules, CorpusMessages)
         {"demo.j7", J7P_SUCCESSFUL, {}},
         {"syslib.j7", J7P_SUCCESSFUL, {}},
         {"gauge_body.j7", J7P_SUCCESSFUL, {}},
-        {"declarations.j7", J7P_ERRORS,
+        {"declarations.j7",
+         J7P_ERRORS,
          {{I, different},
           {E, "Wrong number of constant initialisers"},
           {E, "VAR section not permitted in public portion"},
@@ -441,7 +444,8 @@ TEST_F(Modules, CorpusMessages)
           {E, "Function declaration does not match prototype"}}},
         {"renamed.j7", J7P_ERRORS, {{I, different}, {E, "Statement ignored"}}},
         {"t.j7", J7P_ERRORS, {{E, "Statement ignored"}, {E, "No PRIVATE keyword"}}},
-        {"names.j7", J7P_ERRORS,
+        {"names.j7",
+         J7P_ERRORS,
          {{E, "'count' already declared"},
           {I, "Previous declaration of 'count' hidden"},
           {E, "'NOWHERE.count' - Unknown identifier"}}},

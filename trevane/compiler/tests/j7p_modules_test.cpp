@@ -75,7 +75,6 @@ std::string listing(Reader& reader, const std::string& name, int32_t flags, int*
     });
 }
 
-
 } // namespace
 
 TEST(J7pSources, FoundByNameCaseExtensionAndSearchPath)
@@ -96,9 +95,9 @@ TEST(J7pSources, FoundByNameCaseExtensionAndSearchPath)
         const char* sourceFile;
     } cases[] = {
         {(r.folder() / "exact.j7").string(), "EXACT", "exact.j7"},
-        {(r.folder() / "EXACT.J7").string(), "EXACT", "exact.j7"},   // name in another case
-        {(r.folder() / "mixed.j7").string(), "MIXED", "mixed.j7"},   // file in another case
-        {(r.folder() / "plain").string(), "PLAIN", "plain.j7"},      // default extension
+        {(r.folder() / "EXACT.J7").string(), "EXACT", "exact.j7"}, // name in another case
+        {(r.folder() / "mixed.j7").string(), "MIXED", "mixed.j7"}, // file in another case
+        {(r.folder() / "plain").string(), "PLAIN", "plain.j7"},    // default extension
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -115,8 +114,7 @@ TEST(J7pSources, FoundByNameCaseExtensionAndSearchPath)
     EXPECT_EQ(r.read("deep"), J7P_SUCCESSFUL);
     unsetenv(kSearchPath);
     namespace reg = vantor::registry;
-    reg::writeString(vantor::HKEY_CURRENT_USER, "Software\\Vantor\\Ostrel", kSearchPath,
-                     (r.folder() / "inc").string());
+    reg::writeString(vantor::HKEY_CURRENT_USER, "Software\\Vantor\\Ostrel", kSearchPath, (r.folder() / "inc").string());
     EXPECT_EQ(r.read("DEEP.j7"), J7P_SUCCESSFUL);
     reg::deleteValue(vantor::HKEY_CURRENT_USER, "Software\\Vantor\\Ostrel", kSearchPath);
     EXPECT_EQ(r.read("deep"), J7P_FATAL);
@@ -264,7 +262,7 @@ TEST(J7pModules, ContinuedStatementKeepsItsFirstLine)
         header,
         [](void* context, J7T_Statement* s) {
             static_cast<std::vector<std::pair<int, int>>*>(context)->emplace_back(J7T_StatementSourceLineNumber(s),
-                                                                                 J7T_StatementLineNumber(s));
+                                                                                  J7T_StatementLineNumber(s));
         },
         &lines);
     EXPECT_EQ(lines, (std::vector<std::pair<int, int>>{{2, 2}, {3, 3}, {6, 6}, {7, 7}}));
@@ -315,34 +313,44 @@ TEST(J7pModules, KeywordPlacement)
     } cases[] = {
         {"PRIVATE\nSYSCALL(3) VOID s()\n", {"SYSCALL's cannot have definitions", "Statement ignored"}, J7P_ERRORS},
         {"PRIVATE\nENTRY FUNCTION VOID e()\n",
-         {"ENTRY should only be specified in the Public part", "Statement ignored"}, J7P_ERRORS},
+         {"ENTRY should only be specified in the Public part", "Statement ignored"},
+         J7P_ERRORS},
         {"FORWARD FUNCTION VOID f()\nPRIVATE\n",
-         {"FORWARD should only be specified in the Private part", "Statement ignored"}, J7P_ERRORS},
+         {"FORWARD should only be specified in the Private part", "Statement ignored"},
+         J7P_ERRORS},
         {"PRIVATE\nPRIVATE\n", {"PRIVATE seen already!", "Statement ignored"}, J7P_ERRORS},
         {"BEGIN\nPRIVATE\n", {"BEGIN not permitted in public portion"}, J7P_ERRORS},
         {"PRIVATE\nFUNCTION VOID f()\nBEGIN\nBEGIN\nEND\n", {"Multiple BEGIN's"}, J7P_ERRORS},
         {"PRIVATE\nBEGIN\n  x = 1\nEND\n", {"No FUNCTION declaration - BEGIN-END block discarded"}, J7P_ERRORS},
         {"PRIVATE\nFUNCTION VOID f()\nEND\n", {"END without corresponding BEGIN"}, J7P_ERRORS},
-        {"PRIVATE\nFUNCTION VOID f()\nBEGIN\n  f()\nCONST INT K = 1\nEND\n", {"Previous BEGIN-END block not closed"},
+        {"PRIVATE\nFUNCTION VOID f()\nBEGIN\n  f()\nCONST INT K = 1\nEND\n",
+         {"Previous BEGIN-END block not closed"},
          J7P_FATAL},
         {"PRIVATE\nFUNCTION VOID f()\nBEGIN\nEND\nFUNCTION VOID f()\nBEGIN\nEND\n",
          {"Function already has a definition", "Unexpected characters or keyword",
           "No FUNCTION declaration - BEGIN-END block discarded"},
          J7P_ERRORS},
         {"PRIVATE\nFUNCTION VOID f()\nFUNCTION VOID f()\nBEGIN\nEND\n",
-         {"Missing FORWARD keyword on private prototype", "Unexpected characters or keyword"}, J7P_FATAL},
+         {"Missing FORWARD keyword on private prototype", "Unexpected characters or keyword"},
+         J7P_FATAL},
         {"PRIVATE\nFORWARD FUNCTION VOID f()\nFUNCTION VOID f()\nBEGIN\nEND\n", {}, J7P_SUCCESSFUL},
-        {"CONST INT K = 1\nFUNCTION VOID K()\nPRIVATE\n", {"Bad function name", "Unexpected characters or keyword"},
+        {"CONST INT K = 1\nFUNCTION VOID K()\nPRIVATE\n",
+         {"Bad function name", "Unexpected characters or keyword"},
          J7P_ERRORS},
         {"CONST INT K = 1\nCONST INT J = L\nPRIVATE\n", {"'L' - Unknown identifier"}, J7P_ERRORS},
         {"CONST INT K = 1\nVAR K x\nPRIVATE\n",
-         {"VAR section not permitted in public portion", "Statement ignored"}, J7P_ERRORS},
-        {"CONST INT K = 1\nPRIVATE\nVAR K x\n",
-         {"'K' - Wrong class of identifier", "Unexpected characters or keyword"}, J7P_ERRORS},
-        {"TYPEDEF FOO x\nPRIVATE\n", {"Unknown TYPEDEF"}, J7P_ERRORS},
-        {"PRIVATE\nDATA SHAPE s\n", {"Unknown type after a DATA keyword", "Unexpected characters or keyword"},
+         {"VAR section not permitted in public portion", "Statement ignored"},
          J7P_ERRORS},
-        {"PRIVATE\nDATA PICTURE p\nBEGIN\nEND\n", {"Unknown block type", "END without corresponding BEGIN"}, J7P_ERRORS},
+        {"CONST INT K = 1\nPRIVATE\nVAR K x\n",
+         {"'K' - Wrong class of identifier", "Unexpected characters or keyword"},
+         J7P_ERRORS},
+        {"TYPEDEF FOO x\nPRIVATE\n", {"Unknown TYPEDEF"}, J7P_ERRORS},
+        {"PRIVATE\nDATA SHAPE s\n",
+         {"Unknown type after a DATA keyword", "Unexpected characters or keyword"},
+         J7P_ERRORS},
+        {"PRIVATE\nDATA PICTURE p\nBEGIN\nEND\n",
+         {"Unknown block type", "END without corresponding BEGIN"},
+         J7P_ERRORS},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -373,13 +381,16 @@ TEST(J7pModules, SectionsSplitAndParsedLater)
         r.module,
         [](void* context, const char* name, J7P_Section* section, int kind) {
             int count = 0;
-            J7P_AllStatements(section, [](void* n, J7T_Statement*) { ++*static_cast<int*>(n); }, &count);
+            J7P_AllStatements(
+                section, [](void* n, J7T_Statement*) { ++*static_cast<int*>(n); }, &count);
             static_cast<std::vector<Seen>*>(context)->push_back({name, kind, count});
         },
         &seen);
     ASSERT_EQ(seen.size(), 5u);
-    const Seen expected[] = {{"HEADER", J7P_SECTION_HEADER, 4}, {"f", J7P_SECTION_FUNCTION, 4},
-                             {"t", J7P_SECTION_TREE, 3},        {"w", J7P_SECTION_WAVEFORM, 4},
+    const Seen expected[] = {{"HEADER", J7P_SECTION_HEADER, 4},
+                             {"f", J7P_SECTION_FUNCTION, 4},
+                             {"t", J7P_SECTION_TREE, 3},
+                             {"w", J7P_SECTION_WAVEFORM, 4},
                              {"odd", J7P_SECTION_UNKNOWN, 1}};
     for (std::size_t i = 0; i < seen.size(); ++i) {
         EXPECT_EQ(seen[i].name, expected[i].name);
@@ -418,7 +429,7 @@ TEST(J7pModules, Listings)
     setenv(kSearchPath, r.folder().c_str(), 1);
     const std::string path = (r.folder() / "m.j7").string();
     EXPECT_EQ(listing(r, path, J7P_VERBOSE), "-- Reading module M\n-- Reading module LIB\n"
-                                            "-- USE LIB ignored - already used\n     f\n");
+                                             "-- USE LIB ignored - already used\n     f\n");
     EXPECT_EQ(listing(r, path, J7P_PRINT_SECTIONS),
               "\nSECTION HEADER (Type=HEADER)\n\nSECTION HEADER (Type=HEADER)\n\nSECTION f (Type=FUNCTION)\n");
     EXPECT_EQ(listing(r, path, J7P_PRINT_SECTIONS | J7P_LIST_STATEMENTS),
@@ -451,10 +462,15 @@ TEST(J7pModules, Listings)
 
 TEST(J7pModules, ResultTexts)
 {
-    const std::pair<int, const char*> texts[] = {
-        {0, "Successful"}, {1, "Warnings"}, {2, "Errors"}, {3, "FATAL ERROR"},
-        {4, "Module does not have any PRIVATE functions"}, {5, "Uncompiled"}, {6, "File cannot be opened"},
-        {7, "J7P_Message : Number = 7\n"}, {-1, "J7P_Message : Number = -1\n"}};
+    const std::pair<int, const char*> texts[] = {{0, "Successful"},
+                                                 {1, "Warnings"},
+                                                 {2, "Errors"},
+                                                 {3, "FATAL ERROR"},
+                                                 {4, "Module does not have any PRIVATE functions"},
+                                                 {5, "Uncompiled"},
+                                                 {6, "File cannot be opened"},
+                                                 {7, "J7P_Message : Number = 7\n"},
+                                                 {-1, "J7P_Message : Number = -1\n"}};
     for (const auto& [result, text] : texts)
         EXPECT_STREQ(J7P_Message(result), text);
 }
@@ -474,9 +490,9 @@ TEST(J7pModules, BadInputGivesMessagesNotFaults)
     EXPECT_EQ(r.readText("MODULE M\n#IFDEF N9\nCONST INT K = 1\n#ENDIF\nPRIVATE\n", 0, names.c_str()), J7P_ERRORS);
     EXPECT_NE(r.find("K"), nullptr);
     const std::string huge(400, 'Q');
-    EXPECT_EQ(r.readText("MODULE M\n#IFDEF " + huge + "\nCONST INT K = 1\n#ENDIF\nPRIVATE\n", 0,
-                         ("DEFS=" + huge).c_str()),
-              J7P_ERRORS);
+    EXPECT_EQ(
+        r.readText("MODULE M\n#IFDEF " + huge + "\nCONST INT K = 1\n#ENDIF\nPRIVATE\n", 0, ("DEFS=" + huge).c_str()),
+        J7P_ERRORS);
     EXPECT_EQ(r.texts(), (std::vector<std::string>{"Field too large"}));
     EXPECT_NE(r.find("K"), nullptr) << "names compare in their first 31 characters";
 

@@ -26,7 +26,7 @@ struct Compiled {
     int status = -1;
     bool kept = false;
     uint32_t flags = 0;
-    std::string code; // upper-case hexadecimal, bytes separated by blanks
+    std::string code;                 // upper-case hexadecimal, bytes separated by blanks
     std::vector<std::string> symbols; // "CLASS NAME"
     std::vector<std::string> messages;
 };
@@ -121,8 +121,7 @@ TEST(J7sStatements, GoldenCode)
          "TREE INT F(INT n)\nBEGIN\n  NODE Start n\n  CASE GOTO Yes\n  CASE GOTO No\n  LEAF Yes 1\n  LEAF No 0\nEND\n",
          // n NODE 2, legs 0 and 1 to the leaves at 11 and 13; 1 RET; 0 RET; STOP
          "4B 00 04 00 24 54 02 00 04 00 04 01 4A 00 4A 50"},
-        {"NODE without cases, GOTO",
-         "TREE INT F(INT n)\nBEGIN\n  NODE Start n\n  GOTO Done\n  LEAF Done n\nEND\n",
+        {"NODE without cases, GOTO", "TREE INT F(INT n)\nBEGIN\n  NODE Start n\n  GOTO Done\n  LEAF Done n\nEND\n",
          // n POP; JUMP (6 to the leaf at 8); n RET; STOP
          "4B 00 04 00 24 4E 43 00 02 00 24 4A 50 00"},
         {"a:b:c, grouped to the right, compiled as (a:b):c",
@@ -130,8 +129,7 @@ TEST(J7sStatements, GoldenCode)
          "FUNCTION INT F()\nVAR OUT o\nBEGIN\n  RETURN o:b:c\nEND\n",
          // o's address (0 LLA), b at 4, c at 0 (its ADD folded away), LW, RET, STOP
          "4B 00 08 00 25 04 30 2A 4A 50"},
-        {"END of a VOID function",
-         "FUNCTION VOID F()\nBEGIN\nEND\n", "00 4A"},
+        {"END of a VOID function", "FUNCTION VOID F()\nBEGIN\nEND\n", "00 4A"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -171,7 +169,8 @@ TEST(J7sStatements, ErrorTable)
         {"  FOR i FROM 1\n    r = 1\n", "FOR needs FROM and TO"},
         {"  WHILE b\n", "Useless WHILE statement"},
         {"  SWITCH b\n  CASE TRUE\n    r = 1\n", "SWITCH condition must be INT or ENUM"},
-        {"  SWITCH c\n  CASE 5\n    r = 1\n  CASE 300\n    r = 2\n", "Too many CASE values (implementation restriction)"},
+        {"  SWITCH c\n  CASE 5\n    r = 1\n  CASE 300\n    r = 2\n",
+         "Too many CASE values (implementation restriction)"},
         {"  SWITCH c\n  CASE 3\n    r = 1\n  CASE 3\n    r = 2\n", "Multiple CASE value"},
         {"  SWITCH c\n", "No CASE values for SWITCH statement"},
         {"  CASE 1\n    r = 1\n", "CASE not part of a SWITCH statement"},
@@ -299,7 +298,8 @@ TEST(J7sStatements, DebugFrames)
     // 40,000 bytes of statics do not fit a frame's size: an error and no file.
     Compiled big = compile("MODULE M\nPRIVATE\nVAR INT big[10000]\n", 0x20);
     EXPECT_FALSE(big.kept);
-    EXPECT_TRUE(has(big.messages, "Frame value out of range - frame 'M.$STATICS'")) << ::testing::PrintToString(big.messages);
+    EXPECT_TRUE(has(big.messages, "Frame value out of range - frame 'M.$STATICS'"))
+        << ::testing::PrintToString(big.messages);
     Compiled fine = compile("MODULE M\nPRIVATE\nVAR INT big[10000]\n");
     EXPECT_TRUE(fine.kept) << "without frames the size is no limit";
 }

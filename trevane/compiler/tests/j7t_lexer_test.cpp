@@ -7,8 +7,8 @@
 
 #include "j7_test_support.h"
 
-using j7test::Message;
 using j7test::lex;
+using j7test::Message;
 using j7test::tokenNumbers;
 
 namespace {
@@ -23,20 +23,60 @@ struct Named {
 
 // The word tokens of the language's token table.
 const Named kWords[] = {
-    {"MODULE", 0}, {"CONST", 1}, {"ENUM", 2}, {"VAR", 3}, {"FUNCTION", 4}, {"TREE", 5}, {"SYSCALL", 6},
-    {"PRIVATE", 7}, {"USES", 8}, {"BEGIN", 9}, {"END", 10}, {"NODE", 11}, {"SUBTREE", 12}, {"ENTRY", 13},
-    {"DATA", 14}, {"TYPEDEF", 15}, {"IF", 16}, {"ELSEIF", 17}, {"ELSE", 18}, {"SWITCH", 19}, {"CASE", 20},
-    {"DEFAULT", 21}, {"FOR", 22}, {"FROM", 23}, {"TO", 24}, {"BY", 25}, {"WHILE", 26}, {"RETURN", 27},
-    {"LEAF", 28}, {"MOD", 34}, {"AND", 47}, {"OR", 48}, {"NOT", 49}, {"NULL", 56}, {"BREAK", 57},
-    {"PRAGMA", 58}, {"GOTO", 59}, {"ASSERT", 60}, {"WHEN", 61}, {"RAISE", 62}, {"END_EXCEPTION", 63},
-    {"BODY", 65}, {"RECORD", 66}, {"NONVOLATILE", 69}, {"FORWARD", 70}, {"IFDEF", 71}, {"ENDIF", 72},
+    {"MODULE", 0},
+    {"CONST", 1},
+    {"ENUM", 2},
+    {"VAR", 3},
+    {"FUNCTION", 4},
+    {"TREE", 5},
+    {"SYSCALL", 6},
+    {"PRIVATE", 7},
+    {"USES", 8},
+    {"BEGIN", 9},
+    {"END", 10},
+    {"NODE", 11},
+    {"SUBTREE", 12},
+    {"ENTRY", 13},
+    {"DATA", 14},
+    {"TYPEDEF", 15},
+    {"IF", 16},
+    {"ELSEIF", 17},
+    {"ELSE", 18},
+    {"SWITCH", 19},
+    {"CASE", 20},
+    {"DEFAULT", 21},
+    {"FOR", 22},
+    {"FROM", 23},
+    {"TO", 24},
+    {"BY", 25},
+    {"WHILE", 26},
+    {"RETURN", 27},
+    {"LEAF", 28},
+    {"MOD", 34},
+    {"AND", 47},
+    {"OR", 48},
+    {"NOT", 49},
+    {"NULL", 56},
+    {"BREAK", 57},
+    {"PRAGMA", 58},
+    {"GOTO", 59},
+    {"ASSERT", 60},
+    {"WHEN", 61},
+    {"RAISE", 62},
+    {"END_EXCEPTION", 63},
+    {"BODY", 65},
+    {"RECORD", 66},
+    {"NONVOLATILE", 69},
+    {"FORWARD", 70},
+    {"IFDEF", 71},
+    {"ENDIF", 72},
 };
 
 // The symbol tokens (";" is never produced: it starts a comment).
 const Named kSymbols[] = {
-    {"=", 29}, {"+", 30}, {"-", 31}, {"*", 32}, {"/", 33}, {"~", 35}, {"&", 36}, {"|", 37}, {"^", 38},
-    {"==", 39}, {"!=", 40}, {"<", 41}, {"<=", 42}, {">", 43}, {">=", 44}, {"<<", 45}, {">>", 46},
-    {"(", 50}, {")", 51}, {"[", 52}, {"]", 53}, {",", 54}, {"..", 64}, {":", 67}, {"->", 68}, {"#", 73},
+    {"=", 29},  {"+", 30},  {"-", 31}, {"*", 32},  {"/", 33},  {"~", 35},  {"&", 36},  {"|", 37},  {"^", 38},
+    {"==", 39}, {"!=", 40}, {"<", 41}, {"<=", 42}, {">", 43},  {">=", 44}, {"<<", 45}, {">>", 46}, {"(", 50},
+    {")", 51},  {"[", 52},  {"]", 53}, {",", 54},  {"..", 64}, {":", 67},  {"->", 68}, {"#", 73},
 };
 
 std::string lower(std::string s)
@@ -110,7 +150,13 @@ TEST(J7tTokens, Sequences)
         {"", {EOL}, {""}, {}},
         {"   \t  ", {EOL}, {}, {}},
         // Windows-1252 letters belong to names; the multiplication sign does not.
-        {"Gr\xE9" "ce \xD7", {ID, BAD, EOL}, {"Gr\xE9" "ce", "\xD7", ""}, {"Strange Separator : '\xD7'"}},
+        {"Gr\xE9"
+         "ce \xD7",
+         {ID, BAD, EOL},
+         {"Gr\xE9"
+          "ce",
+          "\xD7", ""},
+         {"Strange Separator : '\xD7'"}},
     };
     for (const Sequence& c : cases) {
         std::vector<Message> messages;
@@ -217,39 +263,88 @@ struct UnitCase {
 
 // All 82 suffixes of the unit table, with ten of each worked out from its scale.
 const UnitCase kUnitCases[] = {
-    {"mV", 1, 10}, {"V", 1, 10000}, {"kV", 1, 10000000}, {"KV", 1, 10000000}, {"Volts", 1, 10000},
-    {"mR", 2, 1}, {"R", 2, 1000}, {"Ohms", 2, 1000}, {"kR", 2, 1000000}, {"KR", 2, 1000000}, {"MR", 2, 1000000000},
-    {"mA", 3, 10}, {"A", 3, 10000}, {"Amps", 3, 10000}, {"KA", 3, 10000000},
-    {"mB", 4, 10}, {"B", 4, 10000}, {"mbar", 4, 10}, {"bar", 4, 10000},
+    {"mV", 1, 10},
+    {"V", 1, 10000},
+    {"kV", 1, 10000000},
+    {"KV", 1, 10000000},
+    {"Volts", 1, 10000},
+    {"mR", 2, 1},
+    {"R", 2, 1000},
+    {"Ohms", 2, 1000},
+    {"kR", 2, 1000000},
+    {"KR", 2, 1000000},
+    {"MR", 2, 1000000000},
+    {"mA", 3, 10},
+    {"A", 3, 10000},
+    {"Amps", 3, 10000},
+    {"KA", 3, 10000000},
+    {"mB", 4, 10},
+    {"B", 4, 10000},
+    {"mbar", 4, 10},
+    {"bar", 4, 10000},
     {"C", 5, 10},
-    {"mHz", 6, 10}, {"Hz", 6, 10000}, {"HZ", 6, 10000}, {"kHz", 6, 10000000}, {"KHz", 6, 10000000},
-    {"KHZ", 6, 10000000}, {"MHz", 6, 0 /* 10^10: out of range, see below */},
-    {"us", 7, 10}, {"ms", 7, 10000}, {"s", 7, 10000000}, {"Seconds", 7, 10000000}, {"Second", 7, 10000000},
-    {"m%", 8, 10}, {"%", 8, 10000},
-    {"uL", 9, 10}, {"mL", 9, 10000}, {"L", 9, 10000000},
+    {"mHz", 6, 10},
+    {"Hz", 6, 10000},
+    {"HZ", 6, 10000},
+    {"kHz", 6, 10000000},
+    {"KHz", 6, 10000000},
+    {"KHZ", 6, 10000000},
+    {"MHz", 6, 0 /* 10^10: out of range, see below */},
+    {"us", 7, 10},
+    {"ms", 7, 10000},
+    {"s", 7, 10000000},
+    {"Seconds", 7, 10000000},
+    {"Second", 7, 10000000},
+    {"m%", 8, 10},
+    {"%", 8, 10000},
+    {"uL", 9, 10},
+    {"mL", 9, 10000},
+    {"L", 9, 10000000},
     {"RPM", 10, 10000},
-    {"KPH", 11, 1000000}, {"km_per_hr", 11, 1000000}, {"m_per_hr", 11, 1000},
-    {"mm", 12, 10}, {"m", 12, 10000}, {"km", 12, 10000000},
-    {"g", 13, 10}, {"kg", 13, 10000}, {"t", 13, 10000000},
-    {"Deg", 14, 10000}, {"Degrees", 14, 10000},
-    {"uG", 15, 10}, {"mG", 15, 10000}, {"G", 15, 10000000},
-    {"g_per_hr", 16, 10}, {"kg_per_hr", 16, 10000}, {"t_per_hr", 16, 10000000},
+    {"KPH", 11, 1000000},
+    {"km_per_hr", 11, 1000000},
+    {"m_per_hr", 11, 1000},
+    {"mm", 12, 10},
+    {"m", 12, 10000},
+    {"km", 12, 10000000},
+    {"g", 13, 10},
+    {"kg", 13, 10000},
+    {"t", 13, 10000000},
+    {"Deg", 14, 10000},
+    {"Degrees", 14, 10000},
+    {"uG", 15, 10},
+    {"mG", 15, 10000},
+    {"G", 15, 10000000},
+    {"g_per_hr", 16, 10},
+    {"kg_per_hr", 16, 10000},
+    {"t_per_hr", 16, 10000000},
     {"to_1", 17, 10000},
-    {"minutes", 18, 600000}, {"hours", 18, 36000000}, {"minute", 18, 600000}, {"hour", 18, 36000000},
-    {"W_per_sqm", 19, 10}, {"kW_per_sqm", 19, 10000},
-    {"g_per_m3", 20, 10}, {"kg_per_m3", 20, 10000},
-    {"mm3", 21, 10}, {"cm3", 21, 10000},
+    {"minutes", 18, 600000},
+    {"hours", 18, 36000000},
+    {"minute", 18, 600000},
+    {"hour", 18, 36000000},
+    {"W_per_sqm", 19, 10},
+    {"kW_per_sqm", 19, 10000},
+    {"g_per_m3", 20, 10},
+    {"kg_per_m3", 20, 10000},
+    {"mm3", 21, 10},
+    {"cm3", 21, 10000},
     {"ha", 22, 10000},
     {"KM", 23, 10000},
     {"mi", 24, 10000},
-    {"uL_per_100km", 25, 10}, {"mL_per_100km", 25, 10000}, {"L_per_100km", 25, 10000000},
+    {"uL_per_100km", 25, 10},
+    {"mL_per_100km", 25, 10000},
+    {"L_per_100km", 25, 10000000},
     {"mpg", 26, 10000},
     {"MPH", 27, 10000},
     {"F", 28, 10},
-    {"Pa", 29, 10}, {"KPa", 29, 10000},
+    {"Pa", 29, 10},
+    {"KPa", 29, 10000},
     {"Deg_per_sec", 30, 10000},
-    {"ug", 31, 10}, {"mg", 31, 10000},
-    {"ml_per_min", 32, 10}, {"l_per_min", 32, 10000},
+    {"ug", 31, 10},
+    {"mg", 31, 10000},
+    {"ml_per_min", 32, 10},
+    {"l_per_min", 32, 10000},
 };
 static_assert(std::size(kUnitCases) == 82);
 
@@ -306,7 +401,10 @@ TEST(J7tStrings, StringsDataLiteralsAndEscapes)
         {"{ECU}", DAT, "ECU", {}},
         {"{/PARAMETER}", DAT, "/PARAMETER", {"No data identifier"}},
         {"{}", DAT, "", {"No data identifier"}},
-        {"{ABCDEFGHIJKLMNOPQRSTUVWXYZ012345/X}", DAT, "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345/X", {"Data identifier too long"}},
+        {"{ABCDEFGHIJKLMNOPQRSTUVWXYZ012345/X}",
+         DAT,
+         "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345/X",
+         {"Data identifier too long"}},
         {"{ABCDEFGHIJKLMNOPQRSTUVWXYZ01234/X}", DAT, "ABCDEFGHIJKLMNOPQRSTUVWXYZ01234/X", {}},
         {"{A/X", DAT, "A/X", {"Unterminated string"}},
     };
@@ -347,7 +445,8 @@ TEST(J7tStrings, LongTextsAreCutWhenHandedOut)
     EXPECT_EQ(J7T_ExpectNoCopy(s, STR, &own), 1);
     EXPECT_EQ(std::string(own), body);
     int count = 0;
-    J7T_AllMessages(s, [](void* c, J7T_Statement*, int, const char*) { ++*static_cast<int*>(c); }, &count);
+    J7T_AllMessages(
+        s, [](void* c, J7T_Statement*, int, const char*) { ++*static_cast<int*>(c); }, &count);
     EXPECT_EQ(count, 1);
     J7T_DelStatement(s);
 }
@@ -425,7 +524,8 @@ TEST(J7tStatements, SplitGivesPhysicalLinesWithBackslashes)
     J7T_Statement* s = J7T_NewStatement(("a = 1 +\n  2 +\n" + longLine).c_str(), "t.j7", 1, 1);
     std::vector<std::string> lines;
     int result = J7T_SplitStatement(
-        s, [](void* c, const char* line) {
+        s,
+        [](void* c, const char* line) {
             static_cast<std::vector<std::string>*>(c)->push_back(line);
             return int(static_cast<std::vector<std::string>*>(c)->size());
         },
@@ -444,10 +544,17 @@ TEST(J7tBadInput, JunkAndHugeTextsGiveMessagesAndEnd)
     std::string junk;
     for (int c = 1; c < 256; ++c)
         junk.push_back(char(c));
-    std::vector<std::string> inputs = {junk, std::string(1 << 20, '+') + "x", std::string(100000, 'n'),
-                                       "\"" + std::string(100000, 's'), "{" + std::string(100000, 'd') + "}",
-                                       std::string(100000, '9'), "0x" + std::string(100000, 'F'),
-                                       "1." + std::string(100000, '5') + "V", "'\\x", "\\\\\\", "\"\\"};
+    std::vector<std::string> inputs = {junk,
+                                       std::string(1 << 20, '+') + "x",
+                                       std::string(100000, 'n'),
+                                       "\"" + std::string(100000, 's'),
+                                       "{" + std::string(100000, 'd') + "}",
+                                       std::string(100000, '9'),
+                                       "0x" + std::string(100000, 'F'),
+                                       "1." + std::string(100000, '5') + "V",
+                                       "'\\x",
+                                       "\\\\\\",
+                                       "\"\\"};
     for (const std::string& input : inputs) {
         std::vector<Message> messages;
         std::vector<j7test::Token> t = lex(input, &messages);

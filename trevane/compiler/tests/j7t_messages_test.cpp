@@ -14,7 +14,10 @@ struct Seen {
     std::string text;
 };
 std::vector<Seen> g_seen;
-void remember(J7T_Statement* s, int severity, const char* text) { g_seen.push_back({s, severity, text}); }
+void remember(J7T_Statement* s, int severity, const char* text)
+{
+    g_seen.push_back({s, severity, text});
+}
 
 TEST(J7tMessages, CountersHandlerAndStatementList)
 {
@@ -41,7 +44,8 @@ TEST(J7tMessages, CountersHandlerAndStatementList)
     // The statement keeps its own messages, oldest first; one without a statement is kept nowhere.
     std::vector<Message> kept;
     J7T_AllMessages(
-        s, [](void* c, J7T_Statement*, int severity, const char* text) {
+        s,
+        [](void* c, J7T_Statement*, int severity, const char* text) {
             static_cast<std::vector<Message>*>(c)->push_back({severity, text});
         },
         &kept);
@@ -66,7 +70,8 @@ TEST(J7tMessages, CountersHandlerAndStatementList)
     EXPECT_EQ(J7T_StatementError(s), J7T_OK);
     kept.clear();
     J7T_AllMessages(
-        s, [](void* c, J7T_Statement*, int severity, const char* text) {
+        s,
+        [](void* c, J7T_Statement*, int severity, const char* text) {
             static_cast<std::vector<Message>*>(c)->push_back({severity, text});
         },
         &kept);
@@ -88,7 +93,8 @@ TEST(J7tMessages, PrintedUnderTheStatementWithACaret)
     // falls in the third line at column 3: the caret is right-aligned in 5 + 3 columns.
     J7T_Statement* s = J7T_NewStatement("x = 1 +\n  2 +\n  $", "t.j7", 3, 3);
     readToEnd(s);
-    std::string printed = j7test::captureStream([&](FILE* f) { J7T_PrintMessage(f, s, J7T_ERROR, "Strange Separator : '$'"); });
+    std::string printed =
+        j7test::captureStream([&](FILE* f) { J7T_PrintMessage(f, s, J7T_ERROR, "Strange Separator : '$'"); });
     EXPECT_EQ(printed, "t.j7, Line 3    x = 1 +\n"
                        "       2 +\n"
                        "       $\n"

@@ -36,7 +36,7 @@ std::size_t lex(const std::string& bytes)
 std::size_t lexAround(const std::string& bytes, std::size_t at)
 {
     std::size_t start = at, end = at;
-    for (int lines = 0; lines < 3 && start > 0; )
+    for (int lines = 0; lines < 3 && start > 0;)
         if (bytes[--start] == '\n')
             ++lines;
     for (int lines = 0; lines < 3 && end < bytes.size(); ++end)

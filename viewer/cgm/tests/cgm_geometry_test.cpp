@@ -19,151 +19,159 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 // Text is drawn through the font database, which needs an application.
-void ensureGuiApplication() {
-  if (QCoreApplication::instance()) return;
-  static int argc = 1;
-  static char name[] = "viewer_cgm_geometry";
-  static char* argv[] = {name, nullptr};
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QGuiApplication application(argc, argv);
+void ensureGuiApplication()
+{
+    if (QCoreApplication::instance())
+        return;
+    static int argc = 1;
+    static char name[] = "viewer_cgm_geometry";
+    static char* argv[] = {name, nullptr};
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QGuiApplication application(argc, argv);
 }
 
-Bytes int16s(std::initializer_list<int> values) {
-  Bytes d;
-  for (int v : values) CgmWriter::putInt16(d, v);
-  return d;
+Bytes int16s(std::initializer_list<int> values)
+{
+    Bytes d;
+    for (int v : values)
+        CgmWriter::putInt16(d, v);
+    return d;
 }
 
 struct TextCase {
-  const char* name;
-  Bytes orientation;  // up x, up y, base x, base y
-  int horizontal, vertical;
-  Box box;        // the drawn box in drawing units
-  Point pressed;  // a drawing point inside the drawn box, outside the box of an unplaced text
+    const char* name;
+    Bytes orientation; // up x, up y, base x, base y
+    int horizontal, vertical;
+    Box box;       // the drawn box in drawing units
+    Point pressed; // a drawing point inside the drawn box, outside the box of an unplaced text
 };
 
 // "AB" at (100, 50), 10 units high, on a 200 x 100 sheet, in a group "T".
-Bytes textSheet(const TextCase& c) {
-  CgmWriter w("text");
-  w.beginPicture("Sheet", 0, 0, 200, 100);
-  w.element(5, 15, int16s({10}));
-  w.element(5, 16, c.orientation);
-  // Horizontal and vertical alignment, then the two continuous values (16.16 fixed reals).
-  w.element(5, 18, int16s({c.horizontal, c.vertical, 0, 0, 0, 0}));
-  w.beginGroup("T");
-  w.text(Point{100, 50}, "AB");
-  w.endGroup();
-  w.endPicture();
-  return w.finish();
+Bytes textSheet(const TextCase& c)
+{
+    CgmWriter w("text");
+    w.beginPicture("Sheet", 0, 0, 200, 100);
+    w.element(5, 15, int16s({10}));
+    w.element(5, 16, c.orientation);
+    // Horizontal and vertical alignment, then the two continuous values (16.16 fixed reals).
+    w.element(5, 18, int16s({c.horizontal, c.vertical, 0, 0, 0, 0}));
+    w.beginGroup("T");
+    w.text(Point{100, 50}, "AB");
+    w.endGroup();
+    w.endPicture();
+    return w.finish();
 }
 
 // The box of the non-white pixels of a painting.
-QRect inked(const QImage& image) {
-  QRect box;
-  for (int y = 0; y < image.height(); ++y)
-    for (int x = 0; x < image.width(); ++x)
-      if (qGray(image.pixel(x, y)) < 160) box |= QRect(x, y, 1, 1);
-  return box;
+QRect inked(const QImage& image)
+{
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 160)
+                box |= QRect(x, y, 1, 1);
+    return box;
 }
 
-TEST(CgmGeometry, TextIsPlacedByItsAlignmentAndTurnedByItsOrientation) {
-  ensureGuiApplication();
-  const double width = 2 * 0.667 * 10;  // 13.34
-  const TextCase cases[] = {
-      // Centred on the point across and at half the cap height up.
-      {"centre, half", int16s({0, 1, 1, 0}), 2, 3,
-       Box{100 - width / 2, 50 - 3.58 - 2.12, 100 + width / 2, 50 - 3.58 + 9.05, false}, Point{94, 46}},
-      // Right end on the point, top on the point.
-      {"right, top", int16s({0, 1, 1, 0}), 3, 1, Box{100 - width, 50 - 9.05 - 2.12, 100, 50, false}, Point{90, 45}},
-      // Running up the sheet: base along +y, up along -x.
-      {"up the edge", int16s({-1, 0, 0, 1}), 0, 0, Box{100 - 9.05, 50, 100 + 2.12, 50 + width, false},
-       Point{95, 60}},
-  };
-  for (const TextCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    const Drawing d = readCgm(textSheet(c));
-    ASSERT_EQ(d.pictures.size(), 1u);
-    ASSERT_EQ(d.pictures[0].primitives.size(), 1u);
-    const Box box = d.pictures[0].primitives[0].bounds();
-    EXPECT_NEAR(box.x1, c.box.x1, 0.01);
-    EXPECT_NEAR(box.y1, c.box.y1, 0.01);
-    EXPECT_NEAR(box.x2, c.box.x2, 0.01);
-    EXPECT_NEAR(box.y2, c.box.y2, 0.01);
+TEST(CgmGeometry, TextIsPlacedByItsAlignmentAndTurnedByItsOrientation)
+{
+    ensureGuiApplication();
+    const double width = 2 * 0.667 * 10; // 13.34
+    const TextCase cases[] = {
+        // Centred on the point across and at half the cap height up.
+        {"centre, half", int16s({0, 1, 1, 0}), 2, 3,
+         Box{100 - width / 2, 50 - 3.58 - 2.12, 100 + width / 2, 50 - 3.58 + 9.05, false}, Point{94, 46}},
+        // Right end on the point, top on the point.
+        {"right, top", int16s({0, 1, 1, 0}), 3, 1, Box{100 - width, 50 - 9.05 - 2.12, 100, 50, false}, Point{90, 45}},
+        // Running up the sheet: base along +y, up along -x.
+        {"up the edge", int16s({-1, 0, 0, 1}), 0, 0, Box{100 - 9.05, 50, 100 + 2.12, 50 + width, false}, Point{95, 60}},
+    };
+    for (const TextCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Drawing d = readCgm(textSheet(c));
+        ASSERT_EQ(d.pictures.size(), 1u);
+        ASSERT_EQ(d.pictures[0].primitives.size(), 1u);
+        const Box box = d.pictures[0].primitives[0].bounds();
+        EXPECT_NEAR(box.x1, c.box.x1, 0.01);
+        EXPECT_NEAR(box.y1, c.box.y1, 0.01);
+        EXPECT_NEAR(box.x2, c.box.x2, 0.01);
+        EXPECT_NEAR(box.y2, c.box.y2, 0.01);
 
-    // Painted at 4 pixels a unit (800 x 400), the ink lies inside the box and fills most of it
-    // along the text's run.
-    CgmSession session;
-    session.setPixelSize(800, 400);
-    session.openDrawing(readCgm(textSheet(c)));
-    QImage page(800, 400, QImage::Format_RGB32);
-    page.fill(Qt::white);
-    {
-      QPainter painter(&page);
-      paintSheet(painter, session, displayMapping(session), QRectF(0, 0, 800, 400));
+        // Painted at 4 pixels a unit (800 x 400), the ink lies inside the box and fills most of it
+        // along the text's run.
+        CgmSession session;
+        session.setPixelSize(800, 400);
+        session.openDrawing(readCgm(textSheet(c)));
+        QImage page(800, 400, QImage::Format_RGB32);
+        page.fill(Qt::white);
+        {
+            QPainter painter(&page);
+            paintSheet(painter, session, displayMapping(session), QRectF(0, 0, 800, 400));
+        }
+        const QRect ink = inked(page);
+        ASSERT_FALSE(ink.isEmpty());
+        const QRectF expected(c.box.x1 * 4, (100 - c.box.y2) * 4, (c.box.x2 - c.box.x1) * 4, (c.box.y2 - c.box.y1) * 4);
+        EXPECT_TRUE(expected.adjusted(-3, -3, 3, 3).contains(QRectF(ink)))
+            << ink.x() << "," << ink.y() << " " << ink.width() << "x" << ink.height();
+        const bool upright = c.box.x2 - c.box.x1 > c.box.y2 - c.box.y1;
+        EXPECT_GT(upright ? ink.width() : ink.height(), 0.8 * width * 4);
+
+        // The press on a point of the drawn box finds the group.
+        const Point px = session.toPixel(c.pressed);
+        EXPECT_EQ(session.groupTextAt(px.x, px.y), "Sheet\nT\n");
     }
-    const QRect ink = inked(page);
-    ASSERT_FALSE(ink.isEmpty());
-    const QRectF expected(c.box.x1 * 4, (100 - c.box.y2) * 4, (c.box.x2 - c.box.x1) * 4, (c.box.y2 - c.box.y1) * 4);
-    EXPECT_TRUE(expected.adjusted(-3, -3, 3, 3).contains(QRectF(ink))) << ink.x() << "," << ink.y() << " "
-                                                                        << ink.width() << "x" << ink.height();
-    const bool upright = c.box.x2 - c.box.x1 > c.box.y2 - c.box.y1;
-    EXPECT_GT(upright ? ink.width() : ink.height(), 0.8 * width * 4);
-
-    // The press on a point of the drawn box finds the group.
-    const Point px = session.toPixel(c.pressed);
-    EXPECT_EQ(session.groupTextAt(px.x, px.y), "Sheet\nT\n");
-  }
 }
 
 // A 1000 x 500 sheet with a filled 100 x 100 square at the origin, in group "S": the first corner of
 // the extent is the lower left, so (0, 500)-(1000, 0) puts the origin at the top left and
 // (1000, 0)-(0, 500) at the bottom right.
-TEST(CgmGeometry, AReversedExtentMirrorsTheSheet) {
-  struct MirrorCase {
-    const char* name;
-    int x1, y1, x2, y2;
-    QRect square;  // in pixels on a 200 x 100 window (5 units a pixel)
-  };
-  const MirrorCase cases[] = {
-      {"as usual", 0, 0, 1000, 500, QRect(0, 80, 20, 20)},
-      {"top to bottom", 0, 500, 1000, 0, QRect(0, 0, 20, 20)},
-      {"right to left", 1000, 0, 0, 500, QRect(180, 80, 20, 20)},
-  };
-  for (const MirrorCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    CgmWriter w("mirror");
-    w.beginPicture("Sheet", c.x1, c.y1, c.x2, c.y2);
-    w.beginGroup("S");
-    w.interiorStyle(InteriorStyle::Solid);
-    w.fillColour(Rgb{0, 0, 0});
-    w.rectangle(Point{0, 0}, Point{100, 100});
-    w.endGroup();
-    w.endPicture();
-    const Bytes bytes = w.finish();
-    for (const bool printed : {false, true}) {
-      CgmSession session;
-      session.setPixelSize(200, 100);
-      session.openDrawing(readCgm(bytes));
-      QImage page(200, 100, QImage::Format_RGB32);
-      page.fill(Qt::white);
-      {
-        QPainter painter(&page);
-        const DeviceMapping mapping = printed ? fittedMapping(*session.sheet(), QRectF(0, 0, 200, 100))
-                                              : displayMapping(session);
-        paintSheet(painter, session, mapping, QRectF(0, 0, 200, 100));
-      }
-      const QRect ink = inked(page);
-      EXPECT_LE(std::abs(ink.left() - c.square.left()), 1) << printed;
-      EXPECT_LE(std::abs(ink.top() - c.square.top()), 1) << printed;
-      EXPECT_LE(std::abs(ink.right() - c.square.right()), 1) << printed;
-      EXPECT_LE(std::abs(ink.bottom() - c.square.bottom()), 1) << printed;
-      // The press where the square shows finds it; its mirror image does not.
-      const QPoint centre = c.square.center();
-      EXPECT_EQ(session.groupTextAt(centre.x(), centre.y()), "Sheet\nS\n");
-      EXPECT_EQ(session.groupTextAt(199 - centre.x(), 99 - centre.y()), std::nullopt);
+TEST(CgmGeometry, AReversedExtentMirrorsTheSheet)
+{
+    struct MirrorCase {
+        const char* name;
+        int x1, y1, x2, y2;
+        QRect square; // in pixels on a 200 x 100 window (5 units a pixel)
+    };
+    const MirrorCase cases[] = {
+        {"as usual", 0, 0, 1000, 500, QRect(0, 80, 20, 20)},
+        {"top to bottom", 0, 500, 1000, 0, QRect(0, 0, 20, 20)},
+        {"right to left", 1000, 0, 0, 500, QRect(180, 80, 20, 20)},
+    };
+    for (const MirrorCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CgmWriter w("mirror");
+        w.beginPicture("Sheet", c.x1, c.y1, c.x2, c.y2);
+        w.beginGroup("S");
+        w.interiorStyle(InteriorStyle::Solid);
+        w.fillColour(Rgb{0, 0, 0});
+        w.rectangle(Point{0, 0}, Point{100, 100});
+        w.endGroup();
+        w.endPicture();
+        const Bytes bytes = w.finish();
+        for (const bool printed : {false, true}) {
+            CgmSession session;
+            session.setPixelSize(200, 100);
+            session.openDrawing(readCgm(bytes));
+            QImage page(200, 100, QImage::Format_RGB32);
+            page.fill(Qt::white);
+            {
+                QPainter painter(&page);
+                const DeviceMapping mapping =
+                    printed ? fittedMapping(*session.sheet(), QRectF(0, 0, 200, 100)) : displayMapping(session);
+                paintSheet(painter, session, mapping, QRectF(0, 0, 200, 100));
+            }
+            const QRect ink = inked(page);
+            EXPECT_LE(std::abs(ink.left() - c.square.left()), 1) << printed;
+            EXPECT_LE(std::abs(ink.top() - c.square.top()), 1) << printed;
+            EXPECT_LE(std::abs(ink.right() - c.square.right()), 1) << printed;
+            EXPECT_LE(std::abs(ink.bottom() - c.square.bottom()), 1) << printed;
+            // The press where the square shows finds it; its mirror image does not.
+            const QPoint centre = c.square.center();
+            EXPECT_EQ(session.groupTextAt(centre.x(), centre.y()), "Sheet\nS\n");
+            EXPECT_EQ(session.groupTextAt(199 - centre.x(), 99 - centre.y()), std::nullopt);
+        }
     }
-  }
 }
 
-}  // namespace
-}  // namespace vantor::viewer::cgm
+} // namespace
+} // namespace vantor::viewer::cgm

@@ -41,7 +41,8 @@ public:
             return Variant();
         });
         addMethod(103, "FakeFire", {VType::Bstr}, VType::Void, [this](DispatchArgs& a) {
-            fire(0x11, {Variant::fromI2(1), Variant::fromBstr(a.text(0)), Variant::fromBstr(""), Variant::fromBstr("")});
+            fire(0x11,
+                 {Variant::fromI2(1), Variant::fromBstr(a.text(0)), Variant::fromBstr(""), Variant::fromBstr("")});
             return Variant();
         });
         addEvent(0x11, "button1pressgroup");

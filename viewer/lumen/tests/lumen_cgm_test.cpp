@@ -48,11 +48,16 @@ struct CgmEventRecorder final : ocx::EventSink {
 // Registers a library under the CGM control's class id in the test's prefix.
 void registerCgmLibrary(const char* library)
 {
-    static const ocx::Component component{
-        com::guidOf("{6A1F3C31-8B4D-4E5A-9C71-2D0E4F6B8A10}"),
-        "CgmTestLib",
-        {ocx::ClassInfo{com::guidOf(CActiveCGM::kClassId), "CGMTEST.Cgm.1", "CGM control under test", {}, true, false,
-                        0x20191, nullptr}}};
+    static const ocx::Component component{com::guidOf("{6A1F3C31-8B4D-4E5A-9C71-2D0E4F6B8A10}"),
+                                          "CgmTestLib",
+                                          {ocx::ClassInfo{com::guidOf(CActiveCGM::kClassId),
+                                                          "CGMTEST.Cgm.1",
+                                                          "CGM control under test",
+                                                          {},
+                                                          true,
+                                                          false,
+                                                          0x20191,
+                                                          nullptr}}};
     ASSERT_EQ(ocx::registerComponent(component, library), com::S_OK);
 }
 
@@ -233,10 +238,10 @@ TEST_F(LumenCgmFake, TablesHoldAtMost150EntriesEach)
 TEST_F(LumenCgmFake, SetAllHotspotStatesSendsTheTableColours)
 {
     loadWithGroups({{"12\n", "10 20 110 220"}, {"12x\n", "1 2 3 4"}, {"7\n", "20 10 40 30"}});
-    EXPECT_EQ(logAfter([&] { m_control->SetAllHotspotStates(2); }),
-              (std::vector<std::string>{"changegroup -s \"S\" -g IsoO0 -co white",
-                                        "changegroup -s \"S\" -g IsoO2 -co white",
-                                        "changegroup -s \"S\" -g IsoO1 -co blue"}));
+    EXPECT_EQ(
+        logAfter([&] { m_control->SetAllHotspotStates(2); }),
+        (std::vector<std::string>{"changegroup -s \"S\" -g IsoO0 -co white", "changegroup -s \"S\" -g IsoO2 -co white",
+                                  "changegroup -s \"S\" -g IsoO1 -co blue"}));
     EXPECT_EQ(logAfter([&] { m_control->SetAllHotspotStates(2); }), std::vector<std::string>{}); // all selected
     EXPECT_EQ(logAfter([&] { m_control->SetAllHotspotStates(1); }),
               (std::vector<std::string>{"changegroup -s \"S\" -g IsoO0 -co native",
@@ -249,10 +254,10 @@ TEST_F(LumenCgmFake, SelectingRecentresOnlyOnAGroupOutsideTheZoomBox)
     loadWithGroups({{"12\n", "10 20 110 220"}, {"12x\n", "1 2 3 4"}, {"7\n", "20 10 40 30"}});
     answer("queryzoombox", "0.000000 0.000000 100.000000 50.000000");
     // "12": table 1 then table 2 coloured; the first box's centre (60, 120) lies above the zoom box.
-    EXPECT_EQ(logAfter([&] { m_control->SetHotspotState("12", 2); }),
-              (std::vector<std::string>{"changegroup -s \"S\" -g IsoO0 -co white",
-                                        "changegroup -s \"S\" -g IsoO1 -co blue", "queryzoombox",
-                                        "setdisplay -x 60.000000 -y 120.000000"}));
+    EXPECT_EQ(
+        logAfter([&] { m_control->SetHotspotState("12", 2); }),
+        (std::vector<std::string>{"changegroup -s \"S\" -g IsoO0 -co white", "changegroup -s \"S\" -g IsoO1 -co blue",
+                                  "queryzoombox", "setdisplay -x 60.000000 -y 120.000000"}));
     // "7": centre (30, 20) is inside: only the colour.
     EXPECT_EQ(logAfter([&] { m_control->SetHotspotState("7", 2); }),
               (std::vector<std::string>{"changegroup -s \"S\" -g IsoO2 -co white", "queryzoombox"}));
@@ -289,16 +294,20 @@ TEST_F(LumenCgmFake, DraggingPansFromThreePixelsOnTheNextMove)
     answer("querydisplaywidth", std::to_string(width) + ".000000"); // one unit per pixel
     const std::vector<std::string> pressed = logAfter([&] {
         sendMouse(window, QEvent::MouseButtonPress, {100, 100}, Qt::LeftButton);
-        sendMouse(window, QEvent::MouseMove, {102, 98}, Qt::LeftButton); // 2 pixels: no pan
+        sendMouse(window, QEvent::MouseMove, {102, 98}, Qt::LeftButton);  // 2 pixels: no pan
         sendMouse(window, QEvent::MouseMove, {103, 100}, Qt::LeftButton); // 3 pixels: panning from now
     });
     EXPECT_EQ(pressed, (std::vector<std::string>{"querydisplaycenter", "querydisplaywidth"}));
     EXPECT_TRUE(cgm().panning());
     EXPECT_FALSE(viewer().zoomInButton()->GetValueOf(attr::kVisible) > 0); // children hidden while pressed
     // The drawing follows the pointer; the y axis points up.
-    EXPECT_EQ(logAfter([&] { sendMouse(window, QEvent::MouseMove, {110, 104}, Qt::LeftButton); }),
+    EXPECT_EQ(logAfter([&] {
+                  sendMouse(window, QEvent::MouseMove, {110, 104}, Qt::LeftButton);
+              }),
               std::vector<std::string>{"setdisplay -x 90.000000 -y 54.000000"});
-    EXPECT_EQ(logAfter([&] { sendMouse(window, QEvent::MouseButtonRelease, {110, 104}, Qt::NoButton); }),
+    EXPECT_EQ(logAfter([&] {
+                  sendMouse(window, QEvent::MouseButtonRelease, {110, 104}, Qt::NoButton);
+              }),
               std::vector<std::string>{});
     EXPECT_FALSE(cgm().mouseDown());
     EXPECT_FALSE(cgm().panning());
@@ -374,7 +383,9 @@ TEST_F(LumenCgmFake, ZoomStepsFitAndResizeGoThroughTheControl)
     EXPECT_EQ(cgmWindow()->width(), 2 * width);
     // With refit on resize the display is fitted instead.
     viewer().SetValue(gwv::kRefitOnResize, 1, 0);
-    EXPECT_EQ(logAfter([&] { cgm().Resize(gdi::Size{width, height}); }),
+    EXPECT_EQ(logAfter([&] {
+                  cgm().Resize(gdi::Size{width, height});
+              }),
               (std::vector<std::string>{"querydisplaywidth", "querydisplaycenter", "zoom -f"}));
 }
 
@@ -625,7 +636,6 @@ TEST_F(LumenCgmStandIn, PrintingIntoAPdfPageHoldsTheDrawingFitted)
     EXPECT_GE(middle.red(), 250);
     EXPECT_LE(middle.green() + middle.blue(), 5);
 }
-
 
 // The real drawings (their folder absent: skipped). None has an "IsoO<N>" group, so the tables
 // stay empty and a press on a group touches nothing; each sheet still renders, and the elements

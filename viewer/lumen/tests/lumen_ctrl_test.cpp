@@ -36,12 +36,26 @@ Variant call(CLumenCtrl& control, int dispid, std::vector<Variant> args = {}, In
 
 TEST_F(LumenTest, MembersAndEventsAreThoseOfTheInterfaceInOrder)
 {
-    const char* const names[] = {"ImageWidth", "ImageHeight", "ZoomPercentage", "ZoomLevel", "MovableHotspots",
-                                 "CreateViewer", "DeleteViewer", "DeleteHotspot", "PrintPictureMM",
-                                 "SetHotspotSelectedAttributes", "SetHotspotDeselectedAttributes",
-                                 "SetHotspotPhysicalAttributes", "SetAllHotspotStates", "SetHotspotState",
-                                 "GetHotspotState", "PrintPicture", "SetFlipButtonVisibility",
-                                 "SetSizeButtonVisibility", "LoadImageFile", "SetIndividualHotspotState",
+    const char* const names[] = {"ImageWidth",
+                                 "ImageHeight",
+                                 "ZoomPercentage",
+                                 "ZoomLevel",
+                                 "MovableHotspots",
+                                 "CreateViewer",
+                                 "DeleteViewer",
+                                 "DeleteHotspot",
+                                 "PrintPictureMM",
+                                 "SetHotspotSelectedAttributes",
+                                 "SetHotspotDeselectedAttributes",
+                                 "SetHotspotPhysicalAttributes",
+                                 "SetAllHotspotStates",
+                                 "SetHotspotState",
+                                 "GetHotspotState",
+                                 "PrintPicture",
+                                 "SetFlipButtonVisibility",
+                                 "SetSizeButtonVisibility",
+                                 "LoadImageFile",
+                                 "SetIndividualHotspotState",
                                  "AddHotspot"};
     for (int dispid = 1; dispid <= 21; ++dispid) {
         const ocx::MemberInfo* member = ocx::findMember(*m_control, names[dispid - 1], InvokeKind::Method);
@@ -72,8 +86,8 @@ TEST_F(LumenTest, WithoutAViewerMembersGiveTheirNoViewerValues)
     EXPECT_EQ(call(*m_control, lumen::kDeleteHotspot, {Variant::fromBstr("1"), Variant::fromI2(0)}).i2(), 1);
     EXPECT_EQ(call(*m_control, lumen::kGetHotspotState, {Variant::fromBstr("1")}).i2(), 0);
     EXPECT_EQ(call(*m_control, lumen::kSetHotspotState, {Variant::fromBstr("1"), Variant::fromI2(2)}).i2(), 0);
-    EXPECT_EQ(call(*m_control, lumen::kSetSizeButtonVisibility, {Variant::fromBool(true), Variant::fromBool(true)}).i2(),
-              0);
+    EXPECT_EQ(
+        call(*m_control, lumen::kSetSizeButtonVisibility, {Variant::fromBool(true), Variant::fromBool(true)}).i2(), 0);
     // A zoom write without a viewer still marks the control modified.
     call(*m_control, lumen::kZoomPercentage, {Variant::fromI4(200)}, InvokeKind::PropertyPut);
     EXPECT_TRUE(m_control->modified());
@@ -281,8 +295,7 @@ TEST_F(LumenTest, RegistrationWritesTheControlAndItsPropertyPage)
     EXPECT_EQ(registry::readString(HKEY_CLASSES_ROOT, std::string("TypeLib\\") + kLumenTypeLib + "\\1.0", ""),
               "LUMENLib");
     EXPECT_EQ(registry::readString(HKEY_CLASSES_ROOT, std::string("Interface\\") + kLumenDispatch, ""), "_DLumen");
-    EXPECT_EQ(registry::readString(HKEY_CLASSES_ROOT, std::string("Interface\\") + kLumenEvents, ""),
-              "_DLumenEvents");
+    EXPECT_EQ(registry::readString(HKEY_CLASSES_ROOT, std::string("Interface\\") + kLumenEvents, ""), "_DLumenEvents");
     const std::string page = std::string("CLSID\\") + kLumenPropPageClassId;
     EXPECT_EQ(registry::readString(HKEY_CLASSES_ROOT, page, ""), "Lumen Property Page");
     EXPECT_EQ(registry::readString(HKEY_CLASSES_ROOT, page + "\\ProgID", ""), "LUMEN.LumenPropPage.1");

@@ -168,9 +168,8 @@ TEST_F(LumenEvents, AMovedHotspotIsClampedIntoThePictureAndReportedInHostUnits)
     ASSERT_FALSE(m_sink.events.empty());
     const int left = 100 - before.width();
     const int top = 40 - before.height();
-    EXPECT_EQ(m_sink.events.back().args,
-              (std::vector<std::string>{"M", "0", std::to_string(int(float(left) * 31.25f)),
-                                        std::to_string(int(float(top) * 31.25f))}));
+    EXPECT_EQ(m_sink.events.back().args, (std::vector<std::string>{"M", "0", std::to_string(int(float(left) * 31.25f)),
+                                                                   std::to_string(int(float(top) * 31.25f))}));
 }
 
 TEST_F(LumenTest, AddHotspotOnAModulePictureSendsTheTraceLine)

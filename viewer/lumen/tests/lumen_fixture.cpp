@@ -91,7 +91,7 @@ std::string LumenTest::emfFile(const std::string& name)
 std::string LumenTest::wmfFile(const std::string& name)
 {
     // SETWINDOWEXT 200 x 100, RECTANGLE (10, 10)-(190, 90), EOF.
-    const std::string records = le32(5) + le16(0x020C) + le16(100) + le16(200)                     //
+    const std::string records = le32(5) + le16(0x020C) + le16(100) + le16(200)                        //
                                 + le32(7) + le16(0x041B) + le16(90) + le16(190) + le16(10) + le16(10) //
                                 + le32(3) + le16(0);
     const std::uint32_t words = std::uint32_t((18 + records.size()) / 2);

@@ -107,8 +107,8 @@ TEST_F(LumenTest, NamesThatGiveNoPictureLeaveTheFailDrawMessage)
     std::filesystem::create_directories(folder);
     const std::string fifo = (vantor::testing::prefix() / "pipe.QZM").string();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    for (const std::string& name : {(vantor::testing::prefix() / "none.QZM").string(), file("junk.QZM", "QZM junk"),
-                                    folder, fifo}) {
+    for (const std::string& name :
+         {(vantor::testing::prefix() / "none.QZM").string(), file("junk.QZM", "QZM junk"), folder, fifo}) {
         EXPECT_EQ(m_control->LoadImageFile(name, "Illustration not available"), 0) << name;
         EXPECT_EQ(m_control->viewer()->holder()->GetPictureObj(), nullptr) << name;
         EXPECT_EQ(m_control->viewer()->holder()->GetFailDrawMessage(), "Illustration not available");

@@ -17,22 +17,16 @@ int StripButtonDouble::SetValue(int id, AttrValue value, int repaint)
         if (parentWidget())
             parentWidget()->AddToStrip(this);
         return 1;
-    default:
-        return GW_CWidget::SetValue(id, value, repaint);
+    default: return GW_CWidget::SetValue(id, value, repaint);
     }
 }
 
 int StripButtonDouble::GetValue(int id, AttrValue* value)
 {
     switch (id) {
-    case attr::kButtonStyle:
-        *value = m_style;
-        return 1;
-    case attr::kButtonStripCell:
-        *value = m_stripCell;
-        return 1;
-    default:
-        return GW_CWidget::GetValue(id, value);
+    case attr::kButtonStyle: *value = m_style; return 1;
+    case attr::kButtonStripCell: *value = m_stripCell; return 1;
+    default: return GW_CWidget::GetValue(id, value);
     }
 }
 

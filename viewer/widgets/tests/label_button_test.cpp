@@ -110,7 +110,9 @@ TEST_F(LabelButtonTest, TheBulletPrefixComesBackWhenThePrefixIsReset)
     EXPECT_EQ(std::string(valuePtr<const char>(label->GetValueOf(label::kPrefixText))), "\xE2\x80\xA2 ");
 
     // Painted: ink in the prefix column left of the text, which starts after it.
-    label->SetValues(std::vector<AttrPair>{{attr::kLeft, 0}, {attr::kTop, 0}, {attr::kWidth, 200}, {attr::kHeight, 30}}.data(), 4, 1);
+    label->SetValues(
+        std::vector<AttrPair>{{attr::kLeft, 0}, {attr::kTop, 0}, {attr::kWidth, 200}, {attr::kHeight, 30}}.data(), 4,
+        1);
     const QImage image = render();
     gdi::Dc measuring;
     measuring.selectFont(CreateSpecFont(measuring, 0x10C));
@@ -123,8 +125,8 @@ TEST_F(LabelButtonTest, FittingToTheTextSetsTheSizeFromMarginsInsetsAndText)
 {
     makeRoot(300, 200);
     const char* words = "one two three four five six seven eight nine ten";
-    const std::vector<AttrPair> looks{{attr::kMarginX, 3}, {attr::kMarginY, 5}, {attr::kInsetLeft, 2},
-                                      {attr::kInsetTop, 1}, {attr::kLeft, 0}, {attr::kTop, 0}};
+    const std::vector<AttrPair> looks{{attr::kMarginX, 3},  {attr::kMarginY, 5}, {attr::kInsetLeft, 2},
+                                      {attr::kInsetTop, 1}, {attr::kLeft, 0},    {attr::kTop, 0}};
     gdi::Dc dc;
     dc.selectFont(CreateSpecFont(dc, 0x10C));
     GWL_CLabelWidget* free = makeLabel(m_root, looks);
@@ -189,9 +191,9 @@ TEST_F(LabelButtonTest, IconsComeFromTheTableOrFromIcoFilesAlongIconPaths)
     const Case cases[] = {
         {"C:\\NOWHERE\\x.ico", red}, // the first folder holding the name part
         {"x.ico", red},
-        {"C:y.ico", blue},            // the name part after ":"
-        {"D:\\B\\x.ico", green},     // an existing file is taken as it is
-        {"bad.ico", QColor()},        // found, but not an icon
+        {"C:y.ico", blue},       // the name part after ":"
+        {"D:\\B\\x.ico", green}, // an existing file is taken as it is
+        {"bad.ico", QColor()},   // found, but not an icon
         {"none.ico", QColor()},
     };
     for (const Case& c : cases) {
@@ -232,7 +234,10 @@ TEST_F(LabelButtonTest, PictureLabelsPaintAtTheirSizeStretchedOrScaled)
     HDIB squareDib = CDIB::BitmapToDIB(square, nullptr);
     HDIB wideDib = CDIB::BitmapToDIB(wide, nullptr);
     // Content 20 x 20 at (10, 10).
-    GWL_CLabelWidget* label = makeLabel(m_root, {{attr::kLeft, 10}, {attr::kTop, 10}, {attr::kWidth, 20}, {attr::kHeight, 20},
+    GWL_CLabelWidget* label = makeLabel(m_root, {{attr::kLeft, 10},
+                                                 {attr::kTop, 10},
+                                                 {attr::kWidth, 20},
+                                                 {attr::kHeight, 20},
                                                  {label::kFirstSource + 4, ptrValue(&squareDib)}});
     ASSERT_NE(label->mainPicture(), nullptr);
     EXPECT_EQ(label->GetValueOf(label::kFirstSource + 4), label->mainPicture()->GetImage());
@@ -247,7 +252,10 @@ TEST_F(LabelButtonTest, PictureLabelsPaintAtTheirSizeStretchedOrScaled)
         {"own size, centred", {}, {{18, 18}, {21, 21}}, {{17, 18}, {22, 21}, {12, 12}}},
         {"stretched", {{label::kScalePicture, 1}}, {{10, 10}, {29, 29}}, {{9, 10}, {30, 29}}},
         // 4 x 2 kept in shape: 20 x 10, rows 15 to 24.
-        {"aspect kept", {{label::kFirstSource + 4, ptrValue(&wideDib)}, {label::kKeepAspect, 1}}, {{10, 15}, {29, 24}}, {{10, 14}, {29, 25}}},
+        {"aspect kept",
+         {{label::kFirstSource + 4, ptrValue(&wideDib)}, {label::kKeepAspect, 1}},
+         {{10, 15}, {29, 24}},
+         {{10, 14}, {29, 25}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -266,7 +274,10 @@ TEST_F(LabelButtonTest, PictureLabelsPaintAtTheirSizeStretchedOrScaled)
 TEST_F(LabelButtonTest, AStateSwitchedOnDeactivatesTheActiveLink)
 {
     makeRoot(200, 100);
-    GWL_CLabelWidget* label = makeLabel(m_root, {{attr::kLeft, 0}, {attr::kTop, 0}, {attr::kWidth, 200}, {attr::kHeight, 40},
+    GWL_CLabelWidget* label = makeLabel(m_root, {{attr::kLeft, 0},
+                                                 {attr::kTop, 0},
+                                                 {attr::kWidth, 200},
+                                                 {attr::kHeight, 40},
                                                  {label::kText, text("go %h(here)")}});
     render(); // lays the runs out
     const TextRun* link = &label->textRuns().runs().back();
@@ -293,7 +304,8 @@ TEST_F(LabelButtonTest, ALabelPassesAReleaseToItsParent)
     makeRoot(200, 100);
     auto* parent = new Releases(m_root, 1);
     parent->RealizeFromList({{attr::kLeft, 10}, {attr::kTop, 10}, {attr::kWidth, 100}, {attr::kHeight, 50}});
-    GWL_CLabelWidget* label = makeLabel(parent, {{attr::kLeft, 5}, {attr::kTop, 5}, {attr::kWidth, 40}, {attr::kHeight, 20}});
+    GWL_CLabelWidget* label =
+        makeLabel(parent, {{attr::kLeft, 5}, {attr::kTop, 5}, {attr::kWidth, 40}, {attr::kHeight, 20}});
     label->mouseRelease(3, 4);
     EXPECT_EQ(parent->log, (std::vector<QPoint>{QPoint(3, 4)})); // the same point
 }
@@ -326,7 +338,8 @@ TEST_F(LabelButtonTest, LabelAttributesAnswerOrRefuse)
 TEST_F(LabelButtonTest, PushAndToggleClicksReportTheState)
 {
     makeRoot(200, 100);
-    GWB_CButtonWidget* push = makeButton(m_root, {{attr::kLeft, 10}, {attr::kTop, 10}, {attr::kWidth, 40}, {attr::kHeight, 24}});
+    GWB_CButtonWidget* push =
+        makeButton(m_root, {{attr::kLeft, 10}, {attr::kTop, 10}, {attr::kWidth, 40}, {attr::kHeight, 24}});
     CallbackLog pushLog;
     pushLog.attach(push, reason::kStateChanged);
     push->mousePress(5, 5);
@@ -338,8 +351,9 @@ TEST_F(LabelButtonTest, PushAndToggleClicksReportTheState)
     EXPECT_EQ(push->GetValueOf(attr::kInsetLeft), 0);
     EXPECT_EQ(tones(), (std::vector<int>{1800}));
 
-    GWB_CButtonWidget* toggle = makeButton(m_root, {{attr::kLeft, 60}, {attr::kTop, 10}, {attr::kWidth, 40}, {attr::kHeight, 24},
-                                                    {attr::kFlags, flag::kToggle}});
+    GWB_CButtonWidget* toggle = makeButton(
+        m_root,
+        {{attr::kLeft, 60}, {attr::kTop, 10}, {attr::kWidth, 40}, {attr::kHeight, 24}, {attr::kFlags, flag::kToggle}});
     CallbackLog toggleLog;
     toggleLog.attach(toggle, reason::kStateChanged);
     toggle->mousePress(5, 5);
@@ -361,7 +375,8 @@ TEST_F(LabelButtonTest, PushAndToggleClicksReportTheState)
 TEST_F(LabelButtonTest, MovingOutCancelsAndMovingBackInRestores)
 {
     makeRoot(200, 100);
-    GWB_CButtonWidget* b = makeButton(m_root, {{attr::kLeft, 10}, {attr::kTop, 10}, {attr::kWidth, 40}, {attr::kHeight, 24}});
+    GWB_CButtonWidget* b =
+        makeButton(m_root, {{attr::kLeft, 10}, {attr::kTop, 10}, {attr::kWidth, 40}, {attr::kHeight, 24}});
     CallbackLog log;
     log.attach(b, reason::kStateChanged);
     b->mousePress(5, 5);
@@ -385,9 +400,10 @@ TEST_F(LabelButtonTest, TheHoldTimerCancelsAHeldPress)
 {
     GWB_CButtonWidget::setHoldMillisecondsForTesting(20);
     makeRoot(200, 100);
-    GWB_CButtonWidget* plain = makeButton(m_root, {{attr::kLeft, 10}, {attr::kTop, 10}, {attr::kWidth, 40}, {attr::kHeight, 24}});
-    GWB_CButtonWidget* held = makeButton(m_root, {{attr::kLeft, 60}, {attr::kTop, 10}, {attr::kWidth, 40}, {attr::kHeight, 24},
-                                                  {button::kHold, 1}});
+    GWB_CButtonWidget* plain =
+        makeButton(m_root, {{attr::kLeft, 10}, {attr::kTop, 10}, {attr::kWidth, 40}, {attr::kHeight, 24}});
+    GWB_CButtonWidget* held = makeButton(
+        m_root, {{attr::kLeft, 60}, {attr::kTop, 10}, {attr::kWidth, 40}, {attr::kHeight, 24}, {button::kHold, 1}});
     CallbackLog plainLog;
     CallbackLog heldLog;
     plainLog.attach(plain, reason::kStateChanged);
@@ -433,14 +449,19 @@ TEST_F(LabelButtonTest, AStripCellPlacesAHiddenButton)
 TEST_F(LabelButtonTest, SlidersReportTheirPositionAsAPercentage)
 {
     makeRoot(300, 300);
-    GW_CWidget* track = makeWidget(m_root, {{attr::kLeft, 0}, {attr::kTop, 0}, {attr::kWidth, 200}, {attr::kHeight, 30}});
-    GWB_CButtonWidget* thumb = makeButton(track, {{attr::kLeft, 0}, {attr::kTop, 0}, {attr::kWidth, 20}, {attr::kHeight, 20},
-                                                  {button::kHorizontalSlider, 1}});
+    GW_CWidget* track =
+        makeWidget(m_root, {{attr::kLeft, 0}, {attr::kTop, 0}, {attr::kWidth, 200}, {attr::kHeight, 30}});
+    GWB_CButtonWidget* thumb = makeButton(
+        track,
+        {{attr::kLeft, 0}, {attr::kTop, 0}, {attr::kWidth, 20}, {attr::kHeight, 20}, {button::kHorizontalSlider, 1}});
     std::vector<SliderPosition> reports;
-    thumb->AddCallback(reason::kMoved, &reports, [](void* object, int, AttrValue, void* data) {
-        static_cast<std::vector<SliderPosition>*>(object)->push_back(*static_cast<SliderPosition*>(data));
-        return 0;
-    }, 0);
+    thumb->AddCallback(
+        reason::kMoved, &reports,
+        [](void* object, int, AttrValue, void* data) {
+            static_cast<std::vector<SliderPosition>*>(object)->push_back(*static_cast<SliderPosition*>(data));
+            return 0;
+        },
+        0);
     EXPECT_EQ(thumb->mode(), button::kHorizontal);
     thumb->mousePress(5, 5);
     thumb->mouseMove(95, 12); // 90 to the right; vertical movement is ignored
@@ -460,21 +481,26 @@ TEST_F(LabelButtonTest, SlidersReportTheirPositionAsAPercentage)
     thumb->mouseRelease(500 - 90, 5);
 
     // Vertical: travel 200 - 2 - (20 + 4) = 174.
-    GW_CWidget* column = makeWidget(m_root, {{attr::kLeft, 250}, {attr::kTop, 0}, {attr::kWidth, 40}, {attr::kHeight, 200}});
-    GWB_CButtonWidget* vthumb = makeButton(column, {{attr::kLeft, 0}, {attr::kTop, 0}, {attr::kWidth, 20}, {attr::kHeight, 20},
-                                                    {button::kVerticalSlider, 1}});
+    GW_CWidget* column =
+        makeWidget(m_root, {{attr::kLeft, 250}, {attr::kTop, 0}, {attr::kWidth, 40}, {attr::kHeight, 200}});
+    GWB_CButtonWidget* vthumb = makeButton(
+        column,
+        {{attr::kLeft, 0}, {attr::kTop, 0}, {attr::kWidth, 20}, {attr::kHeight, 20}, {button::kVerticalSlider, 1}});
     reports.clear();
-    vthumb->AddCallback(reason::kMoved, &reports, [](void* object, int, AttrValue, void* data) {
-        static_cast<std::vector<SliderPosition>*>(object)->push_back(*static_cast<SliderPosition*>(data));
-        return 0;
-    }, 0);
+    vthumb->AddCallback(
+        reason::kMoved, &reports,
+        [](void* object, int, AttrValue, void* data) {
+            static_cast<std::vector<SliderPosition>*>(object)->push_back(*static_cast<SliderPosition*>(data));
+            return 0;
+        },
+        0);
     vthumb->mousePress(5, 5);
     vthumb->mouseMove(35, 55); // 30 sideways, 50 down
     EXPECT_EQ(resolved(vthumb, geo::kLeft), 0);
     EXPECT_EQ(resolved(vthumb, geo::kTop), 50);
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].percentage, 27); // (50 - 2) x 100 / 174
-    vthumb->mouseMove(5, 5 - 155); // far up: clamped at the top
+    vthumb->mouseMove(5, 5 - 155);        // far up: clamped at the top
     EXPECT_EQ(resolved(vthumb, geo::kTop), 0);
     const std::size_t before = reports.size();
     vthumb->mouseMove(5, -80); // moving down, but still above the thumb: no move
@@ -484,8 +510,9 @@ TEST_F(LabelButtonTest, SlidersReportTheirPositionAsAPercentage)
 
     // A parent of zero size: the thumb stays put, the percentage is bounded.
     GW_CWidget* none = makeWidget(m_root, {{attr::kLeft, 0}, {attr::kTop, 100}, {attr::kWidth, 0}, {attr::kHeight, 0}});
-    GWB_CButtonWidget* stuck = makeButton(none, {{attr::kLeft, 0}, {attr::kTop, 0}, {attr::kWidth, 20}, {attr::kHeight, 20},
-                                                 {button::kHorizontalSlider, 1}});
+    GWB_CButtonWidget* stuck = makeButton(
+        none,
+        {{attr::kLeft, 0}, {attr::kTop, 0}, {attr::kWidth, 20}, {attr::kHeight, 20}, {button::kHorizontalSlider, 1}});
     stuck->mousePress(5, 5);
     stuck->mouseMove(50, 5);
     stuck->mouseRelease(50, 5);
@@ -495,7 +522,8 @@ TEST_F(LabelButtonTest, SlidersReportTheirPositionAsAPercentage)
 TEST_F(LabelButtonTest, ADisabledButtonStaysVisibleAndEmbossed)
 {
     makeRoot(200, 100);
-    GWB_CButtonWidget* b = makeButton(m_root, {{attr::kLeft, 160}, {attr::kTop, 60}, {attr::kWidth, 30}, {attr::kHeight, 24}});
+    GWB_CButtonWidget* b =
+        makeButton(m_root, {{attr::kLeft, 160}, {attr::kTop, 60}, {attr::kWidth, 30}, {attr::kHeight, 24}});
     b->ShowEnabled(0);
     EXPECT_TRUE(b->disabled());
     EXPECT_TRUE(b->window()->isVisible());
@@ -538,11 +566,11 @@ TEST_F(LabelButtonTest, EmbossingMarksTheEdgesOfTheShape)
     const QImage out = embossed(image);
     EXPECT_EQ(out.pixel(1, 1), light); // background before the shape
     EXPECT_EQ(out.pixel(2, 1), light);
-    EXPECT_EQ(out.pixel(3, 3), dark);  // shape before background
+    EXPECT_EQ(out.pixel(3, 3), dark); // shape before background
     EXPECT_EQ(out.pixel(2, 3), dark);
-    EXPECT_EQ(out.pixel(2, 2), face);  // shape before shape
-    EXPECT_EQ(out.pixel(0, 0), face);  // background before background
-    EXPECT_EQ(out.pixel(5, 5), face);  // the last row and column compare with nothing
+    EXPECT_EQ(out.pixel(2, 2), face); // shape before shape
+    EXPECT_EQ(out.pixel(0, 0), face); // background before background
+    EXPECT_EQ(out.pixel(5, 5), face); // the last row and column compare with nothing
 }
 
 } // namespace

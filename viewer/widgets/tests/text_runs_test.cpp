@@ -51,8 +51,12 @@ TEST_F(TextRunTest, ParseTable)
     };
     const std::vector<Case> cases = {
         {"one two three", plain, {{"one ", false, false}, {"two ", false, false}, {"three", false, false}}},
-        {"Press %h(here) now", plain, {{"Press ", false, false}, {"here", true, false}, {" ", false, false}, {"now", false, false}}},
-        {"Press %h(here) now", vetoing, {{"Press ", false, false}, {"here", false, false}, {" ", false, false}, {"now", false, false}}},
+        {"Press %h(here) now",
+         plain,
+         {{"Press ", false, false}, {"here", true, false}, {" ", false, false}, {"now", false, false}}},
+        {"Press %h(here) now",
+         vetoing,
+         {{"Press ", false, false}, {"here", false, false}, {" ", false, false}, {"now", false, false}}},
         {"a%b", plain, {{"a%b", false, false}}},
         {"a\r\nb\\nc", plain, {{"a", false, false}, {"b", false, true}, {"c", false, true}}},
         {"a\n\nb", plain, {{"a", false, false}, {"", false, true}, {"b", false, true}}},
@@ -129,7 +133,8 @@ TEST_F(TextRunTest, LinkClicksActivateAndDeactivate)
     auto tones = std::make_shared<gdi::RecordingToneSink>();
     auto previous = gdi::setToneSink(tones);
     makeRoot(200, 100);
-    GW_CWidget* owner = makeWidget(m_root, {{attr::kLeft, 0}, {attr::kTop, 0}, {attr::kWidth, 200}, {attr::kHeight, 40}});
+    GW_CWidget* owner =
+        makeWidget(m_root, {{attr::kLeft, 0}, {attr::kTop, 0}, {attr::kWidth, 200}, {attr::kHeight, 40}});
     CallbackLog atRoot;
     atRoot.attach(m_root, reason::kLinkActivated);
     TextRunList& list = owner->textRuns();
@@ -191,7 +196,7 @@ TEST_F(TextRunTest, FontWordAndFaceTable)
     EXPECT_FALSE(font.italic);
     // An index past the table.
     EXPECT_EQ(CreateSpecFont(dc, (std::uint32_t(faceCount()) << 16) | 0x060Cu).faceName, "System");
-    const gdi::LogFont logical = CreateSpecFont(dc, 0x0000060C);   // italic, underline, 12 units
+    const gdi::LogFont logical = CreateSpecFont(dc, 0x0000060C); // italic, underline, 12 units
     EXPECT_TRUE(logical.italic);
     EXPECT_TRUE(logical.underline);
     EXPECT_EQ(logical.weight, 0);

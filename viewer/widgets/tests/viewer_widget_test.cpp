@@ -218,9 +218,9 @@ TEST_F(ViewerTest, PansMoveTheOriginAndStopAtTheMiddle)
         gdi::Point origin;
     };
     const Case cases[] = {
-        {"300 right", {300, 0}, false, {125, -50}},   // 300 device = 375 units at 0.8
+        {"300 right", {300, 0}, false, {125, -50}},          // 300 device = 375 units at 0.8
         {"500 right, clamped", {500, 0}, false, {250, -50}}, // device x 300 clamped to 200
-        {"locked across", {300, 40}, true, {-250, 0}},    // only the vertical offset: 40 = 50 units
+        {"locked across", {300, 40}, true, {-250, 0}},       // only the vertical offset: 40 = 50 units
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -296,10 +296,13 @@ TEST_F(ViewerTest, HotspotsAreTouchedDraggedAndClicked)
 
     // Right clicks report client pixels.
     std::vector<gdi::Point> right;
-    v->AddCallback(reason::kRightClick, &right, [](void* object, int, AttrValue, void* data) {
-        static_cast<std::vector<gdi::Point>*>(object)->push_back(*static_cast<gdi::Point*>(data));
-        return 0;
-    }, 0);
+    v->AddCallback(
+        reason::kRightClick, &right,
+        [](void* object, int, AttrValue, void* data) {
+            static_cast<std::vector<gdi::Point>*>(object)->push_back(*static_cast<gdi::Point*>(data));
+            return 0;
+        },
+        0);
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(33, 44), v->client()->mapToGlobal(QPointF(33, 44)),
                       Qt::RightButton, Qt::RightButton, Qt::NoModifier);
     QMouseEvent release(QEvent::MouseButtonRelease, QPointF(33, 44), v->client()->mapToGlobal(QPointF(33, 44)),
@@ -327,7 +330,8 @@ TEST_F(ViewerTest, AHostMayCloseTheViewerFromItsHandlers)
     // The hotspot (100, 100) - (200, 150) is at device (40, 100) - (80, 120).
     const Case cases[] = {
         {"touched", reason::kHotspotTouched, [](GWV_CViewerWidget* v) { click(v, 60, 110); }},
-        {"moved", reason::kHotspotMoved, [](GWV_CViewerWidget* v) {
+        {"moved", reason::kHotspotMoved,
+         [](GWV_CViewerWidget* v) {
              v->SetValue(gwv::kMovableHotspots, 1, 0);
              click(v, 60, 110, 5, 5);
          }},
@@ -449,7 +453,7 @@ TEST_F(ViewerTest, LoadingResetsTheViewAndReducesADoubledBackslash)
     };
     const Case cases[] = {
         {"C:\\\\IMG\\\\x.TIF", "C:\\IMG\\\\x.TIF"}, // only the first pair
-        {"\\\\SRV\\x.TIF", "\\\\SRV\\x.TIF"},      // a pair at the start stays
+        {"\\\\SRV\\x.TIF", "\\\\SRV\\x.TIF"},       // a pair at the start stays
         {"C:\\IMG\\x.TIF", "C:\\IMG\\x.TIF"},
         {"", ""},
     };

@@ -75,8 +75,13 @@ TEST_F(DrawInputTest, PercentageBarSplitsTheClient)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.percent * 10 + int(c.flags));
         makeRoot(200, 100, {{attr::kBackground, green}});
-        makeWidget(m_root, {{attr::kFlags, c.flags}, {attr::kBackground, red}, {attr::kLeft, 0}, {attr::kTop, 0},
-                            {attr::kWidth, 101}, {attr::kHeight, 10}, {attr::kPercentage, c.percent}});
+        makeWidget(m_root, {{attr::kFlags, c.flags},
+                            {attr::kBackground, red},
+                            {attr::kLeft, 0},
+                            {attr::kTop, 0},
+                            {attr::kWidth, 101},
+                            {attr::kHeight, 10},
+                            {attr::kPercentage, c.percent}});
         const QImage image = render();
         EXPECT_EQ(pixel(image, 0, 5), c.at0);
         EXPECT_EQ(pixel(image, 49, 5), c.at49);
@@ -98,7 +103,7 @@ TEST_F(DrawInputTest, FrameStylesDrawInTheBand)
     // Window 0..43 x 0..33 at (10, 10) (client 40 x 30 inside the band).
     struct Case {
         int style;
-        QPoint dark;  // a pixel in the frame colour or the dark side
+        QPoint dark; // a pixel in the frame colour or the dark side
         QColor darkColour;
         QPoint clear; // a band pixel the style leaves alone
     };
@@ -112,22 +117,27 @@ TEST_F(DrawInputTest, FrameStylesDrawInTheBand)
         SCOPED_TRACE(c.style);
         makeRoot(200, 100);
         const int fw = c.style == 2 || c.style == 4 ? 4 : (c.style >= 5 ? 2 : 1);
-        GW_CWidget* w = makeWidget(m_root, {{attr::kSetFrameStyle, c.style}, {attr::kLeft, 10 + fw}, {attr::kTop, 10 + fw},
-                                            {attr::kWidth, 44 - 2 * fw}, {attr::kHeight, 34 - 2 * fw}});
+        GW_CWidget* w = makeWidget(m_root, {{attr::kSetFrameStyle, c.style},
+                                            {attr::kLeft, 10 + fw},
+                                            {attr::kTop, 10 + fw},
+                                            {attr::kWidth, 44 - 2 * fw},
+                                            {attr::kHeight, 34 - 2 * fw}});
         EXPECT_EQ(w->client()->geometry(), QRect(fw, fw, 44 - 2 * fw, 34 - 2 * fw));
         const QImage image = render();
         EXPECT_EQ(pixel(image, c.dark.x(), c.dark.y()), c.darkColour);
         EXPECT_EQ(pixel(image, c.clear.x(), c.clear.y()), white);
         if (c.style == 5) {
             EXPECT_EQ(pixel(image, 10, 25), colour(gdi::sysColor(gdi::COLOR_3DLIGHT))); // raised: outer light
-            EXPECT_EQ(pixel(image, 11, 25), light);                                    // inner highlight
+            EXPECT_EQ(pixel(image, 11, 25), light);                                     // inner highlight
         }
         delete m_root;
         m_root = nullptr;
     }
     // Style 3 is dotted: the left side has both frame-coloured and untouched pixels.
     makeRoot(200, 100);
-    makeWidget(m_root, {{attr::kSetFrameStyle, 3}, {attr::kLeft, 11}, {attr::kTop, 11}, {attr::kWidth, 42}, {attr::kHeight, 32}});
+    makeWidget(
+        m_root,
+        {{attr::kSetFrameStyle, 3}, {attr::kLeft, 11}, {attr::kTop, 11}, {attr::kWidth, 42}, {attr::kHeight, 32}});
     const QImage image = render();
     int inked = 0;
     for (int y = 10; y < 44; ++y)
@@ -156,8 +166,9 @@ Clicks* makeClicks(GW_CWidget* parent, std::vector<AttrPair> pairs)
 TEST_F(DrawInputTest, AMovableWidgetReleasedWithoutMovingIsAClick)
 {
     makeRoot(200, 100);
-    Clicks* w = makeClicks(m_root, {{attr::kFlags, flag::kMovable}, {attr::kLeft, 10}, {attr::kTop, 10},
-                                    {attr::kWidth, 20}, {attr::kHeight, 20}});
+    Clicks* w = makeClicks(
+        m_root,
+        {{attr::kFlags, flag::kMovable}, {attr::kLeft, 10}, {attr::kTop, 10}, {attr::kWidth, 20}, {attr::kHeight, 20}});
     w->mousePress(5, 6);
     EXPECT_TRUE(w->dragging());
     EXPECT_TRUE(w->log.empty());
@@ -169,9 +180,11 @@ TEST_F(DrawInputTest, AMovableWidgetReleasedWithoutMovingIsAClick)
 TEST_F(DrawInputTest, DraggingPastTheParentEndsAtTheBound)
 {
     makeRoot(200, 100);
-    GW_CWidget* parent = makeWidget(m_root, {{attr::kLeft, 0}, {attr::kTop, 0}, {attr::kWidth, 100}, {attr::kHeight, 50}});
-    Clicks* w = makeClicks(parent, {{attr::kFlags, flag::kMovable}, {attr::kLeft, 10}, {attr::kTop, 10},
-                                    {attr::kWidth, 20}, {attr::kHeight, 20}});
+    GW_CWidget* parent =
+        makeWidget(m_root, {{attr::kLeft, 0}, {attr::kTop, 0}, {attr::kWidth, 100}, {attr::kHeight, 50}});
+    Clicks* w = makeClicks(
+        parent,
+        {{attr::kFlags, flag::kMovable}, {attr::kLeft, 10}, {attr::kTop, 10}, {attr::kWidth, 20}, {attr::kHeight, 20}});
     struct Moved {
         static int note(void* o, int, AttrValue, void* data)
         {
@@ -203,7 +216,8 @@ TEST_F(DrawInputTest, BusyModeThreeShutsOutWidgetsThatInheritIt)
 {
     makeRoot(200, 100, {{attr::kBusyMode, 3}});
     Clicks* inherits = makeClicks(m_root, {{attr::kLeft, 0}, {attr::kTop, 0}, {attr::kWidth, 20}, {attr::kHeight, 20}});
-    Clicks* own = makeClicks(m_root, {{attr::kBusyMode, 1}, {attr::kLeft, 30}, {attr::kTop, 0}, {attr::kWidth, 20}, {attr::kHeight, 20}});
+    Clicks* own = makeClicks(
+        m_root, {{attr::kBusyMode, 1}, {attr::kLeft, 30}, {attr::kTop, 0}, {attr::kWidth, 20}, {attr::kHeight, 20}});
     inherits->mousePress(1, 1);
     inherits->mouseRelease(1, 1);
     own->mousePress(1, 1);
@@ -217,10 +231,11 @@ TEST_F(DrawInputTest, BusyModeThreeShutsOutWidgetsThatInheritIt)
 TEST_F(DrawInputTest, APressOutsideTheModalWidgetBeepsAndStillBubbles)
 {
     makeRoot(200, 100);
-    GW_CWidget* modal = makeWidget(m_root, {{attr::kLeft, 0}, {attr::kTop, 0}, {attr::kWidth, 50}, {attr::kHeight, 50}},
-                                   wtype::kModal);
+    GW_CWidget* modal =
+        makeWidget(m_root, {{attr::kLeft, 0}, {attr::kTop, 0}, {attr::kWidth, 50}, {attr::kHeight, 50}}, wtype::kModal);
     Clicks* inside = makeClicks(modal, {{attr::kLeft, 0}, {attr::kTop, 0}, {attr::kWidth, 10}, {attr::kHeight, 10}});
-    Clicks* outside = makeClicks(m_root, {{attr::kLeft, 100}, {attr::kTop, 0}, {attr::kWidth, 50}, {attr::kHeight, 50}});
+    Clicks* outside =
+        makeClicks(m_root, {{attr::kLeft, 100}, {attr::kTop, 0}, {attr::kWidth, 50}, {attr::kHeight, 50}});
     inside->mousePress(2, 2);
     EXPECT_EQ(inside->log.size(), 1u);
     EXPECT_TRUE(m_tones->tones().empty());
@@ -241,10 +256,15 @@ TEST_F(DrawInputTest, APressOutsideTheModalWidgetBeepsAndStillBubbles)
 TEST_F(DrawInputTest, PressesPassOnToTheParentInItsCoordinates)
 {
     makeRoot(200, 100);
-    Clicks* parent = makeClicks(m_root, {{attr::kSetFrameStyle, 1}, {attr::kLeft, 20}, {attr::kTop, 20},
-                                         {attr::kWidth, 100}, {attr::kHeight, 50}});
-    Clicks* child = makeClicks(parent, {{attr::kPassToParent, 1}, {attr::kSetFrameStyle, 5}, {attr::kLeft, 10},
-                                        {attr::kTop, 5}, {attr::kWidth, 30}, {attr::kHeight, 20}});
+    Clicks* parent = makeClicks(
+        m_root,
+        {{attr::kSetFrameStyle, 1}, {attr::kLeft, 20}, {attr::kTop, 20}, {attr::kWidth, 100}, {attr::kHeight, 50}});
+    Clicks* child = makeClicks(parent, {{attr::kPassToParent, 1},
+                                        {attr::kSetFrameStyle, 5},
+                                        {attr::kLeft, 10},
+                                        {attr::kTop, 5},
+                                        {attr::kWidth, 30},
+                                        {attr::kHeight, 20}});
     child->mousePress(1, 2);
     child->mouseRelease(1, 2);
     EXPECT_EQ(child->log, (std::vector<std::string>{"down 1,2", "up 1,2"}));
@@ -274,13 +294,27 @@ TEST_F(DrawInputTest, PrintingDrawsVisiblePrintableChildrenAtTheirPlace)
     makeRoot(200, 100);
     const gdi::ColorRef red = gdi::rgb(255, 0, 0);
     // A plain widget is no layout child: it is not printed.
-    makeWidget(m_root, {{attr::kSetFrameStyle, 1}, {attr::kLeft, 151}, {attr::kTop, 11}, {attr::kWidth, 20}, {attr::kHeight, 20}});
-    auto* printable = makeClicks(m_root, {{attr::kSetFrameStyle, 1}, {attr::kLeft, 11}, {attr::kTop, 11},
-                                          {attr::kWidth, 20}, {attr::kHeight, 20}, {attr::kBackground, red}});
-    auto* hidden = makeClicks(m_root, {{attr::kSetFrameStyle, 1}, {attr::kLeft, 51}, {attr::kTop, 11},
-                                       {attr::kWidth, 20}, {attr::kHeight, 20}, {attr::kVisible, 0}});
-    auto* unprintable = makeClicks(m_root, {{attr::kSetFrameStyle, 1}, {attr::kLeft, 91}, {attr::kTop, 11},
-                                            {attr::kWidth, 20}, {attr::kHeight, 20}, {attr::kPrintable, 0}});
+    makeWidget(
+        m_root,
+        {{attr::kSetFrameStyle, 1}, {attr::kLeft, 151}, {attr::kTop, 11}, {attr::kWidth, 20}, {attr::kHeight, 20}});
+    auto* printable = makeClicks(m_root, {{attr::kSetFrameStyle, 1},
+                                          {attr::kLeft, 11},
+                                          {attr::kTop, 11},
+                                          {attr::kWidth, 20},
+                                          {attr::kHeight, 20},
+                                          {attr::kBackground, red}});
+    auto* hidden = makeClicks(m_root, {{attr::kSetFrameStyle, 1},
+                                       {attr::kLeft, 51},
+                                       {attr::kTop, 11},
+                                       {attr::kWidth, 20},
+                                       {attr::kHeight, 20},
+                                       {attr::kVisible, 0}});
+    auto* unprintable = makeClicks(m_root, {{attr::kSetFrameStyle, 1},
+                                            {attr::kLeft, 91},
+                                            {attr::kTop, 11},
+                                            {attr::kWidth, 20},
+                                            {attr::kHeight, 20},
+                                            {attr::kPrintable, 0}});
     (void)hidden;
     (void)unprintable;
     EXPECT_EQ(printable->GetValueOf(attr::kBackground), AttrValue(red));

@@ -13,7 +13,8 @@ using GeometryTest = WidgetTest;
 TEST_F(GeometryTest, StrengthsOfTheWaysAComponentIsGiven)
 {
     makeRoot(300, 200);
-    GW_CWidget* sibling = makeWidget(m_root, {{attr::kLeft, 0}, {attr::kTop, 0}, {attr::kWidth, 100}, {attr::kHeight, 20}});
+    GW_CWidget* sibling =
+        makeWidget(m_root, {{attr::kLeft, 0}, {attr::kTop, 0}, {attr::kWidth, 100}, {attr::kHeight, 20}});
     auto* w = new GW_CWidget(m_root, 1);
     struct Case {
         const char* what;
@@ -28,8 +29,11 @@ TEST_F(GeometryTest, StrengthsOfTheWaysAComponentIsGiven)
         {"first attachment", {{attr::kFirstAttachment + geo::kLeft, ptrValue(sibling)}}, geo::kLeft, 8, 100},
         {"default", {{attr::kDefaultWidth, 44}}, geo::kWidth, 4, 44},
         {"second attachment", {{attr::kSecondAttachment + geo::kRight, 16}}, geo::kRight, 2, 300},
-        {"derived from default and second", {{attr::kDefaultWidth, 44}, {attr::kSecondAttachment + geo::kRight, 16}},
-         geo::kLeft, 6, 256},
+        {"derived from default and second",
+         {{attr::kDefaultWidth, 44}, {attr::kSecondAttachment + geo::kRight, 16}},
+         geo::kLeft,
+         6,
+         256},
         {"nothing", {}, geo::kLeft, 0, 0},
     };
     for (const Case& c : cases) {
@@ -96,8 +100,8 @@ TEST_F(GeometryTest, BottomAttachmentMakesRoomForTheStripUnlessSecond)
     EXPECT_EQ(resolved(first, geo::kBottom), 70);
     EXPECT_EQ(resolved(second, geo::kBottom), 100);
     // The strip lies at the bottom: the reserve shortens heights, not widths.
-    GW_CWidget* full = makeWidget(m_root, {{attr::kFirstAttachment + geo::kWidth, 16},
-                                           {attr::kFirstAttachment + geo::kHeight, 16}});
+    GW_CWidget* full =
+        makeWidget(m_root, {{attr::kFirstAttachment + geo::kWidth, 16}, {attr::kFirstAttachment + geo::kHeight, 16}});
     EXPECT_EQ(resolved(full, geo::kWidth), 200);
     EXPECT_EQ(resolved(full, geo::kHeight), 70);
 }
@@ -157,8 +161,9 @@ TEST_F(GeometryTest, AttachmentCyclesEndUnresolved)
 TEST_F(GeometryTest, WindowRectangleIncludesTheFrameAndPlacesTheWindow)
 {
     makeRoot(300, 200);
-    GW_CWidget* w = makeWidget(m_root, {{attr::kSetFrameStyle, 5}, {attr::kLeft, 20}, {attr::kTop, 30},
-                                        {attr::kWidth, 40}, {attr::kHeight, 50}});
+    GW_CWidget* w = makeWidget(
+        m_root,
+        {{attr::kSetFrameStyle, 5}, {attr::kLeft, 20}, {attr::kTop, 30}, {attr::kWidth, 40}, {attr::kHeight, 50}});
     gdi::Rect r;
     EXPECT_EQ(w->GetWindowRectangle(&r, 8), 0);
     EXPECT_EQ(r.left, 18);
@@ -169,8 +174,8 @@ TEST_F(GeometryTest, WindowRectangleIncludesTheFrameAndPlacesTheWindow)
     EXPECT_EQ(w->client()->geometry(), QRect(2, 2, 40, 50));
     EXPECT_TRUE(w->window()->isVisibleTo(m_root->window()));
     // Derived components are weaker than asked for.
-    GW_CWidget* d = makeWidget(m_root, {{attr::kLeft, 0}, {attr::kTop, 0}, {attr::kWidth, 10},
-                                        {attr::kSecondAttachment + geo::kHeight, 16}});
+    GW_CWidget* d = makeWidget(
+        m_root, {{attr::kLeft, 0}, {attr::kTop, 0}, {attr::kWidth, 10}, {attr::kSecondAttachment + geo::kHeight, 16}});
     EXPECT_EQ(d->GetWindowRectangle(&r, 4), 1);
     EXPECT_EQ(d->GetWindowRectangle(&r, 2), 0);
     EXPECT_FALSE(d->window()->isVisibleTo(m_root->window())); // not firm enough to be shown at creation

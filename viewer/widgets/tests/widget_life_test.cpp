@@ -68,7 +68,7 @@ TEST_F(LifeTest, AChildOfAWidgetWithoutAWindowGetsNone)
     EXPECT_EQ(child->Realize(nullptr, 0), 0);
     EXPECT_FALSE(child->hasWindow());
     EXPECT_EQ(child->Relayout(1), 1); // nothing to move
-    delete unrealized; // takes the child that told it of itself
+    delete unrealized;                // takes the child that told it of itself
     EXPECT_FALSE(GW_CWidget::isLive(child));
 }
 
@@ -76,12 +76,15 @@ TEST_F(LifeTest, ResizingRelaysOutTheLayoutChildrenAndReportsTheClientSize)
 {
     makeRoot(200, 100);
     auto* box = new Probe(m_root);
-    const AttrPair pairs[] = {{attr::kSetFrameStyle, 2}, {attr::kLeft, 0}, {attr::kTop, 0}, {attr::kWidth, 50}, {attr::kHeight, 40}};
+    const AttrPair pairs[] = {
+        {attr::kSetFrameStyle, 2}, {attr::kLeft, 0}, {attr::kTop, 0}, {attr::kWidth, 50}, {attr::kHeight, 40}};
     box->Realize(pairs, 5);
     ASSERT_FALSE(box->resized.empty());
     EXPECT_EQ(box->resized.back(), std::make_pair(50, 40));
     auto* inner = new Probe(box);
-    const AttrPair innerPairs[] = {{attr::kLeft, 0}, {attr::kTop, 0}, {attr::kFirstAttachment + geo::kRight, 16},
+    const AttrPair innerPairs[] = {{attr::kLeft, 0},
+                                   {attr::kTop, 0},
+                                   {attr::kFirstAttachment + geo::kRight, 16},
                                    {attr::kFirstAttachment + geo::kBottom, 16}};
     inner->Realize(innerPairs, 4);
     EXPECT_EQ(inner->window()->geometry(), QRect(0, 0, 50, 40));
@@ -131,7 +134,7 @@ TEST_F(LifeTest, AWidgetClosedFromItsOwnCallbackIsDeletedAfterTheWalk)
     makeRoot(200, 100);
     GW_CWidget* w = makeWidget(m_root, {});
     CallbackLog later;
-    later.attach(w, reason::kAttributeSet);                   // runs after the closing handler
+    later.attach(w, reason::kAttributeSet);                                   // runs after the closing handler
     w->AddCallback(reason::kAttributeSet, &later, &closeWidget, ptrValue(w)); // newest: runs first
     EXPECT_EQ(w->SetAttribute(4, 1, 1), 1);
     EXPECT_FALSE(GW_CWidget::isLive(w));
@@ -193,7 +196,9 @@ TEST_F(LifeTest, AThousandDeepTreeBuildsRelaysOutAndGoes)
     std::vector<GW_CWidget*> chain;
     for (int depth = 0; depth < 1000; ++depth) {
         auto* w = new Probe(parent);
-        const AttrPair pairs[] = {{attr::kLeft, 1}, {attr::kTop, 1}, {attr::kFirstAttachment + geo::kRight, 16},
+        const AttrPair pairs[] = {{attr::kLeft, 1},
+                                  {attr::kTop, 1},
+                                  {attr::kFirstAttachment + geo::kRight, 16},
                                   {attr::kFirstAttachment + geo::kBottom, 16}};
         w->Realize(pairs, 4);
         chain.push_back(w);

@@ -49,8 +49,8 @@ TEST_F(SetTest, StyleIdsAreToldApartByTheirLowSixteenBits)
         bool applies;
     };
     // 5 - 65536 is 5 in its low 16 bits; 5 + 65536 is too, but lies outside the range.
-    const Case cases[] = {{5, true}, {5 - 65536, true}, {5 + 65536, false}, {65535, false},
-                          {-65537, false}, {-9, false}, {-10, false}};
+    const Case cases[] = {{5, true},       {5 - 65536, true}, {5 + 65536, false}, {65535, false},
+                          {-65537, false}, {-9, false},       {-10, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         w->SetValue(4, 0, 0);

@@ -82,15 +82,14 @@ TEST_F(HostedControls, CLumenCallsTheViewerByItsDispids)
                      "PrintPicture\t7\t0\t0\t640\t480\n"
                      "LoadImageFile\tC:\\TOVI\\KVO\\IMAGES\\A100.TIF\tSection 0100\n");
 
-    for (auto args : {std::vector<vantor::com::Variant>{vantor::com::Variant::fromBstr("HotspotTouched"),
-                                                         vantor::com::Variant::fromBstr("A12"),
-                                                         vantor::com::Variant::fromI4(1),
-                                                         vantor::com::Variant::fromI4(2)},
-                      std::vector<vantor::com::Variant>{vantor::com::Variant::fromBstr("RightMouseClick"),
-                                                         vantor::com::Variant::fromI4(40),
-                                                         vantor::com::Variant::fromI4(50)},
-                      std::vector<vantor::com::Variant>{vantor::com::Variant::fromBstr("SetViewerSize"),
-                                                         vantor::com::Variant::fromI4(1)}})
+    for (auto args :
+         {std::vector<vantor::com::Variant>{vantor::com::Variant::fromBstr("HotspotTouched"),
+                                            vantor::com::Variant::fromBstr("A12"), vantor::com::Variant::fromI4(1),
+                                            vantor::com::Variant::fromI4(2)},
+          std::vector<vantor::com::Variant>{vantor::com::Variant::fromBstr("RightMouseClick"),
+                                            vantor::com::Variant::fromI4(40), vantor::com::Variant::fromI4(50)},
+          std::vector<vantor::com::Variant>{vantor::com::Variant::fromBstr("SetViewerSize"),
+                                            vantor::com::Variant::fromI4(1)}})
         ASSERT_EQ(viewer.site().invoke(900, vantor::ocx::InvokeKind::Method, args), vantor::com::S_OK);
     EXPECT_EQ(events, (std::vector<std::string>{"1 A12 1 2", "2 40 50", "3 True"}));
 }
@@ -183,10 +182,10 @@ TEST_F(HostedControls, OcxhostPaintsWhatTheRecordingViewerWasGivenAndLogsTheCall
 TEST_F(HostedControls, OcxhostPrintsTheEventsAControlFiresInCallOrder)
 {
     registerControl(recordingLumen());
-    const auto run = runProgram(program("ocxhost"),
-                                {"LUMEN.LumenCtrl.1", "--events", "--call", "FireTestEvent HotspotTouched \"A 12\" 1 2",
-                                 "--call", "FireTestEvent SetViewerSize 0", "--call", "ZoomLevel 3", "--call",
-                                 "ZoomLevel"});
+    const auto run =
+        runProgram(program("ocxhost"),
+                   {"LUMEN.LumenCtrl.1", "--events", "--call", "FireTestEvent HotspotTouched \"A 12\" 1 2", "--call",
+                    "FireTestEvent SetViewerSize 0", "--call", "ZoomLevel 3", "--call", "ZoomLevel"});
     ASSERT_EQ(run.exit, 0) << run.err;
     EXPECT_EQ(run.out, "event\tHotspotTouched\tA 12\t1\t2\n"
                        "call\tFireTestEvent\t0x00000000\t\t\n"

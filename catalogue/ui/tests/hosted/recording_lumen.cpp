@@ -80,8 +80,10 @@ public:
                       const std::string& name = a.text(0);
                       if (name == "HotspotTouched")
                           fire(1, {Variant::fromBstr(argText(a.variant(1))),
-                                   Variant::fromI2(static_cast<std::int16_t>(vantor::ocx::optionalLong(a.variant(2)).value_or(0))),
-                                   Variant::fromI2(static_cast<std::int16_t>(vantor::ocx::optionalLong(a.variant(3)).value_or(0)))});
+                                   Variant::fromI2(
+                                       static_cast<std::int16_t>(vantor::ocx::optionalLong(a.variant(2)).value_or(0))),
+                                   Variant::fromI2(static_cast<std::int16_t>(
+                                       vantor::ocx::optionalLong(a.variant(3)).value_or(0)))});
                       else if (name == "RightMouseClick")
                           fire(2, {Variant::fromI4(vantor::ocx::optionalLong(a.variant(1)).value_or(0)),
                                    Variant::fromI4(vantor::ocx::optionalLong(a.variant(2)).value_or(0))});

@@ -8,7 +8,10 @@
 
 namespace {
 
-const char* text(TRV_Value value) { return reinterpret_cast<const char*>(value); }
+const char* text(TRV_Value value)
+{
+    return reinterpret_cast<const char*>(value);
+}
 
 void show(TRV_Value)
 {
@@ -35,7 +38,10 @@ void set(TRV_Value)
         std::printf("SET level=%ld\n", static_cast<long>(level));
 }
 
-void list(TRV_Value argument) { std::printf("%s\n", argument == 1 ? "LIST" : "LISTALL"); }
+void list(TRV_Value argument)
+{
+    std::printf("%s\n", argument == 1 ? "LIST" : "LISTALL");
+}
 
 void add(TRV_Value)
 {
@@ -51,7 +57,10 @@ void greet(TRV_Value)
     std::printf("GREET name=[%s]\n", name != 0 ? text(name) : "");
 }
 
-void one(TRV_Value) { std::printf("GROUP ONE\n"); }
+void one(TRV_Value)
+{
+    std::printf("GROUP ONE\n");
+}
 
 void interrupt(TRV_Value)
 {

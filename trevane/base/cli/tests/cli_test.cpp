@@ -62,7 +62,10 @@ DemoRun runDemo(const std::string& input, const std::vector<std::string>& argume
     return run;
 }
 
-std::string prompt() { return "\ndemo> "; }
+std::string prompt()
+{
+    return "\ndemo> ";
+}
 
 // The report of a parse error: the line, a caret under the last character read, the message.
 std::string caret(const std::string& line, size_t consumed, const std::string& message)
@@ -70,42 +73,33 @@ std::string caret(const std::string& line, size_t consumed, const std::string& m
     return line + "\n" + std::string(consumed - 1, ' ') + "^\n** " + message + "\n";
 }
 
-const std::string kClosingHelp =
-    "\nAdditional help may be obtained by typing all or part of a\n"
-    "Command followed by a '?' (without the quotes)\n"
-    "\nIn addition to the commands listed above the following\n"
-    "facilities are available :\n\n"
-    "  @filename  : Obey a file of commands\n"
-    "  ! Comment  : Insert a comment (mainly for command files)\n";
+const std::string kClosingHelp = "\nAdditional help may be obtained by typing all or part of a\n"
+                                 "Command followed by a '?' (without the quotes)\n"
+                                 "\nIn addition to the commands listed above the following\n"
+                                 "facilities are available :\n\n"
+                                 "  @filename  : Obey a file of commands\n"
+                                 "  ! Comment  : Insert a comment (mainly for command files)\n";
 
 TEST(CliTranscript, CommandsAbbreviationsAndValues)
 {
-    const std::string input =
-        "show pump\n"
-        "SH \"a b\" /OUT=\"x y\"\n"
-        "s pump\n"
-        "list\n"
-        "lista\n"
-        "li\n"
-        "show 'x''y'\n"
-        "show \"say \"\"hi\"\"\"\n"
-        "show f(a b)/brief\n"
-        "set 5 g\n"
-        "group one\n"
-        "group\n";
-    const std::string expected = prompt() + "SHOW item=[pump]\n" +
-                                 prompt() + "SHOW item=[a b] out=[x y]\n" +
-                                 prompt() + caret("s pump", 1, "Command is ambiguous") +
-                                 prompt() + "LIST\n" +
-                                 prompt() + "LISTALL\n" +
-                                 prompt() + caret("li", 2, "Command is ambiguous") +
-                                 prompt() + "SHOW item=[x'y]\n" +
-                                 prompt() + "SHOW item=[say \"hi\"]\n" +
-                                 prompt() + "SHOW item=[f(a b)] brief\n" +
-                                 prompt() + "SET level=5 colour=2\n" +
-                                 prompt() + "GROUP ONE\n" +
-                                 prompt() + caret("group", 5, "Incomplete command") +
-                                 prompt() + "loop ended\n";
+    const std::string input = "show pump\n"
+                              "SH \"a b\" /OUT=\"x y\"\n"
+                              "s pump\n"
+                              "list\n"
+                              "lista\n"
+                              "li\n"
+                              "show 'x''y'\n"
+                              "show \"say \"\"hi\"\"\"\n"
+                              "show f(a b)/brief\n"
+                              "set 5 g\n"
+                              "group one\n"
+                              "group\n";
+    const std::string expected =
+        prompt() + "SHOW item=[pump]\n" + prompt() + "SHOW item=[a b] out=[x y]\n" + prompt() +
+        caret("s pump", 1, "Command is ambiguous") + prompt() + "LIST\n" + prompt() + "LISTALL\n" + prompt() +
+        caret("li", 2, "Command is ambiguous") + prompt() + "SHOW item=[x'y]\n" + prompt() +
+        "SHOW item=[say \"hi\"]\n" + prompt() + "SHOW item=[f(a b)] brief\n" + prompt() + "SET level=5 colour=2\n" +
+        prompt() + "GROUP ONE\n" + prompt() + caret("group", 5, "Incomplete command") + prompt() + "loop ended\n";
     EXPECT_EQ(runDemo(input).output, expected);
 }
 
@@ -147,9 +141,8 @@ TEST(CliTranscript, ParseErrorsPointAtTheirPlace)
 TEST(CliTranscript, ExclusiveQualifiersAreNotRun)
 {
     EXPECT_EQ(runDemo("Show it/brief/full\nshow it /full /out=f\n").output,
-              prompt() + "** /FULL cannot be specified with /BRIEF\n" +
-              prompt() + "SHOW item=[it] out=[f] full\n" +
-              prompt() + "loop ended\n");
+              prompt() + "** /FULL cannot be specified with /BRIEF\n" + prompt() + "SHOW item=[it] out=[f] full\n" +
+                  prompt() + "loop ended\n");
 }
 
 TEST(CliTranscript, MissingValuesArePromptedForAtTheConsole)
@@ -157,60 +150,56 @@ TEST(CliTranscript, MissingValuesArePromptedForAtTheConsole)
     const std::string longAnswer = "averyveryverylongname";
     std::string manyItems;
     std::string manyShown;
-    for (int i = 0; i < 40; ++i) {  // an answer of 200 characters, well beyond 120
+    for (int i = 0; i < 40; ++i) { // an answer of 200 characters, well beyond 120
         const std::string item = "item" + std::to_string(100 + i);
         manyItems += (i ? "," : "") + item;
         manyShown += " [" + item + "]";
     }
-    const std::string input =
-        "set 3\n" "?\n" "pink\n" "\n"           // optional choice: help, bad answer, no answer
-        "greet\n" "?\n" + longAnswer + "\n" "Ann\n"  // mandatory qualifier value
-        "show\n" "\n"                              // mandatory parameter left empty: not run
-        "add\n" + manyItems + "\n";
-    const std::string colourHelp =
-        "          : COLOUR (Optional(Prompting) Choice parameter)\n"
-        "          : Colour of the level\n"
-        "Choices   : RED      Warm\n"
-        "          : GREEN    Calm\n"
-        "          : BLUE     Cold\n";
+    const std::string input = "set 3\n"
+                              "?\n"
+                              "pink\n"
+                              "\n" // optional choice: help, bad answer, no answer
+                              "greet\n"
+                              "?\n" +
+                              longAnswer +
+                              "\n"
+                              "Ann\n" // mandatory qualifier value
+                              "show\n"
+                              "\n" // mandatory parameter left empty: not run
+                              "add\n" +
+                              manyItems + "\n";
+    const std::string colourHelp = "          : COLOUR (Optional(Prompting) Choice parameter)\n"
+                                   "          : Colour of the level\n"
+                                   "Choices   : RED      Warm\n"
+                                   "          : GREEN    Calm\n"
+                                   "          : BLUE     Cold\n";
     const std::string expected =
         prompt() + "COLOUR(Optional) = " + colourHelp + "COLOUR(Optional) = ** Choice Value not recognised\n" +
-        "COLOUR(Optional) = SET level=3\n" +
-        prompt() + "/NAME = " + "          : WHO (Mandatory Character parameter (1-10 chars))\n" +
-        "          : A name\n" + "/NAME = ** Too long (max 10 chars)\n" + "/NAME = GREET name=[Ann]\n" +
-        prompt() + "ITEM = " +
-        prompt() + "ITEMS = ADD" + manyShown + "\n" +
-        prompt() + "loop ended\n";
+        "COLOUR(Optional) = SET level=3\n" + prompt() +
+        "/NAME = " + "          : WHO (Mandatory Character parameter (1-10 chars))\n" + "          : A name\n" +
+        "/NAME = ** Too long (max 10 chars)\n" + "/NAME = GREET name=[Ann]\n" + prompt() + "ITEM = " + prompt() +
+        "ITEMS = ADD" + manyShown + "\n" + prompt() + "loop ended\n";
     EXPECT_EQ(runDemo(input).output, expected);
 }
 
 TEST(CliTranscript, CommandFilesWithCrlfLinesCommentsAndNoFinalNewline)
 {
-    writeFile("setup.com",
-              "! a comment\r\n"
-              "show pump\r\n"
-              "\r\n"
-              "set\r\n"
-              "greet\r\n"
-              "add \"a, b,,c\"\r\n"
-              "@inner\r\n"
-              "show last");
+    writeFile("setup.com", "! a comment\r\n"
+                           "show pump\r\n"
+                           "\r\n"
+                           "set\r\n"
+                           "greet\r\n"
+                           "add \"a, b,,c\"\r\n"
+                           "@inner\r\n"
+                           "show last");
     writeFile("Inner", "list\n"); // found whatever the case of its name
     const std::string expected =
-        prompt() + "<< Reading commands from setup.com\n" +
-        "demo> ! a comment\n" +
-        "demo> show pump\nSHOW item=[pump]\n" +
-        "demo> set\n** Mandatory parameters missing\n" +
-        "demo> greet\n** Mandatory parameters missing\n" +
-        "demo> add \"a, b,,c\"\nADD [a] [b] [c]\n" +
-        "demo> @inner\n<< Reading commands from inner\n" +
-        "demo> list\nLIST\n" +
-        "<< End of command file inner\n" +
-        "demo> show last\nSHOW item=[last]\n" +
-        "<< End of command file setup.com\n" +
-        prompt() + "** Failed to open command file missing\n" +
-        prompt() + "bye\n" +
-        "loop ended\n";
+        prompt() + "<< Reading commands from setup.com\n" + "demo> ! a comment\n" +
+        "demo> show pump\nSHOW item=[pump]\n" + "demo> set\n** Mandatory parameters missing\n" +
+        "demo> greet\n** Mandatory parameters missing\n" + "demo> add \"a, b,,c\"\nADD [a] [b] [c]\n" +
+        "demo> @inner\n<< Reading commands from inner\n" + "demo> list\nLIST\n" + "<< End of command file inner\n" +
+        "demo> show last\nSHOW item=[last]\n" + "<< End of command file setup.com\n" + prompt() +
+        "** Failed to open command file missing\n" + prompt() + "bye\n" + "loop ended\n";
     EXPECT_EQ(runDemo("@setup\n@missing\nexit\nlist\n").output, expected);
 }
 
@@ -220,49 +209,45 @@ TEST(CliTranscript, LongLinesNeverRunInParts)
     // run as a command of its own. A line beyond the longest accepted is refused whole.
     const std::string longLine = "show " + std::string(295, 'x') + " list";
     const std::string hugeLine = "list " + std::string(5000, 'y');
-    const std::string expected = prompt() + caret(longLine, 26, "Field is too long") +
-                                 prompt() + "** Line too long (max 4095 chars)\n" +
-                                 prompt() + "LIST\n" +
-                                 prompt() + "loop ended\n";
+    const std::string expected = prompt() + caret(longLine, 26, "Field is too long") + prompt() +
+                                 "** Line too long (max 4095 chars)\n" + prompt() + "LIST\n" + prompt() +
+                                 "loop ended\n";
     EXPECT_EQ(runDemo(longLine + "\n" + hugeLine + "\nlist\n").output, expected);
 }
 
 TEST(CliTranscript, HelpOfACommandAndOfTheTree)
 {
-    const std::string showHelp =
-        "Command   : DEMO SHOW  ITEM\n"
-        "          : Show an item\n\n"
-        "Parameter : ITEM (Mandatory Character parameter (1-20 chars))\n"
-        "          : Item to show\n\n"
-        "Qualifier : /OUT=FILE (Optional)\n"
-        "          : Output file\n"
-        "Value     : FILE (Mandatory Character parameter (1-40 chars))\n"
-        "          : File name\n\n"
-        "Qualifier : /BRIEF (Optional)\n"
-        "          : Short form\n\n"
-        "Qualifier : /FULL (Optional)\n"
-        "          : Long form\n\n";
-    const std::string groupHelp =
-        "GROUP\nGrouped commands\n\n"
-        "    ONE\n    <No Help>\n\n";
-    const std::string treeHelp =
-        "DEMO\nDemonstration commands\n\n"
-        "    SHOW ITEM\n    Show an item\n\n"
-        "    SET LEVEL [COLOUR]\n    Set the level\n\n"
-        "    LIST\n    List the items\n\n"
-        "    LISTALL\n    List every item\n\n"
-        "    ADD ITEMS\n    Add items\n\n"
-        "    GREET /NAME=WHO\n    Greet someone\n\n"
-        "    GROUP\n    Grouped commands\n\n"
-        "        ONE\n        <No Help>\n\n"
-        "    INTERRUPT\n    Raise ^C\n\n"
-        "    RUN [JOB]\n    Run a job\n\n"
-        "    GREEDY\n    Asks for a parameter it does not have\n\n"
-        "    EXIT\n    Leave\n\n" +
-        kClosingHelp;
-    EXPECT_EQ(runDemo("show ?\nshow x /HELP\ngroup ?\n?\n").output,
-              prompt() + showHelp + prompt() + showHelp + prompt() + groupHelp + prompt() + treeHelp + prompt() +
-                  "loop ended\n");
+    const std::string showHelp = "Command   : DEMO SHOW  ITEM\n"
+                                 "          : Show an item\n\n"
+                                 "Parameter : ITEM (Mandatory Character parameter (1-20 chars))\n"
+                                 "          : Item to show\n\n"
+                                 "Qualifier : /OUT=FILE (Optional)\n"
+                                 "          : Output file\n"
+                                 "Value     : FILE (Mandatory Character parameter (1-40 chars))\n"
+                                 "          : File name\n\n"
+                                 "Qualifier : /BRIEF (Optional)\n"
+                                 "          : Short form\n\n"
+                                 "Qualifier : /FULL (Optional)\n"
+                                 "          : Long form\n\n";
+    const std::string groupHelp = "GROUP\nGrouped commands\n\n"
+                                  "    ONE\n    <No Help>\n\n";
+    const std::string treeHelp = "DEMO\nDemonstration commands\n\n"
+                                 "    SHOW ITEM\n    Show an item\n\n"
+                                 "    SET LEVEL [COLOUR]\n    Set the level\n\n"
+                                 "    LIST\n    List the items\n\n"
+                                 "    LISTALL\n    List every item\n\n"
+                                 "    ADD ITEMS\n    Add items\n\n"
+                                 "    GREET /NAME=WHO\n    Greet someone\n\n"
+                                 "    GROUP\n    Grouped commands\n\n"
+                                 "        ONE\n        <No Help>\n\n"
+                                 "    INTERRUPT\n    Raise ^C\n\n"
+                                 "    RUN [JOB]\n    Run a job\n\n"
+                                 "    GREEDY\n    Asks for a parameter it does not have\n\n"
+                                 "    EXIT\n    Leave\n\n" +
+                                 kClosingHelp;
+    EXPECT_EQ(runDemo("show ?\nshow x /HELP\ngroup ?\n?\n").output, prompt() + showHelp + prompt() + showHelp +
+                                                                        prompt() + groupHelp + prompt() + treeHelp +
+                                                                        prompt() + "loop ended\n");
 }
 
 TEST(CliTranscript, InterruptedCommandIsReported)
@@ -316,13 +301,13 @@ TEST(CliCommandLine, OptionValuesReachTheProgram)
     ASSERT_EQ(CLI_ParseCommandLine(4, argv, root), 1);
 
     TRV_Value files = 0;
-    ASSERT_EQ(CLI_GetParameter(&files), 1);  // a list value fits before the loop has a line buffer
+    ASSERT_EQ(CLI_GetParameter(&files), 1); // a list value fits before the loop has a line buffer
     EXPECT_STREQ(reinterpret_cast<const char*>(files), "a.txt,b.txt,c.txt");
     TRV_Value count = 0;
     ASSERT_EQ(CLI_GetParameter(&count), 1);
     EXPECT_EQ(count, -5);
     EXPECT_EQ(CLI_GetQualifier("Verbose", nullptr), 1);
-    EXPECT_EQ(CLI_GetQualifier("VERBOSE", nullptr), 0);  // the program's names are exact
+    EXPECT_EQ(CLI_GetQualifier("VERBOSE", nullptr), 0); // the program's names are exact
 
     EXPECT_EQ(CLI_ResetCommand(), root);
     std::vector<std::string> items;

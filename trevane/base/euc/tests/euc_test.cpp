@@ -104,10 +104,10 @@ TEST(EucQuantities, TableMatchesTheReference)
         EXPECT_EQ(EUC_GetNaturalUnit(q.number, &natural), units[q.naturalUnit].text);
         EXPECT_EQ(natural, units[q.naturalUnit].multiplier);
     }
-    EXPECT_EQ(unitsOf(7)[2].multiplier, 1000000);     // TIME "s"
-    EXPECT_EQ(unitsOf(2)[2].multiplier, 100000000);   // RESISTANCE "M" unit
-    EXPECT_EQ(unitsOf(6)[2].multiplier, 1000000000);  // FREQUENCY "MHz"
-    EXPECT_EQ(unitsOf(256 + 1).size(), 2u);           // only the low 8 bits name the quantity
+    EXPECT_EQ(unitsOf(7)[2].multiplier, 1000000);    // TIME "s"
+    EXPECT_EQ(unitsOf(2)[2].multiplier, 100000000);  // RESISTANCE "M" unit
+    EXPECT_EQ(unitsOf(6)[2].multiplier, 1000000000); // FREQUENCY "MHz"
+    EXPECT_EQ(unitsOf(256 + 1).size(), 2u);          // only the low 8 bits name the quantity
 }
 
 TEST(EucQuantities, FormatCharactersOutsideTheLetterTextGiveMinusOne)
@@ -128,7 +128,9 @@ TEST(EucQuantities, UnknownQuantityNumbersAreRefused)
         EXPECT_EQ(multiplier, 77);
     }
     bool called = false;
-    EXPECT_EQ(EUC_GetAllUnits(36, [](void* c, const char*, int32_t) { *static_cast<bool*>(c) = true; }, &called), 0);
+    EXPECT_EQ(EUC_GetAllUnits(
+                  36, [](void* c, const char*, int32_t) { *static_cast<bool*>(c) = true; }, &called),
+              0);
     EXPECT_FALSE(called);
     EXPECT_STREQ(EUC_DisplayValue(36, 5), "");
     EXPECT_STREQ(EUC_DisplayValue(255 | EUC_NO_UNIT, 5), "");
@@ -144,25 +146,25 @@ struct DisplayCase {
 TEST(EucDisplay, ValuesBecomeScaledTexts)
 {
     EUC_Initialise();
-    const int VOLTAGE = 1, RESISTANCE = 2, CURRENT = 3, PRESSURE = 4, TEMPERATURE = 5, FREQUENCY = 6,
-              TIME = 7, MASS = 13, RATIO = 17, CLOCK = 18, INT = 0;
+    const int VOLTAGE = 1, RESISTANCE = 2, CURRENT = 3, PRESSURE = 4, TEMPERATURE = 5, FREQUENCY = 6, TIME = 7,
+              MASS = 13, RATIO = 17, CLOCK = 18, INT = 0;
     const DisplayCase cases[] = {
-        {VOLTAGE, 1234, "1.23V"},           // rounded to the 10 mV step first
+        {VOLTAGE, 1234, "1.23V"}, // rounded to the 10 mV step first
         {VOLTAGE | EUC_NO_ROUNDING, 1234, "1.234V"},
         {VOLTAGE | EUC_NO_UNIT, 1234, "1.23"},
         {VOLTAGE, 0, "0V"},
-        {VOLTAGE, -5, "-0.01V"},            // 5 rounds up to the step
-        {VOLTAGE, -4, "0V"},                // rounds to zero: no sign on a zero
+        {VOLTAGE, -5, "-0.01V"}, // 5 rounds up to the step
+        {VOLTAGE, -4, "0V"},     // rounds to zero: no sign on a zero
         {VOLTAGE | EUC_NO_ROUNDING, 999000, "999V"},
-        {VOLTAGE | EUC_NO_ROUNDING, 999001, "0.999kV"},  // above 999 the next unit is used
-        {VOLTAGE | EUC_NO_ROUNDING, 999996, "1.000kV"},  // the carry keeps its three zeros
+        {VOLTAGE | EUC_NO_ROUNDING, 999001, "0.999kV"}, // above 999 the next unit is used
+        {VOLTAGE | EUC_NO_ROUNDING, 999996, "1.000kV"}, // the carry keeps its three zeros
         {VOLTAGE, 1000000, "1kV"},
         {VOLTAGE, INT32_MIN, "-2147.484kV"}, // no 32-bit overflow when rounding up
         {VOLTAGE | EUC_INTEGER, 1234567, "1234"},
         {FREQUENCY, 1234567, "1.235kHz"},
-        {TIME, 0, "0s"},                    // zero in the natural unit
+        {TIME, 0, "0s"}, // zero in the natural unit
         {TIME, 1500, "1.5ms"},
-        {TIME, 2000000000, "2000s"},        // no unit beyond the last
+        {TIME, 2000000000, "2000s"}, // no unit beyond the last
         {INT, 2500000, "2.5M"},
         {INT, 999, "999"},
         {INT, 1000, "1k"},
@@ -177,7 +179,9 @@ TEST(EucDisplay, ValuesBecomeScaledTexts)
         {RESISTANCE, 123456, "1.235kR"},
         {PRESSURE, 1500, "1.5B"},
         {PRESSURE, 0, "0B"},
-        {TEMPERATURE, 25, "25\xB0" "C"},
+        {TEMPERATURE, 25,
+         "25\xB0"
+         "C"},
         {CLOCK, 3723004, "1:02:03.004"},
         {CLOCK, 58000, "00:58"},
         {CLOCK, -61500, "-1:01.500"},
@@ -187,8 +191,8 @@ TEST(EucDisplay, ValuesBecomeScaledTexts)
         {CLOCK | EUC_NO_UNIT | EUC_INTEGER, 1000, "00:01"},
     };
     for (const DisplayCase& c : cases)
-        EXPECT_STREQ(EUC_DisplayValue(c.flags, c.value), c.text) << std::hex << "flags 0x" << c.flags << std::dec
-                                                                << " value " << c.value;
+        EXPECT_STREQ(EUC_DisplayValue(c.flags, c.value), c.text)
+            << std::hex << "flags 0x" << c.flags << std::dec << " value " << c.value;
 }
 
 TEST(EucDisplay, UserStringRoundsToSignificantFiguresFirst)
@@ -213,12 +217,12 @@ TEST(EucSigFigs, RoundsOnTheLastDroppedDigit)
         {1, 95, 100},
         {2, 0, 0},
         {1, 2147483647, 2000000000},
-        {3, 2147483647, 2140000000},  // 2150000000 would overflow: the unrounded digits are used
+        {3, 2147483647, 2140000000}, // 2150000000 would overflow: the unrounded digits are used
         {3, INT32_MIN, -2140000000},
         {9, 2147483647, 2147483640},
         {10, 2147483647, 2147483647},
         {12, -123, -123},
-        {0, 7, 7},                    // no digits asked for: the value stays
+        {0, 7, 7}, // no digits asked for: the value stays
         {-3, 1234, 1234},
     };
     for (const Case& c : cases)
@@ -235,13 +239,13 @@ TEST(EucSymbols, SettingASymbolRebuildsItsUnits)
     EXPECT_EQ(units[2].text, "MOhm");
     EXPECT_STREQ(EUC_DisplayValue(2, 123456), "1.235kOhm");
 
-    EUC_SetString(EUC_SYMBOL_OHM, "W");  // shorter: nothing of the longer one stays behind
+    EUC_SetString(EUC_SYMBOL_OHM, "W"); // shorter: nothing of the longer one stays behind
     units = unitsOf(2);
     EXPECT_EQ(units[0].text, "W");
     EXPECT_EQ(units[1].text, "kW");
     EXPECT_EQ(units[2].text, "MW");
 
-    EUC_SetString(EUC_SYMBOL_OHM, "Ohmsxyz");  // longer: cut to the characters each unit keeps
+    EUC_SetString(EUC_SYMBOL_OHM, "Ohmsxyz"); // longer: cut to the characters each unit keeps
     units = unitsOf(2);
     EXPECT_EQ(units[0].text, "Ohms");
     EXPECT_EQ(units[1].text, "kOhm");
@@ -265,13 +269,13 @@ TEST(EucSymbols, SettingASymbolRebuildsItsUnits)
 }
 
 // Runs checks in a fresh process, so that no other test has set a symbol yet.
-#define FRESH_EXPECT_STREQ(actual, expected)                                                                   \
-    do {                                                                                                   \
-        const char* a_ = (actual);                                                                         \
-        if (a_ == nullptr || std::string(a_) != (expected)) {                                              \
-            std::fprintf(stderr, "%s gave '%s', expected '%s'\n", #actual, a_ ? a_ : "(null)", expected); \
-            failed = true;                                                                                 \
-        }                                                                                                  \
+#define FRESH_EXPECT_STREQ(actual, expected)                                                                           \
+    do {                                                                                                               \
+        const char* a_ = (actual);                                                                                     \
+        if (a_ == nullptr || std::string(a_) != (expected)) {                                                          \
+            std::fprintf(stderr, "%s gave '%s', expected '%s'\n", #actual, a_ ? a_ : "(null)", expected);              \
+            failed = true;                                                                                             \
+        }                                                                                                              \
     } while (0)
 
 TEST(EucSymbols, UnitsAreEmptyUntilInitialiseGivesTheDefaults)
@@ -282,7 +286,7 @@ TEST(EucSymbols, UnitsAreEmptyUntilInitialiseGivesTheDefaults)
             bool failed = false;
             FRESH_EXPECT_STREQ(EUC_DisplayValue(2, 1230), "12.3");
             FRESH_EXPECT_STREQ(EUC_GetNaturalUnit(10, nullptr), "");
-            EUC_SetString(EUC_SYMBOL_BAR, "bar");  // set before Initialise: kept
+            EUC_SetString(EUC_SYMBOL_BAR, "bar"); // set before Initialise: kept
             EUC_Initialise();
             FRESH_EXPECT_STREQ(EUC_DisplayValue(4, 1500), "1.5bar");
             FRESH_EXPECT_STREQ(EUC_DisplayValue(4, 15), "15mbar");
@@ -290,9 +294,12 @@ TEST(EucSymbols, UnitsAreEmptyUntilInitialiseGivesTheDefaults)
             FRESH_EXPECT_STREQ(EUC_DisplayValue(2, 100000000), "1MR");
             FRESH_EXPECT_STREQ(EUC_DisplayValue(14, 90000), "90\xB0");
             FRESH_EXPECT_STREQ(EUC_DisplayValue(30, 1500), "1.5\xB0/s");
-            FRESH_EXPECT_STREQ(EUC_DisplayValue(5, 21), "21\xB0" "C");
-            FRESH_EXPECT_STREQ(EUC_DisplayValue(5, 21000), "21k\xB0" "C");
-            FRESH_EXPECT_STREQ(EUC_DisplayValue(28, 70), "70\xB0" "F");
+            FRESH_EXPECT_STREQ(EUC_DisplayValue(5, 21), "21\xB0"
+                                                        "C");
+            FRESH_EXPECT_STREQ(EUC_DisplayValue(5, 21000), "21k\xB0"
+                                                           "C");
+            FRESH_EXPECT_STREQ(EUC_DisplayValue(28, 70), "70\xB0"
+                                                         "F");
             FRESH_EXPECT_STREQ(EUC_DisplayValue(19, 5), "5W/m\xB2");
             FRESH_EXPECT_STREQ(EUC_DisplayValue(19, 5000), "5kW/m\xB2");
             FRESH_EXPECT_STREQ(EUC_DisplayValue(20, 7), "7g/m\xB3");

@@ -61,8 +61,8 @@ TRV_API CLI_ParameterDef* CLI_ChoiceParameter(void* owner, const char* name, int
 TRV_API CLI_ChoiceDef* CLI_Choice(CLI_ParameterDef* parameter, const char* name, TRV_Value value,
                                   const char* help) TRV_NOEXCEPT;
 /* A list parameter: items separated by spaces and separator. */
-TRV_API CLI_ParameterDef* CLI_ListParameter(void* owner, const char* name, int mode, int minimum_length,
-                                            int separator, const char* help) TRV_NOEXCEPT;
+TRV_API CLI_ParameterDef* CLI_ListParameter(void* owner, const char* name, int mode, int minimum_length, int separator,
+                                            const char* help) TRV_NOEXCEPT;
 
 /* Running. */
 /* Parses the program arguments (after the program name) against root, whose parameters and

@@ -58,7 +58,8 @@ TRV_API int F_Chdir(const char* path) TRV_NOEXCEPT;
 TRV_API int F_CheckAccess(const char* path, int mode) TRV_NOEXCEPT;
 /* Calls callback for every entry of directory matching pattern (case-insensitive wildcards "*"
  * and "?"), except names beginning with "."; -1 when nothing matched, else 0. */
-TRV_API int F_AllDirFiles(const char* directory, const char* pattern, F_DirCallback callback, void* context) TRV_NOEXCEPT;
+TRV_API int F_AllDirFiles(const char* directory, const char* pattern, F_DirCallback callback,
+                          void* context) TRV_NOEXCEPT;
 /* Splits path into directory (up to and including the last "/" or "\", else the last ":";
  * buffer of F_PATH_SIZE), name and extension (buffers of F_NAME_SIZE; a ";" ends them). Any
  * output may be null. Returns 0, or F_ERR_OPEN (outputs empty) when a part does not fit. */
@@ -68,7 +69,8 @@ TRV_API int F_ParseFilename(const char* path, char* directory, char* name, char*
  * out, or null with out empty when the result does not fit. */
 TRV_API char* F_MakeFilename(char* out, const char* directory, const char* name, const char* extension) TRV_NOEXCEPT;
 /* As F_MakeFilename with "%" appended. */
-TRV_API char* F_MakeBackupFilename(char* out, const char* directory, const char* name, const char* extension) TRV_NOEXCEPT;
+TRV_API char* F_MakeBackupFilename(char* out, const char* directory, const char* name,
+                                   const char* extension) TRV_NOEXCEPT;
 TRV_API const char* F_Message(int code) TRV_NOEXCEPT;
 
 TRV_END_DECLS

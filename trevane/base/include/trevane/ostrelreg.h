@@ -28,9 +28,11 @@ TRV_API const char* OSTRELREG_GetSymbol(const char* value_name) TRV_NOEXCEPT;
 TRV_API int OSTRELREG_AllSymbols(const char* value_name, OSTRELREG_ItemCallback callback, void* context) TRV_NOEXCEPT;
 /* Opens file_name's name and extension in the first directory of the value's search path that
  * has it (else in the last one); without the value, file_name itself. Status of F_OpenFile. */
-TRV_API int OSTRELREG_OpenFContextFile(FILE** stream, const char* value_name, const char* file_name, int mode) TRV_NOEXCEPT;
+TRV_API int OSTRELREG_OpenFContextFile(FILE** stream, const char* value_name, const char* file_name,
+                                       int mode) TRV_NOEXCEPT;
 /* The same with BF_OpenFile. */
-TRV_API int OSTRELREG_OpenBFContextFile(BF_Handle* handle, const char* value_name, const char* file_name, int mode) TRV_NOEXCEPT;
+TRV_API int OSTRELREG_OpenBFContextFile(BF_Handle* handle, const char* value_name, const char* file_name,
+                                        int mode) TRV_NOEXCEPT;
 TRV_API void OSTRELREG_CleanUp(void) TRV_NOEXCEPT;
 
 TRV_END_DECLS

@@ -83,8 +83,10 @@ typedef int (*QZM_StaticOffsetCallback)(void* context, uint32_t offset);
 
 /* Opening and creating; 0 with a handle, or 7 with *handle null. */
 TRV_API int QZM_OpenModule(QzmModule** handle, const char* name) TRV_NOEXCEPT;
-TRV_API int QZM_NewModule(QzmModule** handle, const char* fileName, int toolId, const char* toolVersion, int withStartSymbol) TRV_NOEXCEPT;
-TRV_API int QZM_NewNameModule(QzmModule** handle, const char* fileName, int toolId, const char* toolVersion, const char* startName) TRV_NOEXCEPT;
+TRV_API int QZM_NewModule(QzmModule** handle, const char* fileName, int toolId, const char* toolVersion,
+                          int withStartSymbol) TRV_NOEXCEPT;
+TRV_API int QZM_NewNameModule(QzmModule** handle, const char* fileName, int toolId, const char* toolVersion,
+                              const char* startName) TRV_NOEXCEPT;
 
 /* Writing. */
 TRV_API uint32_t QZM_Code(QzmModule* handle, const void* bytes, uint32_t count) TRV_NOEXCEPT;
@@ -93,7 +95,8 @@ TRV_API void QZM_SetStaticSize(QzmModule* handle, uint32_t size) TRV_NOEXCEPT;
 /* 0; 4 when name or type name has 32 or more characters; 5 when QZM_BadSymbolName rejects name;
  * 3 for a class outside 0 to 24, a null name or type name, or a module opened for reading.
  * A 257th type name ends the process ("QZM : Too many types"). */
-TRV_API int QZM_Symbol(QzmModule* handle, int symbolClass, const char* name, const char* typeName, int32_t value) TRV_NOEXCEPT;
+TRV_API int QZM_Symbol(QzmModule* handle, int symbolClass, const char* name, const char* typeName,
+                       int32_t value) TRV_NOEXCEPT;
 /* The country symbol; the first call declares it, later calls return it. Null when the name is
  * not a valid symbol name. */
 TRV_API QzmSymbol* QZM_SetCountry(QzmModule* handle, const char* name) TRV_NOEXCEPT;

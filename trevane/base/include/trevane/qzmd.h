@@ -37,7 +37,8 @@ TRV_API void QZMD_DeleteDebug(QzmModule* module) TRV_NOEXCEPT;
 
 /* 0, or 6 when the module already has a frame of that name (the first one stays). frame may be
  * null. 3 for a null module or name. */
-TRV_API int QZMD_Frame(QzmModule* module, QzmFrame** frame, const char* name, int frameClass, int size, int lineNumber) TRV_NOEXCEPT;
+TRV_API int QZMD_Frame(QzmModule* module, QzmFrame** frame, const char* name, int frameClass, int size,
+                       int lineNumber) TRV_NOEXCEPT;
 TRV_API QzmFrame* QZMD_FindFrame(QzmModule* module, const char* name) TRV_NOEXCEPT;
 /* Newest first for a module being written; declaration order for an opened module. */
 TRV_API void QZMD_AllFrames(QzmModule* module, QZMD_FrameCallback callback, void* context) TRV_NOEXCEPT;
@@ -48,7 +49,8 @@ TRV_API int QZMD_FrameLineNumber(const QzmFrame* frame) TRV_NOEXCEPT;
 
 /* 0, or 6 when the frame has an entry of that name. Entries are kept by ascending offset, equal
  * offsets in declaration order. entry may be null. 3 for a null frame or name. */
-TRV_API int QZMD_Entry(QzmFrame* frame, QzmEntry** entry, const char* name, const char* typeText, int flags, int dimension, int offset) TRV_NOEXCEPT;
+TRV_API int QZMD_Entry(QzmFrame* frame, QzmEntry** entry, const char* name, const char* typeText, int flags,
+                       int dimension, int offset) TRV_NOEXCEPT;
 /* Declares in `to` a copy of every entry of `from` with its offset raised by offsetDelta; stops at
  * the first declaration that fails and returns its status. */
 TRV_API int QZMD_CopyEntries(QzmFrame* from, QzmFrame* to, int offsetDelta) TRV_NOEXCEPT;

@@ -37,11 +37,14 @@ typedef int (*QZMR_EntryCallback)(void* context, const unsigned char* entry, con
 
 /* Building. Functions that append take the address of the caller's image pointer: a grown image
  * moves and the pointer is updated. */
-TRV_API unsigned char* QZMR_NewModule(const char* moduleName, int toolId, const char* toolVersion, uint32_t time) TRV_NOEXCEPT;
+TRV_API unsigned char* QZMR_NewModule(const char* moduleName, int toolId, const char* toolVersion,
+                                      uint32_t time) TRV_NOEXCEPT;
 TRV_API unsigned char* QZMR_ResetModule(unsigned char* image) TRV_NOEXCEPT;
-TRV_API unsigned char* QZMR_NewSymbol(const char* name, int symbolClass, unsigned typeIndex, int32_t value) TRV_NOEXCEPT;
+TRV_API unsigned char* QZMR_NewSymbol(const char* name, int symbolClass, unsigned typeIndex,
+                                      int32_t value) TRV_NOEXCEPT;
 TRV_API unsigned char* QZMR_NewFrame(const char* name, int frameClass, int size, int lineNumber) TRV_NOEXCEPT;
-TRV_API unsigned char* QZMR_NewEntry(const char* name, const char* typeText, int flags, int dimension, int offset) TRV_NOEXCEPT;
+TRV_API unsigned char* QZMR_NewEntry(const char* name, const char* typeText, int flags, int dimension,
+                                     int offset) TRV_NOEXCEPT;
 TRV_API void QZMR_DeleteSymbol(void* block) TRV_NOEXCEPT;
 TRV_API void QZMR_DeleteFrame(void* block) TRV_NOEXCEPT;
 TRV_API void QZMR_DeleteEntry(void* block) TRV_NOEXCEPT;
@@ -55,7 +58,8 @@ TRV_API void QZMR_PutFrame(unsigned char** image, const unsigned char* frame) TR
 TRV_API void QZMR_PutEntry(unsigned char** image, const unsigned char* entry) TRV_NOEXCEPT;
 TRV_API void QZMR_SetStaticSize(unsigned char* image, uint32_t size) TRV_NOEXCEPT;
 /* Writes flags into the header; hands out the image and the number of bytes to write to the file. */
-TRV_API uint32_t QZMR_CompleteModule(unsigned char* image, uint32_t flags, unsigned char** buffer, uint32_t* size) TRV_NOEXCEPT;
+TRV_API uint32_t QZMR_CompleteModule(unsigned char* image, uint32_t flags, unsigned char** buffer,
+                                     uint32_t* size) TRV_NOEXCEPT;
 
 /* Reading. */
 TRV_API int QZMR_GetQZMVersion(void) TRV_NOEXCEPT;
@@ -75,7 +79,8 @@ TRV_API void QZMR_ReadCode(const unsigned char* image, void* destination, uint32
 TRV_API const unsigned char* QZMR_SymbolTableStart(const unsigned char* image) TRV_NOEXCEPT;
 TRV_API uint32_t QZMR_SymbolTableSize(const unsigned char* image) TRV_NOEXCEPT;
 TRV_API uint32_t QZMR_ModuleSize(const unsigned char* image) TRV_NOEXCEPT;
-TRV_API void QZMR_AllStaticOffsets(const unsigned char* image, QZMR_StaticOffsetCallback callback, void* context) TRV_NOEXCEPT;
+TRV_API void QZMR_AllStaticOffsets(const unsigned char* image, QZMR_StaticOffsetCallback callback,
+                                   void* context) TRV_NOEXCEPT;
 TRV_API void QZMR_AllSymbols(const unsigned char* image, QZMR_SymbolCallback callback, void* context) TRV_NOEXCEPT;
 TRV_API const unsigned char* QZMR_FindSymbol(const unsigned char* image, const char* name) TRV_NOEXCEPT;
 TRV_API const char* QZMR_Name(const unsigned char* record) TRV_NOEXCEPT;

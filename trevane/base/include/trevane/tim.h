@@ -16,12 +16,12 @@ typedef struct TIM_Fields {
     int32_t seconds;
     int32_t minutes;
     int32_t hours;
-    int32_t day;          /* of the month, 1-31 */
-    int32_t month;        /* 0-11 */
-    int32_t year;         /* since 1900 */
-    int32_t week_day;     /* 0 = Sunday */
-    int32_t year_day;     /* 0-365 */
-    int32_t daylight;     /* daylight-saving flag */
+    int32_t day;      /* of the month, 1-31 */
+    int32_t month;    /* 0-11 */
+    int32_t year;     /* since 1900 */
+    int32_t week_day; /* 0 = Sunday */
+    int32_t year_day; /* 0-365 */
+    int32_t daylight; /* daylight-saving flag */
 } TIM_Fields;
 
 /* The current time. Files that keep a time in 32 bits store its low 32 bits. */

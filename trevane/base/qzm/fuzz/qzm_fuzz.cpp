@@ -52,17 +52,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     vantor::qzmdump::disassemble(copy, text, &reason);
     vantor::qzmdump::verify(copy, size, nullptr, &reason);
     g_sink = g_sink + text.size() + reason.size();
-    QZM_AllStaticOffsets(module, [](void*, std::uint32_t offset) { g_sink = g_sink + offset; return 1; }, nullptr);
+    QZM_AllStaticOffsets(
+        module,
+        [](void*, std::uint32_t offset) {
+            g_sink = g_sink + offset;
+            return 1;
+        },
+        nullptr);
     QZMD_AllFrames(module, onFrame, nullptr);
     g_sink = g_sink + QZM_ModuleSize(module) + QZM_SymbolTableSize(module) + std::strlen(QZM_Name(module)) +
              std::strlen(QZM_ToolVersion(module));
     const unsigned char* raw = QZM_GetRawModule(module);
     QZMR_AllFrames(
-        raw, [](void*, const unsigned char* frame, const unsigned char*) {
-            return QZMR_AllEntries(frame, [](void*, const unsigned char* e, const unsigned char*) {
-                g_sink = g_sink + std::strlen(QZMR_EntryName(e));
-                return 1;
-            }, nullptr);
+        raw,
+        [](void*, const unsigned char* frame, const unsigned char*) {
+            return QZMR_AllEntries(
+                frame,
+                [](void*, const unsigned char* e, const unsigned char*) {
+                    g_sink = g_sink + std::strlen(QZMR_EntryName(e));
+                    return 1;
+                },
+                nullptr);
         },
         nullptr);
     QZM_CloseModule(module, 0, 1);

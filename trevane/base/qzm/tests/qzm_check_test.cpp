@@ -23,9 +23,20 @@ using vantor::testing::inPrefix;
 // entry at 279, and the rounding byte at 349.
 ByteVector knownModule()
 {
-    Bytes b = header({.name = "demo", .toolVersion = "1.0", .flags = 0x11, .codeOffset = 162, .codeSize = 6,
-                      .staticOffset = 167, .staticCount = 1, .staticSize = 8, .symbolOffset = 171, .symbolCount = 5,
-                      .frameOffset = 239, .frameCount = 1, .length = 349, .lastFrame = 239});
+    Bytes b = header({.name = "demo",
+                      .toolVersion = "1.0",
+                      .flags = 0x11,
+                      .codeOffset = 162,
+                      .codeSize = 6,
+                      .staticOffset = 167,
+                      .staticCount = 1,
+                      .staticSize = 8,
+                      .symbolOffset = 171,
+                      .symbolCount = 5,
+                      .frameOffset = 239,
+                      .frameCount = 1,
+                      .length = 349,
+                      .lastFrame = 239});
     b.raw({1, 2, 3, 4, 5}).be32(2);
     b.symbol(0, 0, 14, 2, "START").symbol(0, 0, 14, 0, "$demo").symbol(1, 0, 14, 2, "CODE");
     b.symbol(0, 1, 14, 4, "main").symbol(3, 1, 12, 1, "ext");
@@ -113,7 +124,7 @@ TEST(QzmCheck, RefusesEachDamagedField)
 TEST(QzmCheck, AcceptsWhatTheFormatAllows)
 {
     ByteVector longer = knownModule();
-    longer.push_back(0xEE);  // trailing bytes beyond the module
+    longer.push_back(0xEE); // trailing bytes beyond the module
     EXPECT_EQ(openBytes(longer, "longer.qzm"), 0);
     ByteVector emptyName = knownModule();
     fill(emptyName, 8, 32, 0);
@@ -136,7 +147,8 @@ void walk(QzmModule* m)
             return 1;
         },
         nullptr);
-    QZM_AllStaticOffsets(m, [](void*, std::uint32_t) { return 1; }, nullptr);
+    QZM_AllStaticOffsets(
+        m, [](void*, std::uint32_t) { return 1; }, nullptr);
     QZMD_AllFrames(
         m,
         [](void*, QzmFrame* f, const char*) {

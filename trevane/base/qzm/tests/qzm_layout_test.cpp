@@ -21,7 +21,10 @@ struct LayoutCase {
     std::function<ByteVector()> expected;
 };
 
-void mustSucceed(int status) { ASSERT_EQ(status, 0) << QZM_Message(status); }
+void mustSucceed(int status)
+{
+    ASSERT_EQ(status, 0) << QZM_Message(status);
+}
 
 const LayoutCase kCases[] = {
     {"code, static offset, start symbol, two types, external, one frame",
@@ -42,14 +45,25 @@ const LayoutCase kCases[] = {
      },
      [] {
          // code 162..166; the static table opens with an odd code size: header says 6, table at 167.
-         Bytes b = header({.name = "demo", .toolVersion = "1.0", .flags = 0x11, .codeOffset = 162, .codeSize = 6,
-                           .staticOffset = 167, .staticCount = 1, .staticSize = 8, .symbolOffset = 171,
-                           .symbolCount = 5, .frameOffset = 239, .frameCount = 1, .length = 349, .lastFrame = 239});
+         Bytes b = header({.name = "demo",
+                           .toolVersion = "1.0",
+                           .flags = 0x11,
+                           .codeOffset = 162,
+                           .codeSize = 6,
+                           .staticOffset = 167,
+                           .staticCount = 1,
+                           .staticSize = 8,
+                           .symbolOffset = 171,
+                           .symbolCount = 5,
+                           .frameOffset = 239,
+                           .frameCount = 1,
+                           .length = 349,
+                           .lastFrame = 239});
          b.raw({1, 2, 3, 4, 5}).be32(2);
          b.symbol(0, 0, 14, 2, "START").symbol(0, 0, 14, 0, "$demo").symbol(1, 0, 14, 2, "CODE");
          b.symbol(0, 1, 14, 4, "main").symbol(3, 1, 12, 1, "ext");
          b.frame("F1", 0, 4, 10, 1).entry("x", "INT", 0x1000, 1, 0);
-         b.zeros(1);  // the byte that the rounded code size adds
+         b.zeros(1); // the byte that the rounded code size adds
          return b.bytes();
      }},
     {"odd code and nothing else keeps its size",
@@ -62,8 +76,8 @@ const LayoutCase kCases[] = {
          return base + "/plain.qzm";
      },
      [] {
-         Bytes b = header({.name = "plain", .tool = 2, .toolVersion = "2.4", .codeOffset = 162, .codeSize = 5,
-                           .length = 167});
+         Bytes b = header(
+             {.name = "plain", .tool = 2, .toolVersion = "2.4", .codeOffset = 162, .codeSize = 5, .length = 167});
          b.raw({9, 8, 7, 6, 5});
          return b.bytes();
      }},
@@ -80,8 +94,13 @@ const LayoutCase kCases[] = {
      },
      [] {
          // TYPE "T": 8 + 1 + 1 = 10; "abc": 8 + 3 + 1 = 12; "abcd": 8 + 4 + 1 = 13, padded to 14.
-         Bytes b = header({.name = "syms", .tool = 4, .codeOffset = 162, .codeSize = 6, .symbolOffset = 167,
-                           .symbolCount = 3, .length = 203});
+         Bytes b = header({.name = "syms",
+                           .tool = 4,
+                           .codeOffset = 162,
+                           .codeSize = 6,
+                           .symbolOffset = 167,
+                           .symbolCount = 3,
+                           .length = 203});
          b.raw({1, 1, 1, 1, 1});
          b.symbol(0, 0, 10, 2, "T").symbol(9, 0, 12, 0, "abc").symbol(0xFFFFFFFF, 0, 14, 3, "abcd");
          b.zeros(1);
@@ -103,8 +122,13 @@ const LayoutCase kCases[] = {
      },
      [] {
          // B (40 bytes) at 162, then A at 202 with four entries: 202 + 40 + 280 = 522.
-         Bytes b = header({.name = "frames", .tool = 1, .toolVersion = "9", .frameOffset = 162, .frameCount = 2,
-                           .length = 522, .lastFrame = 202});
+         Bytes b = header({.name = "frames",
+                           .tool = 1,
+                           .toolVersion = "9",
+                           .frameOffset = 162,
+                           .frameCount = 2,
+                           .length = 522,
+                           .lastFrame = 202});
          b.frame("B", 4, 0, 7, 0);
          b.frame("A", 3, 12, -2, 4);
          b.entry("e2", "BYTE", 0, 2, 0).entry("e4", "INT", 0, 1, 4);
@@ -122,7 +146,11 @@ const LayoutCase kCases[] = {
          return base + "/types.qzm";
      },
      [] {
-         Bytes b = header({.name = "types", .toolVersion = "1", .flags = 0x10, .symbolOffset = 162, .symbolCount = 5,
+         Bytes b = header({.name = "types",
+                           .toolVersion = "1",
+                           .flags = 0x10,
+                           .symbolOffset = 162,
+                           .symbolCount = 5,
                            .length = 218});
          b.symbol(0, 0, 12, 2, "INT").symbol(1, 0, 10, 3, "a").symbol(2, 0, 10, 6, "b");
          b.symbol(1, 0, 14, 2, "REAL").symbol(3, 1, 10, 3, "c");
@@ -145,8 +173,7 @@ const LayoutCase kCases[] = {
      [] {
          // Sorted: start x 0, start v 4, end v 10, start w 10, end y 20, end w 20. The end at 10
          // and the start at 10 are left out; two ends of equal value are both kept.
-         Bytes b = header({.name = "ranges", .toolVersion = "1", .symbolOffset = 162, .symbolCount = 6,
-                           .length = 224});
+         Bytes b = header({.name = "ranges", .toolVersion = "1", .symbolOffset = 162, .symbolCount = 6, .length = 224});
          b.symbol(0, 0, 12, 2, "INT").symbol(7, 0, 10, 0, "g");
          b.symbol(0, 0, 10, 7, "x").symbol(4, 0, 10, 7, "v").symbol(20, 0, 10, 8, "y").symbol(20, 0, 10, 8, "w");
          return b.bytes();

@@ -64,11 +64,11 @@ TEST(QzmOpen, FallsBackToTheQzmExtensionAndToOtherCase)
         const char* name;
         const char* code;
     } cases[] = {
-        {"mods/pic", "pic"},            // no extension: "pic.qzm"
-        {"mods/pic.bad", "pic"},        // missing file: its extension is replaced
+        {"mods/pic", "pic"},     // no extension: "pic.qzm"
+        {"mods/pic.bad", "pic"}, // missing file: its extension is replaced
         {"mods/pic.qzm", "pic"},
-        {"MODS/PIC.QZM", "pic"},        // every component matched without case
-        {"mods/other", "other"},        // "other.qzm" found as "OTHER.QZM"
+        {"MODS/PIC.QZM", "pic"}, // every component matched without case
+        {"mods/other", "other"}, // "other.qzm" found as "OTHER.QZM"
         {"mods/missing", "<not opened>"},
     };
     for (const Case& c : cases)
@@ -158,8 +158,8 @@ int collectSymbol(void* context, QzmSymbol* symbol, const char* name)
 {
     auto* out = static_cast<std::vector<std::string>*>(context);
     const char* type = QZM_SymbolType(symbol);
-    out->push_back(std::string(QZM_ClassName(QZM_SymbolClass(symbol))) + " " + name + ":" + (type ? type : "-") +
-                   "=" + std::to_string(QZM_SymbolValue(symbol)));
+    out->push_back(std::string(QZM_ClassName(QZM_SymbolClass(symbol))) + " " + name + ":" + (type ? type : "-") + "=" +
+                   std::to_string(QZM_SymbolValue(symbol)));
     return 1;
 }
 
@@ -181,7 +181,7 @@ TEST(QzmOpen, GivesBackWhatWasWritten)
     EXPECT_EQ(QZM_Symbol(w, QZM_SOURCE, "round.j7", "CODE", 0), 0);
     EXPECT_EQ(QZM_Symbol(w, QZM_ENTRY_POINT, "main", "CODE", 1), 0);
     EXPECT_EQ(QZM_Symbol(w, QZM_GLOBAL, "dup", "INT", 1), 0);
-    EXPECT_EQ(QZM_Symbol(w, QZM_GLOBAL, "dup", "INT", 2), 0);  // both written, the first is found
+    EXPECT_EQ(QZM_Symbol(w, QZM_GLOBAL, "dup", "INT", 2), 0); // both written, the first is found
     EXPECT_EQ(QZM_Symbol(w, QZM_CODE_VAR_END, "i", "INT", 6), 0);
     EXPECT_EQ(QZM_Symbol(w, QZM_CODE_VAR_START, "i", "INT", 1), 0);
     QzmSymbol* country = QZM_SetCountry(w, "DE");
@@ -198,7 +198,7 @@ TEST(QzmOpen, GivesBackWhatWasWritten)
     EXPECT_STREQ(QZM_ToolName(m), "BQZM");
     EXPECT_STREQ(QZM_ToolVersion(m), "3.2a");
     EXPECT_EQ(QZM_Flags(m), 0x40u);
-    EXPECT_EQ(QZM_CodeSize(m), 8u);  // 7 bytes of code, rounded because tables follow
+    EXPECT_EQ(QZM_CodeSize(m), 8u); // 7 bytes of code, rounded because tables follow
     EXPECT_EQ(QZM_StaticSize(m), 64u);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(QZM_CodeAddress(m)), 7), "abcdefg");
     char part[3] = {};
@@ -213,14 +213,14 @@ TEST(QzmOpen, GivesBackWhatWasWritten)
 
     std::vector<std::string> symbols;
     QZM_AllSymbols(m, collectSymbol, &symbols);
-    EXPECT_EQ(symbols, (std::vector<std::string>{"GLOBAL $round:START=0", "SOURCE round.j7:CODE=0",
-                                                 "ENTRY_POINT main:CODE=1", "GLOBAL dup:INT=1", "GLOBAL dup:INT=2",
-                                                 "COUNTRY DE:COUNTRY_DEF=0", "CODE_VAR_START i:INT=1",
-                                                 "CODE_VAR_END i:INT=6"}));
+    EXPECT_EQ(symbols,
+              (std::vector<std::string>{"GLOBAL $round:START=0", "SOURCE round.j7:CODE=0", "ENTRY_POINT main:CODE=1",
+                                        "GLOBAL dup:INT=1", "GLOBAL dup:INT=2", "COUNTRY DE:COUNTRY_DEF=0",
+                                        "CODE_VAR_START i:INT=1", "CODE_VAR_END i:INT=6"}));
     EXPECT_EQ(QZM_SymbolValue(QZM_FindGlobal(m, "dup", "INT")), 1);
     EXPECT_EQ(QZM_FindGlobal(m, "dup", "REAL"), nullptr);
     EXPECT_NE(QZM_FindGlobal(m, "main", "CODE"), nullptr);
-    EXPECT_EQ(QZM_FindGlobal(m, "i", "INT"), nullptr);  // code variables are not global
+    EXPECT_EQ(QZM_FindGlobal(m, "i", "INT"), nullptr); // code variables are not global
     EXPECT_EQ(QZM_TypeExists(m, "COUNTRY_DEF"), 1);
     EXPECT_EQ(QZM_TypeExists(m, "BYTE"), 0);
     EXPECT_STREQ(QZM_Country(m), "DE");
@@ -241,7 +241,7 @@ TEST(QzmSymbol, NameRules)
     } cases[] = {
         {std::string(31, 'a'), "INT", 0},
         {std::string(32, 'a'), "INT", 4},
-        {"ok", std::string(32, 'T'), 4},  // a type name becomes a TYPE symbol's name
+        {"ok", std::string(32, 'T'), 4}, // a type name becomes a TYPE symbol's name
         {"9abc", "INT", 5},
         {"x.9", "INT", 0},
         {"$a_b./-z", "INT", 0},
@@ -259,7 +259,7 @@ TEST(QzmSymbol, NameRules)
 TEST(QzmSymbol, TooManyTypesEndsTheProcess)
 {
     auto declareTypes = [] {
-        ::dup2(2, 1);  // the exception text goes to standard output
+        ::dup2(2, 1); // the exception text goes to standard output
         QzmModule* m = nullptr;
         if (QZM_NewModule(&m, inPrefix("types").c_str(), 0, "1", 0) != 0)
             std::exit(3);
@@ -388,7 +388,8 @@ TEST(QzmClose, KeptShellOfAnOpenedModuleFindsNothing)
     EXPECT_EQ(QZM_FindGlobal(m, "$shell", "START"), nullptr);
     EXPECT_EQ(QZMD_FindFrame(m, "f"), nullptr);
     int calls = 0;
-    QZM_AllSymbols(m, [](void* c, QzmSymbol*, const char*) { return ++*static_cast<int*>(c); }, &calls);
+    QZM_AllSymbols(
+        m, [](void* c, QzmSymbol*, const char*) { return ++*static_cast<int*>(c); }, &calls);
     EXPECT_EQ(calls, 0);
     EXPECT_EQ(QZM_CloseModule(m, 0, 1), 0);
 }

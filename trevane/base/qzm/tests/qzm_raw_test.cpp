@@ -25,8 +25,11 @@ TEST(QzmrGrowth, CapacityStaysAboveTheLength)
 {
     // 162 + 600000 needs one step of two; 524288 - 162 reaches the capacity exactly and grows;
     // 1048576 - 162 lands exactly on two steps and must grow to three, keeping a zero byte behind.
-    const GrowthCase cases[] = {{100, 524288}, {600000, 1048576}, {524288 - 162 - 1, 524288},
-                                {524288 - 162, 1048576}, {1048576 - 162, 1572864}};
+    const GrowthCase cases[] = {{100, 524288},
+                                {600000, 1048576},
+                                {524288 - 162 - 1, 524288},
+                                {524288 - 162, 1048576},
+                                {1048576 - 162, 1572864}};
     for (const GrowthCase& c : cases) {
         unsigned char* image = QZMR_NewModule("grow", 3, "v1", 1234);
         std::vector<unsigned char> code(c.codeBytes, 0xAB);
@@ -37,7 +40,7 @@ TEST(QzmrGrowth, CapacityStaysAboveTheLength)
         EXPECT_EQ(QZMR_Tool(image), 3);
         EXPECT_EQ(QZMR_Timestamp(image), 1234u);
         EXPECT_EQ(image[162 + c.codeBytes - 1], 0xAB);
-        EXPECT_EQ(image[162 + c.codeBytes], 0);  // inside the buffer: ASan would catch the overrun
+        EXPECT_EQ(image[162 + c.codeBytes], 0); // inside the buffer: ASan would catch the overrun
         QZMR_DeleteModule(image);
     }
 }
@@ -66,7 +69,7 @@ TEST(QzmrSections, PutEntryCountsInTheLastFrameAndSizesAddUp)
     QZMR_PutFrame(&image, first);
     QZMR_PutFrame(&image, second);
     QZMR_PutEntry(&image, entry);
-    EXPECT_EQ(QZMR_CodeSize(image), 4u);  // odd code rounded when the symbol table opened
+    EXPECT_EQ(QZMR_CodeSize(image), 4u); // odd code rounded when the symbol table opened
     EXPECT_EQ(QZMR_SymbolTableStart(image) - image, 165);
     EXPECT_EQ(QZMR_SymbolTableSize(image), 10u);
     std::vector<std::string> frames;
@@ -81,9 +84,13 @@ TEST(QzmrSections, PutEntryCountsInTheLastFrameAndSizesAddUp)
     const unsigned char* f1 = image + 175;
     const unsigned char* f2 = f1 + 40;
     EXPECT_STREQ(QZMR_FrameName(f1), "first");
-    EXPECT_EQ(QZMR_AllEntries(f1, [](void*, const unsigned char*, const unsigned char*) { return 7; }, nullptr), 0);
+    EXPECT_EQ(QZMR_AllEntries(
+                  f1, [](void*, const unsigned char*, const unsigned char*) { return 7; }, nullptr),
+              0);
     EXPECT_STREQ(QZMR_FrameName(f2), "second");
-    EXPECT_EQ(QZMR_AllEntries(f2, [](void*, const unsigned char*, const unsigned char*) { return 7; }, nullptr), 7);
+    EXPECT_EQ(QZMR_AllEntries(
+                  f2, [](void*, const unsigned char*, const unsigned char*) { return 7; }, nullptr),
+              7);
     EXPECT_EQ(le32At(image, 134), 215u);
     // 162 + 4 + 10 + 40 + 40 + 70
     EXPECT_EQ(QZMR_ModuleSize(image), 326u);
@@ -138,7 +145,7 @@ TEST(QzmrRecords, LongNamesAreCutToFitTheirFields)
 {
     std::string longName(40, 'n');
     unsigned char* s = QZMR_NewSymbol(longName.c_str(), QZM_LOCAL, 3, 1);
-    EXPECT_EQ(s[6], 40);  // 8 + 31 + 1
+    EXPECT_EQ(s[6], 40); // 8 + 31 + 1
     EXPECT_EQ(std::string(QZMR_SymbolName(s)), std::string(31, 'n'));
     EXPECT_EQ(QZMR_SymbolType(s), 3u);
     QZMR_DeleteSymbol(s);
@@ -157,12 +164,9 @@ TEST(QzmrCheck, MagicAndVersion)
         std::vector<std::uint8_t> start;
         int status;
     } cases[] = {
-        {{'Q', 'Z', 'M', 0, 0, 0, 0, 25}, 0},
-        {{'Q', 'Z', 'M', 'X', 0, 0, 0, 25}, 1},
-        {{'q', 'z', 'm', 0, 0, 0, 0, 25}, 1},
-        {{'Q', 'Z', 'M', 0, 0, 0, 0, 24}, 2},
-        {{'Q', 'Z', 'M', 0, 0, 0, 0, 26}, 9},
-        {{'Q', 'Z', 'M', 0, 1, 0, 0, 25}, 9},
+        {{'Q', 'Z', 'M', 0, 0, 0, 0, 25}, 0}, {{'Q', 'Z', 'M', 'X', 0, 0, 0, 25}, 1},
+        {{'q', 'z', 'm', 0, 0, 0, 0, 25}, 1}, {{'Q', 'Z', 'M', 0, 0, 0, 0, 24}, 2},
+        {{'Q', 'Z', 'M', 0, 0, 0, 0, 26}, 9}, {{'Q', 'Z', 'M', 0, 1, 0, 0, 25}, 9},
     };
     for (const Case& c : cases)
         EXPECT_EQ(QZMR_CheckModule(c.start.data()), c.status);

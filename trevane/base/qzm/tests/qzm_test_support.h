@@ -89,7 +89,12 @@ struct Header {
 inline Bytes header(const Header& h)
 {
     Bytes b;
-    b.raw({'Q', 'Z', 'M', 0}).be32(25).text(h.name, 32).be32(h.time).be16(std::uint32_t(h.tool)).text(h.toolVersion, 32);
+    b.raw({'Q', 'Z', 'M', 0})
+        .be32(25)
+        .text(h.name, 32)
+        .be32(h.time)
+        .be16(std::uint32_t(h.tool))
+        .text(h.toolVersion, 32);
     b.be32(h.flags).be32(h.codeOffset).be32(h.codeSize).be32(0);
     b.be32(h.staticOffset).be32(h.staticCount).be32(h.staticSize);
     b.be32(h.symbolOffset).be32(h.symbolCount).be32(h.frameOffset).be32(h.frameCount).be32(0);

@@ -79,24 +79,32 @@ TRV_API void J7C_LoadValue(J7C_Stream* stream, int32_t size, int access) TRV_NOE
 TRV_API void J7C_StoreValue(J7C_Stream* stream, int32_t size, int access) TRV_NOEXCEPT;
 TRV_API void J7C_AddAddress(J7C_Stream* stream, int32_t element_size) TRV_NOEXCEPT;
 /* index: a constant element index (>= 0), or -1 when the index is already on the stack. */
-TRV_API void J7C_LoadOffset(J7C_Stream* stream, int32_t size, int32_t offset, int32_t count, int32_t index) TRV_NOEXCEPT;
-TRV_API void J7C_LoadLocalValue(J7C_Stream* stream, int32_t size, int32_t offset, int32_t count, int32_t index) TRV_NOEXCEPT;
-TRV_API void J7C_StoreLocalValue(J7C_Stream* stream, int32_t size, int32_t offset, int32_t count, int32_t index) TRV_NOEXCEPT;
-TRV_API void J7C_LoadLocalAddress(J7C_Stream* stream, int32_t size, int32_t offset, int32_t count, int32_t index) TRV_NOEXCEPT;
+TRV_API void J7C_LoadOffset(J7C_Stream* stream, int32_t size, int32_t offset, int32_t count,
+                            int32_t index) TRV_NOEXCEPT;
+TRV_API void J7C_LoadLocalValue(J7C_Stream* stream, int32_t size, int32_t offset, int32_t count,
+                                int32_t index) TRV_NOEXCEPT;
+TRV_API void J7C_StoreLocalValue(J7C_Stream* stream, int32_t size, int32_t offset, int32_t count,
+                                 int32_t index) TRV_NOEXCEPT;
+TRV_API void J7C_LoadLocalAddress(J7C_Stream* stream, int32_t size, int32_t offset, int32_t count,
+                                  int32_t index) TRV_NOEXCEPT;
 TRV_API void J7C_FindScope(J7C_Stream* stream, J7I_Identifier* identifier) TRV_NOEXCEPT;
 TRV_API void J7C_LoadNonLocalValue(J7C_Stream* stream, J7I_Identifier* identifier, int32_t size, int32_t offset,
                                    int32_t count, int32_t index) TRV_NOEXCEPT;
-TRV_API void J7C_LoadGlobalAddress(J7C_Stream* stream, int32_t size, int32_t offset, int32_t count, int32_t index) TRV_NOEXCEPT;
-TRV_API void J7C_LoadConstantAddress(J7C_Stream* stream, J7I_Identifier* constant, int32_t count, int32_t index) TRV_NOEXCEPT;
+TRV_API void J7C_LoadGlobalAddress(J7C_Stream* stream, int32_t size, int32_t offset, int32_t count,
+                                   int32_t index) TRV_NOEXCEPT;
+TRV_API void J7C_LoadConstantAddress(J7C_Stream* stream, J7I_Identifier* constant, int32_t count,
+                                     int32_t index) TRV_NOEXCEPT;
 TRV_API void J7C_LoadConstant(J7C_Stream* stream, J7I_Identifier* constant, int32_t count, int32_t index) TRV_NOEXCEPT;
-TRV_API void J7C_LoadNonVolatile(J7C_Stream* stream, J7I_Identifier* nonvolatile, int32_t count, int32_t index) TRV_NOEXCEPT;
+TRV_API void J7C_LoadNonVolatile(J7C_Stream* stream, J7I_Identifier* nonvolatile, int32_t count,
+                                 int32_t index) TRV_NOEXCEPT;
 TRV_API void J7C_LineNumber(J7C_Stream* stream, int32_t line) TRV_NOEXCEPT;
 TRV_API void J7C_Statement(J7C_Stream* stream, J7T_Statement* statement) TRV_NOEXCEPT;
 TRV_API void J7C_String(J7C_Stream* stream, const char* text) TRV_NOEXCEPT;
 /* A symbol named by the identifier's full name; J7C_NameSymbol with a given name. EXTERNAL and
  * VALUEREF emit a 32-bit placeholder; GLOBAL, LOCAL, ENTRY_POINT, PCODE_DEF and EXTREF mark the
  * current position. type names the symbol's type (null: "CODE"). */
-TRV_API void J7C_Symbol(J7C_Stream* stream, int symbol_class, J7I_Identifier* type, J7I_Identifier* identifier) TRV_NOEXCEPT;
+TRV_API void J7C_Symbol(J7C_Stream* stream, int symbol_class, J7I_Identifier* type,
+                        J7I_Identifier* identifier) TRV_NOEXCEPT;
 TRV_API void J7C_NameSymbol(J7C_Stream* stream, int symbol_class, J7I_Identifier* type, const char* name) TRV_NOEXCEPT;
 TRV_API void J7C_StartCall(J7C_Stream* stream, J7I_Identifier* function, int direct) TRV_NOEXCEPT;
 TRV_API void J7C_Call(J7C_Stream* stream, J7I_Identifier* function, int direct) TRV_NOEXCEPT;

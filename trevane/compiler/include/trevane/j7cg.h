@@ -13,10 +13,10 @@ typedef struct J7E_Expression J7E_Expression;
 TRV_BEGIN_DECLS
 
 /* Driver flags (the p-code stream takes them too). */
-#define J7CG_LINE_NUMBERS 0x2   /* a LINE instruction before each statement's code */
-#define J7CG_PRINT_BLOCKS 0x8   /* list every generated function's block on the module's listing */
-#define J7CG_PROGRESS 0x10      /* "-- Code generation" on the standard output */
-#define J7CG_DEBUG_FRAMES 0x20  /* debug frames for the statics, functions, records and enumerations */
+#define J7CG_LINE_NUMBERS 0x2  /* a LINE instruction before each statement's code */
+#define J7CG_PRINT_BLOCKS 0x8  /* list every generated function's block on the module's listing */
+#define J7CG_PROGRESS 0x10     /* "-- Code generation" on the standard output */
+#define J7CG_DEBUG_FRAMES 0x20 /* debug frames for the statics, functions, records and enumerations */
 #define J7CG_RANGE_CHECKS 0x200
 
 /* Module flags the driver sets besides the stream's. */

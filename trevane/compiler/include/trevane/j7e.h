@@ -25,8 +25,14 @@ enum J7E_Context { J7E_VALUE = 0, J7E_CONDITION = 1, J7E_STATEMENT = 2, J7E_ARGU
 #define J7E_LIST J7T_LINK      /* a list element (81) */
 
 /* Assignment forms (code option of "="). */
-enum J7E_AssignForm { J7E_STORE = 0, J7E_RECORD_COPY = 1, J7E_RECORD_ADDRESS = 2, J7E_TO_CLOCK_TIME = 3,
-                      J7E_TO_TIME = 4, J7E_ARRAY_COPY = 5 };
+enum J7E_AssignForm {
+    J7E_STORE = 0,
+    J7E_RECORD_COPY = 1,
+    J7E_RECORD_ADDRESS = 2,
+    J7E_TO_CLOCK_TIME = 3,
+    J7E_TO_TIME = 4,
+    J7E_ARRAY_COPY = 5
+};
 
 /* Limits: parenthesised nesting and the depth of a reduced tree ("Expression nested too deeply"). */
 #define J7E_MAX_NESTING 256
@@ -35,7 +41,7 @@ enum J7E_AssignForm { J7E_STORE = 0, J7E_RECORD_COPY = 1, J7E_RECORD_ADDRESS = 2
 /* Parses the statement's tokens up to terminator (not consumed; J7T_END_OF_LINE for the whole
  * rest): null after an error (reported on the statement). */
 TRV_API J7E_Expression* J7E_ParseExpression(J7P_Module* module, J7T_Statement* statement, int context,
-                                           int terminator) TRV_NOEXCEPT;
+                                            int terminator) TRV_NOEXCEPT;
 TRV_API void J7E_DelExpression(J7E_Expression* expression) TRV_NOEXCEPT;
 /* Appends expression as a list element; a null list starts one. Returns the list. */
 TRV_API J7E_Expression* J7E_Append(J7E_Expression* list, J7E_Expression* expression) TRV_NOEXCEPT;
@@ -67,7 +73,8 @@ TRV_API char* J7E_ExpressionChars(const J7E_Expression* expression, J7T_Statemen
 /* Writes the tree to standard output under title. */
 TRV_API void J7E_PrintExpression(const char* title, const J7E_Expression* expression, int indent) TRV_NOEXCEPT;
 /* The same to a given stream. */
-TRV_API void J7E_WriteExpression(FILE* stream, const char* title, const J7E_Expression* expression, int indent) TRV_NOEXCEPT;
+TRV_API void J7E_WriteExpression(FILE* stream, const char* title, const J7E_Expression* expression,
+                                 int indent) TRV_NOEXCEPT;
 
 /* 1 when expression was coerced to target (its type is then target). */
 TRV_API int J7E_CoerceData(J7P_Module* module, J7T_Statement* statement, J7I_Identifier* target,

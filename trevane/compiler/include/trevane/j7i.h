@@ -14,13 +14,22 @@ TRV_BEGIN_DECLS
 typedef struct J7I_Identifier J7I_Identifier;
 typedef struct J7I_Scope J7I_Scope;
 typedef struct J7I_Domain J7I_Domain;
-typedef struct J7C_Stream J7C_Stream;  /* a code stream (code emission) */
-typedef struct J7P_Module J7P_Module;  /* a module being compiled */
+typedef struct J7C_Stream J7C_Stream; /* a code stream (code emission) */
+typedef struct J7P_Module J7P_Module; /* a module being compiled */
 
 /* Identifier classes: the low four bits of an identifier's flags. */
 enum J7I_ClassNumber {
-    J7I_NAME = 0, J7I_CONSTANT = 1, J7I_TYPE = 2, J7I_VARIABLE = 3, J7I_FUNCTION = 4, J7I_ENUM_VALUE = 5,
-    J7I_BUILT_IN_FUNCTION = 6, J7I_NODE = 7, J7I_FIELD = 8, J7I_NON_VOLATILE = 9, J7I_ARGUMENT = 10
+    J7I_NAME = 0,
+    J7I_CONSTANT = 1,
+    J7I_TYPE = 2,
+    J7I_VARIABLE = 3,
+    J7I_FUNCTION = 4,
+    J7I_ENUM_VALUE = 5,
+    J7I_BUILT_IN_FUNCTION = 6,
+    J7I_NODE = 7,
+    J7I_FIELD = 8,
+    J7I_NON_VOLATILE = 9,
+    J7I_ARGUMENT = 10
 };
 #define J7I_CLASS_COUNT 11
 #define J7I_CLASS_MASK 0x0F
@@ -37,9 +46,9 @@ enum J7I_ClassNumber {
 
 /* A kind of identifier. Any hook may be null (see J7I_IdentifierFlags and the push calls). */
 typedef struct J7I_Class {
-    const char* name;  /* printed in listings */
-    size_t size;       /* bytes of the kind's own fields, zero-filled at creation */
-    int flags;         /* class number and fixed flag bits */
+    const char* name; /* printed in listings */
+    size_t size;      /* bytes of the kind's own fields, zero-filled at creation */
+    int flags;        /* class number and fixed flag bits */
     void (*deleteHook)(J7I_Identifier* identifier);
     void (*printHook)(FILE* stream, J7I_Identifier* identifier);
     /* 1 and *value set when element index has a compile-time value. */

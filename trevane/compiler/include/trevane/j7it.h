@@ -11,8 +11,13 @@ TRV_BEGIN_DECLS
 
 /* Type subclasses. */
 enum J7IT_Subclass {
-    J7IT_SIMPLE = 0, J7IT_ENUMERATION = 1, J7IT_DATA = 2, J7IT_FUNCTION_TYPE = 3, J7IT_RECORD = 4,
-    J7IT_POINTER = 5, J7IT_ARRAY = 6
+    J7IT_SIMPLE = 0,
+    J7IT_ENUMERATION = 1,
+    J7IT_DATA = 2,
+    J7IT_FUNCTION_TYPE = 3,
+    J7IT_RECORD = 4,
+    J7IT_POINTER = 5,
+    J7IT_ARRAY = 6
 };
 #define J7IT_MAX_ENUM_VALUES 256
 #define J7IT_QUANTITY_COUNT 35
@@ -93,8 +98,8 @@ TRV_API J7I_Identifier* J7IT_FindType(J7I_Domain* data_types, const char* name) 
 TRV_API J7I_Domain* J7IT_LanguageDomain(void) TRV_NOEXCEPT;
 
 /* Predicates (1 or 0). */
-TRV_API int J7IT_IntegerType(J7I_Identifier* type) TRV_NOEXCEPT;   /* INT, CHAR, QUANTITY, SHORT */
-TRV_API int J7IT_PointerType(J7I_Identifier* type) TRV_NOEXCEPT;   /* based on STRING, DATA, CODE, POINTER */
+TRV_API int J7IT_IntegerType(J7I_Identifier* type) TRV_NOEXCEPT; /* INT, CHAR, QUANTITY, SHORT */
+TRV_API int J7IT_PointerType(J7I_Identifier* type) TRV_NOEXCEPT; /* based on STRING, DATA, CODE, POINTER */
 TRV_API int J7IT_IsArrayType(J7I_Identifier* type) TRV_NOEXCEPT;
 TRV_API int J7IT_IsRecordType(J7I_Identifier* type) TRV_NOEXCEPT;
 TRV_API int J7IT_IsStringType(J7I_Domain* data_types, J7I_Identifier* type) TRV_NOEXCEPT; /* STRING, MESSAGE */

@@ -25,8 +25,8 @@ enum J7IV_Qualifier { J7IV_DEFINITION = 0, J7IV_DECLARATION = 1, J7IV_ENTRY = 2,
 /* Declaring: in the domain's current scope; null (nothing allocated) after a refusal. */
 /* value is a list (J7E_Append) that the constant then owns. */
 TRV_API J7I_Identifier* J7IC_Constant(J7I_Domain* data_types, J7I_Domain* domain, J7T_Statement* statement,
-                                      const char* name, J7I_Identifier* type, int dimension,
-                                      J7I_Identifier* index_type, J7E_Expression* value) TRV_NOEXCEPT;
+                                      const char* name, J7I_Identifier* type, int dimension, J7I_Identifier* index_type,
+                                      J7E_Expression* value) TRV_NOEXCEPT;
 TRV_API J7I_Identifier* J7IC_NonVolatile(J7I_Domain* data_types, J7I_Domain* domain, J7T_Statement* statement,
                                          const char* name, J7I_Identifier* type, int dimension,
                                          J7I_Identifier* index_type) TRV_NOEXCEPT;
@@ -39,12 +39,11 @@ TRV_API J7I_Identifier* J7IV_Variable(J7I_Domain* data_types, J7I_Domain* domain
                                       J7I_Identifier* index_type) TRV_NOEXCEPT;
 /* A field of record, in the current scope (the record's, pushed by J7IT_Record). */
 TRV_API J7I_Identifier* J7IV_RecordField(J7I_Domain* data_types, J7I_Domain* domain, J7T_Statement* statement,
-                                         J7I_Identifier* record, const char* name, J7I_Identifier* type,
-                                         int dimension, J7I_Identifier* index_type) TRV_NOEXCEPT;
+                                         J7I_Identifier* record, const char* name, J7I_Identifier* type, int dimension,
+                                         J7I_Identifier* index_type) TRV_NOEXCEPT;
 TRV_API J7I_Identifier* J7IV_Argument(J7I_Domain* data_types, J7I_Domain* domain, J7T_Statement* statement,
-                                      const char* name, J7I_Identifier* type, int dimension,
-                                      J7I_Identifier* index_type, J7I_Identifier* function,
-                                      int pass_type) TRV_NOEXCEPT;
+                                      const char* name, J7I_Identifier* type, int dimension, J7I_Identifier* index_type,
+                                      J7I_Identifier* function, int pass_type) TRV_NOEXCEPT;
 /* A function and its scope (named like it, local), pushed on domain. */
 TRV_API J7I_Identifier* J7IV_Function(J7I_Domain* data_types, J7I_Domain* domain, J7T_Statement* statement,
                                       const char* name, int function_class, int qualifiers,
@@ -53,7 +52,8 @@ TRV_API void J7IV_AllowExtraArguments(J7T_Statement* statement, J7I_Identifier* 
 TRV_API int J7IV_ExtraArgumentsAllowed(J7I_Identifier* function) TRV_NOEXCEPT;
 
 /* Reading. */
-TRV_API int J7IC_ConstantValue(J7P_Module* module, J7I_Identifier* identifier, int index, TRV_Value* value) TRV_NOEXCEPT;
+TRV_API int J7IC_ConstantValue(J7P_Module* module, J7I_Identifier* identifier, int index,
+                               TRV_Value* value) TRV_NOEXCEPT;
 /* The constant's value list, or null. */
 TRV_API J7E_Expression* J7IC_ConstantList(J7I_Identifier* identifier) TRV_NOEXCEPT;
 TRV_API int J7IV_ArgumentPassType(J7I_Identifier* identifier) TRV_NOEXCEPT;

@@ -35,9 +35,9 @@ TRV_BEGIN_DECLS
 #define J7P_POSSIBLE_ASSIGNMENTS 0x4000
 
 /* Read modes. */
-#define J7P_MODE_PARSE 0  /* parse every statement while reading */
-#define J7P_MODE_USED 1   /* a used module: the public part only */
-#define J7P_MODE_SPLIT 2  /* split into sections; J7P_ParseSection parses them later */
+#define J7P_MODE_PARSE 0 /* parse every statement while reading */
+#define J7P_MODE_USED 1  /* a used module: the public part only */
+#define J7P_MODE_SPLIT 2 /* split into sections; J7P_ParseSection parses them later */
 
 /* Results (J7P_Message gives their texts). */
 #define J7P_SUCCESSFUL 0
@@ -64,8 +64,8 @@ TRV_BEGIN_DECLS
 /* Limits. */
 #define J7P_MAX_IFDEF_DEPTH 10
 #define J7P_MAX_CONDITIONALS 10
-#define J7P_MAX_ERRORS 50      /* errors in a section before it is abandoned */
-#define J7P_MAX_USES_DEPTH 64  /* modules read inside one another through USES */
+#define J7P_MAX_ERRORS 50     /* errors in a section before it is abandoned */
+#define J7P_MAX_USES_DEPTH 64 /* modules read inside one another through USES */
 
 typedef struct J7P_Section J7P_Section;
 

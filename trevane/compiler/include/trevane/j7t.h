@@ -14,10 +14,35 @@ typedef struct J7T_Statement J7T_Statement;
 
 /* Token numbers. Keep in step with the name table in j7t_tokens.cpp (checked there). */
 enum J7T_Token {
-    J7T_MODULE = 0, J7T_CONST, J7T_ENUM, J7T_VAR, J7T_FUNCTION, J7T_TREE, J7T_SYSCALL, J7T_PRIVATE,
-    J7T_USES, J7T_BEGIN, J7T_END, J7T_NODE, J7T_SUBTREE, J7T_ENTRY, J7T_DATA, J7T_TYPEDEF, J7T_IF,
-    J7T_ELSEIF, J7T_ELSE, J7T_SWITCH, J7T_CASE, J7T_DEFAULT, J7T_FOR, J7T_FROM, J7T_TO, J7T_BY,
-    J7T_WHILE, J7T_RETURN, J7T_LEAF,
+    J7T_MODULE = 0,
+    J7T_CONST,
+    J7T_ENUM,
+    J7T_VAR,
+    J7T_FUNCTION,
+    J7T_TREE,
+    J7T_SYSCALL,
+    J7T_PRIVATE,
+    J7T_USES,
+    J7T_BEGIN,
+    J7T_END,
+    J7T_NODE,
+    J7T_SUBTREE,
+    J7T_ENTRY,
+    J7T_DATA,
+    J7T_TYPEDEF,
+    J7T_IF,
+    J7T_ELSEIF,
+    J7T_ELSE,
+    J7T_SWITCH,
+    J7T_CASE,
+    J7T_DEFAULT,
+    J7T_FOR,
+    J7T_FROM,
+    J7T_TO,
+    J7T_BY,
+    J7T_WHILE,
+    J7T_RETURN,
+    J7T_LEAF,
     J7T_ASSIGN = 29,   /* = */
     J7T_PLUS,          /* + */
     J7T_MINUS,         /* - */
@@ -36,20 +61,33 @@ enum J7T_Token {
     J7T_GREATER_EQUAL, /* >= */
     J7T_SHIFT_LEFT,    /* << */
     J7T_SHIFT_RIGHT,   /* >> */
-    J7T_AND, J7T_OR, J7T_NOT,
-    J7T_LPAREN,        /* ( */
-    J7T_RPAREN,        /* ) */
-    J7T_LBRACKET,      /* [ */
-    J7T_RBRACKET,      /* ] */
-    J7T_COMMA,         /* , */
-    J7T_SEMICOLON,     /* ; (never produced: ";" starts a comment) */
-    J7T_NULL, J7T_BREAK, J7T_PRAGMA, J7T_GOTO, J7T_ASSERT, J7T_WHEN, J7T_RAISE, J7T_END_EXCEPTION,
-    J7T_RANGE,         /* .. */
-    J7T_BODY, J7T_RECORD,
-    J7T_COLON,         /* : */
-    J7T_ARROW,         /* -> */
-    J7T_NONVOLATILE, J7T_FORWARD, J7T_IFDEF, J7T_ENDIF,
-    J7T_HASH,          /* # */
+    J7T_AND,
+    J7T_OR,
+    J7T_NOT,
+    J7T_LPAREN,    /* ( */
+    J7T_RPAREN,    /* ) */
+    J7T_LBRACKET,  /* [ */
+    J7T_RBRACKET,  /* ] */
+    J7T_COMMA,     /* , */
+    J7T_SEMICOLON, /* ; (never produced: ";" starts a comment) */
+    J7T_NULL,
+    J7T_BREAK,
+    J7T_PRAGMA,
+    J7T_GOTO,
+    J7T_ASSERT,
+    J7T_WHEN,
+    J7T_RAISE,
+    J7T_END_EXCEPTION,
+    J7T_RANGE, /* .. */
+    J7T_BODY,
+    J7T_RECORD,
+    J7T_COLON, /* : */
+    J7T_ARROW, /* -> */
+    J7T_NONVOLATILE,
+    J7T_FORWARD,
+    J7T_IFDEF,
+    J7T_ENDIF,
+    J7T_HASH, /* # */
     J7T_IDENTIFIER = 74,
     J7T_NUMBER = 75,
     J7T_STRING_LITERAL = 76,
@@ -63,10 +101,10 @@ enum J7T_Token {
 #define J7T_KEYWORD_COUNT 74 /* tokens 0-73 have names that the lexer finds */
 
 /* Fixed lengths of the language. */
-#define J7T_NAME_LENGTH 31         /* identifiers, units, data identifiers */
-#define J7T_TEXT_LENGTH 127        /* token text handed out */
+#define J7T_NAME_LENGTH 31  /* identifiers, units, data identifiers */
+#define J7T_TEXT_LENGTH 127 /* token text handed out */
 #define J7T_TEXT_SIZE (J7T_TEXT_LENGTH + 1)
-#define J7T_LINE_LENGTH 511        /* one physical line */
+#define J7T_LINE_LENGTH 511 /* one physical line */
 
 /* Severities (J7T_SeverityName gives their printed names). */
 enum J7T_Severity { J7T_OK = 0, J7T_INFORMATION = 1, J7T_WARNING = 2, J7T_ERROR = 3, J7T_FATAL = 4 };
