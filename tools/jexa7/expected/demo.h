@@ -4,12 +4,15 @@
 #ifndef DEMO_h
 #define DEMO_h
 
-typedef enum { IDLE, BUSY, FAULT } STATE;
+typedef enum {
+    IDLE,
+    BUSY,
+    FAULT } STATE;
 typedef struct READING* PREAD;
 typedef struct READING {
-    VOLTAGE v;
-    TIME t;
-    STATE s;
+  VOLTAGE v;
+  TIME t;
+  STATE s;
 } READING;
 extern BOOL DEMO_InRange();
 extern INT DEMO_Main();
