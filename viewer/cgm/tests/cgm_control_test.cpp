@@ -27,10 +27,8 @@ QApplication& app()
     static char name[] = "viewer_cgm_control_tests";
     static char* argv[] = {name, nullptr};
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Never destroyed: at exit it would go after the fonts and pictures that other cases' statics
-    // hold, and its destructor then crashed, depending on which case made it first.
-    static QApplication* application = new QApplication(argc, argv);
-    return *application;
+    static QApplication application(argc, argv);
+    return application;
 }
 
 struct Recorder final : ocx::EventSink {
