@@ -14,6 +14,7 @@
 #include "viewer/cgm/cgm_render.h"
 #include "viewer/cgm/cgm_writer.h"
 #include "viewer/cgm/tests/cgm_fixture.h"
+#include "qtui/testing/test_application.h"
 #include "testing/test_prefix.h"
 
 namespace vantor::viewer::cgm {
@@ -21,14 +22,12 @@ namespace {
 
 using com::Variant;
 
+// One application for the whole program, shared with the tile and geometry tests whichever runs
+// first: two application objects in one process crash when the second is destroyed.
 QApplication& app()
 {
-    static int argc = 1;
-    static char name[] = "viewer_cgm_control_tests";
-    static char* argv[] = {name, nullptr};
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication application(argc, argv);
-    return application;
+    return qtui::testApplication();
 }
 
 struct Recorder final : ocx::EventSink {

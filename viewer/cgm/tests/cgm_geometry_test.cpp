@@ -4,7 +4,7 @@
 // face's advances (A: 0.667 of the height), ascent 0.905, descent 0.212 and cap height 0.716.
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
+#include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
 
@@ -12,6 +12,7 @@
 #include "viewer/cgm/cgm_render.h"
 #include "viewer/cgm/cgm_session.h"
 #include "viewer/cgm/cgm_writer.h"
+#include "qtui/testing/test_application.h"
 
 namespace vantor::viewer::cgm {
 namespace {
@@ -19,15 +20,11 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 // Text is drawn through the font database, which needs an application.
+// The program's one application, shared with the control tests (see cgm_control_test.cpp).
 void ensureGuiApplication()
 {
-    if (QCoreApplication::instance())
-        return;
-    static int argc = 1;
-    static char name[] = "viewer_cgm_geometry";
-    static char* argv[] = {name, nullptr};
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication application(argc, argv);
+    qtui::testApplication();
 }
 
 Bytes int16s(std::initializer_list<int> values)
