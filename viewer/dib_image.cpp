@@ -140,9 +140,20 @@ void put16(BYTE* p, WORD v)
 }
 
 // Qt's reader on a copy of the block, its file header in front and its height cut to `rows`.
+// The block's bytes as the reader is given them. Qt's reader drops a row the data ends in: zeros
+// complete it, so that a short file shows every pixel it holds (the rest of the row black, as the
+// rows it lacks are).
+std::uint64_t blockBytesRead(std::span<const BYTE> dib, const DibLayout& layout, std::int64_t rows)
+{
+    if (runLength(layout))
+        return dib.size();
+    return std::max<std::uint64_t>(dib.size(), layout.bitsOffset + dibStride(std::uint64_t(layout.width), layout.bits) *
+                                                                       std::uint64_t(rows));
+}
+
 QImage readRows(std::span<const BYTE> dib, const DibLayout& layout, std::int64_t rows)
 {
-    QByteArray file(qsizetype(kFileHeaderSize + dib.size()), '\0');
+    QByteArray file(qsizetype(kFileHeaderSize + blockBytesRead(dib, layout, rows)), '\0');
     auto* bytes = reinterpret_cast<BYTE*>(file.data());
     bytes[0] = 'B';
     bytes[1] = 'M';
@@ -244,7 +255,8 @@ std::uint64_t dibDecodeLimit(std::span<const BYTE> dib)
     const auto layout = layoutOf(dib);
     if (!layout)
         return 0;
-    return kFileHeaderSize + dib.size() + imageRowBytes(*layout) * std::uint64_t(rowsTheDataCanFill(*layout));
+    const std::int64_t rows = rowsTheDataCanFill(*layout);
+    return kFileHeaderSize + blockBytesRead(dib, *layout, rows) + imageRowBytes(*layout) * std::uint64_t(rows);
 }
 
 std::uint64_t dibLastDecodeBytes()

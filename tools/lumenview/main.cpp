@@ -31,6 +31,8 @@
 #include <QPixmap>
 #include <QScrollArea>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -131,13 +133,27 @@ std::optional<Picture> readPicture(const std::string& file)
     return std::nullopt;
 }
 
-QImage render(const Picture& picture)
+// A header may claim up to the viewer's pixel limit (16384 x 16384) whatever the file holds; a
+// picture larger than this many pixels is drawn reduced to fit it, so that painting it takes
+// bounded time and memory (64 MB at 32 bits a pixel).
+constexpr double kMostPixelsDrawn = 4096.0 * 4096.0;
+
+QImage render(const Picture& picture, const std::string& file)
 {
     const LONG width = CDIB::DIBWidth(*picture.dib), height = std::abs(CDIB::DIBHeight(*picture.dib));
-    QImage out(width, height, QImage::Format_RGB32);
+    LONG drawnWidth = width, drawnHeight = height;
+    const double pixels = double(width) * double(height);
+    if (pixels > kMostPixelsDrawn) {
+        const double scale = std::sqrt(kMostPixelsDrawn / pixels);
+        drawnWidth = std::max<LONG>(1, LONG(width * scale));
+        drawnHeight = std::max<LONG>(1, LONG(height * scale));
+        std::cerr << "lumenview: " << file << ": " << width << " x " << height << " pixels, drawn at " << drawnWidth
+                  << " x " << drawnHeight << "\n";
+    }
+    QImage out(drawnWidth, drawnHeight, QImage::Format_RGB32);
     out.fill(Qt::white);
     gdi::Dc dc(out);
-    if (CDIB::PaintDIB(dc, picture.dib, nullptr, {0, 0, width, height}, {0, 0, width, height}) == 0)
+    if (CDIB::PaintDIB(dc, picture.dib, nullptr, {0, 0, drawnWidth, drawnHeight}, {0, 0, width, height}) == 0)
         return {};
     return out;
 }
@@ -251,7 +267,7 @@ int main(int argc, char** argv)
             const auto picture = readPicture(file);
             if (!picture)
                 return 1;
-            const QImage image = render(*picture);
+            const QImage image = render(*picture, file);
             if (image.isNull()) {
                 std::cerr << "lumenview: cannot paint " << file << " into " << *options->out << "\n";
                 return 1;
@@ -269,7 +285,7 @@ int main(int argc, char** argv)
         } else {
             const auto picture = readPicture(file);
             if (picture)
-                image = render(*picture);
+                image = render(*picture, file);
         }
         if (image.isNull())
             return 1;

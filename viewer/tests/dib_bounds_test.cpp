@@ -109,25 +109,30 @@ TEST_F(DibBoundsTest, ForgedHeadersDecodeOnlyWhatTheFileHolds)
     }
 }
 
-// A 3 x 4 24-bit picture whose file holds its two bottom rows: they show as stored, the two rows
-// above are black (a truncated file's background), on every path.
+// A 3 x 4 24-bit picture whose file holds its two bottom rows and four bytes of the third: they
+// show as stored, the rest of the third row and the top row are black (a truncated file's
+// background), on every path.
 TEST_F(DibBoundsTest, ATruncatedFileShowsItsRowsOverBackground)
 {
     // Rows of 3 pixels are 9 bytes padded to 12; the bottom row red, the next green.
-    const std::string red = std::string("\0\0\xff\0\0\xff\0\0\xff", 9) + std::string(3, '\0');
-    const std::string green = std::string("\0\xff\0\0\xff\0\0\xff\0", 9) + std::string(3, '\0');
-    const std::string dib = infoHeader(3, 4, 24) + red + green;
+    const std::string redRow = std::string("\0\0\xff\0\0\xff\0\0\xff", 9) + std::string(3, '\0');
+    const std::string greenRow = std::string("\0\xff\0\0\xff\0\0\xff\0", 9) + std::string(3, '\0');
+    // A blue pixel and the blue byte (128) of the next.
+    const std::string part("\xff\0\0\x80", 4);
+    const std::string dib = infoHeader(3, 4, 24) + redRow + greenRow + part;
     const HDIB block = std::make_shared<DibBlock>(dib.begin(), dib.end());
     const DibPicture picture = decodeDib(block);
     ASSERT_FALSE(picture.isNull());
-    EXPECT_EQ(picture.top, 2);
-    EXPECT_EQ(picture.rows.height(), 2);
+    EXPECT_EQ(picture.top, 1);
+    EXPECT_EQ(picture.rows.height(), 3);
     const QImage whole = dibToImage(block).convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(whole.size(), QSize(3, 4));
-    const QRgb expected[4] = {qRgb(0, 0, 0), qRgb(0, 0, 0), qRgb(0, 255, 0), qRgb(255, 0, 0)};
+    const QRgb black = qRgb(0, 0, 0), red = qRgb(255, 0, 0), green = qRgb(0, 255, 0);
+    const QRgb expected[4][3] = {
+        {black, black, black}, {qRgb(0, 0, 255), qRgb(0, 0, 128), black}, {green, green, green}, {red, red, red}};
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 3; ++x)
-            EXPECT_EQ(whole.pixel(x, y), expected[y]) << x << "," << y;
+            EXPECT_EQ(whole.pixel(x, y), expected[y][x]) << x << "," << y;
     // Painted one to one and stretched twice as large.
     QImage copy(3, 4, QImage::Format_RGB32), big(6, 8, QImage::Format_RGB32);
     copy.fill(qRgb(1, 2, 3));
@@ -142,9 +147,9 @@ TEST_F(DibBoundsTest, ATruncatedFileShowsItsRowsOverBackground)
     }
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 6; ++x) {
-            EXPECT_EQ(big.pixel(x, y), expected[y / 2]) << x << "," << y;
+            EXPECT_EQ(big.pixel(x, y), expected[y / 2][x / 2]) << x << "," << y;
             if (x < 3 && y < 4) {
-                EXPECT_EQ(copy.pixel(x, y), expected[y]) << x << "," << y;
+                EXPECT_EQ(copy.pixel(x, y), expected[y][x]) << x << "," << y;
             }
         }
 }

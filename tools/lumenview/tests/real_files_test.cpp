@@ -2,6 +2,7 @@
 // rendered by lumenview: every file opens or is refused as documented, never crashes or hangs, and
 // every good file's rendering agrees with a reference converter's (emf2svg-conv rasterised with Qt
 // SVG for EMF, wmf2gd for WMF): inked bounding box proportions and an 8 x 8 grid of inked cells.
+// Also: bitmaps of a few hundred bytes whose headers claim huge pictures are painted reduced.
 #include "gdi/testing/gdi_test_support.h"
 #include "testing/test_prefix.h"
 
@@ -258,6 +259,49 @@ TEST_F(RealFilesTest, DrawingIsARedDiscFillingAQuarterPiOfItsSquare)
         EXPECT_EQ(image.pixel(100, 100) | 0xFF000000u, qRgb(255, 0, 0));
         for (auto [x, y] : {std::pair{0, 0}, {199, 0}, {0, 199}, {199, 199}})
             EXPECT_EQ(image.pixel(x, y) | 0xFF000000u, qRgb(255, 255, 255)) << x << "," << y;
+    }
+}
+
+// A 24-bit BMP of 334 bytes whose header claims W x H: 280 bytes of white pixels at the start of
+// the bottom row; the rows the file does not hold are zeros (black), as a truncated file's are.
+void writeForgedBitmap(const fs::path& path, std::int32_t width, std::int32_t height)
+{
+    auto le = [](std::string& out, std::uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            out += char(v >> (8 * i));
+    };
+    std::string file = "BM";
+    le(file, 334, 4), le(file, 0, 4), le(file, 54, 4);
+    le(file, 40, 4), le(file, std::uint32_t(width), 4), le(file, std::uint32_t(height), 4);
+    le(file, 1, 2), le(file, 24, 2);
+    for (int i = 0; i < 6; ++i)
+        le(file, i == 2 || i == 3 ? 2835 : 0, 4);
+    file += std::string(280, '\xff');
+    std::ofstream(path, std::ios::binary) << file;
+}
+
+// Drawn whole these would take 1 GB; reduced to at most 4096 x 4096 pixels they take 64 MB.
+TEST_F(RealFilesTest, AHugePictureClaimedByATinyBitmapIsPaintedReduced)
+{
+    const QString lumenview = QString::fromStdString(vantor::testing::program("lumenview").string());
+    struct Case {
+        std::int32_t width, height;
+        int drawnWidth, drawnHeight;
+    };
+    for (const Case& c : {Case{16384, 16384, 4096, 4096}, Case{65536, 4096, 16384, 1024}, Case{4096, 4096, 4096, 4096}}) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        const fs::path bmp = vantor::testing::prefix() / "forged.bmp", png = vantor::testing::prefix() / "forged.png";
+        writeForgedBitmap(bmp, c.width, c.height);
+        const ProcessRun r = run(lumenview, {QString::fromStdString(bmp.string()), QStringLiteral("-o"),
+                                             QString::fromStdString(png.string())});
+        ASSERT_FALSE(r.crashed) << r.errors.toStdString();
+        ASSERT_EQ(r.exitCode, 0) << r.errors.toStdString();
+        const QImage image(QString::fromStdString(png.string()));
+        EXPECT_EQ(image.size(), QSize(c.drawnWidth, c.drawnHeight));
+        EXPECT_EQ(r.errors.contains(QStringLiteral("drawn at")), c.drawnWidth != c.width);
+        // The top row lies beyond what the file holds; the bottom row starts with the file's pixels.
+        EXPECT_EQ(image.pixel(0, 0) | 0xFF000000u, qRgb(0, 0, 0));
+        EXPECT_EQ(image.pixel(0, image.height() - 1) | 0xFF000000u, qRgb(255, 255, 255));
     }
 }
 
