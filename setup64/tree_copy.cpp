@@ -297,11 +297,19 @@ class TreeWalk {
 public:
     TreeWalk(InstallerState& state, InstallerUi& ui, TreeMember member) : m_state(state), m_ui(ui), m_member(member) {}
 
-    void walk(const std::string& folder)
+    void walk(const std::string& folder) { walk(folder, std::nullopt); }
+
+private:
+    // `nativeFolder` is the folder's native path when the walk has it already: a subfolder's is
+    // its parent's and the name as listed, so that a deep tree is not resolved again from its
+    // root at every level.
+    void walk(const std::string& folder, std::optional<fs::path> nativeFolder)
     {
         std::vector<Entry> entries;
         try {
-            entries = listFolder(native(folder));
+            if (!nativeFolder)
+                nativeFolder = native(folder);
+            entries = listFolder(*nativeFolder);
             const std::string relative = relativeFolder(folder);
             for (const Entry& entry : entries)
                 if (!entry.folder)
@@ -315,10 +323,9 @@ public:
         }
         for (const Entry& entry : entries)
             if (entry.folder)
-                walk(vantor::pathJoin(folder, entry.name));
+                walk(vantor::pathJoin(folder, entry.name), *nativeFolder / entry.name);
     }
 
-private:
     std::string relativeFolder(const std::string& folder) const
     {
         const std::string& root = m_state.MediaRootPath;

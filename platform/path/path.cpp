@@ -77,28 +77,34 @@ std::optional<std::string> findEntry(const fs::path& dir, const std::string& nam
     return best;
 }
 
-fs::path joined(fs::path root, const std::vector<std::string>& comps, std::size_t count)
-{
-    for (std::size_t i = 0; i < count; ++i)
-        root /= comps[i];
-    return root;
-}
-
 fs::path resolve(fs::path root, const std::vector<std::string>& comps)
 {
     // Most paths exist as written, or nearly: find the longest prefix that exists exactly by
     // halving (a prefix exists only if every shorter one does), so that a deep path costs a few
-    // look-ups instead of one per folder, and match case only below it.
+    // look-ups instead of one per folder, and match case only below it. The prefixes are cut
+    // from one string: joining a deep path component by component for each look-up would cost
+    // more than the look-ups.
+    std::string whole = root.string();
+    std::vector<std::size_t> ends{whole.size()};
+    ends.reserve(comps.size() + 1);
+    for (const std::string& comp : comps) {
+        if (!whole.empty() && whole.back() != '/')
+            whole += '/';
+        whole += comp;
+        ends.push_back(whole.size());
+    }
     std::size_t exact = 0, beyond = comps.size() + 1;
     while (beyond - exact > 1) {
         const std::size_t middle = exact + (beyond - exact) / 2;
         std::error_code ec;
-        if (fs::exists(fs::symlink_status(joined(root, comps, middle), ec)))
+        if (fs::exists(fs::symlink_status(fs::path(whole.substr(0, ends[middle])), ec)))
             exact = middle;
         else
             beyond = middle;
     }
-    root = joined(std::move(root), comps, exact);
+    if (exact == comps.size())
+        return fs::path(std::move(whole));
+    root = fs::path(whole.substr(0, ends[exact]));
     bool onDisk = true;
     for (std::size_t i = exact; i < comps.size(); ++i) {
         if (onDisk) {
