@@ -14,6 +14,7 @@
 #include "pages/picklist_page.h"
 #include "lists/pick_ctrl.h"
 #include "dialogs/splash_window.h"
+#include "framework/template_dialog.h"
 #include "ui_test_app.h"
 
 #include "core/app_settings.h"
@@ -30,6 +31,7 @@
 #include "testing/sample_data.h"
 #include "testing/test_prefix.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
@@ -587,24 +589,83 @@ TEST_F(MainWindow, AControlRegisteredAtAVanishedPathIsRegisteredAgainByFile)
     EXPECT_NE(text.find("80040154"), std::string::npos) << text;
 }
 
-// A second bundle: the shipped English one under the code DEU (the small sample's catalogue holds
-// English and German texts), with its own title and File menu.
-void writeSecondBundle(const fs::path& appDir)
+// The texts of the shipped German bundle (KVO_DEU.json) the tests look for.
+constexpr const char* kGermanTitle = "KVO Elektronischer Teilekatalog";
+constexpr const char* kEnglishTitle = "KVO Electronic Parts Catalogue";
+
+TEST_F(MainWindow, TheShippedGermanBundleTranslatesMenusPagesStatusBarAndDialogs)
 {
-    std::ifstream in(appDir / "KVO_ENG.json");
-    std::stringstream whole;
-    whole << in.rdbuf();
-    std::string text = whole.str();
-    text = std::regex_replace(text, std::regex("\"language\": \"ENG\""), "\"language\": \"DEU\"");
-    text = std::regex_replace(text, std::regex("\"32801\": \"KVO Electronic Parts Catalogue\""),
-                              "\"32801\": \"KVO Parts Catalog\"");
-    text = std::regex_replace(text, std::regex("\"&File\""), "\"&Fyle\"");
-    vantor::testing::writeFile(appDir / "KVO_DEU.json", text);
+    start();
+    struct Shown {
+        std::vector<std::string> menus, tabs;
+        std::string openCommand, openPrompt, filterPane, dialogTitle, dialogLabel, dialogCancel, dialogAll;
+    };
+    const auto shown = [this] {
+        Shown s;
+        for (const QAction* menu : frame->menuBar()->actions())
+            s.menus.push_back(menu->text().toStdString());
+        for (int tab = 0; tab < view()->sheet()->tabBar()->count(); ++tab)
+            s.tabs.push_back(view()->sheet()->tabBar()->tabText(tab).toStdString());
+        const QAction* open = frame->router()->action(57601);
+        s.openCommand = open ? open->text().toStdString() : "";
+        s.openPrompt = open ? open->statusTip().toStdString() : "";
+        s.filterPane = frame->statusPane(9)->text().toStdString();
+        // The drive and market dialog, built from the running bundle's template.
+        TemplateDialog::SetModalHook([&s](TemplateDialog& dialog) {
+            s.dialogTitle = dialog.windowTitle().toStdString();
+            for (const QLabel* label : dialog.findChildren<QLabel*>())
+                if (label->text().contains('&'))
+                    s.dialogLabel += label->text().toStdString() + "|";
+            if (const auto* cancel = dialog.controls().itemAs<QAbstractButton>(IDCANCEL))
+                s.dialogCancel = cancel->text().toStdString();
+            if (const auto* markets = dialog.controls().itemAs<QComboBox>(1071))
+                s.dialogAll = markets->itemText(0).toStdString();
+            return IDCANCEL;
+        });
+        EXPECT_TRUE(frame->router()->route(CMainFrame::ID_DRIVE_MARKET));
+        TemplateDialog::SetModalHook(nullptr);
+        return s;
+    };
+    const Shown english = shown();
+    ASSERT_EQ(english.dialogTitle, "Drive and market") << "the dialog did not open";
+
+    ASSERT_TRUE(frame->SelectLanguage("DEU", false));
+    EXPECT_EQ(frame->windowTitle().toStdString(), kGermanTitle);
+    const Shown german = shown();
+    EXPECT_EQ(german.menus, (std::vector<std::string>{"&Datei", "&Bearbeiten", "&Ansicht", "&Merkliste", "&Fahrzeug",
+                                                      "E&xtras", "&Hilfe"}));
+    EXPECT_EQ(german.tabs,
+              (std::vector<std::string>{"Fahrzeug", "Inhalt", "Abbildung", "Merkliste", "Suche", "Verwaltung"}));
+    EXPECT_EQ(german.openCommand, "Merkliste ö&ffnen...\tCtrl+O");
+    EXPECT_EQ(german.openPrompt, "Merkliste öffnen");
+    EXPECT_EQ(german.filterPane, "Filter ein");
+    EXPECT_EQ(german.dialogTitle, "Lenkung und Markt");
+    EXPECT_EQ(german.dialogLabel, "&Lenkung:|&Markt:|");
+    EXPECT_EQ(german.dialogCancel, "Abbrechen");
+    EXPECT_EQ(german.dialogAll, "Alle");
+    // Start-up reads the stored language: the next start is German from the first window on.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    app.reset();
+    CPartsView::ResetProgramState();
+    start();
+    EXPECT_EQ(app->GetDocument()->GetLanguageCode(), "DEU");
+    EXPECT_EQ(shown().menus, german.menus);
+
+    // And back: every text is English again.
+    ASSERT_TRUE(frame->SelectLanguage("ENG", false));
+    const Shown again = shown();
+    EXPECT_EQ(again.menus, english.menus);
+    EXPECT_EQ(again.tabs, english.tabs);
+    EXPECT_EQ(again.openCommand, english.openCommand);
+    EXPECT_EQ(again.dialogTitle, english.dialogTitle);
+    EXPECT_EQ(again.dialogLabel, english.dialogLabel);
+    EXPECT_EQ(english.menus.front(), "&File");
+    EXPECT_EQ(english.dialogLabel, "&Drive:|&Market:|");
+    EXPECT_TRUE(messages->records().empty());
 }
 
 TEST_F(MainWindow, ALanguageSwitchBuildsTheViewAnewAndKeepsPageAndPickList)
 {
-    writeSecondBundle(m_sample.appDir);
     start();
     connect();
     CKVOTextline line;
@@ -620,8 +681,8 @@ TEST_F(MainWindow, ALanguageSwitchBuildsTheViewAnewAndKeepsPageAndPickList)
     EXPECT_EQ(app->GetDocument()->GetLanguageCode(), "DEU");
     EXPECT_EQ(view()->sheet()->activeIndex(), 3);
     EXPECT_EQ(app->GetPickList().GetCount(), 1u);
-    EXPECT_EQ(frame->windowTitle(), "KVO Parts Catalog");
-    EXPECT_EQ(frame->menuBar()->actions().value(0)->text(), "&Fyle");
+    EXPECT_EQ(frame->windowTitle().toStdString(), kGermanTitle);
+    EXPECT_EQ(frame->menuBar()->actions().value(0)->text(), "&Datei");
     EXPECT_EQ(frame->languageBox()->currentIndex(), 3);
     EXPECT_EQ(GetRegistryString(vantor::HKEY_LOCAL_MACHINE, Traits(Edition::First).settingsKey, "Language"), "DEU");
     // Published with the catalogue's own advice removed around the write.
@@ -634,7 +695,6 @@ TEST_F(MainWindow, ALanguageSwitchBuildsTheViewAnewAndKeepsPageAndPickList)
 
 TEST_F(MainWindow, TheLanguageBoxSwitchesAfterItsSignalHasReturnedAndKeepsItselfAndThePickList)
 {
-    writeSecondBundle(m_sample.appDir);
     start();
     connect();
     frame->show();
@@ -655,9 +715,9 @@ TEST_F(MainWindow, TheLanguageBoxSwitchesAfterItsSignalHasReturnedAndKeepsItself
         const char* code;
         int index;
         const char* title;
-    } rounds[] = {{Qt::Key_Down, "DEU", 3, "KVO Parts Catalog"},
-                  {Qt::Key_Up, "ENG", 0, "KVO Electronic Parts Catalogue"},
-                  {Qt::Key_Down, "DEU", 3, "KVO Parts Catalog"}};
+    } rounds[] = {{Qt::Key_Down, "DEU", 3, kGermanTitle},
+                  {Qt::Key_Up, "ENG", 0, kEnglishTitle},
+                  {Qt::Key_Down, "DEU", 3, kGermanTitle}};
     for (const auto& round : rounds) {
         // Down from English passes over US English and Swedish, which the sample does not hold.
         QTest::keyClick(frame->languageBox(), round.key);
@@ -741,7 +801,6 @@ TEST_F(MainWindow, ClearPicklistFromTheStoreEmptiesThePickListPageToo)
 
 TEST_F(MainWindow, ALanguageFromTheStoreWaitsForABusyOperation)
 {
-    writeSecondBundle(m_sample.appDir);
     start();
     connect();
     {
@@ -755,7 +814,6 @@ TEST_F(MainWindow, ALanguageFromTheStoreWaitsForABusyOperation)
 
 TEST_F(MainWindow, AFloodOfLanguageEventsEndsInOneSwitchToTheLast)
 {
-    writeSecondBundle(m_sample.appDir);
     start();
     connect();
     CKVOValueStoreClient* client = app->GetValueStoreClient();
@@ -771,7 +829,6 @@ TEST_F(MainWindow, AFloodOfLanguageEventsEndsInOneSwitchToTheLast)
 
 TEST_F(MainWindow, TheLanguageBoxDoesNothingWhileItsListIsOpen)
 {
-    writeSecondBundle(m_sample.appDir);
     start();
     frame->show();
     QComboBox* box = frame->languageBox();

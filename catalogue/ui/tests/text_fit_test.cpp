@@ -1,7 +1,9 @@
 // The catalogue's windows as the shipped bundles lay them out: on every page and in the status
 // bar, at 800 x 600 and at 1280 x 1024, no combo box, edit or status pane cuts the text it shows
-// for the sample's vehicle and section. Widths are measured as the controls draw (QFontMetrics
-// of the control's own font) against the room their style leaves for text.
+// for the sample's vehicle and section; in no template of a shipped bundle (the German ones with
+// the longest texts) does a label, button or group box cut its own text. Widths are measured as
+// the controls draw (QFontMetrics of the control's own font) against the room their style leaves
+// for text.
 #include "kvoshot_section.h"
 
 #include "frame/app_value_store.h"
@@ -9,11 +11,14 @@
 #include "frame/main_frame.h"
 #include "frame/parts_view.h"
 #include "framework/property_sheet.h"
+#include "framework/dialog_units.h"
+#include "framework/template_builder.h"
 #include "ui_test_app.h"
 
 #include "core/kvo_value_store_client.h"
 #include "core/language_texts.h"
 #include "core/parts_doc.h"
+#include "base/atomic_file.h"
 #include "core/tests/fake_value_store.h"
 #include "messages/testing/fake_message_service.h"
 #include "qtui/testing/fake_services.h"
@@ -23,13 +28,19 @@
 #include "testing/test_prefix.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QStatusBar>
 #include <QStyle>
+#include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
 
 #include <gtest/gtest.h>
@@ -191,10 +202,103 @@ TEST_P(ShippedLayouts, NoComboBoxEditOrStatusPaneCutsItsText)
 
 INSTANTIATE_TEST_SUITE_P(Bundles, ShippedLayouts,
                          ::testing::Values(BundleCase{"KVO.EXE", "KVO_ENG"}, BundleCase{"KVO.EXE", "KVO_xxx"},
-                                           BundleCase{"YRN.EXE", "YRN_ENG"}, BundleCase{"YRN.EXE", "YRN_xxx"}),
+                                           BundleCase{"KVO.EXE", "KVO_DEU"}, BundleCase{"YRN.EXE", "YRN_ENG"},
+                                           BundleCase{"YRN.EXE", "YRN_xxx"}, BundleCase{"YRN.EXE", "YRN_DEU"}),
                          [](const ::testing::TestParamInfo<BundleCase>& param) {
                              return std::string(param.param.bundle);
                          });
+
+// A label's text as it shows: the mnemonic's "&" is not drawn, "&&" draws one.
+QString withoutMnemonic(const QString& text)
+{
+    QString shown;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == '&' && i + 1 < text.size())
+            ++i;
+        shown += text[i];
+    }
+    return shown;
+}
+
+// The width a labelled control leaves for its one line of text, as its style lays it out.
+int labelRoom(const QWidget* widget)
+{
+    if (const auto* group = qobject_cast<const QGroupBox*>(widget))
+        // The title sits inside the frame's corners, about a character in from either side.
+        return group->width() - 2 * group->fontMetrics().averageCharWidth();
+    if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        const QStyle::SubElement contents = qobject_cast<const QRadioButton*>(button) ? QStyle::SE_RadioButtonContents
+                                            : qobject_cast<const QCheckBox*>(button)  ? QStyle::SE_CheckBoxContents
+                                                                                      : QStyle::SE_PushButtonContents;
+        return button->style()->subElementRect(contents, &option, button).width();
+    }
+    if (const auto* label = qobject_cast<const QLabel*>(widget))
+        return label->contentsRect().width() - 2 * label->margin();
+    return widget->width();
+}
+
+QString labelText(const QWidget* widget)
+{
+    if (const auto* group = qobject_cast<const QGroupBox*>(widget))
+        return group->title();
+    if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
+        return button->text();
+    if (const auto* label = qobject_cast<const QLabel*>(widget))
+        return label->text();
+    return {};
+}
+
+// "needs N, has M" when the control cuts its text, else empty. A static wraps its text as a
+// Windows static does: the lines it wraps into must fit its height.
+std::string labelCut(const QWidget* widget, const QString& text)
+{
+    const QFontMetrics metrics = widget->fontMetrics();
+    const int room = labelRoom(widget);
+    if (const auto* label = qobject_cast<const QLabel*>(widget); label && label->wordWrap()) {
+        const int height = label->contentsRect().height() - 2 * label->margin();
+        const int needed = metrics.boundingRect(QRect(0, 0, room, 100000), Qt::TextWordWrap, text).height();
+        if (needed <= height)
+            return {};
+        return "needs " + std::to_string(needed) + " high, has " + std::to_string(height);
+    }
+    const int needed = metrics.horizontalAdvance(text);
+    if (needed <= room)
+        return {};
+    return "needs " + std::to_string(needed) + ", has " + std::to_string(room);
+}
+
+TEST(ShippedTemplates, NoLabelButtonOrGroupBoxCutsItsText)
+{
+    const fs::path bin = vantor::testing::buildDir() / "bin";
+    std::vector<std::string> cuts;
+    // The German texts are the longest.
+    for (const char* name :
+         {"KVO_ENG.json", "KVO_DEU.json", "KVO_xxx.json", "YRN_ENG.json", "YRN_DEU.json", "YRN_xxx.json"}) {
+        const auto bundle = vantor::resources::Bundle::parse(vantor::readWholeFile(bin / name), bin / name);
+        ASSERT_FALSE(bundle.dialogs().empty()) << name;
+        for (const auto& [id, dialog] : bundle.dialogs()) {
+            QDialog host;
+            const QFont font = templateFont(dialog, bundle.dialogFont());
+            host.setFont(font);
+            const ControlMap controls = TemplateBuilder().build(dialog, &host, measureBaseUnits(font));
+            for (const auto& [control, widget] : controls.controls()) {
+                const QString text = widget ? withoutMnemonic(labelText(widget)) : QString();
+                if (text.isEmpty())
+                    continue;
+                if (const std::string cut = labelCut(widget, text); !cut.empty())
+                    cuts.push_back(std::string(name) + " template " + std::to_string(id) + " control " +
+                                   std::to_string(control) + " '" + text.toStdString() + "' " + cut);
+            }
+        }
+    }
+    std::string all;
+    for (const std::string& cut : cuts)
+        all += cut + "\n";
+    EXPECT_TRUE(cuts.empty()) << all;
+}
 
 } // namespace
 } // namespace kvo::ui

@@ -669,11 +669,6 @@ TEST_F(ViewCommands, StoredVehiclesSurviveRememberAndRestore)
 
 TEST_F(ViewCommands, StoredVehiclesSurviveALanguageSwitch)
 {
-    std::string bundle = readFile(sample.appDir / "KVO_ENG.json");
-    const std::string from = "\"language\": \"ENG\"";
-    ASSERT_NE(bundle.find(from), std::string::npos);
-    bundle.replace(bundle.find(from), from.size(), "\"language\": \"DEU\"");
-    vantor::testing::writeFile(sample.appDir / "KVO_DEU.json", bundle);
     ASSERT_EQ(view()->GotoPartLocation("Arvo~1990~5~3"), 0);
     const std::string settings = doc->FormatVehicleSettings();
     view()->commands()->run(32790);

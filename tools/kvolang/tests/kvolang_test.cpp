@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <regex>
+
 namespace fs = std::filesystem;
 using nlohmann::json;
 
@@ -60,9 +62,110 @@ json shippedJson()
 
 TEST(KvolangCheck, PassesTheShippedBundles)
 {
-    const Result r = kvolang("check " + quoted(shipped("KVO_ENG.json")) + " " + quoted(shipped("KVO_xxx.json")) + " " +
-                             quoted(shipped("YRN_ENG.json")) + " " + quoted(shipped("YRN_xxx.json")));
+    std::string files;
+    for (const char* name :
+         {"KVO_ENG.json", "KVO_DEU.json", "KVO_xxx.json", "YRN_ENG.json", "YRN_DEU.json", "YRN_xxx.json"})
+        files += " " + quoted(shipped(name));
+    const Result r = kvolang("check" + files);
     EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("KVO_DEU.json: ok\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("YRN_DEU.json: ok\n"), std::string::npos) << r.out;
+}
+
+// The printf conversions of a text in order ("%lu", "%c", "%04d", "%%"): a translation that
+// drops, adds or reorders one prints garbage or reads an argument that is not there.
+std::vector<std::string> conversions(const std::string& text)
+{
+    static const std::regex conversion("%[-+ #0]*[0-9]*(?:\\.[0-9]+)?(?:hh|h|ll|l|L)?[diouxXeEfgGcsp%]");
+    std::vector<std::string> found;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), conversion); it != std::sregex_iterator(); ++it)
+        found.push_back(it->str());
+    return found;
+}
+
+// What a menu or control text must keep from the English: whether it has a mnemonic, and the
+// key text after a tab ("\tCtrl+O").
+std::string textShape(const std::string& text)
+{
+    std::string shape;
+    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != '&')
+            continue;
+        if (text[i + 1] == '&') {
+            shape += "&&"; // a literal ampersand
+            ++i;
+        } else {
+            shape += "&";
+        }
+    }
+    const std::size_t tab = text.find('\t');
+    return shape + (tab == std::string::npos ? "" : text.substr(tab));
+}
+
+// A bundle with every text taken out of it: what must be the same in every language.
+json withoutTexts(json node)
+{
+    if (node.is_object()) {
+        for (auto& [key, value] : node.items())
+            value = (key == "text" || key == "caption") && value.is_string() ? json(textShape(value.get<std::string>()))
+                                                                             : withoutTexts(value);
+    } else if (node.is_array()) {
+        for (json& item : node)
+            item = withoutTexts(item);
+    }
+    return node;
+}
+
+TEST(KvolangCheck, TheGermanBundlesTranslateTheEnglishOnesAndKeepEverythingElse)
+{
+    for (const char* prefix : {"KVO", "YRN"}) {
+        SCOPED_TRACE(prefix);
+        const json english = json::parse(vantor::readWholeFile(shipped((std::string(prefix) + "_ENG.json").c_str())));
+        const json german = json::parse(vantor::readWholeFile(shipped((std::string(prefix) + "_DEU.json").c_str())));
+        EXPECT_EQ(german["language"], "DEU");
+        // Menus, accelerators, toolbars, templates and pictures: the same ids, keys, places and
+        // files, with a mnemonic where the English has one and the same keys after a tab.
+        for (const char* part : {"dialogFont", "menus", "accelerators", "toolbars", "dialogs", "bitmaps", "icons"})
+            EXPECT_EQ(withoutTexts(german[part]), withoutTexts(english[part])) << part;
+        // Every text the English has, with the same conversions and the same status/tip split.
+        for (const char* part : {"strings", "singulars", "commandPrompts"}) {
+            ASSERT_EQ(german[part].size(), english[part].size()) << part;
+            for (const auto& [id, text] : english[part].items()) {
+                ASSERT_TRUE(german[part].contains(id)) << part << " " << id;
+                const std::string original = text.get<std::string>();
+                const std::string translated = german[part][id].get<std::string>();
+                EXPECT_EQ(conversions(translated), conversions(original)) << part << " " << id;
+                EXPECT_EQ(std::count(translated.begin(), translated.end(), '\n'),
+                          std::count(original.begin(), original.end(), '\n'))
+                    << part << " " << id;
+            }
+        }
+        // Translated indeed: the menu bar and the main title are German.
+        EXPECT_EQ(german["menus"][prefix == std::string("KVO") ? "128" : "129"][0]["text"], "&Datei");
+        EXPECT_EQ(german["strings"]["32801"], "KVO Elektronischer Teilekatalog");
+        EXPECT_EQ(german["strings"]["1349"], "Deutsch");
+    }
+}
+
+TEST(KvolangString, TheGermanBundleFormatsItsNumbersAndTexts)
+{
+    const std::string bundle = quoted(shipped("KVO_DEU.json"));
+    struct Case {
+        std::string args;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"1387 05 12", "Siehe 05-0012\n"},
+        {"1339 7", "Suche beendet: 7 gefunden.\n"},
+        {"1431 Lumen.OCX -2147221164",
+         "Die Komponente Lumen.OCX konnte nicht registriert werden (Code 0x80040154). Das Programm wird beendet.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const Result r = kvolang("string " + bundle + " " + c.args);
+        EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_EQ(r.out, c.out);
+    }
 }
 
 TEST(KvolangCheck, NamesAStringATemplateControlAndAMenuCommandThatAreGone)

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # cmake_install.sh BUILD: `cmake --install BUILD --prefix DIR` lays out the medium in DIR, and the
 # installer on it installs the catalogue from DIR as drive D: into a fresh prefix, where KVO.EXE,
-# YRN.EXE and the sample's database stand ready.
+# YRN.EXE, their language bundles and the sample's database stand ready.
 set -euo pipefail
 build=$1
 mkdir -p "$VANTOR_TEST_ROOT"
@@ -16,7 +16,11 @@ cleanup() {
 trap cleanup EXIT
 
 cmake --install "$build" --prefix "$work/medium" >/dev/null
-for file in KVO/KVO.EXE KVO/YRN.EXE KVO/KVO-01-00.MDB KVO/SYSTEM/WINDOWS64/RENDEX.EXE "QRT DEALER UTILITY/EQUIVALENTS.EXE"; do
+# The programs, the sample's catalogue and the language bundles: English, German (the sample's
+# second language) and the fall-back.
+bundles=(KVO_ENG.json KVO_DEU.json KVO_xxx.json YRN_ENG.json YRN_DEU.json YRN_xxx.json)
+for file in KVO/KVO.EXE KVO/YRN.EXE KVO/KVO-01-00.MDB "${bundles[@]/#/KVO/}" KVO/SYSTEM/WINDOWS64/RENDEX.EXE \
+    "QRT DEALER UTILITY/EQUIVALENTS.EXE"; do
     [[ -f $work/medium/$file ]] || { echo "cmake --install laid out no $file" >&2; exit 1; }
 done
 
@@ -25,7 +29,10 @@ QT_QPA_PLATFORM=offscreen VANTOR_DRIVE_D=$work/medium VANTOR_RENDEX_ANSWERS=$wor
     timeout 120 "$work/medium/KVO/SYSTEM/WINDOWS64/RENDEX.EXE" \
     '/I SYS=KVO SRC=D:\KVO\SYSTEM\WINDOWS64\ TAR=C:\TOVI\KVO\' >"$work/rendex.log" 2>&1 \
     || { cat "$work/rendex.log" >&2; echo "the installer failed on the installed medium" >&2; exit 1; }
-for file in KVO.EXE YRN.EXE KVO-01-00.MDB; do
+for file in KVO.EXE YRN.EXE KVO-01-00.MDB "${bundles[@]}"; do
     [[ -f $VANTOR_PREFIX/drive_c/TOVI/KVO/$file ]] || { echo "the installation holds no $file" >&2; exit 1; }
 done
+# The installed bundles hold what the catalogue uses, beside the pictures they name.
+"$build/bin/kvolang" check "${bundles[@]/#/$VANTOR_PREFIX/drive_c/TOVI/KVO/}" >"$work/kvolang.log" 2>&1 ||
+    { cat "$work/kvolang.log" >&2; echo "an installed language bundle fails kvolang check" >&2; exit 1; }
 echo "cmake --install lays out a medium the installer installs from"

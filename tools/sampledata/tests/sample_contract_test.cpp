@@ -179,8 +179,8 @@ TEST_F(Sample, FilesSitWhereTheSettingsPointAndMatchBothNamePatterns)
         EXPECT_EQ(fnmatch((edition + "-*-*.mdb").c_str(), name.c_str(), FNM_CASEFOLD), 0) << name;
     }
     for (const char* side :
-         {"models.ini", "BuildID.ini", "YrnBldID.ini", "KVO_ENG.json", "KVO_xxx.json", "YRN_ENG.json", "YRN_xxx.json",
-          "splash_kvo.png", "splash_yrn.png", "logo_yrn.png", "toolbar.png"})
+         {"models.ini", "BuildID.ini", "YrnBldID.ini", "KVO_ENG.json", "KVO_DEU.json", "KVO_xxx.json", "YRN_ENG.json",
+          "YRN_DEU.json", "YRN_xxx.json", "splash_kvo.png", "splash_yrn.png", "logo_yrn.png", "toolbar.png"})
         EXPECT_TRUE(std::filesystem::exists(m_paths.appDir / side)) << side;
     EXPECT_EQ(fnmatch("KVONOTES*.MDB", m_paths.notesFile.filename().c_str(), FNM_CASEFOLD), 0);
     EXPECT_EQ(std::getenv("VANTOR_APPDIR"), m_paths.appDir.string());

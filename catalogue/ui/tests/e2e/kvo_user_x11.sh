@@ -24,25 +24,8 @@ export VANTOR_PRINTER=pdf
 xs_catalogue Lumen.OCX CGMVIEW.OCX
 win=$XS_KVO
 vs() { timeout 20 "$bin/vsctl" get "$1" 2>/dev/null || true; }
+# The titles of the shipped English and German bundles.
 english_title='KVO Electronic Parts Catalogue' german_title='KVO Elektronischer Teilekatalog'
-
-# The sample ships no German texts (German takes the fall-back bundle, in English): a German
-# bundle beside the English one, with a title and language names of its own, shows that a switch
-# takes the new language's texts.
-"$XS_PYTHON" - "$VANTOR_APPDIR" "$german_title" <<'EOF'
-import json, os, sys
-folder, title = sys.argv[1:3]
-with open(os.path.join(folder, "KVO_ENG.json"), encoding="utf-8") as f:
-    bundle = json.load(f)
-bundle["language"] = "DEU"
-bundle["strings"].update({
-    "32801": title, "1346": "Englisch (Vereinigtes Königreich)", "1347": "Englisch (Vereinigte Staaten)",
-    "1348": "Schwedisch", "1349": "Deutsch", "1350": "Französisch", "1351": "Spanisch", "1353": "Italienisch",
-    "1354": "Niederländisch", "1355": "Finnisch", "1417": "Japanisch", "1418": "Koreanisch", "1419": "Russisch",
-    "1420": "Thailändisch", "1421": "Chinesisch (vereinfacht)", "1422": "Chinesisch (traditionell)"})
-with open(os.path.join(folder, "KVO_DEU.json"), "w", encoding="utf-8") as f:
-    json.dump(bundle, f, ensure_ascii=False)
-EOF
 
 # The stored language ("Language" of the settings).
 stored_language() {
