@@ -159,4 +159,19 @@ bool windowManagerRunning()
     return c && ewmhManager(c, rootOf(c));
 }
 
+std::optional<WindowId> activeWindow()
+{
+    xcb_connection_t* c = connection();
+    if (!c)
+        return std::nullopt;
+    const xcb_window_t root = rootOf(c);
+    // A manager that ended leaves its last value on the root: only a running one is believed.
+    if (!ewmhManager(c, root))
+        return std::nullopt;
+    const auto window = cardinal(c, root, atom(c, "_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW);
+    if (!window || *window == XCB_WINDOW_NONE)
+        return std::nullopt;
+    return *window;
+}
+
 } // namespace vantor::qtui::x11

@@ -31,5 +31,8 @@ void restoreAndRaise(WindowId window, WindowId requester);
 bool raiseWindowOfProcess(pid_t pid, WindowId requester);
 // An EWMH window manager runs on the display.
 bool windowManagerRunning();
+// The window the window manager holds active (the root's _NET_ACTIVE_WINDOW), whichever program
+// owns it; none without an EWMH manager or while no window is active.
+std::optional<WindowId> activeWindow();
 
 } // namespace vantor::qtui::x11

@@ -52,6 +52,7 @@
 #include <QWidgetAction>
 
 #include <algorithm>
+#include <utility>
 
 namespace kvo::ui {
 
@@ -891,8 +892,10 @@ bool CMainFrame::SetLanguage(const std::string& code)
     m_pendingLanguage = code;
     if (queued)
         return true;
-    // The window in front now is given back the front after the switch.
+    // The window in front now, another program's too (the toolbar's, a host's), is given back the
+    // front after the switch, which hides and rebuilds this program's windows.
     m_foregroundBeforeLanguage = QApplication::activeWindow();
+    m_activeWindowBeforeLanguage = vantor::qtui::x11::activeWindow();
     QPointer<CMainFrame> self(this);
     QMetaObject::invokeMethod(
         this,
@@ -916,11 +919,26 @@ void CMainFrame::SwitchToPendingLanguage()
     const std::string latest = *m_pendingLanguage;
     m_pendingLanguage.reset();
     SelectLanguage(latest, true);
-    if (QWidget* front = m_foregroundBeforeLanguage.data(); front && front != QApplication::activeWindow()) {
+    GiveBackForeground();
+}
+
+void CMainFrame::GiveBackForeground()
+{
+    namespace x11 = vantor::qtui::x11;
+    const std::optional<x11::WindowId> before = std::exchange(m_activeWindowBeforeLanguage, std::nullopt);
+    const QPointer<QWidget> ownBefore = std::exchange(m_foregroundBeforeLanguage, nullptr);
+    // Through the window manager, which alone can activate another program's window.
+    if (before && x11::windowExists(*before)) {
+        if (x11::activeWindow() != before)
+            x11::restoreAndRaise(*before, static_cast<x11::WindowId>(winId()));
+        return;
+    }
+    // This program's window that was in front may have been rebuilt under a new X window, or no
+    // manager runs: Qt raises and activates it.
+    if (QWidget* front = ownBefore.data(); front && front != QApplication::activeWindow()) {
         vantor::qtui::raiseWindow(*front);
         front->activateWindow();
     }
-    m_foregroundBeforeLanguage.clear();
 }
 
 // The value store's "NavModel", "NavYear", "NavServCat" and "NavGotoSC" run the automation

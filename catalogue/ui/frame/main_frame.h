@@ -17,6 +17,7 @@
 #include <QPointer>
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -163,6 +164,7 @@ private:
     void RunApplyContext(const std::string& appKey);
     void SwitchLanguageTo(int index);
     void SwitchToPendingLanguage();
+    void GiveBackForeground();
     std::uint32_t MenuId() const;
     std::string MenuItemText(int id) const;
 
@@ -184,7 +186,10 @@ private:
     std::optional<std::string> m_pendingLanguage; // a language from the store, not yet switched to
     std::optional<QRect> m_framePlace;            // the outer rectangle to fit once the frame is known
     QMargins m_placedMargins;
-    QPointer<QWidget> m_foregroundBeforeLanguage; // this program's window in front when it came
+    // The window in front when a language came from the store: this program's (which a rebuild
+    // may replace) and, on X11, whichever program's window the window manager held active.
+    QPointer<QWidget> m_foregroundBeforeLanguage;
+    std::optional<std::uint32_t> m_activeWindowBeforeLanguage;
     class DocumentFrame;
     std::unique_ptr<DocumentFrame> m_documentFrame;
     QPointer<CKVOListCtrl> m_requestList;

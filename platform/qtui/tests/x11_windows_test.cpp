@@ -116,6 +116,25 @@ TEST_F(X11Windows, TheFirstWindowOfAProcessIsRestoredAndRaised)
     EXPECT_FALSE(x11::raiseWindowOfProcess(0, 0));
 }
 
+// Without a window manager nothing is active, even where a manager that ended left its last
+// active window on the root.
+TEST_F(X11Windows, NoWindowIsActiveWithoutAWindowManager)
+{
+    QWidget& own = window();
+    EXPECT_FALSE(x11::activeWindow());
+    xcb_connection_t* c = connection();
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> active(
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 18, "_NET_ACTIVE_WINDOW"), nullptr), &std::free);
+    ASSERT_TRUE(active);
+    const auto id = static_cast<xcb_window_t>(own.winId());
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, root, active->atom, XCB_ATOM_WINDOW, 32, 1, &id);
+    settle();
+    EXPECT_FALSE(x11::activeWindow());
+    xcb_delete_property(c, root, active->atom);
+    settle();
+}
+
 } // namespace
 
 // Under LeakSanitizer: the xcb platform's D-Bus and fontconfig keep process-long allocations that Qt
