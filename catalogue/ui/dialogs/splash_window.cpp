@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QProgressBar>
 #include <QScreen>
@@ -30,21 +31,31 @@ void repaintNow()
         g_splash->repaint();
 }
 
+// Sets the bar without the repaint the bar makes of its own when its drawn width has moved by more
+// than the style's chunk, for a caller that repaints it right after: the bar is then drawn once,
+// and also after a step smaller than a chunk.
+void setValueQuietly(QProgressBar* bar, int value)
+{
+    bar->setUpdatesEnabled(false);
+    bar->setValue(value);
+    bar->setUpdatesEnabled(true);
+}
+
 } // namespace
 
 SplashWindow::SplashWindow(const QImage& picture, QWidget* parent)
-    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint), m_picture(picture)
+    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint), m_picture(QPixmap::fromImage(picture))
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName("splash");
     setCursor(Qt::ArrowCursor);
-    setFixedSize(m_picture.size());
+    setFixedSize(picture.size());
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->geometry();
         move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
     }
-    const int w = m_picture.width();
-    const int h = m_picture.height();
+    const int w = picture.width();
+    const int h = picture.height();
     m_progress = new QProgressBar(this);
     m_progress->setObjectName("progress");
     m_progress->setProperty("controlId", kSplashProgressId);
@@ -62,20 +73,29 @@ SplashWindow::~SplashWindow()
         g_splash = nullptr;
 }
 
-void SplashWindow::paintEvent(QPaintEvent*)
+void SplashWindow::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    painter.drawImage(0, 0, m_picture);
+    painter.drawPixmap(0, 0, m_picture);
     painter.setPen(palette().color(QPalette::WindowText));
+    // The bar repaints only its own rectangle: a text whose line lies outside the area being
+    // painted is neither read nor laid out. The line reaches a quarter of its height above and
+    // below the text's cell, for glyphs that reach out of the font's ascent or descent.
+    const int lineHeight = fontMetrics().height();
+    const QRect area = event->rect();
     // A text "at x, y" has the top-left corner of its cell there, as Windows draws by default.
-    const auto text = [&](int x, int y, const QString& s) {
-        painter.drawText(QRect(x, y, width() - x, height() - y), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, s);
+    const auto text = [&](int x, int y, const auto& read) {
+        const int margin = lineHeight / 4;
+        if (!area.intersects(QRect(0, y - margin, width(), lineHeight + 2 * margin)))
+            return;
+        painter.drawText(QRect(x, y, width() - x, height() - y), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                         read());
     };
     const auto& key = Traits(g_edition).settingsKey;
-    text(315, 48, toQt(LoadString(ids::kVersionLabel)));
-    text(405, 48, toQt(DisplayedVersion(g_edition)));
-    text(405, 64, toQt(GetRegistryString(vantor::HKEY_LOCAL_MACHINE, key, "MDB Date")));
-    text(50, m_picture.height() - 87, g_statusText);
+    text(315, 48, [] { return toQt(LoadString(ids::kVersionLabel)); });
+    text(405, 48, [] { return toQt(DisplayedVersion(g_edition)); });
+    text(405, 64, [&] { return toQt(GetRegistryString(vantor::HKEY_LOCAL_MACHINE, key, "MDB Date")); });
+    text(50, height() - 87, [] { return g_statusText; });
 }
 
 void SplashWindow::timerEvent(QTimerEvent*)
@@ -114,7 +134,7 @@ void SetSplashText(std::uint32_t stringId, int progress)
         return;
     g_statusText = toQt(LoadString(stringId));
     if (progress >= 0)
-        g_splash->progressBar()->setValue(progress);
+        setValueQuietly(g_splash->progressBar(), progress);
     repaintNow();
 }
 
@@ -122,15 +142,21 @@ void SetSplashProgress(int position)
 {
     if (!g_splash)
         return;
-    g_splash->progressBar()->setValue(position);
-    repaintNow();
+    // Only the bar changes: it is repainted at once, alone, and only when its value changes (a
+    // percent is at least a pixel on a bar of the picture's width), while the picture and the
+    // texts around it stay as they are on the screen.
+    QProgressBar* bar = g_splash->progressBar();
+    if (bar->value() == position)
+        return;
+    setValueQuietly(bar, position);
+    bar->repaint();
 }
 
 void EndSplash()
 {
     if (!g_splash)
         return;
-    g_splash->progressBar()->setValue(100);
+    setValueQuietly(g_splash->progressBar(), 100);
     g_statusText = toQt(LoadString(ids::kReady));
     if (g_splash->m_timer)
         g_splash->killTimer(g_splash->m_timer);

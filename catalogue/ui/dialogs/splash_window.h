@@ -9,6 +9,7 @@
 
 #include <QImage>
 #include <QObject>
+#include <QPixmap>
 #include <QWidget>
 
 #include <cstdint>
@@ -34,7 +35,8 @@ protected:
 
 private:
     friend void EndSplash();
-    QImage m_picture;
+    // In the screen's own format, so that each repaint copies it as it is.
+    QPixmap m_picture;
     QProgressBar* m_progress = nullptr;
     int m_timer = 0;
 };

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QProgressBar>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -111,6 +112,51 @@ TEST_F(SplashTest, TextsHaveTheTopLeftOfTheirCellAtTheLayoutsPointsAndTheBarItsE
         EXPECT_EQ(inkIn(image, QRect(t.at.x() - 6, t.at.y(), 6, 12)).top, -1);
     }
     EXPECT_EQ(SplashStatusText(), "Opening");
+}
+
+// What the screen holds of the window now: the offscreen screen hands out its backing store, which
+// a synchronous repaint has written and a posted update has not.
+QImage onScreen(QWidget* window)
+{
+    return window->screen()->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// The start-up runs without an event loop until the main window is up: every step must reach the
+// screen as it is made, and a step of the bar must leave the texts around it as they were.
+TEST_F(SplashTest, ProgressAndTextReachTheScreenAtOnceAndTheBarLeavesTheTextsAlone)
+{
+    ShowSplash(nullptr, Edition::First);
+    SplashWindow* splash = CurrentSplash();
+    ASSERT_NE(splash, nullptr);
+    SetSplashText(1328, 20);
+    const QImage at20 = onScreen(splash);
+    const QRect bar = splash->progressBar()->geometry();
+    const int row = bar.center().y();
+    const auto barPixel = [&](const QImage& image, double fraction) {
+        return image.pixel(bar.left() + int(fraction * bar.width()), row);
+    };
+    const QRect header(300, 40, 200, 40); // string 11, the version and the database date
+    const QRect status(50, 213, 150, 16);
+
+    SetSplashProgress(60);
+    const QImage at60 = onScreen(splash);
+    EXPECT_NE(barPixel(at60, 0.5), barPixel(at20, 0.5)); // filled now
+    EXPECT_EQ(barPixel(at60, 0.1), barPixel(at20, 0.1)); // filled before
+    EXPECT_EQ(barPixel(at60, 0.8), barPixel(at20, 0.8)); // still empty
+    EXPECT_EQ(at60.copy(header), at20.copy(header));
+    EXPECT_EQ(at60.copy(status), at20.copy(status));
+    EXPECT_NE(inkIn(at60, header).top, -1);
+
+    SetSplashText(1333, -1); // "Ready" in place of "Opening"
+    const QImage ready = onScreen(splash);
+    EXPECT_NE(ready.copy(status), at60.copy(status));
+    EXPECT_EQ(barPixel(ready, 0.5), barPixel(at60, 0.5));
+    EXPECT_EQ(barPixel(ready, 0.8), barPixel(at60, 0.8));
+
+    EndSplash();
+    const QImage full = onScreen(splash);
+    EXPECT_NE(barPixel(full, 0.8), barPixel(ready, 0.8));
+    EXPECT_EQ(full.copy(header), at20.copy(header));
 }
 
 TEST_F(SplashTest, AClickHidesItAndLaterCallsDoNothing)
