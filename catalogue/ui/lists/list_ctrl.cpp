@@ -97,12 +97,9 @@ int TextBox::wrapped(const QFont& font, int left, int top, int right, const QStr
     const QRect area(left, top, std::max(1, right - left), kLargeHeight);
     const QRect bounds = QFontMetrics(font, device).boundingRect(area, flags, text);
     if (painter) {
-        const QRect box(left, top, std::max(1, right - left), bounds.height());
-        painter->save();
-        painter->setClipRect(box, painter->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+        // drawText clips to the rectangle: a word wider than the column is cut at its edge.
         painter->setFont(font);
-        painter->drawText(box, flags, text);
-        painter->restore();
+        painter->drawText(QRect(left, top, std::max(1, right - left), bounds.height()), flags, text);
     }
     return bounds.height();
 }

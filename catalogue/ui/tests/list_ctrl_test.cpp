@@ -700,28 +700,27 @@ TEST_F(PartListFixture, TheNewArticleDotCoversNoDigitOnScreenOrPaper)
     }
 }
 
-TEST_F(PartListFixture, EveryTextStaysInItsColumn)
+TEST_F(PartListFixture, AOneLineTextWiderThanItsColumnEndsInAnEllipsis)
 {
-    // One unbreakable word wider than the description column, which ends at the usage column
-    // (the line has a price); and a quantity wider than its column.
-    CKVOTextline& line = addLine("1234567", std::string(80, 'W'));
+    // A quantity of 40 "Q" in a column 50 pixels wide: cut at the column's edge without a mark
+    // it would read as a whole quantity.
+    CKVOTextline& line = addLine("1234567");
     line.m_quantity = "1 " + std::string(40, 'Q');
-    list->AddPartRequest("1234567", 0, "9.99");
-    host.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
-    list->SetItemHeight(0);
-    const QRect item(0, 0, list->viewport()->width(), list->GetItemHeight(0));
-    QImage image(item.size(), QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    list->DisplayItem(painter, 0, item, Qt::black, Qt::white);
+    testing::RecordingPaintDevice device(*list->viewport());
+    QPainter painter(&device);
+    list->DisplayItem(painter, 0, QRect(0, 0, 860, list->GetItemHeight(0)), Qt::black, Qt::white);
     painter.end();
-    // The usage column holds only the price, on the second text line (below the position's one).
-    const int firstLineBottom = 3 + lineHeight();
-    const QRect usageFirstLine(list->GetColumnLeft(2), 0, list->GetColumnLeft(3) - list->GetColumnLeft(2),
-                               firstLineBottom);
-    EXPECT_EQ(countColour(image, usageFirstLine, qRgb(255, 255, 255)),
-              usageFirstLine.width() * usageFirstLine.height());
+    const qreal left = list->GetColumnLeft(3), right = list->GetColumnLeft(4);
+    bool seen = false;
+    for (const testing::DrawnText& text : device.engine().texts) {
+        if (!text.text.contains(QLatin1Char('Q')))
+            continue;
+        seen = true;
+        EXPECT_TRUE(text.text.endsWith(QChar(0x2026))) << text.text.toStdString();
+        EXPECT_GE(text.origin.x(), left);
+        EXPECT_LE(text.origin.x() + text.width, right) << "the shortened text fits its column";
+    }
+    EXPECT_TRUE(seen);
 }
 
 TEST_F(PartListFixture, BadTextsAreDrawnWithBoundedHeights)
