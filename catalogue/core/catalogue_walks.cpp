@@ -580,6 +580,7 @@ void CCatalogueDatabase::FillTextline(CKVOTextline* line, CTextlineSet& set)
     line->m_lineNo = set.m_LINE_NO;
     line->m_position = TrimLeft(set.m_POSITION);
     line->m_partNo = set.m_PART_NO;
+    line->m_makerPartNo.clear();
     line->m_quantity = TrimLeft(set.m_QUANTITY);
     line->m_uniqueLineId = set.m_UNIQUE_LINE_ID;
     line->m_gearboxFilter = set.m_GEARBOX;
@@ -701,6 +702,7 @@ void CCatalogueDatabase::FillTextline(CKVOTextline* line, CTextlineSet& set)
         std::string formatted = line->m_partNo;
         FormatPartNumber(formatted);
         line->m_description += " (" + formatted + ")";
+        line->m_makerPartNo = line->m_partNo;
         line->m_partNo = FindEquivalent(line->m_partNo);
     }
 

@@ -47,6 +47,9 @@ public:
     std::int16_t m_lineNo = 0;
     std::string m_position; // the illustration's call-out
     std::string m_partNo;
+    // In equivalents mode the maker's part number that the equivalent replaced in m_partNo (empty
+    // outside it); a part line whose number has no equivalent keeps only this one.
+    std::string m_makerPartNo;
     std::string m_quantity;
     std::string m_dots; // one "." per indentation level
     std::string m_description;

@@ -127,6 +127,9 @@ std::vector<std::uint8_t> cgmDrawing(const std::vector<std::string>& positions, 
     w.lineColour({40, 40, 40});
     w.rectangle({980, 6}, {1194, 44});
     w.textColour({40, 40, 40});
+    // 28 units high the caption is 181 wide (Helvetica's advances): it ends at 1171, inside its
+    // box and the sheet, where the call-outs' height (36) took it past the sheet's edge (1200).
+    characterHeight(w, 28);
     w.text({990, 14}, "Vantor sample");
     w.endGroup();
     w.endPicture();

@@ -298,7 +298,8 @@ void paintSheet(QPainter& painter, const CgmSession& session, const DeviceMappin
         painter.setRenderHint(QPainter::Antialiasing, false);
         SheetPainter sp(painter, mapping);
         for (const Primitive& prim : sheet->primitives)
-            sp.draw(prim, session.overrideFor(prim.group));
+            sp.draw(prim,
+                    prim.kind == PrimitiveKind::Text ? session.overrideForText(prim) : session.overrideFor(prim.group));
     }
     painter.restore();
 }

@@ -209,6 +209,52 @@ std::optional<Rgb> CgmSession::overrideFor(int group) const
     return std::nullopt;
 }
 
+namespace {
+
+// Black on a light colour, white on a dark one (by the colour's luma).
+Rgb contrastingColour(Rgb colour)
+{
+    const int luma = (299 * colour.r + 587 * colour.g + 114 * colour.b) / 1000;
+    return luma < 128 ? Rgb{255, 255, 255} : Rgb{0, 0, 0};
+}
+
+bool isFilledArea(const Primitive& prim)
+{
+    switch (prim.kind) {
+    case PrimitiveKind::Polygon:
+    case PrimitiveKind::PolygonSet:
+    case PrimitiveKind::Ellipse:
+    case PrimitiveKind::Rectangle:
+    case PrimitiveKind::Circle: break;
+    case PrimitiveKind::Arc:
+        if (prim.closedArc)
+            break;
+        return false;
+    default: return false;
+    }
+    const InteriorStyle interior = prim.style.interior;
+    return interior == InteriorStyle::Solid || interior == InteriorStyle::Pattern || interior == InteriorStyle::Hatch;
+}
+
+} // namespace
+
+std::optional<Rgb> CgmSession::overrideForText(const Primitive& text) const
+{
+    const std::optional<Rgb> colour = overrideFor(text.group);
+    const Picture* s = sheet();
+    if (!colour || !s || text.kind != PrimitiveKind::Text || text.group < 0)
+        return colour;
+    const Box box = text.bounds();
+    const double x = (box.x1 + box.x2) / 2, y = (box.y1 + box.y2) / 2;
+    for (const Primitive& under : s->primitives) {
+        if (under.group != text.group || !isFilledArea(under))
+            continue;
+        if (under.bounds().contains(Point{x, y}))
+            return contrastingColour(*colour);
+    }
+    return colour;
+}
+
 int CgmSession::findGroup(std::string_view sheetName, std::string_view id) const
 {
     const Picture* s = sheet();

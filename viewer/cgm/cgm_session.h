@@ -37,6 +37,10 @@ public:
     // Colour that replaces every colour of a primitive of this group, if a "changegroup" set one
     // (the innermost recoloured group around it wins).
     std::optional<Rgb> overrideFor(int group) const;
+    // The colour a recoloured text is drawn in: its group's override, but on a filled area of its
+    // own group (a call-out's disc) the colour that stands out against the override, so that the
+    // number stays readable on the selected disc.
+    std::optional<Rgb> overrideForText(const Primitive& text) const;
     // Notes of the last open (skipped elements, refusals) and of refused commands.
     const std::vector<std::string>& notes() const { return notes_; }
 

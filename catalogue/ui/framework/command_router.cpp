@@ -1,5 +1,7 @@
 #include "framework/command_router.h"
 
+#include "framework/program_icons.h"
+
 #include "qtui/pump.h"
 
 #include <QAbstractEventDispatcher>
@@ -342,6 +344,8 @@ void CommandRouter::fillToolBar(QToolBar* toolbar, const Bundle& bundle, std::ui
         const QRect rect(cell * resource->cellWidth, 0, resource->cellWidth, resource->cellHeight);
         if (QIcon icon = themeIcon(static_cast<int>(button)); !icon.isNull())
             a->setIcon(icon);
+        else if (QIcon own = commandIcon(static_cast<int>(button)); !own.isNull())
+            a->setIcon(own);
         else if (!strip.isNull() && strip.rect().contains(rect))
             a->setIcon(QIcon(strip.copy(rect)));
         ++cell;

@@ -10,11 +10,27 @@ static void initProgramIcons()
 
 namespace kvo::ui {
 
-QIcon programIcon(int id)
+namespace {
+
+void ensureResources()
 {
     static const bool initialised = (initProgramIcons(), true);
     (void)initialised;
+}
+
+} // namespace
+
+QIcon programIcon(int id)
+{
+    ensureResources();
     const QString path = QStringLiteral(":/kvo/icons/%1.png").arg(id);
+    return QFile::exists(path) ? QIcon(path) : QIcon();
+}
+
+QIcon commandIcon(int commandId)
+{
+    ensureResources();
+    const QString path = QStringLiteral(":/kvo/toolbar/%1.svg").arg(commandId);
     return QFile::exists(path) ? QIcon(path) : QIcon();
 }
 

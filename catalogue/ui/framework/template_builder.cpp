@@ -1,5 +1,7 @@
 #include "framework/template_builder.h"
 
+#include "framework/template_group_box.h"
+
 #include "base/text.h"
 #include "qtui/dialog_font.h"
 
@@ -59,7 +61,7 @@ QWidget* makeButton(const DialogControl& c, QWidget* parent)
         return radio;
     }
     case ButtonKind::Check: return new QCheckBox(text, parent);
-    case ButtonKind::GroupBox: return new QGroupBox(text, parent);
+    case ButtonKind::GroupBox: return new TemplateGroupBox(text, parent);
     case ButtonKind::Push: break;
     }
     auto* button = new QPushButton(text, parent);

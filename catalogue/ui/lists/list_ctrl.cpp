@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QStyle>
 #include <QToolTip>
@@ -65,6 +66,16 @@ QString FormattedPartNumber(const std::string& partNo)
     return ListText(shown);
 }
 
+QString DescriptionText(const std::string& description)
+{
+    // Two or three digits, two or three, then three: the groups FormatPartNumber makes.
+    static const QRegularExpression partNumber(
+        QStringLiteral("(?<![0-9])([0-9]{2,3}) ([0-9]{2,3}) ([0-9]{3})(?![0-9])"));
+    QString text = ListText(description);
+    text.replace(partNumber, QStringLiteral("\\1\u00A0\\2\u00A0\\3"));
+    return text;
+}
+
 QString ListText(const std::string& text)
 {
     QString out = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -86,6 +97,7 @@ int TextBox::wrapped(const QFont& font, int left, int top, int right, const QStr
     const QRect area(left, top, std::max(1, right - left), kLargeHeight);
     const QRect bounds = QFontMetrics(font, device).boundingRect(area, flags, text);
     if (painter) {
+        // drawText clips to the rectangle: a word wider than the column is cut at its edge.
         painter->setFont(font);
         painter->drawText(QRect(left, top, std::max(1, right - left), bounds.height()), flags, text);
     }
@@ -96,11 +108,14 @@ int TextBox::line(const QFont& font, int left, int top, int right, const QString
 {
     if (text.isEmpty())
         return 0;
-    const int h = QFontMetrics(font, device).height();
+    const QFontMetrics metrics(font, device);
+    const int h = metrics.height();
     if (painter) {
+        const int room = std::max(1, right - left);
         painter->setFont(font);
-        painter->drawText(QRect(left, top, std::max(1, right - left), h),
-                          Qt::TextSingleLine | Qt::AlignTop | (flags ? flags : int(Qt::AlignLeft)), text);
+        painter->drawText(QRect(left, top, room, h),
+                          Qt::TextSingleLine | Qt::AlignTop | (flags ? flags : int(Qt::AlignLeft)),
+                          metrics.elidedText(text, Qt::ElideRight, room));
     }
     return h;
 }
@@ -115,18 +130,19 @@ int TextBox::height(const QFont& font, const QString& text) const
     return QFontMetrics(font, device).boundingRect(text).height();
 }
 
-QString DrawXMarker(QPainter* painter, const QString& text, int left, int top, int size)
+MarkedPartNumber DrawXMarker(QPainter* painter, const QString& text, int left, int top, int size)
 {
     if (!text.startsWith(QLatin1Char('X')))
-        return text;
+        return {text, left};
     if (painter) {
         painter->save();
         painter->setPen(QPen(kMarkerPen, 1));
         painter->setBrush(kMarkerBrush);
-        painter->drawEllipse(QRect(left - size - 1, top + size / 2, size + 1, size));
+        // The pen's outline reaches one pixel past the rectangle: size + 1 pixels in all.
+        painter->drawEllipse(QRect(left, top + size / 2, size, size));
         painter->restore();
     }
-    return text.mid(1);
+    return {text.mid(1), left + XMarkerWidth(size)};
 }
 
 // --- Drawing the lines ---
@@ -147,6 +163,12 @@ bool CKVOListCtrl::ShowsCheckBox(int index) const
 {
     if (!DrawsCheckBox())
         return false;
+    const CKVOTextline* line = Line(index);
+    return !line || !line->m_partNo.empty() || !line->m_makerPartNo.empty();
+}
+
+bool CKVOListCtrl::CheckBoxEnabled(int index) const
+{
     const CKVOTextline* line = Line(index);
     return !line || !line->m_partNo.empty();
 }
@@ -181,7 +203,7 @@ int CKVOListCtrl::DisplayItemCore(QPainter* painter, int index, const QRect& rec
     if (painter) {
         painter->setPen(text);
         QRect fill = rect;
-        if (!line->m_partNo.empty())
+        if (ShowsCheckBox(index))
             fill.setLeft(rect.left() + indent);
         if (line->m_highlight) {
             if (notSelected)
@@ -216,7 +238,7 @@ int CKVOListCtrl::DisplayItemCore(QPainter* painter, int index, const QRect& rec
     else if (!line->m_quantity.empty())
         descRight = left(PartLineColumn::Quantity);
     const QFont descFont = fontFor(EmphasisArea::Description);
-    const int descHeight = box.wrapped(descFont, descLeft, top, descRight, ListText(line->m_description));
+    const int descHeight = box.wrapped(descFont, descLeft, top, descRight, DescriptionText(line->m_description));
     const int supplHeight =
         box.wrapped(descFont, descLeft, top + descHeight, left(PartLineColumn::Usage), ListText(line->m_supplDesc));
     const int descBottom = top + descHeight + supplHeight;
@@ -252,8 +274,8 @@ int CKVOListCtrl::DisplayItemCore(QPainter* painter, int index, const QRect& rec
             const int cx = style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
             placeQelButton(index, extent.adjusted(0, -2 * cx, 4 * cx, 2 * cx));
         }
-        const QString shown = DrawXMarker(painter, formatted, partLeft, top, 7);
-        box.line(fontFor(EmphasisArea::PartNumber), partLeft, top, left(PartLineColumn::Count), shown);
+        const MarkedPartNumber shown = DrawXMarker(painter, formatted, partLeft, top, 7);
+        box.line(fontFor(EmphasisArea::PartNumber), shown.left, top, left(PartLineColumn::Count), shown.text);
     }
 
     // Notes area under everything.
@@ -346,8 +368,9 @@ int CKVOListCtrl::DrawItemContent(QPainter& painter, const CKVOTextline* line, c
     const int multi = box.wrapped(posFont, x0, top, x1, posText);
     height += multi - single;
 
-    const QString partNo = DrawXMarker(box.painter, FormattedPartNumber(line->m_partNo), x1 + 3, top, 40);
-    box.line(fontFor(EmphasisArea::PartNumber), x1 + 3, top, x2, partNo);
+    const MarkedPartNumber partNo =
+        DrawXMarker(box.painter, FormattedPartNumber(line->m_partNo), x1 + 3, top, kPrintedMarkerSize);
+    box.line(fontFor(EmphasisArea::PartNumber), partNo.left, top, x2, partNo.text);
 
     const QString dots = ListText(line->m_dots);
     const int dotsWidth = box.width(font, dots);
@@ -355,7 +378,7 @@ int CKVOListCtrl::DrawItemContent(QPainter& painter, const CKVOTextline* line, c
     const int descLeft = x2 + (SecondEdition() ? 3 * dotsWidth : dotsWidth);
     const int descRight = line->m_usage.empty() && line->m_referenceText.empty() ? x4 : x3;
     const QFont descFont = fontFor(EmphasisArea::Description);
-    const int descHeight = box.wrapped(descFont, descLeft, top, descRight, ListText(line->m_description));
+    const int descHeight = box.wrapped(descFont, descLeft, top, descRight, DescriptionText(line->m_description));
     height += std::max(0, descHeight - single);
 
     std::string usage = line->m_usage;

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QString>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <string>
@@ -37,9 +38,11 @@ struct TextBox {
     QPainter* painter = nullptr;
     QPaintDevice* device = nullptr;
 
-    // Word-wrapped from (left, top) within [left, right); returns the height (0 for no text).
+    // Word-wrapped from (left, top) within [left, right); returns the height (0 for no text). A
+    // word wider than the column is cut at the column's right edge, not drawn into the next one.
     int wrapped(const QFont& font, int left, int top, int right, const QString& text) const;
-    // One line; returns the height (0 for no text). `flags` adds alignment (e.g. centring).
+    // One line; returns the height (0 for no text). `flags` adds alignment (e.g. centring). A text
+    // wider than [left, right) is shortened with an ellipsis.
     int line(const QFont& font, int left, int top, int right, const QString& text, int flags = 0) const;
     int width(const QFont& font, const QString& text) const;
     int height(const QFont& font, const QString& text) const;
@@ -52,13 +55,31 @@ QString ListText(const std::string& text);
 // The part number as the lists show it (FormatPartNumber), as drawable text.
 QString FormattedPartNumber(const std::string& partNo);
 
+// A description as drawable text (ListText) whose formatted part numbers ("44 95 060", as the
+// equivalents mode appends them) hold non-breaking spaces, so that wrapping never splits one.
+QString DescriptionText(const std::string& description);
+
 // The text whose height is one line of a font in the lists' and printouts' measuring.
 inline constexpr const char* kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
 // Items never grow past this, whatever their texts hold.
 inline constexpr int kMaxItemHeight = 30000;
 
-// The green ellipse before a part number that starts with "X"; returns the text without the "X".
-QString DrawXMarker(QPainter* painter, const QString& text, int left, int top, int size);
+// The new-article dot's size on paper (device units of the printout).
+inline constexpr int kPrintedMarkerSize = 40;
+// A part number as drawn after its new-article mark: the text and where it starts.
+struct MarkedPartNumber {
+    QString text;
+    int left = 0;
+};
+// The room a mark of `size` takes before the part number's text: the dot and a gap.
+inline int XMarkerWidth(int size)
+{
+    return size + 1 + std::max(2, size / 3);
+}
+// A part number that starts with "X" (a new article) gets a green dot `size` wide at `left`, and
+// its text, without the "X", starts after the dot (XMarkerWidth): the dot stays in the part
+// number's own column and covers no digit. Other texts start at `left` unchanged.
+MarkedPartNumber DrawXMarker(QPainter* painter, const QString& text, int left, int top, int size);
 
 class CKVOListCtrl : public CKVOListCtrlBase {
     Q_OBJECT
@@ -80,7 +101,10 @@ public:
     void AddContextMenuItems(QMenu& menu, int index) override;
     void SelectAllItems() override;
     bool DrawsCheckBox() const override { return true; }
+    // Every part line shows its box; one whose part number the equivalents mode emptied shows it
+    // greyed, as nothing can be picked under an empty number.
     bool ShowsCheckBox(int index) const override;
+    bool CheckBoxEnabled(int index) const override;
 
     // Measures (painter null) or draws one part line in `rect`; returns the height it needs.
     int DisplayItemCore(QPainter* painter, int index, const QRect& rect, const QColor& text, const QColor& back);

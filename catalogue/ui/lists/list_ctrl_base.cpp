@@ -279,7 +279,11 @@ void CKVOListCtrlBase::PaintItem(QPainter& painter, const QRect& itemRect, int i
         QStyleOptionViewItem option;
         option.initFrom(this);
         option.rect = OnGetCheckPosition(rect);
-        option.state = QStyle::State_Enabled | (GetCheck(index) ? QStyle::State_On : QStyle::State_Off);
+        option.state = GetCheck(index) ? QStyle::State_On : QStyle::State_Off;
+        if (CheckBoxEnabled(index))
+            option.state |= QStyle::State_Enabled;
+        else
+            option.palette.setCurrentColorGroup(QPalette::Disabled);
         style()->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &option, &painter, this);
     }
     if (focused) {
@@ -359,7 +363,7 @@ void CKVOListCtrlBase::mousePressEvent(QMouseEvent* event)
     const QPoint at = event->position().toPoint();
     const int index = ItemFromPoint(at.x(), at.y());
     bool onBox = false;
-    if (event->button() == Qt::LeftButton && index >= 0 && ShowsCheckBox(index)) {
+    if (event->button() == Qt::LeftButton && index >= 0 && ShowsCheckBox(index) && CheckBoxEnabled(index)) {
         QRect item = visualRect(m_model.index(index));
         item.setLeft(0);
         onBox = OnGetCheckPosition(item).contains(at);

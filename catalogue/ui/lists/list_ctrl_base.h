@@ -90,6 +90,8 @@ public:
     virtual bool DrawsCheckBox() const { return false; }
     // Whether an item shows its check box (a part line without part number covers it).
     virtual bool ShowsCheckBox(int) const { return DrawsCheckBox(); }
+    // Whether a shown box can be clicked; a disabled one is drawn greyed and ignores clicks.
+    virtual bool CheckBoxEnabled(int) const { return true; }
 
     const QFont& NormalFont() const { return m_normalFont; }
     const QFont& BoldFont() const { return m_boldFont; }

@@ -86,8 +86,8 @@ void CKVONoteCtrl::DisplayItem(QPainter& painter, int index, const QRect& rect, 
 
     box.line(NormalFont(), left(0), top, right(0), ListText(note->m_location));
     if (const std::string* partNo = UserNotePartNumber(*note)) {
-        const QString shown = DrawXMarker(&painter, ListText(NotePartNumber(*partNo)), left(1), top, 7);
-        box.line(NormalFont(), left(1), top, right(1), shown);
+        const MarkedPartNumber shown = DrawXMarker(&painter, ListText(NotePartNumber(*partNo)), left(1), top, 7);
+        box.line(NormalFont(), shown.left, top, right(1), shown.text);
     }
     box.line(NormalFont(), left(2), top, right(2), ListText(ShownNoteDate(note->m_lastChanged)));
     box.wrapped(NormalFont(), left(3), top, right(3), ListText(note->m_text));
@@ -112,8 +112,8 @@ int CKVONoteCtrl::DrawItemContent(QPainter& painter, const CKVONote* note, const
 
     box.line(font, left(0), top, left(1), ListText(note->m_location));
     if (const std::string* partNo = UserNotePartNumber(*note)) {
-        const QString shown = DrawXMarker(box.painter, ListText(NotePartNumber(*partNo)), left(1), top, 7);
-        box.line(font, left(1), top, left(2), shown);
+        const MarkedPartNumber shown = DrawXMarker(box.painter, ListText(NotePartNumber(*partNo)), left(1), top, 7);
+        box.line(font, shown.left, top, left(2), shown.text);
     }
     box.line(font, left(2), top, left(3), ListText(PrintedNoteDate(note->m_lastChanged)));
     const int textHeight = box.wrapped(font, left(3), top, rect.right() + 1, ListText(note->m_text));

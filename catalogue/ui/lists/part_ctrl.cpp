@@ -18,8 +18,8 @@ void CKVOPartCtrl::DisplayItem(QPainter& painter, int index, const QRect& rect, 
     auto left = [&](int c) { return rect.left() + GetColumnLeft(c) + 3; };
 
     const int partLeft = rect.left() + 3;
-    box.line(NormalFont(), partLeft, top, left(1),
-             DrawXMarker(&painter, FormattedPartNumber(line->m_partNo), partLeft, top, 7));
+    const MarkedPartNumber partNo = DrawXMarker(&painter, FormattedPartNumber(line->m_partNo), partLeft, top, 7);
+    box.line(NormalFont(), partNo.left, top, left(1), partNo.text);
 
     const QString dots = ListText(line->m_dots);
     const int dotsWidth = box.width(DotsFont(), dots);

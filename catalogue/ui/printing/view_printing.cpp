@@ -539,8 +539,14 @@ std::array<int, 5> CPartsView::PrintColumns(Dc& dc, int width)
         s.measuredCount = s.items.size();
         s.widestPartNumber = 0;
         for (const CObject* item : s.items)
-            if (const auto* line = dynamic_cast<const CKVOTextline*>(item); line && !line->m_partNo.empty())
-                s.widestPartNumber = std::max(s.widestPartNumber, textWidth(FormattedPartNumber(line->m_partNo)));
+            if (const auto* line = dynamic_cast<const CKVOTextline*>(item); line && !line->m_partNo.empty()) {
+                // A new article's dot stands before its number in place of the "X".
+                const QString number = FormattedPartNumber(line->m_partNo);
+                const int numberWidth = number.startsWith(QLatin1Char('X'))
+                                            ? XMarkerWidth(kPrintedMarkerSize) + textWidth(number.mid(1))
+                                            : textWidth(number);
+                s.widestPartNumber = std::max(s.widestPartNumber, numberWidth);
+            }
     }
     // A blank's width keeps one text off the next.
     const int gap = textWidth(QStringLiteral(" "));

@@ -1,6 +1,7 @@
 // Commands route along view, document, frame and application; a command nobody handles is
 // disabled; menus update as they open and toolbar buttons when the program idles, coalesced.
 #include "framework/command_router.h"
+#include "framework/program_icons.h"
 #include "framework/resource_ids.h"
 #include "ui_test_app.h"
 
@@ -209,7 +210,7 @@ TEST_F(Router, PumpMessagesRunsTheRoutersIdleUpdate)
 
 // The common commands show the desktop theme's pictures, the catalogue's own the strip's cells,
 // each in its place past the separators.
-TEST(RouterToolbar, ButtonsTakeTheThemesPicturesOrTheStripsCellsInOrderPastSeparators)
+TEST(RouterToolbar, ButtonsTakeTheThemesPicturesOrTheProgramsOwnInOrderPastSeparators)
 {
     const auto bundle = testing::testBundle();
     CommandRouter router;
@@ -233,8 +234,19 @@ TEST(RouterToolbar, ButtonsTakeTheThemesPicturesOrTheStripsCellsInOrderPastSepar
             EXPECT_EQ(a->icon().pixmap(16, 16).toImage(), QIcon::fromTheme(themeIconName(id)).pixmap(16, 16).toImage())
                 << "button " << id;
         } else {
-            const QImage icon = a->icon().pixmap(16, 15).toImage().convertToFormat(strip.format());
-            EXPECT_EQ(icon, strip.copy(cell * 16, 0, 16, 15)) << "button " << id;
+            // The catalogue's own commands show the program's own pictures, none the strip's letter.
+            const QIcon own = commandIcon(id);
+            ASSERT_FALSE(own.isNull()) << "button " << id << " has no picture of its own";
+            const QImage shown = a->icon().pixmap(16, 16).toImage();
+            EXPECT_EQ(shown, own.pixmap(16, 16).toImage()) << "button " << id;
+            EXPECT_NE(a->icon().pixmap(16, 15).toImage().convertToFormat(strip.format()),
+                      strip.copy(cell * 16, 0, 16, 15))
+                << "button " << id;
+            int drawn = 0;
+            for (int y = 0; y < shown.height(); ++y)
+                for (int x = 0; x < shown.width(); ++x)
+                    drawn += qAlpha(shown.pixel(x, y)) > 128;
+            EXPECT_GT(drawn, 30) << "button " << id << ": a picture, not an empty square";
         }
         ++cell;
     }
@@ -252,16 +264,16 @@ TEST(RouterToolbar, AStripThatIsNotAPictureLeavesTheButtonsWithoutPictures)
     const auto folder = vantor::testing::prefix() / "app";
     vantor::testing::writeFile(folder / "toolbar.png", "GIF89a not really");
     const auto bundle = std::make_shared<const vantor::resources::Bundle>(vantor::resources::Bundle::parse(
-        R"({"format": 1, "toolbars": {"128": {"image": "toolbar.png", "buttons": [32775, 0, 32776]}},
-            "commandPrompts": {"32775": "Filter\nFilter"}})",
+        R"({"format": 1, "toolbars": {"128": {"image": "toolbar.png", "buttons": [32790, 0, 32775]}},
+            "commandPrompts": {"32790": "Other\nOther"}})",
         folder / "KVO_ENG.json"));
     CommandRouter router;
     QToolBar toolbar;
     router.fillToolBar(&toolbar, *bundle, 128);
     ASSERT_EQ(toolbar.actions().size(), 3);
-    EXPECT_TRUE(router.action(32775)->icon().isNull());
-    EXPECT_EQ(router.action(32775)->data().toInt(), 32775);
-    EXPECT_TRUE(router.action(32776));
+    EXPECT_TRUE(router.action(32790)->icon().isNull()) << "a command with no picture of its own";
+    EXPECT_EQ(router.action(32790)->data().toInt(), 32790);
+    EXPECT_FALSE(router.action(32775)->icon().isNull()) << "the program's own pictures need no strip";
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "lists/list_ctrl.h"
 #include "lists/list_text.h"
 #include "pixel_count.h"
+#include "recording_paint_device.h"
 #include "ui_test_app.h"
 
 #include "core/pick_list.h"
@@ -69,6 +70,26 @@ TEST(ListText, UserNoteIsCutTwoCharactersBeforeTheLastLineFeedPassed)
     };
     for (const Case& c : cases)
         EXPECT_EQ(CutUserNote(c.in, c.lines), c.out);
+}
+
+TEST(ListText, FormattedPartNumbersInDescriptionsHoldNonBreakingBlanks)
+{
+    const QString nb(QChar(0x00A0));
+    struct Case {
+        std::string in;
+        QString out;
+    };
+    const Case cases[] = {
+        {"Gasket (44 95 060)", "Gasket (44" + nb + "95" + nb + "060)"},
+        {"Seal 123 456 789 left", "Seal 123" + nb + "456" + nb + "789 left"},
+        {"Bolt 12 345 678, nut 12 34 567", "Bolt 12" + nb + "345" + nb + "678, nut 12" + nb + "34" + nb + "567"},
+        {"M 12 34 x 56", "M 12 34 x 56"},                             // not a part number's groups
+        {"1234 567 890", "1234 567 890"},                             // a group of four digits is not one
+        {"44 95 0601", "44 95 0601"},                                 // nor a last group of four
+        {"Kit\r\n(44 95 060)", "Kit\n(44" + nb + "95" + nb + "060)"}, // the line texts' rules still hold
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DescriptionText(c.in), c.out) << c.in;
 }
 
 TEST(ListText, PartKeyDropsBlanksAndX)
@@ -572,14 +593,134 @@ TEST_F(PartListFixture, DrawingShowsPricesNotesMarkerAndTheCheckedLine)
     EXPECT_EQ(countColour(image, itemRect(2), red), 0) << "a price \"0\" is no price";
     EXPECT_GT(countColour(image, itemRect(3), qRgb(0, 0, 128)), 0) << "notes in navy";
 
-    // The marker lies just left of the part-number column.
+    // The marker lies at the start of the part-number column (its place is checked below).
     const int partLeft = list->GetColumnLeft(4);
-    const QRect marker(partLeft - 9, itemRect(3).top() + 3, 9, 12);
+    const QRect marker(partLeft, itemRect(3).top() + 3, 9, 12);
     EXPECT_GT(countColour(image, marker, qRgb(0, 192, 0)), 0);
+    EXPECT_EQ(countColour(image, marker.translated(-10, 0), qRgb(0, 192, 0)), 0) << "nothing green left of the column";
 
     // The item heights hold everything that was drawn: nothing below the last item.
     const int end = itemRect(3).bottom() + 1;
     EXPECT_EQ(countColour(image, QRect(0, end, image.width(), image.height() - end), qRgb(0, 0, 0)), 0);
+}
+
+// The texts a line's drawing put down, by where each starts (x within [from, to)), in order.
+std::vector<QString> textsBetween(const std::vector<testing::DrawnText>& texts, qreal from, qreal to)
+{
+    std::vector<QString> found;
+    for (const testing::DrawnText& text : texts)
+        if (text.origin.x() >= from && text.origin.x() < to)
+            found.push_back(text.text.trimmed().replace(QChar(0x00A0), QLatin1Char(' ')));
+    return found;
+}
+
+TEST_F(PartListFixture, APartNumberInADescriptionWrapsAsAWhole)
+{
+    // The equivalents mode's line: the maker's number in brackets after the description.
+    CKVOTextline& line = addLine("1234567", "Gasket (44 95 060)");
+    line.m_usage = "M1"; // the description ends at the usage column
+    // Room for "Gasket (44 95" but not for the whole text: the break falls inside the number
+    // unless the number is one word.
+    const QFontMetrics metrics(list->NormalFont(), list->viewport());
+    list->SetColumnWidth(1, metrics.horizontalAdvance("Gasket (44 95") + 4);
+    list->SetItemHeight(0);
+
+    testing::RecordingPaintDevice device(*list->viewport());
+    QPainter painter(&device);
+    list->DisplayItem(painter, 0, QRect(0, 0, list->viewport()->width(), list->GetItemHeight(0)), Qt::black, Qt::white);
+    painter.end();
+    EXPECT_EQ(textsBetween(device.engine().texts, list->GetColumnLeft(1), list->GetColumnLeft(2)),
+              (std::vector<QString>{"Gasket", "(44 95 060)"}));
+}
+
+TEST_F(PartListFixture, APartWithoutEquivalentKeepsAGreyedBoxThatClicksLeaveAlone)
+{
+    addLine("", "Heading");                                           // no part at all: no box
+    addLine("", "Gasket (44 95 060)").m_makerPartNo = "4495060";      // no equivalent: a greyed box
+    addLine("1234567", "Seal (76 54 321)").m_makerPartNo = "7654321"; // an equivalent: a box
+    EXPECT_FALSE(list->ShowsCheckBox(0));
+    EXPECT_TRUE(list->ShowsCheckBox(1));
+    EXPECT_FALSE(list->CheckBoxEnabled(1));
+    EXPECT_TRUE(list->ShowsCheckBox(2));
+    EXPECT_TRUE(list->CheckBoxEnabled(2));
+
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    auto boxOf = [&](int row) {
+        QRect item = list->visualRect(list->Model().index(row));
+        item.setLeft(0);
+        return list->OnGetCheckPosition(item);
+    };
+    const QImage image = list->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRgb base = list->palette().color(QPalette::Base).rgb();
+    const int boxArea = kCheckBoxSize * kCheckBoxSize;
+    EXPECT_EQ(countColour(image, boxOf(0), base), boxArea) << "the heading's place is blank";
+    EXPECT_LT(countColour(image, boxOf(1), base), boxArea) << "the box is drawn";
+
+    QSignalSpy spy(list, &CKVOListCtrlBase::checkChanged);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, boxOf(1).center());
+    EXPECT_FALSE(list->GetCheck(1)) << "nothing can be picked under an empty number";
+    EXPECT_EQ(spy.count(), 0);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, boxOf(2).center());
+    EXPECT_TRUE(list->GetCheck(2));
+    EXPECT_EQ(spy.count(), 1);
+}
+
+TEST_F(PartListFixture, TheNewArticleDotCoversNoDigitOnScreenOrPaper)
+{
+    addLine("X4444444");
+    testing::RecordingPaintDevice device(*list->viewport());
+    QPainter painter(&device);
+    list->DisplayItem(painter, 0, QRect(0, 0, list->viewport()->width(), list->GetItemHeight(0)), Qt::black, Qt::white);
+    // On screen: a 7-pixel dot at the column's left, 3 below the text's top (3 below the item's).
+    const qreal partLeft = list->GetColumnLeft(4);
+    ASSERT_EQ(device.engine().ellipses.size(), 1u);
+    EXPECT_EQ(device.engine().ellipses[0], QRectF(partLeft, 6, 7, 7));
+    const std::vector<QString> shown = textsBetween(device.engine().texts, partLeft, 100000);
+    ASSERT_EQ(shown, (std::vector<QString>{"44 44 444"}));
+    for (const testing::DrawnText& text : device.engine().texts) {
+        if (text.origin.x() >= partLeft) {
+            EXPECT_GE(text.origin.x(), partLeft + 7 + 1 + 1) << "the number starts past the dot and its outline";
+        }
+    }
+
+    // On paper: a 40-unit dot at the part-number column (12 % of 4000) plus 3, the number after it.
+    device.engine().texts.clear();
+    device.engine().ellipses.clear();
+    list->DrawItemContent(painter, lines[0].get(), QRect(0, 0, 4000, 3000), list->NormalFont(), false, false);
+    painter.end();
+    ASSERT_EQ(device.engine().ellipses.size(), 1u);
+    EXPECT_EQ(device.engine().ellipses[0], QRectF(483, 20, 40, 40));
+    const std::vector<QString> printed = textsBetween(device.engine().texts, 480, 960);
+    ASSERT_EQ(printed, (std::vector<QString>{"44 44 444"}));
+    for (const testing::DrawnText& text : device.engine().texts) {
+        if (text.origin.x() >= 480 && text.origin.x() < 960) {
+            EXPECT_GE(text.origin.x(), 483 + 40 + 1);
+        }
+    }
+}
+
+TEST_F(PartListFixture, AOneLineTextWiderThanItsColumnEndsInAnEllipsis)
+{
+    // A quantity of 40 "Q" in a column 50 pixels wide: cut at the column's edge without a mark
+    // it would read as a whole quantity.
+    CKVOTextline& line = addLine("1234567");
+    line.m_quantity = "1 " + std::string(40, 'Q');
+    testing::RecordingPaintDevice device(*list->viewport());
+    QPainter painter(&device);
+    list->DisplayItem(painter, 0, QRect(0, 0, 860, list->GetItemHeight(0)), Qt::black, Qt::white);
+    painter.end();
+    const qreal left = list->GetColumnLeft(3), right = list->GetColumnLeft(4);
+    bool seen = false;
+    for (const testing::DrawnText& text : device.engine().texts) {
+        if (!text.text.contains(QLatin1Char('Q')))
+            continue;
+        seen = true;
+        EXPECT_TRUE(text.text.endsWith(QChar(0x2026))) << text.text.toStdString();
+        EXPECT_GE(text.origin.x(), left);
+        EXPECT_LE(text.origin.x() + text.width, right) << "the shortened text fits its column";
+    }
+    EXPECT_TRUE(seen);
 }
 
 TEST_F(PartListFixture, BadTextsAreDrawnWithBoundedHeights)

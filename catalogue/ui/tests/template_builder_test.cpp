@@ -9,6 +9,9 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFontMetrics>
+#include <QGroupBox>
+#include <QImage>
+#include <QTest>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -129,6 +132,52 @@ TEST(TemplateBuilder, EveryShippedTemplateControlSitsAtItsConvertedRectangle)
             }
         }
     }
+}
+
+// The row of a group box's drawn frame top: the first row, near the right end where no caption
+// stands, whose pixel differs from the top row's.
+int drawnFrameTop(QGroupBox& box)
+{
+    const QImage image = box.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const int x = image.width() - 4;
+    for (int y = 1; y < image.height(); ++y)
+        if (image.pixel(x, y) != image.pixel(x, 0))
+            return y;
+    return -1;
+}
+
+TEST(TemplateBuilder, EveryButtonInAGroupBoxLiesInsideItsDrawnFrame)
+{
+    int checked = 0;
+    for (const char* name : {"KVO_ENG", "YRN_ENG"}) {
+        const auto bundle = testing::shippedBundle(name);
+        for (const auto& [id, dialog] : bundle->dialogs()) {
+            SCOPED_TRACE(std::string(name) + " template " + std::to_string(id));
+            QWidget host;
+            const ControlMap controls =
+                TemplateBuilder().build(dialog, &host, measureBaseUnits(templateFont(dialog, bundle->dialogFont())));
+            host.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+            for (const auto& [groupId, groupWidget] : controls.controls()) {
+                auto* group = qobject_cast<QGroupBox*>(groupWidget.data());
+                if (!group || !group->isVisible())
+                    continue;
+                const int frameTop = group->y() + drawnFrameTop(*group);
+                ASSERT_GT(frameTop, group->y()) << group->title().toStdString();
+                for (const auto& [buttonId, widget] : controls.controls()) {
+                    auto* button = qobject_cast<QAbstractButton*>(widget.data());
+                    if (!button || qobject_cast<QPushButton*>(button) || !group->geometry().contains(button->pos()))
+                        continue;
+                    const QRect inside = group->geometry().adjusted(2, 0, -2, -2);
+                    EXPECT_GT(button->y(), frameTop + 1)
+                        << button->text().toStdString() << " under the top line of " << group->title().toStdString();
+                    EXPECT_TRUE(inside.contains(button->geometry())) << button->text().toStdString();
+                    ++checked;
+                }
+            }
+        }
+    }
+    EXPECT_GT(checked, 10) << "the shipped templates' radio groups were seen";
 }
 
 DialogControl control(int id, const char* kind, std::vector<std::string> styles, int x = 0)

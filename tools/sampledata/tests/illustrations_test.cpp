@@ -4,6 +4,7 @@
 // position of the section's part lines, each with a fill of its own; the TIFFs have the formats
 // they are there for; the "BLANK" section and the missing picture are where they should be; and two
 // runs of the generator give the same bytes.
+#include "pictures.h"
 #include "viewer/cgm/cgm_reader.h"
 #include "viewer/module_file.h"
 #include "viewer/qzm_picture.h"
@@ -159,6 +160,37 @@ DrawingFacts drawingFacts(const std::string& bytes)
         }
     }
     return f;
+}
+
+TEST(SampleIllustrations, EveryDrawingTextLiesOnTheSheetAndInsideItsGroupsBox)
+{
+    namespace cgm = vantor::viewer::cgm;
+    for (int variant = 0; variant < 4; ++variant) {
+        const std::vector<std::uint8_t> bytes = sampledata::cgmDrawing({"1", "22", "333", "4444"}, variant);
+        const cgm::Drawing d = cgm::readCgm(bytes);
+        ASSERT_EQ(d.pictures.size(), 1u);
+        const cgm::Picture& sheet = d.pictures[0];
+        int texts = 0;
+        for (const cgm::Primitive& text : sheet.primitives) {
+            if (text.kind != cgm::PrimitiveKind::Text)
+                continue;
+            ++texts;
+            const cgm::Box box = text.bounds();
+            EXPECT_GE(box.x1, 0) << text.text;
+            EXPECT_LE(box.x2, 1200) << text.text << " ends past the sheet";
+            EXPECT_GE(box.y1, 0) << text.text;
+            EXPECT_LE(box.y2, 800) << text.text;
+            // A text that shares its group with a rectangle (the caption's frame) lies inside it.
+            for (const cgm::Primitive& frame : sheet.primitives) {
+                if (frame.group != text.group || frame.kind != cgm::PrimitiveKind::Rectangle)
+                    continue;
+                const cgm::Box around = frame.bounds();
+                EXPECT_TRUE(box.x1 >= around.x1 && box.x2 <= around.x2 && box.y1 >= around.y1 && box.y2 <= around.y2)
+                    << text.text << " leaves its frame";
+            }
+        }
+        EXPECT_EQ(texts, 5) << "four call-out numbers and the caption";
+    }
 }
 
 std::string fileBytes(const fs::path& file)

@@ -119,6 +119,46 @@ TEST(CgmGeometry, TextIsPlacedByItsAlignmentAndTurnedByItsOrientation)
     }
 }
 
+TEST(CgmGeometry, ASelectedCalloutKeepsItsNumberReadable)
+{
+    ensureGuiApplication();
+    // A disc of radius 40 at (100, 50) with "8" 40 units high on it, on a 200 x 100 sheet painted
+    // at 2 pixels a unit: the disc spans pixels 120..280 across and 20..180 down.
+    CgmWriter w("callout");
+    w.beginPicture("Sheet", 0, 0, 200, 100);
+    w.element(5, 15, int16s({40}));
+    w.beginGroup("IsoO0");
+    w.groupName("8");
+    w.interiorStyle(InteriorStyle::Solid);
+    w.fillColour({255, 255, 160});
+    w.circle({100, 50}, 40);
+    w.textColour({0, 0, 0});
+    w.text({89, 36}, "8");
+    w.endGroup();
+    w.endPicture();
+    CgmSession session;
+    session.setPixelSize(400, 200);
+    session.openDrawing(readCgm(w.finish()));
+    session.command("changegroup -s \"Sheet\" -g IsoO0 -co white"); // selected: drawn red
+    QImage page(400, 200, QImage::Format_RGB32);
+    page.fill(Qt::black);
+    {
+        QPainter painter(&page);
+        paintSheet(painter, session, displayMapping(session), QRectF(0, 0, 400, 200));
+    }
+    // Inside the disc (the square of half-side 40 / sqrt 2 around its centre): the red fill and the
+    // white number on it.
+    int red = 0, white = 0;
+    for (int y = 100 - 56; y <= 100 + 56; ++y)
+        for (int x = 200 - 56; x <= 200 + 56; ++x) {
+            const QRgb pixel = page.pixel(x, y) & 0xFFFFFF;
+            red += pixel == 0xFF0000;
+            white += pixel == 0xFFFFFF;
+        }
+    EXPECT_GT(red, 5000) << "the selected disc is red";
+    EXPECT_GT(white, 100) << "its number shows on it";
+}
+
 // A 1000 x 500 sheet with a filled 100 x 100 square at the origin, in group "S": the first corner of
 // the extent is the lower left, so (0, 500)-(1000, 0) puts the origin at the top left and
 // (1000, 0)-(0, 500) at the bottom right.

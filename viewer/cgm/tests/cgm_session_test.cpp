@@ -148,6 +148,67 @@ TEST_F(CgmSessionTest, ChangeGroupSetsAndRestoresColours)
     EXPECT_EQ(session.command("querysheets"), "");
 }
 
+// Two call-outs on a 200 x 100 sheet, as the catalogue's drawings hold them: IsoO0 "7" a disc
+// filled light grey at (50, 50) radius 20 with its number on it, and a caption far off the disc in
+// the same group; IsoO1 "8" a hollow circle at (150, 50) with its number.
+std::vector<std::uint8_t> calloutDrawing()
+{
+    CgmWriter w("callouts");
+    w.beginPicture("Sheet", 0, 0, 200, 100);
+    w.element(5, 15, [] {
+        std::vector<std::uint8_t> d;
+        CgmWriter::putInt16(d, 10);
+        return d;
+    }());
+    w.beginGroup("IsoO0");
+    w.groupName("7");
+    w.interiorStyle(InteriorStyle::Solid);
+    w.fillColour({220, 220, 220});
+    w.circle({50, 50}, 20);
+    w.textColour({0, 0, 0});
+    w.text({47, 46}, "7");
+    w.text({5, 90}, "far");
+    w.endGroup();
+    w.beginGroup("IsoO1");
+    w.groupName("8");
+    w.interiorStyle(InteriorStyle::Hollow);
+    w.circle({150, 50}, 20);
+    w.text({147, 46}, "8");
+    w.endGroup();
+    w.endPicture();
+    return w.finish();
+}
+
+TEST(CgmSession, ASelectedDiscShowsItsNumberInTheContrastingColour)
+{
+    CgmSession session;
+    session.setPixelSize(400, 200);
+    session.openDrawing(readCgm(calloutDrawing()));
+    const Picture* sheet = session.sheet();
+    ASSERT_TRUE(sheet);
+    auto textOf = [&](std::string_view shown) -> const Primitive& {
+        for (const Primitive& p : sheet->primitives)
+            if (p.kind == PrimitiveKind::Text && p.text == shown)
+                return p;
+        ADD_FAILURE() << shown;
+        return sheet->primitives.front();
+    };
+    const Rgb white{255, 255, 255}, black{0, 0, 0}, red{255, 0, 0};
+    EXPECT_EQ(session.overrideForText(textOf("7")), std::nullopt) << "unselected: its own colour";
+
+    session.command("changegroup -s \"Sheet\" -g IsoO0 -co white"); // selected: red
+    session.command("changegroup -s \"Sheet\" -g IsoO1 -co white");
+    EXPECT_EQ(session.overrideFor(0), red);
+    EXPECT_EQ(session.overrideForText(textOf("7")), white) << "white on the red disc";
+    EXPECT_EQ(session.overrideForText(textOf("far")), red) << "off the disc the text takes the group's colour";
+    EXPECT_EQ(session.overrideForText(textOf("8")), red) << "a hollow circle leaves the sheet's white behind";
+
+    session.command("changegroup -s \"Sheet\" -g IsoO0 -co yellow");
+    EXPECT_EQ(session.overrideForText(textOf("7")), black) << "black on a light disc";
+    session.command("changegroup -s \"Sheet\" -g IsoO0 -co blue");
+    EXPECT_EQ(session.overrideForText(textOf("7")), white);
+}
+
 TEST(CgmSession, OpenFileTakesTheRestVerbatimAndRefusesQuotedSheets)
 {
     CgmSession session;
