@@ -288,7 +288,8 @@ TEST_F(RealFilesTest, AHugePictureClaimedByATinyBitmapIsPaintedReduced)
         std::int32_t width, height;
         int drawnWidth, drawnHeight;
     };
-    for (const Case& c : {Case{16384, 16384, 4096, 4096}, Case{65536, 4096, 16384, 1024}, Case{4096, 4096, 4096, 4096}}) {
+    for (const Case& c :
+         {Case{16384, 16384, 4096, 4096}, Case{65536, 4096, 16384, 1024}, Case{4096, 4096, 4096, 4096}}) {
         SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
         const fs::path bmp = vantor::testing::prefix() / "forged.bmp", png = vantor::testing::prefix() / "forged.png";
         writeForgedBitmap(bmp, c.width, c.height);
