@@ -297,19 +297,11 @@ class TreeWalk {
 public:
     TreeWalk(InstallerState& state, InstallerUi& ui, TreeMember member) : m_state(state), m_ui(ui), m_member(member) {}
 
-    void walk(const std::string& folder) { walk(folder, std::nullopt); }
-
-private:
-    // `nativeFolder` is the folder's native path when the walk has it already: a subfolder's is
-    // its parent's and the name as listed, so that a deep tree is not resolved again from its
-    // root at every level.
-    void walk(const std::string& folder, std::optional<fs::path> nativeFolder)
+    void walk(const std::string& folder)
     {
         std::vector<Entry> entries;
         try {
-            if (!nativeFolder)
-                nativeFolder = native(folder);
-            entries = listFolder(*nativeFolder);
+            entries = listFolder(native(folder));
             const std::string relative = relativeFolder(folder);
             for (const Entry& entry : entries)
                 if (!entry.folder)
@@ -323,9 +315,10 @@ private:
         }
         for (const Entry& entry : entries)
             if (entry.folder)
-                walk(vantor::pathJoin(folder, entry.name), *nativeFolder / entry.name);
+                walk(vantor::pathJoin(folder, entry.name));
     }
 
+private:
     std::string relativeFolder(const std::string& folder) const
     {
         const std::string& root = m_state.MediaRootPath;

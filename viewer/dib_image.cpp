@@ -139,7 +139,6 @@ void put16(BYTE* p, WORD v)
     p[1] = BYTE(v >> 8);
 }
 
-// Qt's reader on a copy of the block, its file header in front and its height cut to `rows`.
 // The block's bytes as the reader is given them. Qt's reader drops a row the data ends in: zeros
 // complete it, so that a short file shows every pixel it holds (the rest of the row black, as the
 // rows it lacks are).
@@ -151,6 +150,7 @@ std::uint64_t blockBytesRead(std::span<const BYTE> dib, const DibLayout& layout,
                                                                        std::uint64_t(rows));
 }
 
+// Qt's reader on a copy of the block, its file header in front and its height cut to `rows`.
 QImage readRows(std::span<const BYTE> dib, const DibLayout& layout, std::int64_t rows)
 {
     QByteArray file(qsizetype(kFileHeaderSize + blockBytesRead(dib, layout, rows)), '\0');

@@ -93,12 +93,7 @@ bool waitFor(const std::function<bool()>& done, int boundMs)
 
 void registerControl(const std::filesystem::path& library)
 {
-    // Without the leak check in a sanitizer build: LeakSanitizer's own tracer has crashed at this
-    // short program's exit under a loaded parallel run ("Tracer caught signal 11"), failing the
-    // window test that only wanted the control registered. The registration tool's own runs keep
-    // the check; outside a sanitizer build the variable means nothing.
-    const auto result = vantor::testing::runProgram(vantor::testing::program("regsvr32"), {"/s", library.string()},
-                                                    {"ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"});
+    const auto result = vantor::testing::runProgram(vantor::testing::program("regsvr32"), {"/s", library.string()});
     ASSERT_EQ(result.exit, 0) << library;
 }
 
