@@ -5,8 +5,10 @@
 #include "qtui/pump.h"
 
 #include <QAbstractEventDispatcher>
+#include <QCoreApplication>
 #include <QAction>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
@@ -359,6 +361,28 @@ void CommandRouter::attach(QWidget* window)
 {
     for (const auto& [id, action] : m_actions)
         window->addAction(action);
+    if (!m_window)
+        QCoreApplication::instance()->installEventFilter(this);
+    m_window = window;
+}
+
+bool CommandRouter::eventFilter(QObject* watched, QEvent* event)
+{
+    // Qt offers every key to the focused widget as a shortcut override before it looks the key up
+    // among the enabled shortcuts. A command's action keeps the state the menu or the toolbar gave
+    // it last, and undo, for one, has no toolbar button: without this its key stayed dead after
+    // the Edit menu had shown it disabled, and a key pressed before the next idle update reached
+    // the focused list instead of its command.
+    if (event->type() != QEvent::ShortcutOverride || !m_window)
+        return false;
+    const auto* widget = qobject_cast<const QWidget*>(watched);
+    if (!widget || widget->window() != m_window)
+        return false;
+    const QKeySequence pressed(static_cast<const QKeyEvent*>(event)->keyCombination());
+    for (const auto& [id, action] : m_actions)
+        if (action->shortcuts().contains(pressed))
+            updateAction(action);
+    return false;
 }
 
 bool CommandRouter::idle(int count)

@@ -115,6 +115,9 @@ public:
     void fillToolBar(QToolBar* toolbar, const vantor::resources::Bundle& bundle, std::uint32_t toolbarId);
 
     // Puts every action on the window so that its shortcuts work wherever the focus is in it.
+    // A key of the window brings the state of its commands up to date before the shortcut is
+    // looked up: the key runs its command whenever the chain would run it now, whatever the menu
+    // or the toolbar showed last (and not when the chain would refuse it).
     void attach(QWidget* window);
 
     // Idle processing: updates the toolbar actions unless they were updated less than the period
@@ -125,6 +128,9 @@ public:
     // Makes idle() the idle handler PumpMessages runs (vantor::qtui), until this router goes.
     void installIdleHandler();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QAction* makeAction(int id);
     void onAboutToBlock();
@@ -132,6 +138,7 @@ private:
     std::array<QPointer<CommandMap>, 4> m_targets;
     std::map<int, QAction*> m_actions;
     std::vector<QPointer<QAction>> m_toolbarActions;
+    QPointer<QWidget> m_window; // the window the actions are on (attach)
     std::chrono::steady_clock::time_point m_lastIdleUpdate{};
     QTimer m_idleTimer;
     QMetaObject::Connection m_blockConnection;
