@@ -9,7 +9,10 @@
 #include "testing/test_prefix.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QEventLoop>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
@@ -138,6 +141,51 @@ TEST_F(Router, AMenuIsUpdatedAsItOpens)
     canShowDetails = true;
     emit viewMenu->aboutToShow();
     EXPECT_TRUE(router.action(kDetails)->isEnabled());
+}
+
+// A key asks the chain when it comes: Ctrl+C runs copy once the chain allows it, though the
+// action still shows the state of an earlier update, and not while the chain refuses it, though
+// the action still shows it enabled; in a text field that edits with Ctrl+C the field keeps it.
+TEST_F(Router, AKeyRunsItsCommandByTheChainsStateWhenTheKeyComes)
+{
+    bool canCopy = false;
+    int copies = 0;
+    view.on(kCopy, [&] { ++copies; });
+    view.onUpdate(kCopy, [&](CommandUi& ui) { ui.Enable(canCopy); });
+    QWidget window;
+    auto* list = new QListWidget(&window);
+    list->addItems({"one", "two"});
+    auto* field = new QLineEdit("text", &window);
+    field->move(0, 150);
+    router.attach(&window);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QAction* copy = router.action(kCopy);
+    struct Case {
+        const char* name;
+        bool actionShowsEnabled, chainAllows;
+        QWidget* focus;
+        int copies;
+    };
+    const Case cases[] = {
+        {"allowed since the last update", false, true, list, 1},
+        {"refused since the last update", true, false, list, 0},
+        {"allowed, in a text field", true, true, field, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        canCopy = c.actionShowsEnabled;
+        router.updateAction(copy);
+        ASSERT_EQ(copy->isEnabled(), c.actionShowsEnabled);
+        canCopy = c.chainAllows;
+        copies = 0;
+        c.focus->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == c.focus; }, 5000));
+        QTest::keyClick(c.focus, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(copies, c.copies);
+    }
 }
 
 TEST_F(Router, AContextMenuRoutesThroughTheSameChain)
