@@ -17,6 +17,7 @@
 #include "printing/print_dialog.h"
 #include "ui_test_app.h"
 
+#include "base/atomic_file.h"
 #include "core/language_texts.h"
 #include "core/parts_doc.h"
 #include "core/pick_list.h"
@@ -238,8 +239,11 @@ TEST_F(WindowKeys, EveryKeyOfTheTableDoesItsCommandFromTheListOfTheCurrentPage)
              const auto records = dialogs->records();
              ASSERT_EQ(records.size(), 1u);
              EXPECT_EQ(records[0].kind, "save");
-             EXPECT_TRUE(fs::exists(saved));
-             EXPECT_GT(fs::file_size(saved), 0u);
+             ASSERT_TRUE(fs::exists(saved));
+             // The file's fields hold their values as text: each picked part number is in it.
+             const std::string written = vantor::readWholeFile(saved);
+             for (const char* partNo : {"9746686", "9158226", "3516165"})
+                 EXPECT_NE(written.find(partNo), std::string::npos) << partNo;
              EXPECT_EQ(pickedPartNumbers().size(), 3u);
          }},
         {"Ctrl+P",
