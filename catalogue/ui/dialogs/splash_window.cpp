@@ -1,5 +1,7 @@
 #include "dialogs/splash_window.h"
 
+#include "dialogs/splash_progress_bar.h"
+
 #include "framework/qt_string.h"
 
 #include "core/app_settings.h"
@@ -56,7 +58,7 @@ SplashWindow::SplashWindow(const QImage& picture, QWidget* parent)
     }
     const int w = picture.width();
     const int h = picture.height();
-    m_progress = new QProgressBar(this);
+    m_progress = new SplashProgressBar(this);
     m_progress->setObjectName("progress");
     m_progress->setProperty("controlId", kSplashProgressId);
     m_progress->setRange(0, 100);
