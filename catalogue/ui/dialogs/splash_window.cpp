@@ -12,6 +12,8 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFileInfo>
+#include <QImageReader>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QProgressBar>
@@ -41,6 +43,19 @@ void setValueQuietly(QProgressBar* bar, int value)
     bar->setUpdatesEnabled(false);
     bar->setValue(value);
     bar->setUpdatesEnabled(true);
+}
+
+// The picture in the format its name gives, without asking every image plugin Qt has (each loaded
+// for the question) whether it knows the content; a file whose content is not what its name says
+// is still read by that question.
+QImage readPicture(const QString& file)
+{
+    QImageReader reader(file, QFileInfo(file).suffix().toLatin1().toLower());
+    reader.setAutoDetectImageFormat(false);
+    QImage picture = reader.read();
+    if (picture.isNull())
+        picture.load(file);
+    return picture;
 }
 
 } // namespace
@@ -120,7 +135,7 @@ void ShowSplash(QWidget* parent, Edition edition)
     auto file = bundle->findBitmap(Traits(edition).splashBitmapId);
     if (!file)
         return;
-    QImage picture(QString::fromStdString(file->string()));
+    const QImage picture = readPicture(QString::fromStdString(file->string()));
     if (picture.isNull())
         return;
     g_edition = edition;

@@ -198,6 +198,20 @@ TEST_F(SplashTest, TheBarFillsTheDoneShareOfItsInsideFromTheLeft)
     }
 }
 
+// The picture is read as the format its name gives; content of another format under that name is
+// still found out and shown.
+TEST_F(SplashTest, APictureWhoseContentIsNotItsNamesFormatStillShows)
+{
+    QImage picture(300, 200, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(
+        picture.save(QString::fromStdString((vantor::testing::prefix() / "app" / "plain.png").string()), "BMP"));
+    ShowSplash(nullptr, Edition::First);
+    ASSERT_NE(CurrentSplash(), nullptr);
+    EXPECT_EQ(CurrentSplash()->size(), QSize(300, 200));
+    EXPECT_EQ(onScreen(CurrentSplash()).pixel(10, 10), QColor(Qt::red).rgb());
+}
+
 TEST_F(SplashTest, AClickHidesItAndLaterCallsDoNothing)
 {
     SplashEventFilter filter;
