@@ -6,6 +6,12 @@
 
 namespace kvo::ui {
 
+SplashProgressBar::SplashProgressBar(QWidget* parent) : QProgressBar(parent)
+{
+    // It paints every pixel of its own: a step of the bar leaves the window under it unpainted.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
 int SplashProgressBar::filledWidth(int inner, int minimum, int maximum, int value)
 {
     if (inner <= 0 || maximum <= minimum)

@@ -11,7 +11,7 @@ namespace kvo::ui {
 class SplashProgressBar : public QProgressBar {
     Q_OBJECT
 public:
-    using QProgressBar::QProgressBar;
+    explicit SplashProgressBar(QWidget* parent);
 
     // The width in pixels of the filled part inside a frame of `inner` pixels: the done fraction
     // of the range, rounded down, and nothing for an empty or reversed range.

@@ -29,12 +29,6 @@ SplashWindow* g_splash = nullptr;
 Edition g_edition = Edition::First;
 QString g_statusText;
 
-void repaintNow()
-{
-    if (g_splash)
-        g_splash->repaint();
-}
-
 // Sets the bar without the repaint the bar makes of its own when its drawn width has moved by more
 // than the style's chunk, for a caller that repaints it right after: the bar is then drawn once,
 // and also after a step smaller than a chunk.
@@ -90,20 +84,37 @@ SplashWindow::~SplashWindow()
         g_splash = nullptr;
 }
 
+QRect SplashWindow::textBand(int y) const
+{
+    // The line reaches a quarter of its height above and below the text's cell, for glyphs that
+    // reach out of the font's ascent or descent.
+    const int lineHeight = fontMetrics().height();
+    const int margin = lineHeight / 4;
+    return QRect(0, y - margin, width(), lineHeight + 2 * margin);
+}
+
+int SplashWindow::statusTop() const
+{
+    return height() - 87;
+}
+
+void SplashWindow::repaintStatus()
+{
+    // Only the status line and the bar change: the picture and the texts above stay as they are
+    // on the screen.
+    repaint(textBand(statusTop()).united(m_progress->geometry()));
+}
+
 void SplashWindow::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    painter.drawPixmap(0, 0, m_picture);
-    painter.setPen(palette().color(QPalette::WindowText));
-    // The bar repaints only its own rectangle: a text whose line lies outside the area being
-    // painted is neither read nor laid out. The line reaches a quarter of its height above and
-    // below the text's cell, for glyphs that reach out of the font's ascent or descent.
-    const int lineHeight = fontMetrics().height();
     const QRect area = event->rect();
+    painter.drawPixmap(area, m_picture, area);
+    painter.setPen(palette().color(QPalette::WindowText));
+    // A text whose line lies outside the area being painted is neither read nor laid out.
     // A text "at x, y" has the top-left corner of its cell there, as Windows draws by default.
     const auto text = [&](int x, int y, const auto& read) {
-        const int margin = lineHeight / 4;
-        if (!area.intersects(QRect(0, y - margin, width(), lineHeight + 2 * margin)))
+        if (!area.intersects(textBand(y)))
             return;
         painter.drawText(QRect(x, y, width() - x, height() - y), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
                          read());
@@ -112,7 +123,7 @@ void SplashWindow::paintEvent(QPaintEvent* event)
     text(315, 48, [] { return toQt(LoadString(ids::kVersionLabel)); });
     text(405, 48, [] { return toQt(DisplayedVersion(g_edition)); });
     text(405, 64, [&] { return toQt(GetRegistryString(vantor::HKEY_LOCAL_MACHINE, key, "MDB Date")); });
-    text(50, height() - 87, [] { return g_statusText; });
+    text(50, statusTop(), [] { return g_statusText; });
 }
 
 void SplashWindow::timerEvent(QTimerEvent*)
@@ -152,7 +163,7 @@ void SetSplashText(std::uint32_t stringId, int progress)
     g_statusText = toQt(LoadString(stringId));
     if (progress >= 0)
         setValueQuietly(g_splash->progressBar(), progress);
-    repaintNow();
+    g_splash->repaintStatus();
 }
 
 void SetSplashProgress(int position)
@@ -178,7 +189,7 @@ void EndSplash()
     if (g_splash->m_timer)
         g_splash->killTimer(g_splash->m_timer);
     g_splash->m_timer = g_splash->startTimer(1000);
-    repaintNow();
+    g_splash->repaintStatus();
 }
 
 void HideSplash()
