@@ -1,6 +1,10 @@
 # Test registration. Every test process runs in a prefix of its own (see platform/testing), created
 # under VANTOR_TEST_ROOT, and every test requires the fixture whose cleanup step fails when a process
 # started from a test prefix is still running.
+# One CTest test per GoogleTest case (a failure names its case, and each case starts from a fresh
+# process), or, off, one per test program: a sanitizer build's process start-up costs about as much
+# as a short case, so its run takes half the time with whole programs.
+option(VANTOR_TEST_EACH_CASE "Register each GoogleTest case as a CTest test of its own" ON)
 if(BUILD_TESTING)
   find_package(GTest REQUIRED)
   include(GoogleTest)
@@ -45,7 +49,8 @@ endfunction()
 # vantor_add_gtest(NAME SOURCES src... [LIBS lib...] [PROPERTIES prop value...]
 #                  [X_SESSION xsession-option...])
 # Builds a GoogleTest program linked with the per-test prefix main and registers each case with CTest,
-# and the whole program shuffled as NAME.shuffled (label shuffle).
+# and the whole program shuffled as NAME.shuffled (label shuffle). With VANTOR_TEST_EACH_CASE off
+# (the sanitizer preset) the program is registered once, as NAME, run whole with its cases shuffled.
 # X_SESSION runs the listing and every case in a real X session of its own
 # (platform/testing/xsession.sh with these options, e.g. --wm --screen 3840x1080x24).
 function(vantor_add_gtest name)
@@ -67,6 +72,12 @@ function(vantor_add_gtest name)
     set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
                           "bash;${CMAKE_SOURCE_DIR}/platform/testing/xsession.sh;${ARG_X_SESSION};--")
   endif()
+  if(NOT VANTOR_TEST_EACH_CASE)
+    add_test(NAME ${name} COMMAND ${name} --gtest_shuffle)
+    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED vantor_prefixes TIMEOUT 1800 COST 1000
+                         ${ARG_PROPERTIES})
+    return()
+  endif()
   # The test main knows the build tree and test root itself (compile definitions of
   # vantor_test_main): a list-valued ENVIRONMENT does not survive gtest_discover_tests.
   gtest_discover_tests(${name}
@@ -75,8 +86,8 @@ function(vantor_add_gtest name)
     PROPERTIES FIXTURES_REQUIRED vantor_prefixes TIMEOUT 300 ${cost} ${ARG_PROPERTIES})
   # The whole program once more in one process, its cases shuffled: a case that leaves state
   # behind (a font, a cache, a setting) fails here although it passes alone. Once is enough for CI;
-  # `NAME --gtest_shuffle --gtest_repeat=2` by hand tries more orders. Label shuffle: the sanitizer
-  # run leaves these out (scripts/test --asan).
+  # `NAME --gtest_shuffle --gtest_repeat=2` by hand tries more orders. Label shuffle, so that
+  # `ctest -LE shuffle` runs each case once only.
   add_test(NAME ${name}.shuffled COMMAND ${name} --gtest_shuffle)
   set_tests_properties(${name}.shuffled PROPERTIES FIXTURES_REQUIRED vantor_prefixes TIMEOUT 1800 COST 1000
                        ${ARG_PROPERTIES})

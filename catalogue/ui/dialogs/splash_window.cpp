@@ -1,5 +1,7 @@
 #include "dialogs/splash_window.h"
 
+#include "dialogs/splash_progress_bar.h"
+
 #include "framework/qt_string.h"
 
 #include "core/app_settings.h"
@@ -10,6 +12,8 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFileInfo>
+#include <QImageReader>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QProgressBar>
@@ -25,12 +29,6 @@ SplashWindow* g_splash = nullptr;
 Edition g_edition = Edition::First;
 QString g_statusText;
 
-void repaintNow()
-{
-    if (g_splash)
-        g_splash->repaint();
-}
-
 // Sets the bar without the repaint the bar makes of its own when its drawn width has moved by more
 // than the style's chunk, for a caller that repaints it right after: the bar is then drawn once,
 // and also after a step smaller than a chunk.
@@ -39,6 +37,19 @@ void setValueQuietly(QProgressBar* bar, int value)
     bar->setUpdatesEnabled(false);
     bar->setValue(value);
     bar->setUpdatesEnabled(true);
+}
+
+// The picture in the format its name gives, without asking every image plugin Qt has (each loaded
+// for the question) whether it knows the content; a file whose content is not what its name says
+// is still read by that question.
+QImage readPicture(const QString& file)
+{
+    QImageReader reader(file, QFileInfo(file).suffix().toLatin1().toLower());
+    reader.setAutoDetectImageFormat(false);
+    QImage picture = reader.read();
+    if (picture.isNull())
+        picture.load(file);
+    return picture;
 }
 
 } // namespace
@@ -56,7 +67,7 @@ SplashWindow::SplashWindow(const QImage& picture, QWidget* parent)
     }
     const int w = picture.width();
     const int h = picture.height();
-    m_progress = new QProgressBar(this);
+    m_progress = new SplashProgressBar(this);
     m_progress->setObjectName("progress");
     m_progress->setProperty("controlId", kSplashProgressId);
     m_progress->setRange(0, 100);
@@ -73,20 +84,37 @@ SplashWindow::~SplashWindow()
         g_splash = nullptr;
 }
 
+QRect SplashWindow::textBand(int y) const
+{
+    // The line reaches a quarter of its height above and below the text's cell, for glyphs that
+    // reach out of the font's ascent or descent.
+    const int lineHeight = fontMetrics().height();
+    const int margin = lineHeight / 4;
+    return QRect(0, y - margin, width(), lineHeight + 2 * margin);
+}
+
+int SplashWindow::statusTop() const
+{
+    return height() - 87;
+}
+
+void SplashWindow::repaintStatus()
+{
+    // Only the status line and the bar change: the picture and the texts above stay as they are
+    // on the screen.
+    repaint(textBand(statusTop()).united(m_progress->geometry()));
+}
+
 void SplashWindow::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    painter.drawPixmap(0, 0, m_picture);
-    painter.setPen(palette().color(QPalette::WindowText));
-    // The bar repaints only its own rectangle: a text whose line lies outside the area being
-    // painted is neither read nor laid out. The line reaches a quarter of its height above and
-    // below the text's cell, for glyphs that reach out of the font's ascent or descent.
-    const int lineHeight = fontMetrics().height();
     const QRect area = event->rect();
+    painter.drawPixmap(area, m_picture, area);
+    painter.setPen(palette().color(QPalette::WindowText));
+    // A text whose line lies outside the area being painted is neither read nor laid out.
     // A text "at x, y" has the top-left corner of its cell there, as Windows draws by default.
     const auto text = [&](int x, int y, const auto& read) {
-        const int margin = lineHeight / 4;
-        if (!area.intersects(QRect(0, y - margin, width(), lineHeight + 2 * margin)))
+        if (!area.intersects(textBand(y)))
             return;
         painter.drawText(QRect(x, y, width() - x, height() - y), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
                          read());
@@ -95,7 +123,7 @@ void SplashWindow::paintEvent(QPaintEvent* event)
     text(315, 48, [] { return toQt(LoadString(ids::kVersionLabel)); });
     text(405, 48, [] { return toQt(DisplayedVersion(g_edition)); });
     text(405, 64, [&] { return toQt(GetRegistryString(vantor::HKEY_LOCAL_MACHINE, key, "MDB Date")); });
-    text(50, height() - 87, [] { return g_statusText; });
+    text(50, statusTop(), [] { return g_statusText; });
 }
 
 void SplashWindow::timerEvent(QTimerEvent*)
@@ -118,7 +146,7 @@ void ShowSplash(QWidget* parent, Edition edition)
     auto file = bundle->findBitmap(Traits(edition).splashBitmapId);
     if (!file)
         return;
-    QImage picture(QString::fromStdString(file->string()));
+    const QImage picture = readPicture(QString::fromStdString(file->string()));
     if (picture.isNull())
         return;
     g_edition = edition;
@@ -135,7 +163,7 @@ void SetSplashText(std::uint32_t stringId, int progress)
     g_statusText = toQt(LoadString(stringId));
     if (progress >= 0)
         setValueQuietly(g_splash->progressBar(), progress);
-    repaintNow();
+    g_splash->repaintStatus();
 }
 
 void SetSplashProgress(int position)
@@ -161,7 +189,7 @@ void EndSplash()
     if (g_splash->m_timer)
         g_splash->killTimer(g_splash->m_timer);
     g_splash->m_timer = g_splash->startTimer(1000);
-    repaintNow();
+    g_splash->repaintStatus();
 }
 
 void HideSplash()

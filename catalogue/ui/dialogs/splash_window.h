@@ -28,6 +28,8 @@ public:
 
     QProgressBar* progressBar() const { return m_progress; }
     bool hideTimerActive() const { return m_timer != 0; }
+    // Repaints the status text's line and the bar at once.
+    void repaintStatus();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -35,6 +37,9 @@ protected:
 
 private:
     friend void EndSplash();
+    // The rows a line of text at y may ink.
+    QRect textBand(int y) const;
+    int statusTop() const;
     // In the screen's own format, so that each repaint copies it as it is.
     QPixmap m_picture;
     QProgressBar* m_progress = nullptr;

@@ -159,6 +159,59 @@ TEST_F(SplashTest, ProgressAndTextReachTheScreenAtOnceAndTheBarLeavesTheTextsAlo
     EXPECT_EQ(full.copy(header), at20.copy(header));
 }
 
+// The bar (400 x 25 on this picture) is a one-pixel frame around 398 x 23 pixels of trough, of
+// which the done share, rounded down, is filled from the left: 398 x 5 % = 19.9, x 60 % = 238.8.
+TEST_F(SplashTest, TheBarFillsTheDoneShareOfItsInsideFromTheLeft)
+{
+    ShowSplash(nullptr, Edition::First);
+    SplashWindow* splash = CurrentSplash();
+    ASSERT_NE(splash, nullptr);
+    const QRect bar = splash->progressBar()->geometry();
+    ASSERT_EQ(bar.size(), QSize(400, 25));
+    const QPalette colours = splash->progressBar()->palette();
+    const QRgb frame = colours.color(QPalette::Dark).rgb();
+    const QRgb trough = colours.color(QPalette::Window).rgb();
+    const QRgb done = colours.color(QPalette::Highlight).rgb();
+    ASSERT_NE(trough, done);
+    const struct {
+        int value;
+        int filled;
+    } cases[] = {{0, 0}, {5, 19}, {60, 238}, {100, 398}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        SetSplashProgress(c.value);
+        const QImage image = onScreen(splash);
+        const int top = bar.top() + 1, bottom = bar.bottom() - 1, middle = bar.center().y();
+        EXPECT_EQ(image.pixel(bar.left(), middle), frame);
+        EXPECT_EQ(image.pixel(bar.right(), middle), frame);
+        EXPECT_EQ(image.pixel(bar.left() + 200, bar.top()), frame);
+        EXPECT_EQ(image.pixel(bar.left() + 200, bar.bottom()), frame);
+        for (const int y : {top, middle, bottom}) {
+            if (c.filled > 0) {
+                EXPECT_EQ(image.pixel(bar.left() + 1, y), done);
+                EXPECT_EQ(image.pixel(bar.left() + c.filled, y), done);
+            }
+            if (c.filled < 398) {
+                EXPECT_EQ(image.pixel(bar.left() + 1 + c.filled, y), trough);
+            }
+        }
+    }
+}
+
+// The picture is read as the format its name gives; content of another format under that name is
+// still found out and shown.
+TEST_F(SplashTest, APictureWhoseContentIsNotItsNamesFormatStillShows)
+{
+    QImage picture(300, 200, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(
+        picture.save(QString::fromStdString((vantor::testing::prefix() / "app" / "plain.png").string()), "BMP"));
+    ShowSplash(nullptr, Edition::First);
+    ASSERT_NE(CurrentSplash(), nullptr);
+    EXPECT_EQ(CurrentSplash()->size(), QSize(300, 200));
+    EXPECT_EQ(onScreen(CurrentSplash()).pixel(10, 10), QColor(Qt::red).rgb());
+}
+
 TEST_F(SplashTest, AClickHidesItAndLaterCallsDoNothing)
 {
     SplashEventFilter filter;
