@@ -20,14 +20,14 @@ for target in "$work/link" "$work/link/" "$work/theirs"; do
     [[ $(cat "$work/theirs/kept.txt") == kept && -L $work/link ]] || fail "$target was changed"
 done
 
-# Waits up to 60 s for a condition (a start under the sanitizers on a busy machine is slow).
+# Waits up to 120 s for a condition (a start under the sanitizers on a busy machine is slow). The
+# bound is time, not tries: a condition that runs mkmedia takes long on a crowded machine.
 wait_for() {
-    local i
-    for ((i = 0; i < 600; i++)); do
-        if eval "$1"; then return 0; fi
+    local end=$((SECONDS + 120))
+    until eval "$1"; do
+        ((SECONDS < end)) || fail "waited in vain for: $1"
         sleep 0.1
     done
-    fail "waited in vain for: $1"
 }
 work_folders() { compgen -G "$TMPDIR/mkmedia.*" || true; }
 
@@ -40,11 +40,15 @@ wait "$run" || status=$?
 [[ $status -ne 0 ]] || fail "a run ended by SIGTERM reported success"
 wait_for '[[ -z $(work_folders) ]]'
 
-"$mkmedia" "$work/medium" &
+# A run killed outright with its sample writer, as a closed terminal or the out-of-memory killer
+# ends them: in a session of its own, so that the whole group can be killed at once. (A sample
+# writer that outlived its run would hold the lock until it had written the whole sample, which on
+# a crowded machine takes minutes.)
+setsid "$mkmedia" "$work/medium" &
 run=$!
 wait_for '[[ -n $(compgen -G "$TMPDIR/mkmedia.*/.lock") ]]'
-kill -KILL "$run"
+kill -KILL -- "-$run"
 wait "$run" || true
-# The killed run's sample writer may still hold the lock for a moment; then the folder is stale.
+# The lock goes with the last of the killed processes; then the folder is stale.
 wait_for '! "$mkmedia" "$work/theirs" 2>/dev/null && [[ -z $(work_folders) ]]'
 echo "only its own medium is replaced, and no work folder is left"
