@@ -113,19 +113,18 @@ if [[ -e $out || -L $out ]] && ! is_own_medium "$out"; then
 fi
 
 work=$(mktemp -d "$tmp/mkmedia.XXXXXX")
-child=
 trap 'rm -rf "$work"' EXIT
 # The sample writer is ended and waited for first: the folder is removed once nothing writes in it.
-trap 'if [[ -n $child ]]; then kill "$child" 2>/dev/null; wait "$child" 2>/dev/null; fi; exit 143' TERM INT HUP
+# It is found among the background jobs, not by a variable set after it started: a signal between
+# the start and that assignment left it running, and it made the removed folder again.
+trap 'children=$(jobs -p); if [[ -n $children ]]; then kill $children 2>/dev/null; wait $children 2>/dev/null; fi; exit 143' TERM INT HUP
 exec {lock}>"$work/.lock"
 flock -n "$lock"
 # Whatever the sample writes with a time in it (module headers, database stamps) gets this one.
 export SOURCE_DATE_EPOCH=946684800
 # In the background so that a signal ends this script at once, not when the sample is written.
 "$bin/sampledata" --prefix "$work/sample" --size small >/dev/null &
-child=$!
-wait "$child"
-child=
+wait "$!"
 sample=$work/sample/drive_c/TOVI/KVO
 
 rm -rf -- "$out"

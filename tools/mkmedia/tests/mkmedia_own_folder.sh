@@ -25,7 +25,8 @@ done
 wait_for() {
     local end=$((SECONDS + 120))
     until eval "$1"; do
-        ((SECONDS < end)) || fail "waited in vain for: $1"
+        ((SECONDS < end)) || fail "waited in vain for: $1 (work folders: $(work_folders | tr '\n' ' ');" \
+            "processes of this test: $(pgrep -af -- "$work" | tr '\n' ';'))"
         sleep 0.1
     done
 }
