@@ -16,8 +16,10 @@
 #   xs_catalogue_vehicle               in the catalogue's vehicle page (XS_KVO, model list focused): the
 #                                      first model (Arvo) and the year J - 1988 chosen by keys, applied
 #                                      with Enter
-#   xs_catalogue_section               then on its content page: group "2" by a click, section 1 of the
-#                                      tree as the caret, shown by Enter
+#   xs_catalogue_section [GROUP SECTION]
+#                                      then on its content page: group "2" by a click (GROUP, one of
+#                                      the sample's "2" to "9", by Down from there), section SECTION
+#                                      (1) of the tree as the caret, shown by Enter
 #   xs_run NAME PROGRAM [ARG...]       starts PROGRAM (a name in build/bin, else a path or PATH name) in
 #                                      the background; its output goes to $XS_DIR/NAME.log
 #   xs_pid NAME                        prints the process id of a program started by xs_run
@@ -283,19 +285,22 @@ xs_catalogue_vehicle() {
 }
 
 xs_catalogue_section() {
-    # The group list's second entry (designation "02", shown as "2"), then the tree by Right and
-    # Down until section 1 is the caret (a heading comes first when the section has one).
+    local group=${1:-2} section=${2:-1} i
+    # The group list's second entry (designation "02", shown as "2"), Down to the group asked for,
+    # then the tree by Right and Down until the section is the caret (a heading comes first when
+    # the section has one, and the sections before it when it is not the first).
     timeout 10 xdotool mousemove --window "$XS_KVO" --sync 60 119 click 1
     xs_wait_value KVO/Context/Nav/KVOSection 2 20 || xs_fail "the group choice was not published"
+    for ((i = 2; i < group; i++)); do xs_key --window "$XS_KVO" Down; done
+    xs_wait_value KVO/Context/Nav/KVOSection "$group" 20 || xs_fail "Down did not choose group $group"
     xs_key --window "$XS_KVO" Right Down
-    local _
-    for _ in 1 2 3; do
-        xs__value_is KVO/Context/Nav/KVOPage 1 && break
+    for ((i = 0; i < section + 2; i++)); do
+        xs__value_is KVO/Context/Nav/KVOPage "$section" && break
         xs_key --window "$XS_KVO" Down
     done
-    xs_wait_value KVO/Context/Nav/KVOPage 1 10 || xs_fail "section 1 was not published by the page"
+    xs_wait_value KVO/Context/Nav/KVOPage "$section" 10 || xs_fail "section $section was not published by the page"
     xs_key --window "$XS_KVO" Return
-    xs_wait_value KVO/Context/Nav/KVOPage 0001 20 || xs_fail "Enter did not show the section"
+    xs_wait_value KVO/Context/Nav/KVOPage "$(printf %04d "$section")" 20 || xs_fail "Enter did not show the section"
 }
 
 xs_run() {

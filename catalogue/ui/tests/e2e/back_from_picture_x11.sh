@@ -25,20 +25,8 @@ at_place() { [[ $(place) == "$1" ]]; }
 
 xs_catalogue_vehicle
 
-# The content page: group "2" by a click (the helper's place), Down twice to group "4", its
-# section 2 by keys in the tree, shown by Enter.
-timeout 10 xdotool mousemove --window "$win" --sync 60 119 click 1
-xs_wait_value KVO/Context/Nav/KVOSection 2 20 || xs_fail "the group choice was not published"
-xs_key --window "$win" Down Down
-xs_wait_value KVO/Context/Nav/KVOSection 4 20 || xs_fail "Down did not choose group 4"
-xs_key --window "$win" Right Down
-for _ in 1 2 3 4; do
-    xs__value_is KVO/Context/Nav/KVOPage 2 && break
-    xs_key --window "$win" Down
-done
-xs_wait_value KVO/Context/Nav/KVOPage 2 10 || xs_fail "section 2 was not published by the page"
-xs_key --window "$win" Return
-xs_wait_value KVO/Context/Nav/KVOPage 0002 20 || xs_fail "Enter did not show the section"
+# The content page: group "4", its section 2 by keys in the tree, shown by Enter.
+xs_catalogue_section 4 2
 xs_grab "$shots/1-section-4-2.png" || xs_fail "the section's picture did not settle"
 
 # The call-out of the line that refers to group 2 section 1 (position 32): the sample gives the n-th
