@@ -1,5 +1,7 @@
 // The expression parser: a flat list of terms and operators, reduced by operator priority into
 // a tree, then checked and folded.
+#include <algorithm>
+#include <array>
 #include <vector>
 
 #include "j7e_internal.h"
@@ -24,6 +26,59 @@ bool hasError(const J7T_Statement* s)
 
 // The flat list; nodes are unlinked while they are in it.
 using Flat = std::vector<J7E_Expression*>;
+
+bool isOperatorNode(const J7E_Expression* node)
+{
+    return node->kind >= 0 && node->left == nullptr && node->right == nullptr && findOperator(node->kind) != nullptr &&
+           node->kind != J7T_NUMBER;
+}
+
+// Whether a tree built from the flat list so far must be deeper than J7E_MAX_DEPTH, worked out as
+// the list grows, so that a degenerate chain is refused after a few thousand nodes instead of
+// after millions. Each reduced operator takes two levels (its group and itself), and these shapes
+// nest for certain:
+//   - binary operators of one priority with none of a lower priority between them (one spine);
+//   - prefix operators in a row ("- - -x");
+//   - operands side by side with no operator between them (left over, chained one below the other).
+// Anything else resets the counts, so a list this refuses is one the full check would refuse too.
+class DepthBound {
+public:
+    // Takes the nodes pushed since the last call; false once the list is certainly too deep.
+    bool take(const Flat& nodes)
+    {
+        for (; m_seen < nodes.size(); ++m_seen) {
+            const bool afterOperand = m_seen > 0 && !isOperatorNode(nodes[m_seen - 1]);
+            if (!isOperatorNode(nodes[m_seen])) {
+                m_prefixRun = 0;
+                if (afterOperand && ++m_sideBySide >= J7E_MAX_DEPTH)
+                    return false;
+                continue;
+            }
+            const Operator* op = findOperator(nodes[m_seen]->kind);
+            if (afterOperand && op->binaryPriority > 0) {
+                const auto priority = std::size_t(op->binaryPriority);
+                std::fill(m_chain.begin() + std::ptrdiff_t(priority) + 1, m_chain.end(), 0);
+                if (nested(++m_chain[priority]))
+                    return false;
+            } else if (!afterOperand && op->unaryPriority > 0) {
+                if (nested(++m_prefixRun))
+                    return false;
+            } else {
+                m_chain.fill(0);
+                m_prefixRun = 0;
+            }
+        }
+        return true;
+    }
+
+private:
+    static bool nested(int operators) { return 2 * operators + 1 > J7E_MAX_DEPTH; }
+
+    std::size_t m_seen = 0;
+    std::array<int, 16> m_chain{}; // by binary priority, since the last operator of a lower one
+    int m_prefixRun = 0;
+    int m_sideBySide = 0;
+};
 
 J7E_Expression* parseReduced(Parser& p, int context, int terminator, bool* empty);
 void parseTerm(Parser& p, int context, Flat& out);
@@ -121,6 +176,10 @@ void callArguments(Parser& p, J7E_Expression* node)
 {
     J7T_Statement* s = p.statement;
     J7T_Expect(s, J7T_LPAREN, nullptr);
+    // The list hangs below the call, one level per argument: a longer one is refused as it comes,
+    // and the last element is kept so that adding one does not walk the list.
+    int count = 0;
+    J7E_Expression* last = nullptr;
     for (;;) {
         int next = J7T_NextToken(s, nullptr);
         if (next == J7T_RPAREN) {
@@ -133,9 +192,16 @@ void callArguments(Parser& p, J7E_Expression* node)
         }
         std::size_t before = s->readPos;
         J7E_Expression* argument = J7E_ParseExpression(p.module, s, J7E_ARGUMENT, J7T_RPAREN);
-        if (argument != nullptr)
-            node->left = J7E_Append(node->left, argument);
-        else if (s->readPos == before || J7T_NextToken(s, nullptr) != J7T_COMMA)
+        if (argument != nullptr) {
+            if (++count >= J7E_MAX_DEPTH) {
+                J7E_DelExpression(argument);
+                raise(s, J7T_ERROR, "Expression nested too deeply");
+                return;
+            }
+            J7E_Expression* element = J7E_Append(nullptr, argument);
+            (last != nullptr ? last->right : node->left) = element;
+            last = element;
+        } else if (s->readPos == before || J7T_NextToken(s, nullptr) != J7T_COMMA)
             J7T_GetToken(s, nullptr); // skip the token that failed
         J7T_PossibleToken(s, J7T_COMMA, nullptr);
     }
@@ -237,12 +303,6 @@ void parseTerm(Parser& p, int context, Flat& out)
     out.push_back(node);
 }
 
-bool isOperatorNode(const J7E_Expression* node)
-{
-    return node->kind >= 0 && node->left == nullptr && node->right == nullptr && findOperator(node->kind) != nullptr &&
-           node->kind != J7T_NUMBER;
-}
-
 // Reduces the flat list by priority; null (list freed) after "Bad operator". Leftover nodes are
 // chained through right.
 J7E_Expression* reduce(Parser& p, Flat& nodes)
@@ -341,17 +401,22 @@ J7E_Expression* parseReduced(Parser& p, int context, int terminator, bool* empty
 {
     J7T_Statement* s = p.statement;
     Flat nodes;
+    DepthBound bound;
+    auto tooDeep = [&]() -> J7E_Expression* {
+        raise(s, J7T_ERROR, "Expression nested too deeply");
+        deleteAll(nodes);
+        return nullptr;
+    };
     for (;;) {
+        if (!bound.take(nodes))
+            return tooDeep();
         int token = J7T_NextToken(s, nullptr);
         if (token == J7T_FROM || token == J7T_TO || token == J7T_BY || token == J7T_COMMA || token == J7T_END_OF_LINE)
             break;
         if (token == J7T_LPAREN) {
             J7T_GetToken(s, nullptr);
-            if (p.nesting >= J7E_MAX_NESTING) {
-                raise(s, J7T_ERROR, "Expression nested too deeply");
-                deleteAll(nodes);
-                return nullptr;
-            }
+            if (p.nesting >= J7E_MAX_NESTING)
+                return tooDeep();
             ++p.nesting;
             bool inner = false;
             J7E_Expression* content = parseReduced(p, context, J7T_RPAREN, &inner);
@@ -380,6 +445,8 @@ J7E_Expression* parseReduced(Parser& p, int context, int terminator, bool* empty
             break;
         parseTerm(p, context, nodes);
     }
+    if (!bound.take(nodes))
+        return tooDeep();
     *empty = nodes.empty();
     if (nodes.empty())
         return nullptr;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "j7e_internal.h"
 #include "j7i_internal.h"
 #include "j7p_internal.h"
 #include "j7t_internal.h"
@@ -77,25 +78,38 @@ bool arraySuffix(J7P_Module* module, J7T_Statement* statement, int& dimension, J
 
 namespace {
 
-bool initialiser(J7P_Module* module, J7T_Statement* statement, J7I_Identifier* type, int& dimension,
-                 J7E_Expression*& list);
+// A constant's values as they are read: adding one does not walk the list, which an open array
+// of many thousand values would otherwise do once per value.
+struct ValueList {
+    J7E_Expression* head = nullptr;
+    J7E_Expression* last = nullptr;
+
+    void add(J7E_Expression* value)
+    {
+        J7E_Expression* element = J7E_Append(nullptr, value);
+        (last != nullptr ? last->right : head) = element;
+        last = element;
+    }
+};
+
+bool initialiser(J7P_Module* module, J7T_Statement* statement, J7I_Identifier* type, int& dimension, ValueList& list);
 
 // One value of type: a constant expression, or a record's "(" field values ")" as a nested list.
-bool element(J7P_Module* module, J7T_Statement* statement, J7I_Identifier* type, J7E_Expression*& list)
+bool element(J7P_Module* module, J7T_Statement* statement, J7I_Identifier* type, ValueList& list)
 {
     if (J7IT_IsRecordType(type)) {
         if (!J7T_Expect(statement, J7T_LPAREN, nullptr))
             return false;
-        J7E_Expression* fields = nullptr;
+        ValueList fields;
         int fieldDimension = 0;
         for (int n = 0; J7I_Identifier* field = J7IT_RecordNthField(type, n, &fieldDimension); ++n) {
             if ((n > 0 && !J7T_Expect(statement, J7T_COMMA, nullptr)) ||
                 !initialiser(module, statement, J7I_IdentifierType(field), fieldDimension, fields)) {
-                J7E_DelExpression(fields);
+                J7E_DelExpression(fields.head);
                 return false;
             }
         }
-        list = J7E_Append(list, fields);
+        list.add(fields.head);
         return J7T_Expect(statement, J7T_RPAREN, nullptr) != 0;
     }
     // The parser stops at a comma; ")" ends the last value of a record.
@@ -107,14 +121,13 @@ bool element(J7P_Module* module, J7T_Statement* statement, J7I_Identifier* type,
         J7E_DelExpression(value);
         return false;
     }
-    list = J7E_Append(list, value);
+    list.add(value);
     return true;
 }
 
 // The values of a constant of dimension (an open array takes every value that follows and gets
 // their number).
-bool initialiser(J7P_Module* module, J7T_Statement* statement, J7I_Identifier* type, int& dimension,
-                 J7E_Expression*& list)
+bool initialiser(J7P_Module* module, J7T_Statement* statement, J7I_Identifier* type, int& dimension, ValueList& list)
 {
     if (dimension == J7IV_SCALAR || J7IT_IsArrayType(type))
         return element(module, statement, type, list);
@@ -176,12 +189,13 @@ void parseConstants(J7P_Module* module, J7T_Statement* statement)
             !J7T_Expect(statement, J7T_ASSIGN, nullptr))
             return;
         bool open = dimension == 0;
-        J7E_Expression* values = nullptr;
+        ValueList values;
         if (!initialiser(module, statement, type, dimension, values)) {
-            J7E_DelExpression(values);
+            J7E_DelExpression(values.head);
             return;
         }
-        J7IC_Constant(module->dataTypes, module->domain, statement, name.c_str(), type, dimension, indexType, values);
+        J7IC_Constant(module->dataTypes, module->domain, statement, name.c_str(), type, dimension, indexType,
+                      values.head);
         if (open)
             return; // its values took the rest of the statement
     } while (J7T_PossibleToken(statement, J7T_COMMA, nullptr));

@@ -518,6 +518,13 @@ TEST_F(Expressions, ArgumentDeclarations)
 
 TEST_F(Expressions, BadInputGivesMessagesNotCrashes)
 {
+    // Each degenerate shape is refused after its first few thousand terms, whatever its length:
+    // the whole suite ran for seconds and held gigabytes when the refusal waited for the tree.
+    auto repeated = [](std::string first, const std::string& more, std::size_t bytes) {
+        while (first.size() < bytes)
+            first += more;
+        return first;
+    };
     struct Case {
         std::string text;
         const char* message;
@@ -539,6 +546,10 @@ TEST_F(Expressions, BadInputGivesMessagesNotCrashes)
          }(),
          "Expression nested too deeply"},
         {std::string(100000, '-') + "1", "Expression nested too deeply"},
+        {repeated("1", " 1", 4u << 20), "Expression nested too deeply"},         // operands side by side
+        {repeated("1", "*1", 4u << 20), "Expression nested too deeply"},         // one priority
+        {repeated("1", "*-1", 4u << 20), "Expression nested too deeply"},        // prefixes between
+        {repeated("f(1", ",1", 4u << 20) + ")", "Expression nested too deeply"}, // arguments
     };
     for (const auto& c : cases) {
         messages.clear();
@@ -555,6 +566,14 @@ TEST_F(Expressions, BadInputGivesMessagesNotCrashes)
             EXPECT_FALSE(messages.messages().empty()) << text;
         }
     }
+    // 4,000 additions, split in two by an operator of a lower priority, nest 2,000 deep: within
+    // the limit, so they are not refused for their number.
+    const std::string half = repeated("1", "+1", 4001);
+    messages.clear();
+    int32_t halves = 0;
+    EXPECT_EQ(J7E_Constant(parse(half + " | " + half), &halves), 1);
+    EXPECT_EQ(halves, 2001);
+    EXPECT_TRUE(messages.texts().empty());
     // 300 terms in a row fold as they should.
     std::string sum = "0";
     for (int n = 1; n <= 300; ++n)

@@ -123,6 +123,19 @@ TEST_F(Modules, ConstantsAndTheirInitialisers)
         EXPECT_EQ(find(refused), nullptr) << refused;
 }
 
+TEST_F(Modules, AnOpenArrayOfAMillionValues)
+{
+    // One statement over a million continued lines (6 MB): read in one pass, each value added
+    // at the list's end without walking it (walking it made this take about half an hour).
+    std::string text = "MODULE M\nCONST INT MANY[] = 0";
+    for (int n = 1; n < 1000000; ++n)
+        text += ",\\\n" + std::to_string(n % 1000);
+    EXPECT_EQ(read(text + "\nPRIVATE\n"), J7P_SUCCESSFUL) << testing::PrintToString(texts());
+    EXPECT_EQ(J7I_IdentifierDimension(find("MANY"), nullptr), 1000000);
+    EXPECT_EQ(value("MANY", 1), 1);
+    EXPECT_EQ(value("MANY", 999999), 999);
+}
+
 TEST_F(Modules, EnumerationsVariablesRecordsAndPointers)
 {
     EXPECT_EQ(read("MODULE M\n"
