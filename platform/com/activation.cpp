@@ -28,12 +28,12 @@ bool ActivationLock::acquire(std::chrono::milliseconds timeout)
     return true;
 }
 
-bool startServerProgram(const std::filesystem::path& program)
+std::optional<pid_t> startServerProgram(const std::filesystem::path& program)
 {
     process::Command command;
     command.program = program;
     command.arguments = {"-Embedding"};
-    return process::startDetached(command).has_value();
+    return process::startDetached(command);
 }
 
 std::optional<std::filesystem::path> registeredLocalServer(const Guid& classId)

@@ -6,6 +6,9 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
+
+#include <sys/types.h>
 
 namespace vantor::com {
 
@@ -22,7 +25,8 @@ private:
 };
 
 // Starts `program` with the single argument "-Embedding", detached from the caller (own session,
-// standard streams on /dev/null, no inherited descriptors). False when it could not be executed.
-bool startServerProgram(const std::filesystem::path& program);
+// standard streams on /dev/null, no inherited descriptors). Its process id, or nothing when it
+// could not be executed.
+std::optional<pid_t> startServerProgram(const std::filesystem::path& program);
 
 } // namespace vantor::com

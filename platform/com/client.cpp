@@ -5,6 +5,7 @@
 #include "com/activation.h"
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -17,7 +18,8 @@ namespace {
 
 // A reply normally comes at once; this only bounds a server that has hung.
 constexpr std::chrono::seconds kCallTimeout{120};
-constexpr std::chrono::seconds kHelloTimeout{5};
+// The answers to events a client has dispatched are written without waiting for the server.
+constexpr std::chrono::seconds kEventAnswerTimeout{5};
 
 Deadline after(std::chrono::milliseconds span)
 {
@@ -71,7 +73,7 @@ HRESULT ObjectRef::unadvise(std::uint32_t cookie) const
 
 Session::~Session() = default;
 
-HRESULT Session::open(const std::filesystem::path& socketPath)
+HRESULT Session::open(const std::filesystem::path& socketPath, Deadline helloDeadline)
 {
     m_thread = std::this_thread::get_id();
     m_call = connectUnix(socketPath);
@@ -80,12 +82,12 @@ HRESULT Session::open(const std::filesystem::path& socketPath)
     wire::Writer hello;
     hello.u16(wire::kProtocolVersion).u8(wire::kCallConnection).u32(static_cast<std::uint32_t>(::getpid()));
     wire::Frame welcome;
-    if (writeAll(m_call.get(), wire::encodeFrame(wire::kHello, 0, hello.data()), after(kHelloTimeout)) !=
-            IoStatus::Ok ||
-        readFrame(m_call.get(), m_callInput, welcome, after(kHelloTimeout)) != IoStatus::Ok ||
-        welcome.type != wire::kWelcome) {
+    IoStatus status = writeAll(m_call.get(), wire::encodeFrame(wire::kHello, 0, hello.data()), helloDeadline);
+    if (status == IoStatus::Ok)
+        status = readFrame(m_call.get(), m_callInput, welcome, helloDeadline);
+    if (status != IoStatus::Ok || welcome.type != wire::kWelcome) {
         m_call.reset();
-        return CO_E_SERVER_STOPPING;
+        return status == IoStatus::Timeout ? RPC_E_TIMEOUT : CO_E_SERVER_STOPPING;
     }
     wire::Reader in(welcome.payload);
     const std::uint32_t connectionId = in.u32();
@@ -101,9 +103,8 @@ HRESULT Session::open(const std::filesystem::path& socketPath)
     eventHello.u32(connectionId).bytes(cookie);
     wire::Frame eventWelcome;
     if (!m_event.valid() ||
-        writeAll(m_event.get(), wire::encodeFrame(wire::kHello, 0, eventHello.data()), after(kHelloTimeout)) !=
-            IoStatus::Ok ||
-        readFrame(m_event.get(), m_eventInput, eventWelcome, after(kHelloTimeout)) != IoStatus::Ok ||
+        writeAll(m_event.get(), wire::encodeFrame(wire::kHello, 0, eventHello.data()), helloDeadline) != IoStatus::Ok ||
+        readFrame(m_event.get(), m_eventInput, eventWelcome, helloDeadline) != IoStatus::Ok ||
         eventWelcome.type != wire::kWelcome) {
         m_call.reset();
         m_event.reset();
@@ -118,10 +119,12 @@ HRESULT Session::connect(const ActivationOptions& options, std::shared_ptr<Sessi
     const std::filesystem::path dir = runtimeDir();
     const std::filesystem::path socketPath = dir / (options.serverName + ".sock");
 
+    // A server that listens but does not answer has hung: a second one would not help.
     std::shared_ptr<Session> session(new Session());
-    if (session->open(socketPath) == S_OK) {
-        out = std::move(session);
-        return S_OK;
+    HRESULT opened = session->open(socketPath, after(options.welcomeTimeout));
+    if (opened == S_OK || opened == RPC_E_TIMEOUT) {
+        out = opened == S_OK ? std::move(session) : nullptr;
+        return opened;
     }
 
     // Only one client starts the server; the others wait here and then find it running.
@@ -129,22 +132,28 @@ HRESULT Session::connect(const ActivationOptions& options, std::shared_ptr<Sessi
     if (!lock.acquire(options.startTimeout))
         return CO_E_SERVER_EXEC_FAILURE;
     session.reset(new Session());
-    if (session->open(socketPath) == S_OK) {
-        out = std::move(session);
-        return S_OK;
+    opened = session->open(socketPath, after(options.welcomeTimeout));
+    if (opened == S_OK || opened == RPC_E_TIMEOUT) {
+        out = opened == S_OK ? std::move(session) : nullptr;
+        return opened;
     }
     std::optional<std::filesystem::path> program = options.serverPath;
     if (!program)
         program = registeredLocalServer(options.classId);
     if (!program)
         return REGDB_E_CLASSNOTREG;
-    if (!startServerProgram(*program))
+    const std::optional<pid_t> server = startServerProgram(*program);
+    if (!server)
         return CO_E_SERVER_EXEC_FAILURE;
+    // Waits for the server to answer, for as long as it runs and the bound allows; a server that
+    // ended has one more try, for it may have handed its clients to another running copy.
     const Deadline deadline = after(options.startTimeout);
-    while (std::chrono::steady_clock::now() < deadline) {
+    bool running = true;
+    while (running && std::chrono::steady_clock::now() < deadline) {
         ::usleep(10000);
+        running = ::kill(*server, 0) == 0 || errno == EPERM;
         session.reset(new Session());
-        if (session->open(socketPath) == S_OK) {
+        if (session->open(socketPath, deadline) == S_OK) {
             out = std::move(session);
             return S_OK;
         }
@@ -351,7 +360,7 @@ void Session::sendEventAnswers()
 {
     if (m_eventAnswers.empty())
         return;
-    if (m_event.valid() && writeAll(m_event.get(), m_eventAnswers, after(kHelloTimeout)) != IoStatus::Ok)
+    if (m_event.valid() && writeAll(m_event.get(), m_eventAnswers, after(kEventAnswerTimeout)) != IoStatus::Ok)
         m_event.reset();
     m_eventAnswers.clear();
 }

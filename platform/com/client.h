@@ -64,8 +64,12 @@ struct ActivationOptions {
     Guid classId;
     // A program to start instead of the registered one (tests, tools run from the build tree).
     std::optional<std::filesystem::path> serverPath;
-    // How long to wait for a started server to answer.
-    std::chrono::milliseconds startTimeout{10000};
+    // How long to wait for a started server to answer while it runs: long enough for the
+    // catalogue's start-up on a crowded machine (a server that ends is given up at once).
+    std::chrono::milliseconds startTimeout{120000};
+    // How long a server that is listening may take to welcome a client (it answers from its
+    // event loop, which is busy while it starts); past it the server is taken to have hung.
+    std::chrono::milliseconds welcomeTimeout{120000};
 };
 
 class Session : public std::enable_shared_from_this<Session> {
@@ -74,7 +78,8 @@ public:
 
     // Connects to the running server, or starts it under the activation lock and connects.
     // REGDB_E_CLASSNOTREG when no program is registered for the class, CO_E_SERVER_EXEC_FAILURE
-    // when the started server does not answer in time.
+    // when the started server ends or does not answer in time, RPC_E_TIMEOUT when a running
+    // server does not answer.
     static HRESULT connect(const ActivationOptions& options, std::shared_ptr<Session>& out);
 
     HRESULT createInstance(const Guid& classId, const Guid& interfaceId, ObjectRef& out);
@@ -100,7 +105,9 @@ public:
 
 private:
     Session() = default;
-    HRESULT open(const std::filesystem::path& socketPath);
+    // RPC_S_SERVER_UNAVAILABLE when nothing listens at socketPath, RPC_E_TIMEOUT when the server
+    // listening there gives no welcome by helloDeadline, CO_E_SERVER_STOPPING when it refuses.
+    HRESULT open(const std::filesystem::path& socketPath, Deadline helloDeadline);
     HRESULT roundTrip(std::uint16_t type, std::string_view payload, wire::Frame& reply);
     // A call whose reply is the server's HRESULT alone.
     HRESULT statusCall(std::uint16_t type, std::string_view payload);
