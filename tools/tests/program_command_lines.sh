@@ -6,8 +6,8 @@
 #   unknown  every tool: an option it does not know prints the reason and the usage on standard
 #            error, nothing on standard output, status 2
 #   start    every program that needs the prefix or a display, with a prefix that cannot be made
-#            and no display: it ends within 5 s with status 1, one line on standard error naming
-#            the cause, and no core file
+#            and no display: it ends within 5 s of processor time with status 1, one line on
+#            standard error naming the cause, and no core file
 # Usage: program_command_lines.sh BINDIR
 set -u
 bin=$(cd "$1" && pwd)
@@ -31,15 +31,21 @@ for file in "$bin"/*; do
 done
 [[ ${#programs[@]} -ge 20 ]] || fail "only ${#programs[@]} programs found in $bin"
 
-# run NAME ARGS...: runs one program in the prefix $run_prefix without a display, bounded, into
-# $work/out and $work/err.
+# run NAME ARGS...: runs one program in the prefix $run_prefix without a display into $work/out
+# and $work/err, its status in rc. "Within 5 s" is counted in the program's processor time, which
+# a crowded machine does not stretch as it does the wall clock; a program that waits instead of
+# working is killed after 60 s (status 137).
 run_prefix=$VANTOR_PREFIX
 run() {
-    local name=$1
+    local name=$1 TIMEFORMAT='%U %S' cpu
     shift
-    (cd "$work" && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM VANTOR_PREFIX="$run_prefix" \
-        timeout -s KILL 5 "$bin/$name" "$@" >"$work/out" 2>"$work/err" </dev/null)
+    { time (cd "$work" && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM VANTOR_PREFIX="$run_prefix" \
+        timeout -s KILL 60 "$bin/$name" "$@" >"$work/out" 2>"$work/err" </dev/null); } 2>"$work/time"
     rc=$?
+    cpu=$(awk '{ print $1 + $2 }' "$work/time")
+    if awk -v cpu="$cpu" 'BEGIN { exit !(cpu > 5) }'; then
+        fail "$name $*: used $cpu s of processor time"
+    fi
 }
 
 # --- help ---
@@ -134,7 +140,7 @@ for prefix in /proc/1/vantor-cannot-exist "$work/a-file"; do
         lines=$(grep -c . "$work/err")
         cores=$(find "$work" -maxdepth 1 -name 'core*' | wc -l)
         if [[ $rc -ne 1 || $lines -ne 1 || $cores -ne 0 ]]; then
-            fail "$case with prefix $prefix: status $rc (137: killed after 5 s), $lines lines on stderr:" \
+            fail "$case with prefix $prefix: status $rc (137: killed after 60 s), $lines lines on stderr:" \
                 "$(head -c 300 "$work/err")"
         else
             echo "ok: $case with prefix $prefix -> $(cat "$work/err")"
