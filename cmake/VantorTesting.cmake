@@ -46,6 +46,11 @@ function(vantor_long_test_cost out)
   set(${out} ${cost} PARENT_SCOPE)
 endfunction()
 
+# A program run whole is bounded only against a hang: the largest, the catalogue's window tests,
+# takes about 85 s on an idle core and sixteen times that with sixteen busy processes on two cores,
+# so the bound leaves more than twice that.
+set(VANTOR_WHOLE_PROGRAM_TIMEOUT 3600)
+
 # vantor_add_gtest(NAME SOURCES src... [LIBS lib...] [PROPERTIES prop value...]
 #                  [X_SESSION xsession-option...])
 # Builds a GoogleTest program linked with the per-test prefix main and registers each case with CTest,
@@ -74,7 +79,7 @@ function(vantor_add_gtest name)
   endif()
   if(NOT VANTOR_TEST_EACH_CASE)
     add_test(NAME ${name} COMMAND ${name} --gtest_shuffle)
-    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED vantor_prefixes TIMEOUT 1800 COST 1000
+    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED vantor_prefixes TIMEOUT ${VANTOR_WHOLE_PROGRAM_TIMEOUT} COST 1000
                          ${ARG_PROPERTIES})
     return()
   endif()
@@ -89,7 +94,7 @@ function(vantor_add_gtest name)
   # `NAME --gtest_shuffle --gtest_repeat=2` by hand tries more orders. Label shuffle, so that
   # `ctest -LE shuffle` runs each case once only.
   add_test(NAME ${name}.shuffled COMMAND ${name} --gtest_shuffle)
-  set_tests_properties(${name}.shuffled PROPERTIES FIXTURES_REQUIRED vantor_prefixes TIMEOUT 1800 COST 1000
+  set_tests_properties(${name}.shuffled PROPERTIES FIXTURES_REQUIRED vantor_prefixes TIMEOUT ${VANTOR_WHOLE_PROGRAM_TIMEOUT} COST 1000
                        ${ARG_PROPERTIES})
   set_property(TEST ${name}.shuffled APPEND PROPERTY LABELS shuffle)
 endfunction()
