@@ -13,6 +13,7 @@
 #include "frame/parts_view.h"
 #include "dialogs/settings_dialogs.h"
 #include "dialogs/vin_decode_dialog.h"
+#include "catalogue_app_fixture.h"
 #include "ui_test_app.h"
 #include "vin_database.h"
 
@@ -126,40 +127,14 @@ public:
     bool viewerMade = false;
 };
 
-class ViewCommands : public ::testing::Test {
+class ViewCommands : public kvo::ui::testing::CatalogueAppFixture {
 protected:
-    void SetUp() override
-    {
-        vantor::qtui::testApplication().setQuitOnLastWindowClosed(false);
-        sample = vantor::testing::installSmallSample();
-        registerCatalogueControls(ViewerControls::Recording);
-        previousMessages = vantor::messages::setMessageService(messages);
-        previousHelp = vantor::qtui::setHelpService(help);
-        previousPrinters = vantor::qtui::setPrinterService(printers);
-        CPartsView::ResetProgramState();
-        AppValueStore::SetConnector([this](CKVOValueStoreClient& client) -> std::shared_ptr<void> {
-            client.AttachStore(store);
-            return store;
-        });
-        app = std::make_unique<CKVOApp>(sample.appDir / "KVO.EXE", std::vector<std::string>{});
-        ASSERT_EQ(app->InitInstance().kind, StartResult::Ready);
-        frame = app->GetMainFrame();
-        doc = app->GetDocument();
-        ASSERT_TRUE(frame && doc);
-    }
     void TearDown() override
     {
         TemplateDialog::SetModalHook(nullptr);
         CPartsView::SetHostWindowCheck(nullptr);
         testView.reset();
-        // A view replaced by a language switch goes once the event loop gets to it.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        app.reset();
-        AppValueStore::SetConnector(nullptr);
-        vantor::messages::setMessageService(previousMessages);
-        vantor::qtui::setHelpService(previousHelp);
-        vantor::qtui::setPrinterService(previousPrinters);
-        SetLanguageBundle(nullptr);
+        CatalogueAppFixture::TearDown();
     }
     void connect()
     {
@@ -190,7 +165,6 @@ protected:
         messages = std::make_shared<FakeMessageService>();
         vantor::messages::setMessageService(messages);
     }
-    CPartsView* view() const { return frame->GetActiveView(); }
     std::string menuText(int id) const { return frame->router()->action(id)->text().toStdString(); }
     std::vector<std::uint32_t> boxIds() const
     {
@@ -215,18 +189,6 @@ protected:
         doc->SetSection(2, "Engine", groupCode, static_cast<std::int16_t>(section), title, title, "");
     }
 
-    vantor::testing::SamplePaths sample;
-    std::shared_ptr<FakeMessageService> messages = std::make_shared<FakeMessageService>();
-    std::shared_ptr<vantor::qtui::FakeHelpService> help = std::make_shared<vantor::qtui::FakeHelpService>();
-    std::shared_ptr<vantor::qtui::FakePrinterService> printers =
-        std::make_shared<vantor::qtui::FakePrinterService>(vantor::testing::prefix());
-    std::shared_ptr<vantor::messages::MessageService> previousMessages;
-    std::shared_ptr<vantor::qtui::HelpService> previousHelp;
-    std::shared_ptr<vantor::qtui::PrinterService> previousPrinters;
-    std::shared_ptr<kvo::testing::FakeValueStore> store = std::make_shared<kvo::testing::FakeValueStore>();
-    std::unique_ptr<CKVOApp> app;
-    CMainFrame* frame = nullptr;
-    CPartsDoc* doc = nullptr;
     std::unique_ptr<CPartsView> testView;
     FakeVehiclePage* vehicle = nullptr;
     FakeContentPage* content = nullptr;

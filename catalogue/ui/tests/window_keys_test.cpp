@@ -15,6 +15,7 @@
 #include "pages/illustration_page.h"
 #include "pages/picklist_page.h"
 #include "printing/print_dialog.h"
+#include "catalogue_app_fixture.h"
 #include "ui_test_app.h"
 
 #include "base/atomic_file.h"
@@ -69,53 +70,20 @@ CKVOTextline partLine(const char* partNo, std::int16_t lineNo)
     return line;
 }
 
-class WindowKeys : public ::testing::Test {
+class WindowKeys : public kvo::ui::testing::CatalogueAppFixture {
 protected:
+    // The frame shown and active, as the keys go to the focused window.
     void SetUp() override
     {
-        vantor::qtui::testApplication().setQuitOnLastWindowClosed(false);
-        sample = vantor::testing::installSmallSample();
-        registerCatalogueControls(viewers());
+        CatalogueAppFixture::SetUp();
         if (HasFatalFailure())
             return;
-        previousMessages = vantor::messages::setMessageService(messages);
-        previousHelp = vantor::qtui::setHelpService(help);
-        previousPrinters = vantor::qtui::setPrinterService(printers);
-        previousDialogs = vantor::qtui::setDialogService(dialogs);
-        CPartsView::ResetProgramState();
-        AppValueStore::SetConnector([this](CKVOValueStoreClient& client) -> std::shared_ptr<void> {
-            client.AttachStore(store);
-            return store;
-        });
-        app = std::make_unique<CKVOApp>(sample.appDir / "KVO.EXE", std::vector<std::string>{});
-        ASSERT_EQ(app->InitInstance().kind, StartResult::Ready);
-        frame = app->GetMainFrame();
-        doc = app->GetDocument();
-        ASSERT_TRUE(frame && doc);
         frame->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
         frame->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
     }
-    void TearDown() override
-    {
-        TemplateDialog::SetModalHook(nullptr);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        app.reset();
-        AppValueStore::SetConnector(nullptr);
-        if (previousMessages)
-            vantor::messages::setMessageService(previousMessages);
-        if (previousHelp)
-            vantor::qtui::setHelpService(previousHelp);
-        if (previousPrinters)
-            vantor::qtui::setPrinterService(previousPrinters);
-        if (previousDialogs)
-            vantor::qtui::setDialogService(previousDialogs);
-        SetLanguageBundle(nullptr);
-    }
-    virtual ViewerControls viewers() const { return ViewerControls::Recording; }
 
-    CPartsView* view() const { return frame->GetActiveView(); }
     CKVOPickCtrl* pickList() const { return view()->pickListPage()->List(); }
     std::vector<std::string> pickedPartNumbers() const
     {
@@ -180,20 +148,6 @@ protected:
         return nullptr;
     }
 
-    vantor::testing::SamplePaths sample;
-    std::shared_ptr<FakeMessageService> messages = std::make_shared<FakeMessageService>();
-    std::shared_ptr<vantor::qtui::FakeHelpService> help = std::make_shared<vantor::qtui::FakeHelpService>();
-    std::shared_ptr<vantor::qtui::FakePrinterService> printers =
-        std::make_shared<vantor::qtui::FakePrinterService>(vantor::testing::prefix());
-    std::shared_ptr<vantor::qtui::FakeDialogService> dialogs = std::make_shared<vantor::qtui::FakeDialogService>();
-    std::shared_ptr<vantor::messages::MessageService> previousMessages;
-    std::shared_ptr<vantor::qtui::HelpService> previousHelp;
-    std::shared_ptr<vantor::qtui::PrinterService> previousPrinters;
-    std::shared_ptr<vantor::qtui::DialogService> previousDialogs;
-    std::shared_ptr<kvo::testing::FakeValueStore> store = std::make_shared<kvo::testing::FakeValueStore>();
-    std::unique_ptr<CKVOApp> app;
-    CMainFrame* frame = nullptr;
-    CPartsDoc* doc = nullptr;
     std::string selectedPart; // the picked line selected before the key
 };
 
