@@ -98,13 +98,17 @@ xs__poll() {
     done
 }
 
+# TERM, then KILL after 10 s. A killed process can still take seconds to be gone on a crowded
+# machine (its exit waits for the disk and a processor), so that wait is long and says when it ends
+# without the process gone.
 xs__end_pid() {
     local pid=$1
     xs__alive "$pid" || return 0
     kill -TERM "$pid" 2>/dev/null
     if ! xs__poll 10 eval "! xs__alive $pid"; then
         kill -KILL "$pid" 2>/dev/null
-        xs__poll 5 eval "! xs__alive $pid"
+        xs__poll 60 eval "! xs__alive $pid" ||
+            echo "xsession: process $pid ($(cat "/proc/$pid/comm" 2>/dev/null)) still runs 60 s after SIGKILL" >&2
     fi
 }
 
@@ -128,7 +132,7 @@ xs__prefix_pids() {
 }
 
 xs_cleanup() {
-    local status=$? name pid
+    local status=$? name pid pass
     trap - EXIT INT TERM ALRM
     set +e
     [[ -z $XS_WATCHDOG ]] || kill "$XS_WATCHDOG" 2>/dev/null
@@ -136,9 +140,12 @@ xs_cleanup() {
         xs__end_pid "${XS_PIDS[$name]}"
         wait "${XS_PIDS[$name]}" 2>/dev/null
     done
+    # Twice: ending a program can start a server (a client reaching for KAPLO as it closes).
     if [[ -n ${VANTOR_PREFIX:-} ]]; then
-        for pid in $(xs__prefix_pids); do
-            xs__end_pid "$pid"
+        for pass in 1 2; do
+            for pid in $(xs__prefix_pids); do
+                xs__end_pid "$pid"
+            done
         done
     fi
     for pid in $XS_WM $XS_XVFB; do
