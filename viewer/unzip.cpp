@@ -8,16 +8,71 @@
 #include <zip.h>
 
 #include <cerrno>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
+#include <type_traits>
 #include <unistd.h>
 #include <vector>
 
 namespace vantor::viewer {
 
 namespace {
+
+// libzip's functions, bound when the first archive is opened. Linked, libzip and the libcrypto
+// behind it were loaded and relocated with the viewer control, a tenth of the catalogue's
+// start-up, for the few pictures that come zipped.
+struct ZipLibrary {
+    decltype(&zip_open) open = nullptr;
+    decltype(&zip_discard) discard = nullptr;
+    decltype(&zip_name_locate) nameLocate = nullptr;
+    decltype(&zip_file_get_external_attributes) externalAttributes = nullptr;
+    decltype(&zip_stat_init) statInit = nullptr;
+    decltype(&zip_stat_index) statIndex = nullptr;
+    decltype(&zip_get_error) archiveError = nullptr;
+    decltype(&zip_error_code_zip) errorCode = nullptr;
+    decltype(&zip_fopen_index) openIndex = nullptr;
+    decltype(&zip_fread) read = nullptr;
+    decltype(&zip_file_get_error) memberError = nullptr;
+    decltype(&zip_fclose) close = nullptr;
+};
+
+// The library, or null when it cannot be loaded or lacks a function.
+const ZipLibrary* zipLibrary()
+{
+    static const std::optional<ZipLibrary> library = []() -> std::optional<ZipLibrary> {
+        void* handle = ::dlopen(VANTOR_LIBZIP_SONAME, RTLD_NOW | RTLD_LOCAL);
+        if (!handle)
+            return std::nullopt;
+        ZipLibrary zip;
+        bool complete = true;
+        auto bind = [&](auto& function, const char* name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(::dlsym(handle, name));
+            complete = complete && function;
+        };
+        bind(zip.open, "zip_open");
+        bind(zip.discard, "zip_discard");
+        bind(zip.nameLocate, "zip_name_locate");
+        bind(zip.externalAttributes, "zip_file_get_external_attributes");
+        bind(zip.statInit, "zip_stat_init");
+        bind(zip.statIndex, "zip_stat_index");
+        bind(zip.archiveError, "zip_get_error");
+        bind(zip.errorCode, "zip_error_code_zip");
+        bind(zip.openIndex, "zip_fopen_index");
+        bind(zip.read, "zip_fread");
+        bind(zip.memberError, "zip_file_get_error");
+        bind(zip.close, "zip_fclose");
+        if (!complete) {
+            ::dlclose(handle);
+            return std::nullopt;
+        }
+        return zip; // the handle is kept for the process, as a linked library's would be
+    }();
+    return library ? &*library : nullptr;
+}
 
 struct UnzipSettings {
     std::string archive;
@@ -28,11 +83,12 @@ struct UnzipSettings {
 
 UnzipSettings g_unzip;
 
+// Archives and members exist only once the library is loaded.
 struct ArchiveCloser {
-    void operator()(zip_t* archive) const { zip_discard(archive); }
+    void operator()(zip_t* archive) const { zipLibrary()->discard(archive); }
 };
 struct MemberCloser {
-    void operator()(zip_file_t* file) const { zip_fclose(file); }
+    void operator()(zip_file_t* file) const { zipLibrary()->close(file); }
 };
 
 bool isPlainMemberName(const std::string& name)
@@ -43,31 +99,32 @@ bool isPlainMemberName(const std::string& name)
 }
 
 // Extracts one member; 0 or the error code.
-std::uint16_t extractMember(zip_t* archive, const std::string& member, const std::string& destination)
+std::uint16_t extractMember(const ZipLibrary& zip, zip_t* archive, const std::string& member,
+                            const std::string& destination)
 {
     if (!isPlainMemberName(member))
         return kUnzipBadMemberName;
-    zip_int64_t index = zip_name_locate(archive, member.c_str(), 0);
+    zip_int64_t index = zip.nameLocate(archive, member.c_str(), 0);
     if (index < 0)
-        index = zip_name_locate(archive, member.c_str(), ZIP_FL_NOCASE);
+        index = zip.nameLocate(archive, member.c_str(), ZIP_FL_NOCASE);
     if (index < 0)
         return ZIP_ER_NOENT;
 
     zip_uint8_t system = 0;
     zip_uint32_t attributes = 0;
-    if (zip_file_get_external_attributes(archive, zip_uint64_t(index), 0, &system, &attributes) == 0 &&
+    if (zip.externalAttributes(archive, zip_uint64_t(index), 0, &system, &attributes) == 0 &&
         system == ZIP_OPSYS_UNIX && S_ISLNK(attributes >> 16))
         return kUnzipMemberIsLink;
     zip_stat_t st;
-    zip_stat_init(&st);
-    if (zip_stat_index(archive, zip_uint64_t(index), 0, &st) != 0)
-        return std::uint16_t(zip_error_code_zip(zip_get_error(archive)));
+    zip.statInit(&st);
+    if (zip.statIndex(archive, zip_uint64_t(index), 0, &st) != 0)
+        return std::uint16_t(zip.errorCode(zip.archiveError(archive)));
     if ((st.valid & ZIP_STAT_SIZE) == 0 || st.size > kMaxMemberSize)
         return kUnzipMemberTooLarge;
 
-    std::unique_ptr<zip_file_t, MemberCloser> file(zip_fopen_index(archive, zip_uint64_t(index), 0));
+    std::unique_ptr<zip_file_t, MemberCloser> file(zip.openIndex(archive, zip_uint64_t(index), 0));
     if (!file)
-        return std::uint16_t(zip_error_code_zip(zip_get_error(archive)));
+        return std::uint16_t(zip.errorCode(zip.archiveError(archive)));
     const std::string target = pathJoin(destination, member, '/');
     const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
@@ -76,9 +133,9 @@ std::uint16_t extractMember(zip_t* archive, const std::string& member, const std
     std::uint64_t total = 0;
     std::vector<char> buffer(64 * 1024);
     for (;;) {
-        const zip_int64_t n = zip_fread(file.get(), buffer.data(), buffer.size());
+        const zip_int64_t n = zip.read(file.get(), buffer.data(), buffer.size());
         if (n < 0) {
-            error = std::uint16_t(zip_error_code_zip(zip_file_get_error(file.get())));
+            error = std::uint16_t(zip.errorCode(zip.memberError(file.get())));
             break;
         }
         if (n == 0)
@@ -151,15 +208,20 @@ int addUNZIP()
         g_unzip.lastError = ZIP_ER_OPEN;
         return 0;
     }
+    const ZipLibrary* zip = zipLibrary();
+    if (!zip) {
+        g_unzip.lastError = kUnzipNoLibrary;
+        return 0;
+    }
     int openError = 0;
-    std::unique_ptr<zip_t, ArchiveCloser> archive(zip_open(archivePath.c_str(), ZIP_RDONLY, &openError));
+    std::unique_ptr<zip_t, ArchiveCloser> archive(zip->open(archivePath.c_str(), ZIP_RDONLY, &openError));
     if (!archive) {
         g_unzip.lastError = std::uint16_t(openError);
         return 0;
     }
     int extracted = 0;
     for (const std::string& member : g_unzip.members) {
-        if (const std::uint16_t error = extractMember(archive.get(), member, g_unzip.destination); error != 0) {
+        if (const std::uint16_t error = extractMember(*zip, archive.get(), member, g_unzip.destination); error != 0) {
             g_unzip.lastError = error;
             return 0;
         }

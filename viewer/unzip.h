@@ -1,5 +1,5 @@
-// The unzip library the viewer binds for zipped images, on libzip: set the archive, the member and
-// the destination folder, then run the extraction. Settings are process-wide, as the library's
+// The unzip library the viewer binds for zipped images, on libzip (loaded when the first archive is
+// opened): set the archive, the member and the destination folder, then run the extraction. Settings are process-wide, as the library's
 // were; the viewer calls it from its user-interface thread only.
 //
 // Extraction is confined: a member is named by its own file name (no "/", "\", "..", NUL or empty
@@ -20,6 +20,7 @@ inline constexpr std::uint16_t kUnzipMemberTooLarge = 101;
 inline constexpr std::uint16_t kUnzipMemberIsLink = 102;
 inline constexpr std::uint16_t kUnzipWriteFailed = 103;
 inline constexpr std::uint16_t kUnzipNotSet = 104;
+inline constexpr std::uint16_t kUnzipNoLibrary = 105; // libzip could not be loaded
 
 inline constexpr std::uint64_t kMaxMemberSize = std::uint64_t(256) << 20;
 

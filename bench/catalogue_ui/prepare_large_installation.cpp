@@ -1,7 +1,7 @@
 // prepare_large_installation: the catalogue installed over the large sample in VANTOR_PREFIX (which
-// must be set; it is kept), with the model information the vehicle page shows; prints the program
-// folder, to be given to the catalogue as VANTOR_APPDIR. For the whole-process start-up figures
-// of startup_side_by_side.sh and kvoquery_side_by_side.sh.
+// must be set; it is kept), with the controls of a dealer's medium and the model information the
+// vehicle page shows; prints the program folder, to be given to the catalogue as VANTOR_APPDIR.
+// For the whole-process start-up figures of startup_side_by_side.sh and kvoquery_side_by_side.sh.
 #include "large_installation.h"
 
 #include <cstdio>
@@ -17,7 +17,7 @@ int main()
         return 2;
     }
     bench::PrivatePrefix prefix;
-    const auto appDir = bench::prepareLargeInstallation(prefix);
+    const auto appDir = bench::prepareLargeInstallation(prefix, bench::HostedControls::Dealer);
     if (!appDir)
         return 1;
     std::error_code error;

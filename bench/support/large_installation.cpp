@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -28,7 +29,7 @@ bool run(const fs::path& program, std::vector<std::string> args)
 
 } // namespace
 
-std::optional<fs::path> prepareLargeInstallation(const PrivatePrefix& prefix)
+std::optional<fs::path> prepareLargeInstallation(const PrivatePrefix& prefix, HostedControls controls)
 {
     const fs::path catalogue = largeCatalogue();
     const fs::path notes = prefix.path() / "notes";
@@ -48,8 +49,17 @@ std::optional<fs::path> prepareLargeInstallation(const PrivatePrefix& prefix)
     ::setenv("VANTOR_APPDIR", appDir.c_str(), 1);
 
     const fs::path regsvr32 = kBuild / "bin" / "regsvr32";
-    for (const fs::path& control : {kBuild / "tests" / "RecordingLumen.OCX", kBuild / "bin" / "VIN.OCX",
-                                    kBuild / "bin" / "MSMASK32.OCX", kBuild / "bin" / "Tesmark.OCX"})
+    // The controls a dealer's medium carries (tools/mkmedia), or the tests' recording viewer in
+    // place of the image viewer.
+    std::vector<fs::path> registered = {kBuild / "bin" / "VIN.OCX", kBuild / "bin" / "MSMASK32.OCX",
+                                        kBuild / "bin" / "Tesmark.OCX"};
+    if (controls == HostedControls::Dealer) {
+        registered.push_back(kBuild / "bin" / "Lumen.OCX");
+        registered.push_back(kBuild / "bin" / "CGMVIEW.OCX");
+    } else {
+        registered.push_back(kBuild / "tests" / "RecordingLumen.OCX");
+    }
+    for (const fs::path& control : registered)
         if (!run(regsvr32, {"/s", control.string()})) {
             std::fprintf(stderr, "could not register %s\n", control.c_str());
             return std::nullopt;

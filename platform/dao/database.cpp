@@ -36,6 +36,34 @@ struct StatementCloser {
 };
 using StatementPtr = std::unique_ptr<sqlite3_stmt, StatementCloser>;
 
+// One use of a statement the database keeps: prepared into `slot` when it is empty, and reset
+// with its bindings cleared when the use ends, so that it holds no read transaction between
+// uses. `rc` is SQLITE_OK or the preparation's error, which leaves the slot empty.
+class KeptStatement {
+public:
+    KeptStatement(sqlite3* db, sqlite3_stmt*& slot, const char* sql) : m_stmt(slot)
+    {
+        if (!slot)
+            rc = sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &slot, nullptr);
+        m_stmt = slot;
+    }
+    ~KeptStatement()
+    {
+        if (m_stmt) {
+            sqlite3_reset(m_stmt);
+            sqlite3_clear_bindings(m_stmt);
+        }
+    }
+    KeptStatement(const KeptStatement&) = delete;
+    KeptStatement& operator=(const KeptStatement&) = delete;
+    sqlite3_stmt* get() const { return m_stmt; }
+
+    int rc = SQLITE_OK;
+
+private:
+    sqlite3_stmt* m_stmt;
+};
+
 } // namespace
 
 void throwSqliteError(sqlite3* db, int rc, const std::string& source, std::string_view sql)
@@ -192,6 +220,10 @@ void CDaoDatabase::Close()
 {
     while (!m_openSets.empty())
         (*m_openSets.begin())->Close(); // each Close takes its set out of the list
+    for (sqlite3_stmt** kept : {&m_tableLookup, &m_storedQueryLookup}) {
+        sqlite3_finalize(*kept);
+        *kept = nullptr;
+    }
     if (m_db) {
         sqlite3_close_v2(m_db);
         m_db = nullptr;
@@ -293,12 +325,11 @@ bool CDaoDatabase::HasTable(std::string_view name) const
 {
     if (!m_db)
         return false;
-    sqlite3_stmt* raw = nullptr;
     static const char sql[] =
         "SELECT 1 FROM sqlite_master WHERE type IN ('table', 'view') AND name = ?1 COLLATE NOCASE";
-    if (sqlite3_prepare_v2(m_db, sql, -1, &raw, nullptr) != SQLITE_OK)
+    const KeptStatement stmt(m_db, m_tableLookup, sql);
+    if (stmt.rc != SQLITE_OK)
         return false;
-    StatementPtr stmt(raw);
     sqlite3_bind_text64(stmt.get(), 1, name.data(), name.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
     return sqlite3_step(stmt.get()) == SQLITE_ROW;
 }
@@ -306,10 +337,9 @@ bool CDaoDatabase::HasTable(std::string_view name) const
 std::string CDaoDatabase::storedQuerySql(std::string_view name) const
 {
     checkOpen("stored query");
-    sqlite3_stmt* raw = nullptr;
     static const char sql[] = "SELECT SQL FROM MSysQueries WHERE Name = ?1";
-    int rc = sqlite3_prepare_v2(m_db, sql, -1, &raw, nullptr);
-    StatementPtr stmt(raw);
+    const KeptStatement stmt(m_db, m_storedQueryLookup, sql);
+    int rc = stmt.rc;
     const std::string notFound = "Cannot find the input table or query '" + std::string(name) + "'.";
     if (rc != SQLITE_OK) {
         if (std::string(sqlite3_errmsg(m_db)).starts_with("no such table"))

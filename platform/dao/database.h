@@ -96,6 +96,11 @@ private:
         long long schemaVersion = -1; // the schema it was made at; -1 when it depends on none
     };
     std::unordered_map<std::string, CachedTranslation> m_translations; // by kind, first "?" and text
+    // HasTable's and storedQuerySql's statements, prepared at their first use while the database
+    // is open: the catalogue asks about a table for each of fifteen languages and looks up a
+    // stored query for most record sets it opens.
+    mutable sqlite3_stmt* m_tableLookup = nullptr;
+    mutable sqlite3_stmt* m_storedQueryLookup = nullptr;
 };
 
 // Errors from SQLite as DAO errors: the engine's code and message become the DAO number, and the

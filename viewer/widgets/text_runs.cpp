@@ -437,13 +437,17 @@ int RegisterFace(const std::string& name)
     const std::string face = name.substr(0, name.find('/'));
     if (face.empty() || !QGuiApplication::instance())
         return 0;
-    // The face can be made when Qt finds it or fontconfig names a stand-in for it.
+    // The face can be made when Qt finds it or fontconfig names a stand-in for it, and a stand-in
+    // exists for every name while the database holds any family at all. That test comes first:
+    // each probe after it loads a font engine (a fontconfig match of its own), which for the
+    // viewer's few faces was most of its start-up.
     const QString family = QString::fromStdString(face);
-    if (!QFontDatabase::hasFamily(family) && QFont::substitutes(family).isEmpty() &&
+    if (QFontDatabase::families().isEmpty() && !QFontDatabase::hasFamily(family) &&
+        QFont::substitutes(family).isEmpty() &&
         QFontInfo(QFont(family)).family().compare(family, Qt::CaseInsensitive) != 0) {
         QFont probe(family);
         probe.setStyleStrategy(QFont::NoFontMerging);
-        if (!QFontInfo(probe).exactMatch() && QFontDatabase::families().isEmpty())
+        if (!QFontInfo(probe).exactMatch())
             return 0;
     }
     if (table.size() >= 256)

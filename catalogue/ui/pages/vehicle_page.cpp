@@ -138,6 +138,7 @@ QListWidget* CPartsPageVehicle::VariantList() const
 }
 QTextEdit* CPartsPageVehicle::ModelInformation() const
 {
+    ShowPendingModelInformation();
     return controls().itemAs<QTextEdit>(kModelInfo);
 }
 QAbstractButton* CPartsPageVehicle::Button(int id) const
@@ -883,9 +884,11 @@ void CPartsPageVehicle::LoadModelInformation()
 
 void CPartsPageVehicle::LoadModelInformation(const std::string& languageCode)
 {
-    QTextEdit* edit = ModelInformation();
+    QTextEdit* edit = controls().itemAs<QTextEdit>(kModelInfo);
     if (!edit)
         return;
+    // What was read before and not yet shown is replaced, by the new text or by nothing.
+    delete m_hiddenModelInfo.data();
     // The code names a file: only a code of the language table does, any other text (a damaged
     // or hostile "Language" setting) reads the English file the program falls back to.
     if (LanguageIndexFromCode(languageCode) < 0) {
@@ -920,13 +923,31 @@ void CPartsPageVehicle::LoadModelInformation(const std::string& languageCode)
     auto* document = new QTextDocument(edit);
     document->setDefaultFont(edit->document()->defaultFont());
     ReadRtf(text, *document);
-    // The edit deletes a document of its own when it is replaced; one this function made before
-    // (a child of the edit) is deleted here.
+    m_hiddenModelInfo = document;
+    if (edit->isVisible())
+        ShowPendingModelInformation();
+}
+
+void CPartsPageVehicle::ShowPendingModelInformation() const
+{
+    QTextEdit* edit = controls().itemAs<QTextEdit>(kModelInfo);
+    QTextDocument* document = m_hiddenModelInfo.data();
+    m_hiddenModelInfo.clear();
+    if (!edit || !document)
+        return;
+    // The edit deletes a document of its own when it is replaced; one this page made before (a
+    // child of the edit) is deleted here.
     QTextDocument* previous = edit->document();
     const bool madeHere = previous->parent() == edit;
     edit->setDocument(document);
     if (madeHere)
         delete previous;
+}
+
+void CPartsPageVehicle::showEvent(QShowEvent* event)
+{
+    CKVOPage::showEvent(event);
+    ShowPendingModelInformation();
 }
 
 // --- Window ---

@@ -14,6 +14,8 @@
 #include "gdi/metafile/metafile.h"
 
 #include <QPicture>
+#include <QPointer>
+#include <QTextDocument>
 
 #include <memory>
 #include <string>
@@ -90,6 +92,7 @@ public:
     QListWidget* ModelList() const;
     QListWidget* YearList() const;
     QListWidget* VariantList() const;
+    // The rich edit of the model information, holding the text it shows.
     QTextEdit* ModelInformation() const;
     // Where the picture "colcmyk.emf" is drawn.
     QRect PictureRect() const { return m_pictureRect; }
@@ -98,6 +101,7 @@ protected:
     void OnInitPage() override;
     long onQuerySiblings(int code, const QueryArg& arg) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -127,6 +131,8 @@ private:
     // The model and year of a part line's or a note's section; false when the vehicle stayed.
     void GoToSectionOf(short catalogue, short group, short section);
     void LoadModelInformation(const std::string& languageCode);
+    // Gives the edit the model information read while it was hidden.
+    void ShowPendingModelInformation() const;
     void EnableApply(bool enable);
     void SetChassisEdit(const std::string& text);
     void ShowRadioGroup(bool show);
@@ -146,6 +152,10 @@ private:
     bool m_previousModeSet = false, m_previousMode = false;
     bool m_changeConfirmed = true;
     bool m_modelInfoPending = true;
+    // The model information read while the edit was hidden, a child of the edit until it is shown:
+    // a hidden edit lays out what it is given at once, at a size it will not keep, and again when
+    // it first shows.
+    mutable QPointer<QTextDocument> m_hiddenModelInfo;
     std::string m_settingsKey;
     int m_decodedModel = -1, m_decodedYear = -1;
     short m_listedModel = -1;

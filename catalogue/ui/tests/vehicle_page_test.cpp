@@ -20,6 +20,9 @@
 
 #include <sqlite3.h>
 
+#include <filesystem>
+#include <fstream>
+
 namespace kvo::ui {
 namespace {
 
@@ -621,6 +624,46 @@ TEST_F(VehiclePageWithoutModelInformation, ReportsTheFileErrorOnceAndShowsNothin
     ASSERT_EQ(records.size(), 1u);
     EXPECT_NE(records[0].text.find("ModelInfo_ENG.rtf"), std::string::npos) << records[0].text;
     EXPECT_TRUE(page->ModelInformation()->toPlainText().isEmpty());
+}
+
+// Model information read while the page is hidden reaches the edit by the time it shows, and a
+// later reading that fails leaves nothing of it behind.
+TEST_F(VehiclePage, ModelInformationReadWhileHiddenIsWhatTheEditShows)
+{
+    QTextEdit* edit = page->controls().itemAs<QTextEdit>(492);
+    ASSERT_NE(edit, nullptr);
+    auto writeInformation = [&](const char* rtf) {
+        std::ofstream(sample.appDir / "ModelInfo_ENG.rtf", std::ios::binary | std::ios::trunc) << rtf;
+    };
+    struct Case {
+        const char* name;
+        bool lookFirst; // read through the page's accessor before the page shows
+    };
+    for (const Case& c : {Case{"shown by the page", false}, Case{"asked for while hidden", true}}) {
+        SCOPED_TRACE(c.name);
+        sheet->setActivePage(next);
+        ASSERT_FALSE(edit->isVisible());
+        writeInformation("{\\rtf1\\ansi Second reading\\par}");
+        page->LoadModelInformation();
+        if (c.lookFirst) {
+            EXPECT_EQ(page->ModelInformation()->toPlainText().trimmed().toStdString(), "Second reading");
+        }
+        sheet->setActivePage(page);
+        ASSERT_TRUE(edit->isVisible());
+        EXPECT_EQ(edit->toPlainText().trimmed().toStdString(), "Second reading");
+        writeInformation("{\\rtf1\\ansi First reading\\par}");
+        page->LoadModelInformation(); // shown: at once
+        EXPECT_EQ(edit->toPlainText().trimmed().toStdString(), "First reading");
+    }
+
+    sheet->setActivePage(next);
+    writeInformation("{\\rtf1\\ansi Never shown\\par}");
+    page->LoadModelInformation();
+    std::filesystem::remove(sample.appDir / "ModelInfo_ENG.rtf");
+    messages->answer(Answer::Ok);
+    page->LoadModelInformation();
+    sheet->setActivePage(page);
+    EXPECT_TRUE(edit->toPlainText().isEmpty()) << edit->toPlainText().toStdString();
 }
 
 TEST_F(VehiclePageWithoutExchange, HidesTheVehicleKindRadios)

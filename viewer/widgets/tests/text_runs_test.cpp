@@ -8,6 +8,7 @@
 #include "gdi/testing/gdi_test_support.h"
 #include "gdi/tones.h"
 
+#include <QFontDatabase>
 #include <QImage>
 
 #include <memory>
@@ -208,6 +209,9 @@ TEST_F(TextRunTest, FontWordAndFaceTable)
     // A face this machine does not have: registered when a stand-in exists, else refused; either way
     // a word naming it (or an index past the table) makes a font that measures and draws.
     const int missing = RegisterFace("Vantor No Such Face 93");
+    if (!QFontDatabase::families().isEmpty()) {
+        EXPECT_NE(missing, 0) << "a machine with fonts has a stand-in for every face";
+    }
     for (const std::uint32_t fontWord : {std::uint32_t(missing) | 0x10Cu, 0x00C8010Cu}) {
         SCOPED_TRACE(fontWord);
         QImage page = gdi::testing::whiteImage(200, 50);
