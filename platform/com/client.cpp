@@ -18,7 +18,8 @@ namespace {
 
 // A reply normally comes at once; this only bounds a server that has hung.
 constexpr std::chrono::seconds kCallTimeout{120};
-// The answers to events a client has dispatched are written without waiting for the server.
+// Bounds the write of a client's answers to the events it dispatched: a server that does not read
+// them has gone.
 constexpr std::chrono::seconds kEventAnswerTimeout{5};
 
 Deadline after(std::chrono::milliseconds span)
@@ -119,24 +120,26 @@ HRESULT Session::connect(const ActivationOptions& options, std::shared_ptr<Sessi
     const std::filesystem::path dir = runtimeDir();
     const std::filesystem::path socketPath = dir / (options.serverName + ".sock");
 
-    // A server that listens but does not answer has hung: a second one would not help.
-    std::shared_ptr<Session> session(new Session());
-    HRESULT opened = session->open(socketPath, after(options.welcomeTimeout));
-    if (opened == S_OK || opened == RPC_E_TIMEOUT) {
-        out = opened == S_OK ? std::move(session) : nullptr;
+    // Connects to a server that is listening. True when that settles the matter: connected, or a
+    // server listens but does not answer, which means it has hung and a second one would not help.
+    std::shared_ptr<Session> session;
+    HRESULT opened = S_OK;
+    auto foundRunning = [&] {
+        session.reset(new Session());
+        opened = session->open(socketPath, after(options.welcomeTimeout));
+        if (opened == S_OK)
+            out = std::move(session);
+        return opened == S_OK || opened == RPC_E_TIMEOUT;
+    };
+    if (foundRunning())
         return opened;
-    }
 
     // Only one client starts the server; the others wait here and then find it running.
     ActivationLock lock(dir / (options.serverName + ".activate.lock"));
     if (!lock.acquire(options.startTimeout))
         return CO_E_SERVER_EXEC_FAILURE;
-    session.reset(new Session());
-    opened = session->open(socketPath, after(options.welcomeTimeout));
-    if (opened == S_OK || opened == RPC_E_TIMEOUT) {
-        out = opened == S_OK ? std::move(session) : nullptr;
+    if (foundRunning())
         return opened;
-    }
     std::optional<std::filesystem::path> program = options.serverPath;
     if (!program)
         program = registeredLocalServer(options.classId);
