@@ -33,7 +33,14 @@ namespace {
 
 class SmallDialogs : public ::testing::Test {
 protected:
-    void SetUp() override { SetLanguageBundle(testing::testBundle()); }
+    // The progress window's state is the process's: a test that ran the catalogue before may
+    // have left it enabled.
+    void SetUp() override
+    {
+        EndProgress();
+        EnableProgress(false);
+        SetLanguageBundle(testing::testBundle());
+    }
     void TearDown() override
     {
         EndProgress();
