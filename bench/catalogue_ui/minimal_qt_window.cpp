@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QMainWindow>
+#include <QScreen>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QTimer>
@@ -53,7 +54,8 @@ int main(int argc, char** argv)
     FirstPaint firstPaint;
     if (!(argc > 1 && std::string(argv[1]) == "--stay"))
         label->installEventFilter(&firstPaint);
-    window.setGeometry(0, 0, 800, 600);
+    // The catalogue's window starts as large as the screen where no placement is stored.
+    window.setGeometry(QGuiApplication::primaryScreen()->geometry());
     window.show();
     return application.exec();
 }

@@ -328,7 +328,8 @@ bool Dc::stretchBlt(const Rect& dest, const QImage& image, const QRect& source, 
     if (!m_painter || target.isEmpty())
         return true;
     applyClip();
-    QImage part = image.copy(source);
+    // A copy of the whole picture would only cost an allocation and a pass over every pixel.
+    QImage part = source == image.rect() ? image : image.copy(source);
     const bool mirrorX = b.x() < a.x(), mirrorY = b.y() < a.y();
     if (mirrorX || mirrorY)
         part = part.mirrored(mirrorX, mirrorY);

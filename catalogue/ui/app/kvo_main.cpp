@@ -5,6 +5,7 @@
 #include "base/prefix.h"
 #include "base/program_usage.h"
 #include "qtui/message_service.h"
+#include "qtui/startup_warm_up.h"
 
 #include <QApplication>
 
@@ -49,7 +50,9 @@ int programMain(int argc, char** argv)
     // id and raises; a platform set by the caller (offscreen in tests) is kept.
     if (!std::getenv("QT_QPA_PLATFORM") && std::getenv("DISPLAY"))
         ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    const vantor::qtui::FontConfigWarmUp fonts;
     QApplication application(argc, argv);
+    const vantor::qtui::SessionBusWarmUp bus;
     vantor::qtui::installQtMessageService();
     std::vector<std::string> arguments(argv + 1, argv + argc);
     // The folder is the executable's; the name is the one started under (YRN.EXE is a link).
