@@ -93,6 +93,8 @@ public:
     // for other pictures.
     VANTOR_HOLDER_EXPORT void GetAnnotationObjs(std::vector<CAnnotation>& list) const;
     const std::string& GetFailDrawMessage() const { return m_failDrawMessage; }
+    // Paint draws nothing: no picture, and no message to show in its place.
+    bool PaintsNothing() const { return !m_picture && m_failDrawMessage.empty(); }
     // 1 for a module picture, an enhanced metafile or a CGM drawing; 0 for raster pictures.
     int IsVector() const { return m_vector; }
     int SourceGiven() const { return m_sourceGiven; }

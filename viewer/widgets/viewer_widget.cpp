@@ -1060,6 +1060,12 @@ void GWV_CViewerWidget::invalidateMarker(const gdi::Rect& rect)
         client()->update(rect.toQRect());
 }
 
+gdi::ColorRef GWV_CViewerWidget::backgroundColour()
+{
+    AttrValue background = 0;
+    return GetValue(attr::kBackground, &background) ? low32(background) : 0xFFFFFFu;
+}
+
 void GWV_CViewerWidget::renderSnapshot()
 {
     readViewerSize();
@@ -1072,9 +1078,7 @@ void GWV_CViewerWidget::renderSnapshot()
         m_snapshotFailureReported = true;
         return;
     }
-    AttrValue background = 0;
-    const gdi::ColorRef fill = GetValue(attr::kBackground, &background) ? low32(background) : 0xFFFFFFu;
-    image.fill(gdi::qColor(fill));
+    image.fill(gdi::qColor(backgroundColour()));
     {
         gdi::Dc mem(image);
         DrawPicture(mem, gdi::Rect{0, 0, image.width(), image.height()});
@@ -1162,6 +1166,15 @@ void GWV_CViewerWidget::PaintContent(gdi::Dc& dc)
         PrintRect(dc, l, t, r, b);
         return;
     }
+    const gdi::Rect clip{0, 0, client() ? client()->width() : m_viewerWidth,
+                         client() ? client()->height() : m_viewerHeight};
+    if (!m_panning && m_snapshot.isNull() && m_holder->PaintsNothing()) {
+        // An empty viewer is its background alone: a snapshot of it would only cost a picture of
+        // the viewer's size, filled and copied at every paint.
+        dc.fillRect(clip, gdi::Brush::solid(backgroundColour()));
+        m_marker.Paint(dc);
+        return;
+    }
     if (!m_panning && m_snapshot.isNull()) {
         const AttrValue busy = GetValueOf(attr::kBusyMode);
         SetValue(attr::kBusyMode, 2, 0);
@@ -1169,8 +1182,6 @@ void GWV_CViewerWidget::PaintContent(gdi::Dc& dc)
         if (isLive(this))
             SetValue(attr::kBusyMode, busy, 0);
     }
-    const gdi::Rect clip{0, 0, client() ? client()->width() : m_viewerWidth,
-                         client() ? client()->height() : m_viewerHeight};
     if (m_snapshot.isNull()) {
         const int saved = dc.saveDC();
         DrawPicture(dc, clip);

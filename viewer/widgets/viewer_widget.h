@@ -204,6 +204,8 @@ private:
     bool clampDevice(int& x, int& y) const;
     void discardSnapshot() { m_snapshot = QImage(); }
     void renderSnapshot();
+    // The attribute's colour, white where none is set.
+    gdi::ColorRef backgroundColour();
     void paintHotspots(const CHotspot* hotspot);
     int loadPicture(int source, AttrValue value);
     int setZoomLevel(int level);

@@ -439,6 +439,23 @@ TEST_F(ViewerTest, TheSnapshotRendersOncePerChange)
     step("zoom out", [&] { v->ZoomOut(); });
 }
 
+TEST_F(ViewerTest, AnEmptyViewerPaintsItsBackgroundWithoutASnapshot)
+{
+    GWV_CViewerWidget* v = makeViewer(400, 320, 0, 0);
+    ASSERT_EQ(v->SetValue(attr::kBackground, 0x00336699, 1), 1); // COLORREF: red 0x99, green 0x66, blue 0x33
+    const QImage empty = render();
+    EXPECT_EQ(v->renderCount(), 0);
+    EXPECT_FALSE(v->hasSnapshot());
+    for (const QPoint p : {QPoint(0, 0), QPoint(399, 319), QPoint(200, 160)})
+        EXPECT_EQ(empty.pixelColor(p), QColor(0x99, 0x66, 0x33)) << p.x() << "," << p.y();
+    // A picture loaded later is drawn through a snapshot again.
+    load(v, 1000, 500);
+    const QImage shown = render();
+    EXPECT_EQ(v->renderCount(), 1);
+    EXPECT_TRUE(v->hasSnapshot());
+    EXPECT_EQ(shown.pixelColor(200, 160), QColor(200, 200, 200));
+}
+
 TEST_F(ViewerTest, LoadingResetsTheViewAndReducesADoubledBackslash)
 {
     GWV_CViewerWidget* v = makeViewer(400, 320);
