@@ -20,6 +20,8 @@
 #include <QScreen>
 #include <QTimerEvent>
 
+#include <utility>
+
 namespace kvo::ui {
 
 namespace {
@@ -54,19 +56,19 @@ QImage readPicture(const QString& file)
 
 } // namespace
 
-SplashWindow::SplashWindow(const QImage& picture, QWidget* parent)
-    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint), m_picture(QPixmap::fromImage(picture))
+SplashWindow::SplashWindow(QImage picture, QWidget* parent)
+    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint), m_picture(QPixmap::fromImage(std::move(picture)))
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName("splash");
     setCursor(Qt::ArrowCursor);
-    setFixedSize(picture.size());
+    setFixedSize(m_picture.size());
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->geometry();
         move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
     }
-    const int w = picture.width();
-    const int h = picture.height();
+    const int w = m_picture.width();
+    const int h = m_picture.height();
     m_progress = new SplashProgressBar(this);
     m_progress->setObjectName("progress");
     m_progress->setProperty("controlId", kSplashProgressId);
@@ -146,11 +148,11 @@ void ShowSplash(QWidget* parent, Edition edition)
     auto file = bundle->findBitmap(Traits(edition).splashBitmapId);
     if (!file)
         return;
-    const QImage picture = readPicture(QString::fromStdString(file->string()));
+    QImage picture = readPicture(QString::fromStdString(file->string()));
     if (picture.isNull())
         return;
     g_edition = edition;
-    g_splash = new SplashWindow(picture, parent);
+    g_splash = new SplashWindow(std::move(picture), parent);
     g_splash->show();
     vantor::qtui::raiseWindow(*g_splash);
     g_splash->repaint();

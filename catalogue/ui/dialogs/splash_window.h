@@ -23,7 +23,8 @@ inline constexpr int kSplashProgressId = 4660;
 class SplashWindow : public QWidget {
     Q_OBJECT
 public:
-    SplashWindow(const QImage& picture, QWidget* parent);
+    // The picture becomes the window's own: taken, not copied.
+    SplashWindow(QImage picture, QWidget* parent);
     ~SplashWindow() override;
 
     QProgressBar* progressBar() const { return m_progress; }
