@@ -5,7 +5,7 @@
 #include "base/prefix.h"
 #include "base/program_usage.h"
 #include "qtui/message_service.h"
-#include "qtui/startup_warm_up.h"
+#include "qtui/font_config_warm_up.h"
 
 #include <QApplication>
 
@@ -52,7 +52,6 @@ int programMain(int argc, char** argv)
         ::setenv("QT_QPA_PLATFORM", "xcb", 1);
     const vantor::qtui::FontConfigWarmUp fonts;
     QApplication application(argc, argv);
-    const vantor::qtui::SessionBusWarmUp bus;
     vantor::qtui::installQtMessageService();
     std::vector<std::string> arguments(argv + 1, argv + argc);
     // The folder is the executable's; the name is the one started under (YRN.EXE is a link).

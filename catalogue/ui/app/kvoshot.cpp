@@ -32,7 +32,7 @@
 #include "base/checked_file.h"
 #include "base/error.h"
 #include "qtui/image_file.h"
-#include "qtui/startup_warm_up.h"
+#include "qtui/font_config_warm_up.h"
 #include "kvoshot_section.h"
 #include "kvoshot_vehicle.h"
 #include "kvoshot_widget.h"
@@ -331,7 +331,6 @@ static int programMain(int argc, char** argv)
 
     const vantor::qtui::FontConfigWarmUp fonts;
     QApplication application(argc, argv);
-    const vantor::qtui::SessionBusWarmUp bus;
     kvo::ui::CKVOApp app(vantor::executablePath().parent_path() / (edition + ".EXE"), {});
     const kvo::ui::StartResult start = app.InitInstance();
     if (start.kind == kvo::ui::StartResult::AlreadyRunning) {
