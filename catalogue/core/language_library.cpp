@@ -11,7 +11,11 @@
 #include "messages/messages.h"
 #include "resources/resources.h"
 
+#include <condition_variable>
+#include <exception>
 #include <mutex>
+#include <optional>
+#include <system_error>
 
 namespace kvo {
 
@@ -35,7 +39,89 @@ std::filesystem::path folderOf(const LanguageLibraryHooks& h)
     return h.folder.empty() ? vantor::appDir() : h.folder;
 }
 
+// The bundle read ahead by a LanguageBundlePrefetch, and what it was read for.
+struct Prefetched {
+    std::string prefix;
+    std::string code;
+    std::filesystem::path folder;
+    res::LoadResult result;
+};
+
+std::mutex g_prefetchMutex;
+std::condition_variable g_prefetchDone;
+bool g_prefetchRunning = false;
+std::optional<Prefetched> g_prefetched;
+
+void waitForPrefetch(std::unique_lock<std::mutex>& lock)
+{
+    g_prefetchDone.wait(lock, [] { return !g_prefetchRunning; });
+}
+
+// The bundle read ahead, for the first load only, and only when it asks for the same bundle; a
+// later load (a language switch) reads the file as it is then.
+std::optional<res::LoadResult> takePrefetched(const std::string& prefix, const std::string& code,
+                                              const std::filesystem::path& folder)
+{
+    std::unique_lock lock(g_prefetchMutex);
+    waitForPrefetch(lock);
+    std::optional<Prefetched> prefetched = std::move(g_prefetched);
+    g_prefetched.reset();
+    if (!prefetched || prefetched->prefix != prefix || prefetched->code != code || prefetched->folder != folder)
+        return std::nullopt;
+    std::optional<res::LoadResult> result(std::move(prefetched->result));
+    // Only a bundle read is taken: a failure is met, and reported, by the load itself.
+    if (result->status != res::LoadStatus::Loaded)
+        return std::nullopt;
+    return result;
+}
+
 } // namespace
+
+LanguageBundlePrefetch::LanguageBundlePrefetch(std::string prefix, std::string settingsKey)
+{
+    std::lock_guard lock(g_prefetchMutex);
+    if (g_prefetchRunning)
+        return;
+    g_prefetched.reset();
+    g_prefetchRunning = true;
+    const auto read = [prefix = std::move(prefix), settingsKey = std::move(settingsKey), folder = vantor::appDir()] {
+        std::optional<Prefetched> prefetched;
+        try {
+            Prefetched p;
+            p.prefix = prefix;
+            p.code = GetRegistryString(vantor::HKEY_LOCAL_MACHINE, settingsKey, "Language");
+            p.folder = folder;
+            p.result = res::loadLanguageBundle(p.prefix, p.code, p.folder);
+            prefetched = std::move(p);
+        } catch (const std::exception&) {
+            // Left to the load itself, which meets the same problem and says so.
+        }
+        std::lock_guard done(g_prefetchMutex);
+        g_prefetched = std::move(prefetched);
+        g_prefetchRunning = false;
+        g_prefetchDone.notify_all();
+    };
+    try {
+        m_thread = std::thread(read);
+    } catch (const std::system_error&) {
+        g_prefetchRunning = false; // no thread: the load reads the bundle itself
+    }
+}
+
+LanguageBundlePrefetch::~LanguageBundlePrefetch()
+{
+    if (!m_thread.joinable())
+        return;
+    m_thread.join();
+    std::lock_guard lock(g_prefetchMutex);
+    g_prefetched.reset();
+}
+
+void LanguageBundlePrefetch::Wait()
+{
+    std::unique_lock lock(g_prefetchMutex);
+    waitForPrefetch(lock);
+}
 
 void SetLanguageLibraryHooks(LanguageLibraryHooks newHooks)
 {
@@ -53,7 +139,8 @@ bool LoadLanguageLibrary(const std::string& code)
         h.removeAccelerators();
 
     const std::filesystem::path folder = folderOf(h);
-    res::LoadResult result = res::loadLanguageBundle(h.prefix, code, folder);
+    std::optional<res::LoadResult> prefetched = takePrefetched(h.prefix, code, folder);
+    res::LoadResult result = prefetched ? std::move(*prefetched) : res::loadLanguageBundle(h.prefix, code, folder);
     // No bundle exists for a code the program does not know: the fall-back's, as for a missing one.
     if (result.status == res::LoadStatus::UnknownCode)
         result = res::loadLanguageBundle(h.prefix, res::kFallbackCode, folder);

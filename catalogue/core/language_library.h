@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 
 namespace kvo {
 
@@ -39,6 +40,26 @@ bool LoadLanguageByIndex(int index);
 // Start-up: LoadLanguageLibrary, and on failure the message "Unable to load language support.
 // Exiting KVO." after the first one; false means the program must end.
 bool LoadLanguageAtStartup(const std::string& code);
+
+// Reads and parses, on a thread of its own, the bundle that the edition's start-up will load: the
+// one of the language its settings key names ("Language"), from the program folder. While it
+// lives, the first LoadLanguageLibrary takes the bundle read (waiting for it if need be) instead
+// of reading it again, when it asks for the same prefix, code and folder; any other load, and any
+// later one, reads the file as before, and an unreadable bundle is read, and reported, again. For a start-up with other work to do meanwhile
+// (the QApplication): made before it, destroyed at the end of the program. One at a time.
+class LanguageBundlePrefetch {
+public:
+    LanguageBundlePrefetch(std::string prefix, std::string settingsKey);
+    // Waits for the thread; a bundle not taken by then is dropped.
+    ~LanguageBundlePrefetch();
+    LanguageBundlePrefetch(const LanguageBundlePrefetch&) = delete;
+    LanguageBundlePrefetch& operator=(const LanguageBundlePrefetch&) = delete;
+    // Waits until the bundle is read (for tests).
+    void Wait();
+
+private:
+    std::thread m_thread;
+};
 
 // Sets the help file for a language code and an extension: folder + "/kvo_" (or "/yrn_") + code
 // + "." + extension becomes HelpFilePath(); when that file exists it also becomes

@@ -3,11 +3,16 @@
 #include "core/date_format.h"
 #include "core/language_library.h"
 #include "core/language_texts.h"
+#include "core/settings.h"
 
 #include "messages/testing/fake_message_service.h"
 #include "testing/test_prefix.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
 
 namespace fs = std::filesystem;
 
@@ -110,6 +115,77 @@ TEST_F(LanguageLibrary, LoadsTheCodesBundleOrTheFallBackAndReportsWhatFails)
         }
         EXPECT_EQ(boxes, c.boxes);
     }
+}
+
+// The start-up's bundle read ahead: the program folder is VANTOR_APPDIR, the code the settings
+// key's "Language".
+class LanguageBundlePrefetchTest : public LanguageLibrary {
+protected:
+    void SetUp() override
+    {
+        LanguageLibrary::SetUp();
+        const char* app = std::getenv("VANTOR_APPDIR");
+        m_savedAppDir = app ? std::optional<std::string>(app) : std::nullopt;
+        ::setenv("VANTOR_APPDIR", m_folder.c_str(), 1);
+        SetLanguageLibraryHooks({}); // the program folder
+        ASSERT_TRUE(SetRegistryString(vantor::HKEY_LOCAL_MACHINE, kSettings, "Language", "ENG"));
+    }
+    void TearDown() override
+    {
+        if (m_savedAppDir)
+            ::setenv("VANTOR_APPDIR", m_savedAppDir->c_str(), 1);
+        else
+            ::unsetenv("VANTOR_APPDIR");
+        LanguageLibrary::TearDown();
+    }
+    static constexpr const char* kSettings = "Software\\Vantor\\KVO\\Settings";
+    std::optional<std::string> m_savedAppDir;
+};
+
+TEST_F(LanguageBundlePrefetchTest, TheFirstLoadOfTheSameBundleTakesWhatWasReadAheadAndLaterLoadsReadTheFile)
+{
+    write("KVO_ENG.json", bundle("ENG", "read ahead"));
+    write("KVO_DEU.json", bundle("DEU", "German"));
+    {
+        LanguageBundlePrefetch prefetch("KVO", kSettings);
+        prefetch.Wait();
+        write("KVO_ENG.json", bundle("ENG", "on disk"));
+        ASSERT_TRUE(LoadLanguageAtStartup("ENG"));
+        EXPECT_EQ(LoadString(1366), "read ahead");
+        ASSERT_TRUE(LoadLanguageLibrary("ENG")); // a switch back reads the file as it is now
+        EXPECT_EQ(LoadString(1366), "on disk");
+    }
+    {
+        // A first load of another bundle reads its own, and the bundle read ahead is dropped.
+        write("KVO_ENG.json", bundle("ENG", "read ahead"));
+        LanguageBundlePrefetch prefetch("KVO", kSettings);
+        prefetch.Wait();
+        write("KVO_ENG.json", bundle("ENG", "on disk"));
+        ASSERT_TRUE(LoadLanguageLibrary("DEU"));
+        EXPECT_EQ(LoadString(1366), "German");
+        ASSERT_TRUE(LoadLanguageLibrary("ENG"));
+        EXPECT_EQ(LoadString(1366), "on disk");
+    }
+    EXPECT_TRUE(m_messages->boxTexts().empty());
+}
+
+TEST_F(LanguageBundlePrefetchTest, ABundleThatCannotBeReadAheadIsReadAndReportedByTheLoad)
+{
+    write("KVO_ENG.json", "{\"format\": 1, \"strings\": [}");
+    LanguageBundlePrefetch prefetch("KVO", kSettings);
+    prefetch.Wait();
+    write("KVO_ENG.json", bundle("ENG", "mended"));
+    ASSERT_TRUE(LoadLanguageAtStartup("ENG"));
+    EXPECT_EQ(LoadString(1366), "mended");
+
+    write("KVO_ENG.json", "{\"format\": 1, \"strings\": [}");
+    LanguageBundlePrefetch again("KVO", kSettings);
+    again.Wait();
+    m_messages->answer(Answer::Ok);
+    EXPECT_FALSE(LoadLanguageLibrary("ENG"));
+    ASSERT_EQ(m_messages->boxTexts().size(), 1u);
+    EXPECT_NE(m_messages->boxTexts()[0].find("Failed to load library"), std::string::npos);
+    EXPECT_EQ(LoadString(1366), "mended"); // the previous bundle stays
 }
 
 TEST_F(LanguageLibrary, AFailedLoadKeepsThePreviousBundleAndASwitchReleasesItOnlyAfterTheNewOneLoaded)

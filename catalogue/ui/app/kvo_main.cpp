@@ -1,6 +1,9 @@
 // KVO.EXE and YRN.EXE: the catalogue program; the name it is started under picks the edition.
 #include "frame/kvo_app.h"
 
+#include "core/edition.h"
+#include "core/language_library.h"
+
 #include "base/error.h"
 #include "base/prefix.h"
 #include "base/program_usage.h"
@@ -51,6 +54,8 @@ int programMain(int argc, char** argv)
     if (!std::getenv("QT_QPA_PLATFORM") && std::getenv("DISPLAY"))
         ::setenv("QT_QPA_PLATFORM", "xcb", 1);
     const vantor::qtui::FontConfigWarmUp fonts;
+    const kvo::EditionTraits& traits = kvo::Traits(kvo::EditionFromProgramName(programName(argc, argv)));
+    const kvo::LanguageBundlePrefetch bundle{std::string(traits.name), std::string(traits.settingsKey)};
     QApplication application(argc, argv);
     vantor::qtui::installQtMessageService();
     std::vector<std::string> arguments(argv + 1, argv + argc);

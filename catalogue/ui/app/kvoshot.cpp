@@ -50,6 +50,7 @@
 #include "feedback_form.h"
 
 #include "core/kvo_value_store_client.h"
+#include "core/language_library.h"
 
 #include "base/prefix.h"
 #include "base/program_usage.h"
@@ -330,6 +331,8 @@ static int programMain(int argc, char** argv)
     vantor::runtimeDir();
 
     const vantor::qtui::FontConfigWarmUp fonts;
+    const kvo::EditionTraits& traits = kvo::Traits(kvo::EditionFromProgramName(edition));
+    const kvo::LanguageBundlePrefetch bundle{std::string(traits.name), std::string(traits.settingsKey)};
     QApplication application(argc, argv);
     kvo::ui::CKVOApp app(vantor::executablePath().parent_path() / (edition + ".EXE"), {});
     const kvo::ui::StartResult start = app.InitInstance();
