@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -138,54 +139,52 @@ protected:
             ::unsetenv("VANTOR_APPDIR");
         LanguageLibrary::TearDown();
     }
+    // KVO_ENG.json is read ahead holding `ahead`, then holds `onDisk` while `loads` run.
+    void withReadAhead(const std::string& ahead, const std::string& onDisk, const std::function<void()>& loads)
+    {
+        write("KVO_ENG.json", ahead);
+        LanguageBundlePrefetch prefetch("KVO", kSettings);
+        prefetch.Wait();
+        write("KVO_ENG.json", onDisk);
+        loads();
+    }
     static constexpr const char* kSettings = "Software\\Vantor\\KVO\\Settings";
     std::optional<std::string> m_savedAppDir;
 };
 
 TEST_F(LanguageBundlePrefetchTest, TheFirstLoadOfTheSameBundleTakesWhatWasReadAheadAndLaterLoadsReadTheFile)
 {
-    write("KVO_ENG.json", bundle("ENG", "read ahead"));
     write("KVO_DEU.json", bundle("DEU", "German"));
-    {
-        LanguageBundlePrefetch prefetch("KVO", kSettings);
-        prefetch.Wait();
-        write("KVO_ENG.json", bundle("ENG", "on disk"));
+    withReadAhead(bundle("ENG", "read ahead"), bundle("ENG", "on disk"), [] {
         ASSERT_TRUE(LoadLanguageAtStartup("ENG"));
         EXPECT_EQ(LoadString(1366), "read ahead");
         ASSERT_TRUE(LoadLanguageLibrary("ENG")); // a switch back reads the file as it is now
         EXPECT_EQ(LoadString(1366), "on disk");
-    }
-    {
-        // A first load of another bundle reads its own, and the bundle read ahead is dropped.
-        write("KVO_ENG.json", bundle("ENG", "read ahead"));
-        LanguageBundlePrefetch prefetch("KVO", kSettings);
-        prefetch.Wait();
-        write("KVO_ENG.json", bundle("ENG", "on disk"));
+    });
+    // A first load of another bundle reads its own, and the bundle read ahead is dropped.
+    withReadAhead(bundle("ENG", "read ahead"), bundle("ENG", "on disk"), [] {
         ASSERT_TRUE(LoadLanguageLibrary("DEU"));
         EXPECT_EQ(LoadString(1366), "German");
         ASSERT_TRUE(LoadLanguageLibrary("ENG"));
         EXPECT_EQ(LoadString(1366), "on disk");
-    }
+    });
     EXPECT_TRUE(m_messages->boxTexts().empty());
 }
 
 TEST_F(LanguageBundlePrefetchTest, ABundleThatCannotBeReadAheadIsReadAndReportedByTheLoad)
 {
-    write("KVO_ENG.json", "{\"format\": 1, \"strings\": [}");
-    LanguageBundlePrefetch prefetch("KVO", kSettings);
-    prefetch.Wait();
-    write("KVO_ENG.json", bundle("ENG", "mended"));
-    ASSERT_TRUE(LoadLanguageAtStartup("ENG"));
-    EXPECT_EQ(LoadString(1366), "mended");
-
-    write("KVO_ENG.json", "{\"format\": 1, \"strings\": [}");
-    LanguageBundlePrefetch again("KVO", kSettings);
-    again.Wait();
-    m_messages->answer(Answer::Ok);
-    EXPECT_FALSE(LoadLanguageLibrary("ENG"));
-    ASSERT_EQ(m_messages->boxTexts().size(), 1u);
-    EXPECT_NE(m_messages->boxTexts()[0].find("Failed to load library"), std::string::npos);
-    EXPECT_EQ(LoadString(1366), "mended"); // the previous bundle stays
+    const std::string corrupt = "{\"format\": 1, \"strings\": [}";
+    withReadAhead(corrupt, bundle("ENG", "mended"), [] {
+        ASSERT_TRUE(LoadLanguageAtStartup("ENG"));
+        EXPECT_EQ(LoadString(1366), "mended");
+    });
+    withReadAhead(corrupt, corrupt, [this] {
+        m_messages->answer(Answer::Ok);
+        EXPECT_FALSE(LoadLanguageLibrary("ENG"));
+        ASSERT_EQ(m_messages->boxTexts().size(), 1u);
+        EXPECT_NE(m_messages->boxTexts()[0].find("Failed to load library"), std::string::npos);
+        EXPECT_EQ(LoadString(1366), "mended"); // the previous bundle stays
+    });
 }
 
 TEST_F(LanguageLibrary, AFailedLoadKeepsThePreviousBundleAndASwitchReleasesItOnlyAfterTheNewOneLoaded)
