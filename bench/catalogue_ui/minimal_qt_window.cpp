@@ -8,8 +8,8 @@
 #include <QEvent>
 #include <QLabel>
 #include <QMainWindow>
-#include <QScreen>
 #include <QMenuBar>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>

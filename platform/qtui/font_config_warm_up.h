@@ -8,7 +8,8 @@ namespace vantor::qtui {
 
 // Made before the QApplication, whose own start (the display connection, the platform plugin)
 // then runs beside it. fontconfig makes its configuration once per process, safely from any
-// thread: where Qt comes first, it finishes the work or waits for it. Joins when destroyed.
+// thread: where Qt comes first, it finishes the work or waits for it. Destroyed after the
+// QApplication: it joins its thread and ends fontconfig.
 class FontConfigWarmUp {
 public:
     FontConfigWarmUp();

@@ -7,8 +7,8 @@
 #include "base/error.h"
 #include "base/prefix.h"
 #include "base/program_usage.h"
-#include "qtui/message_service.h"
 #include "qtui/font_config_warm_up.h"
+#include "qtui/message_service.h"
 
 #include <QApplication>
 

@@ -105,7 +105,7 @@ TEST_F(KvoProgram, OneInstancePerEditionAndTheLockDiesWithItsHolder)
         ASSERT_TRUE(held("KVO"));
 
         const auto second = vantor::testing::runProgram(program("KVO.EXE"), {});
-        EXPECT_EQ(second.exit, 0);
+        EXPECT_EQ(second.exit, 0) << second.err;
         EXPECT_EQ(log(), "");
 
         vantor::testing::ChildProcess yrn({program("YRN.EXE").string()});
