@@ -193,6 +193,26 @@ TEST_F(ToolbarWindowTest, DragPastTheRightEdgeEndsOnItAndIsStoredAtClose)
     EXPECT_EQ(setting("About/Top"), "0");
 }
 
+TEST_F(ToolbarWindowTest, ADragFollowsTheCursorWhereTheWindowsPlaceIsNotYetKnown)
+{
+    // A window manager put the bar 500 pixels right and 40 down of where Qt has it, and Qt has not
+    // heard yet: the press comes at the bar's real place. The cursor keeps holding the same point.
+    settings::write("About/Left", "15000"); // 1000 pixels
+    settings::write("About/Top", "3000");   // 200 pixels
+    startTwoPrograms();
+    ToolbarStrip& strip = window->strip();
+    const QPoint known = window->pos();
+    const QPoint local(20, 20);
+    const QPoint grip = known + QPoint(500, 40) + strip.mapTo(window.get(), local);
+    QMouseEvent pressed(QEvent::MouseButtonPress, QPointF(local), QPointF(grip), Qt::LeftButton, Qt::LeftButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(&strip, &pressed);
+    drag(grip + QPoint(60, 0));
+    drag(grip + QPoint(100, 50));
+    release(grip + QPoint(100, 50));
+    EXPECT_EQ(window->pos(), known + QPoint(600, 90));
+}
+
 TEST_F(ToolbarWindowTest, ClickOnTheDropDownMinimisesAndItsArrowOpensTheMenu)
 {
     startTwoPrograms();

@@ -98,7 +98,7 @@ void ToolbarStrip::mousePressEvent(QMouseEvent* event)
         m_listener.dropDownOpened(rect.left(), rect.bottom() + 1);
         return;
     }
-    m_listener.stripPressed(event->button(), event->globalPosition().toPoint());
+    m_listener.stripPressed(event->button(), event->globalPosition().toPoint(), mapTo(window(), local));
 }
 
 void ToolbarStrip::mouseMoveEvent(QMouseEvent* event)

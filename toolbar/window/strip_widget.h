@@ -14,11 +14,12 @@
 
 namespace wexo {
 
-// Receives the strip's mouse events with the cursor's place on the screen.
+// Receives the strip's mouse events with the cursor's place on the screen (and, for a press, in
+// the strip's window).
 class StripListener {
 public:
     virtual ~StripListener() = default;
-    virtual void stripPressed(Qt::MouseButton button, QPoint global) = 0;
+    virtual void stripPressed(Qt::MouseButton button, QPoint global, QPoint inWindow) = 0;
     virtual void stripMoved(Qt::MouseButtons buttons, QPoint global) = 0;
     virtual void stripReleased(Qt::MouseButton button, QPoint global) = 0;
     // A press on the drop-down cell's arrow.

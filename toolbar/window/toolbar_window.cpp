@@ -327,7 +327,7 @@ ButtonHit ToolbarWindow::hitAt(QPoint global) const
                             global.y());
 }
 
-void ToolbarWindow::stripPressed(Qt::MouseButton button, QPoint global)
+void ToolbarWindow::stripPressed(Qt::MouseButton button, QPoint global, QPoint inWindow)
 {
     if (button == Qt::LeftButton)
         m_leftButtonDown = true;
@@ -335,8 +335,9 @@ void ToolbarWindow::stripPressed(Qt::MouseButton button, QPoint global)
     m_moving = false;
     m_mouseX = global.x() * m_pixelTwips;
     m_mouseY = global.y() * m_pixelTwips;
-    m_dragCursor = global;
-    m_dragWindow = pos();
+    // The window follows the cursor by the point it holds, not by the cursor's way from the
+    // window's place: that place, as Qt has it, may not yet have what a window manager did.
+    m_dragGrip = inWindow;
 }
 
 void ToolbarWindow::stripMoved(Qt::MouseButtons buttons, QPoint global)
@@ -345,7 +346,7 @@ void ToolbarWindow::stripMoved(Qt::MouseButtons buttons, QPoint global)
         return;
     if (buttons & Qt::LeftButton) {
         if (m_moving) {
-            move(m_dragWindow + (global - m_dragCursor));
+            move(global - m_dragGrip);
             return;
         }
         if (!m_leftButtonDown || m_toolbar->appLaunch())
@@ -359,7 +360,7 @@ void ToolbarWindow::stripMoved(Qt::MouseButtons buttons, QPoint global)
             m_moving = true;
             tipWindow().PrevTip.clear();
             m_tip->hideIfVisible();
-            move(m_dragWindow + (global - m_dragCursor));
+            move(global - m_dragGrip);
         }
         return;
     }

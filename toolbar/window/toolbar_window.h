@@ -92,7 +92,7 @@ protected:
 
 private:
     // StripListener
-    void stripPressed(Qt::MouseButton button, QPoint global) override;
+    void stripPressed(Qt::MouseButton button, QPoint global, QPoint inWindow) override;
     void stripMoved(Qt::MouseButtons buttons, QPoint global) override;
     void stripReleased(Qt::MouseButton button, QPoint global) override;
     void dropDownOpened(int cellLeft, int cellBottom) override;
@@ -124,10 +124,9 @@ private:
     double m_mouseY = 0;
     bool m_leftButtonDown = false;
     bool m_dragged = false;
-    // While a drag moves the window: the cursor and the window where it began.
+    // While a drag moves the window: the point of the window the cursor holds.
     bool m_moving = false;
-    QPoint m_dragCursor;
-    QPoint m_dragWindow;
+    QPoint m_dragGrip;
 };
 
 // The toolbar's host with the window's notifications going to the window and everything else to
