@@ -11,8 +11,8 @@
 #include "messages/messages.h"
 #include "resources/resources.h"
 
-#include <condition_variable>
 #include <exception>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -47,32 +47,28 @@ struct Prefetched {
     res::LoadResult result;
 };
 
+// The read-ahead of a LanguageBundlePrefetch while it lives and no load has taken it.
 std::mutex g_prefetchMutex;
-std::condition_variable g_prefetchDone;
-bool g_prefetchRunning = false;
-std::optional<Prefetched> g_prefetched;
-
-void waitForPrefetch(std::unique_lock<std::mutex>& lock)
-{
-    g_prefetchDone.wait(lock, [] { return !g_prefetchRunning; });
-}
+std::future<std::optional<Prefetched>> g_prefetch;
 
 // The bundle read ahead, for the first load only, and only when it asks for the same bundle; a
 // later load (a language switch) reads the file as it is then.
 std::optional<res::LoadResult> takePrefetched(const std::string& prefix, const std::string& code,
                                               const std::filesystem::path& folder)
 {
-    std::unique_lock lock(g_prefetchMutex);
-    waitForPrefetch(lock);
-    std::optional<Prefetched> prefetched = std::move(g_prefetched);
-    g_prefetched.reset();
-    if (!prefetched || prefetched->prefix != prefix || prefetched->code != code || prefetched->folder != folder)
+    std::future<std::optional<Prefetched>> pending;
+    {
+        std::lock_guard lock(g_prefetchMutex);
+        pending = std::move(g_prefetch);
+    }
+    if (!pending.valid())
         return std::nullopt;
-    std::optional<res::LoadResult> result(std::move(prefetched->result));
+    std::optional<Prefetched> prefetched = pending.get();
     // Only a bundle read is taken: a failure is met, and reported, by the load itself.
-    if (result->status != res::LoadStatus::Loaded)
+    if (!prefetched || prefetched->prefix != prefix || prefetched->code != code || prefetched->folder != folder ||
+        prefetched->result.status != res::LoadStatus::Loaded)
         return std::nullopt;
-    return result;
+    return std::move(prefetched->result);
 }
 
 } // namespace
@@ -80,47 +76,43 @@ std::optional<res::LoadResult> takePrefetched(const std::string& prefix, const s
 LanguageBundlePrefetch::LanguageBundlePrefetch(std::string prefix, std::string settingsKey)
 {
     std::lock_guard lock(g_prefetchMutex);
-    if (g_prefetchRunning)
+    if (g_prefetch.valid())
         return;
-    g_prefetched.reset();
-    g_prefetchRunning = true;
-    const auto read = [prefix = std::move(prefix), settingsKey = std::move(settingsKey), folder = vantor::appDir()] {
-        std::optional<Prefetched> prefetched;
+    const auto read = [prefix = std::move(prefix), settingsKey = std::move(settingsKey),
+                       folder = vantor::appDir()]() -> std::optional<Prefetched> {
         try {
-            Prefetched p;
-            p.prefix = prefix;
-            p.code = GetRegistryString(vantor::HKEY_LOCAL_MACHINE, settingsKey, "Language");
-            p.folder = folder;
+            Prefetched p{prefix, GetRegistryString(vantor::HKEY_LOCAL_MACHINE, settingsKey, "Language"), folder, {}};
             p.result = res::loadLanguageBundle(p.prefix, p.code, p.folder);
-            prefetched = std::move(p);
+            return p;
         } catch (const std::exception&) {
-            // Left to the load itself, which meets the same problem and says so.
+            return std::nullopt; // left to the load itself, which meets the same problem and says so
         }
-        std::lock_guard done(g_prefetchMutex);
-        g_prefetched = std::move(prefetched);
-        g_prefetchRunning = false;
-        g_prefetchDone.notify_all();
     };
     try {
-        m_thread = std::thread(read);
+        g_prefetch = std::async(std::launch::async, read);
+        m_started = true;
     } catch (const std::system_error&) {
-        g_prefetchRunning = false; // no thread: the load reads the bundle itself
+        // No thread: the load reads the bundle itself.
     }
 }
 
 LanguageBundlePrefetch::~LanguageBundlePrefetch()
 {
-    if (!m_thread.joinable())
+    if (!m_started)
         return;
-    m_thread.join();
-    std::lock_guard lock(g_prefetchMutex);
-    g_prefetched.reset();
+    std::future<std::optional<Prefetched>> untaken;
+    {
+        std::lock_guard lock(g_prefetchMutex);
+        untaken = std::move(g_prefetch);
+    }
+    // Dropping the read-ahead waits for its thread.
 }
 
 void LanguageBundlePrefetch::Wait()
 {
-    std::unique_lock lock(g_prefetchMutex);
-    waitForPrefetch(lock);
+    std::lock_guard lock(g_prefetchMutex);
+    if (g_prefetch.valid())
+        g_prefetch.wait();
 }
 
 void SetLanguageLibraryHooks(LanguageLibraryHooks newHooks)

@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <functional>
 #include <string>
-#include <thread>
 
 namespace kvo {
 
@@ -50,7 +49,7 @@ bool LoadLanguageAtStartup(const std::string& code);
 class LanguageBundlePrefetch {
 public:
     LanguageBundlePrefetch(std::string prefix, std::string settingsKey);
-    // Waits for the thread; a bundle not taken by then is dropped.
+    // A bundle not taken by then is dropped, once its thread has ended.
     ~LanguageBundlePrefetch();
     LanguageBundlePrefetch(const LanguageBundlePrefetch&) = delete;
     LanguageBundlePrefetch& operator=(const LanguageBundlePrefetch&) = delete;
@@ -58,7 +57,7 @@ public:
     void Wait();
 
 private:
-    std::thread m_thread;
+    bool m_started = false; // this one's thread started (not another's, nor none)
 };
 
 // Sets the help file for a language code and an extension: folder + "/kvo_" (or "/yrn_") + code

@@ -41,7 +41,7 @@ using StatementPtr = std::unique_ptr<sqlite3_stmt, StatementCloser>;
 // uses. `rc` is SQLITE_OK or the preparation's error, which leaves the slot empty.
 class KeptStatement {
 public:
-    KeptStatement(sqlite3* db, sqlite3_stmt*& slot, const char* sql) : m_stmt(slot)
+    KeptStatement(sqlite3* db, sqlite3_stmt*& slot, const char* sql)
     {
         if (!slot)
             rc = sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &slot, nullptr);
@@ -61,7 +61,7 @@ public:
     int rc = SQLITE_OK;
 
 private:
-    sqlite3_stmt* m_stmt;
+    sqlite3_stmt* m_stmt = nullptr;
 };
 
 } // namespace
