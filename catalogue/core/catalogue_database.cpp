@@ -152,7 +152,7 @@ bool CCatalogueDatabase::HoldsLanguage(const std::string& path, int languageNumb
     return m_database->HasTable(std::string(LanguageKeywordPrefix(languageNumber)) + "_KEYWORDS");
 }
 
-bool CCatalogueDatabase::OpenCatalogue(const std::string& path, int languageNumber, ProgressCallback progress)
+void CCatalogueDatabase::beginOpen(const std::string& path, int languageNumber, ProgressCallback progress)
 {
     if (path != m_path) {
         CloseAll();
@@ -171,7 +171,11 @@ bool CCatalogueDatabase::OpenCatalogue(const std::string& path, int languageNumb
         m_equivalentsMode =
             static_cast<std::int32_t>(b[0] | b[1] << 8 | b[2] << 16 | static_cast<unsigned>(b[3]) << 24);
     }
+}
 
+bool CCatalogueDatabase::OpenCatalogue(const std::string& path, int languageNumber, ProgressCallback progress)
+{
+    beginOpen(path, languageNumber, std::move(progress));
     std::string label;
     try {
         openAllSets(label);
@@ -192,6 +196,19 @@ bool CCatalogueDatabase::OpenCatalogue(const std::string& path, int languageNumb
     }
     ReportProgress(100);
     return true;
+}
+
+void CCatalogueDatabase::OpenCatalogueOrThrow(const std::string& path, int languageNumber, ProgressCallback progress)
+{
+    beginOpen(path, languageNumber, std::move(progress));
+    std::string label;
+    try {
+        openAllSets(label);
+    } catch (...) {
+        CloseAll();
+        throw;
+    }
+    ReportProgress(100);
 }
 
 void CCatalogueDatabase::openAllSets(std::string& label)

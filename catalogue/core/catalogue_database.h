@@ -40,6 +40,9 @@ public:
     // Opens the database (exclusive, read-only) and every record set, reporting progress. On a
     // database error everything is closed, the error is shown, and the result is false.
     bool OpenCatalogue(const std::string& path, int languageNumber, ProgressCallback progress = {});
+    // The same open for a caller that reports a failure itself, or not at all: the database error
+    // is thrown, after everything is closed. Shows nothing, so it may run on any thread.
+    void OpenCatalogueOrThrow(const std::string& path, int languageNumber, ProgressCallback progress = {});
     void CloseAll();
     bool IsOpen() const;
     // Whether the catalogue file holds the texts of a database language (its keyword table). The
@@ -215,6 +218,8 @@ protected:
     std::string m_keywordPrefix;
 
 private:
+    // What every open does before its record sets: the path, the language and the settings.
+    void beginOpen(const std::string& path, int languageNumber, ProgressCallback progress);
     void openAllSets(std::string& label);
     bool fillFirstModel(CModelRecord* model);
     bool walkLines(CKVOTextline* line, CTextlineSet& set, bool first);

@@ -130,8 +130,26 @@ DatabaseLocations CPartsDoc::databaseLocations() const
     return DatabaseLocations{m_dataPath, m_notesPath, m_databasePrefix};
 }
 
+void CPartsDoc::BeginCatalogueOpen()
+{
+    if (m_catalogue || m_catalogueAhead)
+        return;
+    const DatabaseLocations locations{editionSetting(m_edition, "Data Path"), editionSetting(m_edition, "Notes Path"),
+                                      m_databasePrefix};
+    const auto file = FindDatabaseCandidate(DatabaseKind::Catalogue, locations);
+    std::error_code error;
+    if (!file || !std::filesystem::is_regular_file(*file, error))
+        return;
+    std::string language = editionSetting(m_edition, "Language");
+    const int languageIndex = LanguageIndexFromCode(language.empty() ? "ENG" : language);
+    m_catalogueAhead = std::make_unique<CatalogueOpenAhead>(*file, LanguageDbNumber(languageIndex),
+                                                            std::string(Traits(m_edition).settingsKey));
+}
+
 OpeningResult CPartsDoc::OnNewDocument(OpeningProgress& progress)
 {
+    // Whatever way this open ends, an open started ahead is taken or closed by then.
+    const std::unique_ptr<CatalogueOpenAhead> ahead = std::move(m_catalogueAhead);
     ClearClipboard();
     m_dataPath = editionSetting(m_edition, "Data Path");
     m_notesPath = editionSetting(m_edition, "Notes Path");
@@ -144,11 +162,19 @@ OpeningResult CPartsDoc::OnNewDocument(OpeningProgress& progress)
     const DatabaseLocations locations = databaseLocations();
     if (!m_catalogue) {
         progress.setText(vantor::resources::ids::kSplashOpeningCatalogue, 5);
+        const auto showProgress = [&progress](int percent) { progress.setPosition(OpenProgressToSplash(percent)); };
         m_catalogue = std::make_unique<CCatalogueDatabase>();
         m_catalogue->SetSettingsKey(std::string(Traits(m_edition).settingsKey));
         auto file = FindDatabaseFile(DatabaseKind::Catalogue, locations);
         if (!file)
             return OpeningResult::NoDatabaseFile;
+        // The open started ahead when it is this one; one that is not lets go of the file here.
+        bool opened = false;
+        if (ahead)
+            if (auto database = ahead->take(*file, LanguageDbNumber(m_languageIndex), showProgress)) {
+                m_catalogue = std::move(database);
+                opened = true;
+            }
         // A stored language that the database has no texts for starts the default language
         // instead (and is stored in its place), so that the next start opens normally.
         if (m_languageIndex > 0 && !m_catalogue->HoldsLanguage(*file, LanguageDbNumber(m_languageIndex))) {
@@ -159,9 +185,13 @@ OpeningResult CPartsDoc::OnNewDocument(OpeningProgress& progress)
             SaveRegionalSettings();
         }
         const int languageNumber = LanguageDbNumber(m_languageIndex);
-        if (!m_catalogue->OpenCatalogue(*file, languageNumber, [&progress](int percent) {
-                progress.setPosition(OpenProgressToSplash(percent));
-            })) {
+        if (opened && m_catalogue->GetLanguageNumber() != languageNumber) {
+            // Its sets are of the language given up; the new object's open finds the file free.
+            m_catalogue = std::make_unique<CCatalogueDatabase>();
+            m_catalogue->SetSettingsKey(std::string(Traits(m_edition).settingsKey));
+            opened = false;
+        }
+        if (!opened && !m_catalogue->OpenCatalogue(*file, languageNumber, showProgress)) {
             progress.setText(vantor::resources::ids::kSplashCannotOpenDatabase, -1);
             progress.end();
             m_catalogue.reset();

@@ -8,6 +8,7 @@
 
 #include "core/archive.h"
 #include "core/catalogue_database.h"
+#include "core/catalogue_open_ahead.h"
 #include "core/database_file.h"
 #include "core/document_services.h"
 #include "core/edition.h"
@@ -59,6 +60,11 @@ public:
 
     // Reads the settings, runs the release check and opens the catalogue and notes databases.
     OpeningResult OnNewDocument(OpeningProgress& progress);
+    // Starts the catalogue database's open on a thread of its own, with the file and language the
+    // settings give now, while the caller goes on (making the windows). OnNewDocument takes that
+    // open when it opens the same file in the same language, and else closes it first. Nothing is
+    // started when the file is not there or the catalogue is open already.
+    void BeginCatalogueOpen();
 
     // Language (edition key, "ENG" when empty), market and its id, drive (first edition's key;
     // string 1366 for an empty market or drive).
@@ -231,6 +237,7 @@ private:
     void* m_pickListControl = nullptr;
     std::string m_databasePrefix;
     std::unique_ptr<CCatalogueDatabase> m_catalogue;
+    std::unique_ptr<CatalogueOpenAhead> m_catalogueAhead;
     std::unique_ptr<CNotesDatabase> m_notes;
     std::string m_dataPath, m_notesPath;
 

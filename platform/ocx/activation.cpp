@@ -48,6 +48,7 @@ struct Library {
 
 std::mutex g_mutex;
 std::map<std::string, Library> g_libraries; // by path; never unloaded
+using LoadedLibrary = std::map<std::string, Library>::value_type;
 
 } // namespace
 
@@ -74,25 +75,28 @@ std::optional<Guid> classIdOf(std::string_view clsidOrProgId)
     return std::nullopt;
 }
 
-ClassObject getClassObject(const Guid& clsid)
+namespace {
+
+// The library that serves `clsid` (its path and entry point), loaded once per process and checked
+// for the component's entry points; null, with `out`'s result and error set, when it cannot be.
+// Safe on any thread: a second caller waits for a load in progress.
+const LoadedLibrary* serverLibrary(const Guid& clsid, ClassObject& out)
 {
-    assertGuiThread("getClassObject");
-    ClassObject out;
     std::optional<std::string> path;
     try {
         path = registry::readString(HKEY_CLASSES_ROOT, "CLSID\\" + clsid.toString() + "\\InprocServer32", "");
     } catch (const std::exception& e) {
         out.error = e.what();
-        return out;
+        return nullptr;
     }
     if (!path || path->empty()) {
         out.error = "class " + clsid.toString() + " is not registered";
-        return out;
+        return nullptr;
     }
     if (auto problem = libraryPathProblem(*path)) {
         out.result = E_ACCESSDENIED;
         out.error = *problem;
-        return out;
+        return nullptr;
     }
 
     std::lock_guard lock(g_mutex);
@@ -102,14 +106,14 @@ ClassObject getClassObject(const Guid& clsid)
         if (!std::filesystem::is_regular_file(*path, error)) {
             out.result = E_MOD_NOT_FOUND;
             out.error = "library " + *path + " does not exist";
-            return out;
+            return nullptr;
         }
         void* handle = ::dlopen(path->c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!handle) {
             out.result = E_MOD_NOT_FOUND;
             const char* reason = ::dlerror();
             out.error = "library " + *path + " cannot be loaded: " + (reason ? reason : "?");
-            return out;
+            return nullptr;
         }
         auto abi = reinterpret_cast<AbiVersionFunction>(::dlsym(handle, kAbiVersionName));
         auto get = reinterpret_cast<GetClassObjectFunction>(::dlsym(handle, kGetClassObjectName));
@@ -118,19 +122,37 @@ ClassObject getClassObject(const Guid& clsid)
             out.error = "library " + *path + (abi && get ? " was built for another host" : " is not a component");
             // A library that is no component has run no code of ours: it may go again.
             ::dlclose(handle);
-            return out;
+            return nullptr;
         }
         found = g_libraries.emplace(*path, Library{handle, get}).first;
     }
+    return &*found;
+}
+
+} // namespace
+
+ClassObject getClassObject(const Guid& clsid)
+{
+    assertGuiThread("getClassObject");
+    ClassObject out;
+    const LoadedLibrary* library = serverLibrary(clsid, out);
+    if (!library)
+        return out;
     ClassFactory* factory = nullptr;
-    out.result = found->second.getClassObject(&clsid, &factory);
+    out.result = library->second.getClassObject(&clsid, &factory);
     if (succeeded(out.result) && factory)
         out.factory = factory;
     else if (succeeded(out.result))
         out.result = CLASS_E_CLASSNOTAVAILABLE;
     if (!out.factory)
-        out.error = "library " + *path + " does not make class " + clsid.toString();
+        out.error = "library " + library->first + " does not make class " + clsid.toString();
     return out;
+}
+
+bool preloadServer(const Guid& clsid)
+{
+    ClassObject unused;
+    return serverLibrary(clsid, unused) != nullptr;
 }
 
 HRESULT createInstance(std::string_view clsidOrProgId, std::unique_ptr<Control>& out, std::string* error)

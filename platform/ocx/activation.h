@@ -31,6 +31,12 @@ struct ClassObject {
 
 ClassObject getClassObject(const Guid& clsid);
 
+// Loads the library that serves the class, with the checks above, without asking it for anything:
+// for a program that loads its components on a thread of its own while it starts. Any thread; a
+// getClassObject meanwhile waits for the load. False when the library cannot be loaded, which
+// getClassObject then reports.
+bool preloadServer(const Guid& clsid);
+
 // "{...}" or a ProgID ("LUMEN.LumenCtrl.1") as a class id; std::nullopt for an unknown ProgID.
 std::optional<Guid> classIdOf(std::string_view clsidOrProgId);
 

@@ -3,11 +3,14 @@
 #include "core/parts_doc.h"
 #include "core/settings.h"
 
+#include "dao/database.h"
 #include "messages/testing/fake_message_service.h"
 #include "testing/sample_data.h"
 #include "testing/test_prefix.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace fs = std::filesystem;
 
@@ -113,19 +116,79 @@ TEST_F(PartsDocOpening, WithoutACatalogueFileRetryGoesOnOnceTheFileIsThere)
     EXPECT_EQ(putback->boxes, 1);
 }
 
+// Also where the catalogue's open was started ahead: that open lets go of the file.
 TEST_F(PartsDocOpening, ANewerReleaseOnTheMediumClosesBeforeAnyDatabaseOpens)
 {
     const fs::path medium = vantor::testing::prefix() / "medium";
     vantor::testing::writeFile(medium / "BuildID.ini", "[Version]\nCDBuildID=999999\n");
     ASSERT_TRUE(SetRegistryString(vantor::HKEY_LOCAL_MACHINE, Traits(Edition::First).settingsKey, "Image Path",
                                   (medium / "IMAGES").string()));
+    for (const bool ahead : {false, true}) {
+        SCOPED_TRACE(ahead ? "opened ahead" : "not opened ahead");
+        auto messages = std::make_shared<FakeMessageService>();
+        ScopedMessageService scope(messages);
+        CPartsDoc doc(Edition::First, m_sample.appDir);
+        if (ahead)
+            doc.BeginCatalogueOpen();
+        RecordingProgress progress;
+        messages->answer(Answer::No);
+        EXPECT_EQ(doc.OnNewDocument(progress), OpeningResult::ClosingForUpdate);
+        EXPECT_EQ(messages->records().at(0).stringId, 1437u);
+        EXPECT_TRUE(progress.steps.empty());
+        EXPECT_EQ(doc.GetCatalogueDatabase(), nullptr);
+        vantor::dao::CDaoDatabase other;
+        EXPECT_NO_THROW(other.Open(m_sample.catalogueFile.string(), true));
+    }
+}
+
+TEST_F(PartsDocOpening, TheCatalogueOpenedAheadIsTheDocumentsWithTheSameSteps)
+{
     CPartsDoc doc(Edition::First, m_sample.appDir);
+    doc.BeginCatalogueOpen();
     RecordingProgress progress;
-    m_messages->answer(Answer::No);
-    EXPECT_EQ(doc.OnNewDocument(progress), OpeningResult::ClosingForUpdate);
-    EXPECT_EQ(m_messages->records().at(0).stringId, 1437u);
-    EXPECT_TRUE(progress.steps.empty());
-    EXPECT_EQ(doc.GetCatalogueDatabase(), nullptr);
+    ASSERT_EQ(doc.OnNewDocument(progress), OpeningResult::Opened);
+    EXPECT_EQ(progress.steps, (std::vector<std::string>{"text 1328 5", "text 1340 -1"}));
+    ASSERT_FALSE(progress.positions.empty());
+    EXPECT_EQ(progress.positions.back(), 80);
+    EXPECT_TRUE(std::is_sorted(progress.positions.begin(), progress.positions.end()));
+    const CCatalogueDatabase* catalogue = doc.GetCatalogueDatabase();
+    ASSERT_TRUE(catalogue && catalogue->IsOpen());
+    EXPECT_EQ(catalogue->GetPath(), m_sample.catalogueFile.string());
+    EXPECT_EQ(catalogue->GetLanguageNumber(), 2);
+    EXPECT_TRUE(m_messages->records().empty());
+}
+
+// A stored language whose texts the catalogue lacks starts English, told once, whether the
+// catalogue was opened ahead in that language or not.
+TEST_F(PartsDocOpening, AStoredLanguageTheCatalogueLacksStartsEnglishAlsoWhenOpenedAhead)
+{
+    const struct {
+        const char* language;
+        bool ahead;
+        int opensIn;
+        std::size_t warnings;
+    } cases[] = {
+        {"FRA", false, 2, 1},
+        {"FRA", true, 2, 1},
+        {"DEU", true, 4, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + (c.ahead ? " ahead" : ""));
+        ASSERT_TRUE(
+            SetRegistryString(vantor::HKEY_LOCAL_MACHINE, Traits(Edition::First).settingsKey, "Language", c.language));
+        auto messages = std::make_shared<FakeMessageService>();
+        ScopedMessageService scope(messages);
+        for (std::size_t i = 0; i < c.warnings; ++i)
+            messages->answer(Answer::Ok);
+        CPartsDoc doc(Edition::First, m_sample.appDir);
+        if (c.ahead)
+            doc.BeginCatalogueOpen();
+        RecordingProgress progress;
+        ASSERT_EQ(doc.OnNewDocument(progress), OpeningResult::Opened);
+        ASSERT_TRUE(doc.GetCatalogueDatabase() && doc.GetCatalogueDatabase()->IsOpen());
+        EXPECT_EQ(doc.GetCatalogueDatabase()->GetLanguageNumber(), c.opensIn);
+        EXPECT_EQ(messages->records().size(), c.warnings);
+    }
 }
 
 TEST_F(PartsDocOpening, EachEditionReadsEquivalentsFromItsOwnKey)

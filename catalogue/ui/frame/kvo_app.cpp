@@ -4,6 +4,7 @@
 #include "frame/app_automation.h"
 #include "frame/app_value_store.h"
 #include "frame/main_frame.h"
+#include "frame/parts_view.h"
 #include "frame/document_services_qt.h"
 #include "dialogs/splash_window.h"
 
@@ -135,6 +136,11 @@ CKVOPickList& CKVOApp::GetPickList()
 bool CKVOApp::OnFileNew()
 {
     m_document = std::make_unique<CPartsDoc>(m_edition, GetAppDirectory());
+    // The catalogue opens, and the controls' libraries load, beside the making of the main window
+    // and the splash; the document's open and the view's control check below take them.
+    m_document->BeginCatalogueOpen();
+    if (!m_controlsLoading.valid())
+        m_controlsLoading = PreloadHostedControls();
     m_mainWindow = std::make_unique<CMainFrame>(this);
     m_mainWindow->Create();
     m_clipboard = std::make_unique<QtClipboard>();

@@ -12,6 +12,7 @@
 #include <QMainWindow>
 
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -116,6 +117,7 @@ private:
     std::optional<vantor::process::InstanceLock> m_lock;
     std::unique_ptr<SplashEventFilter> m_splashFilter;
     std::unique_ptr<CPartsDoc> m_document;
+    std::future<void> m_controlsLoading;
     std::unique_ptr<AppValueStore> m_valueStore;
     std::unique_ptr<CMainFrame> m_mainWindow;
     std::unique_ptr<QtClipboard> m_clipboard;

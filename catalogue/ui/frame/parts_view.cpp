@@ -80,6 +80,15 @@ const std::array<HostedControlEntry, 4>& HostedControls()
     return controls;
 }
 
+std::future<void> PreloadHostedControls()
+{
+    return std::async(std::launch::async, [] {
+        for (const HostedControlEntry& control : HostedControls())
+            if (const auto clsid = vantor::ocx::classIdOf(control.classId))
+                vantor::ocx::preloadServer(*clsid);
+    });
+}
+
 vantor::com::HRESULT EnsureControlRegistered(const HostedControlEntry& control,
                                              const std::filesystem::path& programFolder)
 {

@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <sys/types.h>
@@ -58,6 +59,11 @@ struct HostedControlEntry {
     const char* classId;
 };
 const std::array<HostedControlEntry, 4>& HostedControls();
+// Loads the libraries of the registered hosted controls on a thread of its own, for the check of
+// the first initial update to find them loaded (it waits for one still loading). A control that is
+// not registered, or whose library cannot be loaded, is left to that check. Keep the result while
+// the program runs: its destruction waits for the thread.
+std::future<void> PreloadHostedControls();
 
 // Makes sure a control is registered: asks for its class object, else registers the file with
 // regsvr32 (beside the programs, or in `programFolder` when given) and asks again. The result of

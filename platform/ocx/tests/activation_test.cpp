@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <fstream>
+#include <future>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -50,6 +51,11 @@ protected:
             if (line.find(library.string()) != std::string::npos)
                 return true;
         return false;
+    }
+
+    static bool preloadOnAThread(const char* classId)
+    {
+        return std::async(std::launch::async, [classId] { return preloadServer(guidOf(classId)); }).get();
     }
 
     fs::path m_folder;
@@ -99,6 +105,18 @@ TEST_F(Activation, CreatesByClassIdOrProgIdOnceRegistered)
     EXPECT_EQ(createInstance(testing::kNoInstanceClassId, control), CLASS_E_CLASSNOTAVAILABLE);
 }
 
+TEST_F(Activation, AServerPreloadedOnAnotherThreadGivesTheClassObjectLater)
+{
+    ASSERT_EQ(registerComponent(testing::testComponent(), m_library), S_OK);
+    ASSERT_FALSE(mapped(m_library));
+    EXPECT_TRUE(preloadOnAThread(testing::kTestClassId));
+    EXPECT_TRUE(mapped(m_library));
+    const ClassObject object = getClassObject(guidOf(testing::kTestClassId));
+    EXPECT_EQ(object.result, S_OK) << object.error;
+    EXPECT_NE(object.factory, nullptr);
+    EXPECT_FALSE(preloadOnAThread("{5E1F0A01-0C0C-4E57-9A11-7E57C04710AA}")) << "a class nobody registered";
+}
+
 TEST_F(Activation, RefusesUntrustedOrBrokenLibrariesWithoutLoadingThem)
 {
     const fs::path writable = m_folder / "Writable.OCX";
@@ -132,6 +150,7 @@ TEST_F(Activation, RefusesUntrustedOrBrokenLibrariesWithoutLoadingThem)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         registerAt(c.path);
+        EXPECT_FALSE(preloadOnAThread(testing::kTestClassId));
         const ClassObject object = getClassObject(guidOf(testing::kTestClassId));
         EXPECT_EQ(object.result, c.expected) << object.error;
         EXPECT_EQ(object.factory, nullptr);
