@@ -20,6 +20,9 @@
 #include <QScreen>
 #include <QTimerEvent>
 
+#include <future>
+#include <optional>
+#include <string>
 #include <utility>
 
 namespace kvo::ui {
@@ -30,6 +33,9 @@ bool g_splashEnabled = false;
 SplashWindow* g_splash = nullptr;
 Edition g_edition = Edition::First;
 QString g_statusText;
+// The picture being read ahead, and its file.
+std::future<QImage> g_pictureAhead;
+std::string g_pictureAheadFile;
 
 // Sets the bar without the repaint the bar makes of its own when its drawn width has moved by more
 // than the style's chunk, for a caller that repaints it right after: the bar is then drawn once,
@@ -52,6 +58,29 @@ QImage readPicture(const QString& file)
     if (picture.isNull())
         picture.load(file);
     return picture;
+}
+
+// The picture ahead when it is of `file`, else the file read now. Either way nothing is left ahead.
+QImage takePicture(const std::string& file)
+{
+    if (g_pictureAhead.valid()) {
+        QImage picture = g_pictureAhead.get();
+        if (g_pictureAheadFile == file)
+            return picture;
+    }
+    return readPicture(QString::fromStdString(file));
+}
+
+// The file of the edition's picture in the running bundle, or nothing.
+std::optional<std::string> pictureFile(Edition edition)
+{
+    const auto bundle = GetLanguageBundle();
+    if (!bundle)
+        return std::nullopt;
+    const auto file = bundle->findBitmap(Traits(edition).splashBitmapId);
+    if (!file)
+        return std::nullopt;
+    return file->string();
 }
 
 } // namespace
@@ -138,17 +167,26 @@ void EnableSplash(bool enable)
     g_splashEnabled = enable;
 }
 
+void ReadSplashPictureAhead(Edition edition)
+{
+    if (!g_splashEnabled || g_splash || g_pictureAhead.valid())
+        return;
+    const auto file = pictureFile(edition);
+    if (!file)
+        return;
+    g_pictureAheadFile = *file;
+    g_pictureAhead =
+        std::async(std::launch::async, [file = QString::fromStdString(*file)] { return readPicture(file); });
+}
+
 void ShowSplash(QWidget* parent, Edition edition)
 {
     if (!g_splashEnabled || g_splash)
         return;
-    auto bundle = GetLanguageBundle();
-    if (!bundle)
-        return;
-    auto file = bundle->findBitmap(Traits(edition).splashBitmapId);
+    const auto file = pictureFile(edition);
     if (!file)
         return;
-    QImage picture = readPicture(QString::fromStdString(file->string()));
+    QImage picture = takePicture(*file);
     if (picture.isNull())
         return;
     g_edition = edition;
@@ -196,6 +234,8 @@ void EndSplash()
 
 void HideSplash()
 {
+    if (g_pictureAhead.valid())
+        g_pictureAhead.get();
     if (!g_splash)
         return;
     SplashWindow* splash = g_splash;

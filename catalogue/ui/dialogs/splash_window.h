@@ -48,6 +48,11 @@ private:
 };
 
 void EnableSplash(bool enable);
+// Reads the edition's splash picture on a thread of its own, for ShowSplash to take instead of
+// reading it itself; for start-up, once the language library is loaded, while the program goes on
+// to its main window. Nothing when the splash is not enabled or the bundle has no picture for the
+// edition. HideSplash drops a picture nobody took.
+void ReadSplashPictureAhead(Edition edition);
 // Creates and shows the splash window when enabled and none exists; nothing when the running
 // bundle has no picture for the edition.
 void ShowSplash(QWidget* parent, Edition edition);

@@ -74,6 +74,7 @@ StartResult CKVOApp::InitInstance()
     const std::string language = GetRegistryString(vantor::HKEY_LOCAL_MACHINE, traits.settingsKey, "Language");
     if (!LoadLanguageAtStartup(language))
         return {StartResult::Failed, 1};
+    ReadSplashPictureAhead(m_edition);
     // Every window takes the language's dialog font, the font its templates were laid out in.
     if (const auto bundle = GetLanguageBundle())
         vantor::qtui::installDialogFont(bundle->dialogFont().face, bundle->dialogFont().points);

@@ -212,6 +212,44 @@ TEST_F(SplashTest, APictureWhoseContentIsNotItsNamesFormatStillShows)
     EXPECT_EQ(onScreen(CurrentSplash()).pixel(10, 10), QColor(Qt::red).rgb());
 }
 
+// A picture read ahead is shown when it is still the bundle's picture; one the program no longer
+// wants (another language's, or one dropped by hiding the splash) is not.
+TEST_F(SplashTest, APictureReadAheadIsShownOnlyWhileItIsStillTheOneWanted)
+{
+    const fs::path folder = vantor::testing::prefix() / "app";
+    const auto redPicture = [&](const fs::path& file) {
+        QImage picture(300, 200, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        ASSERT_TRUE(picture.save(QString::fromStdString(file.string())));
+    };
+    ReadSplashPictureAhead(Edition::First);
+    ShowSplash(nullptr, Edition::First);
+    ASSERT_NE(CurrentSplash(), nullptr);
+    EXPECT_EQ(CurrentSplash()->size(), QSize(500, 300));
+    HideSplash();
+
+    // Another language, with another picture, is loaded after the read ahead.
+    redPicture(folder / "other.png");
+    vantor::testing::writeFile(folder / "KVO_DEU.json",
+                               R"({"format": 1, "language": "DEU", "strings": {"1332": "Starting"},
+                                  "bitmaps": {"1040": "other.png"}})");
+    ReadSplashPictureAhead(Edition::First);
+    ASSERT_TRUE(LoadLanguageLibrary("DEU"));
+    ShowSplash(nullptr, Edition::First);
+    ASSERT_NE(CurrentSplash(), nullptr);
+    EXPECT_EQ(CurrentSplash()->size(), QSize(300, 200));
+    HideSplash();
+
+    // Hiding drops a picture nobody took: the next splash reads the file as it is then.
+    ASSERT_TRUE(LoadLanguageLibrary("xxx"));
+    ReadSplashPictureAhead(Edition::First);
+    HideSplash();
+    redPicture(folder / "plain.png");
+    ShowSplash(nullptr, Edition::First);
+    ASSERT_NE(CurrentSplash(), nullptr);
+    EXPECT_EQ(CurrentSplash()->size(), QSize(300, 200));
+}
+
 TEST_F(SplashTest, AClickHidesItAndLaterCallsDoNothing)
 {
     SplashEventFilter filter;
