@@ -46,8 +46,25 @@ std::int32_t GetRegistryDword(HKEY root, std::string_view keyPath, std::string_v
 
 namespace {
 
+// Whether the value holds exactly these bytes of this type already. The start-up writes the same
+// version, database date and program classes at every start: without this check each write was a
+// transaction of its own, and the first of a session also synchronised the registry's log.
+bool holdsAlready(HKEY root, std::string_view keyPath, std::string_view valueName, DWORD type, const BYTE* data,
+                  DWORD size)
+{
+    try {
+        const auto stored = registry::readValue(root, keyPath, valueName);
+        return stored && stored->type == type &&
+               stored->data == std::string_view(reinterpret_cast<const char*>(data), size);
+    } catch (const vantor::Error&) {
+        return false; // the write finds out and reports what is wrong
+    }
+}
+
 bool setValue(HKEY root, std::string_view keyPath, std::string_view valueName, DWORD type, const BYTE* data, DWORD size)
 {
+    if (holdsAlready(root, keyPath, valueName, type, data, size))
+        return true;
     registry::Key key;
     if (RegCreateKeyEx(root, std::string(keyPath).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key.out(),
                        nullptr) != ERROR_SUCCESS)

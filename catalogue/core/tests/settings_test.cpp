@@ -4,7 +4,14 @@
 #include "messages/testing/fake_message_service.h"
 #include "testing/test_prefix.h"
 
+#include "registry/registry.h"
+
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <thread>
 
 namespace {
 
@@ -29,6 +36,54 @@ TEST(RegistrySettingsTest, StringsAndDwordsRoundTripWithTheirLimits)
     EXPECT_EQ(kvo::GetRegistryDword(HKEY_LOCAL_MACHINE, kKey, "Market Code ID"), 12);
     // The string reader takes whatever bytes a value holds, up to the first zero.
     EXPECT_EQ(kvo::GetRegistryString(HKEY_LOCAL_MACHINE, kKey, "Market Code ID"), "\x0c");
+}
+
+// The key's last write time as the registry reports it, once the clock has moved on from it: a
+// write after this call gives the key another time.
+std::uint64_t lastWrittenThenTick(const char* path)
+{
+    vantor::registry::Key key;
+    EXPECT_EQ(vantor::RegOpenKeyEx(HKEY_LOCAL_MACHINE, path, 0, vantor::KEY_READ, key.out()), vantor::ERROR_SUCCESS);
+    vantor::FILETIME time{};
+    EXPECT_EQ(vantor::RegQueryInfoKey(key.get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                      nullptr, nullptr, &time),
+              vantor::ERROR_SUCCESS);
+    const auto start = std::chrono::system_clock::now();
+    while (std::chrono::system_clock::now() - start < std::chrono::milliseconds(2))
+        std::this_thread::yield();
+    return (std::uint64_t{time.dwHighDateTime} << 32) | time.dwLowDateTime;
+}
+
+// A value that holds what is written already is left alone: the start-up writes the same version
+// and classes at every start.
+TEST(RegistrySettingsTest, AWriteOfWhatIsStoredAlreadyWritesNothing)
+{
+    ASSERT_TRUE(kvo::SetRegistryString(HKEY_LOCAL_MACHINE, kKey, "Version", "4.1.0.0"));
+    ASSERT_TRUE(kvo::SetRegistryDword(HKEY_LOCAL_MACHINE, kKey, "Market Code ID", 12));
+    const std::uint64_t first = lastWrittenThenTick(kKey);
+    EXPECT_TRUE(kvo::SetRegistryString(HKEY_LOCAL_MACHINE, kKey, "Version", "4.1.0.0"));
+    EXPECT_TRUE(kvo::SetRegistryDword(HKEY_LOCAL_MACHINE, kKey, "Market Code ID", 12));
+    EXPECT_EQ(lastWrittenThenTick(kKey), first);
+
+    // Another text, the same text as another type, another number: each is written.
+    const struct {
+        const char* what;
+        std::function<bool()> write;
+    } changes[] = {
+        {"text", [] { return kvo::SetRegistryString(HKEY_LOCAL_MACHINE, kKey, "Version", "4.1.0.1"); }},
+        {"type", [] { return kvo::SetRegistryString(HKEY_LOCAL_MACHINE, kKey, "Market Code ID", "\x0c"); }},
+        {"number", [] { return kvo::SetRegistryDword(HKEY_LOCAL_MACHINE, kKey, "Market Code ID", 13); }},
+    };
+    std::uint64_t before = lastWrittenThenTick(kKey);
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.what);
+        EXPECT_TRUE(change.write());
+        const std::uint64_t after = lastWrittenThenTick(kKey);
+        EXPECT_GT(after, before);
+        before = after;
+    }
+    EXPECT_EQ(kvo::GetRegistryString(HKEY_LOCAL_MACHINE, kKey, "Version"), "4.1.0.1");
+    EXPECT_EQ(kvo::GetRegistryDword(HKEY_LOCAL_MACHINE, kKey, "Market Code ID"), 13);
 }
 
 class AdminPasswordTest : public ::testing::Test {
