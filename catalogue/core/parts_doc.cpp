@@ -13,6 +13,7 @@
 #include "resources/string_ids.h"
 
 #include <ctime>
+#include <system_error>
 #include <sys/stat.h>
 
 namespace kvo {
@@ -142,8 +143,12 @@ void CPartsDoc::BeginCatalogueOpen()
         return;
     std::string language = editionSetting(m_edition, "Language");
     const int languageIndex = LanguageIndexFromCode(language.empty() ? "ENG" : language);
-    m_catalogueAhead = std::make_unique<CatalogueOpenAhead>(*file, LanguageDbNumber(languageIndex),
-                                                            std::string(Traits(m_edition).settingsKey));
+    try {
+        m_catalogueAhead = std::make_unique<CatalogueOpenAhead>(*file, LanguageDbNumber(languageIndex),
+                                                                std::string(Traits(m_edition).settingsKey));
+    } catch (const std::system_error&) {
+        // No thread: OnNewDocument opens the catalogue itself.
+    }
 }
 
 OpeningResult CPartsDoc::OnNewDocument(OpeningProgress& progress)

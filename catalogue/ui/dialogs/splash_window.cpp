@@ -23,6 +23,7 @@
 #include <future>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <utility>
 
 namespace kvo::ui {
@@ -174,9 +175,13 @@ void ReadSplashPictureAhead(Edition edition)
     const auto file = pictureFile(edition);
     if (!file)
         return;
-    g_pictureAheadFile = *file;
-    g_pictureAhead =
-        std::async(std::launch::async, [file = QString::fromStdString(*file)] { return readPicture(file); });
+    try {
+        g_pictureAhead =
+            std::async(std::launch::async, [file = QString::fromStdString(*file)] { return readPicture(file); });
+        g_pictureAheadFile = *file;
+    } catch (const std::system_error&) {
+        // No thread: ShowSplash reads the picture itself.
+    }
 }
 
 void ShowSplash(QWidget* parent, Edition edition)

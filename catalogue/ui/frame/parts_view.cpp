@@ -25,6 +25,7 @@
 #include <QTabBar>
 
 #include <cstdio>
+#include <system_error>
 #include <unistd.h>
 
 namespace kvo::ui {
@@ -82,11 +83,15 @@ const std::array<HostedControlEntry, 4>& HostedControls()
 
 std::future<void> PreloadHostedControls()
 {
-    return std::async(std::launch::async, [] {
-        for (const HostedControlEntry& control : HostedControls())
-            if (const auto clsid = vantor::ocx::classIdOf(control.classId))
-                vantor::ocx::preloadServer(*clsid);
-    });
+    try {
+        return std::async(std::launch::async, [] {
+            for (const HostedControlEntry& control : HostedControls())
+                if (const auto clsid = vantor::ocx::classIdOf(control.classId))
+                    vantor::ocx::preloadServer(*clsid);
+        });
+    } catch (const std::system_error&) {
+        return {}; // no thread: the check loads the libraries itself
+    }
 }
 
 vantor::com::HRESULT EnsureControlRegistered(const HostedControlEntry& control,
