@@ -44,8 +44,9 @@ bool LoadLanguageAtStartup(const std::string& code);
 // one of the language its settings key names ("Language"), from the program folder. While it
 // lives, the first LoadLanguageLibrary takes the bundle read (waiting for it if need be) instead
 // of reading it again, when it asks for the same prefix, code and folder; any other load, and any
-// later one, reads the file as before, and an unreadable bundle is read, and reported, again. For a start-up with other work to do meanwhile
-// (the QApplication): made before it, destroyed at the end of the program. One at a time.
+// later one, reads the file as before, and an unreadable bundle is read, and reported, again.
+// For a start-up with other work to do meanwhile (the QApplication): made before it, destroyed at
+// the end of the program. One at a time.
 class LanguageBundlePrefetch {
 public:
     LanguageBundlePrefetch(std::string prefix, std::string settingsKey);

@@ -30,6 +30,13 @@ std::string sharedSetting(std::string_view name)
     return GetRegistryString(vantor::HKEY_LOCAL_MACHINE, kFirstEditionSettingsKey, name);
 }
 
+// The language the edition's settings name, "ENG" when they name none.
+std::string storedLanguageCode(Edition edition)
+{
+    std::string code = editionSetting(edition, "Language");
+    return code.empty() ? "ENG" : code;
+}
+
 } // namespace
 
 std::optional<std::string> DatabaseFileDate(const std::filesystem::path& file)
@@ -72,9 +79,7 @@ CPartsDoc::~CPartsDoc()
 
 void CPartsDoc::ReadRegionalSettings()
 {
-    m_languageCode = editionSetting(m_edition, "Language");
-    if (m_languageCode.empty())
-        m_languageCode = "ENG";
+    m_languageCode = storedLanguageCode(m_edition);
     m_languageIndex = LanguageIndexFromCode(m_languageCode);
     m_market = sharedSetting("Market Code");
     if (m_market.empty())
@@ -141,8 +146,7 @@ void CPartsDoc::BeginCatalogueOpen()
     std::error_code error;
     if (!file || !std::filesystem::is_regular_file(*file, error))
         return;
-    std::string language = editionSetting(m_edition, "Language");
-    const int languageIndex = LanguageIndexFromCode(language.empty() ? "ENG" : language);
+    const int languageIndex = LanguageIndexFromCode(storedLanguageCode(m_edition));
     try {
         m_catalogueAhead = std::make_unique<CatalogueOpenAhead>(*file, LanguageDbNumber(languageIndex),
                                                                 std::string(Traits(m_edition).settingsKey));
@@ -168,8 +172,11 @@ OpeningResult CPartsDoc::OnNewDocument(OpeningProgress& progress)
     if (!m_catalogue) {
         progress.setText(vantor::resources::ids::kSplashOpeningCatalogue, 5);
         const auto showProgress = [&progress](int percent) { progress.setPosition(OpenProgressToSplash(percent)); };
-        m_catalogue = std::make_unique<CCatalogueDatabase>();
-        m_catalogue->SetSettingsKey(std::string(Traits(m_edition).settingsKey));
+        const auto newCatalogue = [this] {
+            m_catalogue = std::make_unique<CCatalogueDatabase>();
+            m_catalogue->SetSettingsKey(std::string(Traits(m_edition).settingsKey));
+        };
+        newCatalogue();
         auto file = FindDatabaseFile(DatabaseKind::Catalogue, locations);
         if (!file)
             return OpeningResult::NoDatabaseFile;
@@ -192,8 +199,7 @@ OpeningResult CPartsDoc::OnNewDocument(OpeningProgress& progress)
         const int languageNumber = LanguageDbNumber(m_languageIndex);
         if (opened && m_catalogue->GetLanguageNumber() != languageNumber) {
             // Its sets are of the language given up; the new object's open finds the file free.
-            m_catalogue = std::make_unique<CCatalogueDatabase>();
-            m_catalogue->SetSettingsKey(std::string(Traits(m_edition).settingsKey));
+            newCatalogue();
             opened = false;
         }
         if (!opened && !m_catalogue->OpenCatalogue(*file, languageNumber, showProgress)) {
