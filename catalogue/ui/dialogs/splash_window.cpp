@@ -9,6 +9,7 @@
 #include "core/settings.h"
 #include "framework/resource_ids.h"
 #include "qtui/raise_window.h"
+#include "qtui/window_exposure.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -20,6 +21,7 @@
 #include <QScreen>
 #include <QTimerEvent>
 
+#include <chrono>
 #include <future>
 #include <optional>
 #include <string>
@@ -29,6 +31,10 @@
 namespace kvo::ui {
 
 namespace {
+
+// How long the splash waits to be exposed: under a window manager the server exposes it once the
+// manager has framed it.
+constexpr std::chrono::milliseconds kExposureWait{500};
 
 bool g_splashEnabled = false;
 SplashWindow* g_splash = nullptr;
@@ -198,7 +204,10 @@ void ShowSplash(QWidget* parent, Edition edition)
     g_splash = new SplashWindow(std::move(picture), parent);
     g_splash->show();
     vantor::qtui::raiseWindow(*g_splash);
-    g_splash->repaint();
+    // The start-up goes on without the event loop, and the window system draws nothing of a window
+    // it has not exposed yet: the splash waits for its exposure, which draws it. A window system
+    // that exposes it later than that leaves it to the event loop.
+    vantor::qtui::waitForExposure(*g_splash, kExposureWait);
 }
 
 void SetSplashText(std::uint32_t stringId, int progress)
