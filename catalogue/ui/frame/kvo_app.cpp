@@ -13,6 +13,7 @@
 #include "core/language_library.h"
 #include "core/language_texts.h"
 #include "core/model_map.h"
+#include "qtui/backing_store_prefault.h"
 #include "qtui/dialog_font.h"
 #include "qtui/help_service.h"
 #include "core/settings.h"
@@ -23,6 +24,7 @@
 #include <QTimer>
 
 #include <clocale>
+#include <optional>
 
 namespace kvo::ui {
 
@@ -144,6 +146,10 @@ bool CKVOApp::OnFileNew()
         m_controlsLoading = PreloadHostedControls();
     m_mainWindow = std::make_unique<CMainFrame>(this);
     m_mainWindow->Create();
+    // The window's image, as large as the screen, is faulted in while its pages are built.
+    std::optional<vantor::qtui::BackingStorePrefault> imagePrefault;
+    if (!m_automation)
+        imagePrefault.emplace(*m_mainWindow);
     m_clipboard = std::make_unique<QtClipboard>();
     m_document->SetClipboard(m_clipboard.get());
     m_document->SetFrame(m_mainWindow->documentFrame());
