@@ -2,6 +2,8 @@
 // session of its own, platform/testing/xsession.sh).
 #include "qtui/backing_store_prefault.h"
 
+#include "x11_application_test.h"
+
 #include <QApplication>
 #include <QBackingStore>
 #include <QImage>
@@ -11,27 +13,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
 #include <sys/mman.h>
+#include <utility>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
-class BackingStorePrefaultTest : public ::testing::Test {
+class BackingStorePrefaultTest : public X11ApplicationTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run me through platform/testing/xsession.sh";
-        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-        static int argc = 1;
-        static char name[] = "qtui_x11_tests";
-        static char* argv[] = {name, nullptr};
-        app = std::make_unique<QApplication>(argc, argv);
-    }
-    void TearDown() override { app.reset(); }
-
     static const QImage* image(QWidget& window)
     {
         return window.backingStore() ? dynamic_cast<const QImage*>(window.backingStore()->paintDevice()) : nullptr;
@@ -50,8 +40,6 @@ protected:
             in += r & 1;
         return {in, resident.size()};
     }
-
-    std::unique_ptr<QApplication> app;
 };
 
 TEST_F(BackingStorePrefaultTest, AWindowsImageIsInMemoryBeforeItsFirstPaintWhichKeepsIt)

@@ -2,6 +2,8 @@
 // an X session of its own, platform/testing/xsession.sh).
 #include "qtui/window_exposure.h"
 
+#include "x11_application_test.h"
+
 #include <QApplication>
 #include <QPaintEvent>
 #include <QWidget>
@@ -10,8 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <memory>
 
 using namespace std::chrono_literals;
 
@@ -25,21 +25,7 @@ protected:
     void paintEvent(QPaintEvent*) override { ++paints; }
 };
 
-class WindowExposure : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run me through platform/testing/xsession.sh";
-        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-        static int argc = 1;
-        static char name[] = "qtui_x11_tests";
-        static char* argv[] = {name, nullptr};
-        app = std::make_unique<QApplication>(argc, argv);
-    }
-    void TearDown() override { app.reset(); }
-
-    std::unique_ptr<QApplication> app;
-};
+using WindowExposure = X11ApplicationTest;
 
 TEST_F(WindowExposure, AWindowJustShownIsDrawnOnceTheServerHasExposedIt)
 {

@@ -3,6 +3,8 @@
 // found by the process id they publish.
 #include "qtui/x11_windows.h"
 
+#include "x11_application_test.h"
+
 #include <QApplication>
 #include <QMenu>
 #include <QWidget>
@@ -22,22 +24,17 @@ namespace x11 = vantor::qtui::x11;
 
 namespace {
 
-class X11Windows : public ::testing::Test {
+class X11Windows : public X11ApplicationTest {
 protected:
     void SetUp() override
     {
-        ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run me through platform/testing/xsession.sh";
-        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-        static int argc = 1;
-        static char name[] = "qtui_x11_tests";
-        static char* argv[] = {name, nullptr};
-        app = std::make_unique<QApplication>(argc, argv);
+        X11ApplicationTest::SetUp();
         ASSERT_TRUE(x11::connected());
     }
     void TearDown() override
     {
         windows.clear();
-        app.reset();
+        X11ApplicationTest::TearDown();
     }
     QWidget& window()
     {
@@ -74,7 +71,6 @@ protected:
         return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
     }
 
-    std::unique_ptr<QApplication> app;
     std::vector<std::unique_ptr<QWidget>> windows;
 };
 
