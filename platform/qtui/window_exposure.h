@@ -10,9 +10,9 @@ class QWidget;
 
 namespace vantor::qtui {
 
-// Processes window-system events (no user input, no sockets) until `window`, shown, is exposed, or
-// `timeout` has passed. Its exposure draws it. Returns whether it is exposed; a window not shown
-// is not waited for.
+// Runs the event loop, without user input and socket notifiers (timers and posted events do run),
+// until `window`, shown, is exposed or `timeout` has passed. Its exposure draws it. Returns whether
+// it is exposed; a window not shown is not waited for.
 bool waitForExposure(QWidget& window, std::chrono::milliseconds timeout);
 
 } // namespace vantor::qtui
