@@ -178,23 +178,20 @@ bool CCatalogueDatabase::OpenCatalogue(const std::string& path, int languageNumb
     beginOpen(path, languageNumber, std::move(progress));
     std::string label;
     try {
-        openAllSets(label);
+        openAllSetsOrClose(label);
     } catch (const CDaoException& e) {
-        CloseAll();
         const auto& info = *e.m_pErrorInfo;
         vantor::messages::messageBox(LoadString(vantor::resources::ids::kDaoErrorHeading) + " " + label + " " +
                                          info.m_strSource + "\n" + DealerDaoDescription(info),
                                      {}, vantor::messages::Buttons::Ok, vantor::messages::Icon::Warning);
         return false;
     } catch (const vantor::Error& e) {
-        CloseAll();
         vantor::messages::messageBox(
             "The following error occurred opening the database or a record set :\n\n" + label + " " +
                 vantor::formatText(LoadString(vantor::resources::ids::kDaoErrorCode), {e.code()}),
             {}, vantor::messages::Buttons::Ok, vantor::messages::Icon::Warning);
         return false;
     }
-    ReportProgress(100);
     return true;
 }
 
@@ -202,6 +199,11 @@ void CCatalogueDatabase::OpenCatalogueOrThrow(const std::string& path, int langu
 {
     beginOpen(path, languageNumber, std::move(progress));
     std::string label;
+    openAllSetsOrClose(label);
+}
+
+void CCatalogueDatabase::openAllSetsOrClose(std::string& label)
+{
     try {
         openAllSets(label);
     } catch (...) {

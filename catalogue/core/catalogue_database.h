@@ -221,6 +221,9 @@ private:
     // What every open does before its record sets: the path, the language and the settings.
     void beginOpen(const std::string& path, int languageNumber, ProgressCallback progress);
     void openAllSets(std::string& label);
+    // openAllSets, then the progress at 100; on a failure everything is closed and the error
+    // thrown on, `label` naming the record set that failed.
+    void openAllSetsOrClose(std::string& label);
     bool fillFirstModel(CModelRecord* model);
     bool walkLines(CKVOTextline* line, CTextlineSet& set, bool first);
     void buildNorthAmericanCodes();
