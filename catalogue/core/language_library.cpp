@@ -73,39 +73,44 @@ std::optional<res::LoadResult> takePrefetched(const std::string& prefix, const s
 
 } // namespace
 
-LanguageBundlePrefetch::LanguageBundlePrefetch(std::string prefix, std::string settingsKey)
+LanguageBundlePrefetch::LanguageBundlePrefetch(std::string prefix, std::string settingsKey, ThenOnThread thenOnThread)
 {
     std::lock_guard lock(g_prefetchMutex);
     if (g_prefetch.valid())
         return;
-    const auto read = [prefix = std::move(prefix), settingsKey = std::move(settingsKey),
-                       folder = vantor::appDir()]() -> std::optional<Prefetched> {
+    std::promise<std::optional<Prefetched>> handover;
+    std::future<std::optional<Prefetched>> taken = handover.get_future();
+    auto read = [prefix = std::move(prefix), settingsKey = std::move(settingsKey), folder = vantor::appDir(),
+                 handover = std::move(handover), then = std::move(thenOnThread)]() mutable {
+        std::optional<Prefetched> p;
         try {
-            Prefetched p{prefix, GetRegistryString(vantor::HKEY_LOCAL_MACHINE, settingsKey, "Language"), folder, {}};
-            p.result = res::loadLanguageBundle(p.prefix, p.code, p.folder);
-            return p;
+            p = Prefetched{prefix, GetRegistryString(vantor::HKEY_LOCAL_MACHINE, settingsKey, "Language"), folder, {}};
+            p->result = res::loadLanguageBundle(p->prefix, p->code, p->folder);
         } catch (const std::exception&) {
-            return std::nullopt; // left to the load itself, which meets the same problem and says so
+            p.reset(); // left to the load itself, which meets the same problem and says so
         }
+        std::shared_ptr<const res::Bundle> bundle =
+            p && p->result.status == res::LoadStatus::Loaded ? p->result.bundle : nullptr;
+        handover.set_value(std::move(p));
+        if (then)
+            then(std::move(bundle));
     };
     try {
-        g_prefetch = std::async(std::launch::async, read);
-        m_started = true;
+        m_thread = std::thread(std::move(read));
+        g_prefetch = std::move(taken);
     } catch (const std::system_error&) {
-        // No thread: the load reads the bundle itself.
+        // No thread: the load reads the bundle itself, and nothing runs after it here.
     }
 }
 
 LanguageBundlePrefetch::~LanguageBundlePrefetch()
 {
-    if (!m_started)
+    if (!m_thread.joinable())
         return;
-    std::future<std::optional<Prefetched>> untaken;
-    {
-        std::lock_guard lock(g_prefetchMutex);
-        untaken = std::move(g_prefetch);
-    }
-    // Dropping the read-ahead waits for its thread.
+    m_thread.join();
+    // A bundle not taken is dropped.
+    std::lock_guard lock(g_prefetchMutex);
+    g_prefetch = {};
 }
 
 void LanguageBundlePrefetch::Wait()

@@ -8,7 +8,13 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
+#include <thread>
+
+namespace vantor::resources {
+class Bundle;
+} // namespace vantor::resources
 
 namespace kvo {
 
@@ -47,9 +53,16 @@ bool LoadLanguageAtStartup(const std::string& code);
 // later one, reads the file as before, and an unreadable bundle is read, and reported, again.
 // For a start-up with other work to do meanwhile (the QApplication): made before it, destroyed at
 // the end of the program. One at a time.
+//
+// `thenOnThread`, when given, runs on the same thread once the bundle has been handed over (a load
+// waiting for it goes on at once), with the bundle read, or null when none could be: further
+// start-up work that needs the bundle (the splash picture it names). It runs once, also when the
+// read fails; where no thread can be started it is dropped without running.
 class LanguageBundlePrefetch {
 public:
-    LanguageBundlePrefetch(std::string prefix, std::string settingsKey);
+    using ThenOnThread = std::function<void(std::shared_ptr<const vantor::resources::Bundle>)>;
+
+    LanguageBundlePrefetch(std::string prefix, std::string settingsKey, ThenOnThread thenOnThread = {});
     // A bundle not taken by then is dropped, once its thread has ended.
     ~LanguageBundlePrefetch();
     LanguageBundlePrefetch(const LanguageBundlePrefetch&) = delete;
@@ -58,7 +71,7 @@ public:
     void Wait();
 
 private:
-    bool m_started = false; // this one's thread started (not another's, nor none)
+    std::thread m_thread; // this one's (not another's, nor none)
 };
 
 // Sets the help file for a language code and an extension: folder + "/kvo_" (or "/yrn_") + code

@@ -6,14 +6,19 @@
 #include "core/settings.h"
 
 #include "messages/testing/fake_message_service.h"
+#include "resources/resources.h"
 #include "testing/test_prefix.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <future>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -185,6 +190,45 @@ TEST_F(LanguageBundlePrefetchTest, ABundleThatCannotBeReadAheadIsReadAndReported
         EXPECT_NE(m_messages->boxTexts()[0].find("Failed to load library"), std::string::npos);
         EXPECT_EQ(LoadString(1366), "mended"); // the previous bundle stays
     });
+}
+
+// The step after the read runs once, on the read's thread, with the bundle read (or none, when the
+// read failed), and after the bundle has been handed over: the start-up's load does not wait for
+// the step. A step that waited for the load before the handover would wait out its bound.
+TEST_F(LanguageBundlePrefetchTest, TheStepAfterTheReadRunsOnceWithTheBundleWithoutHoldingUpTheLoad)
+{
+    struct Case {
+        const char* name;
+        std::string file;
+        const char* stepSees; // the bundle's string 1366, or "(none)"
+        bool failedLoad;      // the load meets the file again, fails and says so
+    };
+    for (const Case& c : std::vector<Case>{{"read", bundle("ENG", "read ahead"), "read ahead", false},
+                                           {"unreadable", "{\"format\": 1, \"strings\": [}", "(none)", true}}) {
+        SCOPED_TRACE(c.name);
+        write("KVO_ENG.json", c.file);
+        std::promise<void> loadEnded;
+        std::shared_future<void> loadEndedSeen = loadEnded.get_future().share();
+        int runs = 0;
+        std::string seen;
+        bool loadEndedFirst = false;
+        {
+            LanguageBundlePrefetch prefetch(
+                "KVO", kSettings, [&](std::shared_ptr<const vantor::resources::Bundle> read) {
+                    ++runs;
+                    const std::string* text = read ? read->findString(1366) : nullptr;
+                    seen = text ? *text : "(none)";
+                    loadEndedFirst = loadEndedSeen.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+                });
+            if (c.failedLoad)
+                m_messages->answer(Answer::Ok);
+            EXPECT_EQ(LoadLanguageLibrary("ENG"), !c.failedLoad);
+            loadEnded.set_value();
+        } // the prefetch's end waits for its thread, step included
+        EXPECT_EQ(runs, 1);
+        EXPECT_EQ(seen, c.stepSees);
+        EXPECT_TRUE(loadEndedFirst);
+    }
 }
 
 TEST_F(LanguageLibrary, AFailedLoadKeepsThePreviousBundleAndASwitchReleasesItOnlyAfterTheNewOneLoaded)

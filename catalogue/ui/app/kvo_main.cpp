@@ -3,6 +3,7 @@
 
 #include "core/edition.h"
 #include "core/language_library.h"
+#include "dialogs/splash_window.h"
 
 #include "base/error.h"
 #include "base/prefix.h"
@@ -54,8 +55,12 @@ int programMain(int argc, char** argv)
     if (!std::getenv("QT_QPA_PLATFORM") && std::getenv("DISPLAY"))
         ::setenv("QT_QPA_PLATFORM", "xcb", 1);
     const vantor::qtui::FontConfigWarmUp fonts;
-    const kvo::EditionTraits& traits = kvo::Traits(kvo::EditionFromProgramName(programName(argc, argv)));
-    const kvo::LanguageBundlePrefetch bundle{std::string(traits.name), std::string(traits.settingsKey)};
+    const kvo::Edition edition = kvo::EditionFromProgramName(programName(argc, argv));
+    const kvo::EditionTraits& traits = kvo::Traits(edition);
+    // The language bundle, and after it the splash picture it names, are read while the
+    // QApplication is made.
+    const kvo::LanguageBundlePrefetch bundle{std::string(traits.name), std::string(traits.settingsKey),
+                                             kvo::ui::ReadSplashPictureAfterBundle(edition)};
     QApplication application(argc, argv);
     vantor::qtui::installQtMessageService();
     std::vector<std::string> arguments(argv + 1, argv + argc);

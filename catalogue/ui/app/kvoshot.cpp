@@ -331,8 +331,10 @@ static int programMain(int argc, char** argv)
     vantor::runtimeDir();
 
     const vantor::qtui::FontConfigWarmUp fonts;
-    const kvo::EditionTraits& traits = kvo::Traits(kvo::EditionFromProgramName(edition));
-    const kvo::LanguageBundlePrefetch bundle{std::string(traits.name), std::string(traits.settingsKey)};
+    const kvo::Edition startedAs = kvo::EditionFromProgramName(edition);
+    const kvo::EditionTraits& traits = kvo::Traits(startedAs);
+    const kvo::LanguageBundlePrefetch bundle{std::string(traits.name), std::string(traits.settingsKey),
+                                             kvo::ui::ReadSplashPictureAfterBundle(startedAs)};
     QApplication application(argc, argv);
     kvo::ui::CKVOApp app(vantor::executablePath().parent_path() / (edition + ".EXE"), {});
     const kvo::ui::StartResult start = app.InitInstance();

@@ -23,6 +23,7 @@
 
 #include <chrono>
 #include <future>
+#include <memory>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -40,9 +41,12 @@ bool g_splashEnabled = false;
 SplashWindow* g_splash = nullptr;
 Edition g_edition = Edition::First;
 QString g_statusText;
-// The picture being read ahead, and its file.
-std::future<QImage> g_pictureAhead;
-std::string g_pictureAheadFile;
+// A picture read ahead, and the file it was read from.
+struct PictureAhead {
+    std::string file;
+    QImage picture;
+};
+std::future<PictureAhead> g_pictureAhead;
 
 // Sets the bar without the repaint the bar makes of its own when its drawn width has moved by more
 // than the style's chunk, for a caller that repaints it right after: the bar is then drawn once,
@@ -67,27 +71,41 @@ QImage readPicture(const QString& file)
     return picture;
 }
 
-// The picture ahead when it is of `file`, else the file read now. Either way nothing is left ahead.
+// What was read ahead, once its reading has ended; nothing when no reading was started or its
+// reader was dropped before it ran. Either way nothing is left ahead.
+std::optional<PictureAhead> takeAhead()
+{
+    if (!g_pictureAhead.valid())
+        return std::nullopt;
+    try {
+        return g_pictureAhead.get();
+    } catch (const std::exception&) {
+        return std::nullopt; // a reader dropped before it ran
+    }
+}
+
+// The picture ahead when it is of `file`, else the file read now.
 QImage takePicture(const std::string& file)
 {
-    if (g_pictureAhead.valid()) {
-        QImage picture = g_pictureAhead.get();
-        if (g_pictureAheadFile == file)
-            return picture;
-    }
+    if (std::optional<PictureAhead> ahead = takeAhead(); ahead && ahead->file == file)
+        return std::move(ahead->picture);
     return readPicture(QString::fromStdString(file));
+}
+
+// The file of the edition's picture in `bundle`, or nothing.
+std::optional<std::string> pictureFile(const vantor::resources::Bundle& bundle, Edition edition)
+{
+    const auto file = bundle.findBitmap(Traits(edition).splashBitmapId);
+    if (!file)
+        return std::nullopt;
+    return file->string();
 }
 
 // The file of the edition's picture in the running bundle, or nothing.
 std::optional<std::string> pictureFile(Edition edition)
 {
     const auto bundle = GetLanguageBundle();
-    if (!bundle)
-        return std::nullopt;
-    const auto file = bundle->findBitmap(Traits(edition).splashBitmapId);
-    if (!file)
-        return std::nullopt;
-    return file->string();
+    return bundle ? pictureFile(*bundle, edition) : std::nullopt;
 }
 
 } // namespace
@@ -172,22 +190,42 @@ void SplashWindow::timerEvent(QTimerEvent*)
 void EnableSplash(bool enable)
 {
     g_splashEnabled = enable;
+    // A picture read ahead for a splash that will not be shown is not kept; a reading still going
+    // on ends on its own.
+    if (!enable)
+        g_pictureAhead = {};
 }
 
 void ReadSplashPictureAhead(Edition edition)
 {
     if (!g_splashEnabled || g_splash || g_pictureAhead.valid())
         return;
-    const auto file = pictureFile(edition);
+    auto file = pictureFile(edition);
     if (!file)
         return;
     try {
-        g_pictureAhead =
-            std::async(std::launch::async, [file = QString::fromStdString(*file)] { return readPicture(file); });
-        g_pictureAheadFile = *file;
+        g_pictureAhead = std::async(std::launch::async, [file = std::move(*file)] {
+            return PictureAhead{file, readPicture(QString::fromStdString(file))};
+        });
     } catch (const std::system_error&) {
         // No thread: ShowSplash reads the picture itself.
     }
+}
+
+LanguageBundlePrefetch::ThenOnThread ReadSplashPictureAfterBundle(Edition edition)
+{
+    if (g_splash || g_pictureAhead.valid())
+        return {};
+    auto reading = std::make_shared<std::promise<PictureAhead>>();
+    g_pictureAhead = reading->get_future();
+    return [reading, edition](std::shared_ptr<const vantor::resources::Bundle> bundle) {
+        PictureAhead ahead;
+        if (const auto file = bundle ? pictureFile(*bundle, edition) : std::nullopt) {
+            ahead.file = *file;
+            ahead.picture = readPicture(QString::fromStdString(*file));
+        }
+        reading->set_value(std::move(ahead));
+    };
 }
 
 void ShowSplash(QWidget* parent, Edition edition)
@@ -248,8 +286,7 @@ void EndSplash()
 
 void HideSplash()
 {
-    if (g_pictureAhead.valid())
-        g_pictureAhead.get();
+    takeAhead();
     if (!g_splash)
         return;
     SplashWindow* splash = g_splash;

@@ -250,6 +250,52 @@ TEST_F(SplashTest, APictureReadAheadIsShownOnlyWhileItIsStillTheOneWanted)
     EXPECT_EQ(CurrentSplash()->size(), QSize(300, 200));
 }
 
+// The picture read as the step after the bundle's read ahead is the one shown, although the file
+// changed since; a step dropped without running, or run without a bundle, or whose picture a
+// disabled splash dropped, leaves the splash to read the file as it is then.
+TEST_F(SplashTest, APictureReadAfterTheBundleIsShownAndAStepThatReadNoneLeavesTheFileToTheSplash)
+{
+    const fs::path folder = vantor::testing::prefix() / "app";
+    const auto pictureOfWidth = [&](int width) {
+        QImage picture(width, 200, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        ASSERT_TRUE(picture.save(QString::fromStdString((folder / "plain.png").string())));
+    };
+    pictureOfWidth(400);
+    LanguageBundlePrefetch::ThenOnThread step = ReadSplashPictureAfterBundle(Edition::First);
+    ASSERT_TRUE(step);
+    EXPECT_FALSE(ReadSplashPictureAfterBundle(Edition::First)); // one picture ahead at a time
+    step(GetLanguageBundle());
+    pictureOfWidth(300);
+    ShowSplash(nullptr, Edition::First);
+    ASSERT_NE(CurrentSplash(), nullptr);
+    EXPECT_EQ(CurrentSplash()->size(), QSize(400, 200));
+    HideSplash();
+
+    ASSERT_TRUE(ReadSplashPictureAfterBundle(Edition::First)); // dropped at once
+    ShowSplash(nullptr, Edition::First);
+    ASSERT_NE(CurrentSplash(), nullptr);
+    EXPECT_EQ(CurrentSplash()->size(), QSize(300, 200));
+    HideSplash();
+
+    ReadSplashPictureAfterBundle(Edition::First)(nullptr);
+    pictureOfWidth(250);
+    ShowSplash(nullptr, Edition::First);
+    ASSERT_NE(CurrentSplash(), nullptr);
+    EXPECT_EQ(CurrentSplash()->size(), QSize(250, 200));
+    HideSplash();
+
+    step = ReadSplashPictureAfterBundle(Edition::First);
+    ASSERT_TRUE(step);
+    EnableSplash(false);
+    step(GetLanguageBundle());
+    EnableSplash(true);
+    pictureOfWidth(200);
+    ShowSplash(nullptr, Edition::First);
+    ASSERT_NE(CurrentSplash(), nullptr);
+    EXPECT_EQ(CurrentSplash()->size(), QSize(200, 200));
+}
+
 TEST_F(SplashTest, AClickHidesItAndLaterCallsDoNothing)
 {
     SplashEventFilter filter;
