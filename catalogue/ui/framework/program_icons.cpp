@@ -1,5 +1,7 @@
 #include "framework/program_icons.h"
 
+#include "framework/svg_icon_engine.h"
+
 #include <QFile>
 
 // The resource file sits in a static library, so its initialiser is called by name.
@@ -31,7 +33,7 @@ QIcon commandIcon(int commandId)
 {
     ensureResources();
     const QString path = QStringLiteral(":/kvo/toolbar/%1.svg").arg(commandId);
-    return QFile::exists(path) ? QIcon(path) : QIcon();
+    return QFile::exists(path) ? QIcon(new SvgIconEngine(path)) : QIcon();
 }
 
 } // namespace kvo::ui

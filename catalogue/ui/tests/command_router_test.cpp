@@ -2,6 +2,7 @@
 // disabled; menus update as they open and toolbar buttons when the program idles, coalesced.
 #include "framework/command_router.h"
 #include "framework/program_icons.h"
+#include "framework/svg_icon_engine.h"
 #include "framework/resource_ids.h"
 #include "ui_test_app.h"
 
@@ -305,6 +306,32 @@ TEST(RouterToolbar, ButtonsTakeTheThemesPicturesOrTheProgramsOwnInOrderPastSepar
             << name;
     // Every button is disabled while nobody handles it.
     EXPECT_FALSE(router.action(32775)->isEnabled());
+}
+
+// The program's own toolbar pictures are drawn from their SVG files at the size asked for, within
+// the picture's proportions; the disabled picture is the style's, made from the normal one; a file
+// that is not there gives a null icon.
+TEST(ProgramIcons, ACommandsOwnPictureIsDrawnFromItsFileAtEachSizeAndGreyedWhenDisabled)
+{
+    const QIcon globe = commandIcon(32799); // a light blue globe, 16 by 16, its outline 7 from the middle
+    ASSERT_FALSE(globe.isNull());
+    const QColor ground(0xd8, 0xe8, 0xf8);
+    struct Case {
+        int size;
+        QPoint inGround; // inside the globe, off its lines
+    };
+    for (const Case& c : {Case{16, {3, 6}}, Case{32, {7, 13}}}) {
+        const QImage image = globe.pixmap(c.size, c.size).toImage();
+        ASSERT_EQ(image.size(), QSize(c.size, c.size));
+        EXPECT_EQ(image.pixelColor(c.inGround), ground) << c.size;
+        EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0) << c.size << ": the corner is outside the globe";
+    }
+    EXPECT_EQ(globe.actualSize(QSize(32, 16)), QSize(16, 16));
+    EXPECT_NE(globe.pixmap(16, 16, QIcon::Disabled).toImage().pixelColor(3, 6), ground);
+
+    const QIcon missing(new SvgIconEngine(QStringLiteral(":/kvo/toolbar/none.svg")));
+    EXPECT_TRUE(missing.isNull());
+    EXPECT_TRUE(missing.pixmap(16, 16).isNull());
 }
 
 TEST(RouterToolbar, AStripThatIsNotAPictureLeavesTheButtonsWithoutPictures)
