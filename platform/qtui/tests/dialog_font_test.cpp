@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+
 namespace vantor::qtui {
 namespace {
 
@@ -46,6 +49,26 @@ TEST(DialogFont, HeightsFollowWindowsRules)
     const QFontMetricsF metrics(cell);
     EXPECT_NEAR(metrics.ascent() + metrics.descent(), 16.0, 1.0);
     EXPECT_EQ(cell.weight(), QFont::Bold);
+}
+
+// A cell height gives the em size of the face's own proportions (measured here at 100 pixels),
+// for the face the programs ask for and for faces of other proportions, light and bold.
+TEST(DialogFont, ACellHeightGivesTheEmSizeOfTheFacesOwnProportions)
+{
+    testApplication();
+    for (const char* face : {"Arial", "DejaVu Sans", "Courier New", "Times New Roman"}) {
+        for (int weight : {400, 700}) {
+            for (int height : {8, 13, 16, 20, 33, 64}) {
+                SCOPED_TRACE(std::string(face) + " " + std::to_string(weight) + " " + std::to_string(height));
+                const QFont font = windowsFont(face, height, weight);
+                QFont atHundred = font;
+                atHundred.setPixelSize(100);
+                const QFontMetricsF hundred(atHundred);
+                EXPECT_EQ(font.pixelSize(), std::lround(height * 100.0 / (hundred.ascent() + hundred.descent())));
+                EXPECT_EQ(font.weight(), QFont::Weight(weight));
+            }
+        }
+    }
 }
 
 TEST(DialogFont, TheInstalledFontIsEveryNewWindowsFont)
