@@ -17,6 +17,8 @@
 #include <QToolBar>
 #include <QWidget>
 
+#include <optional>
+
 using vantor::resources::Bundle;
 using vantor::resources::MenuItem;
 
@@ -334,8 +336,14 @@ void CommandRouter::fillToolBar(QToolBar* toolbar, const Bundle& bundle, std::ui
     const auto* resource = bundle.findToolbar(toolbarId);
     if (!resource)
         return;
-    // A missing or unreadable strip leaves the buttons without pictures (their texts show).
-    const QPixmap strip(QString::fromStdString(bundle.findToolbarImage(toolbarId)->string()));
+    // A missing or unreadable strip leaves the buttons without pictures (their texts show). It is
+    // read only for a button that has no other picture.
+    std::optional<QPixmap> strip;
+    const auto stripCell = [&](const QRect& rect) {
+        if (!strip)
+            strip.emplace(QString::fromStdString(bundle.findToolbarImage(toolbarId)->string()));
+        return !strip->isNull() && strip->rect().contains(rect) ? QIcon(strip->copy(rect)) : QIcon();
+    };
     int cell = 0;
     for (std::uint32_t button : resource->buttons) {
         if (button == 0) {
@@ -348,8 +356,8 @@ void CommandRouter::fillToolBar(QToolBar* toolbar, const Bundle& bundle, std::ui
             a->setIcon(icon);
         else if (QIcon own = commandIcon(static_cast<int>(button)); !own.isNull())
             a->setIcon(own);
-        else if (!strip.isNull() && strip.rect().contains(rect))
-            a->setIcon(QIcon(strip.copy(rect)));
+        else if (QIcon fromStrip = stripCell(rect); !fromStrip.isNull())
+            a->setIcon(fromStrip);
         ++cell;
         toolbar->addAction(a);
         m_toolbarActions.emplace_back(a);

@@ -334,6 +334,31 @@ TEST(ProgramIcons, ACommandsOwnPictureIsDrawnFromItsFileAtEachSizeAndGreyedWhenD
     EXPECT_TRUE(missing.pixmap(16, 16).isNull());
 }
 
+// A button with no picture of its own takes its cell of the strip, counted past the separators;
+// the cells of buttons that have their own are skipped, not shifted.
+TEST(RouterToolbar, AButtonWithoutAPictureOfItsOwnTakesItsCellOfTheStrip)
+{
+    const auto folder = vantor::testing::prefix() / "app";
+    std::filesystem::create_directories(folder);
+    QImage strip(48, 15, QImage::Format_RGB32);
+    const QColor cells[] = {Qt::red, Qt::green, Qt::blue};
+    for (int i = 0; i < 3; ++i)
+        for (int y = 0; y < 15; ++y)
+            for (int x = 0; x < 16; ++x)
+                strip.setPixelColor(i * 16 + x, y, cells[i]);
+    ASSERT_TRUE(strip.save(QString::fromStdString((folder / "toolbar.png").string())));
+    const auto bundle = std::make_shared<const vantor::resources::Bundle>(vantor::resources::Bundle::parse(
+        R"({"format": 1, "toolbars": {"128": {"image": "toolbar.png", "buttons": [32775, 0, 32790, 32791]}},
+            "commandPrompts": {"32790": "Other\nOther", "32791": "Third\nThird"}})",
+        folder / "KVO_ENG.json"));
+    CommandRouter router;
+    QToolBar toolbar;
+    router.fillToolBar(&toolbar, *bundle, 128);
+    ASSERT_EQ(toolbar.actions().size(), 4);
+    EXPECT_EQ(router.action(32790)->icon().pixmap(16, 15).toImage().pixelColor(8, 7), QColor(Qt::green));
+    EXPECT_EQ(router.action(32791)->icon().pixmap(16, 15).toImage().pixelColor(8, 7), QColor(Qt::blue));
+}
+
 TEST(RouterToolbar, AStripThatIsNotAPictureLeavesTheButtonsWithoutPictures)
 {
     const auto folder = vantor::testing::prefix() / "app";
