@@ -1,5 +1,6 @@
 #include "qtui/dialog_service.h"
 
+#include "qtui/print_support.h"
 #include "qtui/prompt_dialog.h"
 #include "qtui/scripted_dialogs.h"
 #include "qtui/widgets.h"
@@ -8,9 +9,6 @@
 #include <QFileDialog>
 #include <QVariant>
 #include <QFontDialog>
-#include <QPrintDialog>
-#include <QPrintPreviewDialog>
-#include <QPrinter>
 
 #include <filesystem>
 #include <mutex>
@@ -93,16 +91,14 @@ std::optional<FontChoice> QtDialogService::chooseFont(const FontChoice& initial)
 
 bool QtDialogService::printSetup(QPrinter& printer)
 {
-    QPrintDialog dialog(&printer, modalParent());
-    return dialog.exec() == QDialog::Accepted;
+    PrintSupport* support = printSupport();
+    return support && support->printDialog(printer, modalParent());
 }
 
 void QtDialogService::preview(QPrinter& printer, const std::function<void(QPrinter&)>& render)
 {
-    QPrintPreviewDialog dialog(&printer, modalParent());
-    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
-                     [&render](QPrinter* target) { render(*target); });
-    dialog.exec();
+    if (PrintSupport* support = printSupport())
+        support->previewDialog(printer, modalParent(), render);
 }
 
 std::optional<std::string> QtDialogService::prompt(const messages::PromptRequest& request)

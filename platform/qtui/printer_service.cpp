@@ -1,15 +1,9 @@
 #include "qtui/printer_service.h"
 
 #include "qtui/dialog_service.h"
+#include "qtui/print_support.h"
 #include "qtui/service_slot.h"
 
-#include <QPainter>
-#include <QPrinter>
-#include <QPageLayout>
-#include <QPageSize>
-#include <QPrinterInfo>
-
-#include <algorithm>
 #include <cstdlib>
 #include <string_view>
 
@@ -29,40 +23,6 @@ ServiceSlot<PrinterService>& printerServiceSlot()
     return s;
 }
 
-// The printer a job goes to: the one it names, else the default (the configured one, or the PDF
-// printer when `defaultIsPdf`). A real printer gets the job's copies. No printer when the job
-// names one that is not there.
-struct ChosenPrinter {
-    std::unique_ptr<QPrinter> printer;
-    bool pdf = false;
-};
-
-ChosenPrinter printerFor(const PrintJob& job, bool defaultIsPdf)
-{
-    ChosenPrinter chosen;
-    chosen.pdf = defaultIsPdf;
-    QString name;
-    if (job.printer.empty()) {
-        if (!chosen.pdf)
-            name = QPrinterInfo::defaultPrinter().printerName();
-    } else if (job.printer == kPdfPrinterName) {
-        chosen.pdf = true;
-    } else {
-        const QPrinterInfo info = QPrinterInfo::printerInfo(QString::fromStdString(job.printer));
-        if (info.isNull())
-            return chosen;
-        chosen.pdf = false;
-        name = info.printerName();
-    }
-    chosen.printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    if (!chosen.pdf) {
-        chosen.printer->setPrinterName(name);
-        chosen.printer->setCopyCount(std::max(1, job.copies));
-    }
-    chosen.printer->setDocName(QString::fromStdString(job.name));
-    return chosen;
-}
-
 } // namespace
 
 std::vector<PrinterChoice> PrinterService::printers()
@@ -74,20 +34,25 @@ std::vector<PrinterChoice> PrinterService::printers()
 
 PrintOutcome renderJob(const PrintJob& job, QPrinter& printer)
 {
-    printer.setDocName(QString::fromStdString(job.name));
-    if (!printer.isValid())
-        return PrintOutcome::Failed;
-    return job.render && job.render(printer) ? PrintOutcome::Printed : PrintOutcome::Failed;
+    PrintSupport* support = printSupport();
+    return support ? support->renderJob(job, printer) : PrintOutcome::Failed;
+}
+
+bool printerFailed(QPrinter& printer)
+{
+    PrintSupport* support = printSupport();
+    return !support || support->printerFailed(printer);
 }
 
 std::optional<bool> QtPrinterService::defaultIsPdf() const
 {
     const std::string_view setting = printerSetting();
-    if (setting == "none")
+    PrintSupport* support = printSupport();
+    if (setting == "none" || !support)
         return std::nullopt;
     if (setting == "pdf")
         return true;
-    return QPrinterInfo::defaultPrinter().isNull();
+    return !support->hasSystemDefaultPrinter();
 }
 
 bool QtPrinterService::hasDefaultPrinter()
@@ -100,22 +65,7 @@ std::vector<PrinterChoice> QtPrinterService::printers()
     const auto pdf = defaultIsPdf();
     if (!pdf)
         return {};
-    std::vector<PrinterChoice> list;
-    const QString defaultName = QPrinterInfo::defaultPrinterName();
-    for (const QPrinterInfo& info : QPrinterInfo::availablePrinters()) {
-        QPrinter printer(info, QPrinter::HighResolution);
-        PrinterChoice choice{info.printerName().toStdString(), printer.supportsMultipleCopies()};
-        if (!*pdf && info.printerName() == defaultName)
-            list.insert(list.begin(), std::move(choice));
-        else
-            list.push_back(std::move(choice));
-    }
-    const PrinterChoice pdfPrinter{kPdfPrinterName, false};
-    if (*pdf)
-        list.insert(list.begin(), pdfPrinter);
-    else
-        list.push_back(pdfPrinter);
-    return list;
+    return printSupport()->printers(*pdf);
 }
 
 PrintOutcome QtPrinterService::print(const PrintJob& job)
@@ -123,22 +73,7 @@ PrintOutcome QtPrinterService::print(const PrintJob& job)
     const auto defaultPdf = defaultIsPdf();
     if (!defaultPdf)
         return PrintOutcome::NoPrinter;
-    const ChosenPrinter chosen = printerFor(job, *defaultPdf);
-    if (!chosen.printer)
-        return PrintOutcome::Failed;
-    QPrinter& printer = *chosen.printer;
-    if (job.askUser && !dialogService()->printSetup(printer))
-        return PrintOutcome::Cancelled;
-    if (chosen.pdf && printer.outputFormat() != QPrinter::PdfFormat)
-        printer.setOutputFormat(QPrinter::PdfFormat);
-    if (printer.outputFormat() == QPrinter::PdfFormat && printer.outputFileName().isEmpty()) {
-        FileRequest request{"Print to File", "PDF files (*.pdf)|*.pdf||", job.name + ".pdf", "pdf"};
-        const auto file = dialogService()->saveFile(request);
-        if (!file)
-            return PrintOutcome::Cancelled;
-        printer.setOutputFileName(QString::fromStdString(*file));
-    }
-    return renderJob(job, printer);
+    return printSupport()->print(job, *defaultPdf, *dialogService());
 }
 
 PrintOutcome QtPrinterService::preview(const PrintJob& job)
@@ -146,13 +81,7 @@ PrintOutcome QtPrinterService::preview(const PrintJob& job)
     const auto defaultPdf = defaultIsPdf();
     if (!defaultPdf)
         return PrintOutcome::NoPrinter;
-    const ChosenPrinter chosen = printerFor(job, *defaultPdf);
-    if (!chosen.printer)
-        return PrintOutcome::Failed;
-    QPrinter& printer = *chosen.printer;
-    bool rendered = true;
-    dialogService()->preview(printer, [&](QPrinter& target) { rendered = job.render && job.render(target); });
-    return rendered ? PrintOutcome::Printed : PrintOutcome::Failed;
+    return printSupport()->preview(job, *defaultPdf, *dialogService());
 }
 
 PdfFilePrinterService::PdfFilePrinterService(std::filesystem::path file, int dpi) : m_file(std::move(file)), m_dpi(dpi)
@@ -160,34 +89,26 @@ PdfFilePrinterService::PdfFilePrinterService(std::filesystem::path file, int dpi
 
 void PdfFilePrinterService::setUp(QPrinter& printer, int dpi)
 {
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setResolution(dpi);
-    printer.setPageSize(QPageSize(QPageSize::A4));
-    printer.setPageOrientation(QPageLayout::Portrait);
-    printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
-    printer.setFullPage(false);
+    if (PrintSupport* support = printSupport())
+        support->setUpPdfPrinter(printer, dpi);
 }
 
 PrintOutcome PdfFilePrinterService::print(const PrintJob& job)
 {
     m_lastJob = job.name;
-    QPrinter printer(QPrinter::HighResolution);
-    setUp(printer, m_dpi);
+    PrintSupport* support = printSupport();
+    if (!support)
+        return PrintOutcome::Failed;
     if (m_file.has_parent_path())
         std::filesystem::create_directories(m_file.parent_path());
-    printer.setOutputFileName(QString::fromStdString(m_file.string()));
-    return renderJob(job, printer);
+    return support->printPdfFile(job, m_file, m_dpi);
 }
 
 PrintOutcome PdfFilePrinterService::preview(const PrintJob& job)
 {
     m_lastJob = job.name;
-    QPrinter printer(QPrinter::HighResolution);
-    setUp(printer, m_dpi);
-    printer.setDocName(QString::fromStdString(job.name));
-    bool rendered = true;
-    dialogService()->preview(printer, [&](QPrinter& target) { rendered = job.render && job.render(target); });
-    return rendered ? PrintOutcome::Printed : PrintOutcome::Failed;
+    PrintSupport* support = printSupport();
+    return support ? support->previewPdf(job, m_dpi, *dialogService()) : PrintOutcome::Failed;
 }
 
 std::shared_ptr<PrinterService> setPrinterService(std::shared_ptr<PrinterService> service)

@@ -112,5 +112,7 @@ std::shared_ptr<PrinterService> printerService();
 // Draws a job on a printer made for it by the caller (tests, the PDF stand-in): sets the document
 // name, runs render and reports Printed or Failed.
 PrintOutcome renderJob(const PrintJob& job, QPrinter& printer);
+// The printer has stopped taking pages (a job drawing on it ends where it stands).
+bool printerFailed(QPrinter& printer);
 
 } // namespace vantor::qtui

@@ -1,7 +1,6 @@
 #include "qtui/scripted_dialogs.h"
 
-#include <QPrintPreviewWidget>
-#include <QPrinter>
+#include "qtui/print_support.h"
 
 #include <charconv>
 #include <cstdlib>
@@ -102,12 +101,11 @@ bool ScriptedDialogService::printSetup(QPrinter&)
 
 void ScriptedDialogService::preview(QPrinter& printer, const std::function<void(QPrinter&)>& render)
 {
-    QPrintPreviewWidget widget(&printer);
-    QObject::connect(&widget, &QPrintPreviewWidget::paintRequested, &widget,
-                     [&render](QPrinter* target) { render(*target); });
-    widget.updatePreview();
-    messages::writeLogLine(
-        {"preview", printer.docName().toStdString(), std::to_string(widget.pageCount()), "", "", "", std::nullopt});
+    PrintSupport* support = printSupport();
+    if (!support)
+        return;
+    const PrintSupport::DrawnPreview drawn = support->drawPreview(printer, render);
+    messages::writeLogLine({"preview", drawn.documentName, std::to_string(drawn.pages), "", "", "", std::nullopt});
 }
 
 std::optional<std::string> ScriptedDialogService::runDialog(QDialog&, std::string_view kind)

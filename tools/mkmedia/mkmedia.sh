@@ -64,11 +64,16 @@ done
 
 # our_libraries PROGRAM...: the shared libraries of ours (under $lib) the programs load, one
 # physical path a line. Only the folder is resolved: the file keeps the name the program asks for.
+# The print support module, which the platform library loads from its own folder at the first
+# print (ldd cannot see it), goes with the platform library.
 our_libraries() {
     local program so folder
     for program in "$@"; do
         ldd "$program" 2>/dev/null | awk '$3 ~ /^\// {print $3}' || true
     done | LC_ALL=C sort -u | while read -r so; do
+        if [[ ${so##*/} == libvantor_platform.so ]]; then echo "${so%/*}/libvantor_print_support.so"; fi
+        echo "$so"
+    done | while read -r so; do
         folder=$(cd "${so%/*}" 2>/dev/null && pwd -P) || continue
         if [[ $folder == "$lib" ]]; then echo "$folder/${so##*/}"; fi
     done | LC_ALL=C sort -u

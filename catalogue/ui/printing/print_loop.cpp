@@ -31,14 +31,14 @@ bool RenderPrintJob(PrintClient& client, CPrintInfo& info, QPrinter& printer)
         if (!info.continuePrinting)
             break;
         // A printer that stops taking pages ends the job where it stands.
-        if ((info.curPage > info.minPage && !printer.newPage()) || printer.printerState() == QPrinter::Error) {
+        if ((info.curPage > info.minPage && !printer.newPage()) || vantor::qtui::printerFailed(printer)) {
             ok = false;
             break;
         }
         client.OnPrint(dc, info);
     }
     client.OnEndPrinting(dc, info);
-    return ok && printer.printerState() != QPrinter::Error;
+    return ok && !vantor::qtui::printerFailed(printer);
 }
 
 vantor::qtui::PrintOutcome RunPrintJob(PrintClient& client, CPrintInfo& info)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # mkmedia_symlinked_build.sh MKMEDIA: run through a symbolic link to the build folder, mkmedia
 # collects the same shared libraries of ours as run from the build folder itself: the run-time
-# library and the platform's libraries that the catalogue and its controls load.
+# library and the platform's libraries that the catalogue and its controls load, the print support
+# module included.
 set -euo pipefail
 mkmedia=$1
 build=$(cd "$(dirname "$mkmedia")/.." && pwd -P)
@@ -17,7 +18,7 @@ if [[ $linked != "$direct" ]]; then
     exit 1
 fi
 names=$(printf '%s\n' "$linked" | sed 's,.*/,,')
-for expected in libtrevane.so libvantor_platform.so; do
+for expected in libtrevane.so libvantor_platform.so libvantor_print_support.so; do
     if ! grep -qx "$expected" <<<"$names"; then
         printf '%s missing from the libraries collected through the link:\n%s\n' "$expected" "$linked" >&2
         exit 1
