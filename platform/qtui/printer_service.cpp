@@ -47,8 +47,10 @@ bool printerFailed(QPrinter& printer)
 std::optional<bool> QtPrinterService::defaultIsPdf() const
 {
     const std::string_view setting = printerSetting();
+    if (setting == "none")
+        return std::nullopt;
     PrintSupport* support = printSupport();
-    if (setting == "none" || !support)
+    if (!support)
         return std::nullopt;
     if (setting == "pdf")
         return true;
