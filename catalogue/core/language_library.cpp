@@ -73,7 +73,7 @@ std::optional<res::LoadResult> takePrefetched(const std::string& prefix, const s
 
 } // namespace
 
-LanguageBundlePrefetch::LanguageBundlePrefetch(std::string prefix, std::string settingsKey, ThenOnThread thenOnThread)
+LanguageBundlePrefetch::LanguageBundlePrefetch(std::string prefix, std::string settingsKey)
 {
     std::lock_guard lock(g_prefetchMutex);
     if (g_prefetch.valid())
@@ -81,7 +81,7 @@ LanguageBundlePrefetch::LanguageBundlePrefetch(std::string prefix, std::string s
     std::promise<std::optional<Prefetched>> handover;
     std::future<std::optional<Prefetched>> taken = handover.get_future();
     auto read = [prefix = std::move(prefix), settingsKey = std::move(settingsKey), folder = vantor::appDir(),
-                 handover = std::move(handover), then = std::move(thenOnThread)]() mutable {
+                 handover = std::move(handover), next = m_step.get_future()]() mutable {
         std::optional<Prefetched> p;
         try {
             p = Prefetched{prefix, GetRegistryString(vantor::HKEY_LOCAL_MACHINE, settingsKey, "Language"), folder, {}};
@@ -92,14 +92,14 @@ LanguageBundlePrefetch::LanguageBundlePrefetch(std::string prefix, std::string s
         std::shared_ptr<const res::Bundle> bundle =
             p && p->result.status == res::LoadStatus::Loaded ? p->result.bundle : nullptr;
         handover.set_value(std::move(p));
-        if (then)
-            then(std::move(bundle));
+        if (const Step step = next.get())
+            step(std::move(bundle));
     };
     try {
         m_thread = std::thread(std::move(read));
         g_prefetch = std::move(taken);
     } catch (const std::system_error&) {
-        // No thread: the load reads the bundle itself, and nothing runs after it here.
+        // No thread: the load reads the bundle itself, and no step runs here.
     }
 }
 
@@ -107,10 +107,19 @@ LanguageBundlePrefetch::~LanguageBundlePrefetch()
 {
     if (!m_thread.joinable())
         return;
+    Then({}); // no step, if none was given
     m_thread.join();
     // A bundle not taken is dropped.
     std::lock_guard lock(g_prefetchMutex);
     g_prefetch = {};
+}
+
+void LanguageBundlePrefetch::Then(Step step)
+{
+    if (m_stepGiven || !m_thread.joinable())
+        return;
+    m_stepGiven = true;
+    m_step.set_value(std::move(step));
 }
 
 void LanguageBundlePrefetch::Wait()

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -54,24 +55,30 @@ bool LoadLanguageAtStartup(const std::string& code);
 // For a start-up with other work to do meanwhile (the QApplication): made before it, destroyed at
 // the end of the program. One at a time.
 //
-// `thenOnThread`, when given, runs on the same thread once the bundle has been handed over (a load
-// waiting for it goes on at once), with the bundle read, or null when none could be: further
-// start-up work that needs the bundle (the splash picture it names). It runs once, also when the
-// read fails; where no thread can be started it is dropped without running.
+// Then() gives the thread one more step, for start-up work that needs the bundle and must wait for
+// something of the owner's first (the splash picture, which is read with Qt's image readers once
+// the QApplication exists): it runs on the same thread once the bundle has been handed over (a load
+// waiting for it goes on at once), with the bundle read, or null when none could be.
 class LanguageBundlePrefetch {
 public:
-    using ThenOnThread = std::function<void(std::shared_ptr<const vantor::resources::Bundle>)>;
+    using Step = std::function<void(std::shared_ptr<const vantor::resources::Bundle>)>;
 
-    LanguageBundlePrefetch(std::string prefix, std::string settingsKey, ThenOnThread thenOnThread = {});
-    // A bundle not taken by then is dropped, once its thread has ended.
+    LanguageBundlePrefetch(std::string prefix, std::string settingsKey);
+    // A bundle not taken by then is dropped, and a step not given yet is not waited for, once the
+    // thread has ended.
     ~LanguageBundlePrefetch();
     LanguageBundlePrefetch(const LanguageBundlePrefetch&) = delete;
     LanguageBundlePrefetch& operator=(const LanguageBundlePrefetch&) = delete;
+    // The step after the read (see above); once. Where no thread could be started, or for a second
+    // step, the step is dropped without running.
+    void Then(Step step);
     // Waits until the bundle is read (for tests).
     void Wait();
 
 private:
     std::thread m_thread; // this one's (not another's, nor none)
+    std::promise<Step> m_step;
+    bool m_stepGiven = false;
 };
 
 // Sets the help file for a language code and an extension: folder + "/kvo_" (or "/yrn_") + code

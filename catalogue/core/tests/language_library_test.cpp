@@ -192,9 +192,9 @@ TEST_F(LanguageBundlePrefetchTest, ABundleThatCannotBeReadAheadIsReadAndReported
     });
 }
 
-// The step after the read runs once, on the read's thread, with the bundle read (or none, when the
-// read failed), and after the bundle has been handed over: the start-up's load does not wait for
-// the step. A step that waited for the load before the handover would wait out its bound.
+// The step given after the read runs once, on the read's thread, with the bundle read (or none,
+// when the read failed), and after the bundle has been handed over: the start-up's load does not
+// wait for the step. A step that waited for the load before the handover would wait out its bound.
 TEST_F(LanguageBundlePrefetchTest, TheStepAfterTheReadRunsOnceWithTheBundleWithoutHoldingUpTheLoad)
 {
     struct Case {
@@ -213,13 +213,14 @@ TEST_F(LanguageBundlePrefetchTest, TheStepAfterTheReadRunsOnceWithTheBundleWitho
         std::string seen;
         bool loadEndedFirst = false;
         {
-            LanguageBundlePrefetch prefetch(
-                "KVO", kSettings, [&](std::shared_ptr<const vantor::resources::Bundle> read) {
-                    ++runs;
-                    const std::string* text = read ? read->findString(1366) : nullptr;
-                    seen = text ? *text : "(none)";
-                    loadEndedFirst = loadEndedSeen.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
-                });
+            LanguageBundlePrefetch prefetch("KVO", kSettings);
+            prefetch.Then([&](std::shared_ptr<const vantor::resources::Bundle> read) {
+                ++runs;
+                const std::string* text = read ? read->findString(1366) : nullptr;
+                seen = text ? *text : "(none)";
+                loadEndedFirst = loadEndedSeen.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+            });
+            prefetch.Then([&](std::shared_ptr<const vantor::resources::Bundle>) { ++runs; }); // one step only
             if (c.failedLoad)
                 m_messages->answer(Answer::Ok);
             EXPECT_EQ(LoadLanguageLibrary("ENG"), !c.failedLoad);
@@ -229,6 +230,9 @@ TEST_F(LanguageBundlePrefetchTest, TheStepAfterTheReadRunsOnceWithTheBundleWitho
         EXPECT_EQ(seen, c.stepSees);
         EXPECT_TRUE(loadEndedFirst);
     }
+    // A prefetch given no step ends without waiting for one.
+    LanguageBundlePrefetch prefetch("KVO", kSettings);
+    prefetch.Wait();
 }
 
 TEST_F(LanguageLibrary, AFailedLoadKeepsThePreviousBundleAndASwitchReleasesItOnlyAfterTheNewOneLoaded)

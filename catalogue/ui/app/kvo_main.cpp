@@ -57,11 +57,11 @@ int programMain(int argc, char** argv)
     const vantor::qtui::FontConfigWarmUp fonts;
     const kvo::Edition edition = kvo::EditionFromProgramName(programName(argc, argv));
     const kvo::EditionTraits& traits = kvo::Traits(edition);
-    // The language bundle, and after it the splash picture it names, are read while the
-    // QApplication is made.
-    const kvo::LanguageBundlePrefetch bundle{std::string(traits.name), std::string(traits.settingsKey),
-                                             kvo::ui::ReadSplashPictureAfterBundle(edition)};
+    // The language bundle is read while the QApplication is made, and the splash picture it names
+    // right after that (Qt's image readers wait for the application).
+    kvo::LanguageBundlePrefetch bundle{std::string(traits.name), std::string(traits.settingsKey)};
     QApplication application(argc, argv);
+    bundle.Then(kvo::ui::ReadSplashPictureAfterBundle(edition));
     vantor::qtui::installQtMessageService();
     std::vector<std::string> arguments(argv + 1, argv + argc);
     // The folder is the executable's; the name is the one started under (YRN.EXE is a link).

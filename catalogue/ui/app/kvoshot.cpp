@@ -333,9 +333,9 @@ static int programMain(int argc, char** argv)
     const vantor::qtui::FontConfigWarmUp fonts;
     const kvo::Edition startedAs = kvo::EditionFromProgramName(edition);
     const kvo::EditionTraits& traits = kvo::Traits(startedAs);
-    const kvo::LanguageBundlePrefetch bundle{std::string(traits.name), std::string(traits.settingsKey),
-                                             kvo::ui::ReadSplashPictureAfterBundle(startedAs)};
+    kvo::LanguageBundlePrefetch bundle{std::string(traits.name), std::string(traits.settingsKey)};
     QApplication application(argc, argv);
+    bundle.Then(kvo::ui::ReadSplashPictureAfterBundle(startedAs));
     kvo::ui::CKVOApp app(vantor::executablePath().parent_path() / (edition + ".EXE"), {});
     const kvo::ui::StartResult start = app.InitInstance();
     if (start.kind == kvo::ui::StartResult::AlreadyRunning) {

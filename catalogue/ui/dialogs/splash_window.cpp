@@ -212,7 +212,7 @@ void ReadSplashPictureAhead(Edition edition)
     }
 }
 
-LanguageBundlePrefetch::ThenOnThread ReadSplashPictureAfterBundle(Edition edition)
+LanguageBundlePrefetch::Step ReadSplashPictureAfterBundle(Edition edition)
 {
     if (g_splash || g_pictureAhead.valid())
         return {};

@@ -55,12 +55,11 @@ void EnableSplash(bool enable);
 // edition. HideSplash drops a picture nobody took.
 void ReadSplashPictureAhead(Edition edition);
 // The same, started earlier: the reading of the picture that the bundle read ahead names, as the
-// step after that read on its thread (LanguageBundlePrefetch), so that the picture is decoded
-// while the QApplication is made. The picture is taken, or dropped, as ReadSplashPictureAhead's,
-// which then reads none of its own; a step dropped without running leaves ShowSplash to read the
-// picture itself, and disabling the splash drops the picture. Nothing (an empty step) while a
-// splash or a picture ahead exists.
-LanguageBundlePrefetch::ThenOnThread ReadSplashPictureAfterBundle(Edition edition);
+// step after that read on its thread (LanguageBundlePrefetch::Then, once the QApplication exists).
+// The picture is taken, or dropped, as ReadSplashPictureAhead's, which then reads none of its own;
+// a step dropped without running leaves ShowSplash to read the picture itself, and disabling the
+// splash drops the picture. Nothing (an empty step) while a splash or a picture ahead exists.
+LanguageBundlePrefetch::Step ReadSplashPictureAfterBundle(Edition edition);
 // Creates and shows the splash window when enabled and none exists; nothing when the running
 // bundle has no picture for the edition.
 void ShowSplash(QWidget* parent, Edition edition);

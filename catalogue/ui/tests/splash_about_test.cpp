@@ -262,7 +262,7 @@ TEST_F(SplashTest, APictureReadAfterTheBundleIsShownAndAStepThatReadNoneLeavesTh
         ASSERT_TRUE(picture.save(QString::fromStdString((folder / "plain.png").string())));
     };
     pictureOfWidth(400);
-    LanguageBundlePrefetch::ThenOnThread step = ReadSplashPictureAfterBundle(Edition::First);
+    LanguageBundlePrefetch::Step step = ReadSplashPictureAfterBundle(Edition::First);
     ASSERT_TRUE(step);
     EXPECT_FALSE(ReadSplashPictureAfterBundle(Edition::First)); // one picture ahead at a time
     step(GetLanguageBundle());
