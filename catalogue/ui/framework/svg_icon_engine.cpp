@@ -9,6 +9,8 @@
 #include <QStyleOption>
 #include <QSvgRenderer>
 
+#include <utility>
+
 namespace kvo::ui {
 
 SvgIconEngine::SvgIconEngine(QString file) : m_file(std::move(file)) {}
@@ -65,8 +67,12 @@ void SvgIconEngine::paint(QPainter* painter, const QRect& rect, QIcon::Mode mode
 {
     const qreal scale = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
     QPixmap picture = pixmap(rect.size() * scale, mode, state);
+    if (picture.isNull())
+        return;
     picture.setDevicePixelRatio(scale);
-    painter->drawPixmap(rect, picture);
+    // In the picture's own proportions, in the middle of the rectangle.
+    const QSize drawn = picture.deviceIndependentSize().toSize();
+    painter->drawPixmap(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, drawn, rect), picture);
 }
 
 QIconEngine* SvgIconEngine::clone() const

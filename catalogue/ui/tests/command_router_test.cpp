@@ -16,6 +16,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QTimer>
 #include <QTest>
 #include <QToolBar>
@@ -328,6 +329,22 @@ TEST(ProgramIcons, ACommandsOwnPictureIsDrawnFromItsFileAtEachSizeAndGreyedWhenD
     }
     EXPECT_EQ(globe.actualSize(QSize(32, 16)), QSize(16, 16));
     EXPECT_NE(globe.pixmap(16, 16, QIcon::Disabled).toImage().pixelColor(3, 6), ground);
+
+    // A picture of other proportions keeps them, in the middle of the rectangle it is drawn in.
+    const auto wideFile = vantor::testing::prefix() / "wide.svg";
+    vantor::testing::writeFile(wideFile, R"(<svg xmlns="http://www.w3.org/2000/svg" width="32" height="16">)"
+                                         R"(<rect width="32" height="16" fill="#ff0000"/></svg>)");
+    const QIcon wide(new SvgIconEngine(QString::fromStdString(wideFile.string())));
+    EXPECT_EQ(wide.actualSize(QSize(32, 32)), QSize(32, 16));
+    QImage canvas(32, 32, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::transparent);
+    {
+        QPainter painter(&canvas);
+        wide.paint(&painter, QRect(0, 0, 32, 32));
+    }
+    EXPECT_EQ(qAlpha(canvas.pixel(16, 4)), 0) << "above the picture";
+    EXPECT_EQ(canvas.pixelColor(16, 16), QColor(Qt::red));
+    EXPECT_EQ(qAlpha(canvas.pixel(16, 28)), 0) << "below the picture";
 
     const QIcon missing(new SvgIconEngine(QStringLiteral(":/kvo/toolbar/none.svg")));
     EXPECT_TRUE(missing.isNull());
