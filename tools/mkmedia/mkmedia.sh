@@ -117,12 +117,18 @@ if [[ -e $out || -L $out ]] && ! is_own_medium "$out"; then
     exit 1
 fi
 
-work=$(mktemp -d "$tmp/mkmedia.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+# The traps are set before the work folder is made, and the folder is made once its name is known
+# here: a signal at any moment leaves no folder behind (one between a mktemp -d and the trap after
+# it did).
+work=
+trap '[[ -n $work && -d $work && -O $work ]] && rm -rf -- "$work"' EXIT
 # The sample writer is ended and waited for first: the folder is removed once nothing writes in it.
 # It is found among the background jobs, not by a variable set after it started: a signal between
 # the start and that assignment left it running, and it made the removed folder again.
 trap 'children=$(jobs -p); if [[ -n $children ]]; then kill $children 2>/dev/null; wait $children 2>/dev/null; fi; exit 143' TERM INT HUP
+until work=$(mktemp -u "$tmp/mkmedia.XXXXXX") && mkdir -m 0700 -- "$work" 2>/dev/null; do
+    [[ -d $tmp && -w $tmp ]] || { echo "mkmedia: $tmp: cannot make a work folder there" >&2; work=; exit 1; }
+done
 exec {lock}>"$work/.lock"
 flock -n "$lock"
 # Whatever the sample writes with a time in it (module headers, database stamps) gets this one.

@@ -32,9 +32,14 @@ wait_for() {
 }
 work_folders() { compgen -G "$TMPDIR/mkmedia.*" || true; }
 
+# SIGTERM as soon as the work folder is there: the moment right after it is made is the one that
+# left it behind.
 "$mkmedia" "$work/medium" &
 run=$!
-wait_for '[[ -n $(work_folders) ]]'
+end=$((SECONDS + 120))
+until compgen -G "$TMPDIR/mkmedia.*" >/dev/null; do # no subshell: it would take longer than the moment
+    ((SECONDS < end)) || fail "no work folder was made"
+done
 kill -TERM "$run"
 status=0
 wait "$run" || status=$?
