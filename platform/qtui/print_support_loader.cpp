@@ -1,6 +1,8 @@
 // The print support from its module, beside the library this file is part of (print_support.h).
 #include "qtui/print_support.h"
 
+#include "ocx/component.h"
+
 #include <dlfcn.h>
 
 #include <cstdio>
@@ -16,10 +18,8 @@ constexpr const char* kModuleName = "libvantor_print_support.so";
 // The module's path: in the folder of the shared object holding this function.
 std::filesystem::path modulePath()
 {
-    Dl_info self{};
-    if (::dladdr(reinterpret_cast<void*>(&modulePath), &self) == 0 || !self.dli_fname)
-        return kModuleName;
-    return std::filesystem::path(self.dli_fname).parent_path() / kModuleName;
+    const std::filesystem::path self = vantor::ocx::libraryPathOf(reinterpret_cast<const void*>(&modulePath));
+    return self.empty() ? std::filesystem::path(kModuleName) : self.parent_path() / kModuleName;
 }
 
 PrintSupport* load()

@@ -71,6 +71,13 @@ QImage readPicture(const QString& file)
     return picture;
 }
 
+// The picture of `file`, read ahead.
+PictureAhead readAhead(std::string file)
+{
+    QImage picture = readPicture(QString::fromStdString(file));
+    return {std::move(file), std::move(picture)};
+}
+
 // What was read ahead, once its reading has ended; nothing when no reading was started or its
 // reader was dropped before it ran. Either way nothing is left ahead.
 std::optional<PictureAhead> takeAhead()
@@ -204,9 +211,7 @@ void ReadSplashPictureAhead(Edition edition)
     if (!file)
         return;
     try {
-        g_pictureAhead = std::async(std::launch::async, [file = std::move(*file)] {
-            return PictureAhead{file, readPicture(QString::fromStdString(file))};
-        });
+        g_pictureAhead = std::async(std::launch::async, readAhead, std::move(*file));
     } catch (const std::system_error&) {
         // No thread: ShowSplash reads the picture itself.
     }
@@ -219,12 +224,8 @@ LanguageBundlePrefetch::Step ReadSplashPictureAfterBundle(Edition edition)
     auto reading = std::make_shared<std::promise<PictureAhead>>();
     g_pictureAhead = reading->get_future();
     return [reading, edition](std::shared_ptr<const vantor::resources::Bundle> bundle) {
-        PictureAhead ahead;
-        if (const auto file = bundle ? pictureFile(*bundle, edition) : std::nullopt) {
-            ahead.file = *file;
-            ahead.picture = readPicture(QString::fromStdString(*file));
-        }
-        reading->set_value(std::move(ahead));
+        auto file = bundle ? pictureFile(*bundle, edition) : std::nullopt;
+        reading->set_value(file ? readAhead(std::move(*file)) : PictureAhead{});
     };
 }
 
