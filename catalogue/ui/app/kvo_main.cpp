@@ -10,6 +10,7 @@
 #include "base/program_usage.h"
 #include "qtui/font_config_warm_up.h"
 #include "qtui/message_service.h"
+#include "qtui/session_bus_autolaunch.h"
 
 #include <QApplication>
 
@@ -54,6 +55,8 @@ int programMain(int argc, char** argv)
     // id and raises; a platform set by the caller (offscreen in tests) is kept.
     if (!std::getenv("QT_QPA_PLATFORM") && std::getenv("DISPLAY"))
         ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    // Still alone in the process: the environment may change.
+    vantor::qtui::skipHopelessSessionBusAutolaunch();
     const vantor::qtui::FontConfigWarmUp fonts;
     const kvo::Edition edition = kvo::EditionFromProgramName(programName(argc, argv));
     const kvo::EditionTraits& traits = kvo::Traits(edition);
