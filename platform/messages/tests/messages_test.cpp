@@ -3,6 +3,7 @@
 #include "messages/messages.h"
 #include "messages/testing/fake_message_service.h"
 #include "base/atomic_file.h"
+#include "testing/scoped_env.h"
 #include "testing/test_prefix.h"
 
 #include <cstdlib>
@@ -15,28 +16,7 @@ namespace fs = std::filesystem;
 namespace vantor::messages {
 namespace {
 
-// Restores VANTOR_MESSAGES when a test changes it.
-class EnvGuard {
-public:
-    EnvGuard()
-    {
-        const char* v = std::getenv("VANTOR_MESSAGES");
-        if (v)
-            m_value = v;
-    }
-    EnvGuard(const EnvGuard&) = delete;
-    EnvGuard& operator=(const EnvGuard&) = delete;
-    ~EnvGuard()
-    {
-        if (m_value)
-            ::setenv("VANTOR_MESSAGES", m_value->c_str(), 1);
-        else
-            ::unsetenv("VANTOR_MESSAGES");
-    }
-
-private:
-    std::optional<std::string> m_value;
-};
+using vantor::testing::ScopedEnv;
 
 std::vector<std::string> logLinesWithoutTime(const fs::path& log)
 {
@@ -147,7 +127,7 @@ TEST(FakeMessageService, ReportsScriptedAnswersThatWereNeverAskedFor)
 
 TEST(HeadlessMessages, LogModeWritesOneLinePerMessageAndTakesTheDefault)
 {
-    EnvGuard env;
+    const ScopedEnv env("VANTOR_MESSAGES");
     fs::path log = vantor::testing::prefix() / "log" / "messages.log";
     fs::create_directories(log.parent_path());
     ::setenv("VANTOR_MESSAGES", ("log:" + log.string()).c_str(), 1);
@@ -170,7 +150,7 @@ TEST(HeadlessMessages, LogModeWritesOneLinePerMessageAndTakesTheDefault)
 
 TEST(HeadlessMessages, ABoxByStringIdShowsItsTextUnderTheProgramTitleAndLogsTheId)
 {
-    EnvGuard env;
+    const ScopedEnv env("VANTOR_MESSAGES");
     fs::path log = vantor::testing::prefix() / "ids.log";
     ::setenv("VANTOR_MESSAGES", ("log:" + log.string()).c_str(), 1);
     setProgramTitle("Tovi Parts Catalogue");
@@ -194,7 +174,7 @@ TEST(HeadlessMessages, ABoxByStringIdShowsItsTextUnderTheProgramTitleAndLogsTheI
 
 TEST(HeadlessMessages, StderrModeAndAnUnwritableLogWriteToStderr)
 {
-    EnvGuard env;
+    const ScopedEnv env("VANTOR_MESSAGES");
     for (std::string mode : {std::string("stderr"), "log:" + vantor::testing::prefix().string()}) {
         SCOPED_TRACE(mode);
         ::setenv("VANTOR_MESSAGES", mode.c_str(), 1);
@@ -218,7 +198,7 @@ public:
 
 TEST(HeadlessMessages, OverrideAWindowedServiceButNotAFake)
 {
-    EnvGuard env;
+    const ScopedEnv env("VANTOR_MESSAGES");
     fs::path log = vantor::testing::prefix() / "override.log";
     ::setenv("VANTOR_MESSAGES", ("log:" + log.string()).c_str(), 1);
     auto windowed = std::make_shared<WindowedService>();

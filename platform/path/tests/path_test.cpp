@@ -2,43 +2,20 @@
 // look-up, and the way back to Windows form.
 #include "base/error.h"
 #include "path/path.h"
+#include "testing/scoped_env.h"
 #include "testing/test_prefix.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <gtest/gtest.h>
-#include <optional>
 #include <string>
 
 namespace fs = std::filesystem;
 using vantor::testing::prefix;
+using vantor::testing::ScopedEnv;
 using vantor::testing::writeFile;
 
 namespace {
-
-// Sets an environment variable for the life of the object and restores the old state after.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : m_name(name)
-    {
-        if (const char* old = std::getenv(name))
-            m_old = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv()
-    {
-        if (m_old)
-            ::setenv(m_name, m_old->c_str(), 1);
-        else
-            ::unsetenv(m_name);
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
 
 class PathTest : public ::testing::Test {
 protected:

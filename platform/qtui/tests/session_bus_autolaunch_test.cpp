@@ -2,6 +2,7 @@
 // folders or on the path), and the start-up step that sets "disabled:" where it may not.
 #include "qtui/session_bus_autolaunch.h"
 
+#include "testing/scoped_env.h"
 #include "testing/test_prefix.h"
 
 #include <cstdlib>
@@ -18,6 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using vantor::testing::prefix;
+using vantor::testing::ScopedEnv;
 using vantor::testing::writeFile;
 
 // A fake dbus-launch, executable or not.
@@ -74,44 +76,21 @@ TEST(SessionBusMayBeFound, AFolderNamedLikeTheLauncherIsNoLauncher)
     EXPECT_FALSE(sessionBusMayBeFound(hints, {}));
 }
 
-// Sets or unsets one variable for a test's length.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, std::optional<std::string> value) : m_name(name)
-    {
-        if (const char* old = std::getenv(name))
-            m_old = old;
-        set(value);
-    }
-    ~ScopedEnvironment() { set(m_old); }
-
-private:
-    void set(const std::optional<std::string>& value)
-    {
-        if (value)
-            ::setenv(m_name, value->c_str(), 1);
-        else
-            ::unsetenv(m_name);
-    }
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
-
 TEST(SkipHopelessSessionBusAutolaunch, DisablesTheBusOnlyUnderADisplayWhereNoneMayBeFound)
 {
     for (const auto& folder : defaultLauncherFolders())
         if (::access((folder / "dbus-launch").c_str(), X_OK) == 0)
             GTEST_SKIP() << "dbus-launch is installed here: a session bus may always be started";
     fs::create_directories(prefix() / "bin");
-    const ScopedEnvironment path("PATH", (prefix() / "bin").string());
-    const ScopedEnvironment runtime("XDG_RUNTIME_DIR", prefix().string());
-    const ScopedEnvironment address("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
+    const ScopedEnv path("PATH", (prefix() / "bin").string());
+    const ScopedEnv runtime("XDG_RUNTIME_DIR", prefix().string());
+    const ScopedEnv address("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
     {
-        const ScopedEnvironment display("DISPLAY", std::nullopt);
+        const ScopedEnv display("DISPLAY", std::nullopt);
         skipHopelessSessionBusAutolaunch();
         EXPECT_EQ(std::getenv("DBUS_SESSION_BUS_ADDRESS"), nullptr) << "no display, no autolaunch to skip";
     }
-    const ScopedEnvironment display("DISPLAY", ":99");
+    const ScopedEnv display("DISPLAY", ":99");
     skipHopelessSessionBusAutolaunch();
     ASSERT_NE(std::getenv("DBUS_SESSION_BUS_ADDRESS"), nullptr);
     EXPECT_STREQ(std::getenv("DBUS_SESSION_BUS_ADDRESS"), "disabled:");

@@ -3,6 +3,7 @@
 #include "qzm_test_support.h"
 #include "registry/registry.h"
 #include "testing/hostile_files.h"
+#include "testing/scoped_env.h"
 #include "testing/test_prefix.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@ using namespace qzmtest;
 namespace {
 
 using vantor::testing::inPrefix;
+using vantor::testing::ScopedEnv;
 
 // Writes a small module with code at `path` (QZM_NewModule adds ".qzm" when there is no extension).
 void writeSmallModule(const std::string& path, const std::string& codeText = "CODE")
@@ -43,15 +45,6 @@ std::string codeOf(const std::string& name)
         code.pop_back();
     return code;
 }
-
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : m_name(name) { ::setenv(name, value.c_str(), 1); }
-    ~ScopedEnv() { ::unsetenv(m_name); }
-
-private:
-    const char* m_name;
-};
 
 TEST(QzmOpen, FallsBackToTheQzmExtensionAndToOtherCase)
 {
