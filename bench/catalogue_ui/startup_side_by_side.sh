@@ -7,6 +7,8 @@
 #            time; goal: within 1.3x.
 #   drawing: on an X server without a window manager (Xvfb), KVO.EXE against minimal_qt_window until
 #            the first drawing of a main window on the screen (x_first_drawing); goal: within 1.4x.
+#            Without a session bus and without dbus-launch, Qt's minimal program forks at its first
+#            window for D-Bus's autolaunch, which can only fail; the catalogue skips it.
 # Prints the medians, the median of the ratios pair by pair, and the machine's load: on a shared
 # machine quote the ratio, not the times.
 set -euo pipefail
