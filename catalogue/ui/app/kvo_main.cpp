@@ -1,14 +1,12 @@
 // KVO.EXE and YRN.EXE: the catalogue program; the name it is started under picks the edition.
+#include "app/catalogue_start_up.h"
 #include "frame/kvo_app.h"
 
 #include "core/edition.h"
-#include "core/language_library.h"
-#include "dialogs/splash_window.h"
 
 #include "base/error.h"
 #include "base/prefix.h"
 #include "base/program_usage.h"
-#include "qtui/font_config_warm_up.h"
 #include "qtui/message_service.h"
 #include "qtui/session_bus_autolaunch.h"
 
@@ -57,14 +55,7 @@ int programMain(int argc, char** argv)
         ::setenv("QT_QPA_PLATFORM", "xcb", 1);
     // Still alone in the process: the environment may change.
     vantor::qtui::skipHopelessSessionBusAutolaunch();
-    const vantor::qtui::FontConfigWarmUp fonts;
-    const kvo::Edition edition = kvo::EditionFromProgramName(programName(argc, argv));
-    const kvo::EditionTraits& traits = kvo::Traits(edition);
-    // The language bundle is read while the QApplication is made, and the splash picture it names
-    // right after that (Qt's image readers wait for the application).
-    kvo::LanguageBundlePrefetch bundle{std::string(traits.name), std::string(traits.settingsKey)};
-    QApplication application(argc, argv);
-    bundle.Then(kvo::ui::ReadSplashPictureAfterBundle(edition));
+    const kvo::ui::CatalogueStartUp startUp(kvo::EditionFromProgramName(programName(argc, argv)), argc, argv);
     vantor::qtui::installQtMessageService();
     std::vector<std::string> arguments(argv + 1, argv + argc);
     // The folder is the executable's; the name is the one started under (YRN.EXE is a link).
@@ -76,7 +67,7 @@ int programMain(int argc, char** argv)
         return 0;
     if (start.kind == kvo::ui::StartResult::Failed)
         return app.ExitInstance(start.exitCode);
-    return app.ExitInstance(application.exec());
+    return app.ExitInstance(QApplication::exec());
 }
 
 } // namespace

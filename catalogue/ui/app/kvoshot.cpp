@@ -29,10 +29,10 @@
 // content, --group choosing the content page's group) with File Print into the PDF file, the
 // print dialog answered with --kind and the range --from/--to.
 #include "kvoshot_print.h"
+#include "app/catalogue_start_up.h"
 #include "base/checked_file.h"
 #include "base/error.h"
 #include "qtui/image_file.h"
-#include "qtui/font_config_warm_up.h"
 #include "kvoshot_section.h"
 #include "kvoshot_vehicle.h"
 #include "kvoshot_widget.h"
@@ -50,7 +50,6 @@
 #include "feedback_form.h"
 
 #include "core/kvo_value_store_client.h"
-#include "core/language_library.h"
 
 #include "base/prefix.h"
 #include "base/program_usage.h"
@@ -330,12 +329,7 @@ static int programMain(int argc, char** argv)
     // it, before the catalogue's start-up meets it inside Qt's event handling.
     vantor::runtimeDir();
 
-    const vantor::qtui::FontConfigWarmUp fonts;
-    const kvo::Edition startedAs = kvo::EditionFromProgramName(edition);
-    const kvo::EditionTraits& traits = kvo::Traits(startedAs);
-    kvo::LanguageBundlePrefetch bundle{std::string(traits.name), std::string(traits.settingsKey)};
-    QApplication application(argc, argv);
-    bundle.Then(kvo::ui::ReadSplashPictureAfterBundle(startedAs));
+    const kvo::ui::CatalogueStartUp startUp(kvo::EditionFromProgramName(edition), argc, argv);
     kvo::ui::CKVOApp app(vantor::executablePath().parent_path() / (edition + ".EXE"), {});
     const kvo::ui::StartResult start = app.InitInstance();
     if (start.kind == kvo::ui::StartResult::AlreadyRunning) {

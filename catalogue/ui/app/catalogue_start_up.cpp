@@ -1,0 +1,15 @@
+#include "app/catalogue_start_up.h"
+
+#include "dialogs/splash_window.h"
+
+#include <string>
+
+namespace kvo::ui {
+
+CatalogueStartUp::CatalogueStartUp(Edition edition, int& argc, char** argv)
+    : m_bundle(std::string(Traits(edition).name), std::string(Traits(edition).settingsKey)), m_application(argc, argv)
+{
+    m_bundle.Then(ReadSplashPictureAfterBundle(edition));
+}
+
+} // namespace kvo::ui
