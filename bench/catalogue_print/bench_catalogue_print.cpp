@@ -9,8 +9,8 @@
 // job), the heap in use after the job and, of it, SQLite's page caches. A job of ten times the
 // pages should not need more memory: the heap may rise only as far as the catalogue's page cache
 // fills (bounded by its cache size, whatever the page count); the heap without it stays level.
-#include "kvoshot_print.h"
-#include "kvoshot_vehicle.h"
+#include "app/kvoshot_print.h"
+#include "app/kvoshot_vehicle.h"
 #include "large_installation.h"
 #include "large_sample.h"
 

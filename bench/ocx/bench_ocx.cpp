@@ -4,7 +4,7 @@
 #include "ocx/activation.h"
 #include "private_prefix.h"
 #include "process/process.h"
-#include "vin_database.h"
+#include "controls/vin_database.h"
 
 #include "base/prefix.h"
 

@@ -1,4 +1,4 @@
-#include "feedback_form.h"
+#include "controls/feedback_form.h"
 
 #include "qtui/dialog_service.h"
 #include "qtui/printer_service.h"

@@ -1,6 +1,6 @@
 // Tesmark.OCX: our stand-in for the feedback-form control (feedback_form.h).
 //   1 ShowForm()        2 SetPlaceholder(BSTR, BSTR)        4 AddField(long, long, long, long, BSTR, long)
-#include "feedback_form.h"
+#include "controls/feedback_form.h"
 
 #include "ocx/component.h"
 #include "ocx/dispatch.h"

@@ -1,4 +1,4 @@
-#include "vin_database.h"
+#include "controls/vin_database.h"
 
 #include "base/checked_file.h"
 

@@ -10,7 +10,7 @@
 //  11 GetItemName(short item, BSTR out) -> BOOL, items 4 to 12
 // Results: 1 decoded; 0 unknown or malformed number; -1 and -2 as the row says; -3 the database
 // cannot be read (missing, not a database, no path given).
-#include "vin_database.h"
+#include "controls/vin_database.h"
 
 #include "ocx/component.h"
 #include "ocx/dispatch.h"

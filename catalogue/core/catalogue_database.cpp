@@ -1,10 +1,10 @@
-#include "catalogue_database.h"
+#include "core/catalogue_database.h"
 
-#include "catalogue_text.h"
-#include "dealer_text.h"
-#include "language_table.h"
-#include "language_texts.h"
-#include "statements.h"
+#include "core/catalogue_text.h"
+#include "core/dealer_text.h"
+#include "core/language_table.h"
+#include "core/language_texts.h"
+#include "core/statements.h"
 
 #include "base/format.h"
 #include "dao/dao_exception.h"

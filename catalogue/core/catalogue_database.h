@@ -7,12 +7,12 @@
 // pair left the set; two interleaved walks over the same set disturb each other.
 #pragma once
 
-#include "catalogue_sets.h"
-#include "records.h"
-#include "search_records.h"
-#include "textline.h"
-#include "textline_reloader.h"
-#include "vehicle_filter.h"
+#include "core/catalogue_sets.h"
+#include "core/records.h"
+#include "core/search_records.h"
+#include "core/textline.h"
+#include "core/textline_reloader.h"
+#include "core/vehicle_filter.h"
 
 #include <algorithm>
 #include <functional>

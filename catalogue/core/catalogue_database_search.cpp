@@ -2,7 +2,7 @@
 // keywords of the current language and part numbers that begin with a typed text. Whatever the
 // user typed (or another program handed over) is bound as a value, never written into SQL. In
 // patterns "*" and "?" keep their meaning for the user, while "#" and "[" match themselves.
-#include "catalogue_database.h"
+#include "core/catalogue_database.h"
 
 #include "dao/dao_exception.h"
 #include "dao/jet_like.h"

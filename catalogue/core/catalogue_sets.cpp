@@ -1,6 +1,6 @@
-#include "catalogue_sets.h"
+#include "core/catalogue_sets.h"
 
-#include "statements.h"
+#include "core/statements.h"
 
 namespace kvo {
 

@@ -1,4 +1,4 @@
-#include "catalogue_text.h"
+#include "core/catalogue_text.h"
 
 #include <array>
 

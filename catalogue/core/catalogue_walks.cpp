@@ -1,11 +1,11 @@
 // The section and part-line walks of the catalogue database manager: the sub-sets read in step
 // with a main set, the vehicle filter applied to sections and lines, and the assembly of section
 // records and part lines from the rows.
-#include "catalogue_database.h"
+#include "core/catalogue_database.h"
 
-#include "catalogue_text.h"
+#include "core/catalogue_text.h"
 #include "common/field_list_string.h"
-#include "language_texts.h"
+#include "core/language_texts.h"
 #include "messages/messages.h"
 
 #include "dao/dao_exception.h"

@@ -1,4 +1,4 @@
-#include "database_file.h"
+#include "core/database_file.h"
 
 #include "base/error.h"
 #include "base/text.h"

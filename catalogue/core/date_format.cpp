@@ -1,6 +1,6 @@
-#include "date_format.h"
+#include "core/date_format.h"
 
-#include "language_table.h"
+#include "core/language_table.h"
 
 #include <array>
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "dealer_text.h"
+#include "core/dealer_text.h"
 
 #include "base/error.h"
 #include "path/path.h"

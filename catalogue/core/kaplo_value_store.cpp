@@ -1,4 +1,4 @@
-#include "kaplo_value_store.h"
+#include "core/kaplo_value_store.h"
 
 namespace kvo {
 

@@ -7,7 +7,7 @@
 // (RPC_S_SERVER_UNAVAILABLE), which the client takes as the end of the store: it marks itself broken.
 #pragma once
 
-#include "value_store_client.h"
+#include "core/value_store_client.h"
 
 #include "valuestore/client/value_store_client.h"
 

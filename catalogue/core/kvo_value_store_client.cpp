@@ -1,4 +1,4 @@
-#include "kvo_value_store_client.h"
+#include "core/kvo_value_store_client.h"
 
 namespace kvo {
 

@@ -3,11 +3,11 @@
 // to the other programs on a switch.
 #pragma once
 
-#include "value_store_client.h"
+#include "core/value_store_client.h"
 
-#include "document_services.h"
+#include "core/document_services.h"
 
-#include "suite_host.h"
+#include "core/suite_host.h"
 
 #include <filesystem>
 #include <optional>

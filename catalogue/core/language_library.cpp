@@ -1,10 +1,10 @@
-#include "language_library.h"
-#include "date_format.h"
-#include "dealer_text.h"
-#include "language_table.h"
+#include "core/language_library.h"
+#include "core/date_format.h"
+#include "core/dealer_text.h"
+#include "core/language_table.h"
 
-#include "language_texts.h"
-#include "settings.h"
+#include "core/language_texts.h"
+#include "core/settings.h"
 
 #include "base/prefix.h"
 #include "base/text.h"

@@ -1,4 +1,4 @@
-#include "language_texts.h"
+#include "core/language_texts.h"
 
 #include "messages/messages.h"
 

@@ -1,4 +1,4 @@
-#include "model_map.h"
+#include "core/model_map.h"
 
 #include "base/prefix.h"
 #include "ini/ini.h"

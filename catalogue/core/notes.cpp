@@ -1,6 +1,6 @@
-#include "notes.h"
+#include "core/notes.h"
 
-#include "date_format.h"
+#include "core/date_format.h"
 
 namespace kvo {
 

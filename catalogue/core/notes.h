@@ -4,7 +4,7 @@
 // CKVONote objects; tell the kinds apart by testing for CKVOUserNote and CKVOSectionNote.
 #pragma once
 
-#include "object.h"
+#include "core/object.h"
 #include "dao/date_time.h"
 
 #include <cstdint>

@@ -1,8 +1,8 @@
-#include "notes_database.h"
+#include "core/notes_database.h"
 
-#include "dealer_text.h"
-#include "language_texts.h"
-#include "statements.h"
+#include "core/dealer_text.h"
+#include "core/language_texts.h"
+#include "core/statements.h"
 
 #include "base/format.h"
 #include "dao/dao_exception.h"

@@ -7,9 +7,9 @@
 // cancel operation. Every save reopens the database so that the dated lists see the change.
 #pragma once
 
-#include "notes.h"
-#include "notes_sets.h"
-#include "object.h"
+#include "core/notes.h"
+#include "core/notes_sets.h"
+#include "core/object.h"
 
 #include "dao/database.h"
 

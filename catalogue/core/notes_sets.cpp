@@ -1,6 +1,6 @@
-#include "notes_sets.h"
+#include "core/notes_sets.h"
 
-#include "statements.h"
+#include "core/statements.h"
 
 namespace kvo {
 

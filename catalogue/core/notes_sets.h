@@ -2,7 +2,7 @@
 // notes database adds, edits and deletes rows through them.
 #pragma once
 
-#include "catalogue_sets.h"
+#include "core/catalogue_sets.h"
 
 #include "dao/date_time.h"
 

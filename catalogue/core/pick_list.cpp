@@ -1,6 +1,6 @@
-#include "pick_list.h"
+#include "core/pick_list.h"
 
-#include "kvo_value_store_client.h"
+#include "core/kvo_value_store_client.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 // application key) that the suite's other programs read.
 #pragma once
 
-#include "textline.h"
+#include "core/textline.h"
 
 #include <cstdint>
 #include <list>

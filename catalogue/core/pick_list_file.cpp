@@ -1,7 +1,7 @@
-#include "pick_list_file.h"
-#include "dealer_text.h"
+#include "core/pick_list_file.h"
+#include "core/dealer_text.h"
 
-#include "pick_list.h"
+#include "core/pick_list.h"
 
 #include "base/atomic_file.h"
 #include "base/error.h"

@@ -4,8 +4,8 @@
 // then 253) and field 254.
 #pragma once
 
-#include "textline.h"
-#include "textline_reloader.h"
+#include "core/textline.h"
+#include "core/textline_reloader.h"
 
 #include <cstddef>
 #include <cstdint>

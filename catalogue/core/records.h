@@ -2,7 +2,7 @@
 // models to the pages. Plain data; the holder (a list's owner, the manager's caller) owns them.
 #pragma once
 
-#include "object.h"
+#include "core/object.h"
 
 #include <cstdint>
 #include <string>

@@ -2,7 +2,7 @@
 // to the search page. Plain data owned by the caller.
 #pragma once
 
-#include "object.h"
+#include "core/object.h"
 
 #include <cstdint>
 #include <string>

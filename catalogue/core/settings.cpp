@@ -1,6 +1,6 @@
-#include "settings.h"
+#include "core/settings.h"
 
-#include "language_texts.h"
+#include "core/language_texts.h"
 
 #include "base/error.h"
 #include "base/prefix.h"

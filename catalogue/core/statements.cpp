@@ -1,4 +1,4 @@
-#include "statements.h"
+#include "core/statements.h"
 
 namespace kvo {
 

@@ -1,8 +1,8 @@
 // The catalogue's side of the suite protocol: registration, the reaction to advised keys and the
 // part-number exchanges with QEL (is the part known) and Valmar (its price).
-#include "kvo_value_store_client.h"
+#include "core/kvo_value_store_client.h"
 
-#include "pick_list.h"
+#include "core/pick_list.h"
 
 #include "base/error.h"
 #include "base/prefix.h"

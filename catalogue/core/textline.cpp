@@ -1,6 +1,6 @@
-#include "textline.h"
+#include "core/textline.h"
 
-#include "archive.h"
+#include "core/archive.h"
 
 #include "base/error.h"
 

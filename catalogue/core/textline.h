@@ -3,7 +3,7 @@
 // and formats itself, and stores a subset of its fields in an archive (schema 1).
 #pragma once
 
-#include "object.h"
+#include "core/object.h"
 
 #include <cstdint>
 #include <string>

@@ -2,7 +2,7 @@
 // catalogue's current data.
 #pragma once
 
-#include "textline.h"
+#include "core/textline.h"
 
 namespace kvo {
 

@@ -1,4 +1,4 @@
-#include "value_store_client.h"
+#include "core/value_store_client.h"
 
 #include "base/text.h"
 

@@ -1,6 +1,6 @@
-#include "vehicle_filter.h"
+#include "core/vehicle_filter.h"
 
-#include "model_map.h"
+#include "core/model_map.h"
 
 #include <cstdio>
 

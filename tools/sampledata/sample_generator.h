@@ -3,7 +3,7 @@
 // size and a seed.
 #pragma once
 
-#include "vin_database.h"
+#include "controls/vin_database.h"
 
 #include <cstdint>
 #include <filesystem>

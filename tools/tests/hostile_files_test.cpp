@@ -2,7 +2,7 @@
 // a link out of the folder, a folder or a read-only file, and leaves it inode for inode as it was;
 // every program that reads a user-named file refuses a FIFO, /dev/zero, a folder and an oversized
 // sparse file within a second.
-#include "vin_database.h"
+#include "controls/vin_database.h"
 
 #include "base/error.h"
 #include "testing/child_process.h"

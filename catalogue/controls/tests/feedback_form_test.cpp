@@ -1,6 +1,6 @@
 // Tesmark.OCX's feedback form (placeholders, fields, Print and Close) and MSMASK32.OCX's class
 // object without instances.
-#include "feedback_form.h"
+#include "controls/feedback_form.h"
 
 #include "ocx/activation.h"
 #include "qtui/testing/fake_services.h"

@@ -1,4 +1,4 @@
-#include "kaplo_qt_event_pump.h"
+#include "core/qt/kaplo_qt_event_pump.h"
 
 #include "com/qt/qt_event_pump.h"
 

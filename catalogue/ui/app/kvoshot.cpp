@@ -28,14 +28,14 @@
 // --picklist; search: --search; notes: --admin; sections: --vehicle with --page vehicle or
 // content, --group choosing the content page's group) with File Print into the PDF file, the
 // print dialog answered with --kind and the range --from/--to.
-#include "kvoshot_print.h"
+#include "app/kvoshot_print.h"
 #include "app/catalogue_start_up.h"
 #include "base/checked_file.h"
 #include "base/error.h"
 #include "qtui/image_file.h"
-#include "kvoshot_section.h"
-#include "kvoshot_vehicle.h"
-#include "kvoshot_widget.h"
+#include "app/kvoshot_section.h"
+#include "app/kvoshot_vehicle.h"
+#include "app/kvoshot_widget.h"
 
 #include "dialogs/about_box.h"
 #include "pages/admin_page.h"
@@ -47,7 +47,7 @@
 #include "dialogs/splash_window.h"
 #include "dialogs/vin_decode_dialog.h"
 
-#include "feedback_form.h"
+#include "controls/feedback_form.h"
 
 #include "core/kvo_value_store_client.h"
 

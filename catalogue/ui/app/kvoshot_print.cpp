@@ -1,4 +1,4 @@
-#include "kvoshot_print.h"
+#include "app/kvoshot_print.h"
 #include "base/checked_file.h"
 #include "base/error.h"
 #include "qtui/image_file.h"

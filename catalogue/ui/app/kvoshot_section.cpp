@@ -1,4 +1,4 @@
-#include "kvoshot_section.h"
+#include "app/kvoshot_section.h"
 
 #include "pages/illustration_page.h"
 #include "frame/kvo_app.h"

@@ -1,4 +1,4 @@
-#include "kvoshot_vehicle.h"
+#include "app/kvoshot_vehicle.h"
 
 #include "pages/content_page.h"
 #include "framework/control_helpers.h"

@@ -1,4 +1,4 @@
-#include "kvoshot_widget.h"
+#include "app/kvoshot_widget.h"
 #include "base/checked_file.h"
 #include "base/error.h"
 #include "qtui/image_file.h"

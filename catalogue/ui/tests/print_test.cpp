@@ -3,9 +3,9 @@
 // kvoshot answers it: the page geometry worked out by hand, the page breaks of the dry run and the
 // real run, the texts of the PDF (pdftotext), the print dialog's choices per kind, ranges of
 // sections, and the print commands with and without a printer.
-#include "kvoshot_print.h"
-#include "kvoshot_section.h"
-#include "kvoshot_vehicle.h"
+#include "app/kvoshot_print.h"
+#include "app/kvoshot_section.h"
+#include "app/kvoshot_vehicle.h"
 #include "ui_test_app.h"
 
 #include "frame/app_value_store.h"

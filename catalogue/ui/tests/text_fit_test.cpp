@@ -4,7 +4,7 @@
 // the longest texts) does a label, button or group box cut its own text. Widths are measured as
 // the controls draw (QFontMetrics of the control's own font) against the room their style leaves
 // for text.
-#include "kvoshot_section.h"
+#include "app/kvoshot_section.h"
 
 #include "frame/app_value_store.h"
 #include "frame/kvo_app.h"

@@ -15,7 +15,7 @@
 #include "dialogs/vin_decode_dialog.h"
 #include "catalogue_app_fixture.h"
 #include "ui_test_app.h"
-#include "vin_database.h"
+#include "controls/vin_database.h"
 
 #include "core/app_settings.h"
 #include "core/catalogue_database.h"
