@@ -43,7 +43,8 @@
 #include "frame/kvo_app.h"
 #include "frame/main_frame.h"
 #include "frame/parts_view.h"
-#include "dialogs/settings_dialogs.h"
+#include "dialogs/drive_market_dialog.h"
+#include "dialogs/settings_dialog.h"
 #include "dialogs/splash_window.h"
 #include "dialogs/vin_decode_dialog.h"
 

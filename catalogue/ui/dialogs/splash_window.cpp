@@ -323,9 +323,4 @@ bool SplashPreTranslate(const QEvent* event)
     }
 }
 
-bool SplashEventFilter::eventFilter(QObject*, QEvent* event)
-{
-    return SplashPreTranslate(event);
-}
-
 } // namespace kvo::ui

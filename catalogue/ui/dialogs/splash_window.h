@@ -1,7 +1,7 @@
 // The splash window of the catalogue's start: the edition's picture with the program version, the
 // database date, a status text and a progress bar, driven through the plain functions below. A
-// key press or mouse click anywhere in the program hides it (SplashEventFilter). At most one
-// exists; every function is harmless without it.
+// key press or mouse click anywhere in the program hides it (SplashEventFilter in
+// splash_event_filter.h). At most one exists; every function is harmless without it.
 #pragma once
 
 #include "core/edition.h"
@@ -75,19 +75,5 @@ QString SplashStatusText();
 
 // Consumes key presses and mouse clicks while a splash window exists, hiding it.
 bool SplashPreTranslate(const QEvent* event);
-
-class SplashEventFilter : public QObject {
-public:
-    using QObject::QObject;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-};
-
-// The opening's progress shown on the splash window.
-class SplashOpeningProgress : public kvo::OpeningProgress {
-public:
-    void setText(std::uint32_t stringId, int position) override { SetSplashText(stringId, position); }
-    void setPosition(int position) override { SetSplashProgress(position); }
-    void end() override { EndSplash(); }
-};
 
 } // namespace kvo::ui

@@ -5,7 +5,7 @@
 // the decoding named another vehicle, applies that vehicle through the vehicle page.
 #pragma once
 
-#include "frame/hosted_controls.h"
+#include "frame/vin_ctrl.h"
 #include "framework/template_dialog.h"
 
 #include <cstdint>

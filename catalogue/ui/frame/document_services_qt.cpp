@@ -1,6 +1,6 @@
 #include "frame/document_services_qt.h"
 
-#include "frame/hosted_controls.h"
+#include "frame/vin_ctrl.h"
 #include "dialogs/progress_window.h"
 
 #include "core/language_texts.h"

@@ -1,4 +1,9 @@
-#include "frame/hosted_controls.h"
+// The members of the hosted controls' wrappers (hosted_control.h and the four headers beside it),
+// in one file because they share the conversions of their arguments and results.
+#include "frame/hosted_control.h"
+#include "frame/lumen.h"
+#include "frame/tesmark.h"
+#include "frame/vin_ctrl.h"
 
 #include "base/format.h"
 #include "messages/messages.h"

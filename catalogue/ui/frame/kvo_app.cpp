@@ -6,6 +6,8 @@
 #include "frame/main_frame.h"
 #include "frame/parts_view.h"
 #include "frame/document_services_qt.h"
+#include "dialogs/splash_event_filter.h"
+#include "dialogs/splash_opening_progress.h"
 #include "dialogs/splash_window.h"
 
 #include "base/prefix.h"

@@ -12,7 +12,8 @@
 #include "dialogs/progress_window.h"
 #include "framework/qt_string.h"
 #include "framework/resource_ids.h"
-#include "dialogs/settings_dialogs.h"
+#include "dialogs/drive_market_dialog.h"
+#include "dialogs/settings_dialog.h"
 #include "dialogs/splash_window.h"
 
 #include "base/format.h"

@@ -5,7 +5,8 @@
 
 #include "frame/app_busy.h"
 #include "framework/command_router.h"
-#include "frame/hosted_controls.h"
+#include "frame/lumen.h"
+#include "frame/tesmark.h"
 #include "frame/kvo_app.h"
 #include "framework/language_long_date.h"
 #include "frame/main_frame.h"

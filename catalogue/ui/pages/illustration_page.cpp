@@ -43,11 +43,6 @@ namespace {
 
 constexpr int kTabCount = 3;
 
-QColor rgb(unsigned value)
-{
-    return QColor((value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF);
-}
-
 std::string withoutLeadingX(const std::string& partNo)
 {
     return !partNo.empty() && partNo[0] == 'X' ? partNo.substr(1) : partNo;
@@ -83,76 +78,6 @@ int selectedIndexOf(const CKVOListCtrlBase* list)
 }
 
 } // namespace
-
-// --- CMarkedTabCtrl ---
-
-CMarkedTabCtrl::CMarkedTabCtrl(QWidget* parent) : QTabBar(parent)
-{
-    setExpanding(false);
-    setDrawBase(true);
-}
-
-void CMarkedTabCtrl::SetTabMark(int index, bool marked)
-{
-    if (index < 0 || index >= static_cast<int>(m_marks.size()) || m_marks[std::size_t(index)] == marked)
-        return;
-    m_marks[std::size_t(index)] = marked;
-    update();
-}
-
-bool CMarkedTabCtrl::TabMark(int index) const
-{
-    return index >= 0 && index < static_cast<int>(m_marks.size()) && m_marks[std::size_t(index)];
-}
-
-void CMarkedTabCtrl::paintEvent(QPaintEvent* event)
-{
-    QTabBar::paintEvent(event);
-    QPainter painter(this);
-    for (int i = 0; i < count(); ++i) {
-        if (!TabMark(i))
-            continue;
-        const QRect item = tabRect(i);
-        // Filled from (left, top) to (right - 1, bottom), as the owner-drawn tab is.
-        painter.fillRect(QRect(QPoint(item.left(), item.top()), QPoint(item.right() - 1, item.bottom())),
-                         rgb(kMarkedTabFill));
-        painter.setPen(rgb(kMarkedTabText));
-        // Solid text, as the owner-drawn tab's: every text pixel has the mark's colour.
-        QFont solid = font();
-        solid.setStyleStrategy(QFont::NoAntialias);
-        painter.setFont(solid);
-        const QString text = tabText(i).left(30);
-        painter.drawText(QRect(item.left() + 4, item.top() + 2, item.width() - 4, item.height() - 2),
-                         Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
-    }
-}
-
-// --- CShowAllLinesButton ---
-
-CShowAllLinesButton::CShowAllLinesButton(QWidget* parent, std::function<void()> onPress)
-    : QPushButton(parent), m_onPress(std::move(onPress))
-{
-    setProperty("controlId", kIllShowAllLinesId);
-    setGeometry(0, 0, 30, 30);
-    const QIcon icon = programIcon(1201);
-    if (icon.isNull())
-        setText("*");
-    else
-        setIcon(icon);
-    setEnabled(false);
-    show();
-}
-
-void CShowAllLinesButton::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton && isEnabled()) {
-        event->accept();
-        if (m_onPress)
-            m_onPress();
-        return;
-    }
-    QPushButton::mousePressEvent(event);
-}
 
 // --- Text helpers ---
 

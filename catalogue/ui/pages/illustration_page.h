@@ -5,12 +5,11 @@
 // pick list itself is the application's.
 #pragma once
 
+#include "pages/marked_tab_ctrl.h"
 #include "pages/parts_pages.h"
+#include "pages/show_all_lines_button.h"
 
 #include "core/textline.h"
-
-#include <QPushButton>
-#include <QTabBar>
 
 #include <array>
 #include <cstdint>
@@ -42,39 +41,6 @@ inline constexpr int kIllNotesButtonId = 1200, kIllHeadingId = 1061, kIllViewerI
                      kIllPartListId = 1062, kIllPickPaneId = 1060, kIllSectionCaptionId = 1084,
                      kIllSectionDisplayId = 1087, kIllSectionEntryId = 1067, kIllUserCaptionId = 1085,
                      kIllUserDisplayId = 1089, kIllUserEntryId = 1068, kIllShowAllLinesId = 2;
-
-// Colours of a marked tab.
-inline constexpr unsigned kMarkedTabFill = 0x80FF80, kMarkedTabText = 0x004000;
-
-// A tab bar with a mark per tab: a marked tab is filled light green and its text drawn dark green.
-class CMarkedTabCtrl : public QTabBar {
-    Q_OBJECT
-public:
-    explicit CMarkedTabCtrl(QWidget* parent = nullptr);
-    // Stores the mark; a change redraws the bar.
-    void SetTabMark(int index, bool marked);
-    bool TabMark(int index) const;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    std::array<bool, 16> m_marks{};
-};
-
-// The button that switches the vehicle filter off and shows every line of the section. A press is
-// handled by the button alone (no click reaches the page).
-class CShowAllLinesButton : public QPushButton {
-    Q_OBJECT
-public:
-    CShowAllLinesButton(QWidget* parent, std::function<void()> onPress);
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override;
-
-private:
-    std::function<void()> m_onPress;
-};
 
 // Inserts one blank after every comma that stands between two non-blanks, but only when the text's
 // first comma is at index 2 or later and at least one such comma exists ("BOLT,M8,10" gives

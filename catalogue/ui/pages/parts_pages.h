@@ -1,9 +1,9 @@
 // What the six pages of the catalogue's sheet share: their templates' ids, in tab order, and the
-// headers every page needs (the page base, the hosted controls, the search hits). Each page is a
+// headers every page needs (the page base, the hosted image viewer, the search hits). Each page is a
 // class of its own in this folder.
 #pragma once
 
-#include "frame/hosted_controls.h"
+#include "frame/lumen.h"
 #include "pages/kvo_page.h"
 
 #include "core/section_hits.h"

@@ -5,7 +5,6 @@
 #include "frame/parts_view.h"
 
 #include "framework/command_router.h"
-#include "frame/hosted_controls.h"
 #include "frame/kvo_app.h"
 #include "framework/resource_ids.h"
 #include "lists/list_text.h"

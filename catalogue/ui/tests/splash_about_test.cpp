@@ -1,6 +1,7 @@
 // The splash window's layout on a plain picture, its life (progress, a click, the end timer, a
 // disabled splash) and the about box's fields on the shipped bundle.
 #include "dialogs/about_box.h"
+#include "dialogs/splash_event_filter.h"
 #include "dialogs/splash_window.h"
 #include "ui_test_app.h"
 

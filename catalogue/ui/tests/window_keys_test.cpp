@@ -4,7 +4,6 @@
 // returns to, the page it shows, the help it asks for). Then the keys whose commands became
 // possible only just before the key, and the Back key with the focus inside the picture.
 #include "frame/app_value_store.h"
-#include "frame/hosted_controls.h"
 #include "frame/kvo_app.h"
 #include "frame/main_frame.h"
 #include "frame/parts_view.h"

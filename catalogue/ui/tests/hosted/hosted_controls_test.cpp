@@ -1,7 +1,10 @@
 // The catalogue's control wrappers against the recording viewer control, VIN.OCX, Tesmark.OCX and
 // MSMASK32.OCX, and ocxhost's screenshot of a hosted control.
 #include "tests/ui_test_app.h"
-#include "frame/hosted_controls.h"
+#include "frame/lumen.h"
+#include "frame/msmask.h"
+#include "frame/tesmark.h"
+#include "frame/vin_ctrl.h"
 
 #include "base/atomic_file.h"
 #include "messages/testing/fake_message_service.h"

@@ -1,4 +1,7 @@
-#include "dialogs/settings_dialogs.h"
+#include "dialogs/settings_dialog.h"
+
+// The drive/market dialog shares the settings dialog's boxes and their reading.
+#include "dialogs/drive_market_dialog.h"
 
 #include "framework/control_helpers.h"
 #include "framework/fill_helpers.h"

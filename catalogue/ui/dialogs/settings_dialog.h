@@ -1,7 +1,6 @@
 // The settings dialog (template 1021): catalogue language, default drive side and market, the
 // dealer management system's command line, the administrator password and the dealer's and
-// support's contacts, all kept in the registry. And the drive/market dialog (template 1016),
-// which changes the drive and market filters for the running program only.
+// support's contacts, all kept in the registry.
 //
 // The password is never shown: the document holds only its hash. With a password set, the box is
 // checked and both edits show a placeholder; OK with both edits untouched keeps the stored hash as
@@ -58,21 +57,6 @@ private:
     bool m_dealerShown = true;
     bool m_passwordEdited = false;
     ContactSaver m_saveContacts;
-};
-
-class CDriveMarketDlg : public TemplateDialog {
-    Q_OBJECT
-public:
-    explicit CDriveMarketDlg(QWidget* parent = nullptr);
-    void SetDocument(CPartsDoc* doc, CCatalogueDatabase* database);
-
-protected:
-    bool onInitDialog() override;
-    void onOK() override;
-
-private:
-    CPartsDoc* m_doc = nullptr;
-    CCatalogueDatabase* m_database = nullptr;
 };
 
 } // namespace kvo::ui
