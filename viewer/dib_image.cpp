@@ -39,8 +39,9 @@ namespace {
 thread_local std::uint64_t t_lastDecodeBytes = 0;
 
 constexpr DWORD kCompressionBitFields = 3;
-// An encoded RLE run gives at most 255 pixels for its two bytes.
-constexpr std::uint64_t kRlePixelsPerByte = 128;
+// Rows between two stretches of rows that run-length codes put pixels into are decoded with them
+// (as background) when there are at most this many: stripes need not become a band a row.
+constexpr std::int64_t kRunLengthGapRows = 4;
 
 // What the header says, read once.
 struct DibLayout {
@@ -87,50 +88,137 @@ std::uint64_t imageRowBytes(const DibLayout& layout)
     return (bytes + 3) / 4 * 4;
 }
 
-// The most rows the pixel data can fill: whole rows of the stored size for uncompressed data (a
-// part row counts), the densest run coding for RLE.
+// The most rows uncompressed pixel data can fill: whole rows of the stored size (a part row counts).
 std::int64_t rowsTheDataCanFill(const DibLayout& layout)
 {
-    std::uint64_t rows;
-    if (runLength(layout)) {
-        rows = (layout.dataBytes * kRlePixelsPerByte + std::uint64_t(layout.width) - 1) / std::uint64_t(layout.width);
-    } else {
-        const std::uint64_t stride = dibStride(std::uint64_t(layout.width), layout.bits);
-        rows = stride == 0 ? 0 : (layout.dataBytes + stride - 1) / stride;
-    }
+    const std::uint64_t stride = dibStride(std::uint64_t(layout.width), layout.bits);
+    const std::uint64_t rows = stride == 0 ? 0 : (layout.dataBytes + stride - 1) / stride;
     return std::int64_t(std::min<std::uint64_t>(rows, std::uint64_t(layout.height)));
 }
 
-// The rows (from the first stored one) that an RLE stream puts pixels into: it is walked without
-// decoding, to the end of the bitmap, the end of the data or the last row.
-std::int64_t rowsTheRunsReach(std::span<const BYTE> data, const DibLayout& layout)
+// --- Run-length data ---
+
+// Walks an RLE8 or RLE4 stream as its codes say: encoded runs, absolute runs (padded to a 16-bit
+// word), end of line, delta (right and up) and end of bitmap. `pixel(row, x, index)` is called for
+// every pixel that lands inside the picture (row counted from the first stored row); pixels right
+// of the last column are dropped. It ends at the end of the bitmap, of the data or of the rows.
+template <typename Pixel>
+void walkRunLength(std::span<const BYTE> data, const DibLayout& layout, Pixel pixel)
 {
     const bool fourBit = layout.compression == kCompressionRle4;
-    std::int64_t row = 0, reached = 0;
+    const std::int64_t width = layout.width;
+    std::int64_t row = 0, x = 0;
     std::size_t at = 0;
     while (at + 1 < data.size() && row < layout.height) {
-        const BYTE count = data[at], code = data[at + 1];
+        const unsigned count = data[at], code = data[at + 1];
         at += 2;
-        if (count > 0) { // an encoded run
-            reached = row + 1;
-            continue;
-        }
-        if (code == 0) { // end of line
+        if (count > 0) { // an encoded run: one index, or two alternating ones for RLE4
+            const std::int64_t start = x, end = std::min(start + count, width);
+            for (; x < end; ++x)
+                pixel(row, x, fourBit ? ((x - start) % 2 ? code & 0x0F : code >> 4) : code);
+            x = start + count;
+        } else if (code == 0) { // end of line
             ++row;
+            x = 0;
         } else if (code == 1) { // end of bitmap
-            break;
-        } else if (code == 2) { // delta: right and up
+            return;
+        } else if (code == 2) { // delta
             if (at + 1 >= data.size())
-                break;
+                return;
+            x += data[at];
             row += data[at + 1];
             at += 2;
-        } else { // an absolute run of `code` pixels, padded to a word
-            reached = row + 1;
+        } else { // an absolute run of `code` indexes
             const std::size_t bytes = fourBit ? (std::size_t(code) + 1) / 2 : code;
+            const std::size_t held = std::min(bytes, data.size() - at);
+            const std::int64_t start = x, end = std::min(start + code, width);
+            for (; x < end; ++x) {
+                const std::size_t i = std::size_t(x - start), byte = fourBit ? i / 2 : i;
+                if (byte >= held)
+                    return; // the data ends inside the run
+                const unsigned value = data[at + byte];
+                pixel(row, x, fourBit ? (i % 2 ? value & 0x0F : value >> 4) : value);
+            }
+            if (held < bytes)
+                return;
+            x = start + code;
             at += (bytes + 1) / 2 * 2;
         }
     }
-    return std::min(reached, layout.height);
+}
+
+// Stored rows [first, last] decoded together.
+struct StoredRows {
+    std::int64_t first;
+    std::int64_t last;
+};
+
+// The stretches of stored rows that the codes put pixels into, gaps of up to kRunLengthGapRows
+// joined; the whole picture when it is small.
+std::vector<StoredRows> runLengthRows(std::span<const BYTE> data, const DibLayout& layout)
+{
+    if (std::uint64_t(layout.width) * std::uint64_t(layout.height) <= kWholeRunLengthBytes)
+        return {{0, layout.height - 1}};
+    std::vector<StoredRows> stretches;
+    // Rows only ever rise: each row is compared with the last stretch.
+    walkRunLength(data, layout, [&](std::int64_t row, std::int64_t, unsigned) {
+        if (!stretches.empty() && row <= stretches.back().last)
+            return;
+        if (!stretches.empty() && row - stretches.back().last <= kRunLengthGapRows + 1)
+            stretches.back().last = row;
+        else
+            stretches.push_back({row, row});
+    });
+    return stretches;
+}
+
+// The colours of an indexed block's table (at most 256), as Qt's reader takes them: opaque.
+QList<QRgb> colourTableOf(std::span<const BYTE> dib, const DibLayout& layout)
+{
+    const std::size_t entry = layout.headerSize == kInfoHeaderSize ? 4 : 3;
+    const std::size_t colours = std::min<std::size_t>(CDIB::DIBNumColors(dib), 256);
+    QList<QRgb> table;
+    for (std::size_t i = 0; i < colours; ++i) {
+        const BYTE* quad = dib.data() + layout.headerSize + i * entry; // blue, green, red[, reserved]
+        table.push_back(qRgb(quad[2], quad[1], quad[0]));
+    }
+    return table;
+}
+
+// Decodes RLE8 or RLE4 data into 8-bit indexed bands of the rows its codes reach, index 0 where
+// they put no pixel.
+bool decodeRunLength(std::span<const BYTE> dib, const DibLayout& layout, DibPicture& picture)
+{
+    const std::span<const BYTE> data = dib.subspan(layout.bitsOffset);
+    const std::vector<StoredRows> stretches = runLengthRows(data, layout);
+    QList<QRgb> table = colourTableOf(dib, layout);
+    table.resize(256, qRgb(0, 0, 0));
+    // Bands in stored order, with the picture row of each band's first stored row.
+    std::vector<DibBand> bands;
+    for (const StoredRows& s : stretches) {
+        QImage rows(int(layout.width), int(s.last - s.first + 1), QImage::Format_Indexed8);
+        if (rows.isNull())
+            return false;
+        rows.setColorTable(table);
+        rows.fill(0);
+        t_lastDecodeBytes += std::uint64_t(rows.sizeInBytes());
+        bands.push_back({std::move(rows), int(layout.bottomUp ? layout.height - 1 - s.last : s.first)});
+    }
+    std::size_t band = 0;
+    walkRunLength(data, layout, [&](std::int64_t row, std::int64_t x, unsigned index) {
+        while (band < stretches.size() && row > stretches[band].last)
+            ++band;
+        if (band == stretches.size() || row < stretches[band].first)
+            return;
+        const std::int64_t offset = row - stretches[band].first;
+        const int y = int(layout.bottomUp ? stretches[band].last - stretches[band].first - offset : offset);
+        bands[band].rows.scanLine(y)[x] = uchar(index);
+    });
+    if (layout.bottomUp)
+        std::reverse(bands.begin(), bands.end());
+    picture.bands = std::move(bands);
+    picture.background = table.front();
+    return true;
 }
 
 void put16(BYTE* p, WORD v)
@@ -144,8 +232,6 @@ void put16(BYTE* p, WORD v)
 // rows it lacks are).
 std::uint64_t blockBytesRead(std::span<const BYTE> dib, const DibLayout& layout, std::int64_t rows)
 {
-    if (runLength(layout))
-        return dib.size();
     return std::max<std::uint64_t>(dib.size(), layout.bitsOffset + dibStride(std::uint64_t(layout.width), layout.bits) *
                                                                        std::uint64_t(rows));
 }
@@ -226,15 +312,21 @@ std::array<int, 3> channelBits16(std::span<const BYTE> dib, const DibLayout& lay
 }
 
 // Qt's reader widens an n-bit channel of a 16-bit bitmap by shifting it left, so that white comes
-// out as 248; each channel is rescaled to the full range instead (5-bit 31 -> 255, 16 -> 132).
+// out as 248; each channel's bits are repeated into the low bits instead, as bitmaps are widened
+// elsewhere (5-bit 31 -> 255, 16 -> 132, 3 -> 24).
 void widenChannels16(QImage& image, const std::array<int, 3>& bits)
 {
     std::array<std::array<uchar, 256>, 3> scale{};
     for (int ch = 0; ch < 3; ++ch)
         for (int v = 0; v < 256; ++v) {
             const int n = bits[std::size_t(ch)];
-            const int top = (1 << n) - 1;
-            scale[std::size_t(ch)][std::size_t(v)] = n == 0 ? uchar(v) : uchar(((v >> (8 - n)) * 255 + top / 2) / top);
+            int wide = v;
+            if (n > 0) {
+                wide = (v >> (8 - n)) << (8 - n);
+                for (int filled = n; filled < 8; filled += n)
+                    wide |= wide >> n;
+            }
+            scale[std::size_t(ch)][std::size_t(v)] = uchar(wide);
         }
     if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32)
         image = image.convertToFormat(QImage::Format_RGB32);
@@ -248,13 +340,70 @@ void widenChannels16(QImage& image, const std::array<int, 3>& bits)
     }
 }
 
+WORD planesOf(std::span<const BYTE> dib, const DibLayout& layout)
+{
+    return layout.headerSize == kInfoHeaderSize ? WORD(dib[12] | dib[13] << 8) : WORD(dib[8] | dib[9] << 8);
+}
+
+// Why a block whose layout can be read cannot be decoded; empty when it can.
+std::string layoutProblem(std::span<const BYTE> dib, const DibLayout& layout)
+{
+    if (const WORD planes = planesOf(dib, layout); planes != 1)
+        return "the header says " + std::to_string(planes) + " planes (only 1 is read)";
+    const unsigned b = layout.bits;
+    if (b != 1 && b != 4 && b != 8 && b != 16 && b != 24 && b != 32)
+        return "a bit count of " + std::to_string(b) + " (only 1, 4, 8, 16, 24 and 32 are read)";
+    const DWORD c = layout.compression;
+    if (c != 0 && c != kCompressionRle8 && c != kCompressionRle4 && c != kCompressionBitFields)
+        return "compression " + std::to_string(c) + " (only none, RLE8, RLE4 and bit fields are read)";
+    if ((c == kCompressionRle8 && b != 8) || (c == kCompressionRle4 && b != 4) ||
+        (c == kCompressionBitFields && b != 16 && b != 32))
+        return "compression " + std::to_string(c) + " with " + std::to_string(b) +
+               " bits a pixel (RLE8 takes 8, RLE4 4, bit fields 16 or 32)";
+    if (b <= 8 && CDIB::DIBNumColors(dib) > 256)
+        return "a colour table of " + std::to_string(CDIB::DIBNumColors(dib)) + " colours (at most 256 are read)";
+    return {};
+}
+
 } // namespace
+
+int DibPicture::decodedRows() const
+{
+    int rows = 0;
+    for (const DibBand& band : bands)
+        rows += band.rows.height();
+    return rows;
+}
+
+std::string dibDecodeProblem(std::span<const BYTE> dib)
+{
+    const DWORD headerSize = dibHeaderSize(dib);
+    if (headerSize != kInfoHeaderSize && headerSize != kCoreHeaderSize)
+        return "a bitmap header of " + std::to_string(headerSize) + " bytes (only 40 and 12 are read)";
+    if (dib.size() < headerSize)
+        return "the bitmap header is cut short";
+    if (!dibDimensionsAcceptable(dib))
+        return "the header claims more than 65536 pixels a side or 2^28 in all";
+    if (!CDIB::FindDIBBits(dib))
+        return "a colour table of " + std::to_string(CDIB::DIBNumColors(dib)) +
+               " colours runs past the end of the file";
+    const auto layout = layoutOf(dib);
+    return layout ? layoutProblem(dib, *layout) : "the header cannot be read";
+}
 
 std::uint64_t dibDecodeLimit(std::span<const BYTE> dib)
 {
     const auto layout = layoutOf(dib);
     if (!layout)
         return 0;
+    if (runLength(*layout)) {
+        const std::uint64_t width = std::uint64_t(layout->width), height = std::uint64_t(layout->height);
+        if (width * height <= kWholeRunLengthBytes)
+            return (width + 3) / 4 * 4 * height;
+        // A code that puts pixels takes two bytes; each stretch may take its gap rows along.
+        const std::uint64_t rows = std::min(height, layout->dataBytes / 2 * std::uint64_t(kRunLengthGapRows + 2));
+        return (width + 3) / 4 * 4 * rows;
+    }
     const std::int64_t rows = rowsTheDataCanFill(*layout);
     return kFileHeaderSize + blockBytesRead(dib, *layout, rows) + imageRowBytes(*layout) * std::uint64_t(rows);
 }
@@ -267,34 +416,46 @@ std::uint64_t dibLastDecodeBytes()
 DibPicture decodeDib(const HDIB& block)
 {
     t_lastDecodeBytes = 0;
-    if (!block)
-        return {};
+    DibPicture refused;
+    if (!block) {
+        refused.problem = "no bitmap";
+        return refused;
+    }
     const std::span<const BYTE> dib(*block);
     const auto layout = layoutOf(dib);
-    if (!layout)
-        return {};
-    if (layout->compression != 0 && layout->compression != kCompressionBitFields && !runLength(*layout))
-        return {}; // JPEG, PNG or unknown: nothing Qt's reader draws
-    std::int64_t rows = rowsTheDataCanFill(*layout);
-    if (runLength(*layout))
-        rows = std::min(rows, rowsTheRunsReach(dib.subspan(layout->bitsOffset), *layout));
+    if (!layout || !(refused.problem = layoutProblem(dib, *layout)).empty()) {
+        if (refused.problem.empty())
+            refused.problem = dibDecodeProblem(dib);
+        return refused;
+    }
     DibPicture picture;
     picture.size = QSize(int(layout->width), int(layout->height));
+    if (runLength(*layout)) {
+        if (!decodeRunLength(dib, *layout, picture)) {
+            refused.problem = "not enough memory for its rows";
+            return refused;
+        }
+        return picture;
+    }
+    const std::int64_t rows = rowsTheDataCanFill(*layout);
     if (rows <= 0) {
         // Nothing to decode: the picture is all background.
         return picture;
     }
-    picture.rows = readRows(dib, *layout, rows);
-    if (picture.rows.isNull())
-        return {};
-    padColourTable(picture.rows, layout->bits);
+    QImage decoded = readRows(dib, *layout, rows);
+    if (decoded.isNull()) {
+        refused.problem = "its pixel data cannot be decoded";
+        return refused;
+    }
+    padColourTable(decoded, layout->bits);
     if (layout->bits == 16)
-        widenChannels16(picture.rows, channelBits16(dib, *layout));
+        widenChannels16(decoded, channelBits16(dib, *layout));
+    if (decoded.format() == QImage::Format_Indexed8 || decoded.format() == QImage::Format_Mono ||
+        decoded.format() == QImage::Format_MonoLSB)
+        picture.background = decoded.color(0);
     // Stored rows run from the bottom of the picture in a bottom-up block.
-    picture.top = layout->bottomUp ? int(layout->height - rows) : 0;
-    if (picture.rows.format() == QImage::Format_Indexed8 || picture.rows.format() == QImage::Format_Mono ||
-        picture.rows.format() == QImage::Format_MonoLSB)
-        picture.background = picture.rows.color(0);
+    const int top = layout->bottomUp ? int(layout->height - rows) : 0;
+    picture.bands.push_back({std::move(decoded), top});
     return picture;
 }
 
@@ -302,26 +463,30 @@ QImage dibToImage(const HDIB& block)
 {
     DibPicture picture = decodeDib(block);
     if (picture.whole())
-        return picture.rows;
+        return picture.bands.front().rows;
     if (picture.isNull())
         return {};
-    QImage image(picture.size, picture.rows.isNull() ? QImage::Format_RGB32 : picture.rows.format());
-    if (image.isNull())
-        return {};
-    if (picture.rows.isNull()) {
+    if (picture.bands.empty()) {
+        QImage image(picture.size, QImage::Format_RGB32);
         image.fill(picture.background);
         return image;
     }
+    const QImage& first = picture.bands.front().rows;
+    QImage image(picture.size, first.format());
+    if (image.isNull())
+        return {};
     if (image.format() == QImage::Format_Indexed8 || image.format() == QImage::Format_Mono ||
         image.format() == QImage::Format_MonoLSB) {
-        image.setColorTable(picture.rows.colorTable());
+        image.setColorTable(first.colorTable());
         image.fill(0);
     } else {
         image.fill(picture.background);
     }
-    const qsizetype rowBytes = std::min(image.bytesPerLine(), picture.rows.bytesPerLine());
-    for (int y = 0; y < picture.rows.height(); ++y)
-        std::memcpy(image.scanLine(picture.top + y), picture.rows.constScanLine(y), std::size_t(rowBytes));
+    for (const DibBand& band : picture.bands) {
+        const qsizetype rowBytes = std::min(image.bytesPerLine(), band.rows.bytesPerLine());
+        for (int y = 0; y < band.rows.height(); ++y)
+            std::memcpy(image.scanLine(band.top + y), band.rows.constScanLine(y), std::size_t(rowBytes));
+    }
     return image;
 }
 

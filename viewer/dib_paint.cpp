@@ -33,7 +33,7 @@ void fillBackground(gdi::Dc& dc, const DibPicture& picture, const gdi::Rect& des
 int copyUnscaled(gdi::Dc& dc, const DibPicture& picture, const gdi::Rect& destination, const gdi::Rect& source)
 {
     if (picture.whole()) {
-        const QImage part = picture.rows.copy(sourceRect(source));
+        const QImage part = picture.bands.front().rows.copy(sourceRect(source));
         if (part.isNull() || !dc.drawImage(destination.left, destination.top, part))
             return 0;
         return picture.size.height();
@@ -42,10 +42,12 @@ int copyUnscaled(gdi::Dc& dc, const DibPicture& picture, const gdi::Rect& destin
     fillBackground(
         dc, picture,
         {destination.left, destination.top, destination.left + wanted.width(), destination.top + wanted.height()});
-    const QRect band(0, picture.top, picture.size.width(), picture.rows.height());
-    const QRect shown = wanted.intersected(band);
-    if (!shown.isEmpty()) {
-        const QImage part = picture.rows.copy(shown.translated(0, -picture.top));
+    for (const DibBand& b : picture.bands) {
+        const QRect band(0, b.top, picture.size.width(), b.rows.height());
+        const QRect shown = wanted.intersected(band);
+        if (shown.isEmpty())
+            continue;
+        const QImage part = b.rows.copy(shown.translated(0, -b.top));
         if (part.isNull() || !dc.drawImage(destination.left + shown.left() - wanted.left(),
                                            destination.top + shown.top() - wanted.top(), part))
             return 0;
@@ -54,23 +56,28 @@ int copyUnscaled(gdi::Dc& dc, const DibPicture& picture, const gdi::Rect& destin
 }
 
 // Stretches S into D (StretchDIBits with SRCCOPY); the number of scan lines copied, or 0. Rows the
-// block's data does not fill are the background, the band of decoded rows goes where S maps it.
+// block's data does not fill are the background, each band of decoded rows goes where S maps it.
 int stretch(gdi::Dc& dc, const DibPicture& picture, const gdi::Rect& destination, const gdi::Rect& source)
 {
     if (picture.whole())
-        return dc.stretchBlt(destination, picture.rows, sourceRect(source)) ? source.bottom - source.top : 0;
+        return dc.stretchBlt(destination, picture.bands.front().rows, sourceRect(source)) ? source.bottom - source.top
+                                                                                          : 0;
     fillBackground(dc, picture, destination);
     const int sourceHeight = source.bottom - source.top;
-    const int top = std::max(source.top, picture.top);
-    const int bottom = std::min(source.bottom, picture.top + picture.rows.height());
-    if (top < bottom && sourceHeight != 0) {
-        const int destinationHeight = destination.bottom - destination.top;
-        auto mapY = [&](int y) {
-            return destination.top + int(std::int64_t(y - source.top) * destinationHeight / sourceHeight);
-        };
+    if (sourceHeight == 0)
+        return 0;
+    const int destinationHeight = destination.bottom - destination.top;
+    auto mapY = [&](int y) {
+        return destination.top + int(std::int64_t(y - source.top) * destinationHeight / sourceHeight);
+    };
+    for (const DibBand& b : picture.bands) {
+        const int top = std::max(source.top, b.top);
+        const int bottom = std::min(source.bottom, b.top + b.rows.height());
+        if (top >= bottom)
+            continue;
         const gdi::Rect part{destination.left, mapY(top), destination.right, mapY(bottom)};
-        const QRect from(source.left, top - picture.top, source.right - source.left, bottom - top);
-        if (part.bottom != part.top && !dc.stretchBlt(part, picture.rows, from))
+        const QRect from(source.left, top - b.top, source.right - source.left, bottom - top);
+        if (part.bottom != part.top && !dc.stretchBlt(part, b.rows, from))
             return 0;
     }
     return sourceHeight;
@@ -95,7 +102,7 @@ bool paintReducedLineArt(gdi::Dc& dc, const HDIB& block, Decode decode, const gd
     const QSize target(std::min(width, part.width()), std::min(height, part.height()));
     QImage reduced = reduceDibByArea(*block, part, target);
     if (reduced.isNull() && decode().whole())
-        reduced = reduceByArea(decode().rows, part, target);
+        reduced = reduceByArea(decode().bands.front().rows, part, target);
     return !reduced.isNull() && dc.stretchBlt(destination, reduced, reduced.rect());
 }
 

@@ -55,7 +55,9 @@ Shows, describes or renders a picture as the image viewer reads it: a BMP, DIB, 
 file or a module picture (.QZM). Options and the file may come in any order.
   FILE               show the picture in a window (needs a display)
   --info FILE        print what the file holds
-  -o OUT.png         paint the picture into a PNG file
+  -o OUT.png         paint the picture into a PNG file; a bitmap or TIFF of more than
+                     4096 x 4096 pixels is painted reduced to at most that many pixels, its
+                     sides in proportion (a note on standard error gives both sizes)
   --size WxH         fit a metafile into W x H pixels (default its own size); with ACTIONs, the
                      viewer widget's client size
   --extract PATH     find PATH's archive, print each archive and member tried, unpack the member
@@ -96,13 +98,18 @@ std::optional<Picture> readPicture(const std::string& file)
     const std::string extension = extensionOf(file);
     if (extension == "BMP" || extension == "DIB") {
         Picture picture{CDIB::ReadDIBFile(file), "bitmap", 0};
+        std::string why;
         if (!picture.dib || !CDIB::IsBitmap(picture.dib)) {
             // Say which check refused it: the reader's own warnings only name the file.
             const std::string bytes = fileStart(file);
-            std::string why =
-                dibFileProblem(std::span<const BYTE>(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size()));
-            std::cerr << "lumenview: " << file
-                      << ": not a bitmap it can show: " << (why.empty() ? "the file cannot be read" : why) << "\n";
+            why = dibFileProblem(std::span<const BYTE>(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size()));
+            if (why.empty())
+                why = "the file cannot be read";
+        } else {
+            why = dibDecodeProblem(*picture.dib);
+        }
+        if (!why.empty()) {
+            std::cerr << "lumenview: " << file << ": not a bitmap it can show: " << why << "\n";
             return std::nullopt;
         }
         // A file cut short may hold less than the header its first word names.
@@ -117,10 +124,10 @@ std::optional<Picture> readPicture(const std::string& file)
         HIGEAR image = 0;
         const int result = ImageKitLoadFile(file, &image);
         if (result != 0) {
-            std::cerr << "lumenview: the imaging kit gave " << result;
-            if (const std::string why = imageKitLastError(); !why.empty())
-                std::cerr << " (" << why << ")";
-            std::cerr << "\n";
+            const std::string why = imageKitLastError();
+            std::cerr << "lumenview: " << file
+                      << ": not a TIFF it can show: " << (why.empty() ? "the file cannot be read" : why)
+                      << " (the imaging kit gave " << result << ")\n";
             return std::nullopt;
         }
         Picture picture{nullptr, "tiff", 0};

@@ -1,6 +1,7 @@
 // Bitmaps whose headers claim more than their files hold: only the rows the data can fill are
 // decoded (the rest is background), the decoder's allocations stay within a bound taken from the
-// file's size, and indexes past a short colour table are drawn black.
+// file's size, and indexes past a short colour table are drawn black. Valid run-length files are
+// drawn exactly as their codes say however few bytes they take.
 #include "viewer/dib.h"
 #include "viewer/dib_image.h"
 
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <functional>
 
 namespace vantor::viewer {
 namespace {
@@ -70,9 +72,9 @@ TEST_F(DibBoundsTest, ForgedHeadersDecodeOnlyWhatTheFileHolds)
         // 2^30 pixels: past the pixel limit.
         {"24 bits 32767 x 32767", infoHeader(32767, 32767, 24) + white24, false, 0, 0, 0},
         {"INT_MIN height", infoHeader(16, INT_MIN, 24) + white24, false, 0, 0, 0},
-        // 268 bytes of runs fill at most 268 x 128 pixels: three rows of 16384, though the deltas
-        // reach row 16320.
-        {"RLE8 16384 x 16384", infoHeader(16384, 16384, 8, 1, 2) + twoColours + runsToTheTop(), true, 16384, 16384, 3},
+        // The codes put pixels into two rows, the first and row 16320 (reached by the deltas): only
+        // those two are decoded.
+        {"RLE8 16384 x 16384", infoHeader(16384, 16384, 8, 1, 2) + twoColours + runsToTheTop(), true, 16384, 16384, 2},
         // No pixel data: the block (as long as the file) ends in 14 zero bytes, one part row of
         // index 0; the rest is background.
         {"8 bits 16384 x 16384, no data", infoHeader(16384, 16384, 8, 0, 2) + twoColours, true, 16384, 16384, 1},
@@ -90,7 +92,7 @@ TEST_F(DibBoundsTest, ForgedHeadersDecodeOnlyWhatTheFileHolds)
         const DibPicture picture = decodeDib(block);
         ASSERT_FALSE(picture.isNull());
         EXPECT_EQ(picture.size, QSize(c.width, c.height));
-        EXPECT_EQ(picture.rows.height(), c.decodedRows);
+        EXPECT_EQ(picture.decodedRows(), c.decodedRows);
         const std::uint64_t spent = dibLastDecodeBytes();
         EXPECT_LE(spent, dibDecodeLimit(*block));
         // The bound in figures: the block's copy and at most three rows of 65536 32-bit pixels.
@@ -123,8 +125,9 @@ TEST_F(DibBoundsTest, ATruncatedFileShowsItsRowsOverBackground)
     const HDIB block = std::make_shared<DibBlock>(dib.begin(), dib.end());
     const DibPicture picture = decodeDib(block);
     ASSERT_FALSE(picture.isNull());
-    EXPECT_EQ(picture.top, 1);
-    EXPECT_EQ(picture.rows.height(), 3);
+    ASSERT_EQ(picture.bands.size(), 1u);
+    EXPECT_EQ(picture.bands[0].top, 1);
+    EXPECT_EQ(picture.decodedRows(), 3);
     const QImage whole = dibToImage(block).convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(whole.size(), QSize(3, 4));
     const QRgb black = qRgb(0, 0, 0), red = qRgb(255, 0, 0), green = qRgb(0, 255, 0);
@@ -176,8 +179,9 @@ TEST_F(DibBoundsTest, IndexesPastAShortColourTableAreBlack)
         const HDIB block = std::make_shared<DibBlock>(c.dib.begin(), c.dib.end());
         const DibPicture picture = decodeDib(block);
         ASSERT_FALSE(picture.isNull());
-        ASSERT_EQ(picture.rows.format(), QImage::Format_Indexed8);
-        EXPECT_EQ(picture.rows.colorCount(), 256);
+        ASSERT_EQ(picture.bands.size(), 1u);
+        ASSERT_EQ(picture.bands[0].rows.format(), QImage::Format_Indexed8);
+        EXPECT_EQ(picture.bands[0].rows.colorCount(), 256);
         for (int run = 0; run < 2; ++run) {
             QImage out(8, 2, QImage::Format_RGB32);
             out.fill(qRgb(1, 2, 3));
@@ -191,30 +195,215 @@ TEST_F(DibBoundsTest, IndexesPastAShortColourTableAreBlack)
     }
 }
 
-// 16-bit pixels: each channel is widened to the full range (5-bit 31 is 255, 16 is 16 x 255 / 31
-// = 131.6 -> 132; 6-bit green 32 is 32 x 255 / 63 = 129.5 -> 130), in 5-5-5 and 5-6-5 bit fields.
+// --- Run-length files ---
+
+// Codes of an RLE stream.
+std::string codes(std::initializer_list<int> bytes)
+{
+    std::string s;
+    for (const int b : bytes)
+        s += char(b);
+    return s;
+}
+const std::string kEndOfLine = codes({0, 0});
+const std::string kEndOfBitmap = codes({0, 1});
+std::string delta(int right, int up)
+{
+    return codes({0, 2, right, up});
+}
+std::string repeated(const std::string& s, int times)
+{
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += s;
+    return out;
+}
+
+// Four colours, one letter each in the expected pictures: index 0 white '.', 1 black '#', 2 red
+// 'r', 3 blue 'b'; the RLE4 files have a table of 16 with the same first four.
+const std::string kFourColours = codes({255, 255, 255, 0, 0, 0, 0, 0, 0, 0, 255, 0, 255, 0, 0, 0});
+QRgb colourOf(char c)
+{
+    switch (c) {
+    case '#': return qRgb(0, 0, 0);
+    case 'r': return qRgb(255, 0, 0);
+    case 'b': return qRgb(0, 0, 255);
+    default: return qRgb(255, 255, 255);
+    }
+}
+
+struct RunLengthCase {
+    const char* name;
+    std::string dib;
+    int width, height;
+    std::function<char(int x, int y)> expected; // picture pixel (x, y), top row 0
+};
+
+std::function<char(int, int)> picture(std::vector<std::string> rows)
+{
+    return [rows = std::move(rows)](int x, int y) { return rows[std::size_t(y)][std::size_t(x)]; };
+}
+
+// Stripes a row high over the picture's top `rows` rows (an even number), its second row black;
+// white below.
+std::function<char(int, int)> stripesOnTop(int rows)
+{
+    return [rows](int, int y) { return y < rows && y % 2 == 1 ? '#' : '.'; };
+}
+
+// Valid RLE8 and RLE4 files, each drawn pixel for pixel as its codes say, read and painted as the
+// control and lumenview do: ReadDIBFile, then PaintDIB one to one into a canvas of the picture's
+// size (and, for the small ones, stretched twice as large). Rows are stored bottom first.
+TEST_F(DibBoundsTest, RunLengthFilesDrawWhatTheirCodesSay)
+{
+    const std::string rle8Table = kFourColours;
+    const std::string rle4Table = kFourColours + std::string(12 * 4, '\0');
+    // A black row of 2000 (RLE8: 7 x 255 + 215) or 1000 (RLE4: 3 x 255 + 235) pixels and a
+    // white one (an end of line alone), the black stored first: the top row is white.
+    const std::string stripes8 = repeated(codes({255, 1}), 7) + codes({215, 1}) + kEndOfLine + kEndOfLine;
+    const std::string stripes4 = repeated(codes({255, 0x11}), 3) + codes({235, 0x11}) + kEndOfLine + kEndOfLine;
+    // 1900 rows skipped by deltas: 7 x 255 + 115.
+    const std::string skip1900 = repeated(delta(0, 255), 7) + delta(0, 115);
+    const std::vector<RunLengthCase> cases = {
+        {"RLE8 end-of-line rows",
+         infoHeader(5, 4, 8, 1, 4) + rle8Table + codes({3, 1}) + kEndOfLine + kEndOfLine + codes({5, 2}) + kEndOfLine +
+             codes({1, 3}) + kEndOfBitmap,
+         5, 4, picture({"b....", "rrrrr", ".....", "###.."})},
+        // Bottom row: 2 black, a jump of 2 right, 2 red; then to the next row's start, a jump of
+        // 3 right and 1 up, a blue pixel, two ends of line and 3 black on the top row.
+        {"RLE8 deltas within a row and across rows",
+         infoHeader(6, 5, 8, 1, 4) + rle8Table + codes({2, 1}) + delta(2, 0) + codes({2, 2}) + kEndOfLine +
+             delta(3, 1) + codes({1, 3}) + kEndOfLine + kEndOfLine + codes({3, 1}) + kEndOfBitmap,
+         6, 5, picture({"###...", "......", "...b..", "......", "##..rr"})},
+        // Codes after the end of the bitmap are not read.
+        {"RLE8 end of bitmap early",
+         infoHeader(4, 4, 8, 1, 4) + rle8Table + codes({4, 2}) + kEndOfLine + codes({2, 1}) + kEndOfBitmap +
+             codes({4, 3}) + kEndOfLine + codes({4, 3}),
+         4, 4, picture({"....", "....", "##..", "rrrr"})},
+        // Absolute runs of 3 indexes (a pad byte), 4 (none) and 5 (a pad byte).
+        {"RLE8 absolute runs with padding",
+         infoHeader(7, 2, 8, 1, 4) + rle8Table + codes({0, 3, 1, 2, 3, 0}) + codes({0, 4, 3, 3, 2, 1}) + kEndOfLine +
+             codes({0, 5, 2, 0, 2, 0, 2, 0}) + codes({2, 1}) + kEndOfBitmap,
+         7, 2, picture({"r.r.r##", "#rbbbr#"})},
+        // A run and an absolute run that pass the right edge lose the pixels past it.
+        {"RLE8 runs cut at the right edge",
+         infoHeader(3, 2, 8, 1, 4) + rle8Table + codes({5, 1}) + kEndOfLine + codes({0, 4, 2, 3, 2, 3}) +
+             kEndOfBitmap,
+         3, 2, picture({"rbr", "###"})},
+        // Encoded runs alternate their two indexes; an absolute run of 5 indexes takes 3 bytes and
+        // a pad byte; a delta of 1 up and 1 right from column 5.
+        {"RLE4 runs, absolute runs and a delta",
+         infoHeader(8, 3, 4, 2, 16) + rle4Table + codes({5, 0x12, 3, 0x30}) + kEndOfLine +
+             codes({0, 5, 0x12, 0x30, 0x10, 0}) + delta(1, 1) + codes({2, 0x22}) + kEndOfBitmap,
+         8, 3, picture({"......rr", "#rb.#...", "#r#r#b.b"})},
+        // 1900 (900) stored rows of ends of line, then 100 striped rows, which are the picture's
+        // top 100: a few thousand bytes for millions of pixels.
+        {"RLE8 2000 x 2000, blank rows as ends of line",
+         infoHeader(2000, 2000, 8, 1, 4) + rle8Table + repeated(kEndOfLine, 1900) + repeated(stripes8, 50) +
+             kEndOfBitmap,
+         2000, 2000, stripesOnTop(100)},
+        {"RLE8 2000 x 2000, blank rows as deltas",
+         infoHeader(2000, 2000, 8, 1, 4) + rle8Table + skip1900 + repeated(stripes8, 50) + kEndOfBitmap, 2000, 2000,
+         stripesOnTop(100)},
+        {"RLE4 1000 x 1000, blank rows as ends of line",
+         infoHeader(1000, 1000, 4, 2, 16) + rle4Table + repeated(kEndOfLine, 900) + repeated(stripes4, 50) +
+             kEndOfBitmap,
+         1000, 1000, stripesOnTop(100)},
+        // Larger than is decoded whole: stored rows 0 (255 black), 1 and 2 (5 red each) and, 2900
+        // rows up by deltas, row 2903 (10 blue) are decoded; picture rows 2999, 2998, 2997 and 96.
+        {"RLE8 6000 x 3000, rows far apart",
+         infoHeader(6000, 3000, 8, 1, 4) + rle8Table + codes({255, 1}) + kEndOfLine + codes({5, 2}) + kEndOfLine +
+             codes({5, 2}) + kEndOfLine + repeated(delta(0, 255), 11) + delta(0, 95) + codes({10, 3}) + kEndOfBitmap,
+         6000, 3000,
+         [](int x, int y) {
+             if (y == 2999)
+                 return x < 255 ? '#' : '.';
+             if (y == 2998 || y == 2997)
+                 return x < 5 ? 'r' : '.';
+             return y == 96 && x < 10 ? 'b' : '.';
+         }},
+    };
+    for (const RunLengthCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HDIB block = CDIB::ReadDIBFile(fixture("runs.bmp", testing::bmpFile(c.dib)));
+        ASSERT_TRUE(block);
+        const DibPicture decoded = decodeDib(block);
+        ASSERT_FALSE(decoded.isNull()) << decoded.problem;
+        EXPECT_LE(dibLastDecodeBytes(), dibDecodeLimit(*block));
+
+        QImage canvas(c.width, c.height, QImage::Format_RGB32);
+        canvas.fill(qRgb(1, 2, 3));
+        {
+            gdi::Dc dc(canvas);
+            ASSERT_EQ(CDIB::PaintDIB(dc, block, nullptr, {0, 0, c.width, c.height}, {0, 0, c.width, c.height}),
+                      c.height);
+        }
+        int wrong = 0;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x)
+                if (canvas.pixel(x, y) != colourOf(c.expected(x, y)) && ++wrong <= 5)
+                    ADD_FAILURE() << "pixel " << x << "," << y;
+        EXPECT_EQ(wrong, 0);
+        if (c.width * c.height > 100)
+            continue;
+        QImage twice(2 * c.width, 2 * c.height, QImage::Format_RGB32);
+        twice.fill(qRgb(1, 2, 3));
+        {
+            gdi::Dc dc(twice);
+            ASSERT_EQ(CDIB::PaintDIB(dc, block, nullptr, {0, 0, 2 * c.width, 2 * c.height}, {0, 0, c.width, c.height}),
+                      c.height);
+        }
+        for (int y = 0; y < 2 * c.height; ++y)
+            for (int x = 0; x < 2 * c.width; ++x)
+                EXPECT_EQ(twice.pixel(x, y), colourOf(c.expected(x / 2, y / 2))) << x << "," << y;
+    }
+}
+
+// The large picture above keeps only its four rows with pixels: three stretches' worth of memory,
+// not 18 MB.
+TEST_F(DibBoundsTest, RunLengthRowsFarApartAreDecodedAlone)
+{
+    const std::string dib = infoHeader(6000, 3000, 8, 1, 4) + kFourColours + codes({255, 1}) + kEndOfLine +
+                            codes({5, 2}) + kEndOfLine + codes({5, 2}) + kEndOfLine + repeated(delta(0, 255), 11) +
+                            delta(0, 95) + codes({10, 3}) + kEndOfBitmap;
+    const HDIB block = std::make_shared<DibBlock>(dib.begin(), dib.end());
+    const DibPicture decoded = decodeDib(block);
+    ASSERT_EQ(decoded.bands.size(), 2u);
+    EXPECT_EQ(decoded.bands[0].top, 96);
+    EXPECT_EQ(decoded.bands[0].rows.height(), 1);
+    EXPECT_EQ(decoded.bands[1].top, 2997);
+    EXPECT_EQ(decoded.bands[1].rows.height(), 3);
+    EXPECT_EQ(dibLastDecodeBytes(), 4u * 6000u);
+}
+
+// 16-bit pixels: each channel is widened to the full range by repeating its high bits in the low
+// ones ((v << 3) | (v >> 2) for 5 bits, (v << 2) | (v >> 4) for 6): 5-bit 31 is 255, 16 is 128 + 4 =
+// 132, 3 is 24 + 0 = 24 (rescaling with rounding would give 25); 6-bit green 32 is 128 + 2 = 130, 50
+// is 200 + 3 = 203 (rounding: 202). In 5-5-5 and 5-6-5 bit fields.
 TEST_F(DibBoundsTest, SixteenBitChannelsReachWhite)
 {
     using testing::le16;
     using testing::le32;
+    const std::string bitFields565 = infoHeader(2, 1, 16, 3) + le32(0xF800) + le32(0x07E0) + le32(0x001F);
     struct WideCase {
         const char* name;
         std::string dib;
-        QRgb white, middle;
+        QRgb first, second;
     };
     const std::vector<WideCase> cases = {
         {"5-5-5", infoHeader(2, 1, 16) + le16(0x7FFF) + le16(0x4210), qRgb(255, 255, 255), qRgb(132, 132, 132)},
-        {"5-6-5 bit fields",
-         infoHeader(2, 1, 16, 3) + le32(0xF800) + le32(0x07E0) + le32(0x001F) + le16(0xFFFF) + le16(0x8410),
-         qRgb(255, 255, 255), qRgb(132, 130, 132)},
+        {"5-5-5 low values", infoHeader(2, 1, 16) + le16(0x0C63) + le16(0x0000), qRgb(24, 24, 24), qRgb(0, 0, 0)},
+        {"5-6-5 bit fields", bitFields565 + le16(0xFFFF) + le16(0x8410), qRgb(255, 255, 255), qRgb(132, 130, 132)},
+        // Red 3, green 50, blue 3.
+        {"5-6-5 replicated bits", bitFields565 + le16(0x1E43) + le16(0x0000), qRgb(24, 203, 24), qRgb(0, 0, 0)},
     };
     for (const WideCase& c : cases) {
         SCOPED_TRACE(c.name);
         const HDIB block = std::make_shared<DibBlock>(c.dib.begin(), c.dib.end());
         const QImage image = dibToImage(block).convertToFormat(QImage::Format_RGB32);
         ASSERT_EQ(image.size(), QSize(2, 1));
-        EXPECT_EQ(image.pixel(0, 0), c.white);
-        EXPECT_EQ(image.pixel(1, 0), c.middle);
+        EXPECT_EQ(image.pixel(0, 0), c.first);
+        EXPECT_EQ(image.pixel(1, 0), c.second);
     }
 }
 

@@ -122,7 +122,8 @@ TEST(Lumenview, RefusesWhatItCannotRead)
 }
 
 // The tool reads bitmaps through the controls' checked load: a header longer than the file, or a
-// size no picture can have, is refused at once, without reading past the block or allocating it.
+// size no picture can have, is refused at once, without reading past the block or allocating it;
+// so is a header the decoder cannot draw. Each refusal names the check that failed.
 TEST(Lumenview, RefusesBitmapHeadersBeyondTheFileOrTheLimits)
 {
     using namespace testing;
@@ -132,6 +133,8 @@ TEST(Lumenview, RefusesBitmapHeadersBeyondTheFileOrTheLimits)
         std::string why; // the check that refused it, as lumenview says
     };
     const std::string limits = " pixels, more than 65536 a side or 2^28 in all";
+    std::string noPlanes = infoHeader(4, 4, 24);
+    noPlanes[12] = '\0';
     const std::vector<Case> cases = {
         {"cut.bmp", bmpFile(infoHeader(4, 4, 24).substr(0, 16)), "the bitmap header is cut short"},
         {"huge.bmp", bmpFile(infoHeader(100000, 100000, 24) + std::string(64, '\0')),
@@ -143,6 +146,16 @@ TEST(Lumenview, RefusesBitmapHeadersBeyondTheFileOrTheLimits)
         {"zero.bmp", bmpFile(infoHeader(0, 5, 24) + std::string(4, '\0')), "the header claims 0 x 5 pixels"},
         {"v2.bmp", bmpFile(infoHeader(4, 4, 24, 0, 0, 52) + std::string(64, '\0')),
          "a bitmap header of 52 bytes (only 40 and 12 are read)"},
+        // Headers the reader takes but the decoder does not.
+        {"bits7.bmp", bmpFile(infoHeader(4, 4, 7) + std::string(64, '\0')),
+         "a bit count of 7 (only 1, 4, 8, 16, 24 and 32 are read)"},
+        {"compression9.bmp", bmpFile(infoHeader(4, 4, 24, 9) + std::string(64, '\0')),
+         "compression 9 (only none, RLE8, RLE4 and bit fields are read)"},
+        {"planes0.bmp", bmpFile(noPlanes + std::string(64, '\0')), "the header says 0 planes (only 1 is read)"},
+        {"colours.bmp", bmpFile(infoHeader(4, 4, 8, 0, 0xFFFFFFFFu) + std::string(64, '\0')),
+         "a colour table of 4294967295 colours runs past the end of the file"},
+        {"rle8with4bits.bmp", bmpFile(infoHeader(4, 4, 4, 1) + std::string(64, '\0')),
+         "compression 1 with 4 bits a pixel (RLE8 takes 8, RLE4 4, bit fields 16 or 32)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -158,6 +171,43 @@ TEST(Lumenview, RefusesBitmapHeadersBeyondTheFileOrTheLimits)
         EXPECT_EQ(lumenview({"-o", png.string(), path.string()}).exitCode, 1);
         EXPECT_FALSE(std::filesystem::exists(png));
     }
+}
+
+// The help says when a picture is painted reduced.
+TEST(Lumenview, HelpSaysLargePicturesArePaintedReduced)
+{
+    const ToolRun run = lumenview({"--help"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_NE(run.out.find("a bitmap or TIFF of more than\n                     4096 x 4096 pixels is painted reduced"),
+              std::string::npos)
+        << run.out;
+}
+
+// A 2000 x 2000 RLE8 file of 4.8 KB: 1900 stored rows of ends of line, then 50 black rows
+// (7 x 255 + 215 pixels) each followed by a white one (an end of line): the picture's top 100 rows
+// are stripes, its odd rows black, and all below is white (index 0).
+TEST(Lumenview, RendersASparseRunLengthBitmapWhole)
+{
+    using namespace testing;
+    std::string runs(1900 * 2, '\0');
+    for (int i = 0; i < 50; ++i) {
+        for (int j = 0; j < 7; ++j)
+            runs += std::string("\xff\x01", 2);
+        runs += std::string("\xd7\x01\0\0\0\0", 6);
+    }
+    runs += std::string("\0\x01", 2);
+    const auto bmpPath = vantor::testing::prefix() / "stripes.bmp";
+    vantor::testing::writeFile(
+        bmpPath, bmpFile(infoHeader(2000, 2000, 8, 1, 2) + std::string("\xff\xff\xff\0\0\0\0\0", 8) + runs));
+    const auto png = artefact("rle8-stripes.png");
+    ASSERT_EQ(lumenview({"-o", png.string(), bmpPath.string()}).exitCode, 0);
+    const QImage image = QImage(QString::fromStdString(png.string())).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(image.size(), QSize(2000, 2000));
+    int wrong = 0;
+    for (int y = 0; y < 2000; ++y)
+        for (int x = 0; x < 2000; ++x)
+            wrong += image.pixel(x, y) != (y < 100 && y % 2 == 1 ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST(Lumenview, TracesAnExtraction)
