@@ -42,14 +42,19 @@ std::vector<std::optional<KitImage>> g_images;
 
 std::atomic<bool> g_kitMissing{false};
 thread_local std::string t_lastError;
+thread_local std::uint64_t t_decodeBytes = 0;
 
 // libtiff allocates no single block larger than this (strip and tile buffers of forged headers).
 constexpr tmsize_t kMaxLibtiffAllocation = tmsize_t(256) << 20;
 
-// Collects the errors libtiff reports for one TIFF handle; warnings are dropped.
+// Collects what libtiff reports for one TIFF handle: its first error and its first warning (a fax
+// row that ends early is only a warning), and the kit's own reason for refusing the image.
 struct TiffDiagnostics {
     bool failed = false;
     std::string first;
+    std::string firstWarning;
+    std::string reason;
+    int refusal = 0; // the result that goes with `reason`
 };
 
 int onTiffError(TIFF*, void* user, const char* module, const char* format, va_list args)
@@ -64,8 +69,15 @@ int onTiffError(TIFF*, void* user, const char* module, const char* format, va_li
     return 1;
 }
 
-int onTiffWarning(TIFF*, void*, const char*, const char*, va_list)
+int onTiffWarning(TIFF*, void* user, const char* module, const char* format, va_list args)
 {
+    // Only the first is kept: a damaged fax strip may warn at every row.
+    auto* diagnostics = static_cast<TiffDiagnostics*>(user);
+    if (diagnostics->firstWarning.empty()) {
+        char text[512];
+        std::vsnprintf(text, sizeof text, format, args);
+        diagnostics->firstWarning = std::string(module ? module : "") + ": " + text;
+    }
     return 1;
 }
 
@@ -135,28 +147,66 @@ Placement place(std::uint16_t orientation, std::uint32_t x, std::uint32_t y, std
     }
 }
 
-// Calls `row(y, bytes)` for every stored row of a 1-bit image, top to bottom, from strips or
-// tiles; false on the first decoding failure.
+// Records a refusal's reason for imageKitLastError and gives its result code.
+int refuse(TiffDiagnostics& diagnostics, int result, std::string why)
+{
+    if (diagnostics.reason.empty()) {
+        diagnostics.reason = std::move(why);
+        diagnostics.refusal = result;
+    }
+    return result;
+}
+
+std::string pixels(std::uint64_t width, std::uint64_t height)
+{
+    return std::to_string(width) + " x " + std::to_string(height) + " pixels";
+}
+
+// The fax codecs code every row in at least one bit: a strip of n bytes describes at most 8n rows,
+// and libtiff makes the rest of the strip blank rows, which are left white here undecoded.
+bool faxCompression(std::uint16_t compression)
+{
+    return compression == COMPRESSION_CCITTRLE || compression == COMPRESSION_CCITTFAX3 ||
+           compression == COMPRESSION_CCITTFAX4 || compression == COMPRESSION_CCITTRLEW;
+}
+
+// Calls `row(y, bytes)` for every stored row of a 1-bit image that its data describes, top to
+// bottom, from strips (one row at a time) or tiles (one row of tiles at a time); false (with the
+// reason) on the first decoding failure.
 template <typename RowSink>
-bool readBilevelRows(TIFF* tif, std::uint32_t width, std::uint32_t height, RowSink row)
+bool readBilevelRows(TIFF* tif, std::uint32_t width, std::uint32_t height, TiffDiagnostics& diagnostics, RowSink row)
 {
     const std::size_t rowBytes = (std::size_t(width) + 7) / 8;
+    auto failed = [&](const std::string& why) {
+        refuse(diagnostics, kKitDecodeFailed, diagnostics.first.empty() ? why : diagnostics.first);
+        return false;
+    };
     if (TIFFIsTiled(tif)) {
         std::uint32_t tileWidth = 0, tileLength = 0;
         if (!TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth) || !TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileLength) ||
             tileWidth == 0 || tileLength == 0 || tileWidth % 8 != 0)
-            return false;
+            return failed("tiles of " + pixels(tileWidth, tileLength) + " (only whole bytes wide are read)");
         const tmsize_t tileSize = TIFFTileSize(tif);
         const tmsize_t tileRowBytes = TIFFTileRowSize(tif);
         if (tileSize <= 0 || tileRowBytes <= 0 || std::uint64_t(tileRowBytes) * tileLength > std::uint64_t(tileSize))
+            return failed("tiles of " + pixels(tileWidth, tileLength) + " whose size cannot be worked out");
+        if (std::uint64_t(tileSize) > kMaxBilevelTileBytes ||
+            std::uint64_t(rowBytes) * tileLength > kMaxBilevelTileRowBytes) {
+            refuse(diagnostics, kKitTooLarge,
+                   "tiles of " + pixels(tileWidth, tileLength) + " on a page " + std::to_string(width) +
+                       " pixels wide, more than " + std::to_string(kMaxBilevelTileBytes >> 20) + " MB a tile or " +
+                       std::to_string(kMaxBilevelTileRowBytes >> 20) + " MB a row of tiles");
             return false;
+        }
         std::vector<BYTE> tile(static_cast<std::size_t>(tileSize));
         std::vector<BYTE> band(rowBytes * tileLength);
+        t_decodeBytes += tile.size() + band.size();
         for (std::uint32_t top = 0; top < height; top += tileLength) {
             const std::uint32_t rows = std::min(tileLength, height - top);
             for (std::uint32_t left = 0; left < width; left += tileWidth) {
                 if (TIFFReadEncodedTile(tif, TIFFComputeTile(tif, left, top, 0, 0), tile.data(), tileSize) < 0)
-                    return false;
+                    return failed("the tile at " + std::to_string(left) + ", " + std::to_string(top) +
+                                  " cannot be decoded");
                 const std::size_t bytes = std::min<std::size_t>(tileRowBytes, rowBytes - left / 8);
                 for (std::uint32_t r = 0; r < rows; ++r)
                     std::memcpy(band.data() + r * rowBytes + left / 8, tile.data() + r * tileRowBytes, bytes);
@@ -170,62 +220,100 @@ bool readBilevelRows(TIFF* tif, std::uint32_t width, std::uint32_t height, RowSi
     TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
     if (rowsPerStrip == 0 || rowsPerStrip > height)
         rowsPerStrip = height;
+    std::uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
     const tmsize_t scanline = TIFFScanlineSize(tif);
     if (scanline <= 0 || std::size_t(scanline) < rowBytes)
-        return false;
-    std::vector<BYTE> strip(std::size_t(scanline) * rowsPerStrip);
+        return failed("rows whose size cannot be worked out");
+    std::vector<BYTE> line(static_cast<std::size_t>(scanline));
+    t_decodeBytes += line.size();
     for (std::uint32_t top = 0; top < height; top += rowsPerStrip) {
-        const std::uint32_t rows = std::min(rowsPerStrip, height - top);
-        const tmsize_t wanted = scanline * tmsize_t(rows);
-        const tmsize_t got = TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, top, 0), strip.data(), wanted);
-        if (got < wanted)
-            return false;
-        for (std::uint32_t r = 0; r < rows; ++r)
-            row(top + r, strip.data() + std::size_t(r) * std::size_t(scanline));
+        const std::uint32_t strip = TIFFComputeStrip(tif, top, 0);
+        std::uint64_t rows = std::min(rowsPerStrip, height - top);
+        if (faxCompression(compression))
+            rows = std::min<std::uint64_t>(rows, TIFFGetStrileByteCount(tif, strip) * 8);
+        for (std::uint32_t r = 0; r < rows; ++r) {
+            if (TIFFReadScanline(tif, line.data(), top + r, 0) < 0) {
+                const std::string at = "row " + std::to_string(top + r) + " of " + std::to_string(height) + " (strip " +
+                                       std::to_string(strip) + ") cannot be decoded";
+                return failed(diagnostics.firstWarning.empty() ? at : at + ": " + diagnostics.firstWarning);
+            }
+            row(top + r, line.data());
+        }
     }
     return true;
 }
 
-int decodeBilevel(TIFF* tif, std::uint32_t width, std::uint32_t height, std::uint16_t photometric,
-                  std::uint16_t orientation, KitImage& out)
+// The smallest whole factor that reduces a picture to at most kMaxDibSide a side and
+// kMaxBilevelPixels in all.
+std::uint32_t bilevelReduction(std::uint64_t width, std::uint64_t height)
 {
+    auto fits = [&](std::uint64_t k) {
+        const std::uint64_t w = (width + k - 1) / k, h = (height + k - 1) / k;
+        return w <= std::uint64_t(kMaxDibSide) && h <= std::uint64_t(kMaxDibSide) && w * h <= kMaxBilevelPixels;
+    };
+    std::uint64_t k = 1;
+    while (!fits(k))
+        ++k;
+    return std::uint32_t(k);
+}
+
+int decodeBilevel(TIFF* tif, std::uint32_t width, std::uint32_t height, std::uint16_t photometric,
+                  std::uint16_t orientation, TiffDiagnostics& diagnostics, KitImage& out)
+{
+    const std::size_t rowBytes = (std::size_t(width) + 7) / 8;
+    if (rowBytes > kMaxBilevelRowBytes)
+        return refuse(diagnostics, kKitTooLarge,
+                      "the header claims " + pixels(width, height) + ", more than " +
+                          std::to_string(kMaxBilevelRowBytes * 8) + " a row");
     const bool transposed = orientation >= ORIENTATION_LEFTTOP && orientation <= ORIENTATION_LEFTBOT;
-    const std::uint32_t pictureWidth = transposed ? height : width;
-    const std::uint32_t pictureHeight = transposed ? width : height;
+    const std::uint32_t pageWidth = transposed ? height : width;
+    const std::uint32_t pageHeight = transposed ? width : height;
+    const std::uint32_t k = bilevelReduction(pageWidth, pageHeight);
+    const std::uint32_t pictureWidth = (pageWidth + k - 1) / k, pictureHeight = (pageHeight + k - 1) / k;
     HDIB dib = newDib(pictureWidth, pictureHeight, 1, 2);
     if (!dib)
-        return kKitTooLarge;
-    // The stored bits go in unchanged; the colour table says which value is black.
+        return refuse(diagnostics, kKitTooLarge, "the header claims " + pixels(width, height));
+    t_decodeBytes += dib->size();
+    // The DIB holds ink: 1 is black whatever the file's photometric, 0 (and every row the data does
+    // not describe) white.
     BYTE* table = dib->data() + kInfoHeaderSize;
-    const bool whiteIsZero = photometric == PHOTOMETRIC_MINISWHITE;
-    storeColour(table, whiteIsZero ? 255 : 0, whiteIsZero ? 255 : 0, whiteIsZero ? 255 : 0);
-    storeColour(table + 4, whiteIsZero ? 0 : 255, whiteIsZero ? 0 : 255, whiteIsZero ? 0 : 255);
+    storeColour(table, 255, 255, 255);
+    storeColour(table + 4, 0, 0, 0);
     BYTE* bits = table + 8;
     const std::size_t stride = std::size_t(dibStride(pictureWidth, 1));
-    const std::size_t rowBytes = (std::size_t(width) + 7) / 8;
     // The DIB is bottom-up: picture row y is DIB row (height - 1 - y).
     auto dibRow = [&](std::uint32_t y) { return bits + std::size_t(pictureHeight - 1 - y) * stride; };
+    const bool inverted = photometric == PHOTOMETRIC_MINISBLACK;
+    const BYTE lastMask = width % 8 ? BYTE(0xFF << (8 - width % 8)) : BYTE(0xFF);
+    std::vector<BYTE> ink(rowBytes);
+    t_decodeBytes += ink.size();
+    const bool copyRows = k == 1 && (orientation <= ORIENTATION_TOPLEFT || orientation > ORIENTATION_LEFTBOT ||
+                                     orientation == ORIENTATION_BOTLEFT);
 
-    bool ok;
-    if (orientation <= ORIENTATION_TOPLEFT || orientation > ORIENTATION_LEFTBOT) {
-        ok = readBilevelRows(tif, width, height,
-                             [&](std::uint32_t y, const BYTE* row) { std::memcpy(dibRow(y), row, rowBytes); });
-    } else if (orientation == ORIENTATION_BOTLEFT) {
-        ok = readBilevelRows(tif, width, height, [&](std::uint32_t y, const BYTE* row) {
-            std::memcpy(dibRow(height - 1 - y), row, rowBytes);
-        });
-    } else {
-        ok = readBilevelRows(tif, width, height, [&](std::uint32_t y, const BYTE* row) {
-            for (std::uint32_t x = 0; x < width; ++x) {
-                if (row[x / 8] & (0x80 >> (x % 8))) {
-                    const Placement at = place(orientation, x, y, width, height);
-                    dibRow(at.y)[at.x / 8] |= BYTE(0x80 >> (at.x % 8));
-                }
+    const bool ok = readBilevelRows(tif, width, height, diagnostics, [&](std::uint32_t y, const BYTE* row) {
+        for (std::size_t i = 0; i < rowBytes; ++i)
+            ink[i] = inverted ? BYTE(~row[i]) : row[i];
+        ink[rowBytes - 1] &= lastMask;
+        if (copyRows) {
+            std::memcpy(dibRow(orientation == ORIENTATION_BOTLEFT ? height - 1 - y : y), ink.data(), rowBytes);
+            return;
+        }
+        // Each black pixel blackens the pixel it falls in, turned and reduced.
+        for (std::size_t i = 0; i < rowBytes; ++i) {
+            if (!ink[i])
+                continue;
+            for (unsigned b = 0; b < 8; ++b) {
+                if (!(ink[i] & (0x80 >> b)))
+                    continue;
+                const Placement at = place(orientation, std::uint32_t(i * 8 + b), y, width, height);
+                const std::uint32_t px = at.x / k;
+                dibRow(at.y / k)[px / 8] |= BYTE(0x80 >> (px % 8));
             }
-        });
-    }
+        }
+    });
     if (!ok)
-        return kKitDecodeFailed;
+        return diagnostics.refusal != 0 ? diagnostics.refusal : kKitDecodeFailed;
     out = KitImage{long(pictureWidth), long(pictureHeight), 1, std::move(dib)};
     return 0;
 }
@@ -240,24 +328,65 @@ bool unassociatedAlpha(TIFF* tif)
            types[0] == EXTRASAMPLE_UNASSALPHA;
 }
 
+// libtiff's RGBA reader drops the alpha of 16-bit grey (it keeps it at 8 bits): this puts such
+// pixels as the 8-bit reader does, the grey's high byte unmultiplied with the alpha's high byte.
+void putGrey16WithAlpha(TIFFRGBAImage* img, std::uint32_t* to, std::uint32_t, std::uint32_t, std::uint32_t w,
+                        std::uint32_t h, std::int32_t fromSkew, std::int32_t toSkew, unsigned char* from)
+{
+    const int samples = img->samplesperpixel;
+    const bool whiteIsZero = img->photometric == PHOTOMETRIC_MINISWHITE;
+    auto* sample = reinterpret_cast<const std::uint16_t*>(from);
+    for (; h > 0; --h) {
+        for (std::uint32_t x = 0; x < w; ++x, sample += samples) {
+            const std::uint32_t grey = whiteIsZero ? 255u - (sample[0] >> 8) : std::uint32_t(sample[0] >> 8);
+            const std::uint32_t alpha = sample[1] >> 8;
+            *to++ = grey | grey << 8 | grey << 16 | alpha << 24;
+        }
+        to += toSkew;
+        sample += std::ptrdiff_t(fromSkew) * samples;
+    }
+}
+
+// TIFFReadRGBAImageOriented, with 16-bit grey's alpha kept.
+bool readRgba(TIFF* tif, std::uint32_t width, std::uint32_t height, std::uint32_t* raster, std::uint16_t request,
+              TiffDiagnostics& diagnostics)
+{
+    char message[1024] = {};
+    TIFFRGBAImage img{};
+    if (!TIFFRGBAImageOK(tif, message) || !TIFFRGBAImageBegin(&img, tif, 1, message)) {
+        refuse(diagnostics, kKitDecodeFailed, message);
+        return false;
+    }
+    img.req_orientation = request;
+    if (img.isContig && img.alpha && img.bitspersample == 16 && img.samplesperpixel >= 2 &&
+        (img.photometric == PHOTOMETRIC_MINISBLACK || img.photometric == PHOTOMETRIC_MINISWHITE))
+        img.put.contig = putGrey16WithAlpha;
+    const bool ok = TIFFRGBAImageGet(&img, raster, width, height) != 0;
+    TIFFRGBAImageEnd(&img);
+    return ok;
+}
+
 // Decoded through libtiff's RGBA reader and put over white. A picture whose pixels are all grey
 // (grey and 1-bit palette files, colour files of a line drawing) becomes an 8-bit DIB through a
 // table of the 256 greys, so that it is reduced as line art and takes a third of the memory.
 int decodeColour(TIFF* tif, std::uint32_t width, std::uint32_t height, std::uint16_t orientation,
-                 std::uint16_t photometric, KitImage& out)
+                 std::uint16_t photometric, TiffDiagnostics& diagnostics, KitImage& out)
 {
     if (std::uint64_t(width) * height > kMaxColourPixels)
-        return kKitTooLarge;
+        return refuse(diagnostics, kKitTooLarge,
+                      "the header claims " + pixels(width, height) + ", more than 2^26 for a grey or colour image");
     char reason[1024] = {};
     if (!TIFFRGBAImageOK(tif, reason))
-        return kKitDecodeFailed;
+        return refuse(diagnostics, kKitDecodeFailed, reason);
     // The reader mirrors orientations 2-4 itself but takes 5-8 for 1-4 and never turns the image:
     // for those it is asked for the stored order (5 read as 1, ..., 8 as 4), which is placed here.
     const bool transposed = orientation >= ORIENTATION_LEFTTOP && orientation <= ORIENTATION_LEFTBOT;
     const std::uint16_t request = transposed ? std::uint16_t(orientation - 4) : std::uint16_t(ORIENTATION_TOPLEFT);
     std::vector<std::uint32_t> raster(std::size_t(width) * height);
-    if (!TIFFReadRGBAImageOriented(tif, width, height, raster.data(), request, 1))
-        return kKitDecodeFailed;
+    t_decodeBytes += raster.size() * sizeof(std::uint32_t);
+    if (!readRgba(tif, width, height, raster.data(), request, diagnostics))
+        return refuse(diagnostics, kKitDecodeFailed,
+                      diagnostics.first.empty() ? "the pixel data cannot be decoded" : diagnostics.first);
     // The reader multiplies RGB by an unassociated alpha but passes grey through as it is stored.
     const bool greyUnassociated =
         (photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE) && unassociatedAlpha(tif);
@@ -275,7 +404,8 @@ int decodeColour(TIFF* tif, std::uint32_t width, std::uint32_t height, std::uint
     const std::uint32_t pictureHeight = transposed ? width : height;
     HDIB dib = newDib(pictureWidth, pictureHeight, grey ? 8 : 24, grey ? 256 : 0);
     if (!dib)
-        return kKitTooLarge;
+        return refuse(diagnostics, kKitTooLarge, "the header claims " + pixels(width, height));
+    t_decodeBytes += dib->size();
     BYTE* table = dib->data() + kInfoHeaderSize;
     if (grey)
         for (int i = 0; i < 256; ++i)
@@ -307,31 +437,32 @@ int decode(TIFF* tif, TiffDiagnostics& diagnostics, KitImage& out)
     std::uint32_t width = 0, height = 0;
     if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height) ||
         width == 0 || height == 0)
-        return kKitNotTiff;
+        return refuse(diagnostics, kKitNotTiff, "no image size (" + pixels(width, height) + ")");
     std::uint16_t compression = COMPRESSION_NONE;
     TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
     if (!TIFFIsCODECConfigured(compression))
-        return kKitUnsupportedCompression;
+        return refuse(diagnostics, kKitUnsupportedCompression,
+                      "compression " + std::to_string(compression) + ", which has no decoder here");
     std::uint16_t bitsPerSample = 1, samplesPerPixel = 1, photometric = 0, orientation = ORIENTATION_TOPLEFT;
     TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bitsPerSample);
     TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samplesPerPixel);
     TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
     const bool hasPhotometric = TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric) != 0;
 
-    // Errors reported while reading the directory are not the decoder's: it may still succeed.
+    // What libtiff reported while reading the directory is not the decoder's: it may still succeed.
     diagnostics.failed = false;
+    diagnostics.first.clear();
+    diagnostics.firstWarning.clear();
     int result;
     if (bitsPerSample == 1 && samplesPerPixel == 1 && hasPhotometric &&
         (photometric == PHOTOMETRIC_MINISWHITE || photometric == PHOTOMETRIC_MINISBLACK)) {
-        if (std::uint64_t(width) * height > kMaxBilevelPixels)
-            return kKitTooLarge;
-        result = decodeBilevel(tif, width, height, photometric, orientation, out);
+        result = decodeBilevel(tif, width, height, photometric, orientation, diagnostics, out);
     } else {
-        result = decodeColour(tif, width, height, orientation, photometric, out);
+        result = decodeColour(tif, width, height, orientation, photometric, diagnostics, out);
     }
     // A row the codec could not decode fails the whole image, never a partly blank picture.
     if (result == 0 && diagnostics.failed)
-        return kKitDecodeFailed;
+        return refuse(diagnostics, kKitDecodeFailed, diagnostics.first);
     return result;
 }
 
@@ -362,17 +493,25 @@ int withImage(HIGEAR handle, Body body)
 
 int finishLoad(TIFF* tif, TiffDiagnostics& diagnostics, HIGEAR* image)
 {
+    t_decodeBytes = 0;
     if (!tif) {
-        t_lastError = diagnostics.first;
+        t_lastError = diagnostics.first.empty() ? "not a TIFF file" : diagnostics.first;
         return kKitNotTiff;
     }
     TiffHandle owner(tif);
     KitImage decoded;
     const int result = decode(tif, diagnostics, decoded);
-    t_lastError = diagnostics.first;
-    if (result != 0)
+    t_lastError.clear();
+    if (result != 0) {
+        t_lastError = !diagnostics.reason.empty()  ? diagnostics.reason
+                      : !diagnostics.first.empty() ? diagnostics.first
+                                                   : "the image cannot be decoded";
         return result;
-    return addImage(std::move(decoded), image);
+    }
+    const int added = addImage(std::move(decoded), image);
+    if (added != 0)
+        t_lastError = "no image handle is free";
+    return added;
 }
 
 } // namespace
@@ -390,8 +529,10 @@ int IG_load_file(const char* path, HIGEAR* image)
     } catch (const Error&) {
         fd = -1; // missing, not a regular file (never waited on) or too large
     }
-    if (fd < 0)
+    if (fd < 0) {
+        t_lastError = "the file cannot be opened (missing, not a regular file or larger than 256 MB)";
         return kKitNotFound;
+    }
     // Read whole and decoded from memory, the way libtiff reads a mapped file (it is lenient there
     // with uncompressed tiles whose byte counts are padded), without mapping the file itself: a file
     // cut short by another process while it is decoded must not give SIGBUS.
@@ -411,8 +552,10 @@ int IG_load_file(const char* path, HIGEAR* image)
             done += std::size_t(n);
         }
         ::close(fd);
-        if (!sized)
+        if (!sized) {
+            t_lastError = "the file cannot be read";
             return kKitNotFound;
+        }
         bytes.resize(done);
     }
     MemoryTiffSource source{bytes.data(), toff_t(bytes.size()), 0};
@@ -518,6 +661,11 @@ int IG_image_delete(HIGEAR image)
 std::string imageKitLastError()
 {
     return t_lastError;
+}
+
+std::uint64_t imageKitLastDecodeBytes()
+{
+    return t_decodeBytes;
 }
 
 int ImageKitLoadFile(const std::string& path, HIGEAR* image)

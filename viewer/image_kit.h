@@ -3,10 +3,11 @@
 //
 // Images are kept in a process-wide table and named by small integer handles (HIGEAR); a negative
 // or unknown handle is invalid. An image owns one packed DIB (bottom-up, 40-byte header): 1-bit
-// images stay 1 bit per pixel (CCITT fax pages are large), everything else goes through libtiff's
-// RGBA reader, put over white (alpha by its ExtraSamples kind), and becomes 8 bits through a table
-// of greys when every pixel is grey, else 24 bits. All eight orientations turn the picture upright.
-// Only the first image of a multi-page file is read.
+// images stay 1 bit per pixel (CCITT fax pages are large; rows a fax strip's data cannot describe
+// are white; a page larger than kMaxBilevelPixels is reduced), everything else goes through
+// libtiff's RGBA reader, put over white (alpha by its ExtraSamples kind, 16-bit grey included), and
+// becomes 8 bits through a table of greys when every pixel is grey, else 24 bits. All eight
+// orientations turn the picture upright. Only the first image of a multi-page file is read.
 //
 // Result codes (kit functions and the bound IG_ functions):
 //   0 success; 1 a compression libtiff has no codec for;
@@ -37,9 +38,19 @@ inline constexpr int kKitUnsupportedCompression = 1;
 // Colour promotion modes (IG_IP_color_promote).
 inline constexpr int kPromoteTo8 = 2;
 
-// Images larger than these are refused with kKitTooLarge before any pixel is decoded.
-inline constexpr std::uint64_t kMaxBilevelPixels = std::uint64_t(1) << 32; // 512 MB at 1 bit
-inline constexpr std::uint64_t kMaxColourPixels = std::uint64_t(1) << 26;  // 256 MB as RGBA
+// A 1-bit page of more pixels than this (or wider or higher than kMaxDibSide) is decoded strip by
+// strip into a picture reduced by the smallest whole factor that fits it, a reduced pixel black
+// when any of its pixels is: a fax strip can describe many blank rows in a few bytes, so a large
+// page is shown, never its claimed size allocated. 32 MB at 1 bit.
+inline constexpr std::uint64_t kMaxBilevelPixels = std::uint64_t(1) << 28;
+// The rows of a 1-bit page are decoded one at a time (strips) or one row of tiles at a time: a row
+// of more bytes than this, or a tile or a row of tiles of more than these, is refused with
+// kKitTooLarge.
+inline constexpr std::uint64_t kMaxBilevelRowBytes = std::uint64_t(8) << 20;
+inline constexpr std::uint64_t kMaxBilevelTileBytes = std::uint64_t(4) << 20;
+inline constexpr std::uint64_t kMaxBilevelTileRowBytes = std::uint64_t(16) << 20;
+// Grey and colour images larger than this are refused with kKitTooLarge before any pixel is decoded.
+inline constexpr std::uint64_t kMaxColourPixels = std::uint64_t(1) << 26; // 256 MB as RGBA
 
 // The kit's own functions, always present in this build.
 int IG_load_file(const char* path, HIGEAR* image);
@@ -58,8 +69,16 @@ int IG_IP_color_promote(HIGEAR image, int mode);
 int IG_image_DIB_pntr_get(HIGEAR image, HDIB* dib);
 int IG_image_delete(HIGEAR image);
 
-// The text of the last decoding error libtiff reported on this thread (for logs), or empty.
+// Why the last load on this thread failed, in words for a log or a command line: the check that
+// refused the file ("the header claims 100000 x 100000 pixels, ...") or the first error libtiff
+// reported; empty after a load that succeeded.
 std::string imageKitLastError();
+
+// The bytes the last load on this thread allocated for decoding (the picture, row, tile and RGBA
+// buffers; not libtiff's own), and the most a 1-bit page may take.
+std::uint64_t imageKitLastDecodeBytes();
+inline constexpr std::uint64_t kMaxBilevelDecodeBytes =
+    kMaxBilevelPixels / 8 + 4 * 65536 + 64 + kMaxBilevelRowBytes + kMaxBilevelTileBytes + kMaxBilevelTileRowBytes;
 
 // Loads a file through the bound kit (the path is mapped as paths from data are). A result other
 // than 0 shows its message box: 1 "File %s\ncontains an unsupported file compression type (LZH)

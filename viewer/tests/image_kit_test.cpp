@@ -371,24 +371,167 @@ TEST_F(ImageKitTest, RefusesWhatItCannotDecode)
         const char* name;
         std::string bytes;
         int expected;
+        std::string why; // the start of imageKitLastError(); any text when empty
     };
     const std::vector<Case> cases = {
         // libtiff writes the directory after the data: cutting loses it.
-        {"G4 cut in half", good.substr(0, good.size() / 2), kKitNotTiff},
-        {"G4 with its strip zeroed", zeroed(good), kKitDecodeFailed},
-        {"LZW RGB with its strip zeroed", zeroed(rgb), kKitDecodeFailed},
-        {"header only", good.substr(0, 8), kKitNotTiff},
-        {"not a TIFF", "GIF89a and more bytes", kKitNotTiff},
-        {"empty", "", kKitNotTiff},
-        {"JPEG 2000 compression", testing::handMadeTiff(16, 16, 34712, 1, 1, 0), kKitUnsupportedCompression},
-        {"100,000 x 100,000 bilevel", testing::handMadeTiff(100000, 100000, 1, 1, 1, 0), kKitTooLarge},
-        {"20,000 x 20,000 grey", testing::handMadeTiff(20000, 20000, 1, 8, 1, 1), kKitTooLarge},
+        {"G4 cut in half", good.substr(0, good.size() / 2), kKitNotTiff, ""},
+        {"G4 with its strip zeroed", zeroed(good), kKitDecodeFailed, ""},
+        {"LZW RGB with its strip zeroed", zeroed(rgb), kKitDecodeFailed, ""},
+        {"header only", good.substr(0, 8), kKitNotTiff, ""},
+        {"not a TIFF", "GIF89a and more bytes", kKitNotTiff, ""},
+        {"empty", "", kKitNotTiff, ""},
+        {"JPEG 2000 compression", testing::handMadeTiff(16, 16, 34712, 1, 1, 0), kKitUnsupportedCompression,
+         "compression 34712, which has no decoder here"},
+        // 64 bytes of a 12500-byte first row: the page is not allocated at its claimed size (it
+        // would be reduced) and its first row cannot be read.
+        {"100,000 x 100,000 bilevel", testing::handMadeTiff(100000, 100000, 1, 1, 1, 0), kKitDecodeFailed,
+         "TIFFFillStrip: Read error on strip 0"},
+        {"20,000 x 20,000 grey", testing::handMadeTiff(20000, 20000, 1, 8, 1, 1), kKitTooLarge,
+         "the header claims 20000 x 20000 pixels, more than 2^26 for a grey or colour image"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         HIGEAR image = 1234;
         EXPECT_EQ(IG_load_mem(c.bytes.data(), c.bytes.size(), 1, 0, &image), c.expected);
         EXPECT_EQ(IG_image_is_valid(image), 0);
+        const std::string why = imageKitLastError();
+        EXPECT_FALSE(why.empty());
+        EXPECT_EQ(why.substr(0, c.why.size()), c.why);
+    }
+}
+
+// A TIFF whose header claims `width` x `height` but whose data describes only its first `rows`
+// rows (or its first tile), written by libtiff: 1-bit min-is-white (a black byte at byte y of row
+// y), 8-bit grey or RGB (black at the same place, white elsewhere), in one strip or in tiles.
+std::string claimingTiff(std::uint32_t width, std::uint32_t height, std::uint16_t compression, int bits,
+                         std::uint32_t rows, std::uint32_t tileWidth = 0, std::uint32_t tileLength = 0)
+{
+    const auto path = vantor::testing::prefix() / "forged.tif";
+    TIFF* tif = TIFFOpen(path.c_str(), "w");
+    EXPECT_NE(tif, nullptr);
+    const std::uint16_t samples = bits == 24 ? 3 : 1;
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, bits == 1 ? 1 : 8);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, samples);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC,
+                 bits == 1   ? PHOTOMETRIC_MINISWHITE
+                 : bits == 8 ? PHOTOMETRIC_MINISBLACK
+                             : PHOTOMETRIC_RGB);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    const std::size_t rowBytes = bits == 1 ? (width + 7) / 8 : std::size_t(width) * samples;
+    auto fillRow = [&](std::uint8_t* row, std::uint32_t y, std::size_t bytes) {
+        std::fill_n(row, bytes, bits == 1 ? 0x00 : 0xFF);
+        const std::size_t at = bits == 1 ? y : std::size_t(8 * y) * samples;
+        const std::size_t run = bits == 1 ? 1 : std::size_t(8) * samples;
+        if (at + run <= bytes)
+            std::fill_n(row + at, run, bits == 1 ? 0xFF : 0x00);
+    };
+    if (tileWidth) {
+        TIFFSetField(tif, TIFFTAG_TILEWIDTH, tileWidth);
+        TIFFSetField(tif, TIFFTAG_TILELENGTH, tileLength);
+        const std::size_t tileRow = std::size_t(TIFFTileRowSize(tif));
+        std::vector<std::uint8_t> tile(std::size_t(TIFFTileSize(tif)));
+        for (std::uint32_t y = 0; y < tileLength; ++y)
+            fillRow(tile.data() + y * tileRow, y, tileRow);
+        EXPECT_GE(TIFFWriteTile(tif, tile.data(), 0, 0, 0, 0), 0);
+    } else {
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, height);
+        std::vector<std::uint8_t> row(rowBytes);
+        for (std::uint32_t y = 0; y < rows; ++y) {
+            fillRow(row.data(), y, rowBytes);
+            EXPECT_GE(TIFFWriteScanline(tif, row.data(), y, 0), 0);
+        }
+    }
+    TIFFClose(tif);
+    return vantor::testing::readFile(path);
+}
+
+// Files under 1 MB whose headers claim far more than their data describes. Each opens with what it
+// holds or is refused naming why, and the decoder's allocations stay within its bound: a fax page
+// of 65535 x 65535 claimed in a few hundred bytes is reduced by 4 to 16384 x 16384 (32 MB at 1 bit,
+// the rows its data does not describe white), 32768 x 32768 by 2, 1,000,000 x 4 by 16 (62500 x 1).
+// Uncompressed, PackBits and G3 data that ends before its rows do is refused; grey and colour images
+// of more than 2^26 pixels are refused before any pixel is decoded.
+TEST_F(ImageKitTest, ForgedHeadersOpenWithWhatTheyHoldOrAreRefused)
+{
+    struct ForgedCase {
+        const char* name;
+        std::string bytes;
+        int expected;
+        long width = 0, height = 0;  // of the picture that opens
+        std::uint32_t reduction = 0; // its pixels to one of the picture's
+        std::string why = {};        // the start of the refusal's reason
+    };
+    const std::vector<ForgedCase> cases = {
+        {"G4 65535 x 65535", claimingTiff(65535, 65535, COMPRESSION_CCITTFAX4, 1, 16), 0, 16384, 16384, 4},
+        {"G4 32768 x 32768", claimingTiff(32768, 32768, COMPRESSION_CCITTFAX4, 1, 16), 0, 16384, 16384, 2},
+        {"G4 1,000,000 x 4", claimingTiff(1000000, 4, COMPRESSION_CCITTFAX4, 1, 2), 0, 62500, 1, 16},
+        {"G3 65535 x 65535", claimingTiff(65535, 65535, COMPRESSION_CCITTFAX3, 1, 16), kKitDecodeFailed, 0, 0, 0,
+         "row 16 of 65535 (strip 0) cannot be decoded"},
+        {"G3 32768 x 32768", claimingTiff(32768, 32768, COMPRESSION_CCITTFAX3, 1, 16), kKitDecodeFailed, 0, 0, 0,
+         "row 16 of 32768 (strip 0) cannot be decoded"},
+        {"G3 1,000,000 x 4", claimingTiff(1000000, 4, COMPRESSION_CCITTFAX3, 1, 2), kKitDecodeFailed, 0, 0, 0,
+         "row 2 of 4 (strip 0) cannot be decoded"},
+        {"uncompressed 65535 x 65535", claimingTiff(65535, 65535, COMPRESSION_NONE, 1, 16), kKitDecodeFailed, 0, 0, 0,
+         "TIFFFillStrip: Read error on strip "},
+        {"uncompressed 32768 x 32768", claimingTiff(32768, 32768, COMPRESSION_NONE, 1, 16), kKitDecodeFailed, 0, 0, 0,
+         "TIFFFillStrip: Read error on strip "},
+        {"uncompressed 1,000,000 x 4", claimingTiff(1000000, 4, COMPRESSION_NONE, 1, 2), kKitDecodeFailed, 0, 0, 0,
+         "TIFFFillStrip: Read error on strip 2"},
+        {"PackBits 65535 x 65535", claimingTiff(65535, 65535, COMPRESSION_PACKBITS, 1, 16), kKitDecodeFailed, 0, 0, 0,
+         "PackBitsDecode: Not enough data for scanline 16"},
+        {"PackBits 32768 x 32768", claimingTiff(32768, 32768, COMPRESSION_PACKBITS, 1, 16), kKitDecodeFailed, 0, 0, 0,
+         "PackBitsDecode: Not enough data for scanline 16"},
+        {"PackBits 1,000,000 x 4", claimingTiff(1000000, 4, COMPRESSION_PACKBITS, 1, 2), kKitDecodeFailed, 0, 0, 0,
+         "PackBitsDecode: Not enough data for scanline 2"},
+        // One tile of 512 x 512 written of 128 x 128: the second has no data.
+        {"G4 tiled 65535 x 65535", claimingTiff(65535, 65535, COMPRESSION_CCITTFAX4, 1, 0, 512, 512), kKitDecodeFailed,
+         0, 0, 0, "TIFFFillTile: 0: Invalid tile byte count, tile 1"},
+        {"G4 tiles of 8192 x 8192", claimingTiff(8192, 65535, COMPRESSION_CCITTFAX4, 1, 0, 8192, 8192), kKitTooLarge, 0,
+         0, 0, "tiles of 8192 x 8192 pixels on a page 8192 pixels wide, more than 4 MB a tile or 16 MB a row"},
+        {"grey 65535 x 65535", claimingTiff(65535, 65535, COMPRESSION_LZW, 8, 16), kKitTooLarge, 0, 0, 0,
+         "the header claims 65535 x 65535 pixels, more than 2^26"},
+        {"grey 32768 x 32768", claimingTiff(32768, 32768, COMPRESSION_LZW, 8, 16), kKitTooLarge, 0, 0, 0,
+         "the header claims 32768 x 32768 pixels, more than 2^26"},
+        {"grey 1,000,000 x 4", claimingTiff(1000000, 4, COMPRESSION_LZW, 8, 2), kKitDecodeFailed},
+        {"colour 65535 x 65535", claimingTiff(65535, 65535, COMPRESSION_LZW, 24, 16), kKitTooLarge, 0, 0, 0,
+         "the header claims 65535 x 65535 pixels, more than 2^26"},
+        {"colour 1,000,000 x 4", claimingTiff(1000000, 4, COMPRESSION_LZW, 24, 2), kKitDecodeFailed},
+        {"colour tiled 65535 x 65535", claimingTiff(65535, 65535, COMPRESSION_LZW, 24, 0, 512, 512), kKitTooLarge, 0, 0,
+         0, "the header claims 65535 x 65535 pixels, more than 2^26"},
+    };
+    for (const ForgedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_LT(c.bytes.size(), 1u << 20);
+        HIGEAR image = 0;
+        const int result = IG_load_mem(c.bytes.data(), c.bytes.size(), 1, 0, &image);
+        const std::uint64_t spent = imageKitLastDecodeBytes();
+        EXPECT_LE(spent, std::uint64_t(100) << 20);
+        ASSERT_EQ(result, c.expected) << imageKitLastError();
+        if (result != 0) {
+            const std::string why = imageKitLastError();
+            EXPECT_FALSE(why.empty());
+            EXPECT_EQ(why.substr(0, c.why.size()), c.why);
+            continue;
+        }
+        m_images.push_back(image);
+        EXPECT_LE(spent, kMaxBilevelDecodeBytes);
+        long width = 0, height = 0;
+        ASSERT_EQ(IG_image_dimensions_get(image, &width, &height, nullptr), 0);
+        EXPECT_EQ(width, c.width);
+        EXPECT_EQ(height, c.height);
+        HDIB dib;
+        ASSERT_EQ(IG_image_DIB_pntr_get(image, &dib), 0);
+        // Row y's black byte covers pixels 8y to 8y + 7: reduced by k it blackens pixel (8y / k, y / k).
+        const std::uint32_t k = c.reduction;
+        for (std::uint32_t y : {0u, 1u}) {
+            EXPECT_EQ(dibPixel(*dib, 8 * y / k, y / k), (Rgb{0, 0, 0})) << y;
+        }
+        EXPECT_EQ(dibPixel(*dib, std::uint32_t(width - 1), std::uint32_t(height - 1)), (Rgb{255, 255, 255}));
+        EXPECT_EQ(dibPixel(*dib, 100, 0), (Rgb{255, 255, 255}));
     }
 }
 
