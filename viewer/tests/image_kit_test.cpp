@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
+#include <array>
+#include <cstring>
+
 namespace vantor::viewer {
 namespace {
 
@@ -203,8 +206,9 @@ TEST_F(ImageKitTest, TransposedColourAndGreyOrientationsTurnThePicture)
     }
 }
 
-// A grey TIFF written with libtiff: 8-bit grey, or grey and an extra sample of the given kind.
-std::string greyTiff(std::uint32_t width, std::uint32_t height, int extraKind,
+// A grey TIFF written with libtiff: grey of 8 or 16 bits, or grey and an extra sample of the
+// given kind. `pixel` gives 8-bit values; 16-bit samples are v x 257, whose high byte is v.
+std::string greyTiff(std::uint32_t width, std::uint32_t height, int extraKind, int bits,
                      const std::function<std::pair<std::uint8_t, std::uint8_t>(std::uint32_t, std::uint32_t)>& pixel)
 {
     const auto path = vantor::testing::prefix() / "grey.tif";
@@ -213,7 +217,7 @@ std::string greyTiff(std::uint32_t width, std::uint32_t height, int extraKind,
     const std::uint16_t samples = extraKind < 0 ? 1 : 2;
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
     TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, bits);
     TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, samples);
     TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
     TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
@@ -223,13 +227,22 @@ std::string greyTiff(std::uint32_t width, std::uint32_t height, int extraKind,
         const std::uint16_t kind = std::uint16_t(extraKind);
         TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, &kind);
     }
-    std::vector<std::uint8_t> row(std::size_t(width) * samples);
+    const std::size_t sampleBytes = std::size_t(bits / 8);
+    std::vector<std::uint8_t> row(std::size_t(width) * samples * sampleBytes);
+    auto put = [&](std::size_t i, std::uint8_t v) {
+        if (sampleBytes == 1) {
+            row[i] = v;
+        } else {
+            const std::uint16_t wide = std::uint16_t(v * 257);
+            std::memcpy(row.data() + 2 * i, &wide, 2); // libtiff takes samples in the host's order
+        }
+    };
     for (std::uint32_t y = 0; y < height; ++y) {
         for (std::uint32_t x = 0; x < width; ++x) {
             const auto [value, alpha] = pixel(x, y);
-            row[std::size_t(x) * samples] = value;
+            put(std::size_t(x) * samples, value);
             if (samples == 2)
-                row[std::size_t(x) * samples + 1] = alpha;
+                put(std::size_t(x) * samples + 1, alpha);
         }
         TIFFWriteScanline(tif, row.data(), y, 0);
     }
@@ -238,33 +251,41 @@ std::string greyTiff(std::uint32_t width, std::uint32_t height, int extraKind,
 }
 
 // Grey pictures stay grey at 8 bits (a table of the 256 greys); alpha is put over white by its
-// kind: grey 134 at alpha 127 is 134 x 127 / 255 + 128 = 195 unassociated, 134 + 128 -> 255
-// associated (already multiplied, so 134 is more than its alpha allows and white results).
+// kind, at 8 and 16 bits alike. Unassociated: grey g at alpha a is g x a / 255 + (255 - a), so 134
+// at 127 is 66.7 + 128 -> 195, 40 at 127 is 19.9 + 128 -> 148, anything at 0 is 255. Associated
+// (already multiplied): g + (255 - a), at most 255: 134 + 128 -> 255, 40 + 128 = 168.
 TEST_F(ImageKitTest, GreyStaysGreyAndAlphaBlendsByItsKind)
 {
     struct AlphaCase {
         const char* name;
-        int extraKind; // -1: no alpha
-        std::uint8_t expected;
+        int extraKind;                        // -1: no alpha
+        std::array<std::uint8_t, 4> expected; // columns 0 to 3
     };
     const std::vector<AlphaCase> cases = {
-        {"no alpha", -1, 134},
-        {"unassociated", EXTRASAMPLE_UNASSALPHA, 195},
-        {"associated", EXTRASAMPLE_ASSOCALPHA, 255},
+        {"no alpha", -1, {134, 40, 200, 0}},
+        {"unassociated", EXTRASAMPLE_UNASSALPHA, {195, 148, 255, 0}},
+        {"associated", EXTRASAMPLE_ASSOCALPHA, {255, 168, 255, 0}},
     };
-    for (const AlphaCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        const HIGEAR image = loadMemory(greyTiff(4, 3, c.extraKind, [](std::uint32_t x, std::uint32_t) {
-            return x == 0 ? std::pair<std::uint8_t, std::uint8_t>{134, 127}
-                          : std::pair<std::uint8_t, std::uint8_t>{0, 255};
-        }));
-        std::uint32_t bits = 0;
-        ASSERT_EQ(IG_image_dimensions_get(image, nullptr, nullptr, &bits), 0);
-        EXPECT_EQ(bits, 8u);
-        HDIB dib;
-        ASSERT_EQ(IG_image_DIB_pntr_get(image, &dib), 0);
-        EXPECT_EQ(dibPixel(*dib, 0, 1), (Rgb{c.expected, c.expected, c.expected}));
-        EXPECT_EQ(dibPixel(*dib, 3, 2), (Rgb{0, 0, 0}));
+    // Column 0: grey 134 at alpha 127; 1: 40 at 127; 2: 200 at 0; 3: black, opaque.
+    auto pixel = [](std::uint32_t x, std::uint32_t) {
+        const std::pair<std::uint8_t, std::uint8_t> columns[] = {{134, 127}, {40, 127}, {200, 0}, {0, 255}};
+        return columns[x];
+    };
+    for (const int bits : {8, 16}) {
+        for (const AlphaCase& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(bits) + " bits");
+            const HIGEAR image = loadMemory(greyTiff(4, 3, c.extraKind, bits, pixel));
+            std::uint32_t dibBits = 0;
+            ASSERT_EQ(IG_image_dimensions_get(image, nullptr, nullptr, &dibBits), 0);
+            EXPECT_EQ(dibBits, 8u);
+            HDIB dib;
+            ASSERT_EQ(IG_image_DIB_pntr_get(image, &dib), 0);
+            for (std::uint32_t y = 0; y < 3; ++y)
+                for (std::uint32_t x = 0; x < 4; ++x) {
+                    const std::uint8_t v = c.expected[x];
+                    EXPECT_EQ(dibPixel(*dib, x, y), (Rgb{v, v, v})) << x << "," << y;
+                }
+        }
     }
 }
 

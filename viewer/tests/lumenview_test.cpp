@@ -110,15 +110,38 @@ TEST(Lumenview, DescribesAndRendersTheFixtures)
             << x << "," << y;
 }
 
+// Each refusal names its file and why.
 TEST(Lumenview, RefusesWhatItCannotRead)
 {
     const auto pcx = vantor::testing::prefix() / "picture.pcx";
     vantor::testing::writeFile(pcx, "\x0a\x05\x01\x01");
-    EXPECT_EQ(lumenview({"--info", pcx.string()}).exitCode, 1);
-    const auto cut = vantor::testing::prefix() / "cut.TIF";
-    vantor::testing::writeFile(cut, "II*\0");
-    EXPECT_EQ(lumenview({"-o", (vantor::testing::prefix() / "x.png").string(), cut.string()}).exitCode, 1);
-    EXPECT_FALSE(std::filesystem::exists(vantor::testing::prefix() / "x.png"));
+    ToolRun run = lumenview({"--info", pcx.string()});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("lumenview: " + pcx.string() + ": image type not supported\n"), std::string::npos)
+        << run.err;
+    struct Case {
+        const char* name;
+        std::string file;
+        std::string why;
+    };
+    const std::vector<Case> cases = {
+        {"cut.TIF", std::string("II*\0", 4), "not a TIFF it can show: "},
+        {"grey.TIF", testing::handMadeTiff(20000, 20000, 1, 8, 1, 1),
+         "not a TIFF it can show: the header claims 20000 x 20000 pixels, more than 2^26 for a grey or colour image "
+         "(the imaging kit gave -5)\n"},
+        {"strip.TIF", testing::handMadeTiff(100000, 100000, 1, 1, 1, 0),
+         "not a TIFF it can show: TIFFFillStrip: Read error on strip 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = vantor::testing::prefix() / c.name;
+        vantor::testing::writeFile(path, c.file);
+        const auto png = vantor::testing::prefix() / "x.png";
+        run = lumenview({"-o", png.string(), path.string()});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_NE(run.err.find("lumenview: " + path.string() + ": " + c.why), std::string::npos) << run.err;
+        EXPECT_FALSE(std::filesystem::exists(png));
+    }
 }
 
 // The tool reads bitmaps through the controls' checked load: a header longer than the file, or a
