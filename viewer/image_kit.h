@@ -38,11 +38,11 @@ inline constexpr int kKitUnsupportedCompression = 1;
 // Colour promotion modes (IG_IP_color_promote).
 inline constexpr int kPromoteTo8 = 2;
 
-// A 1-bit page of more pixels than this (or wider or higher than kMaxDibSide) is decoded strip by
-// strip into a picture reduced by the smallest whole factor that fits it, a reduced pixel black
-// when any of its pixels is: a fax strip can describe many blank rows in a few bytes, so a large
-// page is shown, never its claimed size allocated. 32 MB at 1 bit.
-inline constexpr std::uint64_t kMaxBilevelPixels = std::uint64_t(1) << 28;
+// A 1-bit page of more pixels than this (or wider or higher than kMaxDibSide) is decoded row by row
+// into a picture reduced by the smallest whole factor that fits it, a reduced pixel black when any
+// of its pixels is: a fax strip can describe many blank rows in a few bytes, so a large page is
+// shown, never its claimed size allocated. 8 MB at 1 bit: 8192 x 8192, an A2 sheet at 400 dpi.
+inline constexpr std::uint64_t kMaxBilevelPixels = std::uint64_t(1) << 26;
 // The rows of a 1-bit page are decoded one at a time (strips) or one row of tiles at a time: a row
 // of more bytes than this, or a tile or a row of tiles of more than these, is refused with
 // kKitTooLarge.

@@ -472,8 +472,9 @@ std::string claimingTiff(std::uint32_t width, std::uint32_t height, std::uint16_
 
 // Files under 1 MB whose headers claim far more than their data describes. Each opens with what it
 // holds or is refused naming why, and the decoder's allocations stay within its bound: a fax page
-// of 65535 x 65535 claimed in a few hundred bytes is reduced by 4 to 16384 x 16384 (32 MB at 1 bit,
-// the rows its data does not describe white), 32768 x 32768 by 2, 1,000,000 x 4 by 16 (62500 x 1).
+// of 65535 x 65535 claimed in a few hundred bytes is reduced by 8 to 8192 x 8192 (8 MB at 1 bit,
+// the rows its data does not describe white), 32768 x 32768 by 4, 1,000,000 x 4 by 16 (62500 x 1,
+// no side over 65536).
 // Uncompressed, PackBits and G3 data that ends before its rows do is refused; grey and colour images
 // of more than 2^26 pixels are refused before any pixel is decoded.
 TEST_F(ImageKitTest, ForgedHeadersOpenWithWhatTheyHoldOrAreRefused)
@@ -487,8 +488,8 @@ TEST_F(ImageKitTest, ForgedHeadersOpenWithWhatTheyHoldOrAreRefused)
         std::string why = {};        // the start of the refusal's reason
     };
     const std::vector<ForgedCase> cases = {
-        {"G4 65535 x 65535", claimingTiff(65535, 65535, COMPRESSION_CCITTFAX4, 1, 16), 0, 16384, 16384, 4},
-        {"G4 32768 x 32768", claimingTiff(32768, 32768, COMPRESSION_CCITTFAX4, 1, 16), 0, 16384, 16384, 2},
+        {"G4 65535 x 65535", claimingTiff(65535, 65535, COMPRESSION_CCITTFAX4, 1, 16), 0, 8192, 8192, 8},
+        {"G4 32768 x 32768", claimingTiff(32768, 32768, COMPRESSION_CCITTFAX4, 1, 16), 0, 8192, 8192, 4},
         {"G4 1,000,000 x 4", claimingTiff(1000000, 4, COMPRESSION_CCITTFAX4, 1, 2), 0, 62500, 1, 16},
         {"G3 65535 x 65535", claimingTiff(65535, 65535, COMPRESSION_CCITTFAX3, 1, 16), kKitDecodeFailed, 0, 0, 0,
          "row 16 of 65535 (strip 0) cannot be decoded"},

@@ -1,0 +1,170 @@
+// TIFFs under 1 MB whose headers claim far more than their data describes (1-bit G3, G4,
+// uncompressed and PackBits pages of 65535 x 65535, 32768 x 32768 and 1,000,000 x 4, and grey,
+// colour and tiled variants): each is loaded through the imaging kit and, when it opens, painted
+// whole into an 800 x 600 window, as the viewer shows a picture on opening. Reports the time of one
+// opening, the process's peak resident size while opening it (the counter "peak_MB", the peak reset
+// before each case) and the bytes the kit's decoder allocated ("decoder_MB").
+#include "viewer/dib.h"
+#include "viewer/dib_image.h"
+#include "viewer/image_kit.h"
+
+#include "gdi/dc.h"
+#include "private_prefix.h"
+
+#include <benchmark/benchmark.h>
+#include <tiffio.h>
+
+#include <QGuiApplication>
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::filesystem::path g_folder;
+
+struct Forged {
+    const char* name;
+    std::uint32_t width, height;
+    std::uint16_t compression;
+    int bits;           // 1, 8 (grey) or 24 (RGB)
+    std::uint32_t rows; // rows written (strips), or 0 for one tile of `tile` x `tile`
+    std::uint32_t tile = 0;
+};
+
+const std::vector<Forged>& forgedFiles()
+{
+    static const std::vector<Forged> files = {
+        {"G4_65535x65535", 65535, 65535, COMPRESSION_CCITTFAX4, 1, 16},
+        {"G4_32768x32768", 32768, 32768, COMPRESSION_CCITTFAX4, 1, 16},
+        {"G4_1000000x4", 1000000, 4, COMPRESSION_CCITTFAX4, 1, 2},
+        {"G3_65535x65535", 65535, 65535, COMPRESSION_CCITTFAX3, 1, 16},
+        {"G3_32768x32768", 32768, 32768, COMPRESSION_CCITTFAX3, 1, 16},
+        {"G3_1000000x4", 1000000, 4, COMPRESSION_CCITTFAX3, 1, 2},
+        {"none_65535x65535", 65535, 65535, COMPRESSION_NONE, 1, 16},
+        {"none_32768x32768", 32768, 32768, COMPRESSION_NONE, 1, 16},
+        {"none_1000000x4", 1000000, 4, COMPRESSION_NONE, 1, 2},
+        {"PackBits_65535x65535", 65535, 65535, COMPRESSION_PACKBITS, 1, 16},
+        {"PackBits_32768x32768", 32768, 32768, COMPRESSION_PACKBITS, 1, 16},
+        {"PackBits_1000000x4", 1000000, 4, COMPRESSION_PACKBITS, 1, 2},
+        {"G4_tiled_65535x65535", 65535, 65535, COMPRESSION_CCITTFAX4, 1, 0, 512},
+        {"grey_LZW_65535x65535", 65535, 65535, COMPRESSION_LZW, 8, 16},
+        {"grey_LZW_1000000x4", 1000000, 4, COMPRESSION_LZW, 8, 2},
+        {"RGB_LZW_65535x65535", 65535, 65535, COMPRESSION_LZW, 24, 16},
+        {"RGB_LZW_1000000x4", 1000000, 4, COMPRESSION_LZW, 24, 2},
+        {"RGB_LZW_tiled_65535x65535", 65535, 65535, COMPRESSION_LZW, 24, 0, 512},
+    };
+    return files;
+}
+
+// Written by libtiff: the header claims the whole page, the data describes `rows` rows (or one
+// tile), a black byte on each.
+bool writeForged(const Forged& f, const std::filesystem::path& path)
+{
+    TIFF* tif = TIFFOpen(path.c_str(), "w");
+    if (!tif)
+        return false;
+    const std::uint16_t samples = f.bits == 24 ? 3 : 1;
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, f.width);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, f.height);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, f.bits == 1 ? 1 : 8);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, samples);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, f.compression);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC,
+                 f.bits == 1   ? PHOTOMETRIC_MINISWHITE
+                 : f.bits == 8 ? PHOTOMETRIC_MINISBLACK
+                               : PHOTOMETRIC_RGB);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    const std::uint8_t paper = f.bits == 1 ? 0x00 : 0xFF;
+    bool ok = true;
+    if (f.tile) {
+        TIFFSetField(tif, TIFFTAG_TILEWIDTH, f.tile);
+        TIFFSetField(tif, TIFFTAG_TILELENGTH, f.tile);
+        std::vector<std::uint8_t> tile(std::size_t(TIFFTileSize(tif)), paper);
+        tile[0] = std::uint8_t(~paper);
+        ok = TIFFWriteTile(tif, tile.data(), 0, 0, 0, 0) >= 0;
+    } else {
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, f.height);
+        std::vector<std::uint8_t> row(std::size_t(TIFFScanlineSize(tif)));
+        for (std::uint32_t y = 0; y < f.rows && ok; ++y) {
+            std::fill(row.begin(), row.end(), paper);
+            row[y] = std::uint8_t(~paper);
+            ok = TIFFWriteScanline(tif, row.data(), y, 0) >= 0;
+        }
+    }
+    TIFFClose(tif);
+    return ok;
+}
+
+long peakResidentKb()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stol(line.substr(6));
+    return -1;
+}
+
+void resetPeakResident()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+void BM_OpenForgedTiff(benchmark::State& state)
+{
+    using namespace vantor::viewer;
+    const Forged& forged = forgedFiles()[std::size_t(state.range(0))];
+    const auto path = g_folder / (std::string(forged.name) + ".tif");
+    if (!writeForged(forged, path)) {
+        state.SkipWithError("cannot write the file");
+        return;
+    }
+    const auto bytes = std::filesystem::file_size(path);
+    resetPeakResident();
+    long peak = 0;
+    int result = 0;
+    std::uint64_t decoder = 0;
+    for (auto _ : state) {
+        HIGEAR image = 0;
+        result = IG_load_file(path.c_str(), &image);
+        decoder = imageKitLastDecodeBytes();
+        if (result == 0) {
+            HDIB dib;
+            IG_image_DIB_pntr_get(image, &dib);
+            QImage window(800, 600, QImage::Format_RGB32);
+            window.fill(Qt::white);
+            vantor::gdi::Dc dc(window);
+            const int width = CDIB::DIBWidth(*dib), height = std::abs(CDIB::DIBHeight(*dib));
+            CDIB::PaintDIB(dc, dib, nullptr, {0, 0, 800, 600}, {0, 0, width, height});
+            IG_image_delete(image);
+        }
+        peak = std::max(peak, peakResidentKb());
+    }
+    state.SetLabel(std::string(forged.name) + " (" + std::to_string(bytes) + " bytes): " +
+                   (result == 0 ? "opens" : "refused " + std::to_string(result) + ", " + imageKitLastError()));
+    state.counters["peak_MB"] = double(peak) / 1024.0;
+    state.counters["decoder_MB"] = double(decoder) / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_OpenForgedTiff)->DenseRange(0, 17)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication application(argc, argv);
+    bench::PrivatePrefix prefix;
+    if (!prefix.made())
+        return 1;
+    g_folder = prefix.path() / "tiffs";
+    std::filesystem::create_directories(g_folder);
+    // libtiff's warnings about the forged files on standard error would drown the table.
+    TIFFSetWarningHandler(nullptr);
+    TIFFSetErrorHandler(nullptr);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
