@@ -422,12 +422,10 @@ DibPicture decodeDib(const HDIB& block)
         return refused;
     }
     const std::span<const BYTE> dib(*block);
+    refused.problem = dibDecodeProblem(dib);
     const auto layout = layoutOf(dib);
-    if (!layout || !(refused.problem = layoutProblem(dib, *layout)).empty()) {
-        if (refused.problem.empty())
-            refused.problem = dibDecodeProblem(dib);
+    if (!layout || !refused.problem.empty())
         return refused;
-    }
     DibPicture picture;
     picture.size = QSize(int(layout->width), int(layout->height));
     if (runLength(*layout)) {
