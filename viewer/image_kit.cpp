@@ -18,7 +18,9 @@
 #include <cstdarg>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -382,9 +384,14 @@ int decodeColour(TIFF* tif, std::uint32_t width, std::uint32_t height, std::uint
     // for those it is asked for the stored order (5 read as 1, ..., 8 as 4), which is placed here.
     const bool transposed = orientation >= ORIENTATION_LEFTTOP && orientation <= ORIENTATION_LEFTBOT;
     const std::uint16_t request = transposed ? std::uint16_t(orientation - 4) : std::uint16_t(ORIENTATION_TOPLEFT);
-    std::vector<std::uint32_t> raster(std::size_t(width) * height);
-    t_decodeBytes += raster.size() * sizeof(std::uint32_t);
-    if (!readRgba(tif, width, height, raster.data(), request, diagnostics))
+    // Left unfilled: the reader writes every pixel when it succeeds, and the pages of rows a forged
+    // header claims but its data never reaches are never touched (a large block is mapped lazily).
+    const std::size_t count = std::size_t(width) * height;
+    const std::unique_ptr<std::uint32_t[]> raster(new (std::nothrow) std::uint32_t[count]);
+    if (!raster)
+        return refuse(diagnostics, kKitTooLarge, "no memory for " + pixels(width, height));
+    t_decodeBytes += count * sizeof(std::uint32_t);
+    if (!readRgba(tif, width, height, raster.get(), request, diagnostics))
         return refuse(diagnostics, kKitDecodeFailed,
                       diagnostics.first.empty() ? "the pixel data cannot be decoded" : diagnostics.first);
     // The reader multiplies RGB by an unassociated alpha but passes grey through as it is stored.
@@ -396,7 +403,7 @@ int decodeColour(TIFF* tif, std::uint32_t width, std::uint32_t height, std::uint
         return BYTE(std::min(255u, value + (255 - alpha)));
     };
     bool grey = true;
-    for (std::size_t i = 0; i < raster.size() && grey; ++i) {
+    for (std::size_t i = 0; i < count && grey; ++i) {
         const std::uint32_t abgr = raster[i];
         grey = TIFFGetR(abgr) == TIFFGetG(abgr) && TIFFGetG(abgr) == TIFFGetB(abgr);
     }
@@ -413,7 +420,7 @@ int decodeColour(TIFF* tif, std::uint32_t width, std::uint32_t height, std::uint
     BYTE* bits = table + (grey ? 256 * 4 : 0);
     const std::size_t stride = std::size_t(dibStride(pictureWidth, grey ? 8 : 24));
     for (std::uint32_t y = 0; y < height; ++y) {
-        const std::uint32_t* from = raster.data() + std::size_t(y) * width;
+        const std::uint32_t* from = raster.get() + std::size_t(y) * width;
         for (std::uint32_t x = 0; x < width; ++x) {
             const Placement at = transposed ? place(orientation, x, y, width, height) : Placement{x, y};
             BYTE* to = bits + std::size_t(pictureHeight - 1 - at.y) * stride; // bottom-up
