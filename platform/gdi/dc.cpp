@@ -748,9 +748,16 @@ bool Dc::arcShape(const Rect& box, Point start, Point end, int kind)
     if (dbox.isEmpty())
         return true;
     const QPointF c = dbox.center();
-    const QPointF s = toDevice(start), e = toDevice(end);
-    const double a0 = std::atan2(-(s.y() - c.y()), s.x() - c.x()) * 180.0 / std::numbers::pi;
-    const double a1 = std::atan2(-(e.y() - c.y()), e.x() - c.x()) * 180.0 / std::numbers::pi;
+    // QPainterPath takes the ellipse's parametric angle t, the point (a cos t, b sin t) with y up,
+    // not the polar angle of the radial: the radial (dx, dy) meets the ellipse at
+    // t = atan2(a * -dy, b * dx), which differs from it on any ellipse that is not a circle.
+    const double a = dbox.width() / 2, b = dbox.height() / 2;
+    auto parametric = [&](Point radial) {
+        const QPointF d = toDevice(radial) - c;
+        return std::atan2(-d.y() * a, d.x() * b) * 180.0 / std::numbers::pi;
+    };
+    const double a0 = parametric(start);
+    const double a1 = parametric(end);
     double sweep = a1 - a0;
     // Counter-clockwise in logical space; a mapping that flips one axis turns it round on the device.
     const QTransform t = deviceTransform();

@@ -425,6 +425,69 @@ TEST(WmfTest, ObjectsTakeTheLowestFreeSlotAndBadIndexesAreIgnored)
     EXPECT_EQ(pixel(image, 25, 25), kRedColour);
 }
 
+// An arc, a chord and a pie in the box (100, 50)-(500, 150), whose radials run from its centre
+// (300, 100) through (473, 0) and (127, 0), 30 and 150 degrees up from the x axis. Worked out by
+// hand: a radial (dx, dy) meets the ellipse of half-axes 200 and 50 at k = 1 / sqrt(dx^2 / 200^2 +
+// dy^2 / 50^2) times its length, here (379.4, 54.1) and (220.6, 54.1), so the shapes keep to the
+// top of the ellipse between them; the point at parameter 30 degrees, (473.2, 75), is not an end.
+// Played 1:1 onto 600 x 200 pixels with a black pen and brush.
+TEST(WmfTest, EllipticArcsEndWhereTheirRadialsMeetTheEllipse)
+{
+    constexpr std::uint16_t META_ARC = 0x0817, META_PIE = 0x081A, META_CHORD = 0x0830;
+    struct Spot {
+        int x, y;
+        bool inked;
+    };
+    struct ShapeCase {
+        const char* name;
+        std::uint16_t function;
+        std::vector<Spot> spots;
+    };
+    const ShapeCase cases[] = {
+        // The wedge above both radials: at x = 360 the 30-degree radial is at y 65.4, the ellipse
+        // at 52.3; (400, 62) lies at 20.8 degrees, inside the ellipse and below the wedge.
+        {"pie",
+         META_PIE,
+         {{300, 70, true},
+          {360, 60, true},
+          {240, 60, true},
+          {360, 72, false},
+          {240, 72, false},
+          {400, 62, false},
+          {200, 62, false},
+          {300, 120, false}}},
+        // The cap above the chord y = 54.1, up to the ellipse's top at y 50.
+        {"chord", META_CHORD, {{300, 52, true}, {300, 60, false}, {400, 62, false}, {200, 62, false}}},
+        // The line on the ellipse over its top; at 20 degrees, (413.2, 58.8), and at 160 degrees,
+        // (186.8, 58.8), and at the bottom it draws nothing.
+        {"arc",
+         META_ARC,
+         {{300, 50, true}, {350, 52, true}, {250, 52, true}, {413, 59, false}, {187, 59, false}, {300, 150, false}}},
+    };
+    for (const ShapeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        WmfBuilder b;
+        b.rec(META_SETMAPMODE, {MM_ANISOTROPIC});
+        b.rec(META_SETWINDOWORG, {0, 0});
+        b.rec(META_SETWINDOWEXT, {200, 600});
+        b.rec(META_CREATEBRUSHINDIRECT, {BS_SOLID, 0, 0, 0}); // black
+        b.rec(META_SELECTOBJECT, {0});
+        // Parameters last to first: the end radial's point, the start's, then the box.
+        b.rec(c.function, {0, 127, 0, 473, 150, 500, 50, 100});
+        const WmfConversion conversion = convertWmf(b.plain(), std::nullopt);
+        ASSERT_TRUE(conversion.metafile);
+        const QImage image = played(conversion.metafile, 600, 200, {0, 0, 600, 200});
+        for (const Spot& spot : c.spots) {
+            // The darkest pixel within one of the spot: a one-pixel pen may fall beside it.
+            int darkest = 255;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    darkest = std::min(darkest, qGray(image.pixel(spot.x + dx, spot.y + dy)));
+            EXPECT_EQ(darkest < 64, spot.inked) << spot.x << "," << spot.y;
+        }
+    }
+}
+
 TEST(WmfTest, PlaceableLengthIsClampedToTheFile)
 {
     WmfBuilder b;
