@@ -8,7 +8,6 @@
 #include <QTransform>
 #include <algorithm>
 #include <cmath>
-#include <QtMath>
 
 namespace vantor::viewer::cgm {
 
@@ -48,6 +47,12 @@ namespace {
 QColor qcolour(Rgb c)
 {
     return QColor(c.r, c.g, c.b);
+}
+
+QPointF unitOf(QPointF v)
+{
+    const double length = std::hypot(v.x(), v.y());
+    return length > 0 ? v / length : QPointF(0, 0);
 }
 
 class SheetPainter {
@@ -265,15 +270,20 @@ public:
                 return;
             QFont font("Arial");
             font.setPixelSize(std::max(1, static_cast<int>(pixels)));
-            // Placed by its alignment and turned to its base vector, as its box is measured.
+            // Placed by its alignment, with its base and up vectors each mapped as the sheet maps
+            // them, so that the ink fills the box that is measured and pressed: a sheet mirrored in
+            // one axis mirrors the glyphs too, one reversed in both turns them round.
             const TextPlacement placed = placeText(prim);
             const QPointF origin = map(placed.origin);
-            const QPointF along = map(Point{placed.origin.x + placed.base.x, placed.origin.y + placed.base.y}) - origin;
+            const QPointF along =
+                unitOf(map(Point{placed.origin.x + placed.base.x, placed.origin.y + placed.base.y}) - origin);
+            const QPointF up =
+                unitOf(map(Point{placed.origin.x + placed.up.x, placed.origin.y + placed.up.y}) - origin);
             p_.save();
             p_.setFont(font);
             p_.setPen(qcolour(override.value_or(s.text)));
-            p_.translate(origin);
-            p_.rotate(qRadiansToDegrees(std::atan2(along.y(), along.x())));
+            // Qt lays text out along +x with its ascent towards -y.
+            p_.setTransform(QTransform(along.x(), along.y(), -up.x(), -up.y(), origin.x(), origin.y()), true);
             p_.drawText(QPointF(0, 0), QString::fromLatin1(prim.text.data(), static_cast<qsizetype>(prim.text.size())));
             p_.restore();
             return;

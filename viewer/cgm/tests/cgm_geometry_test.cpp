@@ -210,5 +210,96 @@ TEST(CgmGeometry, AReversedExtentMirrorsTheSheet)
     }
 }
 
+// "LLL" at (100, 50), 10 units high, in group "T", on a 200 x 100 sheet painted at 4 pixels a unit,
+// in each of the four extent orientations. Its box in drawing units is x 100..116.68 (three
+// advances of 0.556) and y 47.88..59.05 (descent 0.212, ascent 0.905); the sheet maps x to
+// 4x or 4(200 - x) and y to 4(100 - y) or 4y. Each glyph's stem stands at its start, on the side of
+// the point, and its foot on the base line, so the ink shows which way the vectors were mapped.
+TEST(CgmGeometry, TextInAMirroredSheetIsInkedWherePressesFindIt)
+{
+    ensureGuiApplication();
+    struct MirrorCase {
+        const char* name;
+        int x1, y1, x2, y2;
+        QRectF box;    // the drawn box in pixels
+        bool leftward; // the text runs from the point towards -x
+        bool downward; // its ascent lies towards +y
+    };
+    const MirrorCase cases[] = {
+        {"as usual", 0, 0, 200, 100, QRectF(QPointF(400, 163.8), QPointF(466.72, 208.48)), false, false},
+        {"top to bottom", 0, 100, 200, 0, QRectF(QPointF(400, 191.52), QPointF(466.72, 236.2)), false, true},
+        {"right to left", 200, 0, 0, 100, QRectF(QPointF(333.28, 163.8), QPointF(400, 208.48)), true, false},
+        {"both reversed", 200, 100, 0, 0, QRectF(QPointF(333.28, 191.52), QPointF(400, 236.2)), true, true},
+    };
+    const QPoint point(400, 200); // the text's point, on its base line
+    for (const MirrorCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CgmWriter w("mirrored text");
+        w.beginPicture("Sheet", c.x1, c.y1, c.x2, c.y2);
+        w.element(5, 15, int16s({10}));
+        w.beginGroup("T");
+        w.text(Point{100, 50}, "LLL");
+        w.endGroup();
+        w.endPicture();
+        const Bytes bytes = w.finish();
+        CgmSession session;
+        session.setPixelSize(800, 400);
+        session.openDrawing(readCgm(bytes));
+        ASSERT_NE(session.sheet(), nullptr);
+        QRect shownInk;
+        for (const bool printed : {false, true}) {
+            SCOPED_TRACE(printed ? "printed" : "shown");
+            QImage page(800, 400, QImage::Format_RGB32);
+            page.fill(Qt::white);
+            {
+                QPainter painter(&page);
+                const DeviceMapping mapping =
+                    printed ? fittedMapping(*session.sheet(), QRectF(0, 0, 800, 400)) : displayMapping(session);
+                paintSheet(painter, session, mapping, QRectF(0, 0, 800, 400));
+            }
+            const QRect ink = inked(page);
+            ASSERT_FALSE(ink.isEmpty());
+            if (!printed)
+                shownInk = ink;
+            EXPECT_TRUE(c.box.adjusted(-3, -3, 3, 3).contains(QRectF(ink)))
+                << ink.x() << "," << ink.y() << " " << ink.width() << "x" << ink.height();
+            EXPECT_GT(ink.width(), 0.8 * c.box.width());
+            EXPECT_GT(ink.height(), 0.5 * c.box.height());
+            auto columnInk = [&](int x) {
+                int n = 0;
+                for (int y = ink.top(); y <= ink.bottom(); ++y)
+                    n += qGray(page.pixel(x, y)) < 160;
+                return n;
+            };
+            auto rowInk = [&](int y) {
+                int n = 0;
+                for (int x = ink.left(); x <= ink.right(); ++x)
+                    n += qGray(page.pixel(x, y)) < 160;
+                return n;
+            };
+            // The stem beside the point spans the ink; the foot's far end is a few pixels high.
+            const int nearColumn = c.leftward ? ink.right() : ink.left();
+            const int farColumn = c.leftward ? ink.left() : ink.right();
+            EXPECT_GT(columnInk(nearColumn), ink.height() / 2);
+            EXPECT_LT(columnInk(farColumn), ink.height() / 3);
+            // The feet on the base line run along the ink; the stems' tops are three short dashes.
+            const int baseRow = c.downward ? ink.top() : ink.bottom();
+            const int topRow = c.downward ? ink.bottom() : ink.top();
+            EXPECT_LE(std::abs(baseRow - point.y()), 2);
+            EXPECT_GT(rowInk(baseRow), ink.width() / 2);
+            EXPECT_LT(rowInk(topRow), ink.width() / 3);
+        }
+        // A press on the ink finds the group; one at its mirror image across the base line, or
+        // across the point along the base line, finds nothing.
+        ASSERT_FALSE(shownInk.isEmpty());
+        const QPoint stem(c.leftward ? shownInk.right() : shownInk.left(), shownInk.center().y());
+        EXPECT_EQ(session.groupTextAt(stem.x(), stem.y()), "Sheet\nT\n");
+        const QPoint centre = shownInk.center();
+        EXPECT_EQ(session.groupTextAt(centre.x(), centre.y()), "Sheet\nT\n");
+        EXPECT_EQ(session.groupTextAt(centre.x(), 2 * point.y() - centre.y()), std::nullopt);
+        EXPECT_EQ(session.groupTextAt(2 * point.x() - centre.x(), centre.y()), std::nullopt);
+    }
+}
+
 } // namespace
 } // namespace vantor::viewer::cgm
