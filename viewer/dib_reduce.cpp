@@ -3,13 +3,17 @@
 #include "viewer/dib.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace vantor::viewer {
 
 namespace {
+
+constexpr DWORD kBitFields = 3; // BI_BITFIELDS: channel masks after the header
 
 // Darkness (255 - grey) of each colour-table entry of the image; index values past the table are
 // black, as the painting draws them.
@@ -69,24 +73,76 @@ void addMonoRow(const uchar* line, int left, int width, const std::vector<int>& 
     }
 }
 
-// True for an uncompressed 24-bit block whose stored pixels all have red = green = blue: a line
-// drawing saved in colour. Only the rows the block holds are looked at; a colour photograph stops
-// the scan at its first coloured pixel.
-bool allPixelsGrey(std::span<const BYTE> dib, DWORD header)
+// The colour channels of an uncompressed 16-, 24- or 32-bit block: the red, green and blue masks
+// of a pixel read as a little-endian number, and how many bytes of masks precede the pixels. A
+// block without bit fields holds 5-5-5 (16 bits) or 8-8-8 (24 and 32 bits); bit fields (16 and 32
+// bits) are three masks after the 40-byte header, which the pixels follow (the reader takes them
+// from there, past the bits' offset that counts no colour table).
+struct ChannelMasks {
+    std::array<DWORD, 3> masks{};
+    std::size_t skip = 0;
+};
+
+std::optional<ChannelMasks> channelMasks(std::span<const BYTE> dib, DWORD header, WORD bits)
 {
-    if (header == kInfoHeaderSize && (dib[16] | dib[17] | dib[18] | dib[19]) != 0)
-        return false; // bit fields or another coding
+    const DWORD compression =
+        header == kInfoHeaderSize ? DWORD(dib[16] | dib[17] << 8 | dib[18] << 16 | DWORD(dib[19]) << 24) : 0;
+    if (compression == 0)
+        return ChannelMasks{bits == 16 ? std::array<DWORD, 3>{0x7C00, 0x03E0, 0x001F}
+                                       : std::array<DWORD, 3>{0xFF0000, 0xFF00, 0xFF},
+                            0};
+    if (compression != kBitFields || bits == 24 || dib.size() < std::size_t(kInfoHeaderSize) + 12)
+        return std::nullopt;
+    ChannelMasks channels;
+    for (std::size_t i = 0; i < 3; ++i) {
+        const BYTE* m = dib.data() + kInfoHeaderSize + 4 * i;
+        channels.masks[i] = DWORD(m[0] | m[1] << 8 | m[2] << 16 | DWORD(m[3]) << 24);
+    }
+    channels.skip = 12;
+    return channels;
+}
+
+// True for an uncompressed 16-, 24- or 32-bit block whose stored pixels are all grey: a line
+// drawing saved in colour. A pixel is grey when its three channels agree to the precision of the
+// narrowest (5-6-5 green is compared by its top five bits). Only the rows the block holds are
+// looked at; a colour photograph stops the scan at its first coloured pixel.
+bool allPixelsGrey(std::span<const BYTE> dib, DWORD header, WORD bits)
+{
+    const auto channels = channelMasks(dib, header, bits);
+    if (!channels)
+        return false;
+    const std::array<DWORD, 3>& masks = channels->masks;
+    std::array<int, 3> shift{}, precision{};
+    for (std::size_t i = 0; i < 3; ++i) {
+        const DWORD mask = masks[i];
+        if (mask == 0 || (bits < 32 && mask >> bits != 0))
+            return false;
+        shift[i] = std::countr_zero(mask);
+        precision[i] = std::popcount(mask);
+        if (precision[i] < 32 && (mask >> shift[i]) + 1 != DWORD(1) << precision[i])
+            return false; // not one run of bits: no channel a picture is drawn from
+    }
+    const int narrowest = std::min({precision[0], precision[1], precision[2]});
     const LONG width = CDIB::DIBWidth(dib);
     const BYTE* pixels = CDIB::FindDIBBits(dib);
-    const std::uint64_t stride = dibStride(std::uint64_t(std::max<LONG>(width, 0)), 24);
-    if (!pixels || width <= 0 || stride == 0)
+    const std::uint64_t stride = dibStride(std::uint64_t(std::max<LONG>(width, 0)), bits);
+    if (!pixels || width <= 0 || stride == 0 || std::size_t(dib.data() + dib.size() - pixels) < channels->skip)
         return false;
+    pixels += channels->skip;
+    const std::size_t bytes = bits / 8;
     const std::uint64_t rows = std::uint64_t(dib.data() + dib.size() - pixels) / stride;
     for (std::uint64_t y = 0; y < rows; ++y) {
-        const BYTE* row = pixels + y * stride;
-        for (LONG x = 0; x < width; ++x, row += 3)
-            if (row[0] != row[1] || row[1] != row[2])
+        const BYTE* pixel = pixels + y * stride;
+        for (LONG x = 0; x < width; ++x, pixel += bytes) {
+            DWORD value = 0;
+            for (std::size_t b = 0; b < bytes; ++b)
+                value |= DWORD(pixel[b]) << (8 * b);
+            DWORD channel[3];
+            for (std::size_t i = 0; i < 3; ++i)
+                channel[i] = ((value & masks[i]) >> shift[i]) >> (precision[i] - narrowest);
+            if (channel[0] != channel[1] || channel[1] != channel[2])
                 return false;
+        }
     }
     return true;
 }
@@ -101,8 +157,8 @@ bool dibIsLineArt(std::span<const BYTE> dib)
     const WORD bits = header == kInfoHeaderSize ? WORD(dib[14] | dib[15] << 8) : WORD(dib[10] | dib[11] << 8);
     if (bits == 1)
         return true;
-    if (bits == 24)
-        return allPixelsGrey(dib, header);
+    if (bits == 16 || bits == 24 || bits == 32)
+        return allPixelsGrey(dib, header, bits);
     if (bits != 4 && bits != 8)
         return false;
     const DWORD colours = CDIB::DIBNumColors(dib);
@@ -140,8 +196,8 @@ uchar reducedGrey(std::uint64_t sum, std::uint64_t area, std::uint32_t darkest)
     return uchar(255 - std::min<std::uint64_t>(dark, 255));
 }
 
-// The reduction over rows of 1, 4, 8 or 24 (grey) bits per pixel that `rowAt` gives (top row
-// first).
+// The reduction over rows of 1, 4, 8, 24 (grey) or 32 (QRgb) bits per pixel that `rowAt` gives
+// (top row first).
 template <typename RowAt>
 QImage reduceRows(int bits, const std::vector<std::uint32_t>& dark, RowAt rowAt, const QRect& part, QSize target)
 {
@@ -172,7 +228,7 @@ QImage reduceRows(int bits, const std::vector<std::uint32_t>& dark, RowAt rowAt,
                 const uchar* from = line + 3 * part.left();
                 for (int x = 0; x < width; ++x)
                     ink.add(column[std::size_t(x)], 255u - from[3 * x]);
-            } else if (bits == 32) { // grey 32-bit pixels of a decoded image
+            } else if (bits == 32) { // 32-bit pixels of a decoded image or a block, read by their grey
                 const auto* from = reinterpret_cast<const QRgb*>(line) + part.left();
                 for (int x = 0; x < width; ++x)
                     ink.add(column[std::size_t(x)], 255u - unsigned(qGray(from[x])));
@@ -227,7 +283,10 @@ QImage reduceDibByArea(std::span<const BYTE> dib, const QRect& source, QSize tar
     const WORD bits = info ? WORD(dib[14] | dib[15] << 8) : WORD(dib[10] | dib[11] << 8);
     if (info && (dib[16] | dib[17] << 8 | dib[18] << 16 | dib[19] << 24) != 0)
         return {}; // compressed: decoded the usual way
-    if (bits != 1 && bits != 4 && bits != 8 && bits != 24)
+    // 32-bit pixels (blue, green, red, unused) are read as QRgb, which has that byte order only
+    // on a little-endian machine; 16 bits are decoded first.
+    const bool quads = bits == 32 && std::endian::native == std::endian::little;
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && !quads)
         return {};
     const LONG width = CDIB::DIBWidth(dib), signedHeight = CDIB::DIBHeight(dib);
     const LONG height = signedHeight < 0 ? -signedHeight : signedHeight;

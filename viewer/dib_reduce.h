@@ -15,7 +15,8 @@
 namespace vantor::viewer {
 
 // True for a packed DIB whose picture is line art: 1 bit per pixel, up to 8 bits through a colour
-// table that holds only greys, or uncompressed 24 bits whose pixels are all grey.
+// table that holds only greys, or uncompressed 16, 24 or 32 bits (bit fields too) whose pixels are
+// all grey.
 bool dibIsLineArt(std::span<const BYTE> dib);
 
 // The `source` part of `image` reduced to `target` pixels (a Format_Grayscale8 image), each the mean
@@ -23,7 +24,7 @@ bool dibIsLineArt(std::span<const BYTE> dib);
 // a null image for an empty part or a target that is empty or larger than the part.
 QImage reduceByArea(const QImage& image, const QRect& source, QSize target);
 
-// The same straight from an uncompressed line-art DIB (1, 4, 8 or 24 bits) that holds all its rows,
+// The same straight from an uncompressed line-art DIB (1, 4, 8, 24 or 32 bits) that holds all its rows,
 // without decoding the whole picture first; a null image for any other block.
 QImage reduceDibByArea(std::span<const BYTE> dib, const QRect& source, QSize target);
 

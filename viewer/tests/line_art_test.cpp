@@ -1,9 +1,13 @@
 // One line drawing in every form a catalogue holds it (1-bit TIFF, 1-bit palette TIFF, 4- and 8-bit
-// grey TIFF, grey-palette BMP, 24-bit BMP), shown at 1/2, 1/4, 1/8 and at a factor that is not a
-// whole number: every one-pixel line keeps a dark pixel in every reduced row or column it crosses.
+// grey TIFF, grey-palette BMP, 16-, 24- and 32-bit BMP), shown at 1/2, 1/4, 1/8 and at a factor that
+// is not a whole number: every one-pixel line keeps a dark pixel in every reduced row or column it
+// crosses.
 #include "viewer/dib.h"
 #include "viewer/dib_image.h"
+#include "viewer/dib_reduce.h"
 #include "viewer/image_kit.h"
+
+#include "dib_fixtures.h"
 
 #include "gdi/dc.h"
 #include "messages/testing/fake_message_service.h"
@@ -74,6 +78,27 @@ std::string drawingTiff(int bits, bool palette)
     return vantor::testing::readFile(path);
 }
 
+// The drawing as an uncompressed 16- or 32-bit DIB, bottom row first: black 0, white every channel
+// at its maximum, with the three channel masks after the header when `masks` are given.
+HDIB deepDib(int bits, std::vector<std::uint32_t> masks)
+{
+    using namespace ::vantor::viewer::testing;
+    std::string dib = infoHeader(kSide, kSide, std::uint16_t(bits), masks.empty() ? 0 : 3);
+    if (masks.empty())
+        masks = bits == 16 ? std::vector<std::uint32_t>{0x7C00, 0x03E0, 0x001F}
+                           : std::vector<std::uint32_t>{0xFF0000, 0xFF00, 0xFF};
+    else
+        for (const std::uint32_t mask : masks)
+            dib += le32(mask);
+    const std::uint32_t white = masks[0] | masks[1] | masks[2];
+    for (int y = kSide - 1; y >= 0; --y)
+        for (int x = 0; x < kSide; ++x) {
+            const std::uint32_t value = black(x, y) ? 0 : white;
+            dib += bits == 16 ? le16(std::uint16_t(value)) : le32(value);
+        }
+    return std::make_shared<DibBlock>(dib.begin(), dib.end());
+}
+
 HDIB kitDib(const std::string& tiff)
 {
     HIGEAR image = 0;
@@ -112,6 +137,10 @@ TEST(LineArt, EveryLineSurvivesEveryReductionInEveryFormat)
         {"8-bit grey TIFF", kitDib(drawingTiff(8, false))},
         {"grey-palette BMP", CDIB::BitmapToDIB(drawingImage(), &greyPalette)},
         {"24-bit BMP", CDIB::BitmapToDIB(drawingImage(), nullptr)},
+        {"16-bit BMP", deepDib(16, {})},
+        {"16-bit 5-6-5 BMP", deepDib(16, {0xF800, 0x07E0, 0x001F})},
+        {"32-bit BMP", deepDib(32, {})},
+        {"32-bit bit-field BMP", deepDib(32, {0x00FF0000, 0x0000FF00, 0x000000FF})},
     };
     for (const auto& form : forms) {
         SCOPED_TRACE(form.name);
@@ -139,6 +168,43 @@ TEST(LineArt, EveryLineSurvivesEveryReductionInEveryFormat)
             // first and second lines of each direction at every factor here.
             EXPECT_EQ(qGray(out.pixel(cell(15), cell(15))), 255);
         }
+    }
+}
+
+// A 16- or 32-bit picture is line art only while every pixel is grey: its channels agree to the
+// precision of the narrowest (5-6-5 green by its top five bits). One pixel of colour among white
+// makes it a colour picture, which is stretched, not averaged into grey.
+TEST(LineArt, DeepBitmapsAreLineArtOnlyWhenEveryPixelIsGrey)
+{
+    using namespace ::vantor::viewer::testing;
+    const struct {
+        const char* name;
+        int bits;
+        std::vector<std::uint32_t> masks;
+        std::uint32_t pixel;
+        bool lineArt;
+    } cases[] = {
+        {"5-5-5 grey 16", 16, {}, 16u << 10 | 16u << 5 | 16u, true},
+        {"5-5-5 blue tint", 16, {}, 16u << 10 | 16u << 5 | 17u, false},
+        {"5-6-5 grey 16 (green 33)", 16, {0xF800, 0x07E0, 0x001F}, 16u << 11 | 33u << 5 | 16u, true},
+        {"5-6-5 green 35", 16, {0xF800, 0x07E0, 0x001F}, 16u << 11 | 35u << 5 | 16u, false},
+        {"32-bit grey 128, unused byte set", 32, {}, 0xFF808080, true},
+        {"32-bit red 129", 32, {}, 0x00818080, false},
+        {"32-bit fields blue first", 32, {0x000000FF, 0x0000FF00, 0x00FF0000}, 0x00404041, false},
+        {"split mask", 32, {0x00FF00FF, 0x0000FF00, 0x000000FF}, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string dib = infoHeader(2, 2, std::uint16_t(c.bits), c.masks.empty() ? 0 : 3);
+        for (const std::uint32_t mask : c.masks)
+            dib += le32(mask);
+        const std::uint32_t white = c.bits == 16 ? (c.masks.empty() ? 0x7FFFu : 0xFFFFu) : 0x00FFFFFFu;
+        // Two rows of two pixels, each row a multiple of four bytes: the pixel, then white.
+        for (int row = 0; row < 2; ++row)
+            for (const std::uint32_t value : {row == 0 ? c.pixel : white, white})
+                dib += c.bits == 16 ? le16(std::uint16_t(value)) : le32(value);
+        EXPECT_EQ(dibIsLineArt(std::span<const BYTE>(reinterpret_cast<const BYTE*>(dib.data()), dib.size())),
+                  c.lineArt);
     }
 }
 
