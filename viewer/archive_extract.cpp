@@ -18,16 +18,18 @@ namespace vantor::viewer {
 
 namespace {
 
-bool g_unzipMissing = false;
 bool g_unzipBound = false;
 
-// Binds the unzip library on first use, preparing (and emptying) the extraction folder with it.
+// Binds the unzip library, preparing (and emptying) the extraction folder when it is first bound.
+// A library that cannot be loaded is looked for again at the next call.
 bool bindUnzip()
 {
+    if (!loadUnzipLibrary()) {
+        g_unzipBound = false;
+        return false;
+    }
     if (g_unzipBound)
         return true;
-    if (g_unzipMissing)
-        return false;
     const std::filesystem::path folder = extractionFolder();
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
@@ -145,13 +147,6 @@ ExtractedCopy::~ExtractedCopy()
 {
     if (!m_path.empty())
         ::unlink(m_path.c_str());
-}
-
-void setUnzipMissingForTesting(bool missing)
-{
-    g_unzipMissing = missing;
-    if (missing)
-        g_unzipBound = false;
 }
 
 } // namespace vantor::viewer

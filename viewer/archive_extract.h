@@ -20,12 +20,13 @@ int ArchiveHash(std::string_view name);
 
 // The full native path of the extracted file in the extraction folder, or an empty text: no
 // folder in `path`, no archive, the member in neither form, an extraction error. When the unzip
-// library cannot be bound, shows "PCD Error: Failed to load Unzip DLL." and returns an empty text.
+// library cannot be bound, shows "PCD Error: Failed to load Unzip DLL." and returns an empty text;
+// the next call tries to load it again.
 // The caller deletes the copy after use (ExtractedCopy does).
 std::string ExtractFromArchive(const std::string& path, const ExtractTrace& trace = {});
 
 // The private extraction folder: $runtimeDir/temp, mode 0700, emptied when the unzip library is
-// first bound in a process. Throws Error when it cannot be made private.
+// bound: at the first extraction that finds it. Throws Error when it cannot be made private.
 std::filesystem::path extractionFolder();
 
 // Deletes an extracted copy when it goes out of scope, whatever happened to the picture built
@@ -41,9 +42,5 @@ public:
 private:
     std::string m_path;
 };
-
-// Test hook: while set, binding the unzip library fails as if it could not be loaded, and a
-// binding made earlier is dropped.
-void setUnzipMissingForTesting(bool missing);
 
 } // namespace vantor::viewer

@@ -15,6 +15,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <type_traits>
+#include <utility>
 #include <unistd.h>
 #include <vector>
 
@@ -40,38 +41,47 @@ struct ZipLibrary {
     decltype(&zip_fclose) close = nullptr;
 };
 
+// The file name libzip is loaded from, and the library once loaded with every function. A load
+// that fails is not kept: the next extraction tries again, as a library installed meanwhile should
+// be found.
+std::string g_libraryName = VANTOR_LIBZIP_SONAME;
+std::optional<ZipLibrary> g_library;
+void* g_libraryHandle = nullptr;
+
 // The library, or null when it cannot be loaded or lacks a function.
 const ZipLibrary* zipLibrary()
 {
-    static const std::optional<ZipLibrary> library = []() -> std::optional<ZipLibrary> {
-        void* handle = ::dlopen(VANTOR_LIBZIP_SONAME, RTLD_NOW | RTLD_LOCAL);
-        if (!handle)
-            return std::nullopt;
-        ZipLibrary zip;
-        bool complete = true;
-        auto bind = [&](auto& function, const char* name) {
-            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(::dlsym(handle, name));
-            complete = complete && function;
-        };
-        bind(zip.open, "zip_open");
-        bind(zip.discard, "zip_discard");
-        bind(zip.nameLocate, "zip_name_locate");
-        bind(zip.externalAttributes, "zip_file_get_external_attributes");
-        bind(zip.statInit, "zip_stat_init");
-        bind(zip.statIndex, "zip_stat_index");
-        bind(zip.archiveError, "zip_get_error");
-        bind(zip.errorCode, "zip_error_code_zip");
-        bind(zip.openIndex, "zip_fopen_index");
-        bind(zip.read, "zip_fread");
-        bind(zip.memberError, "zip_file_get_error");
-        bind(zip.close, "zip_fclose");
-        if (!complete) {
-            ::dlclose(handle);
-            return std::nullopt;
-        }
-        return zip; // the handle is kept for the process, as a linked library's would be
-    }();
-    return library ? &*library : nullptr;
+    if (g_library)
+        return &*g_library;
+    void* handle = ::dlopen(g_libraryName.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle)
+        return nullptr;
+    ZipLibrary zip;
+    bool complete = true;
+    auto bind = [&](auto& function, const char* name) {
+        function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(::dlsym(handle, name));
+        complete = complete && function;
+    };
+    bind(zip.open, "zip_open");
+    bind(zip.discard, "zip_discard");
+    bind(zip.nameLocate, "zip_name_locate");
+    bind(zip.externalAttributes, "zip_file_get_external_attributes");
+    bind(zip.statInit, "zip_stat_init");
+    bind(zip.statIndex, "zip_stat_index");
+    bind(zip.archiveError, "zip_get_error");
+    bind(zip.errorCode, "zip_error_code_zip");
+    bind(zip.openIndex, "zip_fopen_index");
+    bind(zip.read, "zip_fread");
+    bind(zip.memberError, "zip_file_get_error");
+    bind(zip.close, "zip_fclose");
+    if (!complete) {
+        ::dlclose(handle);
+        return nullptr;
+    }
+    // The handle is kept while the library is in use, as a linked library's would be.
+    g_libraryHandle = handle;
+    g_library = zip;
+    return &*g_library;
 }
 
 struct UnzipSettings {
@@ -159,6 +169,23 @@ std::uint16_t extractMember(const ZipLibrary& zip, zip_t* archive, const std::st
 }
 
 } // namespace
+
+bool loadUnzipLibrary()
+{
+    return zipLibrary() != nullptr;
+}
+
+void setUnzipLibraryName(const std::string& fileName)
+{
+    const std::string name = fileName.empty() ? std::string(VANTOR_LIBZIP_SONAME) : fileName;
+    if (name == g_libraryName)
+        return;
+    g_libraryName = name;
+    // No archive outlives an extraction, so nothing refers to the library any more.
+    g_library.reset();
+    if (g_libraryHandle)
+        ::dlclose(std::exchange(g_libraryHandle, nullptr));
+}
 
 void addUNZIP_Initialise()
 {

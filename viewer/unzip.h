@@ -1,5 +1,6 @@
 // The unzip library the viewer binds for zipped images, on libzip (loaded when the first archive is
-// opened): set the archive, the member and the destination folder, then run the extraction. Settings are process-wide, as the library's
+// opened, and tried again at the next one when it cannot be loaded): set the archive, the member
+// and the destination folder, then run the extraction. Settings are process-wide, as the library's
 // were; the viewer calls it from its user-interface thread only.
 //
 // Extraction is confined: a member is named by its own file name (no "/", "\", "..", NUL or empty
@@ -11,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace vantor::viewer {
 
@@ -23,6 +25,13 @@ inline constexpr std::uint16_t kUnzipNotSet = 104;
 inline constexpr std::uint16_t kUnzipNoLibrary = 105; // libzip could not be loaded
 
 inline constexpr std::uint64_t kMaxMemberSize = std::uint64_t(256) << 20;
+
+// Loads libzip unless it is loaded already: false when it cannot be loaded or lacks one of its
+// functions. A failed load is not kept, so each call tries again.
+bool loadUnzipLibrary();
+// The file name libzip is loaded from: its soname, or for an empty name the soname again. A
+// library loaded under another name is let go, so that the next load goes by the new one.
+void setUnzipLibraryName(const std::string& fileName);
 
 // Resets the settings for a new extraction.
 void addUNZIP_Initialise();

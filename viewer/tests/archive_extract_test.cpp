@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <dlfcn.h>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
@@ -64,12 +65,8 @@ protected:
     ScopedMessageService m_scope{m_messages};
     std::vector<std::string> m_trace;
 
-    ExtractTest()
-    {
-        // Each case binds afresh, in its own prefix.
-        setUnzipMissingForTesting(true);
-        setUnzipMissingForTesting(false);
-    }
+    // A case that names another library file puts libzip's own name back.
+    ~ExtractTest() override { setUnzipLibraryName(""); }
 
     std::string extract(const std::string& path)
     {
@@ -192,20 +189,46 @@ TEST_F(ExtractTest, TheCopyIsPrivateAndGoneAfterUse)
     EXPECT_FALSE(std::filesystem::exists(where));
 }
 
-TEST_F(ExtractTest, BindingEmptiesTheFolderAndAMissingLibraryIsReported)
+// The library file is looked for at every extraction until it is found: while it cannot be loaded
+// each call shows the message, extracts nothing and leaves the folder as it is; once the same name
+// can be found the next call binds it, empties the folder and extracts. A library without libzip's
+// functions does not count as found.
+TEST_F(ExtractTest, AMissingLibraryIsReportedAtEachCallUntilItIsFound)
 {
+    const std::string message = "PCD Error: Failed to load Unzip DLL.";
+    Dl_info info{};
+    ASSERT_NE(::dladdr(reinterpret_cast<void*>(&zip_open), &info), 0);
+    ASSERT_NE(info.dli_fname, nullptr);
+    const std::filesystem::path libzip = std::filesystem::canonical(info.dli_fname);
+    ASSERT_NE(libzip.filename().string().find("libzip"), std::string::npos) << libzip;
+
+    writeZip("D:\\IMG\\06.zip", {{"abc.CGM", "drawing"}});
     const auto stray = extractionFolder() / "left-over.TIF";
     vantor::testing::writeFile(stray, "old");
-    setUnzipMissingForTesting(true);
+    const auto late = vantor::testing::prefix() / "lib" / "libzip-late.so";
+    setUnzipLibraryName(late.string());
+    for (int call = 1; call <= 2; ++call) {
+        SCOPED_TRACE(call);
+        m_messages->answer(Answer::Ok);
+        EXPECT_EQ(extract("D:\\IMG\\abc.CGM"), "");
+        EXPECT_EQ(m_messages->boxTexts(), std::vector<std::string>(std::size_t(call), message));
+        EXPECT_TRUE(std::filesystem::exists(stray));
+        EXPECT_FALSE(std::filesystem::exists(extractionFolder() / "abc.CGM"));
+    }
+    std::filesystem::create_directories(late.parent_path());
+    std::filesystem::create_symlink(libzip, late);
+    {
+        const ExtractedCopy copy(extract("D:\\IMG\\abc.CGM"));
+        EXPECT_EQ(copy.path(), (extractionFolder() / "abc.CGM").string());
+        EXPECT_EQ(readAll(copy.path()), "drawing");
+        EXPECT_FALSE(std::filesystem::exists(stray));
+        EXPECT_EQ(m_messages->boxTexts().size(), 2u);
+    }
+
+    setUnzipLibraryName("libc.so.6");
     m_messages->answer(Answer::Ok);
     EXPECT_EQ(extract("D:\\IMG\\abc.CGM"), "");
-    EXPECT_EQ(m_messages->boxTexts(), std::vector<std::string>{"PCD Error: Failed to load Unzip DLL."});
-    EXPECT_TRUE(std::filesystem::exists(stray));
-    setUnzipMissingForTesting(false);
-    writeZip("D:\\IMG\\06.zip", {{"abc.CGM", "drawing"}});
-    const ExtractedCopy copy(extract("D:\\IMG\\abc.CGM"));
-    EXPECT_FALSE(copy.path().empty());
-    EXPECT_FALSE(std::filesystem::exists(stray));
+    EXPECT_EQ(m_messages->boxTexts(), std::vector<std::string>(3, message));
 }
 
 // Archives that try to write elsewhere, hide links or blow up: nothing leaves the folder.
