@@ -305,6 +305,41 @@ TEST(EmfTest, ArcsFollowTheArcDirection)
     }
 }
 
+// ArcTo on the ellipse in (10, 30)-(90, 70), from (50, 50) with radials through (90, 10) and
+// (10, 10), 45 and 135 degrees up. Worked out by hand: the radial (dx, dy) meets the ellipse of
+// half-axes 40 and 20 at k = 1 / sqrt(dx^2 / 40^2 + dy^2 / 20^2), here (67.9, 32.1) and (32.1,
+// 32.1). The line runs there, the arc over the top to the other end, and the line from the
+// position left there back to (50, 50); the ellipse's point at 30 degrees, (76.2, 34.9), lies
+// beyond the arc's start, though the arc of parameters 45 to 135 degrees would pass it.
+TEST(EmfTest, ArcToJoinsItsLinesWhereTheRadialsMeetAnEllipse)
+{
+    const auto good = bytesOf(blueWithRedBox());
+    std::vector<std::uint8_t> records;
+    for (const auto& r :
+         {rawRecord(emf::EMR_MOVETOEX, 16, {50, 50}), rawRecord(emf::EMR_ARCTO, 40, {10, 30, 90, 70, 90, 10, 10, 10}),
+          rawRecord(emf::EMR_LINETO, 16, {50, 50})})
+        records.insert(records.end(), r.begin(), r.end());
+    const QImage image = played(Metafile::fromBytes(withRecords(good, records)), 100, 100, {0, 0, 100, 100});
+    // Black within one pixel of (x, y): every channel below 40 (the picture is blue and red).
+    auto black = [&](int x, int y) {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                const QRgb c = image.pixel(x + dx, y + dy);
+                if (std::max({qRed(c), qGreen(c), qBlue(c)}) < 40)
+                    return true;
+            }
+        return false;
+    };
+    EXPECT_TRUE(black(59, 41));  // the line to the start
+    EXPECT_TRUE(black(68, 32));  // where it meets the arc
+    EXPECT_TRUE(black(50, 30));  // the arc's top
+    EXPECT_TRUE(black(32, 32));  // the arc's end
+    EXPECT_TRUE(black(41, 41));  // the line back
+    EXPECT_FALSE(black(76, 35)); // the ellipse beyond the start
+    EXPECT_FALSE(black(24, 35)); // and beyond the end
+    EXPECT_FALSE(black(50, 70)); // its bottom
+}
+
 // A pen mix mode other than copy (here R2_XORPEN) is drawn as copy, with one note.
 TEST(EmfTest, PenModesDrawnAsCopyGetANote)
 {
