@@ -218,4 +218,10 @@ std::filesystem::path ActiveHelpFilePath()
     return g_activeHelpFile;
 }
 
+std::filesystem::path HelpFileToShow()
+{
+    std::lock_guard lock(g_libraryMutex);
+    return g_activeHelpFile.empty() ? g_helpFile : g_activeHelpFile;
+}
+
 } // namespace kvo

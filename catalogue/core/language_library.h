@@ -88,5 +88,8 @@ private:
 bool LocateHelpFile(const std::string& code, const std::string& extension);
 std::filesystem::path HelpFilePath();
 std::filesystem::path ActiveHelpFilePath();
+// The file a help command asks the help viewer for: ActiveHelpFilePath(), or HelpFilePath() while
+// no help file has been found, so that the viewer can name the file it cannot find.
+std::filesystem::path HelpFileToShow();
 
 } // namespace kvo

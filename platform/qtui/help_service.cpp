@@ -35,12 +35,22 @@ bool QtHelpService::show(const HelpRequest& request)
     messages::writeLogLine({"help", request.file.string(), std::to_string(request.data),
                             request.htmlHelp ? "htmlhelp" : "winhelp", "", std::to_string(request.command),
                             std::nullopt});
+    if (!request.htmlHelp && request.command == kHelpQuit)
+        return false; // closes a viewer; there is none
+    std::error_code error;
+    if (request.file.empty() || !std::filesystem::is_regular_file(request.file, error)) {
+        // As the help viewers do: a missing help file is named, not passed over in silence.
+        std::string text = "Cannot find the help file";
+        if (!request.file.empty())
+            text += " \"" + request.file.string() + "\"";
+        messages::messageBox(text + ".", "Help", messages::Buttons::Ok, messages::Icon::Warning);
+        return false;
+    }
     if (headlessPlatform())
         return false;
     std::filesystem::path html = request.file;
     html.replace_extension();
     html /= "index.html";
-    std::error_code error;
     if (!std::filesystem::is_regular_file(html, error))
         return false;
     return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(html.string())));

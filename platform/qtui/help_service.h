@@ -4,7 +4,9 @@
 // "news.hlp", and asks the help service to show it; helpService()->show({file, command, data})
 // for a file already chosen. No help viewer for these formats exists here: the Qt service opens
 // an HTML rendering when one was installed beside the file ("<name>/index.html") through
-// QDesktopServices, and otherwise does nothing but log the request. Tests install a
+// QDesktopServices, and otherwise does nothing but log the request; a help file that does not
+// exist (or no file at all) is named in a message box "Cannot find the help file ...", as the
+// Windows help viewers say it. Tests install a
 // FakeHelpService, which records the requests.
 #pragma once
 

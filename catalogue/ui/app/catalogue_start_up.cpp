@@ -2,6 +2,8 @@
 
 #include "dialogs/splash_window.h"
 
+#include "qtui/qt_translations.h"
+
 #include <string>
 
 namespace kvo::ui {
@@ -10,6 +12,8 @@ CatalogueStartUp::CatalogueStartUp(Edition edition, int& argc, char** argv)
     : m_bundle(std::string(Traits(edition).name), std::string(Traits(edition).settingsKey)), m_application(argc, argv)
 {
     m_bundle.Then(ReadSplashPictureAfterBundle(edition));
+    // The standard buttons of the boxes (Yes, No, Cancel) in the system's language.
+    vantor::qtui::installQtTranslations();
 }
 
 } // namespace kvo::ui

@@ -259,8 +259,8 @@ bool CKVOApp::WinHelp(std::uint32_t data, unsigned command)
                                                          : vantor::qtui::kHtmlHelpDisplayToc,
                    data};
     } else {
-        // The help file found last, as the framework keeps it.
-        request = {ActiveHelpFilePath(), false, command, data};
+        // The help file found last, as the framework keeps it (the one looked for while none was).
+        request = {HelpFileToShow(), false, command, data};
     }
     return vantor::qtui::helpService()->show(request);
 }

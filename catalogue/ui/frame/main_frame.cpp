@@ -227,7 +227,7 @@ void CMainFrame::BuildCommands()
     m_frameCommands->onUpdate(ID_SETTINGS, withCatalogue);
     const auto help = [](unsigned command) {
         return [command] {
-            const std::filesystem::path file = ActiveHelpFilePath();
+            const std::filesystem::path file = HelpFileToShow();
             const bool html = vantor::qtui::isHtmlHelpName(file.filename().string());
             vantor::qtui::HelpRequest request;
             request.file = file;
@@ -309,6 +309,75 @@ void CMainFrame::LoadMenu()
         filter->setCheckable(true);
 }
 
+namespace {
+
+// Keeps a floating tool bar whole on its screen: no wider than the screen (the buttons that do not
+// fit go behind the bar's extension button, as on a docked bar that is too short) and moved back
+// within the screen's edges after it was torn off, dragged or resized. Docked, the bar is left as
+// its dock lays it out.
+class FloatingToolBarGuard final : public QObject {
+public:
+    explicit FloatingToolBarGuard(QToolBar* bar) : QObject(bar), m_bar(bar)
+    {
+        bar->installEventFilter(this);
+        connect(bar, &QToolBar::topLevelChanged, this, [this](bool floating) {
+            if (!floating)
+                m_bar->setMaximumWidth(QWIDGETSIZE_MAX);
+            fitLater();
+        });
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::Show || type == QEvent::Move || type == QEvent::Resize ||
+            type == QEvent::MouseButtonRelease)
+            fitLater();
+        return false;
+    }
+
+private:
+    void fitLater()
+    {
+        if (m_fitQueued)
+            return;
+        m_fitQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            m_fitQueued = false;
+            fit();
+        });
+    }
+
+    void fit()
+    {
+        if (!m_bar->isFloating() || !m_bar->isVisible() || !m_bar->screen())
+            return;
+        // Not while a drag carries the bar: the button is still down.
+        if (QApplication::mouseButtons() != Qt::NoButton)
+            return;
+        const QRect screen = m_bar->screen()->availableGeometry();
+        const QRect frame = m_bar->frameGeometry();
+        const int frameExtra = frame.width() - m_bar->width();
+        const int widest = screen.width() - frameExtra;
+        if (m_bar->maximumWidth() != widest)
+            m_bar->setMaximumWidth(widest);
+        if (m_bar->width() > widest)
+            m_bar->resize(widest, m_bar->height());
+        QRect placed = m_bar->frameGeometry();
+        placed.moveLeft(
+            std::clamp(placed.left(), screen.left(), std::max(screen.left(), screen.right() - placed.width() + 1)));
+        placed.moveTop(
+            std::clamp(placed.top(), screen.top(), std::max(screen.top(), screen.bottom() - placed.height() + 1)));
+        if (placed.topLeft() != m_bar->frameGeometry().topLeft())
+            m_bar->move(placed.topLeft());
+    }
+
+    QToolBar* m_bar;
+    bool m_fitQueued = false;
+};
+
+} // namespace
+
 void CMainFrame::BuildToolBar()
 {
     const auto bundle = GetLanguageBundle();
@@ -321,6 +390,7 @@ void CMainFrame::BuildToolBar()
         m_toolbar->setFloatable(true);
         m_toolbar->setAllowedAreas(Qt::TopToolBarArea);
         addToolBar(Qt::TopToolBarArea, m_toolbar);
+        new FloatingToolBarGuard(m_toolbar);
     }
     // The box and its action outlive every rebuild of the toolbar: a language switch starts from
     // the box's own signal, so the box must still be there when that signal returns.
@@ -449,7 +519,7 @@ void CMainFrame::UpdateStatusBar()
     const auto sizeToText = [&](int index, const std::string& text) {
         QLabel* pane = m_panes[static_cast<std::size_t>(index)];
         pane->setText(toQt(text));
-        pane->setFixedWidth(metrics.horizontalAdvance(pane->text()) + 4);
+        pane->setFixedWidth(metrics.horizontalAdvance(pane->text()) + 2 * pane->frameWidth() + 4);
     };
     for (int i : {1, 4, 6, 8})
         sizeToText(i, LoadString(kLabelStrings[i]));
@@ -485,8 +555,12 @@ void CMainFrame::SetVehicleFilter(bool on)
 
 void CMainFrame::SetTitle()
 {
-    if (m_app)
-        setWindowTitle(toQt(LoadString(m_app->GetTitleId())));
+    if (!m_app)
+        return;
+    const std::string title = LoadString(m_app->GetTitleId());
+    setWindowTitle(toQt(title));
+    // A message box without a caption of its own is titled in the running language too.
+    vantor::messages::setProgramTitle(title);
 }
 
 // --- Language ---
@@ -884,7 +958,9 @@ std::string CMainFrame::GetRegistryVersion()
 
 bool CMainFrame::SetLanguage(const std::string& code)
 {
-    if (code.size() == 3 && LanguageIndexFromCode(code) < 0)
+    // Only one of the table's codes switches: the toolbar leaves the empty text in the store, and
+    // an empty or unknown code would otherwise become the first language and be saved.
+    if (LanguageIndexFromCode(code) < 0)
         return false;
     // The store waits for this event's end: the switch (which may show windows) runs afterwards,
     // and not before a long operation that pumps messages has finished. Events that come faster

@@ -1,6 +1,8 @@
 #include "framework/control_helpers.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QMouseEvent>
 #include <QItemSelectionModel>
 #include <QListWidget>
 #include <QSignalBlocker>
@@ -96,6 +98,49 @@ std::vector<int> ListGetSelItems(const QListWidget* list)
 void OnListSelChange(QListWidget* list, std::function<void()> handler)
 {
     QObject::connect(list, &QListWidget::itemSelectionChanged, list, [handler = std::move(handler)] { handler(); });
+}
+
+namespace {
+
+// On the view's viewport: swallows a press on no entry, and the moves and the release that follow
+// it, so that the view never sees a click that selects nothing.
+class BlankClickFilter final : public QObject {
+public:
+    explicit BlankClickFilter(QAbstractItemView* view) : QObject(view), m_view(view) {}
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick: {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            m_swallowing = !m_view->indexAt(mouse->position().toPoint()).isValid();
+            if (m_swallowing && m_view->focusPolicy() & Qt::ClickFocus)
+                m_view->setFocus(Qt::MouseFocusReason);
+            return m_swallowing;
+        }
+        case QEvent::MouseMove: return m_swallowing && static_cast<QMouseEvent*>(event)->buttons() != Qt::NoButton;
+        case QEvent::MouseButtonRelease: {
+            const bool swallow = m_swallowing;
+            if (static_cast<QMouseEvent*>(event)->buttons() == Qt::NoButton)
+                m_swallowing = false;
+            return swallow;
+        }
+        default: return false;
+        }
+    }
+
+private:
+    QAbstractItemView* m_view;
+    bool m_swallowing = false;
+};
+
+} // namespace
+
+void KeepSelectionOnBlankClicks(QAbstractItemView* view)
+{
+    if (view)
+        view->viewport()->installEventFilter(new BlankClickFilter(view));
 }
 
 int ComboGetCurSel(const QComboBox* combo)

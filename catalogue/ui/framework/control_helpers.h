@@ -11,6 +11,7 @@
 #include <functional>
 #include <vector>
 
+class QAbstractItemView;
 class QComboBox;
 class QListWidget;
 class QTabBar;
@@ -37,6 +38,10 @@ void ListSetSel(QListWidget* list, int index, bool select);
 std::vector<int> ListGetSelItems(const QListWidget* list);
 // LBN_SELCHANGE: `handler` runs once for each selection change the user makes.
 void OnListSelChange(QListWidget* list, std::function<void()> handler);
+// A click on no entry (the blank space below the last one) leaves selection and caret as they are,
+// as a Windows list box and tree do; the view only takes the focus. Qt's views would clear the
+// selection, which the windows read as the user's choice of nothing.
+void KeepSelectionOnBlankClicks(QAbstractItemView* view);
 
 // --- Combo boxes (CB_*) ---
 int ComboGetCurSel(const QComboBox* combo);

@@ -1,5 +1,6 @@
 #include "framework/template_builder.h"
 
+#include "framework/control_helpers.h"
 #include "framework/template_group_box.h"
 
 #include "base/text.h"
@@ -111,6 +112,7 @@ QWidget* makeListBox(const DialogControl& c, QWidget* parent)
                                                            : QAbstractItemView::SingleSelection);
     list->setSortingEnabled(c.hasStyle("LBS_SORT"));
     list->setUniformItemSizes(!c.hasStyle("LBS_OWNERDRAWVARIABLE"));
+    KeepSelectionOnBlankClicks(list);
     return list;
 }
 
@@ -129,6 +131,7 @@ QWidget* makeTree(bool report, QWidget* parent)
     tree->setRootIsDecorated(!report);
     tree->setHeaderHidden(!report);
     tree->setColumnCount(1);
+    KeepSelectionOnBlankClicks(tree);
     return tree;
 }
 

@@ -86,7 +86,7 @@ void CKVOPage::OnHelp()
 {
     if (m_helpId < 0)
         return;
-    const std::filesystem::path file = ActiveHelpFilePath();
+    const std::filesystem::path file = HelpFileToShow();
     const bool html = vantor::qtui::isHtmlHelpName(file.filename().string());
     vantor::qtui::HelpRequest request;
     request.file = file;
