@@ -85,6 +85,22 @@ xs_key --window "$win" F1
 xs__poll 20 eval 'messages | grep -q "Cannot find the help file"' || xs_fail "F1 said nothing: $(messages)"
 
 xs_grab "$artefacts/main.png" "$win" || xs_fail "the main window's picture did not settle"
+# The filter pane ends the status bar: its sunken frame's light right edge is one of the window's
+# last columns, with the pane's background, no text, between it and the text.
+"$XS_PYTHON" - "$artefacts/main.png" <<'PY' || xs_fail "the filter pane's right edge is not whole (see $artefacts/main.png)"
+import sys
+from PIL import Image
+image = Image.open(sys.argv[1]).convert("RGB")
+w, h = image.size
+rows = range(h - 24, h)
+def light(x): return sum(1 for y in rows if image.getpixel((x, y)) == (255, 255, 255))
+def dark(x): return any(sum(image.getpixel((x, y))) < 300 for y in rows)
+edge = next((x for x in range(w - 1, w - 5, -1) if light(x) >= 8), None)
+if edge is None:
+    sys.exit("no frame edge in the last four columns")
+if dark(edge - 1):
+    sys.exit(f"text touches the frame edge at column {edge}")
+PY
 
 # The toolbar's handle lies at its left end, under the menu bar; dragged down into the window the
 # bar floats.
