@@ -843,6 +843,67 @@ TEST_F(MainWindow, TheLanguageBoxDoesNothingWhileItsListIsOpen)
     EXPECT_EQ(app->GetDocument()->GetLanguageCode(), "DEU");
 }
 
+// The toolbar leaves the empty text in "NavCurrentLanguage": a German catalogue takes it over at
+// its registration and from later events without a change, as it does an unknown or lower-case
+// code; a known code switches, and a box without a caption of its own is titled in the new language.
+TEST_F(MainWindow, AnEmptyOrUnknownLanguageFromTheStoreKeepsTheDealersLanguage)
+{
+    ASSERT_TRUE(SetRegistryString(vantor::HKEY_LOCAL_MACHINE, Traits(Edition::First).settingsKey, "Language", "DEU"));
+    store->values["NavCurrentLanguage"] = Variant::fromBstr("");
+    start();
+    connect();
+    const auto storedLanguage = [] {
+        return GetRegistryString(vantor::HKEY_LOCAL_MACHINE, Traits(Edition::First).settingsKey, "Language");
+    };
+    const auto settle = [] {
+        QTest::qWait(100);
+        QCoreApplication::sendPostedEvents();
+    };
+    settle();
+    EXPECT_EQ(app->GetDocument()->GetLanguageCode(), "DEU");
+    EXPECT_EQ(storedLanguage(), "DEU");
+    EXPECT_EQ(frame->windowTitle().toStdString(), kGermanTitle);
+    CKVOValueStoreClient* client = app->GetValueStoreClient();
+    for (const char* code : {"", "XYZ", "deu", "EN", "ENGL", " ENG"}) {
+        SCOPED_TRACE(std::string("'") + code + "'");
+        client->OnValueChanged("NavCurrentLanguage", Variant::fromBstr(code), 0);
+        settle();
+        EXPECT_EQ(app->GetDocument()->GetLanguageCode(), "DEU");
+        EXPECT_EQ(storedLanguage(), "DEU");
+    }
+    EXPECT_TRUE(messages->records().empty());
+
+    for (const auto& [code, title] :
+         {std::pair{"ENG", "KVO Electronic Parts Catalogue"}, std::pair{"DEU", kGermanTitle}}) {
+        SCOPED_TRACE(code);
+        client->OnValueChanged("NavCurrentLanguage", Variant::fromBstr(code), 0);
+        ASSERT_TRUE(waitFor([&] { return app->GetDocument()->GetLanguageCode() == code; }));
+        EXPECT_EQ(storedLanguage(), code);
+        EXPECT_EQ(frame->windowTitle().toStdString(), title);
+        messages->answer(vantor::messages::Answer::Ok);
+        vantor::messages::messageBox("text");
+        ASSERT_FALSE(messages->records().empty());
+        EXPECT_EQ(messages->records().back().caption, title);
+    }
+}
+
+// The sample installs no help file: F1 (the page's topic) and Shift+F1 (the contents) each say
+// that the language's help file, the last one looked for, cannot be found.
+TEST_F(MainWindow, HelpWithoutAHelpFileSaysThatItCannotBeFound)
+{
+    start();
+    frame->show();
+    QApplication::setActiveWindow(frame);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    const std::string expected = "Cannot find the help file \"" + (m_sample.appDir / "kvo_ENG.hlp").string() + "\".";
+    for (const QKeyCombination key : {QKeyCombination(Qt::Key_F1), QKeyCombination(Qt::ShiftModifier, Qt::Key_F1)}) {
+        messages->answer(vantor::messages::Answer::Ok);
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : frame, key.key(),
+                        key.keyboardModifiers());
+    }
+    EXPECT_EQ(messages->boxTexts(), (std::vector<std::string>{expected, expected}));
+}
+
 TEST_F(MainWindow, SelectingTheActiveLanguageOrAnUnknownCodeChangesNothing)
 {
     start();

@@ -599,6 +599,38 @@ TEST_F(VehiclePage, LeftAndRightMoveBetweenTheLists)
     EXPECT_EQ(selected(page->YearList()), "J - 1988") << "the keys do not move the selection";
 }
 
+// A click (or a double click, with either button) on the blank space below a list's entries is a
+// choice of nothing: the model and year stay chosen, and with a chassis number applied nothing asks.
+TEST_F(VehiclePage, AClickBelowTheEntriesChangesNothing)
+{
+    typeChassis("J1000001");
+    apply()->click();
+    sheet->setActivePage(page);
+    QApplication::setActiveWindow(sheet.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet.get()));
+    ASSERT_EQ(doc->GetVin(), "J1000001");
+    for (QListWidget* list : {page->ModelList(), page->YearList()}) {
+        const QRect last = list->visualItemRect(list->item(list->count() - 1));
+        const QPoint blank(last.left() + 5, last.bottom() + 10);
+        ASSERT_LT(blank.y(), list->viewport()->height()) << "the list has no blank space below its entries";
+        ASSERT_FALSE(list->indexAt(blank).isValid());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, blank);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, blank);
+        QTest::mouseClick(list->viewport(), Qt::RightButton, {}, blank);
+        EXPECT_EQ(QApplication::focusWidget(), list) << "the list still takes the focus";
+    }
+    EXPECT_EQ(selected(page->ModelList()), "Arvo");
+    EXPECT_EQ(selected(page->YearList()), "J - 1988");
+    EXPECT_EQ(doc->GetVin(), "J1000001");
+    EXPECT_EQ(doc->GetModel(), 1);
+    EXPECT_TRUE(boxIds().empty());
+    // A click on an entry still chooses it (and asks about the chassis number).
+    messages->answer(Answer::No);
+    QListWidget* models = page->ModelList();
+    QTest::mouseClick(models->viewport(), Qt::LeftButton, {}, models->visualItemRect(models->item(1)).center());
+    EXPECT_EQ(boxIds(), (std::vector<std::uint32_t>{1326}));
+}
+
 class VehiclePageWithoutExchange : public VehiclePage {
 protected:
     void adjustSample() override { runSql(sample.catalogueFile, "DELETE FROM CATALOGUE_MODEL WHERE MODEL_NO=10;"); }

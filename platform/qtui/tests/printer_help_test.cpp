@@ -4,10 +4,16 @@
 #include "qtui/printer_service.h"
 #include "qtui/testing/fake_services.h"
 #include "qtui/testing/test_application.h"
+#include "qtui/qt_translations.h"
+
+#include "messages/testing/fake_message_service.h"
 
 #include "base/atomic_file.h"
 #include "testing/test_prefix.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QLibraryInfo>
 #include <QPainter>
 #include <QPrinter>
 
@@ -238,6 +244,45 @@ TEST(QtHelpService, OffscreenItOnlyLogsTheRequest)
     EXPECT_FALSE(QtHelpService().show({"/opt/kvo/kvo_ENG.chm", true, kHtmlHelpContext, 0x20199}));
     const std::string log = readWholeFile(vantor::testing::prefix() / "messages.log");
     EXPECT_NE(log.find("\thelp\t/opt/kvo/kvo_ENG.chm\t131481\thtmlhelp\t\t15\t\n"), std::string::npos) << log;
+}
+
+// As the Windows help viewers do, a help file that is not there is named in a box (and nothing
+// at all when no file was given); a present one asks nothing. Closing the viewer says nothing.
+TEST(QtHelpService, AMissingHelpFileIsNamedInABox)
+{
+    testApplication();
+    auto messages = std::make_shared<vantor::messages::FakeMessageService>();
+    const auto previous = vantor::messages::setMessageService(messages);
+    const fs::path present = vantor::testing::prefix() / "kvo_ENG.hlp";
+    vantor::writeFileAtomically(present, "help");
+    const fs::path missing = vantor::testing::prefix() / "kvo_DEU.chm";
+    messages->answer(vantor::messages::Answer::Ok);
+    messages->answer(vantor::messages::Answer::Ok);
+    EXPECT_FALSE(QtHelpService().show({missing, true, kHtmlHelpContext, 0x20199}));
+    EXPECT_FALSE(QtHelpService().show({{}, false, kHelpIndex, 0}));
+    QtHelpService().show({present, false, kHelpIndex, 0});
+    QtHelpService().show({{}, false, kHelpQuit, 0});
+    vantor::messages::setMessageService(previous);
+    EXPECT_EQ(messages->boxTexts(), (std::vector<std::string>{"Cannot find the help file \"" + missing.string() + "\".",
+                                                              "Cannot find the help file."}));
+    ASSERT_EQ(messages->records().size(), 2u);
+    EXPECT_EQ(messages->records()[0].caption, "Help");
+}
+
+// Qt's own texts (the standard buttons) follow the locale where its translations are installed.
+TEST(QtTranslations, TheStandardButtonsFollowTheLocale)
+{
+    testApplication();
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    if (!QDir(folder).exists(QStringLiteral("qtbase_de.qm")))
+        GTEST_SKIP() << "Qt's German translations are not installed (qt6-translations-l10n)";
+    ASSERT_TRUE(installQtTranslations(QLocale(QStringLiteral("de_DE")), folder));
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "&Yes").toStdString(), "&Ja");
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel").toStdString(), "Abbrechen");
+    // A locale without translations leaves Qt's English; the German ones are taken out again.
+    EXPECT_FALSE(installQtTranslations(QLocale(QStringLiteral("en_US")),
+                                       QString::fromStdString(vantor::testing::prefix().string())));
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "&Yes").toStdString(), "&Yes");
 }
 
 } // namespace
