@@ -162,8 +162,22 @@ constexpr int kPartDescription = 10000;           // + group * 100 + part index
 constexpr int kFastenerDescription = 19000;       // + index
 constexpr int kMarkedFastenerDescription = 19100; // + index: the same words with bit 4 of IN_USE set
 constexpr int kQualifierDescription = 20000;
-constexpr int kMarkedQualifierDescription = 20100; // the qualifier with a footnote marker " 1)"
+// The qualifier with a footnote marker "1)" after two blanks: the catalogue replaces the marker and
+// the blank before it with the section's footnotes, which leaves one blank between the two.
+constexpr int kMarkedQualifierDescription = 20100;
 constexpr int kSupplementDescription = 21000;
+
+// The footnote number (from 1) of the `index`-th of a section's or a line's two footnotes at most:
+// the second is never the first again, as a catalogue names a footnote once. One draw each.
+int footnoteNumber(Random& rng, int index, int& first)
+{
+    const int count = int(footnotes().size());
+    if (index == 1) {
+        first = 1 + rng.below(count);
+        return first;
+    }
+    return 1 + (first + rng.below(std::max(1, count - 1))) % count;
+}
 
 std::string twoDigitCodes(Random& rng, std::span<const int> codes, int maxCount)
 {
@@ -301,7 +315,7 @@ private:
         }
         for (std::size_t i = 0; i < qualifiers().size(); ++i) {
             writeTerm(descr, nullptr, kQualifierDescription + int(i), qualifiers()[i], 0);
-            writeTerm(descr, nullptr, kMarkedQualifierDescription + int(i), qualifiers()[i], 0, " 1)");
+            writeTerm(descr, nullptr, kMarkedQualifierDescription + int(i), qualifiers()[i], 0, "  1)");
         }
         for (std::size_t i = 0; i < supplements().size(); ++i)
             writeTerm(descr, nullptr, kSupplementDescription + int(i), supplements()[i], 0);
@@ -496,12 +510,13 @@ private:
 
                 if (footnotes) {
                     const int n = 1 + m_rng.below(2);
+                    int first = 0;
                     for (int i = 1; i <= n; ++i)
                         footnote.bind(1, model.number)
                             .bind(2, g)
                             .bind(3, s)
                             .bind(4, i)
-                            .bind(5, 1 + m_rng.below(int(sampledata::footnotes().size())))
+                            .bind(5, footnoteNumber(m_rng, i, first))
                             .run();
                 }
                 if (m_rng.percent(10)) {
@@ -688,13 +703,14 @@ private:
             }
             if (rng.percent(5)) {
                 const int n = 1 + rng.below(2);
+                int first = 0;
                 for (int i = 1; i <= n; ++i)
                     m_foot.bind(1, model.number)
                         .bind(2, g)
                         .bind(3, s)
                         .bind(4, lineNo)
                         .bind(5, i)
-                        .bind(6, 1 + rng.below(int(footnotes().size())))
+                        .bind(6, footnoteNumber(rng, i, first))
                         .run();
             }
             if (rng.percent(15)) {

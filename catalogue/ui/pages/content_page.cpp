@@ -390,8 +390,15 @@ bool CPartsPageContent::PublishSelection()
     if (const CSectionRecord* record = SectionOf(tree->currentItem())) {
         section = record->m_section;
         image = vantor::trimmed(record->m_imageNo);
-        title = record->m_heading1 + (record->m_heading1.empty() ? "" : " - ") + record->m_heading2;
-        text = title + "   " + record->m_usage + "   " + record->m_notes;
+        // No separator stands before a part that is empty (a section without a subtitle reads
+        // "Brake pad   (1995 - 2001)", not "Brake pad -    (1995 - 2001)").
+        const auto join = [](std::string joined, const std::string& separator, const std::string& part) {
+            if (!joined.empty() && !part.empty())
+                joined += separator;
+            return joined + part;
+        };
+        title = join(record->m_heading1, " - ", record->m_heading2);
+        text = join(join(title, "   ", record->m_usage), "   ", record->m_notes);
     }
     doc->SetSection(group->m_group, group->m_description, group->m_groupName, section, image, title, text);
     doc->UpdateStatusBar();

@@ -16,6 +16,8 @@
 
 #include <sqlite3.h>
 
+#include <optional>
+
 namespace kvo::ui {
 namespace {
 
@@ -196,14 +198,36 @@ TEST_F(ContentPage, ChoosingASectionPublishesItAndShowGoesOn)
     EXPECT_EQ(doc->GetGroup(), 2);
     EXPECT_EQ(doc->GetGroupCode(), "02");
     EXPECT_EQ(doc->GetSection(), 1);
-    const std::string title = s.m_heading1 + (s.m_heading1.empty() ? "" : " - ") + s.m_heading2;
+    ASSERT_FALSE(s.m_heading1.empty());
+    ASSERT_FALSE(s.m_heading2.empty());
+    ASSERT_FALSE(s.m_usage.empty());
+    const std::string title = s.m_heading1 + " - " + s.m_heading2;
     EXPECT_EQ(doc->GetSectionText2(), title);
-    EXPECT_EQ(doc->GetPageText(), title + "   " + s.m_usage + "   " + s.m_notes);
+    EXPECT_EQ(doc->GetPageText(), title + "   " + s.m_usage + (s.m_notes.empty() ? "" : "   " + s.m_notes));
     // The document publishes last, in its own form.
     EXPECT_EQ(context.get("Nav/KVOSection"), "02");
     EXPECT_EQ(context.get("Nav/KVOPage"), "0001");
     EXPECT_EQ(sheet->activePage(), next);
     EXPECT_EQ(next->count(QS_SECTION_SELECTED), 1);
+}
+
+// A section without a subtitle (or without notes) has no separator before the missing part.
+TEST_F(ContentPage, ASectionWithoutSubtitleHasNoDanglingSeparator)
+{
+    std::optional<CSectionRecord> bare;
+    short group = 0;
+    for (short g = 1; g <= 8 && !bare; ++g)
+        for (const CSectionRecord& s : sectionsOf(g))
+            if (!bare && !s.m_heading1.empty() && s.m_heading2.empty() && s.m_notes.empty() && !s.m_usage.empty()) {
+                bare = s;
+                group = g;
+            }
+    ASSERT_TRUE(bare) << "the sample has no section without a subtitle";
+    chooseGroup(std::to_string(group));
+    ASSERT_TRUE(page->SelectSectionByNumber(bare->m_section));
+    page->ShowButton()->click();
+    EXPECT_EQ(doc->GetSectionText2(), bare->m_heading1);
+    EXPECT_EQ(doc->GetPageText(), bare->m_heading1 + "   " + bare->m_usage);
 }
 
 TEST_F(ContentPage, AHeadingIsNoSection)

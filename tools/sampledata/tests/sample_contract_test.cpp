@@ -224,6 +224,10 @@ TEST_F(Sample, CoversTheCasesTheCatalogueMustShow)
         {"section chassis conditions", "SELECT count(*) FROM SECTION_SERIAL_NUMBER WHERE SERIAL_NUMBER_TYPE = 1", 1},
         {"section footnotes", "SELECT count(*) FROM SECTION_FOOTNOTE", 1},
         {"heading with a footnote marker", "SELECT count(*) FROM DESCR WHERE DESCRIPTION_TEXT LIKE '%)'", 1},
+        {"sections with two footnotes",
+         "SELECT count(*) FROM (SELECT 1 FROM SECTION_FOOTNOTE GROUP BY CATALOGUE_NO, GROUP_NO, SECTION_NO "
+         "HAVING count(*) = 2)",
+         1},
         {"head type M", "SELECT count(*) FROM SECTION WHERE HEAD_TYPE_2 = 'M'", 1},
         {"line footnotes", "SELECT count(*) FROM TEXTLINE_FOOTNOTE", 1},
         {"footnote only in English",
@@ -273,6 +277,18 @@ TEST_F(Sample, CoversTheCasesTheCatalogueMustShow)
     };
     for (const Case& c : cases)
         EXPECT_GE(scalar(c.sql), c.atLeast) << c.what;
+    // A section or a line names a footnote once (its notes would read the same text twice).
+    EXPECT_EQ(scalar("SELECT count(*) FROM (SELECT 1 FROM SECTION_FOOTNOTE GROUP BY CATALOGUE_NO, GROUP_NO, "
+                     "SECTION_NO, FOOTNOTE_NO HAVING count(*) > 1)"),
+              0);
+    EXPECT_EQ(scalar("SELECT count(*) FROM (SELECT 1 FROM TEXTLINE_FOOTNOTE GROUP BY CATALOGUE_NO, GROUP_NO, "
+                     "SECTION_NO, LINE_NO, FOOTNOTE_NO HAVING count(*) > 1)"),
+              0);
+    // A footnote marker stands after two blanks: the one the catalogue takes away with the marker,
+    // and the one left between the qualifier and the footnotes.
+    EXPECT_EQ(scalar("SELECT count(*) FROM DESCR WHERE DESCRIPTION_TEXT LIKE '%)' AND DESCRIPTION_TEXT NOT LIKE "
+                     "'%_  1)' AND DESCRIPTION_TEXT GLOB '* [0-9])'"),
+              0);
     // Every line's part number is listed in PARTNO, so the part-number searches find it.
     EXPECT_EQ(scalar("SELECT count(*) FROM TEXTLINE t WHERE t.PART_NO <> '' AND NOT EXISTS "
                      "(SELECT 1 FROM PARTNO p WHERE p.PART_NO = t.PART_NO)"),
