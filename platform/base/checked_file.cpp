@@ -41,31 +41,73 @@ bool sameFile(const struct stat& a, const struct stat& b)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-mode_t defaultMode()
-{
+// The umask can only be read by setting it, which would give a file another thread creates in that
+// instant the wrong permissions: it is read once here, while the process is still one thread (a
+// static initializer), for a kernel that does not report it in /proc/self/status.
+const mode_t kUmaskAtStart = [] {
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    return 0666 & ~mask;
+    return mask;
+}();
+
+// The current umask, read without changing it ("Umask:\t0022" since Linux 4.7).
+mode_t currentUmask()
+{
+    const int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return kUmaskAtStart;
+    char buffer[4096];
+    std::string status;
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        status.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    const std::size_t at = status.find("\nUmask:\t");
+    if (at == std::string::npos)
+        return kUmaskAtStart;
+    mode_t mask = 0;
+    std::size_t digits = 0;
+    for (std::size_t i = at + 8; i < status.size() && status[i] >= '0' && status[i] <= '7'; ++i, ++digits)
+        mask = mask * 8 + static_cast<mode_t>(status[i] - '0');
+    return digits > 0 ? mask & 0777 : kUmaskAtStart;
 }
 
-} // namespace
+mode_t defaultMode()
+{
+    return 0666 & ~currentUmask();
+}
 
-bool checkReplaceableTarget(const std::filesystem::path& target)
+// Refuses target unless it is absent or a regular file this process may write (root included: a
+// file without a write bit counts as read-only). `refusal` opens the message ("not replaced").
+// Returns whether it exists, and its identity when it does.
+bool checkWritableTarget(const std::filesystem::path& target, const std::string& refusal, struct stat& info)
 {
     const std::string context = target.string();
-    struct stat info {};
     if (::lstat(target.c_str(), &info) != 0) {
         if (errno == ENOENT)
             return false;
         throwErrno("cannot be checked", context);
     }
     if (!S_ISREG(info.st_mode))
-        throw Error(EINVAL, std::string("not replaced: it ") + kindOf(info.st_mode), context);
+        throw Error(EINVAL, refusal + ": it " + kindOf(info.st_mode), context);
     // Root may write any file; a file without a write bit still counts as read-only, as the
     // read-only attribute does for every user on Windows.
     if ((info.st_mode & 0222) == 0 || ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
-        throw Error(EACCES, "not replaced: the file is read-only", context);
+        throw Error(EACCES, refusal + ": the file is read-only", context);
     return true;
+}
+
+} // namespace
+
+bool checkReplaceableTarget(const std::filesystem::path& target)
+{
+    struct stat info {};
+    return checkWritableTarget(target, "not replaced", info);
 }
 
 bool removeWrittenFile(const std::filesystem::path& path, const FileIdentity& written) noexcept
@@ -265,9 +307,22 @@ std::string readUpTo(int fd, std::size_t maxBytes, const std::string& context)
 int openLogForAppending(const std::filesystem::path& file, mode_t mode)
 {
     const std::string context = file.string();
-    // O_NOFOLLOW: a link planted at the log's name is not written through; O_NONBLOCK: a FIFO there
-    // does not hold the open.
-    const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
+    // The checks of a replaced file, made before the open: a device is never opened (an open alone
+    // can act on one), and a read-only log is refused for root too. The open then must find what
+    // was checked, or create the log where nothing was: O_EXCL, O_NOFOLLOW (a link planted at the
+    // name meanwhile is not written through), O_NONBLOCK (a FIFO does not hold the open) and
+    // O_NOCTTY (a terminal never becomes this process's controlling one).
+    const int flags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    struct stat checked {};
+    bool exists = false;
+    int fd = -1;
+    // Another writer may create the log between the check and the open: it is then checked again.
+    for (int attempt = 0; fd < 0 && attempt < 3; ++attempt) {
+        exists = checkWritableTarget(file, "not appended to", checked);
+        fd = exists ? ::open(file.c_str(), flags) : ::open(file.c_str(), flags | O_CREAT | O_EXCL, mode);
+        if (fd < 0 && (exists || errno != EEXIST))
+            break;
+    }
     if (fd < 0)
         throwErrno("cannot open", context);
     struct stat info {};
@@ -275,7 +330,9 @@ int openLogForAppending(const std::filesystem::path& file, mode_t mode)
         if (::fstat(fd, &info) != 0)
             throwErrno("cannot write", context);
         if (!S_ISREG(info.st_mode))
-            throw Error(EINVAL, std::string("not a regular file: it ") + kindOf(info.st_mode), context);
+            throw Error(EINVAL, std::string("not appended to: it ") + kindOf(info.st_mode), context);
+        if (exists && (!sameFile(info, checked) || (info.st_mode & 0222) == 0))
+            throw Error(EAGAIN, "not appended to: the file changed while it was opened", context);
         if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
             throwErrno("cannot write", context);
     } catch (...) {

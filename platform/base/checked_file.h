@@ -89,7 +89,9 @@ std::string readUpTo(int fd, std::size_t maxBytes, const std::string& context);
 
 // Opens a log for appending (created with mode when absent; close-on-exec, the caller closes it).
 // Throws Error (context: file) when a symbolic link, FIFO, device, folder or socket has its name,
-// never writing through the link or waiting on the FIFO.
+// or a read-only file (for root too), as checkReplaceableTarget does: never opening a device,
+// writing through the link or waiting on the FIFO, and never taking a terminal as the process's
+// controlling one.
 int openLogForAppending(const std::filesystem::path& file, mode_t mode = 0600);
 
 } // namespace vantor

@@ -7,12 +7,16 @@
 #include "testing/test_prefix.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <limits>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace vantor::testing;
@@ -39,17 +43,25 @@ TEST(CheckedFileTest, WriterRefusesEveryTargetThatIsNotItsOwnAndLeavesItUnchange
     }
 }
 
-// A log is appended to only when it is absent or a regular file: a device (a FIFO when not root),
-// a link or a folder at its name is refused at once and left as it was; a regular log grows.
-TEST(CheckedFileTest, LogAppendsOnlyToARegularFile)
+// A log is appended to only when it is absent or a regular file it may write: a device (a FIFO
+// when not root), a link, a folder or a read-only file (refused for root too, whom the kernel would
+// let write it) at its name is refused at once and left as it was; a regular log grows.
+TEST(CheckedFileTest, LogAppendsOnlyToARegularFileItMayWrite)
 {
-    for (HostileTarget kind : {HostileTarget::Device, HostileTarget::LinkOutside, HostileTarget::Folder}) {
+    for (HostileTarget kind : allHostileTargets()) {
         SCOPED_TRACE(describe(kind));
         const fs::path folder = prefix() / "run";
         fs::remove_all(folder);
         const fs::path log = makeHostileTarget(kind, folder, "KAPLO.log");
         const PathSnapshot before = snapshot(log);
-        EXPECT_THROW(::close(vantor::openLogForAppending(log)), vantor::Error);
+        try {
+            ::close(vantor::openLogForAppending(log));
+            ADD_FAILURE() << "opened";
+        } catch (const vantor::Error& e) {
+            EXPECT_EQ(e.context(), log.string());
+            const char* reason = kind == HostileTarget::ReadOnly ? "read-only" : "not appended to: it is";
+            EXPECT_NE(std::string(e.what()).find(reason), std::string::npos) << e.what();
+        }
         EXPECT_EQ(snapshot(log), before);
     }
     const fs::path log = prefix() / "run" / "new.log";
@@ -60,6 +72,41 @@ TEST(CheckedFileTest, LogAppendsOnlyToARegularFile)
     }
     EXPECT_EQ(readFile(log), "one\ntwo\n");
     EXPECT_EQ(fs::status(log).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+}
+
+// The permissions a new file gets follow the umask, which is read without being changed: a file
+// that another thread creates meanwhile never gets more than the umask allows.
+TEST(CheckedFileTest, DefaultModeFollowsTheUmaskWithoutOpeningItToOtherThreads)
+{
+    const mode_t saved = ::umask(027);
+    std::atomic<bool> writing{true};
+    std::vector<mode_t> wider;
+    fs::create_directories(prefix() / "other");
+    std::thread other([&] {
+        for (int i = 0; writing.load(); ++i) {
+            const fs::path file = prefix() / "other" / std::to_string(i % 64);
+            const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            struct stat info {};
+            if (fd >= 0 && ::fstat(fd, &info) == 0 && (info.st_mode & 027) != 0)
+                wider.push_back(info.st_mode & 0777);
+            if (fd >= 0)
+                ::close(fd);
+            ::unlink(file.c_str());
+        }
+    });
+    for (int i = 0; i < 500; ++i) {
+        const fs::path target = prefix() / ("written" + std::to_string(i % 8));
+        fs::remove(target);
+        vantor::FileReplacement replacement(target);
+        replacement.commit();
+        EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    }
+    writing = false;
+    other.join();
+    ::umask(saved);
+    EXPECT_TRUE(wider.empty()) << wider.size() << " files created with modes wider than 0640, the first " << std::oct
+                               << wider.front();
 }
 
 TEST(CheckedFileTest, UncommittedReplacementLeavesTargetAndNoTemporary)
