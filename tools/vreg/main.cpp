@@ -355,7 +355,7 @@ int importFile(const std::vector<std::string>& args)
     if (o.positional.size() != 1)
         throw Failure{"Invalid syntax: vreg import FILE"};
     const std::string& file = o.positional[0];
-    const auto entries = vreg::parseRegFile(readWholeFile(file), file);
+    const auto entries = vreg::readRegFile(file);
     vreg::applyRegEntries(entries);
     return 0;
 }

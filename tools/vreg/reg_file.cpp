@@ -1,13 +1,18 @@
 #include "reg_file.h"
 
+#include "base/checked_file.h"
 #include "base/error.h"
 #include "base/text.h"
 #include "reg_text.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <optional>
+#include <unistd.h>
 
 using namespace vantor;
 
@@ -33,58 +38,126 @@ std::string_view trim(std::string_view s)
     return s;
 }
 
-// The file's text as UTF-8 lines without their line ends.
-std::vector<std::string> splitLines(std::string_view content)
-{
-    std::string text;
-    if (content.size() >= 2 && static_cast<unsigned char>(content[0]) == 0xFF &&
-        static_cast<unsigned char>(content[1]) == 0xFE) {
-        text = utf16leToUtf8(content.substr(2));
-    } else if (content.size() >= 3 && content.substr(0, 3) == "\xEF\xBB\xBF") {
-        text = std::string(content.substr(3));
-    } else {
-        text = std::string(content);
-    }
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string line = text.substr(start, end - start);
+// A .reg file's lines, one at a time, as UTF-8 without their line ends: the memory it takes is
+// bounded by the longest line read, never by the file. The byte-order mark chooses UTF-16LE (its
+// line end is the code unit 0x000A) or UTF-8 (a mark is skipped); anything else is read as UTF-8.
+class LineReader {
+public:
+    // Gives up to `room` bytes of the file; 0 at its end.
+    using Source = std::function<std::size_t(char* into, std::size_t room)>;
+
+    explicit LineReader(Source source) : m_source(std::move(source)) {}
+
+    // The next line into `line`; false at the end of the file. A line longer than `limit` bytes
+    // (in the file's encoding) is cut there, and `overlong` says so.
+    bool next(std::string& line, bool& overlong, std::size_t limit = std::string::npos)
+    {
+        if (!m_started)
+            start();
+        overlong = false;
+        std::string raw;
+        bool found = false;
+        bool any = false;
+        while (!found) {
+            if (m_buffer.size() - m_pos < m_unit && !fill())
+                break;
+            std::size_t end = m_pos;
+            while (end + m_unit <= m_buffer.size() &&
+                   !(m_buffer[end] == '\n' && (m_unit == 1 || m_buffer[end + 1] == 0)))
+                end += m_unit;
+            found = end + m_unit <= m_buffer.size();
+            raw.append(m_buffer, m_pos, end - m_pos);
+            any = any || found || end > m_pos;
+            m_pos = found ? end + m_unit : end;
+            if (raw.size() > limit) {
+                raw.resize(limit);
+                overlong = true;
+                break;
+            }
+        }
+        if (!found && !overlong && m_pos < m_buffer.size()) { // an odd byte at the end of UTF-16 text
+            raw.append(m_buffer, m_pos);
+            m_pos = m_buffer.size();
+            any = true;
+        }
+        if (!any)
+            return false;
+        line = m_unit == 2 ? utf16leToUtf8(raw) : std::move(raw);
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        lines.push_back(std::move(line));
-        start = end + 1;
+        return true;
     }
-    return lines;
-}
+
+private:
+    static constexpr std::size_t kStep = 64 * 1024;
+
+    // Reads on; false at the end of the file.
+    bool fill()
+    {
+        if (m_end)
+            return false;
+        m_buffer.erase(0, m_pos);
+        m_pos = 0;
+        const std::size_t had = m_buffer.size();
+        m_buffer.resize(had + kStep);
+        const std::size_t got = m_source(m_buffer.data() + had, kStep);
+        m_buffer.resize(had + got);
+        m_end = got == 0;
+        return got > 0;
+    }
+
+    void start()
+    {
+        m_started = true;
+        while (m_buffer.size() < 3 && fill()) {
+        }
+        const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(m_buffer[i]); };
+        if (m_buffer.size() >= 2 && byte(0) == 0xFF && byte(1) == 0xFE) {
+            m_unit = 2;
+            m_pos = 2;
+        } else if (m_buffer.size() >= 3 && byte(0) == 0xEF && byte(1) == 0xBB && byte(2) == 0xBF) {
+            m_pos = 3;
+        }
+    }
+
+    Source m_source;
+    std::string m_buffer;
+    std::size_t m_pos = 0;
+    std::size_t m_unit = 1;
+    bool m_started = false;
+    bool m_end = false;
+};
+
+// The header is a short line: what is not one by this length is no registry file, however long it
+// goes on (a file of zeros has no line end at all).
+constexpr std::size_t kHeaderLimit = 1024;
 
 class Parser {
 public:
-    Parser(std::string_view content, const std::string& fileName) : m_lines(splitLines(content)), m_file(fileName) {}
+    Parser(LineReader::Source source, const std::string& fileName) : m_reader(std::move(source)), m_file(fileName) {}
 
     std::vector<RegEntry> parse()
     {
-        std::size_t i = 0;
-        while (i < m_lines.size() && trim(m_lines[i]).empty())
-            ++i;
-        if (i == m_lines.size())
+        // The header is checked before anything after it is read.
+        bool overlong = false;
+        bool blank = true;
+        while (blank && nextLine(overlong, kHeaderLimit))
+            blank = !overlong && trim(m_text).empty();
+        if (blank)
             fail(1, "empty file, not a registry file");
-        const std::string_view header = trim(m_lines[i]);
-        if (header == kHeader4)
+        const std::string_view header = trim(m_text);
+        if (!overlong && header == kHeader4)
             m_unicode = false;
-        else if (header != kHeader)
-            fail(i + 1, "not a registry file (the first line must be \"" + std::string(kHeader) + "\")");
-        for (++i; i < m_lines.size(); ++i) {
-            m_line = i + 1;
-            const std::string_view line = trimLeft(m_lines[i]);
+        else if (overlong || header != kHeader)
+            fail("not a registry file (the first line must be \"" + std::string(kHeader) + "\")");
+        while (nextLine(overlong)) {
+            const std::string_view line = trimLeft(m_text);
             if (line.empty() || line.front() == ';')
                 continue;
             if (line.front() == '[')
                 keyLine(trim(line));
             else if (line.front() == '"' || line.front() == '@')
-                valueLine(i);
+                valueLine();
             else
                 fail(m_line, "unrecognised line");
         }
@@ -97,6 +170,14 @@ private:
         throw RegFileError(m_file + ":" + std::to_string(line) + ": " + message);
     }
     [[noreturn]] void fail(const std::string& message) const { fail(m_line, message); }
+
+    bool nextLine(bool& overlong, std::size_t limit = std::string::npos)
+    {
+        if (!m_reader.next(m_text, overlong, limit))
+            return false;
+        ++m_line;
+        return true;
+    }
 
     // [KEY] or [-KEY]
     void keyLine(std::string_view line)
@@ -163,9 +244,9 @@ private:
         fail("string without its closing quote");
     }
 
-    void valueLine(std::size_t& index)
+    void valueLine()
     {
-        std::string_view line = trimLeft(m_lines[index]);
+        std::string_view line = trimLeft(m_text);
         if (!m_haveKey)
             fail("value line outside a key");
         std::size_t pos = 0;
@@ -196,12 +277,12 @@ private:
             // Continuation lines: a line ending in "\" goes on with the next one.
             std::string joined(rest);
             const std::size_t first = m_line;
+            bool overlong = false;
             while (!joined.empty() && joined.back() == '\\') {
                 joined.pop_back();
-                if (++index >= m_lines.size())
+                if (!nextLine(overlong))
                     fail(first, "continued hex data runs past the end of the file");
-                m_line = index + 1;
-                joined += trim(m_lines[index]);
+                joined += trim(m_text);
             }
             hexData(joined, entry);
         } else {
@@ -284,7 +365,8 @@ private:
         }
     }
 
-    std::vector<std::string> m_lines;
+    LineReader m_reader;
+    std::string m_text; // the line last read
     std::string m_file;
     std::size_t m_line = 0;
     bool m_unicode = true;
@@ -395,10 +477,41 @@ std::size_t storedKeyDepth(vantor::HKEY root, std::string_view path)
 
 std::vector<RegEntry> parseRegFile(std::string_view content, const std::string& fileName)
 {
+    const auto source = [content](char* into, std::size_t room) mutable {
+        const std::size_t n = std::min(room, content.size());
+        std::memcpy(into, content.data(), n);
+        content.remove_prefix(n);
+        return n;
+    };
     try {
-        return Parser(content, fileName).parse();
+        return Parser(source, fileName).parse();
     } catch (const std::invalid_argument& e) {
         throw RegFileError(fileName + ": " + e.what());
+    }
+}
+
+std::vector<RegEntry> readRegFile(const std::string& fileName)
+{
+    const int fd = openRegularFile(fileName);
+    const auto source = [fd, &fileName](char* into, std::size_t room) {
+        for (;;) {
+            const ssize_t n = ::read(fd, into, room);
+            if (n >= 0)
+                return static_cast<std::size_t>(n);
+            if (errno != EINTR)
+                throwErrno("cannot read", fileName);
+        }
+    };
+    try {
+        std::vector<RegEntry> entries = Parser(source, fileName).parse();
+        ::close(fd);
+        return entries;
+    } catch (const std::invalid_argument& e) {
+        ::close(fd);
+        throw RegFileError(fileName + ": " + e.what());
+    } catch (...) {
+        ::close(fd);
+        throw;
     }
 }
 

@@ -1,5 +1,5 @@
 // The ".reg" text format that regedit exports and imports ("Windows Registry Editor Version 5.00"),
-// read as a whole and checked before anything is applied, and written from a key tree.
+// read line by line and checked whole before anything is applied, and written from a key tree.
 //
 // What is read: the header line (or "REGEDIT4", whose hex(1)/hex(2)/hex(7) data are 8-bit
 // Windows-1252 text instead of UTF-16LE); "[KEY]" lines with a long or short root name; "[-KEY]"
@@ -50,6 +50,10 @@ public:
 
 // Parses a whole file's bytes; throws RegFileError at the first bad line.
 std::vector<RegEntry> parseRegFile(std::string_view content, const std::string& fileName);
+// Reads and parses the file line by line, its first line before any other: memory is bounded by
+// a line, not by the file. Throws RegFileError at the first bad line, vantor::Error when the file
+// cannot be read (or is not a regular file).
+std::vector<RegEntry> readRegFile(const std::string& fileName);
 
 // Applies the entries in one registry transaction: all or nothing. Throws vantor::Error.
 void applyRegEntries(const std::vector<RegEntry>& entries);

@@ -188,8 +188,15 @@ TEST(RegFile, BadLineNamesFileAndLineAndChangesNothing)
     struct Case {
         std::string text;
         int line;
+        std::string problem = {};
     } cases[] = {
-        {"Windows Registry Editor Version 4.00\r\n", 1},
+        {"Windows Registry Editor Version 4.00\r\n", 1, "not a registry file"},
+        {"", 1, "empty file, not a registry file"},
+        // No line end at all: refused on its first kilobyte, whatever its size (4 MB here).
+        {std::string(std::size_t(4) << 20, '\0'), 1, "not a registry file"},
+        {"\xff\xfe" + std::string(std::size_t(4) << 20, '\0'), 1, "not a registry file"},
+        {"\r\n \r\n" + std::string(std::size_t(1) << 20, ' ') + "Windows Registry Editor Version 5.00\r\n", 3,
+         "not a registry file"},
         {head + "\"Dword\"=dword:1234567890\r\n", 6},
         {head + "\"Dword\"=dword:xyz\r\n", 6},
         {head + "\"Open\"=\"no end\r\n", 6},
@@ -215,7 +222,8 @@ TEST(RegFile, BadLineNamesFileAndLineAndChangesNothing)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text.substr(c.text.size() > 60 ? c.text.size() - 60 : 0));
         writeFileAtomically(file, c.text);
-        expectOneLineError(vreg({"import", file.string()}), file.string() + ":" + std::to_string(c.line) + ":");
+        expectOneLineError(vreg({"import", file.string()}), file.string() + ":" + std::to_string(c.line) + ":" +
+                                                                (c.problem.empty() ? "" : " " + c.problem));
         EXPECT_EQ(std::optional<std::string>("original"),
                   registry::readString(HKEY_LOCAL_MACHINE, "Software\\Vantor", "Keep"));
         EXPECT_FALSE(registry::keyExists(HKEY_LOCAL_MACHINE, "Software\\New"));
