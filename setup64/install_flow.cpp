@@ -248,7 +248,8 @@ int RunInstall(InstallerState& state, InstallerUi& ui)
         if (exists(library))
             runLogged("regsvr32 /s  \"" + std::string(library) + "\"", kStartWait);
     runLogged("\"" + state.ToolbarFolder + "WEXOBAR.EXE\"", kStartWait);
-    return 0;
+    // The run went on after each failed folder, as the dealer was told; its status says so.
+    return state.CopyFailures > 0 ? 1 : 0;
 }
 
 } // namespace rendex

@@ -40,6 +40,8 @@ struct InstallerState {
 
     long LastErrorNumber = 0;
     std::string LastErrorText;
+    // Folders of the tree copies that failed with their message: the run then ends with status 1.
+    int CopyFailures = 0;
 };
 
 } // namespace rendex

@@ -29,8 +29,8 @@ std::optional<std::string> UnusableInstallationFolder(const InstallerState& stat
 void RemoveSystem(const InstallerState& state);
 
 // The whole run for a command line (argv after the program joined with single blanks), asking and
-// showing through `ui`. Returns 0, or 1 when a check refused the command line or the folders, the installation
-// stopped before copying (its message shown).
+// showing through `ui`. Returns 0, or 1 when a check refused the command line or the folders, the
+// installation stopped before copying, or a folder's copy failed (each with its message shown).
 int RunRendex(std::string_view commandLine, InstallerUi& ui);
 
 } // namespace rendex

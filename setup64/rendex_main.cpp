@@ -35,6 +35,8 @@ The arguments are joined with single blanks into the command line it reads. With
 runs offscreen: VANTOR_RENDEX_ANSWERS=FILE answers its questions from the INI file's section
 "Answers" ("SystemType=Server|Standard", "Languages=2,4|All"), and VANTOR_MESSAGES=log:FILE takes
 its message boxes.
+Exit status: 0, or 1 when the command line or the folders were refused, the installation stopped,
+or the copy of a folder failed (each with its message box).
   -h, --help   print this help
 )";
 

@@ -39,35 +39,62 @@ namespace {
 
 constexpr std::int32_t kRegServerWait = 1000;
 
-// A failure of one file-system step, with the number and text the message shows.
+// A failure of one file-system step, with the number and text the message shows, and the file and
+// the reason that the number alone does not tell.
 class CopyFailure : public std::runtime_error {
 public:
-    CopyFailure(long number, const std::string& text) : std::runtime_error(text), m_number(number) {}
+    CopyFailure(long number, const std::string& text, const fs::path& file, const std::string& reason)
+        : std::runtime_error(text), m_number(number), m_detail(file.string() + ": " + reason)
+    {}
     long number() const { return m_number; }
+    const std::string& detail() const { return m_detail; }
 
 private:
     long m_number;
+    std::string m_detail;
 };
 
-[[noreturn]] void fail(int error)
+[[noreturn]] void fail(int error, const fs::path& file)
 {
+    const std::string reason = std::strerror(error);
     switch (error) {
-    case ENOENT: throw CopyFailure(53, "File not found");
+    case ENOENT: throw CopyFailure(53, "File not found", file, reason);
     case EACCES:
     case EPERM:
-    case EROFS: throw CopyFailure(70, "Permission denied");
+    case EROFS: throw CopyFailure(70, "Permission denied", file, reason);
     case ENOSPC:
-    case EDQUOT: throw CopyFailure(61, "Disk full");
-    default: throw CopyFailure(75, "Path/File access error");
+    case EDQUOT: throw CopyFailure(61, "Disk full", file, reason);
+    default: throw CopyFailure(75, "Path/File access error", file, reason);
     }
+}
+
+// What is at a name where a regular file was wanted.
+std::string kindOf(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return "it is a folder";
+    if (S_ISLNK(mode))
+        return "it is a symbolic link";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "it is a device";
+    if (S_ISFIFO(mode))
+        return "it is a FIFO";
+    if (S_ISSOCK(mode))
+        return "it is a socket";
+    return "it is not a regular file";
+}
+
+[[noreturn]] void refuse(const fs::path& file, mode_t mode)
+{
+    throw CopyFailure(75, "Path/File access error", file, kindOf(mode));
 }
 
 fs::path native(std::string_view path)
 {
     try {
         return vantor::nativePath(path);
-    } catch (const vantor::Error&) {
-        throw CopyFailure(52, "Bad file name or number");
+    } catch (const vantor::Error& e) {
+        throw CopyFailure(52, "Bad file name or number", std::string(path), e.what());
     }
 }
 
@@ -83,7 +110,7 @@ std::vector<Entry> listFolder(const fs::path& folder)
 {
     DIR* dir = ::opendir(folder.c_str());
     if (!dir)
-        fail(errno);
+        fail(errno, folder);
     std::vector<Entry> entries;
     while (const dirent* d = ::readdir(dir)) {
         const std::string name = d->d_name;
@@ -114,10 +141,10 @@ void refuseUnlessRegularOrAbsent(const fs::path& path)
     if (::lstat(path.c_str(), &st) != 0) {
         if (errno == ENOENT)
             return;
-        fail(errno);
+        fail(errno, path);
     }
     if (!S_ISREG(st.st_mode))
-        throw CopyFailure(75, "Path/File access error");
+        refuse(path, st.st_mode);
 }
 
 // "Attributes normal": the owner may write; set-user and set-group bits go.
@@ -149,11 +176,16 @@ void copyFileOver(const fs::path& from, const fs::path& to)
     refuseUnlessRegularOrAbsent(to);
     const int in = ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (in < 0)
-        fail(errno);
+        fail(errno, from);
     struct stat st {};
-    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(in, &st) != 0) {
+        const int error = errno;
         ::close(in);
-        throw CopyFailure(75, "Path/File access error");
+        fail(error, from);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(in);
+        refuse(from, st.st_mode);
     }
     const mode_t mode = (st.st_mode & 0111) ? 0755 : 0644;
     std::optional<CopyTemporary> temporary;
@@ -176,7 +208,7 @@ void copyFileOver(const fs::path& from, const fs::path& to)
     if (out < 0) {
         const int error = errno;
         ::close(in);
-        fail(error);
+        fail(error, to);
     }
     int error = 0;
     bool plain = false;
@@ -224,12 +256,12 @@ void copyFileOver(const fs::path& from, const fs::path& to)
         // Checked again at the rename: what took the target's name meanwhile is not replaced.
         struct stat there {};
         if (::lstat(to.c_str(), &there) == 0 && !S_ISREG(there.st_mode))
-            error = EISDIR; // reported as "Path/File access error"
+            refuse(to, there.st_mode); // the temporary goes with `temporary`
     }
     if (!error && ::rename(temporary->path().c_str(), to.c_str()) != 0)
         error = errno;
     if (error)
-        fail(error); // the temporary goes with `temporary`
+        fail(error, to); // the temporary goes with `temporary`
     temporary->keep();
 }
 
@@ -307,10 +339,10 @@ public:
                 if (!entry.folder)
                     file(folder, relative, entry);
         } catch (const CopyFailure& failure) {
-            report(failure.number(), failure.what());
+            report(failure.number(), failure.what(), failure.detail());
             return;
         } catch (const std::exception& failure) {
-            report(75, failure.what());
+            report(75, "Path/File access error", failure.what());
             return;
         }
         for (const Entry& entry : entries)
@@ -331,15 +363,17 @@ private:
         return folder;
     }
 
-    void report(long number, const std::string& text)
+    // The member's message, its number and text, then the file and the reason in brackets.
+    void report(long number, const std::string& text, const std::string& detail)
     {
         m_state.LastErrorNumber = number;
         m_state.LastErrorText = text;
+        ++m_state.CopyFailures;
         const std::string system = m_member == TreeMember::XNP   ? std::string("XNP")
                                    : m_member == TreeMember::DAX ? std::string("DAX")
                                                                  : m_state.SystemType;
         vantor::messages::messageBox("An Error occured. Please restart your computer and try the install of " + system +
-                                         " again. " + std::to_string(number) + " " + text,
+                                         " again. " + std::to_string(number) + " " + text + " (" + detail + ")",
                                      kCaption, vantor::messages::Buttons::Ok);
     }
 
@@ -654,7 +688,8 @@ void CountFiles(InstallerState& state, std::string_view folder)
     try {
         countFolder(state, vantor::nativePath(folder));
     } catch (const CopyFailure& failure) {
-        throw vantor::Error(ENOENT, "cannot count the files of " + std::string(folder) + ": " + failure.what());
+        throw vantor::Error(ENOENT, "cannot count the files of " + std::string(folder) + ": " + failure.what() + " (" +
+                                        failure.detail() + ")");
     }
 }
 

@@ -341,11 +341,13 @@ TEST_F(InstallTest, AFailingFolderShowsTheMessageAndTheNextFolderIsStillCopied)
     writeCatalogueMedium();
     fs::create_directories(drive() / "TOVI/KVO/IMAGES/a.tif"); // the destination file is taken by a folder
     messages->answer(vantor::messages::Answer::Ok);
-    ASSERT_EQ(install(kKvoLine), 0);
+    // The run goes on after the failed folder and ends with status 1.
+    ASSERT_EQ(install(kKvoLine), 1);
     ASSERT_EQ(messages->records().size(), 1u);
-    EXPECT_EQ(
-        messages->records()[0].text,
-        "An Error occured. Please restart your computer and try the install of KVO again. 75 Path/File access error");
+    EXPECT_EQ(messages->records()[0].text,
+              "An Error occured. Please restart your computer and try the install of KVO again. 75 Path/File access "
+              "error (" +
+                  (drive() / "TOVI/KVO/IMAGES/a.tif").string() + ": it is a folder)");
     EXPECT_FALSE(fs::exists(drive() / "TOVI/KVO/IMAGES/b.tif")) << "the rest of the failing folder is left";
     EXPECT_EQ(fileList(drive() / "TOVI/KVO/IMAGES"), std::vector<std::string>{}) << "no temporary of the failed copy";
     EXPECT_TRUE(fs::exists(drive() / "TOVI/KVO/NEWS/news.txt"));
@@ -397,8 +399,15 @@ TEST_F(InstallTest, LinksPipesAndBackslashNamesOnTheMediumAreNotCopied)
 TEST_F(InstallTest, NothingIsInstalledOverANameThatIsNotARegularFile)
 {
     using vantor::testing::HostileTarget;
-    const char* const failed =
+    const std::string failed =
         "An Error occured. Please restart your computer and try the install of KVO again. 75 Path/File access error";
+    const auto reason = [](HostileTarget kind) {
+        switch (kind) {
+        case HostileTarget::Device: return ::geteuid() == 0 ? "it is a device" : "it is a FIFO";
+        case HostileTarget::LinkOutside: return "it is a symbolic link";
+        default: return "it is a folder";
+        }
+    };
     for (const char* target : {"TOVI/KVO/KVO.EXE", "TOVI/KVO/KVO-01-00.MDB", "WEXOBAR/WEXOBAR.EXE"}) {
         for (HostileTarget kind : {HostileTarget::Device, HostileTarget::LinkOutside, HostileTarget::Folder}) {
             SCOPED_TRACE(std::string(target) + " as a " + vantor::testing::describe(kind));
@@ -411,9 +420,10 @@ TEST_F(InstallTest, NothingIsInstalledOverANameThatIsNotARegularFile)
             messages = std::make_shared<vantor::messages::FakeMessageService>();
             vantor::messages::setMessageService(messages);
             messages->answer(vantor::messages::Answer::Ok);
-            install(kKvoLine);
+            EXPECT_EQ(install(kKvoLine), 1);
             EXPECT_EQ(vantor::testing::snapshot(path), before);
-            EXPECT_EQ(messages->boxTexts(), std::vector<std::string>{failed});
+            EXPECT_EQ(messages->boxTexts(),
+                      std::vector<std::string>{failed + " (" + path.string() + ": " + reason(kind) + ")"});
         }
     }
 }
@@ -436,10 +446,15 @@ TEST_F(InstallTest, ATargetThatCannotBeWrittenEndsWithMessagesAndWritesNothingEl
     writeFile(drive() / "TOVI", "a file where the target folder would go");
     messages->answer(vantor::messages::Answer::Ok);
     messages->answer(vantor::messages::Answer::Ok);
-    install(kKvoLine);
+    EXPECT_EQ(install(kKvoLine), 1);
+    // The first file of each tree (in byte order: "KVO-01-00.MDB" before "KVO.EXE") cannot be
+    // created below the file "TOVI"; each box names it and the reason.
     const std::string failed =
-        "An Error occured. Please restart your computer and try the install of KVO again. 75 Path/File access error";
-    EXPECT_EQ(messages->boxTexts(), (std::vector<std::string>{failed, failed}));
+        "An Error occured. Please restart your computer and try the install of KVO again. 75 Path/File access error (";
+    EXPECT_EQ(messages->boxTexts(),
+              (std::vector<std::string>{failed + (drive() / "TOVI/KVO/KVO-01-00.MDB").string() + ": Not a directory)",
+                                        failed + (drive() / "TOVI/KVO/QRT DEALER UTILITY/EQUIVALENTS.EXE").string() +
+                                            ": Not a directory)"}));
     EXPECT_EQ(readFile(drive() / "TOVI"), "a file where the target folder would go");
     // Nothing was written beside the target: the prefix holds the medium, the drive, the
     // recorder's log and the settings only.
