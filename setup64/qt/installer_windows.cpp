@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QDateTime>
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,8 +16,10 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <stdexcept>
@@ -60,6 +63,30 @@ void refuseUnanswerableChoice(const char* choice)
     if (vantor::qtui::headlessPlatform())
         throw std::runtime_error(std::string("There is no display to choose ") + choice +
                                  " on and no answer file (VANTOR_RENDEX_ANSWERS).");
+}
+
+// The width a title bar needs to show the window's title whole.
+int titleWidth(const QWidget& window)
+{
+    // The window manager draws the title in its own font, commonly bold and larger than the small
+    // dialog font the installer's windows use: the wider of the two, bold, is taken. Beside the
+    // text the bar holds the window's icon and three buttons, each about as wide as the bar is
+    // high, and a margin at either end.
+    int text = 0;
+    for (QFont font : {QApplication::font(), QFontDatabase::systemFont(QFontDatabase::TitleFont)}) {
+        font.setBold(true);
+        text = std::max(text, QFontMetrics(font).horizontalAdvance(window.windowTitle()));
+    }
+    const int bar = std::max(window.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &window), 24);
+    return text + 4 * bar + bar;
+}
+
+// A window too narrow for its title has it shortened by the window manager ("Sy...m"): it is
+// made wide enough for the whole title, as it is for its contents.
+void fitTitle(QWidget* window)
+{
+    window->setMinimumWidth(std::max(window->minimumSizeHint().width(), titleWidth(*window)));
+    window->resize(window->sizeHint().expandedTo(window->minimumSize()));
 }
 
 } // namespace
@@ -156,6 +183,7 @@ CSystemWindow::CSystemWindow(QWidget* parent) : QDialog(parent)
     layout->addWidget(m_serverOption);
     layout->addWidget(m_standardOption);
     layout->addWidget(ok);
+    fitTitle(this);
     setTopMost(this);
 }
 
@@ -191,6 +219,7 @@ CLanguageWindow::CLanguageWindow(const std::vector<std::string>& names, QWidget*
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_list);
     layout->addLayout(buttons);
+    fitTitle(this);
     setTopMost(this);
 }
 

@@ -3,10 +3,13 @@
 #include "installer_windows.h"
 
 #include "messages/testing/fake_message_service.h"
+#include "qtui/dialog_font.h"
 #include "qtui/testing/test_application.h"
 #include "testing/test_prefix.h"
 
 #include <QApplication>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -98,6 +101,28 @@ TEST_F(WindowsTest, TheSystemWindowInsistsOnAChoiceAndItsCloseBoxMeansStandard)
     CSystemWindow closed;
     closed.reject(); // the close box
     EXPECT_FALSE(closed.ServerInstall());
+}
+
+// A window manager shortens a title its bar cannot hold beside the window's icon and three buttons
+// (openbox: "Sy...m"): each choice window, shown in the installer's small dialog font, is wider than
+// its title drawn bold in the platform's title font and 100 pixels for those.
+TEST_F(WindowsTest, TheChoiceWindowsAreWideEnoughForTheirTitles)
+{
+    const QFont applicationFont = QApplication::font();
+    vantor::qtui::installDialogFont();
+    QFont bold = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    bold.setBold(true);
+    {
+        CSystemWindow system;
+        CLanguageWindow languages({"English", "Deutsch"});
+        for (QWidget* window : std::initializer_list<QWidget*>{&system, &languages}) {
+            SCOPED_TRACE(window->windowTitle().toStdString());
+            window->show();
+            EXPECT_GE(window->width(), QFontMetrics(bold).horizontalAdvance(window->windowTitle()) + 100);
+            window->hide();
+        }
+    }
+    QApplication::setFont(applicationFont);
 }
 
 TEST_F(WindowsTest, TheLanguageWindowSelectsAllClearsAllAndRefusesNone)
