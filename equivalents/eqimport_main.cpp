@@ -1,7 +1,8 @@
 // eqimport [--edition KVO|YRN|both] [--log] FILE
 //
 // The equivalents import without a window: converts the edition (KVO unless told), printing the
-// status text to standard output as it is appended. Ctrl-C and SIGTERM cancel as the dialog's
+// status text to standard output as it is appended, and a refused database on standard error, with
+// the prefix or file and the reason. Ctrl-C and SIGTERM cancel as the dialog's
 // Cancel does: the rows updated so far are kept, and the logs and the status tell so.
 // Exit status: 0 when every conversion completed, 1 when one was refused or failed, or completed
 // without its log files (or the file could not be opened: "CFile Exception: %d: FILE: REASON"
@@ -34,12 +35,28 @@ public:
         std::fwrite(text.data(), 1, text.size(), stdout);
         std::fflush(stdout);
     }
+    // A refusal is an error: one line on standard error, the status text's lines joined by blanks,
+    // then what was refused and why.
+    void refused(std::string_view text, std::string_view reason) override
+    {
+        std::string line = "eqimport: ";
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (text.compare(i, 2, "\r\n") == 0) {
+                line += ' ';
+                ++i;
+            } else {
+                line += text[i];
+            }
+        }
+        std::fprintf(stderr, "%s (%.*s)\n", line.c_str(), static_cast<int>(reason.size()), reason.data());
+    }
 };
 
 const vantor::ProgramUsage kUsage{"eqimport", R"(usage: eqimport [--edition KVO|YRN|both] [--log] FILE
 
 Imports the equivalent part numbers of FILE into the catalogue database of the edition, as the
-dealer utility EQUIVALENTS.EXE does, printing its status text. Ctrl-C or SIGTERM cancels: the rows
+dealer utility EQUIVALENTS.EXE does, printing its status text (a refused database on standard
+error, with the prefix or file and the reason). Ctrl-C or SIGTERM cancels: the rows
 updated so far are kept.
   --edition E   KVO (default), YRN or both
   --log         also write the import's log files

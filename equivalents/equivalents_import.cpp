@@ -2,6 +2,7 @@
 
 #include "base/atomic_file.h"
 #include "base/error.h"
+#include "base/prefix.h"
 #include "base/text.h"
 #include "messages/messages.h"
 #include "path/path.h"
@@ -39,12 +40,16 @@ std::optional<std::string> readDataPath(std::string_view product)
     }
 }
 
-bool settingsKeyExists(std::string_view product)
+// Why the product's settings key cannot be read; nothing when it can.
+std::optional<std::string> settingsKeyMissing(std::string_view product)
 {
+    const std::string where = "prefix " + vantor::prefixDir().string();
     try {
-        return vantor::registry::keyExists(vantor::HKEY_LOCAL_MACHINE, settingsKeyPath(product));
-    } catch (const vantor::Error&) {
-        return false;
+        if (vantor::registry::keyExists(vantor::HKEY_LOCAL_MACHINE, settingsKeyPath(product)))
+            return std::nullopt;
+        return where + ": the registry has no key HKEY_LOCAL_MACHINE\\" + settingsKeyPath(product);
+    } catch (const vantor::Error& e) {
+        return where + ": the registry cannot be read: " + e.what();
     }
 }
 
@@ -211,12 +216,13 @@ bool EquivalentsImport::OpenDatabase(std::string_view product)
 {
     const std::string p(product);
     m_set.CloseWithDatabase();
-    if (!settingsKeyExists(product)) {
-        m_sink.appendStatus("There is no " + p +
-                            " installation on this machine.\r\nInstall KVO before using this utility.");
+    if (const auto missing = settingsKeyMissing(product)) {
+        m_sink.refused("There is no " + p + " installation on this machine.\r\nInstall KVO before using this utility.",
+                       *missing);
         return false;
     }
-    std::string folder = readDataPath(product).value_or(std::string());
+    const std::optional<std::string> dataPath = readDataPath(product);
+    std::string folder = dataPath.value_or(std::string());
     std::optional<std::filesystem::path> folderNative = existingNative(folder);
     std::optional<std::filesystem::path> databaseNative;
     std::string databasePath;
@@ -228,26 +234,34 @@ bool EquivalentsImport::OpenDatabase(std::string_view product)
         databaseNative = existingNative(databasePath);
     }
     if (!databaseNative) {
-        m_sink.appendStatus("There is a problem with " + p + " installation on this machine.\r\nre-install " + p +
-                            " before using this utility.");
+        const std::string prefix = "prefix " + vantor::prefixDir().string() + ": ";
+        const std::string reason =
+            !dataPath ? prefix + "HKEY_LOCAL_MACHINE\\" + settingsKeyPath(product) + " has no \"Data Path\""
+            : databasePath.empty() ? prefix + "the data path " + *dataPath + " is not a folder"
+                                   : prefix + "no database " + databasePath + " (" + p + "-*-*.mdb) in the data path";
+        m_sink.refused("There is a problem with " + p + " installation on this machine.\r\nre-install " + p +
+                           " before using this utility.",
+                       reason);
         return false;
     }
     struct stat st {};
     if (::stat(databaseNative->c_str(), &st) == 0 && (st.st_mode & S_IWUSR) == 0) {
-        m_sink.appendStatus("Unable to proceed\r\n" + p + "Database is marked READ_ONLY.");
+        m_sink.refused("Unable to proceed\r\n" + p + "Database is marked READ_ONLY.",
+                       databaseNative->string() + ": the owner has no write permission");
         return false;
     }
     m_set.m_strDBName = databasePath;
-    bool opened = false;
+    std::string failed;
+    std::string reason = databaseNative->string() + ": another program holds it";
     try {
         m_set.Open();
-        opened = true;
-    } catch (const vantor::Error&) {
-        m_sink.appendStatus("Failed to open database " + databasePath + ".\r\n");
+    } catch (const vantor::Error& e) {
+        failed = "Failed to open database " + databasePath + ".\r\n";
+        reason = databaseNative->string() + ": " + e.what();
     }
-    if (!opened || !m_set.CanUpdate()) {
+    if (!failed.empty() || !m_set.CanUpdate()) {
         m_set.CloseWithDatabase();
-        m_sink.appendStatus(lockText(product));
+        m_sink.refused(failed + lockText(product), reason);
         return false;
     }
     return true;

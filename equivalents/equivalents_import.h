@@ -23,6 +23,9 @@ public:
     virtual ~StatusSink() = default;
     // Text appended to the status, byte for byte (lines end in CR LF).
     virtual void appendStatus(std::string_view text) = 0;
+    // A database that is refused: the status text, and the reason it does not give (the prefix,
+    // key or file concerned and what is wrong with it). The dialog shows the text alone.
+    virtual void refused(std::string_view text, std::string_view /*reason*/) { appendStatus(text); }
     // The line count and the pair last read: every 16th line and when the import completes.
     virtual void showProgress(int /*lineCount*/, std::string_view /*partNumber*/, std::string_view /*equivalent*/) {}
     // After each line is counted: a window dispatches its pending events here, so that a cancel

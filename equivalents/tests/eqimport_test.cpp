@@ -69,8 +69,12 @@ TEST(EqimportTest, ExitStatusTellsCompletedRefusedAndUnopenableFiles)
     Child both({program("eqimport"), "--edition", "both", input});
     EXPECT_EQ(both.finish(), 1);
     EXPECT_EQ(both.out, "\r\nKVO Conversion \r\nImporting Equivalents from " + input +
-                            "..\r\n\r\nImport complete - 1 number pairs on 1 lines.\r\n\r\nYRN Conversion \r\n"
-                            "There is no YRN installation on this machine.\r\nInstall KVO before using this utility.");
+                            "..\r\n\r\nImport complete - 1 number pairs on 1 lines.\r\n\r\nYRN Conversion \r\n");
+    // The refusal is an error: on standard error, naming the prefix and what it lacks.
+    EXPECT_EQ(both.err, "eqimport: There is no YRN installation on this machine. Install KVO before using this "
+                        "utility. (prefix " +
+                            prefix().string() +
+                            ": the registry has no key HKEY_LOCAL_MACHINE\\SOFTWARE\\Vantor\\YRN\\Settings)\n");
 
     Child plain({program("eqimport"), input});
     EXPECT_EQ(plain.finish(), 0);

@@ -39,6 +39,11 @@ std::optional<unsigned> equivalentsSetting(std::string_view product);
 class RecordingSink : public StatusSink {
 public:
     void appendStatus(std::string_view text) override { status += text; }
+    void refused(std::string_view text, std::string_view reason) override
+    {
+        status += text;
+        reasons.emplace_back(reason);
+    }
     void showProgress(int lineCount, std::string_view part, std::string_view equivalent) override
     {
         progress.push_back(std::to_string(lineCount) + " " + std::string(part) + " " + std::string(equivalent));
@@ -50,6 +55,7 @@ public:
     }
 
     std::string status;
+    std::vector<std::string> reasons; // of each refusal
     std::vector<std::string> progress;
     std::function<void(int)> onLine;
 };

@@ -26,6 +26,7 @@ struct RefusalCase {
     const char* product;
     std::function<void()> arrange;
     std::string status;
+    std::string reason; // part of the reason given beside the status text, which names the prefix or file
 };
 
 class RefusalTest : public ::testing::TestWithParam<RefusalCase> {};
@@ -43,6 +44,9 @@ TEST_P(RefusalTest, RefusesWithItsMessageAndChangesNothing)
     EXPECT_EQ(RunConversion(c.product, (vantor::testing::prefix() / "pairs.txt").string(), true, cancel, sink),
               ConversionOutcome::Refused);
     EXPECT_EQ(sink.status, "\r\n" + std::string(c.product) + " Conversion \r\n" + c.status);
+    ASSERT_EQ(sink.reasons.size(), 1u);
+    EXPECT_NE(sink.reasons[0].find(c.reason), std::string::npos) << sink.reasons[0];
+    EXPECT_NE(sink.reasons[0].find(vantor::testing::prefix().string()), std::string::npos) << sink.reasons[0];
     EXPECT_EQ(readFile(database), before);
     EXPECT_FALSE(std::filesystem::exists(dataFolderOf("KVO") / "NewQRTNumbers.txt"));
     EXPECT_FALSE(equivalentsSetting(c.product).has_value());
@@ -52,33 +56,37 @@ INSTANTIATE_TEST_SUITE_P(
     Checks, RefusalTest,
     ::testing::Values(
         RefusalCase{"NoSettingsKey", "YRN", [] {},
-                    "There is no YRN installation on this machine.\r\nInstall KVO before using this utility."},
+                    "There is no YRN installation on this machine.\r\nInstall KVO before using this utility.",
+                    "the registry has no key HKEY_LOCAL_MACHINE\\SOFTWARE\\Vantor\\YRN\\Settings"},
         RefusalCase{"DataFolderMissing", "KVO",
                     [] {
                         vantor::registry::writeString(vantor::HKEY_LOCAL_MACHINE, settingsKeyPath("KVO"), "Data Path",
                                                       "C:\\NOWHERE");
                     },
-                    kProblem},
+                    kProblem, "the data path C:\\NOWHERE is not a folder"},
         RefusalCase{
             "NoDataPathValue", "KVO",
             [] { vantor::registry::deleteValue(vantor::HKEY_LOCAL_MACHINE, settingsKeyPath("KVO"), "Data Path"); },
-            kProblem},
+            kProblem, "Settings has no \"Data Path\""},
         // "KVO.MDB" does not match "KVO-*-*.mdb", and the fall-back name "KVOmdb" does not exist.
         RefusalCase{
             "NoMatchingDatabaseFile", "KVO",
             [] { std::filesystem::rename(dataFolderOf("KVO") / "KVO-01-00.MDB", dataFolderOf("KVO") / "KVO.MDB"); },
-            kProblem},
+            kProblem, "no database C:\\TOVI\\KVO\\DATA\\KVOmdb (KVO-*-*.mdb) in the data path"},
         RefusalCase{"NoOwnerWritePermission", "KVO",
                     [] { ::chmod((dataFolderOf("KVO") / "KVO-01-00.MDB").c_str(), 0444); },
-                    "Unable to proceed\r\nKVODatabase is marked READ_ONLY."},
+                    "Unable to proceed\r\nKVODatabase is marked READ_ONLY.",
+                    "KVO-01-00.MDB: the owner has no write permission"},
         RefusalCase{"NotADatabase", "KVO",
                     [] {
                         vantor::testing::writeFile(dataFolderOf("KVO") / "KVO-01-00.MDB",
                                                    std::string(4096, '\x7f') + "no database here");
                     },
-                    "Failed to open database C:\\TOVI\\KVO\\DATA\\KVO-01-00.MDB.\r\n" + std::string(kLocked)},
+                    "Failed to open database C:\\TOVI\\KVO\\DATA\\KVO-01-00.MDB.\r\n" + std::string(kLocked),
+                    "KVO-01-00.MDB"},
         RefusalCase{"NoPartnoTable", "KVO", [] { execSql(dataFolderOf("KVO") / "KVO-01-00.MDB", "DROP TABLE PARTNO"); },
-                    "Failed to open database C:\\TOVI\\KVO\\DATA\\KVO-01-00.MDB.\r\n" + std::string(kLocked)}),
+                    "Failed to open database C:\\TOVI\\KVO\\DATA\\KVO-01-00.MDB.\r\n" + std::string(kLocked),
+                    "KVO-01-00.MDB"}),
     [](const ::testing::TestParamInfo<RefusalCase>& param) { return std::string(param.param.name); });
 
 TEST(RefusalTest, TheCatalogueHoldingItsDatabaseOpenKeepsTheImportOut)
