@@ -37,7 +37,7 @@ const vantor::ProgramUsage kUsage{"kvolang", R"(usage: kvolang check FILE...
 
 Checks, shows and renders the catalogue's language bundles (KVO_ENG.json, ...).
   check     every text, dialog control and command the catalogue uses is in each FILE (exit
-            status 1, naming what is missing, otherwise)
+            status 1, naming what is missing on standard error, otherwise)
   string    print string ID of the bundle formatted with the ARGs (a whole number without a
             leading zero is passed as a number, anything else as a text)
   dialog    render dialog template ID of the bundle, or with --builtin one of the program's own
@@ -74,8 +74,10 @@ int check(const std::vector<std::string>& files)
     int status = 0;
     for (const std::string& file : files) {
         const std::vector<std::string> faults = kvo::ui::checkBundleFile(file);
+        // What a bundle lacks is an error: on standard error, each fault after the file's name.
+        std::fflush(stdout);
         for (const std::string& fault : faults)
-            std::printf("%s: %s\n", file.c_str(), fault.c_str());
+            std::fprintf(stderr, "%s: %s\n", file.c_str(), fault.c_str());
         if (faults.empty())
             std::printf("%s: ok\n", file.c_str());
         else

@@ -23,16 +23,17 @@ namespace {
 
 struct Result {
     int status = -1;
-    std::string out; // standard output and error together, as a user sees them
+    std::string out;    // standard output and error together, as a user sees them
+    std::string err;    // standard error alone
+    std::string stdOut; // standard output alone
 };
 
 // Runs kvolang with the given arguments (fixed words of the test, quoted for the shell).
 Result kvolang(const std::string& arguments)
 {
     using namespace vantor::testing;
-    const ProgramRun run =
-        runProgram("/bin/sh", {"-c", "'" + program("kvolang").string() + "' " + arguments + " 2>&1"});
-    return {run.exit, run.out};
+    const ProgramRun run = runProgram("/bin/sh", {"-c", "'" + program("kvolang").string() + "' " + arguments});
+    return {run.exit, run.out + run.err, run.err, run.out};
 }
 
 std::string quoted(const fs::path& file)
@@ -182,11 +183,13 @@ TEST(KvolangCheck, NamesAStringATemplateControlAndAMenuCommandThatAreGone)
 
     const Result r = kvolang("check " + quoted(file));
     EXPECT_EQ(r.status, 1);
+    // The faults are errors: on standard error, each naming the file.
     const std::string prefix = file.string() + ": ";
     for (const char* fault :
          {"string 1126 is missing", "template 1013: control 1062 is missing", "menu 128: command 32788 is missing"})
-        EXPECT_NE(r.out.find(prefix + fault + "\n"), std::string::npos) << fault << "\n" << r.out;
-    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 3) << r.out;
+        EXPECT_NE(r.err.find(prefix + fault + "\n"), std::string::npos) << fault << "\n" << r.out;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 3) << r.out;
+    EXPECT_EQ(r.stdOut, "");
 }
 
 TEST(KvolangCheck, NamesEachFaultOfABadBundleWithoutCrashing)
@@ -245,7 +248,9 @@ TEST(KvolangCheck, NamesEachFaultOfABadBundleWithoutCrashing)
         vantor::testing::writeFile(file, c.rawText.empty() ? bundle.dump(1) : c.rawText);
         const Result r = kvolang("check " + quoted(file));
         EXPECT_EQ(r.status, 1) << r.out;
-        EXPECT_NE(r.out.find(c.fault), std::string::npos) << r.out;
+        EXPECT_NE(r.err.find(file.string() + ": "), std::string::npos) << r.out;
+        EXPECT_NE(r.err.find(c.fault), std::string::npos) << r.out;
+        EXPECT_EQ(r.stdOut, "");
     }
 }
 
