@@ -40,6 +40,24 @@ the same form, one JSON object a line (the form is in tools/qzmpic/picture_json.
   -h, --help         print this help
 )"};
 
+// Why the module writer, which answers with a status alone, could not write `out`: the target it
+// writes (".qzm" added to a name without an extension) is checked again as the writer checks it, by
+// setting up a replacement and discarding it, so that the reason is the one that stopped it.
+std::string whyNotWritten(const std::string& out)
+{
+    std::string target = out;
+    const std::string extension = std::filesystem::path(out).extension().string();
+    if (extension.empty() || extension == ".")
+        target += extension.empty() ? ".qzm" : "qzm";
+    try {
+        vantor::FileReplacement probe(target);
+        probe.discard();
+    } catch (const vantor::Error& e) {
+        return e.what();
+    }
+    return target + ": the module could not be written";
+}
+
 int write(const std::string& recordsFile, const std::string& out)
 {
     QByteArray text;
@@ -62,7 +80,7 @@ int write(const std::string& recordsFile, const std::string& out)
         const std::string folder = std::filesystem::absolute(recordsFile).parent_path().string();
         const viewer::records::Bytes code = qzmpic::encodeRecords(doc.array(), folder);
         if (const int status = viewer::records::writePictureModule(out, code); status != 0) {
-            std::cerr << "qzmpic: " << out << ": " << QZM_Message(status) << "\n";
+            std::cerr << "qzmpic: " << QZM_Message(status) << ": " << whyNotWritten(out) << "\n";
             return 1;
         }
     } catch (const qzmpic::RecordsError& e) {

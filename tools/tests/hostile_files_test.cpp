@@ -15,6 +15,7 @@
 #include <thread>
 #include <functional>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace vantor::testing;
@@ -30,6 +31,7 @@ struct Writer {
     std::function<std::vector<std::string>(const fs::path& folder)> args;
     const char* program;
     const char* under = "out";
+    const char* reason = nullptr; // what it says of any target; by default the target's kind
 };
 
 fs::path fixture(const std::string& name, const std::string& text)
@@ -78,7 +80,8 @@ std::vector<Writer> writers()
          "mediazip"},
         // The medium's folder itself: only one mkmedia wrote is replaced.
         {"mkmedia", "medium",
-         [](const fs::path& folder) { return std::vector<std::string>{(folder / "medium").string()}; }, "mkmedia"},
+         [](const fs::path& folder) { return std::vector<std::string>{(folder / "medium").string()}; }, "mkmedia",
+         "out", "exists and is not a medium mkmedia wrote"},
         // Refused before the medium is built: the medium's folder beside the archive stays unmade.
         {"mkmedia --zip", "medium.zip",
          [](const fs::path& folder) {
@@ -132,6 +135,18 @@ std::vector<Writer> writers()
     };
 }
 
+// What a refusal says of the target, beside its name.
+std::string refusalReason(HostileTarget kind)
+{
+    switch (kind) {
+    case HostileTarget::Device: return ::geteuid() == 0 ? "it is a device" : "it is a FIFO";
+    case HostileTarget::LinkOutside: return "it is a symbolic link";
+    case HostileTarget::Folder: return "it is a folder";
+    case HostileTarget::ReadOnly: return "read-only";
+    }
+    return {};
+}
+
 TEST(HostileFiles, WritersRefuseTargetsThatAreNotTheirsAndLeaveThemUnchanged)
 {
     ASSERT_EQ(runProgram(program("vreg"), {"add", "HKLM\\Software\\Vantor", "/v", "x", "/d", "1"}).exit, 0);
@@ -147,6 +162,7 @@ TEST(HostileFiles, WritersRefuseTargetsThatAreNotTheirsAndLeaveThemUnchanged)
             const ProgramRun run = runProgram(program(writer.program), writer.args(folder), {kOffscreen});
             EXPECT_EQ(run.exit, 1) << run.out << run.err;
             EXPECT_NE(run.err.find(writer.target), std::string::npos) << run.err;
+            EXPECT_NE(run.err.find(writer.reason ? writer.reason : refusalReason(kind)), std::string::npos) << run.err;
             EXPECT_EQ(snapshot(target), before);
             // Nothing else is left beside it: no temporary, and (C) no header without its source.
             std::vector<std::string> left = listFolder(folder);
