@@ -1,7 +1,10 @@
 #include "private_prefix.h"
 
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <system_error>
 #include <thread>
 
 #include <sys/prctl.h>
@@ -9,6 +12,29 @@
 #include <unistd.h>
 
 namespace bench {
+
+namespace {
+
+// A prefix given in VANTOR_PREFIX that cannot be made ends the benchmark before main, as it ends
+// every program of the suite: one line naming the folder and the reason, status 1. Before main,
+// because several benchmarks make their prefix inside a benchmark, after Google Benchmark has
+// printed its context, or build a fixture in it first.
+[[maybe_unused]] const bool kGivenPrefixUsable = [] {
+    const char* given = std::getenv("VANTOR_PREFIX");
+    if (given == nullptr || *given == '\0')
+        return true;
+    std::error_code error;
+    std::filesystem::create_directories(given, error);
+    if (!error && !std::filesystem::is_directory(given, error) && !error)
+        error = std::make_error_code(std::errc::not_a_directory);
+    if (!error)
+        return true;
+    std::fprintf(stderr, "%s: %s: cannot make the prefix folder: %s\n", program_invocation_short_name, given,
+                 error.message().c_str());
+    std::_Exit(1);
+}();
+
+} // namespace
 
 PrivatePrefix::PrivatePrefix()
 {

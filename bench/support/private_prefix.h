@@ -1,7 +1,9 @@
 // A private VANTOR_PREFIX for a benchmark that starts its own KAPLO, so that it never meets, or
 // disturbs, a user's own server; a VANTOR_PREFIX already set is used as it is (and kept). When
 // the object goes it waits for the server (which ends two seconds after its last client), reaps
-// every process the benchmark started, and removes the folder it made.
+// every process the benchmark started, and removes the folder it made. A program that links it ends
+// before its main, with one line on standard error and status 1, when VANTOR_PREFIX names a folder
+// that cannot be made.
 #pragma once
 
 #include <filesystem>

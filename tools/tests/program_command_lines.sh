@@ -5,9 +5,10 @@
 #            nothing on standard error, status 0
 #   unknown  every tool: an option it does not know prints the reason and the usage on standard
 #            error, nothing on standard output, status 2
-#   start    every program that needs the prefix or a display, with a prefix that cannot be made
-#            and no display: it ends within 5 s of processor time with status 1, one line on
-#            standard error naming the cause, and no core file
+#   start    every program that needs the prefix or a display (the benchmarks too), with a prefix
+#            that cannot be made and no display: it ends within 5 s of processor time with status
+#            1, one line on standard error naming the cause, no core file and no process of its
+#            own left running
 # Usage: program_command_lines.sh BINDIR
 set -u
 bin=$(cd "$1" && pwd)
@@ -36,16 +37,32 @@ done
 # a crowded machine does not stretch as it does the wall clock; a program that waits instead of
 # working is killed after 60 s (status 137).
 run_prefix=$VANTOR_PREFIX
+runs=0
 run() {
     local name=$1 TIMEFORMAT='%U %S' cpu
     shift
+    # Every process the program starts inherits the run's mark (left_running).
+    runs=$((runs + 1))
+    mark=$work/run$runs
     { time (cd "$work" && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM VANTOR_PREFIX="$run_prefix" \
-        timeout -s KILL 60 "$bin/$name" "$@" >"$work/out" 2>"$work/err" </dev/null); } 2>"$work/time"
+        VANTOR_COMMAND_LINE_RUN="$mark" timeout -s KILL 60 "$bin/$name" "$@" >"$work/out" 2>"$work/err" \
+        </dev/null); } 2>"$work/time"
     rc=$?
     cpu=$(awk '{ print $1 + $2 }' "$work/time")
     if awk -v cpu="$cpu" 'BEGIN { exit !(cpu > 5) }'; then
         fail "$name $*: used $cpu s of processor time"
     fi
+}
+
+# The processes that still carry the mark of the last run, waiting up to 5 s for those that end.
+left_running() {
+    local pids tries
+    for tries in $(seq 50); do
+        pids=$(grep -lzsx "VANTOR_COMMAND_LINE_RUN=$mark" /proc/[0-9]*/environ 2>/dev/null | cut -d/ -f3)
+        [[ -z $pids ]] && return
+        sleep 0.1
+    done
+    echo $pids
 }
 
 # --- help ---
@@ -109,9 +126,27 @@ done
 # Each program that keeps state in the prefix or shows windows, started as it would do its work.
 # A tool that needs neither (cgmtool, eplcat, gwdemo and kvolang render offscreen, jexa7, qzmdump,
 # qzmpic, vversion, mediazip, mkmedia) is not affected by either. The installer's handling of an
-# unusable prefix is tested with the installer (setup64/tests); eqimport only reads the prefix and
-# reports a missing installation in its status text, as the dialog does (equivalents/tests).
+# unusable prefix is tested with the installer (setup64/tests). eqimport reads the prefix: it finds
+# no installation there, which it reports as an error. The benchmarks that install a catalogue,
+# start servers or an X server in the prefix end as the programs do, leaving nothing running.
+: >"$work/pairs.txt"
 start_cases=(
+    "eqimport pairs.txt"
+    "bench_catalogue_lists"
+    "bench_catalogue_pages"
+    "bench_catalogue_print"
+    "bench_catalogue_window"
+    "bench_equivalents_import"
+    "bench_forged_bmp"
+    "bench_pick_list"
+    "bench_rendex_install"
+    "bench_viewer"
+    "lumen_bench"
+    "prepare_large_installation"
+    "valuestore_bench"
+    "viewer_bench"
+    "wexobar_show_bench"
+    "wexobar_switch_bench"
     "KVO.EXE"
     "YRN.EXE"
     "KVO.EXE -Automation"
@@ -139,6 +174,11 @@ for prefix in /proc/1/vantor-cannot-exist "$work/a-file"; do
         run_prefix=$VANTOR_PREFIX
         lines=$(grep -c . "$work/err")
         cores=$(find "$work" -maxdepth 1 -name 'core*' | wc -l)
+        left=$(left_running)
+        if [[ -n $left ]]; then
+            fail "$case with prefix $prefix: left running: $(ps -o pid=,args= -p "${left// /,}")"
+            kill -KILL $left 2>/dev/null
+        fi
         if [[ $rc -ne 1 || $lines -ne 1 || $cores -ne 0 ]]; then
             fail "$case with prefix $prefix: status $rc (137: killed after 60 s), $lines lines on stderr:" \
                 "$(head -c 300 "$work/err")"
