@@ -368,6 +368,100 @@ bool readRgba(TIFF* tif, std::uint32_t width, std::uint32_t height, std::uint32_
     return ok;
 }
 
+// The most bytes one byte of coded data can decode to, for the codings whose decoders fail when a
+// strip or tile runs out of data before its rows do; 0 where no bound is known (the check is
+// skipped: JPEG, whose decoder pads a short strip, and the rest).
+// - Uncompressed: 1.
+// - PackBits: a repeat run takes 2 bytes for at most 128 (a header of -127 and its byte), a literal
+//   run one byte more than it copies: 64.
+// - Deflate: a match is at most 258 bytes and takes at least a 1-bit length code and a 1-bit
+//   distance code: 258 * 8 / 2 = 1032.
+// - LZW: codes are 9 to 12 bits; the decoder refuses a code not yet in its table, and each new entry
+//   is the previous code's string and one byte, so entry e (258 onwards) holds at most e - 256
+//   bytes and the longest string a code can name (at most 4095, in 12 bits) is 3839 bytes:
+//   3839 * 8 / 12 = 2559.3 a byte. An encoder's blank page reaches about 1,400.
+std::uint64_t mostBytesPerCodedByte(std::uint16_t compression)
+{
+    switch (compression) {
+    case COMPRESSION_NONE: return 1;
+    case COMPRESSION_PACKBITS: return 64;
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_DEFLATE: return 1032;
+    case COMPRESSION_LZW: return 2560;
+    default: return 0;
+    }
+}
+
+const char* codingName(std::uint16_t compression)
+{
+    switch (compression) {
+    case COMPRESSION_NONE: return "uncompressed";
+    case COMPRESSION_PACKBITS: return "PackBits";
+    case COMPRESSION_LZW: return "LZW";
+    default: return "Deflate";
+    }
+}
+
+// Refuses (kKitDecodeFailed, with the reason) a grey or colour image one of whose strips or tiles
+// cannot decode to the bytes its rows need, judged from its byte count and its coding's densest
+// expansion before anything is allocated for the pixels: libtiff fails on that strip or tile all
+// the same, but only after allocating it whole and the RGBA raster. Only the planes the RGBA reader
+// reads are judged (the colour planes of separate planes). 0 when the data can describe the picture
+// or its coding has no known bound.
+int checkDataCanDescribe(TIFF* tif, std::uint32_t width, std::uint32_t height, std::uint16_t photometric,
+                         TiffDiagnostics& diagnostics)
+{
+    std::uint16_t compression = COMPRESSION_NONE, planar = PLANARCONFIG_CONTIG, samples = 1;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    const std::uint64_t expansion = mostBytesPerCodedByte(compression);
+    // The reader sizes subsampled YCbCr rows its own way: not judged here.
+    if (expansion == 0 || photometric == PHOTOMETRIC_YCBCR || samples == 0)
+        return 0;
+    const bool tiled = TIFFIsTiled(tif);
+    const bool separate = planar == PLANARCONFIG_SEPARATE;
+    const std::uint32_t striles = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+    const std::uint32_t perPlane = separate ? striles / samples : striles;
+    const std::uint32_t planes =
+        separate ? std::min<std::uint32_t>(samples, photometric == PHOTOMETRIC_RGB ? 3 : 1) : 1;
+    std::uint32_t rowsPerStrip = 0;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    if (rowsPerStrip == 0 || rowsPerStrip > height)
+        rowsPerStrip = height;
+    const std::uint64_t fileSize = TIFFGetSizeProc(tif)(TIFFClientdata(tif));
+    std::uint64_t codedTotal = 0;
+    struct Short {
+        std::uint32_t strile;
+        std::uint64_t coded, needed;
+    };
+    std::optional<Short> first;
+    for (std::uint32_t s = 0; s < perPlane * planes && s < striles; ++s) {
+        std::uint64_t needed = 0;
+        if (tiled) {
+            needed = TIFFTileSize64(tif);
+        } else {
+            const std::uint64_t top = std::uint64_t(s % perPlane) * rowsPerStrip;
+            if (top >= height)
+                continue;
+            needed = TIFFVStripSize64(tif, std::uint32_t(std::min<std::uint64_t>(rowsPerStrip, height - top)));
+        }
+        // A strip holds no more than the file does from its offset on.
+        const std::uint64_t offset = TIFFGetStrileOffset(tif, s);
+        const std::uint64_t coded = offset < fileSize ? std::min(TIFFGetStrileByteCount(tif, s), fileSize - offset) : 0;
+        codedTotal += coded;
+        if (coded * expansion < needed && !first)
+            first = Short{s, coded, needed};
+    }
+    if (!first)
+        return 0;
+    return refuse(diagnostics, kKitDecodeFailed,
+                  std::to_string(codedTotal) + " bytes of " + codingName(compression) +
+                      " data cannot describe a picture of " + pixels(width, height) + " (" +
+                      (tiled ? "tile " : "strip ") + std::to_string(first->strile) + " has " +
+                      std::to_string(first->coded) + " bytes for " + std::to_string(first->needed) + ")");
+}
+
 // Decoded through libtiff's RGBA reader and put over white. A picture whose pixels are all grey
 // (grey and 1-bit palette files, colour files of a line drawing) becomes an 8-bit DIB through a
 // table of the 256 greys, so that it is reduced as line art and takes a third of the memory.
@@ -380,6 +474,8 @@ int decodeColour(TIFF* tif, std::uint32_t width, std::uint32_t height, std::uint
     char reason[1024] = {};
     if (!TIFFRGBAImageOK(tif, reason))
         return refuse(diagnostics, kKitDecodeFailed, reason);
+    if (const int refused = checkDataCanDescribe(tif, width, height, photometric, diagnostics))
+        return refused;
     // The reader mirrors orientations 2-4 itself but takes 5-8 for 1-4 and never turns the image:
     // for those it is asked for the stored order (5 read as 1, ..., 8 as 4), which is placed here.
     const bool transposed = orientation >= ORIENTATION_LEFTTOP && orientation <= ORIENTATION_LEFTBOT;

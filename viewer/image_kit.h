@@ -49,7 +49,9 @@ inline constexpr std::uint64_t kMaxBilevelPixels = std::uint64_t(1) << 26;
 inline constexpr std::uint64_t kMaxBilevelRowBytes = std::uint64_t(8) << 20;
 inline constexpr std::uint64_t kMaxBilevelTileBytes = std::uint64_t(4) << 20;
 inline constexpr std::uint64_t kMaxBilevelTileRowBytes = std::uint64_t(16) << 20;
-// Grey and colour images larger than this are refused with kKitTooLarge before any pixel is decoded.
+// Grey and colour images larger than this are refused with kKitTooLarge before any pixel is decoded;
+// so is, with kKitDecodeFailed, one whose uncompressed, PackBits, LZW or Deflate strip or tile has
+// too few bytes to decode to its rows even at its coding's densest.
 inline constexpr std::uint64_t kMaxColourPixels = std::uint64_t(1) << 26; // 256 MB as RGBA
 
 // The kit's own functions, always present in this build.
