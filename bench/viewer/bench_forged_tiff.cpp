@@ -1,6 +1,7 @@
 // TIFFs under 1 MB whose headers claim far more than their data describes (1-bit G3, G4,
 // uncompressed and PackBits pages of 65535 x 65535, 32768 x 32768 and 1,000,000 x 4, grey, colour
-// and tiled variants, and a colour image of 8000 x 8000): each is loaded through the imaging kit
+// and tiled variants, and grey and colour LZW, ZIP and PackBits images of 8000 x 8000; last a valid,
+// nearly blank grey LZW page of 8000 x 8000 that opens): each is loaded through the imaging kit
 // and, when it opens, painted whole into an 800 x 600 window, as the viewer shows a picture on
 // opening. Reports the time of one opening, the process's peak resident size while opening it (the
 // counter "peak_MB", the peak reset before each case) and the bytes the kit's decoder allocated
@@ -56,9 +57,17 @@ const std::vector<Forged>& forgedFiles()
         {"RGB_LZW_65535x65535", 65535, 65535, COMPRESSION_LZW, 24, 16},
         {"RGB_LZW_1000000x4", 1000000, 4, COMPRESSION_LZW, 24, 2},
         {"RGB_LZW_tiled_65535x65535", 65535, 65535, COMPRESSION_LZW, 24, 0, 512},
-        // Under the grey and colour limit: the RGBA raster is claimed but only its decoded rows are
-        // touched.
+        // Under the grey and colour limit: refused before any pixel is allocated, their strips'
+        // (tiles') bytes too few for the rows they claim at their coding's densest.
         {"RGB_LZW_8000x8000", 8000, 8000, COMPRESSION_LZW, 24, 16},
+        {"grey_LZW_8000x8000", 8000, 8000, COMPRESSION_LZW, 8, 16},
+        {"RGB_ZIP_8000x8000", 8000, 8000, COMPRESSION_ADOBE_DEFLATE, 24, 16},
+        {"grey_ZIP_8000x8000", 8000, 8000, COMPRESSION_ADOBE_DEFLATE, 8, 16},
+        {"RGB_PackBits_8000x8000", 8000, 8000, COMPRESSION_PACKBITS, 24, 4},
+        {"grey_PackBits_8000x8000", 8000, 8000, COMPRESSION_PACKBITS, 8, 16},
+        {"RGB_LZW_tiled_8000x8000", 8000, 8000, COMPRESSION_LZW, 24, 0, 512},
+        // Valid: every row written, nearly blank, so its strip decodes to about 830 times its size.
+        {"valid_grey_LZW_8000x8000", 8000, 8000, COMPRESSION_LZW, 8, 8000},
     };
     return files;
 }
@@ -151,7 +160,7 @@ void BM_OpenForgedTiff(benchmark::State& state)
     state.counters["peak_MB"] = double(peak) / 1024.0;
     state.counters["decoder_MB"] = double(decoder) / (1024.0 * 1024.0);
 }
-BENCHMARK(BM_OpenForgedTiff)->DenseRange(0, 18)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenForgedTiff)->DenseRange(0, 25)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

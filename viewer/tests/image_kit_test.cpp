@@ -486,6 +486,13 @@ TEST_F(ImageKitTest, ForgedHeadersOpenWithWhatTheyHoldOrAreRefused)
         long width = 0, height = 0;  // of the picture that opens
         std::uint32_t reduction = 0; // its pixels to one of the picture's
         std::string why = {};        // the start of the refusal's reason
+        // The most the decoder may allocate: a 1-bit page's bound unless given.
+        std::uint64_t mostDecodeBytes = kMaxBilevelDecodeBytes;
+    };
+    // A grey or colour picture of w x h: its RGBA raster and its DIB (8 bits a pixel for grey).
+    auto pictureBytes = [](std::uint64_t w, std::uint64_t h, int bits) {
+        return 4 * w * h + 40 +
+               (bits == 8 ? 1024 + dibStride(std::uint32_t(w), 8) * h : dibStride(std::uint32_t(w), 24) * h);
     };
     const std::vector<ForgedCase> cases = {
         {"G4 65535 x 65535", claimingTiff(65535, 65535, COMPRESSION_CCITTFAX4, 1, 16), 0, 8192, 8192, 8},
@@ -524,6 +531,35 @@ TEST_F(ImageKitTest, ForgedHeadersOpenWithWhatTheyHoldOrAreRefused)
         {"colour 1,000,000 x 4", claimingTiff(1000000, 4, COMPRESSION_LZW, 24, 2), kKitDecodeFailed},
         {"colour tiled 65535 x 65535", claimingTiff(65535, 65535, COMPRESSION_LZW, 24, 0, 512, 512), kKitTooLarge, 0, 0,
          0, "the header claims 65535 x 65535 pixels, more than 2^26"},
+        // Under 2^26 pixels: a strip's bytes decode to at most 2560 times as many (LZW), 1032
+        // (Deflate) or 64 (PackBits), far short of the 64,000,000 or 192,000,000 bytes claimed; refused
+        // before any pixel is allocated.
+        {"grey LZW 8000 x 8000", claimingTiff(8000, 8000, COMPRESSION_LZW, 8, 16), kKitDecodeFailed, 0, 0, 0,
+         "bytes of LZW data cannot describe a picture of 8000 x 8000 pixels (strip 0 has ", 0},
+        {"colour LZW 8000 x 8000", claimingTiff(8000, 8000, COMPRESSION_LZW, 24, 16), kKitDecodeFailed, 0, 0, 0,
+         "bytes of LZW data cannot describe a picture of 8000 x 8000 pixels (strip 0 has ", 0},
+        {"grey Deflate 8000 x 8000", claimingTiff(8000, 8000, COMPRESSION_ADOBE_DEFLATE, 8, 16), kKitDecodeFailed, 0, 0,
+         0, "bytes of Deflate data cannot describe a picture of 8000 x 8000 pixels (strip 0 has ", 0},
+        {"colour Deflate 8000 x 8000", claimingTiff(8000, 8000, COMPRESSION_ADOBE_DEFLATE, 24, 16), kKitDecodeFailed, 0,
+         0, 0, "bytes of Deflate data cannot describe a picture of 8000 x 8000 pixels (strip 0 has ", 0},
+        {"grey PackBits 8000 x 8000", claimingTiff(8000, 8000, COMPRESSION_PACKBITS, 8, 16), kKitDecodeFailed, 0, 0, 0,
+         "bytes of PackBits data cannot describe a picture of 8000 x 8000 pixels (strip 0 has ", 0},
+        {"colour PackBits 8000 x 8000", claimingTiff(8000, 8000, COMPRESSION_PACKBITS, 24, 4), kKitDecodeFailed, 0, 0,
+         0, "bytes of PackBits data cannot describe a picture of 8000 x 8000 pixels (strip 0 has ", 0},
+        // One tile of 512 x 512 holds data; the second has none.
+        {"colour LZW tiled 8000 x 8000", claimingTiff(8000, 8000, COMPRESSION_LZW, 24, 0, 512, 512), kKitDecodeFailed,
+         0, 0, 0, "bytes of LZW data cannot describe a picture of 8000 x 8000 pixels (tile 1 has 0 bytes for 786432)",
+         0},
+        // Valid pages, nearly blank, whose strips their encoders packed about as densely as each
+        // coding allows: every row is there.
+        {"nearly blank grey LZW 4000 x 4000", claimingTiff(4000, 4000, COMPRESSION_LZW, 8, 4000), 0, 4000, 4000, 1, "",
+         pictureBytes(4000, 4000, 8)},
+        {"nearly blank grey Deflate 4000 x 4000", claimingTiff(4000, 4000, COMPRESSION_ADOBE_DEFLATE, 8, 4000), 0, 4000,
+         4000, 1, "", pictureBytes(4000, 4000, 8)},
+        {"nearly blank grey PackBits 4000 x 4000", claimingTiff(4000, 4000, COMPRESSION_PACKBITS, 8, 4000), 0, 4000,
+         4000, 1, "", pictureBytes(4000, 4000, 8)},
+        {"nearly blank colour LZW 2000 x 2000", claimingTiff(2000, 2000, COMPRESSION_LZW, 24, 2000), 0, 2000, 2000, 1,
+         "", pictureBytes(2000, 2000, 24)},
     };
     for (const ForgedCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -536,11 +572,18 @@ TEST_F(ImageKitTest, ForgedHeadersOpenWithWhatTheyHoldOrAreRefused)
         if (result != 0) {
             const std::string why = imageKitLastError();
             EXPECT_FALSE(why.empty());
-            EXPECT_EQ(why.substr(0, c.why.size()), c.why);
+            if (c.why.rfind("bytes of ", 0) == 0) {
+                EXPECT_NE(why.find(c.why), std::string::npos) << why; // after the count of bytes
+            } else {
+                EXPECT_EQ(why.substr(0, c.why.size()), c.why);
+            }
+            if (c.mostDecodeBytes == 0) {
+                EXPECT_EQ(spent, 0u);
+            }
             continue;
         }
         m_images.push_back(image);
-        EXPECT_LE(spent, kMaxBilevelDecodeBytes);
+        EXPECT_LE(spent, c.mostDecodeBytes);
         long width = 0, height = 0;
         ASSERT_EQ(IG_image_dimensions_get(image, &width, &height, nullptr), 0);
         EXPECT_EQ(width, c.width);
