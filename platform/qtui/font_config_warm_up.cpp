@@ -15,10 +15,15 @@ FontConfigWarmUp::FontConfigWarmUp()
     }
 }
 
-FontConfigWarmUp::~FontConfigWarmUp()
+void FontConfigWarmUp::wait()
 {
     if (m_thread.joinable())
         m_thread.join();
+}
+
+FontConfigWarmUp::~FontConfigWarmUp()
+{
+    wait();
     // The QApplication is gone by now. Qt ends the configuration it used for its font database
     // as it goes; a program that ended before its first text (a second start that hands over to
     // the running one) would leave the configuration read here to the end of the process.

@@ -7,15 +7,22 @@
 namespace vantor::qtui {
 
 // Made before the QApplication, whose own start (the display connection, the platform plugin)
-// then runs beside it. fontconfig makes its configuration once per process, safely from any
-// thread: where Qt comes first, it finishes the work or waits for it. Destroyed after the
-// QApplication: it joins its thread and ends fontconfig.
+// then runs beside it; wait() once the QApplication is made, before the first text. fontconfig
+// does not wait for a configuration that another thread is building: a thread that asks for it
+// meanwhile builds one of its own and throws one away, so Qt must not touch fontconfig before
+// wait() has returned. Making the QApplication does not touch it (the font database is made at
+// the first text); the first widget's font metrics do. Destroyed after the QApplication: it joins
+// its thread and ends fontconfig.
 class FontConfigWarmUp {
 public:
     FontConfigWarmUp();
     ~FontConfigWarmUp();
     FontConfigWarmUp(const FontConfigWarmUp&) = delete;
     FontConfigWarmUp& operator=(const FontConfigWarmUp&) = delete;
+
+    // Returns once the configuration is built, so that the next fontconfig call finds it. A second
+    // call returns at once.
+    void wait();
 
 private:
     std::thread m_thread;

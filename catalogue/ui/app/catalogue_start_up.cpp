@@ -14,6 +14,9 @@ CatalogueStartUp::CatalogueStartUp(Edition edition, int& argc, char** argv)
     m_bundle.Then(ReadSplashPictureAfterBundle(edition));
     // The standard buttons of the boxes (Yes, No, Cancel) in the system's language.
     vantor::qtui::installQtTranslations();
+    // What follows soon lays out text, and Qt's font database would otherwise build a second
+    // configuration beside the one still being read.
+    m_fonts.wait();
 }
 
 } // namespace kvo::ui

@@ -1,7 +1,8 @@
 // The first steps of the catalogue's start, the same for KVO.EXE (YRN.EXE) and kvoshot: the
 // language bundle is read ahead while the QApplication is made, and fontconfig's configuration
 // beside both; the splash picture that the bundle names is read right after that, on the bundle's
-// thread (Qt's image readers wait for the application).
+// thread (Qt's image readers wait for the application). fontconfig's configuration is ready when
+// the constructor returns.
 #pragma once
 
 #include "core/edition.h"
