@@ -1,99 +1,88 @@
-// Writes, for the sqlite3 command-line shell, the statements that `kvoquery lines` runs on the
-// large sample (the open, then one section's part lines), so the shell's time for the same work
-// can be set beside the program's:
+// Writes, for the sqlite3 command-line shell, the statements a program ran (as statement_trace
+// recorded them), as a user of the shell who knows them would write them, so that the shell's time
+// for the same work can be set beside the program's:
 //
-//   catalogue_shell_script OUT.sql EXTENSION [CATALOGUE GROUP SECTION YEAR]
-//   sqlite3 -bail LARGE.db < OUT.sql > /dev/null
+//   catalogue_shell_script TRACE EXTENSION OUT.sql
+//   sqlite3 < OUT.sql > ANSWER
 //
-// Each execution is recorded with its bound values and the rows the catalogue stepped. In the
-// script the values are set as shell parameters and a query is limited to those rows, so the
-// shell reads what the program read and no more; statements of other kinds run as they stand.
-// EXTENSION is the loadable module that gives the shell the Jet functions and collation the
-// statements name (jet_functions_ext).
-#include "large_sample.h"
-
-#include "core/catalogue_database.h"
-
+// Each execution is its text with its values written in, in the order the program ran them, on the
+// database the program ran it on (".open" where that changes: the registry, then the catalogue); a
+// query that the program left before its end is limited to the rows it stepped, so the shell reads
+// what the program read and no more. The query that gave the most rows with the columns LINE_NO and
+// PART_NO (the walk of the part lines) prints its rows between the lines "-- lines" and "-- end",
+// with a header row, as the answer to set beside the program's. EXTENSION (jet_functions_ext, the
+// Jet functions and the NOCASE collation) is loaded only when a statement names one of them: the
+// texts are prepared on a connection without them first, and it is loaded into that database's
+// connection.
 #include "base/program_usage.h"
-#include "dao/database.h"
-#include "dao/statement_recording.h"
+#include "dao/jet_functions.h"
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <fstream>
 #include <iostream>
-#include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
-constexpr int kEnglish = 2;
-
-struct SectionChoice {
-    short catalogue = 1, group = 1, section = 1, year = 1988;
+struct Execution {
+    std::string database;
+    std::string text;
+    long rows = 0;
 };
 
-// Records the open and the walk of one section's lines as `kvoquery lines` does them (filter on,
-// no other filter set).
-vantor::dao::StatementRecording recordLines(const SectionChoice& choice)
+std::vector<Execution> readTrace(const std::string& path)
 {
-    kvo::CCatalogueDatabase manager;
-    std::optional<vantor::dao::StatementRecorder> recorder;
-    const bool opened = manager.OpenCatalogue(bench::largeCatalogue().string(), kEnglish, [&](int) {
-        sqlite3* handle = manager.GetDatabase() ? manager.GetDatabase()->handle() : nullptr;
-        if (!recorder && handle)
-            recorder.emplace(handle);
-    });
-    if (!opened || !recorder)
-        throw std::runtime_error("cannot open " + bench::largeCatalogue().string());
-    manager.m_filterOn = 1;
-    manager.SetYear(choice.year);
-    kvo::CKVOTextline line;
-    line.m_catalogue = choice.catalogue;
-    line.m_group = choice.group;
-    line.m_section = choice.section;
-    long lines = 0;
-    for (bool more = manager.GetFirstLine(&line); more; more = manager.GetNextLine(&line))
-        ++lines;
-    std::cerr << "section " << choice.catalogue << "/" << choice.group << "/" << choice.section << " year "
-              << choice.year << ": " << lines << " lines\n";
-    return recorder->take();
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("cannot read " + path);
+    std::vector<Execution> executions;
+    long rows = 0;
+    std::size_t length = 0;
+    while (in >> rows >> length) {
+        in.get();
+        Execution e{std::string(), std::string(length, '\0'), rows};
+        if (!std::getline(in, e.database) || !in.read(e.text.data(), static_cast<std::streamsize>(length)))
+            throw std::runtime_error(path + ": a text ends early");
+        executions.push_back(std::move(e));
+    }
+    if (executions.empty())
+        throw std::runtime_error(path + ": no statement");
+    return executions;
 }
 
-// The SQL literal of a value, as SQLite's quote() writes it for the value bound as the catalogue
-// binds it.
-class Quoter {
+// The database, opened read-only for preparing the recorded texts: without the Jet functions, to
+// tell whether the shell needs them, and with them, to step each query to its end.
+class Connection {
 public:
-    Quoter()
+    Connection(const std::string& path, bool jetFunctions)
     {
-        if (sqlite3_open(":memory:", &m_db) != SQLITE_OK ||
-            sqlite3_prepare_v2(m_db, "SELECT quote(?1)", -1, &m_stmt, nullptr) != SQLITE_OK)
-            throw std::runtime_error("cannot prepare quote()");
+        if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+            throw std::runtime_error("cannot open " + path);
+        if (jetFunctions)
+            vantor::dao::registerJetFunctions(m_db);
     }
-    ~Quoter()
-    {
-        sqlite3_finalize(m_stmt);
-        sqlite3_close(m_db);
-    }
-    Quoter(const Quoter&) = delete;
-    Quoter& operator=(const Quoter&) = delete;
+    ~Connection() { sqlite3_close(m_db); }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
 
-    std::string operator()(const vantor::dao::Value& value)
+    // Null where the text does not prepare.
+    sqlite3_stmt* prepare(const std::string& text)
     {
-        sqlite3_reset(m_stmt);
-        vantor::dao::bindValue(m_stmt, 1, value);
-        if (sqlite3_step(m_stmt) != SQLITE_ROW)
-            throw std::runtime_error("quote() gave no row");
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, 0));
-        return text ? text : "NULL";
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(m_db, text.c_str(), static_cast<int>(text.size()), &stmt, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(stmt);
+            return nullptr;
+        }
+        return stmt;
     }
 
 private:
     sqlite3* m_db = nullptr;
-    sqlite3_stmt* m_stmt = nullptr;
 };
 
 bool isQuery(const std::string& text)
@@ -101,11 +90,10 @@ bool isQuery(const std::string& text)
     std::size_t i = 0;
     while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
         ++i;
-    const std::string head = text.substr(i, 6);
-    std::string upper;
-    for (char c : head)
-        upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return upper == "SELECT";
+    std::string head;
+    for (char c : text.substr(i, 6))
+        head += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return head == "SELECT";
 }
 
 std::string withoutTrailingSemicolon(std::string text)
@@ -115,55 +103,107 @@ std::string withoutTrailingSemicolon(std::string text)
     return text;
 }
 
-void writeScript(std::ostream& out, const vantor::dao::StatementRecording& recording, const std::string& extension)
+bool hasColumn(sqlite3_stmt* stmt, const std::string& name)
 {
-    Quoter quote;
-    out << ".bail on\n.load " << extension << "\n.parameter init\n";
-    for (const auto& execution : recording.executions) {
-        out << ".parameter clear\n";
-        for (std::size_t k = 0; k < execution.values.size(); ++k)
-            out << ".parameter set ?" << (k + 1) << " " << quote(execution.values[k]) << "\n";
-        const std::string text = withoutTrailingSemicolon(recording.texts[execution.text]);
-        if (isQuery(text))
-            out << "SELECT * FROM (" << text << ") LIMIT " << std::max(1L, execution.rows) << ";\n";
-        else
-            out << text << ";\n";
-    }
+    for (int c = 0; c < sqlite3_column_count(stmt); ++c)
+        if (const char* n = sqlite3_column_name(stmt, c); n && name == n)
+            return true;
+    return false;
 }
 
-short number(const char* text)
+long rowsToEnd(sqlite3_stmt* stmt)
 {
-    return static_cast<short>(std::stoi(text));
+    long rows = 0;
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        ++rows;
+    return rows;
+}
+
+// Returns whether the script loads the extension.
+bool writeScript(std::ostream& out, const std::vector<Execution>& executions, const std::string& extension)
+{
+    // The databases in the order the program first used them, each with whether a statement on it
+    // needs the extension.
+    std::vector<std::pair<std::string, bool>> databases;
+    const auto databaseOf = [&](const Execution& e) -> std::pair<std::string, bool>& {
+        for (auto& d : databases)
+            if (d.first == e.database)
+                return d;
+        return databases.emplace_back(e.database, false);
+    };
+    for (const auto& e : executions) {
+        Connection plain(e.database, false);
+        sqlite3_stmt* stmt = plain.prepare(e.text);
+        databaseOf(e).second = databaseOf(e).second || !stmt;
+        sqlite3_finalize(stmt);
+    }
+    std::vector<bool> limited(executions.size(), false);
+    std::size_t answer = executions.size();
+    for (std::size_t i = 0; i < executions.size(); ++i) {
+        if (!isQuery(executions[i].text))
+            continue;
+        Connection connection(executions[i].database, true);
+        sqlite3_stmt* stmt = connection.prepare(executions[i].text);
+        if (!stmt)
+            throw std::runtime_error("cannot prepare " + executions[i].text);
+        limited[i] = executions[i].rows < rowsToEnd(stmt);
+        if (hasColumn(stmt, "LINE_NO") && hasColumn(stmt, "PART_NO") &&
+            (answer == executions.size() || executions[i].rows > executions[answer].rows))
+            answer = i;
+        sqlite3_finalize(stmt);
+    }
+    if (answer == executions.size())
+        throw std::runtime_error("no query of part lines among the statements");
+    out << ".bail on\n.mode tabs\n";
+    bool loads = false;
+    std::string current;
+    for (std::size_t i = 0; i < executions.size(); ++i) {
+        if (executions[i].database != current) {
+            current = executions[i].database;
+            out << ".open '" << current << "'\n";
+            if (databaseOf(executions[i]).second) {
+                out << ".load " << extension << "\n";
+                loads = true;
+            }
+        }
+        const std::string text = withoutTrailingSemicolon(executions[i].text);
+        if (i == answer)
+            out << ".print -- lines\n.headers on\n";
+        if (limited[i])
+            out << "SELECT * FROM (" << text << ") LIMIT " << std::max(1L, executions[i].rows) << ";\n";
+        else
+            out << text << ";\n";
+        if (i == answer)
+            out << ".headers off\n.print -- end\n";
+    }
+    return loads;
 }
 
 const vantor::ProgramUsage kUsage{"catalogue_shell_script",
-                                  R"(usage: catalogue_shell_script OUT.sql EXTENSION [CATALOGUE GROUP SECTION YEAR]
+                                  R"(usage: catalogue_shell_script TRACE EXTENSION OUT.sql
 
-Writes into OUT.sql, for the sqlite3 shell, the statements that `kvoquery lines` runs on the large
-sample (the open, then one section's part lines), so that the shell's time for the same work can be
-set beside the program's: sqlite3 -bail LARGE.db < OUT.sql. EXTENSION is the loadable module that
-gives the shell the Jet functions (jet_functions_ext).
+Writes into OUT.sql, for the sqlite3 shell, the statements that a program ran as statement_trace
+recorded them into TRACE, on the databases it ran them on, with their values written in, so that
+the shell's time for the same work can be set beside the program's: sqlite3 < OUT.sql. EXTENSION is the
+loadable module that gives the shell the Jet functions (jet_functions_ext), loaded only when a
+statement names one.
   -h, --help   print this help
 )"};
 
 int run(int argc, char** argv)
 {
-    if (argc != 3 && argc != 7)
-        throw vantor::UsageError("two or six arguments");
+    if (argc != 4)
+        throw vantor::UsageError("three arguments");
     for (int i = 1; i < argc; ++i)
         vantor::rejectUnknownOption(argv[i]);
-    SectionChoice choice;
-    if (argc == 7)
-        choice = {number(argv[3]), number(argv[4]), number(argv[5]), number(argv[6])};
-    const auto recording = recordLines(choice);
-    std::ofstream out(argv[1], std::ios::binary);
-    writeScript(out, recording, argv[2]);
+    const auto executions = readTrace(argv[1]);
+    std::ofstream out(argv[3], std::ios::binary);
+    const bool loads = writeScript(out, executions, argv[2]);
     out.close();
     if (!out)
-        throw std::runtime_error(std::string("cannot write ") + argv[1]);
-    std::cerr << recording.executions.size() << " executions of " << recording.texts.size() << " statements written to "
-              << argv[1] << "\n"
-              << "catalogue: " << bench::largeCatalogue().string() << "\n";
+        throw std::runtime_error(std::string("cannot write ") + argv[3]);
+    std::cerr << executions.size() << " executions written to " << argv[3] << (loads ? ", with" : ", without")
+              << " the extension\n";
     return 0;
 }
 
