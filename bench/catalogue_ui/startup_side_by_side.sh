@@ -57,12 +57,15 @@ timed() {
     shift
     "$bin/timed_run" "$@" >>"$file"
 }
-report() { # report NAME PEER_NAME FILE_A FILE_B
-    local a b
+report() { # report NAME PEER_NAME FILE_A FILE_B: the processor time where it was measured
+    local a b cpu_a='' cpu_b=''
     awk '$4 != 0 { print "note: a run ended with status " $4; exit }' "$3" "$4"
     a=$(column 1 "$3"); b=$(column 1 "$4")
-    printf '%-8s project %7.1f ms (cpu %.1f ms)   %s %7.1f ms (cpu %.1f ms)   ratio %.2f (pairwise median %.2f)\n' \
-        "$1" "$a" "$(column 2 "$3")" "$2" "$b" "$(column 2 "$4")" \
+    if [[ $(column 2 "$3") != 0 ]]; then
+        cpu_a=$(printf ' (cpu %.1f ms)' "$(column 2 "$3")"); cpu_b=$(printf ' (cpu %.1f ms)' "$(column 2 "$4")")
+    fi
+    printf '%-8s project %7.1f ms%s   %s %7.1f ms%s   ratio %.2f (pairwise median %.2f)\n' \
+        "$1" "$a" "$cpu_a" "$2" "$b" "$cpu_b" \
         "$(awk -v a="$a" -v b="$b" 'BEGIN { print a / b }')" \
         "$(paste -d' ' "$3" "$4" | awk '{ print $1 / $5 }' | median)"
 }
