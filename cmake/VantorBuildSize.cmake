@@ -18,8 +18,8 @@ foreach(lang C CXX)
 endforeach()
 
 # vantor_separate_debug_info(TARGET...): moves a program's or module's debug information into
-# TARGET_FILE.debug beside it, which the debugger finds through the link the stripped file keeps
-# (.gnu_debuglink). For the short-lived programs whose every run maps them afresh: a cold start
+# TARGET_FILE.debug beside it (not executable: it is no program), which the debugger finds through
+# the link the stripped file keeps (.gnu_debuglink). For the short-lived programs whose every run maps them afresh: a cold start
 # faults in the file with the disk's read-ahead, which would read the debug sections along with the
 # code (kvoquery was 9 MB on disk for 1 MB of code and data).
 function(vantor_separate_debug_info)
@@ -29,6 +29,7 @@ function(vantor_separate_debug_info)
   foreach(target IN LISTS ARGN)
     add_custom_command(TARGET ${target} POST_BUILD
       COMMAND ${CMAKE_OBJCOPY} --only-keep-debug $<TARGET_FILE:${target}> $<TARGET_FILE:${target}>.debug
+      COMMAND chmod 0644 $<TARGET_FILE:${target}>.debug
       COMMAND ${CMAKE_OBJCOPY} --strip-debug --add-gnu-debuglink=$<TARGET_FILE:${target}>.debug
               $<TARGET_FILE:${target}>
       VERBATIM)

@@ -22,12 +22,12 @@ status=0
 fail() { echo "FAIL: $*"; status=1; }
 
 # The component libraries (*.OCX) and shared libraries are loaded, not run; the rest of BINDIR is
-# data (bundles, pictures).
+# data (bundles, pictures, debug information).
 programs=()
 for file in "$bin"/*; do
     name=${file##*/}
     [[ -f $file && -x $file ]] || continue
-    case $name in *.OCX | *.so | *.so.* | *.json | *.png | *.ico) continue ;; esac
+    case $name in *.OCX | *.so | *.so.* | *.json | *.png | *.ico | *.debug) continue ;; esac
     programs+=("$name")
 done
 [[ ${#programs[@]} -ge 20 ]] || fail "only ${#programs[@]} programs found in $bin"
