@@ -77,11 +77,16 @@ inline constexpr std::uint32_t kLastChanged = 1379;           // "last changed "
 inline constexpr std::uint32_t kDealerNotePrefix = 1380;      // "Dealer note, "
 inline constexpr std::uint32_t kPriceHeading = 1381;          // "Price"
 inline constexpr std::uint32_t kPickListPromptTitle = 1383;   // "Pick list": the input prompt's title
+inline constexpr std::uint32_t kPickListKind = 1383;          // "Pick list": the printout's kind, first edition
+inline constexpr std::uint32_t kPartsCatalogueKind = 1384;    // "Parts catalogue": the printout's kind
 inline constexpr std::uint32_t kPrintQuantityHeading = 1385;  // "Qty": the printed list's heading
+inline constexpr std::uint32_t kOrderQuantityHeading = 1386;  // "Order qty": the printed pick list's heading
 inline constexpr std::uint32_t kSeeSection = 1387;            // "See %s-%04d"
 inline constexpr std::uint32_t kOrderQuantityLabel = 1389;    // "Order quantity:"
 inline constexpr std::uint32_t kUsagePrefix = 1390;           // "Usage: "
 inline constexpr std::uint32_t kNotesTab = 1391;              // "Notes"
+inline constexpr std::uint32_t kPickListKindSecond = 1392;    // "Pick list": the printout's kind, second edition
+inline constexpr std::uint32_t kAccessoriesKind = 1393;       // "Accessories catalogue": the printout's kind
 inline constexpr std::uint32_t kFilterOff = 1411;             // "Filter off"
 inline constexpr std::uint32_t kGroupWithoutSections = 1425;  // "This group has no sections for the chosen vehicle."
 inline constexpr std::uint32_t kChangeVehicleCaption = 1426;  // "Change vehicle"
@@ -96,10 +101,14 @@ inline constexpr std::uint32_t kTextMenuItem = 1432;   // "Text"
 inline constexpr std::uint32_t kNoText = 1433;         // "(no text)"
 inline constexpr std::uint32_t kTextLabel = 1435;      // "Text:"
 inline constexpr std::uint32_t kCatalogueLabel = 1446; // "Catalogue"
-inline constexpr std::uint32_t kTotalPriceTextCaption = 1447; // "Total price text"
-inline constexpr std::uint32_t kTotalPriceLabel = 1448;       // "Total price:"
-inline constexpr std::uint32_t kFontButton = 1456;            // "F": the font buttons
-inline constexpr std::uint32_t kChoosePartOrExchange = 32812; // "Choose the part or its exchange part:"
+inline constexpr std::uint32_t kTotalPriceTextCaption = 1447;  // "Total price text"
+inline constexpr std::uint32_t kTotalPriceLabel = 1448;        // "Total price:"
+inline constexpr std::uint32_t kFontButton = 1456;             // "F": the font buttons
+inline constexpr std::uint32_t kExchangeNumberHeading = 32808; // "Exch. no.": the position column's heading
+inline constexpr std::uint32_t kChoosePartOrExchange = 32812;  // "Choose the part or its exchange part:"
+
+// The bitmaps the windows load.
+inline constexpr std::uint32_t kSecondEditionLogo = 1043; // the maker's logo on the second edition's printouts
 
 struct TemplateIds {
     std::uint32_t id;

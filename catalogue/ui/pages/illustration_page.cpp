@@ -322,7 +322,9 @@ void CPartsPageIllustration::RecomputeColumnWidths()
     const int first = narrow ? static_cast<int>(width * 0.14) : static_cast<int>(width * 0.18);
     if (QHeaderView* header = m_list->Header())
         if (auto* model = header->model())
-            model->setHeaderData(0, Qt::Horizontal, QString::fromStdString(LoadString(narrow ? 1377 : 32808)));
+            model->setHeaderData(
+                0, Qt::Horizontal,
+                QString::fromStdString(LoadString(narrow ? ids::kPositionHeading : ids::kExchangeNumberHeading)));
     m_list->SetColumnWidth(0, first);
     if (width < sum + first - 4) {
         const int thumb = style()->pixelMetric(QStyle::PM_ScrollBarSliderMin);

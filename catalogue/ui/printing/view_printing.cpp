@@ -290,7 +290,7 @@ bool CPartsView::OnPreparePrinting(CPrintInfo& info)
     CKVOPrintDialog::GetSectionRange(s.from, s.to);
     // The job is named after the page it prints.
     if (doc)
-        m_documentTitle = LoadString(current->IsPickListView() ? 1383 : 1384);
+        m_documentTitle = LoadString(current->IsPickListView() ? ids::kPickListKind : ids::kPartsCatalogueKind);
     info.jobName = m_documentTitle;
     return prepared;
 }
@@ -507,20 +507,22 @@ void CPartsView::PrintHeadings(Dc& dc, CPrintInfo& info, int left, int width, in
     };
     auto at = [&](int percent) { return left + width * percent / 100; };
     if (s.printedPage == m_admin) {
-        heading(1372, at(0));
-        heading(1367, at(30));
-        heading(1373, at(41));
-        heading(1374, at(56));
+        heading(ids::kLocationHeading, at(0));
+        heading(ids::kPartNumberHeading, at(30));
+        heading(ids::kChangedHeading, at(41));
+        heading(ids::kNoteHeading, at(56));
         return;
     }
-    heading(doc && doc->IsExchangeCatalogue() ? 32808 : 1377, left + s.columns[0]);
-    heading(1367, left + s.columns[1]);
-    heading(1368, left + s.columns[2]);
-    heading(1369, left + s.columns[3]);
+    heading(doc && doc->IsExchangeCatalogue() ? ids::kExchangeNumberHeading : ids::kPositionHeading,
+            left + s.columns[0]);
+    heading(ids::kPartNumberHeading, left + s.columns[1]);
+    heading(ids::kDescriptionHeading, left + s.columns[2]);
+    heading(ids::kUsageHeading, left + s.columns[3]);
     if (s.pickList)
-        heading(1386, at(95) - dc.getTextExtent(ListText(LoadString(ids::kPrintQuantityHeading))).cx);
+        heading(ids::kOrderQuantityHeading,
+                at(95) - dc.getTextExtent(ListText(LoadString(ids::kPrintQuantityHeading))).cx);
     else
-        heading(1378, at(95));
+        heading(ids::kQuantityHeading, at(95));
 }
 
 std::array<int, 5> CPartsView::PrintColumns(Dc& dc, int width)
@@ -550,10 +552,10 @@ std::array<int, 5> CPartsView::PrintColumns(Dc& dc, int width)
     // A blank's width keeps one text off the next.
     const int gap = textWidth(QStringLiteral(" "));
     const std::array<int, 4> needed{
-        headingWidth(doc && doc->IsExchangeCatalogue() ? 32808 : 1377) + gap,
-        std::max(headingWidth(1367), 3 + s.widestPartNumber) + gap,
-        headingWidth(1368) + gap,
-        headingWidth(1369) + gap,
+        headingWidth(doc && doc->IsExchangeCatalogue() ? ids::kExchangeNumberHeading : ids::kPositionHeading) + gap,
+        std::max(headingWidth(ids::kPartNumberHeading), 3 + s.widestPartNumber) + gap,
+        headingWidth(ids::kDescriptionHeading) + gap,
+        headingWidth(ids::kUsageHeading) + gap,
     };
     return FitPartPrintColumns(PartPrintColumns(width), needed);
 }
@@ -569,8 +571,9 @@ void CPartsView::PrintPage(Dc& dc, CPrintInfo& info, const std::string& title)
     const int width = pageRect.width();
 
     const LogFont previousFont = dc.selectFont(s.fonts->bold);
-    const QString kindTitle =
-        s.printedPage == m_illustration ? ListText(LoadString(s.pickList ? 1383 : 1384)) : QStringLiteral("  ");
+    const QString kindTitle = s.printedPage == m_illustration
+                                  ? ListText(LoadString(s.pickList ? ids::kPickListKind : ids::kPartsCatalogueKind))
+                                  : QStringLiteral("  ");
     const QString dealer = ListText(DealerBlock());
 
     const Rect kindExtent = measured(dc, kindTitle, pageRect, kOneLine);
@@ -818,7 +821,7 @@ void CPartsView::PrintPageYrn(Dc& dc, CPrintInfo& info, const std::string& title
     // 2/7 of the way from the page's left edge, its height by the bitmap's proportions.
     QImage logo;
     if (const auto bundle = GetLanguageBundle())
-        if (const auto file = bundle->findBitmap(1043))
+        if (const auto file = bundle->findBitmap(ids::kSecondEditionLogo))
             logo.load(QString::fromStdString(file->string()));
     Rect logoRect;
     logoRect.right = pageRect.right - width / 12;
@@ -838,8 +841,9 @@ void CPartsView::PrintPageYrn(Dc& dc, CPrintInfo& info, const std::string& title
         vantor::viewer::CDIB::PaintDIB(dc, dib, nullptr, logoRect, Rect{0, 0, int(bitmapWidth), int(bitmapHeight)});
     }
 
-    const QString kindTitle =
-        s.printedPage == m_illustration ? ListText(LoadString(s.pickList ? 1392 : 1393)) : QStringLiteral(" ");
+    const QString kindTitle = s.printedPage == m_illustration
+                                  ? ListText(LoadString(s.pickList ? ids::kPickListKindSecond : ids::kAccessoriesKind))
+                                  : QStringLiteral(" ");
     const Rect kindExtent = measured(dc, kindTitle, pageRect, kOneLine);
     const int kindHeight = kindExtent.height();
     Rect kindRect{pageRect.left, pageRect.top, logoRect.left, pageRect.top + kindHeight};
