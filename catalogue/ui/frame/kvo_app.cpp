@@ -9,6 +9,7 @@
 #include "dialogs/splash_event_filter.h"
 #include "dialogs/splash_opening_progress.h"
 #include "dialogs/splash_window.h"
+#include "lists/list_ctrl_base.h"
 
 #include "base/prefix.h"
 #include "com/qt/qt_com_server.h"
@@ -38,7 +39,9 @@ std::filesystem::path GetAppDirectory()
 CKVOApp::CKVOApp(std::filesystem::path program, std::vector<std::string> arguments)
     : m_program(std::move(program)), m_arguments(std::move(arguments)),
       m_edition(EditionFromProgramName(m_program.string())), m_valueStore(std::make_unique<AppValueStore>())
-{}
+{
+    CKVOListCtrlBase::SetProgramSecondEdition(m_edition == Edition::Second);
+}
 
 CKVOApp::~CKVOApp()
 {

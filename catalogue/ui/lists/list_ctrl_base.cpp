@@ -44,9 +44,16 @@ private:
     CKVOListCtrlBase* m_list;
 };
 
+bool g_programSecondEdition = false;
+
 } // namespace
 
-CKVOListCtrlBase::CKVOListCtrlBase(QWidget* parent) : QListView(parent)
+void CKVOListCtrlBase::SetProgramSecondEdition(bool second)
+{
+    g_programSecondEdition = second;
+}
+
+CKVOListCtrlBase::CKVOListCtrlBase(QWidget* parent) : QListView(parent), m_secondEdition(g_programSecondEdition)
 {
     setModel(&m_model);
     setItemDelegate(new ListItemDelegate(this));

@@ -96,8 +96,13 @@ public:
     const QFont& NormalFont() const { return m_normalFont; }
     const QFont& BoldFont() const { return m_boldFont; }
     const QFont& DotsFont() const { return m_dotsFont; }
+    // The second edition's indents and position texts: a list starts with the program's edition
+    // (SetProgramSecondEdition) when it is built.
     bool SecondEdition() const { return m_secondEdition; }
     void SetSecondEdition(bool second) { m_secondEdition = second; }
+    // The edition of the running program, which every list built after this call takes: the
+    // application sets it when it starts, before it builds a window.
+    static void SetProgramSecondEdition(bool second);
 
     QColor HighlightColour() const;
 
