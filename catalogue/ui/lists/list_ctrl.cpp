@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 
 namespace kvo::ui {
 
@@ -89,17 +90,72 @@ QString ListText(const std::string& text)
     return out;
 }
 
+namespace {
+
+bool IsBreakingBlank(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('\n') || c == QLatin1Char('\t');
+}
+
+// `text` with a line feed put into every word wider than `room`, wherever its next piece would
+// no longer fit: word wrapping then keeps every line inside the room instead of letting a long
+// word (a run of part numbers, a long compound) run past it.
+QString BrokenToFit(const QFontMetrics& metrics, const QString& text, int room)
+{
+    QString out;
+    out.reserve(text.size() + 8);
+    qsizetype i = 0;
+    while (i < text.size()) {
+        if (IsBreakingBlank(text[i])) {
+            out += text[i++];
+            continue;
+        }
+        qsizetype end = i;
+        while (end < text.size() && !IsBreakingBlank(text[end]))
+            ++end;
+        const QString word = text.mid(i, end - i);
+        i = end;
+        if (metrics.horizontalAdvance(word) <= room) {
+            out += word;
+            continue;
+        }
+        qsizetype start = 0;
+        while (start < word.size()) {
+            // At least one character a line, and never half of a surrogate pair.
+            auto next = [&](qsizetype at) { return at + (word[at].isHighSurrogate() && at + 1 < word.size() ? 2 : 1); };
+            qsizetype stop = next(start);
+            while (stop < word.size() && metrics.horizontalAdvance(word.mid(start, next(stop) - start)) <= room)
+                stop = next(stop);
+            out += word.mid(start, stop - start);
+            if (stop < word.size())
+                out += QLatin1Char('\n');
+            start = stop;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+int TextBox::room(const QFont& font, int left, int right) const
+{
+    const int gap = QFontMetrics(font, device).horizontalAdvance(QLatin1Char(' '));
+    return std::max(1, right - left - gap);
+}
+
 int TextBox::wrapped(const QFont& font, int left, int top, int right, const QString& text) const
 {
     if (text.isEmpty())
         return 0;
     const int flags = Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop;
-    const QRect area(left, top, std::max(1, right - left), kLargeHeight);
-    const QRect bounds = QFontMetrics(font, device).boundingRect(area, flags, text);
+    const int width = room(font, left, right);
+    const QFontMetrics metrics(font, device);
+    const QString fitted = BrokenToFit(metrics, text, width);
+    const QRect bounds = metrics.boundingRect(QRect(left, top, width, kLargeHeight), flags, fitted);
     if (painter) {
-        // drawText clips to the rectangle: a word wider than the column is cut at its edge.
+        // drawText clips to the rectangle as well.
         painter->setFont(font);
-        painter->drawText(QRect(left, top, std::max(1, right - left), bounds.height()), flags, text);
+        painter->drawText(QRect(left, top, width, bounds.height()), flags, fitted);
     }
     return bounds.height();
 }
@@ -111,18 +167,19 @@ int TextBox::line(const QFont& font, int left, int top, int right, const QString
     const QFontMetrics metrics(font, device);
     const int h = metrics.height();
     if (painter) {
-        const int room = std::max(1, right - left);
+        const int width = room(font, left, right);
         painter->setFont(font);
-        painter->drawText(QRect(left, top, room, h),
+        painter->drawText(QRect(left, top, width, h),
                           Qt::TextSingleLine | Qt::AlignTop | (flags ? flags : int(Qt::AlignLeft)),
-                          metrics.elidedText(text, Qt::ElideRight, room));
+                          metrics.elidedText(text, Qt::ElideRight, width));
     }
     return h;
 }
 
 int TextBox::width(const QFont& font, const QString& text) const
 {
-    return text.isEmpty() ? 0 : QFontMetrics(font, device).horizontalAdvance(text);
+    // Rounded up: what starts this far on never covers the text's last glyph.
+    return text.isEmpty() ? 0 : static_cast<int>(std::ceil(QFontMetricsF(font, device).horizontalAdvance(text)));
 }
 
 int TextBox::height(const QFont& font, const QString& text) const

@@ -38,11 +38,14 @@ struct TextBox {
     QPainter* painter = nullptr;
     QPaintDevice* device = nullptr;
 
-    // Word-wrapped from (left, top) within [left, right); returns the height (0 for no text). A
-    // word wider than the column is cut at the column's right edge, not drawn into the next one.
+    // A text's room in the cell [left, right): the cell less a blank's width of `font` at its
+    // right, so that no text touches the next cell (at least one unit).
+    int room(const QFont& font, int left, int right) const;
+    // Word-wrapped from (left, top) within the room of [left, right); returns the height (0 for no
+    // text). A word wider than the room is broken where it reaches the room's end.
     int wrapped(const QFont& font, int left, int top, int right, const QString& text) const;
-    // One line; returns the height (0 for no text). `flags` adds alignment (e.g. centring). A text
-    // wider than [left, right) is shortened with an ellipsis.
+    // One line; returns the height (0 for no text). `flags` adds alignment (e.g. centring) within
+    // the room. A text wider than the room is shortened with an ellipsis.
     int line(const QFont& font, int left, int top, int right, const QString& text, int flags = 0) const;
     int width(const QFont& font, const QString& text) const;
     int height(const QFont& font, const QString& text) const;
