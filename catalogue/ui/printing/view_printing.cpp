@@ -28,6 +28,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <vector>
 
 namespace kvo::ui {
 
@@ -121,12 +122,16 @@ std::string DealerBlock()
 }
 
 // Starts a page of either edition: the printed area is the page less a 30-pixel margin all round
-// and a thirteenth of its width more at the left; text is drawn transparent from its top left.
-// Returns the printed area.
+// and a thirteenth of its width more at the left, and as much at the right, so that the last
+// column ends inside a margin as wide as the first one's (a printer whose page has no unprintable
+// edge would otherwise print up to 30 pixels from the paper's edge); text is drawn transparent
+// from its top left. Returns the printed area.
 Rect BeginPage(Dc& dc, const CPrintInfo& info, ViewPrintState& s)
 {
     Rect pageRect{info.drawRect.left + 30, info.drawRect.top + 30, info.drawRect.right - 30, info.drawRect.bottom - 30};
-    pageRect.left += pageRect.width() / 13;
+    const int sideMargin = pageRect.width() / 13;
+    pageRect.left += sideMargin;
+    pageRect.right -= sideMargin;
     s.log->write(s.counting, info.curPage, "page", pageRect);
     dc.setBkMode(vantor::gdi::TRANSPARENT);
     dc.setTextAlign(vantor::gdi::TA_LEFT | vantor::gdi::TA_TOP);
@@ -499,30 +504,58 @@ void CPartsView::PrintHeadings(Dc& dc, CPrintInfo& info, int left, int width, in
 {
     ViewPrintState& s = *m_print;
     const CPartsDoc* doc = m_app ? m_app->GetDocument() : nullptr;
-    auto heading = [&](std::uint32_t id, int x) {
-        const QString text = ListText(LoadString(id));
-        const vantor::gdi::Size size = dc.getTextExtent(text);
-        dc.textOut(x, y, text);
-        s.log->write(false, info.curPage, "heading:" + std::to_string(id), x, y, x + size.cx, y + size.cy);
-    };
+    auto text = [](std::uint32_t id) { return ListText(LoadString(id)); };
+    auto textWidth = [&](const QString& heading) { return dc.getTextExtent(heading).cx; };
     auto at = [&](int percent) { return left + width * percent / 100; };
+    // A blank's width keeps one heading off the next.
+    const int gap = textWidth(QStringLiteral(" "));
+    struct Heading {
+        std::uint32_t id;
+        int x;
+    };
+    std::vector<Heading> headings;
     if (s.printedPage == m_admin) {
-        heading(ids::kLocationHeading, at(0));
-        heading(ids::kPartNumberHeading, at(30));
-        heading(ids::kChangedHeading, at(41));
-        heading(ids::kNoteHeading, at(56));
-        return;
+        headings = {{ids::kLocationHeading, at(0)},
+                    {ids::kPartNumberHeading, at(30)},
+                    {ids::kChangedHeading, at(41)},
+                    {ids::kNoteHeading, at(56)}};
+    } else {
+        headings = {
+            {doc && doc->IsExchangeCatalogue() ? ids::kExchangeNumberHeading : ids::kPositionHeading,
+             left + s.columns[0]},
+            {ids::kPartNumberHeading, left + s.columns[1]},
+            {ids::kDescriptionHeading, left + s.columns[2]},
+            {ids::kUsageHeading, left + s.columns[3]},
+        };
+        if (s.pickList) {
+            // The order quantity's heading ends where the quantity's would begin, at 95 %; on a page
+            // too narrow for it and the usage heading it starts after the usage heading and may
+            // reach the right edge.
+            const int usageEnd = headings.back().x + textWidth(text(ids::kUsageHeading)) + gap;
+            const int start = at(95) - textWidth(text(ids::kOrderQuantityHeading));
+            headings.push_back({ids::kOrderQuantityHeading, std::max(start, std::min(usageEnd, at(95)))});
+        } else {
+            headings.push_back({ids::kQuantityHeading, at(95)});
+        }
     }
-    heading(doc && doc->IsExchangeCatalogue() ? ids::kExchangeNumberHeading : ids::kPositionHeading,
-            left + s.columns[0]);
-    heading(ids::kPartNumberHeading, left + s.columns[1]);
-    heading(ids::kDescriptionHeading, left + s.columns[2]);
-    heading(ids::kUsageHeading, left + s.columns[3]);
-    if (s.pickList)
-        heading(ids::kOrderQuantityHeading,
-                at(95) - dc.getTextExtent(ListText(LoadString(ids::kPrintQuantityHeading))).cx);
-    else
-        heading(ids::kQuantityHeading, at(95));
+    // Each heading has the room up to the next one's start (the last up to the right edge), less
+    // the gap; a heading wider than that is shortened with an ellipsis rather than run into the
+    // next.
+    for (std::size_t i = 0; i < headings.size(); ++i) {
+        const int x = headings[i].x;
+        const int end = i + 1 < headings.size() ? headings[i + 1].x - gap : left + width;
+        QString shown = text(headings[i].id);
+        if (textWidth(shown) > end - x) {
+            const QString ellipsis(QChar(0x2026));
+            while (!shown.isEmpty() && textWidth(shown + ellipsis) > end - x)
+                shown.chop(1);
+            shown = shown.isEmpty() ? QString() : shown.trimmed() + ellipsis;
+        }
+        const vantor::gdi::Size size = dc.getTextExtent(shown);
+        if (!shown.isEmpty())
+            dc.textOut(x, y, shown);
+        s.log->write(false, info.curPage, "heading:" + std::to_string(headings[i].id), x, y, x + size.cx, y + size.cy);
+    }
 }
 
 std::array<int, 5> CPartsView::PrintColumns(Dc& dc, int width)
@@ -581,10 +614,15 @@ void CPartsView::PrintPage(Dc& dc, CPrintInfo& info, const std::string& title)
     Rect dealerRect{pageRect.right - width * 2 / 7, pageRect.top, pageRect.right, pageRect.top};
     dealerRect = measured(dc, dealer, dealerRect, vantor::gdi::DT_NOPREFIX);
     // A line wider than the block's place would run off the paper: the block moves left until it
-    // ends at the right edge, but not over the title's third of the width, where what is still
-    // too wide is cut at the right edge.
+    // ends at the right edge, but not into the title's two thirds of the width; what is still too
+    // wide there is word-wrapped within the last third, so that an address prints whole.
+    unsigned dealerFormat = vantor::gdi::DT_NOPREFIX;
     if (dealerRect.right > pageRect.right) {
         const int left = std::max(pageRect.right - dealerRect.width(), pageRect.right - width / 3);
+        if (pageRect.right - left < dealerRect.width()) {
+            dealerFormat |= vantor::gdi::DT_WORDBREAK;
+            dealerRect = measured(dc, dealer, Rect{left, pageRect.top, pageRect.right, pageRect.top}, dealerFormat);
+        }
         dealerRect.left = left;
         dealerRect.right = pageRect.right;
     }
@@ -607,7 +645,7 @@ void CPartsView::PrintPage(Dc& dc, CPrintInfo& info, const std::string& title)
             const int saved = dc.saveDC();
             dc.intersectClipRect(dealerRect.left, dealerRect.top, dealerRect.right, dealerRect.bottom);
             Rect block = dealerRect;
-            dc.drawText(dealer, block, vantor::gdi::DT_NOPREFIX);
+            dc.drawText(dealer, block, dealerFormat);
             dc.restoreDC(saved);
             dc.drawText(kindTitle, top, kOneLine | vantor::gdi::DT_CENTER);
         }

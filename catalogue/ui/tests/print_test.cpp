@@ -57,6 +57,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <regex>
 #include <set>
@@ -73,8 +74,8 @@ using vantor::messages::FakeMessageService;
 enum : int { ID_FILE_PRINT = 0xE107, ID_FILE_PRINT_DIRECT = 0xE108, ID_FILE_PRINT_PREVIEW = 0xE109 };
 
 // Worked out by hand from the page rectangle (0, 0, 2480, 3508): shrunk by 30 to 30..2450 (2420
-// wide), the left edge moved by 2420 / 13 = 186.
-constexpr int kLeft = 216, kTop = 30, kRight = 2450, kBottom = 3478, kWidth = 2234;
+// wide), the left edge moved right and the right edge left by 2420 / 13 = 186.
+constexpr int kLeft = 216, kTop = 30, kRight = 2264, kBottom = 3478, kWidth = 2048;
 
 struct LayoutLine {
     std::string pass;
@@ -99,6 +100,19 @@ std::vector<LayoutLine> readLayout(const fs::path& file)
         lines.push_back(line);
     }
     return lines;
+}
+
+// A word of the printout and its box in points (pdftotext -bbox).
+struct PdfWord {
+    int page = 0;
+    std::string text;
+    double left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// Device pixels of the 300-dpi printout in points.
+constexpr double toPoints(int pixels)
+{
+    return pixels * 72.0 / 300.0;
 }
 
 bool isItem(const LayoutLine& line)
@@ -235,6 +249,45 @@ protected:
         return run.out;
     }
 
+    // The words of the printout (every page, or one), in the order pdftotext reads them.
+    std::vector<PdfWord> pdfWords(int page = 0) const
+    {
+        std::vector<std::string> args{"-bbox"};
+        if (page > 0)
+            args.insert(args.end(), {"-f", std::to_string(page), "-l", std::to_string(page)});
+        args.insert(args.end(), {pdf.string(), "-"});
+        const auto run = vantor::testing::runProgram("/usr/bin/pdftotext", args);
+        EXPECT_EQ(run.exit, 0) << run.err;
+        static const std::regex item(
+            R"re(<page |<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>)re");
+        std::vector<PdfWord> words;
+        int number = page > 0 ? page - 1 : 0;
+        for (auto it = std::sregex_iterator(run.out.begin(), run.out.end(), item); it != std::sregex_iterator(); ++it) {
+            const std::smatch& m = *it;
+            if (!m[1].matched) {
+                ++number;
+                continue;
+            }
+            words.push_back({number, m[5].str(), std::stod(m[1].str()), std::stod(m[2].str()), std::stod(m[3].str()),
+                             std::stod(m[4].str())});
+        }
+        return words;
+    }
+
+    // The words of one page, grouped into text lines by their tops.
+    std::vector<std::vector<PdfWord>> pdfLines(int page) const
+    {
+        std::map<long, std::vector<PdfWord>> byTop;
+        for (const PdfWord& w : pdfWords(page))
+            byTop[std::lround(w.top)].push_back(w);
+        std::vector<std::vector<PdfWord>> lines;
+        for (auto& [top, words] : byTop) {
+            std::sort(words.begin(), words.end(), [](const PdfWord& a, const PdfWord& b) { return a.left < b.left; });
+            lines.push_back(words);
+        }
+        return lines;
+    }
+
     // The page as an image at `dpi`.
     QImage pdfPage(int page, int dpi) const
     {
@@ -311,17 +364,17 @@ TEST_F(Printing, ASectionWithItsPictureIsLaidOutAsWorkedOutByHand)
         EXPECT_EQ(page[0].top, kTop);
         EXPECT_NEAR(page[0].right, kRight, 1);
         EXPECT_NEAR(page[0].bottom, kBottom, 1);
-        // The dealer block starts 2/7 of the page width left of the right edge: 2450 - 638.
+        // The dealer block starts 2/7 of the page width left of the right edge: 2264 - 585.
         const auto dealer = named(lines, "dealer", p);
         ASSERT_EQ(dealer.size(), 1u);
-        EXPECT_NEAR(dealer[0].left, 1812, 1);
+        EXPECT_NEAR(dealer[0].left, 1679, 1);
         EXPECT_EQ(dealer[0].top, kTop);
-        // The title's right edge: 2450 - 2234 / 3.
+        // The title's right edge: 2264 - 2048 / 3.
         const auto title = named(lines, "title", p);
         ASSERT_EQ(title.size(), 1u);
         EXPECT_EQ(title[0].left, kLeft);
         EXPECT_EQ(title[0].top, kTop);
-        EXPECT_NEAR(title[0].right, 1706, 1);
+        EXPECT_NEAR(title[0].right, 1582, 1);
         EXPECT_EQ(named(lines, "rule", p).size(), 1u);
         EXPECT_EQ(named(lines, "pagenum", p).size(), 1u);
     }
@@ -337,17 +390,17 @@ TEST_F(Printing, ASectionWithItsPictureIsLaidOutAsWorkedOutByHand)
             EXPECT_FALSE(isItem(line)) << line.element;
         }
     }
-    // Page 2: the headings at 0, 12, 24, 65 and 95 % of 2234 (the description's moved right of
+    // Page 2: the headings at 0, 12, 24, 65 and 95 % of 2048 (the description's moved right of
     // "Part number" where that is wider than its column), then the first lines.
     const std::map<std::string, int> headings{
-        {"heading:1377", 216}, {"heading:1367", 484}, {"heading:1369", 1668}, {"heading:1378", 2338}};
+        {"heading:1377", 216}, {"heading:1367", 461}, {"heading:1369", 1547}, {"heading:1378", 2161}};
     for (const auto& [element, x] : headings) {
         const auto found = named(lines, element, 2);
         ASSERT_EQ(found.size(), 1u) << element;
         EXPECT_NEAR(found[0].left, x, 1) << element;
     }
     ASSERT_EQ(named(lines, "heading:1368", 2).size(), 1u);
-    EXPECT_GE(named(lines, "heading:1368", 2)[0].left, 752);
+    EXPECT_GE(named(lines, "heading:1368", 2)[0].left, 707);
     EXPECT_GT(named(lines, "heading:1368", 2)[0].left, named(lines, "heading:1367", 2)[0].right);
     EXPECT_TRUE(named(lines, "picture", 2).empty());
     ASSERT_FALSE(named(lines, "item:0", 2).empty());
@@ -474,9 +527,17 @@ TEST_F(Printing, ADealerLineWiderThanItsBlockStaysOnThePage)
     EXPECT_NEAR(dealer[0].right, kRight, 1);
     // Never over the title, which ends a third of the page width left of the right edge.
     EXPECT_GE(dealer[0].left, kRight - kWidth / 3 - 1);
-    EXPECT_LT(dealer[0].left, 1812);
-    const std::string text = pdfText(1);
-    EXPECT_NE(text.find("Musterstadt"), std::string::npos) << text;
+    EXPECT_LT(dealer[0].left, 1679);
+    // The address prints whole, word-wrapped inside the block: each of its words on the page,
+    // inside the right margin.
+    const auto words = pdfWords(1);
+    for (const std::string part : {"Autohaus", "Beispiel", "Hauptstrasse", "12345", "Musterstadt", "1234568"}) {
+        const auto word = std::find_if(words.begin(), words.end(), [&](const PdfWord& w) {
+            return w.text.find(part) != std::string::npos && w.left >= toPoints(dealer[0].left) - 0.5;
+        });
+        ASSERT_NE(word, words.end()) << part << "\n" << pdfText(1);
+        EXPECT_LE(word->right, toPoints(kRight) + 0.1) << part;
+    }
 }
 
 TEST_F(Printing, WithoutADealerTheKindTitleStandsRight)
@@ -540,8 +601,9 @@ TEST_F(ListPrinting, APickListOfOnePageHasItsOrderQuantityHeadingAndNoPageNumber
     EXPECT_TRUE(named(lines, "heading:1378").empty());
     const auto order = named(lines, "heading:1386");
     ASSERT_EQ(order.size(), 1u);
-    // 95 % of the page width minus the width of string 1385: where that string would begin.
-    EXPECT_NEAR(order[0].left, 2338 - boldWidth(LoadString(1385)), 1);
+    // It ends at 95 % of the page width, where string 1385 would begin, inside the right margin.
+    EXPECT_NEAR(order[0].right, 2161, 1);
+    EXPECT_NEAR(order[0].left, 2161 - boldWidth(LoadString(1386)), 1);
     EXPECT_EQ(named(lines, "item:2").size(), 1u);
     const std::string text = pdfText();
     EXPECT_NE(text.find(LoadString(33)), std::string::npos) << text;
@@ -616,9 +678,9 @@ TEST_F(ListPrinting, NotesPrintUnderTheAdministrationHeadings)
     ASSERT_TRUE(view->adminPage()->CanPrint());
     ASSERT_EQ(print(), "");
     const auto lines = layout();
-    // 0, 30, 41 and 56 % of 2234.
+    // 0, 30, 41 and 56 % of 2048.
     const std::map<std::string, int> headings{
-        {"heading:1372", 216}, {"heading:1367", 886}, {"heading:1373", 1131}, {"heading:1374", 1467}};
+        {"heading:1372", 216}, {"heading:1367", 830}, {"heading:1373", 1055}, {"heading:1374", 1362}};
     for (const auto& [element, x] : headings) {
         const auto found = named(lines, element, 1);
         ASSERT_EQ(found.size(), 1u) << element;
@@ -630,6 +692,242 @@ TEST_F(ListPrinting, NotesPrintUnderTheAdministrationHeadings)
     EXPECT_NE(pdfText().find(LoadString(37)), std::string::npos);
     checkPageBreaks(lines);
 }
+
+// --- Every printout in both editions and languages ---
+
+struct PrintoutCase {
+    const char* program;
+    const char* language;
+};
+
+class EveryPrintout : public ListPrinting, public ::testing::WithParamInterface<PrintoutCase> {
+protected:
+    const char* program() const override { return GetParam().program; }
+    bool secondEdition() const { return std::string(GetParam().program) == "YRN.EXE"; }
+    void SetUp() override
+    {
+        ListPrinting::SetUp();
+        if (HasFatalFailure() || std::string(GetParam().language) == "ENG")
+            return;
+        ASSERT_TRUE(frame->SelectLanguage(GetParam().language, false));
+        view = frame->GetActiveView();
+        doc = app->GetDocument();
+        ASSERT_EQ(doc->GetLanguageCode(), GetParam().language);
+    }
+
+    void showEditionSection(const std::string& pane = "lines")
+    {
+        SectionShot shot;
+        shot.vehicle = secondEdition() ? "ACCE./1998" : "Arvo/1988";
+        shot.section = "5/1";
+        shot.pane = pane;
+        ASSERT_EQ(ShowSection(*app, shot), "");
+    }
+
+    // The section with its first two parts picked, the pick pane shown.
+    void showEditionSectionPicks()
+    {
+        showEditionSection();
+        CPartsPageIllustration* page = view->illustrationPage();
+        CKVOListCtrl* list = page->PartList();
+        int picked = 0;
+        for (int i = 0; i < list->Model().rowCount() && picked < 2; ++i) {
+            if (page->Line(i)->m_partNo.empty())
+                continue;
+            list->SetCurSel(i);
+            list->SetCheck(i, true);
+            list->SetItemHeight(i);
+            page->OnCheckChanged(i);
+            ++picked;
+        }
+        ASSERT_EQ(picked, 2);
+        page->Tabs()->setCurrentIndex(1);
+        QApplication::processEvents();
+    }
+
+    // The pick list of the lines below, made current: two screws whose dots show the indent, a
+    // German compound and a run of part numbers too long for their columns, and a description
+    // that wraps.
+    void showTestPickList()
+    {
+        struct Pick {
+            const char *position, *model, *dots, *description, *usage;
+        };
+        const Pick picks[] = {
+            {"1", "V70", ".", "Screw", ""},
+            {"2", "V70", "..", "Screw", ""},
+            {"3", "", ".", "Zylinderkopfdichtungsverschraubungssatz Zylinderkopfdichtung",
+             "NLS-USE 6743810,2668691,2668692,2668693,2668694,2668695"},
+            {"4", "", "", "A description long enough to wrap in the printed column more than once as it keeps going",
+             "LHD"},
+        };
+        app->GetPickList().RemoveAll();
+        for (const Pick& pick : picks) {
+            CKVOTextline line;
+            line.m_catalogue = 1;
+            line.m_group = 5;
+            line.m_section = 1;
+            line.m_lineNo = static_cast<std::int16_t>(std::stoi(pick.position));
+            line.m_position = pick.position;
+            line.m_model = pick.model;
+            line.m_dots = pick.dots;
+            line.m_partNo = std::to_string(1000000 + line.m_lineNo);
+            line.m_description = pick.description;
+            line.m_usage = pick.usage;
+            line.m_quantity = "4";
+            line.m_orderQuantity = 4;
+            app->GetPickList().AddItem(line);
+        }
+        view->sheet()->setActivePage(view->pickListPage());
+        view->pickListPage()->RefreshList();
+        ASSERT_EQ(view->pickListPage()->List()->Model().rowCount(), 4);
+    }
+
+    // The printout's text boxes: every laid-out element and every printed word inside the page's
+    // margins, the column headings one after the other, and no two words of a line overlapping
+    // (words inside a picture, which draws its own labels, left aside).
+    void checkTextBoxes()
+    {
+        const auto lines = layout();
+        ASSERT_FALSE(lines.empty());
+        std::map<unsigned, std::vector<LayoutLine>> headings, pictures;
+        for (const LayoutLine& line : lines) {
+            if (line.element == "page" || line.element == "rule")
+                continue;
+            EXPECT_GE(line.left, kLeft) << line.element << " on page " << line.page;
+            EXPECT_LE(line.right, kRight) << line.element << " on page " << line.page;
+            if (line.element.rfind("heading:", 0) == 0)
+                headings[line.page].push_back(line);
+            if (line.element == "picture")
+                pictures[line.page].push_back(line);
+        }
+        for (auto& [page, onPage] : headings) {
+            std::sort(onPage.begin(), onPage.end(), [](const auto& a, const auto& b) { return a.left < b.left; });
+            for (std::size_t i = 1; i < onPage.size(); ++i)
+                EXPECT_LT(onPage[i - 1].right, onPage[i].left)
+                    << onPage[i - 1].element << " runs into " << onPage[i].element << " on page " << page;
+        }
+        std::map<int, std::vector<PdfWord>> words;
+        for (const PdfWord& word : pdfWords()) {
+            const auto inPicture = [&](const LayoutLine& p) {
+                return word.left >= toPoints(p.left) - 0.5 && word.right <= toPoints(p.right) + 0.5 &&
+                       word.top >= toPoints(p.top) - 0.5 && word.bottom <= toPoints(p.bottom) + 0.5;
+            };
+            const auto& onPage = pictures[static_cast<unsigned>(word.page)];
+            if (std::none_of(onPage.begin(), onPage.end(), inPicture))
+                words[word.page].push_back(word);
+        }
+        ASSERT_FALSE(words.empty()) << pdfText();
+        for (const auto& [page, onPage] : words) {
+            for (std::size_t i = 0; i < onPage.size(); ++i) {
+                const PdfWord& a = onPage[i];
+                EXPECT_GE(a.left, toPoints(kLeft) - 0.1) << a.text << " on page " << page;
+                EXPECT_LE(a.right, toPoints(kRight) + 0.1) << a.text << " on page " << page;
+                for (std::size_t j = i + 1; j < onPage.size(); ++j) {
+                    const PdfWord& b = onPage[j];
+                    const double across = std::min(a.right, b.right) - std::max(a.left, b.left);
+                    const double down = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
+                    const double lower = std::min(a.bottom - a.top, b.bottom - b.top);
+                    EXPECT_FALSE(across > 0.01 && down > lower / 2)
+                        << "\"" << a.text << "\" (" << a.left << ".." << a.right << ") and \"" << b.text << "\" ("
+                        << b.left << ".." << b.right << ") overlap on page " << page;
+                }
+            }
+        }
+    }
+};
+
+TEST_P(EveryPrintout, NoTextRunsIntoAnotherOrPastTheMargins)
+{
+    struct Kind {
+        const char* name;
+        std::function<void()> show;
+        int kind;
+    };
+    const bool german = std::string(GetParam().language) == "DEU";
+    const Kind kinds[] = {
+        {"part lines", [&] { showEditionSection(); }, 2},
+        {"picture and part lines", [&] { showEditionSection(); }, 0},
+        {"the section's pick list", [&] { showEditionSectionPicks(); }, -1},
+        {"the pick list", [&] { showTestPickList(); }, -1},
+        {"search results",
+         [&] {
+             view->sheet()->setActivePage(view->searchPage());
+             ASSERT_TRUE(view->searchPage()->SearchFor(kSearchKeyword, german ? "Bremsscheibe" : "brake"));
+         },
+         -1},
+        {"notes",
+         [&] {
+             CNotesDatabase* notes = doc->GetNotesDatabase();
+             for (int i = 1; i <= 3; ++i) {
+                 CKVOUserNote note;
+                 note.m_catalogue = 1;
+                 note.m_group = 5;
+                 note.m_section = 1;
+                 note.m_partNo = "77" + std::to_string(100 + i);
+                 ASSERT_TRUE(notes->EditUserNote(&note));
+                 note.m_text = "Zylinderkopfdichtungsverschraubungssatz note " + std::to_string(i);
+                 ASSERT_TRUE(notes->SaveUserNote(&note));
+             }
+             ASSERT_TRUE(view->sheet()->setActivePage(view->adminPage()));
+             view->adminPage()->ListSince("", 1);
+         },
+         -1},
+    };
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        kind.show();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(state(ID_FILE_PRINT).enabled);
+        ASSERT_EQ(print(kind.kind), "");
+        checkTextBoxes();
+    }
+}
+
+TEST_P(EveryPrintout, ThePartLinesTakeTheEditionsIndentAndPosition)
+{
+    // Every list takes the program's edition when it is built (a page builds its list when it is
+    // first shown).
+    for (CKVOPage* page : std::initializer_list<CKVOPage*>{view->pickListPage(), view->searchPage(), view->adminPage()})
+        ASSERT_TRUE(view->sheet()->setActivePage(page));
+    ASSERT_TRUE(view->pickListPage()->List() && view->searchPage()->Results() && view->adminPage()->List());
+    EXPECT_EQ(view->pickListPage()->List()->SecondEdition(), secondEdition());
+    EXPECT_EQ(view->searchPage()->Results()->SecondEdition(), secondEdition());
+    EXPECT_EQ(view->adminPage()->List()->SecondEdition(), secondEdition());
+
+    showTestPickList();
+    ASSERT_EQ(print(), "");
+    const auto words = pdfWords(1);
+    auto find = [&](const std::string& text) {
+        return std::find_if(words.begin(), words.end(), [&](const PdfWord& w) { return w.text == text; });
+    };
+    // The first edition: the position alone, the description one dots-width after the dots'
+    // start; the second: the position followed by the model text, the description three
+    // dots-widths on.
+    EXPECT_EQ(find("1V70") != words.end(), secondEdition()) << pdfText(1);
+    EXPECT_EQ(find("2V70") != words.end(), secondEdition()) << pdfText(1);
+    const double widths = secondEdition() ? 3 : 1;
+    int screws = 0;
+    for (auto word = words.begin(); word != words.end(); ++word) {
+        if (word->text != "Screw")
+            continue;
+        const auto dots = std::find_if(words.begin(), words.end(), [&](const PdfWord& w) {
+            return (w.text == "." || w.text == "..") && std::abs(w.top - word->top) < 3 && w.right < word->left;
+        });
+        ASSERT_NE(dots, words.end()) << pdfText(1);
+        EXPECT_NEAR(word->left - dots->left, widths * (dots->right - dots->left), 0.5) << dots->text;
+        ++screws;
+    }
+    EXPECT_EQ(screws, 2) << pdfText(1);
+}
+
+INSTANTIATE_TEST_SUITE_P(EditionsAndLanguages, EveryPrintout,
+                         ::testing::Values(PrintoutCase{"KVO.EXE", "ENG"}, PrintoutCase{"KVO.EXE", "DEU"},
+                                           PrintoutCase{"YRN.EXE", "ENG"}, PrintoutCase{"YRN.EXE", "DEU"}),
+                         [](const auto& test) {
+                             return std::string(test.param.program).substr(0, 3) + test.param.language;
+                         });
 
 // --- Commands and printers ---
 
@@ -1140,11 +1438,11 @@ TEST_F(SecondEditionPrinting, TheLogoHeadingsAndPictureShareTheFirstPage)
     printWithPrices(false, {});
     const auto lines = layout();
     ASSERT_GE(pageCount(lines), 1u);
-    // The logo: right edge 2450 - 2234 / 12 = 2264, width (2264 - 216) * 2 / 7 = 585.
+    // The logo: right edge 2264 - 2048 / 12 = 2094, width (2094 - 216) * 2 / 7 = 536.
     const auto logo = named(lines, "logo", 1);
     ASSERT_EQ(logo.size(), 1u);
-    EXPECT_NEAR(logo[0].right, 2264, 1);
-    EXPECT_NEAR(logo[0].left, 1679, 1);
+    EXPECT_NEAR(logo[0].right, 2094, 1);
+    EXPECT_NEAR(logo[0].left, 1558, 1);
     EXPECT_EQ(logo[0].top, kTop);
     EXPECT_GT(logo[0].bottom, logo[0].top);
     EXPECT_TRUE(named(lines, "dealer").empty());
@@ -1326,12 +1624,6 @@ TEST_F(LongSectionPrinting, FiveThousandLinesLongTextsAndAMissingFacePrintWithin
 
 // --- kvoshot ---
 
-// A word of the printout and its box in points (pdftotext -bbox).
-struct PdfWord {
-    std::string text;
-    double left = 0, top = 0, right = 0, bottom = 0;
-};
-
 class WidePartNumberPrinting : public Printing {
 protected:
     void beforeStart() override
@@ -1343,36 +1635,13 @@ protected:
                         "UPDATE PARTNO SET PART_NO = '998877665' WHERE PART_NO = (SELECT p FROM first_part);"
                         "UPDATE TEXTLINE SET PART_NO = '998877665' WHERE PART_NO = (SELECT p FROM first_part);");
     }
-
-    // The words of page 1, grouped into text lines by their tops.
-    std::vector<std::vector<PdfWord>> pdfLines() const
-    {
-        const auto run =
-            vantor::testing::runProgram("/usr/bin/pdftotext", {"-bbox", "-f", "1", "-l", "1", pdf.string(), "-"});
-        EXPECT_EQ(run.exit, 0) << run.err;
-        static const std::regex word(
-            R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>)re");
-        std::map<long, std::vector<PdfWord>> byTop;
-        for (auto it = std::sregex_iterator(run.out.begin(), run.out.end(), word); it != std::sregex_iterator(); ++it) {
-            const std::smatch& m = *it;
-            PdfWord w{m[5].str(), std::stod(m[1].str()), std::stod(m[2].str()), std::stod(m[3].str()),
-                      std::stod(m[4].str())};
-            byTop[std::lround(w.top)].push_back(w);
-        }
-        std::vector<std::vector<PdfWord>> lines;
-        for (auto& [top, words] : byTop) {
-            std::sort(words.begin(), words.end(), [](const PdfWord& a, const PdfWord& b) { return a.left < b.left; });
-            lines.push_back(words);
-        }
-        return lines;
-    }
 };
 
 TEST_F(WidePartNumberPrinting, NoColumnRunsIntoTheNextAndTheHeadingsKeepTheirSpace)
 {
     showSection("5/1");
     ASSERT_EQ(print(2), "");
-    const auto lines = pdfLines();
+    const auto lines = pdfLines(1);
     ASSERT_FALSE(lines.empty());
     auto lineHolding = [&](const std::vector<std::string>& texts) -> const std::vector<PdfWord>* {
         for (const auto& line : lines) {
@@ -1408,11 +1677,11 @@ TEST_F(WidePartNumberPrinting, NoColumnRunsIntoTheNextAndTheHeadingsKeepTheirSpa
     const auto left = [&](const char* element) { return named(layoutLines, element, 1).at(0).left; };
     const auto right = [&](const char* element) { return named(layoutLines, element, 1).at(0).right; };
     EXPECT_EQ(left("heading:1377"), kLeft);
-    EXPECT_NEAR(left("heading:1367"), 484, 1);
+    EXPECT_NEAR(left("heading:1367"), 461, 1);
     EXPECT_GT(left("heading:1368"), right("heading:1367"));
-    EXPECT_GE(left("heading:1368"), 752);
-    EXPECT_NEAR(left("heading:1369"), 1668, 1);
-    EXPECT_NEAR(left("heading:1378"), 2338, 1);
+    EXPECT_GE(left("heading:1368"), 707);
+    EXPECT_NEAR(left("heading:1369"), 1547, 1);
+    EXPECT_NEAR(left("heading:1378"), 2161, 1);
 }
 
 TEST(KvoshotPrint, WritesTheRangeTheCommandLineNamesIntoThePdf)
