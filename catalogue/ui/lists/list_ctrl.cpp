@@ -453,8 +453,11 @@ int CKVOListCtrl::DrawItemContent(QPainter& painter, const CKVOTextline* line, c
     height += box.wrapped(descFont, supplLeft, top + lineHeight, descRight, ListText(line->m_supplDesc));
 
     const QFont notesFont = fontFor(EmphasisArea::Notes);
-    if (!line->m_allNotes.empty())
+    if (!line->m_allNotes.empty()) {
+        // The notes reach over the usage column: they start below a usage taller than the rest.
+        height = std::max(height, usageHeight);
         height += box.wrapped(notesFont, descLeft, top + height, x4, ListText("Note: " + line->m_allNotes));
+    }
     if (!line->m_userNote.empty())
         height += box.wrapped(notesFont, descLeft, top + height, descRight, ListText("Note: " + line->m_userNote));
     return std::max(usageHeight, height);
