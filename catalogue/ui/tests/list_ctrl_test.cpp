@@ -700,6 +700,62 @@ TEST_F(PartListFixture, TheNewArticleDotCoversNoDigitOnScreenOrPaper)
     }
 }
 
+// Every text a part line put down lies in one column and ends `gap` before the column's end: no
+// cell's text reaches into its neighbour. `edges` are the columns' left edges and the last's end.
+void expectTextsInsideTheirColumns(const std::vector<testing::DrawnText>& texts, const std::vector<qreal>& edges,
+                                   qreal gap)
+{
+    ASSERT_FALSE(texts.empty());
+    for (const testing::DrawnText& text : texts) {
+        if (text.text.trimmed().isEmpty())
+            continue;
+        const auto next = std::upper_bound(edges.begin(), edges.end(), text.origin.x());
+        ASSERT_TRUE(next != edges.begin() && next != edges.end()) << text.text.toStdString();
+        EXPECT_LE(text.origin.x() + text.width, *next - gap)
+            << '"' << text.text.toStdString() << "\" from " << text.origin.x() << " crosses the column ending at "
+            << *next;
+    }
+}
+
+TEST_F(PartListFixture, NoCellsTextReachesTheNextColumnOnScreenOrPaper)
+{
+    // Texts too long for their columns: a German compound longer than the description's column,
+    // a run of part numbers longer than the usage's, a long position and quantity.
+    const std::string compound = "ZylinderkopfdichtungZylinderkopfdichtungZylinderkopfdichtungZylinderkopfdichtung";
+    CKVOTextline& line = addLine("1234567", compound + " Zylinderkopfdichtung gasket");
+    line.m_position = "1234567890123456789012345";
+    line.m_dots = "..";
+    line.m_usage = "NLS-USE 6743810,2668691,2668692,2668693,2668694,2668695,2668696,2668697,2668698";
+    line.m_quantity = "1 444444444444";
+    line.m_supplDesc = compound;
+    const QFontMetrics metrics(list->NormalFont(), list->viewport());
+    list->SetColumnWidth(1, metrics.horizontalAdvance("Zylinderkopf"));
+    list->SetColumnWidth(2, metrics.horizontalAdvance("6743810,26"));
+    list->SetItemHeight(0);
+
+    // On screen: the five columns of the header; two pixels at least between a text and the next.
+    testing::RecordingPaintDevice device(*list->viewport());
+    QPainter painter(&device);
+    list->DisplayItem(painter, 0, QRect(0, 0, list->viewport()->width(), list->GetItemHeight(0)), Qt::black, Qt::white);
+    std::vector<qreal> edges;
+    for (int c = 0; c <= 5; ++c)
+        edges.push_back(list->GetColumnLeft(c));
+    {
+        SCOPED_TRACE("screen");
+        expectTextsInsideTheirColumns(device.engine().texts, edges, 2);
+    }
+
+    // On paper: 0, 12, 24, 65 and 95 % of 4000 and the right edge, in a 40-pixel font.
+    device.engine().texts.clear();
+    QFont font(testing::kTestFontFace);
+    font.setPixelSize(40);
+    painter.setFont(font);
+    list->DrawItemContent(painter, &line, QRect(0, 0, 4000, 3000), font, false, false);
+    painter.end();
+    SCOPED_TRACE("paper");
+    expectTextsInsideTheirColumns(device.engine().texts, {0, 480, 960, 2600, 3800, 4000}, 2);
+}
+
 TEST_F(PartListFixture, AOneLineTextWiderThanItsColumnEndsInAnEllipsis)
 {
     // A quantity of 40 "Q" in a column 50 pixels wide: cut at the column's edge without a mark
