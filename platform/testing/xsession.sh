@@ -65,6 +65,7 @@
 
 XS_WAIT=${XS_WAIT:-20}
 XS_HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$XS_HERE/prefix_processes.sh"
 XS_PYTHON=${XS_PYTHON:-/usr/bin/python3}
 declare -gA XS_PIDS=()
 XS_XVFB='' XS_WM='' XS_DIR='' XS_OWN_PREFIX='' XS_KVO='' XS_WATCHDOG=''
@@ -112,22 +113,12 @@ xs__end_pid() {
     fi
 }
 
-# Processes other than this shell whose environment names the session's prefix (servers a client
-# started, such as KAPLO, and children of the programs).
-# Read with mapfile, without a fork per process: tr | grep for each of some hundred processes took
-# over a minute on a loaded machine, at every session's end.
+# Processes other than this shell, Xvfb and the window manager whose environment names the session's
+# prefix (servers a client started, such as KAPLO, and children of the programs).
 xs__prefix_pids() {
-    local env pid variables variable
-    for env in /proc/[0-9]*/environ; do
-        pid=${env#/proc/}; pid=${pid%/environ}
-        [[ $pid == "$$" || $pid == "$BASHPID" || $pid == "$XS_XVFB" || $pid == "$XS_WM" ]] && continue
-        mapfile -d '' -t variables 2>/dev/null <"$env" || continue
-        for variable in "${variables[@]}"; do
-            if [[ $variable == "VANTOR_PREFIX=$VANTOR_PREFIX" ]]; then
-                printf '%s\n' "$pid"
-                break
-            fi
-        done
+    local pid
+    for pid in $(vantor_prefix_pids "$VANTOR_PREFIX"); do
+        [[ $pid == "$XS_XVFB" || $pid == "$XS_WM" ]] || printf '%s\n' "$pid"
     done
 }
 

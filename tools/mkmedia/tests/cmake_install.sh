@@ -8,22 +8,11 @@ mkdir -p "$VANTOR_TEST_ROOT"
 work=$(mktemp -d "$VANTOR_TEST_ROOT/cmake-install.XXXXXX")
 export VANTOR_PREFIX=$work/prefix
 mkdir -p "$VANTOR_PREFIX"
-# Waits up to $1 tenths of a second for the programs of this prefix to be gone.
-wait_for_prefix_programs() {
-    for ((i = 0; i < $1; i++)); do
-        pgrep -f "$VANTOR_PREFIX/" >/dev/null || return 0
-        sleep 0.1
-    done
-    return 1
-}
+source "$VANTOR_SOURCE_DIR/platform/testing/prefix_processes.sh"
 cleanup() {
     # The installer starts the toolbar and the value store of this prefix: end them, and wait until
     # they have gone, since one still ending writes into the folder being removed.
-    pkill -f "$VANTOR_PREFIX/" 2>/dev/null || true
-    if ! wait_for_prefix_programs 300; then
-        pkill -KILL -f "$VANTOR_PREFIX/" 2>/dev/null || true
-        wait_for_prefix_programs 100 || true
-    fi
+    vantor_end_prefix_processes "$VANTOR_PREFIX" || true
     rm -rf "$work"
 }
 trap cleanup EXIT

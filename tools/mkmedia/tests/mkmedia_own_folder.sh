@@ -6,9 +6,10 @@ set -euo pipefail
 mkmedia=$1
 mkdir -p "$VANTOR_TEST_ROOT"
 work=$(mktemp -d "$VANTOR_TEST_ROOT/mkmedia-own.XXXXXX")
-trap 'rm -rf "$work"' EXIT
 export VANTOR_PREFIX=$work/prefix TMPDIR=$work/tmp
 mkdir -p "$VANTOR_PREFIX" "$TMPDIR"
+source "$VANTOR_SOURCE_DIR/platform/testing/prefix_processes.sh"
+trap 'vantor_end_prefix_processes "$VANTOR_PREFIX" || true; rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 mkdir -p "$work/theirs"
@@ -26,7 +27,7 @@ wait_for() {
     local end=$((SECONDS + 120))
     until eval "$1"; do
         ((SECONDS < end)) || fail "waited in vain for: $1 (work folders: $(work_folders | tr '\n' ' ');" \
-            "processes of this test: $(pgrep -af -- "$work" | tr '\n' ';'))"
+            "processes of this test: $(vantor_prefix_ps "$VANTOR_PREFIX" | tr '\n' ';'))"
         sleep 0.1
     done
 }
