@@ -39,20 +39,14 @@ int languageNumber(const std::string& key)
     return ec == std::errc() && ptr == end && n >= 1 && n <= kMaxLanguages ? n : 0;
 }
 
+// The file's lines without their line ends ("\r\n" or "\n"); what follows the last line end is a
+// line too, so that the file is written back as it was.
 std::vector<std::string> splitLines(const std::string& text)
 {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string line = text.substr(start, end - start);
+    std::vector<std::string> lines = vantor::split(text, '\n');
+    for (std::string& line : lines)
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        lines.push_back(std::move(line));
-        start = end + 1;
-    }
     return lines;
 }
 

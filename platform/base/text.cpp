@@ -48,6 +48,18 @@ std::string trimmed(std::string_view text, std::string_view blanks)
     return std::string(text.substr(first, text.find_last_not_of(blanks) - first + 1));
 }
 
+std::vector<std::string> split(std::string_view text, char separator)
+{
+    std::vector<std::string> fields;
+    for (;;) {
+        const auto at = text.find(separator);
+        fields.emplace_back(text.substr(0, at));
+        if (at == std::string_view::npos)
+            return fields;
+        text.remove_prefix(at + 1);
+    }
+}
+
 bool iequalsAscii(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size())

@@ -1,10 +1,11 @@
 // Small text helpers shared by the stand-ins: ASCII case folding for names that Windows compares
-// without case, UTF-8 validation, and decoding of legacy Windows-1252 bytes.
+// without case, trimming and splitting, UTF-8 validation, and decoding of legacy Windows-1252 bytes.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vantor {
 
@@ -13,6 +14,9 @@ std::string toUpperAscii(std::string_view text);
 bool iequalsAscii(std::string_view a, std::string_view b);
 // The text without the characters of `blanks` at its start and its end.
 std::string trimmed(std::string_view text, std::string_view blanks = " ");
+// The fields of `text` between its separators, empty ones kept: "a,,b," gives "a", "", "b", "";
+// an empty text is one empty field.
+std::vector<std::string> split(std::string_view text, char separator);
 
 bool isValidUtf8(std::string_view bytes);
 

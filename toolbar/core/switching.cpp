@@ -24,19 +24,6 @@ constexpr std::chrono::milliseconds kReadyLimit{60000};
 constexpr std::chrono::milliseconds kFocusPoll{50};
 constexpr std::chrono::milliseconds kFocusLimit{10000};
 
-std::vector<std::string> splitItems(const std::string& list)
-{
-    std::vector<std::string> items;
-    std::size_t begin = 0;
-    for (;;) {
-        const auto comma = list.find(',', begin);
-        items.push_back(list.substr(begin, comma == std::string::npos ? std::string::npos : comma - begin));
-        if (comma == std::string::npos)
-            return items;
-        begin = comma + 1;
-    }
-}
-
 } // namespace
 
 struct Toolbar::Switch {
@@ -170,7 +157,7 @@ void Toolbar::takeContext(Switch& sw)
     const std::string list = vantor::com::toText(GetValueStore(listKey));
     if (list.empty())
         return;
-    for (const std::string& name : splitItems(list)) {
+    for (const std::string& name : vantor::split(list, ',')) {
         const std::string itemKey = listKey + "/" + name;
         ContextItem item{name, Variant::fromBstr("")};
         if (exists(itemKey))

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+#include <vector>
+
 namespace {
 
 struct Utf8Case {
@@ -84,6 +88,26 @@ TEST(TextTest, AsciiCaseFoldingLeavesOtherBytesAlone)
     EXPECT_FALSE(vantor::iequalsAscii("KVO", "KVO "));
     EXPECT_EQ(vantor::toLowerAscii("\xC3\x96L"), "\xC3\x96l");
     EXPECT_EQ(vantor::toUpperAscii("about/left"), "ABOUT/LEFT");
+}
+
+TEST(TextTest, SplitKeepsEveryFieldBetweenSeparators)
+{
+    struct Case {
+        std::string_view text;
+        char separator;
+        std::vector<std::string> fields;
+    };
+    const Case cases[] = {
+        {"", ',', {""}},
+        {"KVO", ',', {"KVO"}},
+        {"KVO,YRN,EQUIVALENTS", ',', {"KVO", "YRN", "EQUIVALENTS"}},
+        {",a,,b,", ',', {"", "a", "", "b", ""}},
+        {",", ',', {"", ""}},
+        {"Arvo/J - 1988", '/', {"Arvo", "J - 1988"}},
+        {"line 1\r\nline 2\n", '\n', {"line 1\r", "line 2", ""}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(vantor::split(c.text, c.separator), c.fields) << '"' << c.text << '"';
 }
 
 } // namespace

@@ -27,8 +27,14 @@ expected=$(echo "$bar $stubborn" | sorted)
 [[ $(vantor_prefix_pids "$theirs") == "$other" ]] || fail "the neighbouring prefix's process was not told apart"
 [[ $(vantor_prefix_pids --under "$work" | sorted) == "$(echo "$bar $stubborn $other" | sorted)" ]] ||
     fail "--under missed a process of a prefix under the folder"
-vantor_prefix_ps "$ours" | grep -qF "$bar C:\\WEXOBAR\\WEXOBAR.EXE 600" ||
-    fail "the listing does not show the toolbar's command line: $(vantor_prefix_ps "$ours")"
+# Until bash has replaced itself by sleep, the command line is bash's.
+for ((i = 0; i < 300; i++)); do
+    listing=$(vantor_prefix_ps "$ours")
+    [[ $listing == *"$bar C:\WEXOBAR\WEXOBAR.EXE 600"* ]] && break
+    sleep 0.1
+done
+[[ $listing == *"$bar C:\WEXOBAR\WEXOBAR.EXE 600"* ]] ||
+    fail "the listing does not show the toolbar's command line: $listing"
 
 vantor_end_prefix_processes "$ours" || fail "the prefix's processes were not ended"
 for pid in $bar $stubborn; do
