@@ -18,9 +18,6 @@ namespace vantor::process {
 
 namespace {
 
-// The kernel keeps at most 15 bytes of the name in /proc/PID/comm.
-constexpr std::size_t kCommLength = 15;
-
 // A /proc file of a process that may end at any moment: empty when it cannot be read.
 std::string readSmallFile(const std::filesystem::path& file)
 {
@@ -29,12 +26,6 @@ std::string readSmallFile(const std::filesystem::path& file)
     } catch (const Error&) {
         return {};
     }
-}
-
-std::string baseName(std::string_view path)
-{
-    std::size_t slash = path.rfind('/');
-    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
 // The program file of a process, a trailing " (deleted)" removed; empty when it cannot be read.
@@ -48,23 +39,6 @@ std::string executableOf(const fs::path& procDir)
     if (exe.size() > deleted.size() && exe.compare(exe.size() - deleted.size(), deleted.size(), deleted) == 0)
         exe.resize(exe.size() - deleted.size());
     return exe;
-}
-
-bool matchesImageName(const fs::path& procDir, std::string_view imageName)
-{
-    const std::string exe = executableOf(procDir);
-    if (!exe.empty() && iequalsAscii(baseName(exe), imageName))
-        return true;
-    std::string comm = readSmallFile(procDir / "comm");
-    if (!comm.empty() && comm.back() == '\n')
-        comm.pop_back();
-    // A comm of full length may be the cut-off name of a longer file name, so only a shorter one
-    // is evidence; the exe link and argv[0] decide the rest.
-    if (!comm.empty() && comm.size() < kCommLength && iequalsAscii(comm, imageName))
-        return true;
-    std::string cmdline = readSmallFile(procDir / "cmdline");
-    std::string argv0 = cmdline.substr(0, cmdline.find('\0'));
-    return !argv0.empty() && iequalsAscii(baseName(argv0), imageName);
 }
 
 // A zombie has ended already; only its parent can make it go away.
@@ -109,13 +83,6 @@ int endMatchingProcesses(const std::function<bool(const fs::path& procDir)>& mat
 }
 
 } // namespace
-
-int endProcessesByImageName(std::string_view imageName, std::chrono::milliseconds bound)
-{
-    if (imageName.empty() || imageName.find('/') != std::string_view::npos)
-        return 0;
-    return endMatchingProcesses([&](const fs::path& procDir) { return matchesImageName(procDir, imageName); }, bound);
-}
 
 int endProcessesByImageName(std::string_view imageName, const std::vector<fs::path>& folders,
                             std::chrono::milliseconds bound)

@@ -119,18 +119,13 @@ private:
 // The lock file that InstanceLock uses for a name (for diagnostics and tests).
 std::filesystem::path instanceLockFile(std::string_view name);
 
-// "taskkill /F /IM NAME": sends SIGKILL to every process of this user (other than the caller) whose
-// executable's file name equals imageName without regard to ASCII case, judged by the target of
-// /proc/PID/exe, by /proc/PID/comm and by the file name of argv[0]. Waits at most `bound` for them
-// to be gone. Returns how many processes were signalled. An empty name or one holding '/' matches
-// nothing.
-int endProcessesByImageName(std::string_view imageName,
-                            std::chrono::milliseconds bound = std::chrono::milliseconds(3000));
-
-// The same, limited to programs run from the given folders: only this user's processes whose
-// executable (the target of /proc/PID/exe, a trailing " (deleted)" removed) has the file name
-// imageName (without regard to ASCII case) and lies directly in one of the folders (compared
-// after resolving links). An empty folder list matches nothing.
+// "taskkill /F /IM NAME" limited to programs run from the given folders: sends SIGKILL to this
+// user's processes (other than the caller) whose executable (the target of /proc/PID/exe, a
+// trailing " (deleted)" removed) has the file name imageName (without regard to ASCII case) and
+// lies directly in one of the folders (compared after resolving links), and waits at most `bound`
+// for them to be gone. Returns how many processes were signalled. An empty name, one holding '/'
+// or an empty folder list matches nothing. (A search by name alone would end the programs of
+// every prefix of the user.)
 int endProcessesByImageName(std::string_view imageName, const std::vector<std::filesystem::path>& folders,
                             std::chrono::milliseconds bound = std::chrono::milliseconds(3000));
 

@@ -1,4 +1,4 @@
-// The taskkill stand-in ends this user's programs by file name and nothing else.
+// The taskkill stand-in ends this user's programs of a file name run from given folders, and nothing else.
 #include "process/process.h"
 #include "process_test_support.h"
 #include "base/text.h"
@@ -40,56 +40,8 @@ std::string uniqueName(const std::string& stem)
     return stem + "-" + std::to_string(::getpid()) + ".EXE";
 }
 
-TEST(EndProcessesByImageName, EndsOnlyProgramsOfThatFileName)
-{
-    KillGuard guard;
-    const std::string kaploName = uniqueName("KAPLO");
-    pid_t kaplo = startCopyOfSleep(kaploName, guard);
-    pid_t kaplo2 = startCopyOfSleep(kaploName + ".bak", guard);
-    pid_t other = startCopyOfSleep(uniqueName("WEXOBAR"), guard);
-
-    EXPECT_EQ(endProcessesByImageName(toLowerAscii(kaploName)), 1);
-    EXPECT_FALSE(isAlive(kaplo));
-    EXPECT_TRUE(isAlive(kaplo2));
-    EXPECT_TRUE(isAlive(other));
-
-    EXPECT_EQ(endProcessesByImageName(kaploName), 0);
-    EXPECT_EQ(endProcessesByImageName(uniqueName("wexobar")), 1);
-    EXPECT_FALSE(isAlive(other));
-    EXPECT_TRUE(isAlive(kaplo2));
-}
-
-TEST(EndProcessesByImageName, NeverEndsTheCallerOrMatchesPaths)
-{
-    // A copy of the helper under a name of its own asks to end every process of that name:
-    // itself included, if the function did not skip the caller.
-    const std::string name = uniqueName("SELFKILL");
-    fs::path copy = vantor::testing::prefix() / name;
-    fs::copy_file(testing::helper(), copy);
-    RunResult r = runAndWait(Command(copy, {"end-by-name", toLowerAscii(name)}), 10s);
-    EXPECT_EQ(r.outcome, Outcome::Exited);
-    EXPECT_EQ(r.exitCode, 0) << "processes ended";
-
-    EXPECT_EQ(endProcessesByImageName(""), 0);
-    EXPECT_EQ(endProcessesByImageName("/bin/sleep"), 0);
-}
-
-TEST(EndProcessesByImageName, FindsAProgramStartedUnderAnotherArgv0)
-{
-    // A program whose executable has another name is still found by the name in its argv[0].
-    KillGuard guard;
-    fs::path copy = vantor::testing::prefix() / "plain-sleep";
-    fs::copy_file("/bin/sleep", copy);
-    std::optional<pid_t> pid = startDetached(Command(copy, {"60"}).withArgv0("/x/" + uniqueName("Setup")));
-    ASSERT_TRUE(pid);
-    guard.add(*pid);
-    ASSERT_TRUE(waitFor([&] { return fs::read_symlink("/proc/" + std::to_string(*pid) + "/exe") == copy; }));
-    EXPECT_EQ(endProcessesByImageName(toUpperAscii(uniqueName("Setup"))), 1);
-    EXPECT_TRUE(waitFor([&] { return !isAlive(*pid); }));
-}
-
-// The installer's form: only programs whose executable lies in one of the given folders.
-TEST(EndProcessesByImageName, WithFoldersEndsOnlyProgramsRunFromThem)
+// Only programs of that file name whose executable lies in one of the given folders.
+TEST(EndProcessesByImageName, EndsOnlyProgramsRunFromTheFolders)
 {
     KillGuard guard;
     const std::string name = uniqueName("KVO");
@@ -106,6 +58,22 @@ TEST(EndProcessesByImageName, WithFoldersEndsOnlyProgramsRunFromThem)
     EXPECT_TRUE(isAlive(elsewhere));
     EXPECT_TRUE(isAlive(below));
     EXPECT_EQ(endProcessesByImageName(name, std::vector<fs::path>{}), 0);
+}
+
+TEST(EndProcessesByImageName, NeverEndsTheCallerOrMatchesPaths)
+{
+    // A copy of the helper under a name of its own asks to end every process of that name in its
+    // own folder: itself included, if the function did not skip the caller.
+    const std::string name = uniqueName("SELFKILL");
+    fs::path copy = vantor::testing::prefix() / name;
+    fs::copy_file(testing::helper(), copy);
+    RunResult r =
+        runAndWait(Command(copy, {"end-by-name", toLowerAscii(name), vantor::testing::prefix().string()}), 10s);
+    EXPECT_EQ(r.outcome, Outcome::Exited);
+    EXPECT_EQ(r.exitCode, 0) << "processes ended";
+
+    EXPECT_EQ(endProcessesByImageName("", {vantor::testing::prefix()}), 0);
+    EXPECT_EQ(endProcessesByImageName("/bin/sleep", {"/bin"}), 0);
 }
 
 } // namespace

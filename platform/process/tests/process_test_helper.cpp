@@ -64,8 +64,8 @@ int main(int argc, char** argv)
         sleepMs(60000);
         return 0;
     }
-    if (mode == "end-by-name" && argc == 3)
-        return vantor::process::endProcessesByImageName(argv[2], std::chrono::milliseconds(1000));
+    if (mode == "end-by-name" && argc == 4)
+        return vantor::process::endProcessesByImageName(argv[2], {argv[3]}, std::chrono::milliseconds(1000));
     if (mode == "try-lock" && argc == 3)
         return vantor::process::InstanceLock::tryAcquire(argv[2]) ? 0 : 3;
     return 100;
