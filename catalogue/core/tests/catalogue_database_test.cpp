@@ -264,6 +264,44 @@ TEST_F(CatalogueDatabaseTest, PartLineIsAssembledFromItsRowsAndSubsets)
     EXPECT_EQ(line.m_sectionRef, 2);
 }
 
+TEST_F(CatalogueDatabaseTest, ReplacementPartsAreAppendedToTheUsage)
+{
+    CKVOTextline line;
+    line.m_partNo = "7770001";
+    line.m_usage = "Pair";
+    m_manager.AppendReplacementParts(&line);
+    EXPECT_EQ(line.m_usage, "Pair 7770002,7770003");
+    // A part without replacements, and no line, add nothing.
+    line.m_partNo = "7770002";
+    m_manager.AppendReplacementParts(&line);
+    EXPECT_EQ(line.m_usage, "Pair 7770002,7770003");
+    m_manager.AppendReplacementParts(nullptr);
+}
+
+TEST_F(CatalogueDatabaseTest, SectionSerialNumbersAreThoseOfTheCurrentSection)
+{
+    CSectionRecord section;
+    section.m_catalogue = 7;
+    section.m_group = 1;
+    section.m_modelYear = 0;
+    ASSERT_TRUE(m_manager.GetFirstSection(&section));
+    ASSERT_EQ(section.m_section, 1);
+    std::string out = "stale";
+    m_manager.GetSectionSerialNumbers(out, false);
+    EXPECT_EQ(out, "Gear box 123456");
+    m_manager.GetSectionSerialNumbers(out, true);
+    EXPECT_EQ(out, "") << "section 1 has no serial number of type 1";
+    while (section.m_section != 6)
+        ASSERT_TRUE(m_manager.GetNextSection(&section));
+    m_manager.GetSectionSerialNumbers(out, true);
+    EXPECT_EQ(out, "--H1000000");
+
+    // Without a current section the text is emptied.
+    out = "stale";
+    CCatalogueDatabase().GetSectionSerialNumbers(out, false);
+    EXPECT_EQ(out, "");
+}
+
 TEST_F(CatalogueDatabaseTest, EquivalentsModeShowsTheEquivalent)
 {
     EXPECT_EQ(m_manager.FindEquivalent("7770001"), "7770101");

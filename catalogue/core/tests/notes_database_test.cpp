@@ -262,6 +262,24 @@ TEST_F(NotesDatabaseTest, SavingWithoutAnEditStoresNothingAndIsNotASuccess)
     EXPECT_TRUE(m_notes.IsOpen()) << "the database is opened again all the same";
 }
 
+TEST_F(NotesDatabaseTest, ACancelledSectionNoteEditKeepsTheNoteAndPreparesNothing)
+{
+    expectBoxes(1);
+    CKVOSectionNote note = sectionNote(2, 2, 3);
+    ASSERT_TRUE(m_notes.EditSectionNote(&note));
+    EXPECT_TRUE(m_notes.CancelSectionNoteEdit());
+    EXPECT_FALSE(m_notes.CancelSectionNoteEdit()) << "nothing left to cancel";
+    note.m_text = "After cancel";
+    EXPECT_FALSE(m_notes.SaveSectionNote(&note));
+    EXPECT_EQ(m_messages->boxTexts(), std::vector<std::string>{"ERROR: SectionNote is in Edit Mode."});
+
+    CKVOSectionNote read = sectionNote(2, 2, 3);
+    ASSERT_TRUE(m_notes.GetSectionNote(&read));
+    EXPECT_EQ(read.m_text, "Ask for the engine number");
+    // A database that is not open has no edit to cancel.
+    EXPECT_FALSE(CNotesDatabase().CancelSectionNoteEdit());
+}
+
 TEST_F(NotesDatabaseTest, APartNumberIsMatchedAsALikePattern)
 {
     CKVOUserNote pattern = userNote(3, 7, 1, "X*");

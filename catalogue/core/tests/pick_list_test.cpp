@@ -77,6 +77,20 @@ TEST_F(PickListFixture, RemovingAnEntryShiftsTheLaterOnesDown)
     EXPECT_EQ(mirror(), "3|B:1:Descr B:5|C:1:Descr C:5|A:1:Descr A:6");
 }
 
+TEST_F(PickListFixture, RemovingAMirrorEntryByIndexLeavesTheListAlone)
+{
+    for (const char* part : {"A", "B", "C"})
+        list.PublishItem(makeLine(5, 1, part));
+    list.RemoveStoreEntry(1);
+    EXPECT_EQ(mirror(), "2|A:1:Descr A:5|C:1:Descr C:5");
+    EXPECT_EQ(list.GetCount(), 3u) << "only the mirror changes";
+    // -1, the index of a part number not in the mirror, removes nothing and writes nothing.
+    store->log.clear();
+    list.RemoveStoreEntry(-1);
+    EXPECT_TRUE(store->log.empty());
+    EXPECT_EQ(mirror(), "2|A:1:Descr A:5|C:1:Descr C:5");
+}
+
 TEST_F(PickListFixture, RemovingALineDropsTheWholeEntryEvenWhenOthersShareThePartNumber)
 {
     list.PublishItem(makeLine(10, 1, "A"));

@@ -86,6 +86,22 @@ TEST_F(ClientFixture, AFailedWriteMakesTheClientSilentForGood)
     EXPECT_EQ(store->text("KVO/Context"), "Nav/Program");
 }
 
+TEST_F(ClientFixture, TheApplicationKeyIsTheGivenNameInUpperCase)
+{
+    client.SetAppKey("Yrn");
+    client.PutAppString("x", "Context");
+    EXPECT_EQ(store->text("YRN/Context"), "x");
+    EXPECT_EQ(store->values.count("KVO/Context"), 0u);
+    // A broken client stays silent under its new key.
+    store->dead = true;
+    EXPECT_TRUE(vantor::com::failed(client.PutAppString("y", "Context")));
+    store->dead = false;
+    client.SetAppKey("kvo");
+    client.PutAppString("z", "Context");
+    EXPECT_EQ(store->values.count("KVO/Context"), 0u);
+    EXPECT_EQ(store->text("YRN/Context"), "x");
+}
+
 TEST_F(ClientFixture, AStoreRefusalOnAReadDoesNotBreakTheClientButALostServerDoes)
 {
     Variant out = Variant::fromI2(5);
