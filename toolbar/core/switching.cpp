@@ -6,6 +6,25 @@
 // supersedes every running switch (the generation counter stands for the cancel flag); a
 // superseded switch stops at its next turn and does nothing further, except that a start wait
 // notices it only after 5 s. A request for the target of a running switch joins that switch.
+//
+// The states of a switch (Switch::State) and what moves it on. Each wait polls on a timer. After
+// each step the switch stops where it is once the bar has ended, and a superseded switch ends
+// (Done) at its next step instead of the move shown.
+//
+//   state         event                                               next state
+//   ------------  --------------------------------------------------  ---------------------------
+//   Begun         the target's window runs                            WaitingReady (raised)
+//                 it does not, and its program cannot be started      Done (the bar is rebuilt)
+//                 it does not, and its program was started            Starting
+//   Starting      a new window handle is published                    WaitingReady (raised)
+//                 20 s pass, or unload is asked (no window to raise)  WaitingFocus, not ready
+//   WaitingReady  "AppReady" becomes True: the context and            WaitingFocus, ready
+//                 "RequestedApp" are handed over
+//                 the handle is cleared, unload is asked, or 60 s     WaitingFocus, not ready
+//                 pass ("AppInFocus" cleared then)
+//   WaitingFocus  "AppInFocus" names the target (its button goes      Done
+//                 down), 10 s pass, or the switch is not ready
+//   Done          the target takes requests again                     -
 #include "toolbar/core/toolbar.h"
 
 #include "base/text.h"
