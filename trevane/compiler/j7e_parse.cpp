@@ -81,6 +81,9 @@ private:
 };
 
 J7E_Expression* parseReduced(Parser& p, int context, int terminator, bool* empty);
+//   term       ::= "NULL" | number | string-literal | data-literal | identifier
+// A data literal ending in "/" and a type name has that type. Any other token is a node of its own
+// kind: the operators, which reduce() places.
 void parseTerm(Parser& p, int context, Flat& out);
 
 void deleteAll(Flat& nodes)
@@ -121,7 +124,9 @@ void inlineConstant(Parser& p, J7E_Expression* node)
     }
 }
 
-// "[" index "]" and ":" or "->" selectors after a value-naming term.
+// "[" index "]" and ":" or "->" selectors after a value-naming term:
+//   suffixes   ::= [ "[" expression "]" ] [ ( ":" | "->" ) term ]
+// where ":" follows a record and "->" a pointer to one, and the term names one of its fields.
 void subscriptAndSelectors(Parser& p, J7E_Expression* node, Flat& out)
 {
     J7T_Statement* s = p.statement;
@@ -171,7 +176,9 @@ void subscriptAndSelectors(Parser& p, J7E_Expression* node, Flat& out)
         raise(s, J7T_ERROR, "Field selector expected");
 }
 
-// "(" arguments ")" after a callable term.
+// "(" arguments ")" after a callable term:
+//   arguments  ::= "(" [ expression { "," expression } ] ")"
+// An argument that fails is skipped up to the next "," so that the others are still checked.
 void callArguments(Parser& p, J7E_Expression* node)
 {
     J7T_Statement* s = p.statement;
@@ -207,6 +214,10 @@ void callArguments(Parser& p, J7E_Expression* node)
     }
 }
 
+//   identifier ::= name suffixes [ arguments ]
+// What may follow depends on what the name is: a constant, variable, field or argument takes
+// suffixes; a function, a built-in or a value of a function type takes arguments, a subscripted
+// one none.
 void parseIdentifier(Parser& p, J7E_Expression* node, Flat& out)
 {
     J7T_Statement* s = p.statement;
@@ -397,6 +408,9 @@ J7E_Expression* reduce(Parser& p, Flat& nodes)
 }
 
 // Reads terms up to the end of the expression and reduces them; *empty when there were none.
+//   expression ::= { term | operator | "(" expression ")" }
+// ending before "FROM", "TO", "BY", ",", the end of the line or the terminator; operator
+// priorities (reduce) decide the tree.
 J7E_Expression* parseReduced(Parser& p, int context, int terminator, bool* empty)
 {
     J7T_Statement* s = p.statement;
