@@ -92,6 +92,8 @@ void bindCell(sqlite3_stmt* stmt, int index, const RowCache::CellView& cell)
 
 } // namespace
 
+// --- Field exchange ---
+
 void CDaoFieldExchange::bind(const char* name, Kind kind, void* address)
 {
     if (m_nFieldType == outputColumn || m_nFieldType == param)
@@ -134,6 +136,8 @@ void DFX_Double(CDaoFieldExchange* pFX, const char* name, double& value, int)
 }
 
 CDaoRecordset::CDaoRecordset(CDaoDatabase* pDatabase) : m_pDatabase(pDatabase) {}
+
+// --- Opening, preparing and closing ---
 
 CDaoRecordset::~CDaoRecordset()
 {
@@ -386,6 +390,8 @@ void CDaoRecordset::bindAll()
         bindValue(m_stmt, index++, v);
 }
 
+// --- Fetching and moving ---
+
 bool CDaoRecordset::fetchRow(std::size_t index)
 {
     while (m_rowCount <= index && !m_done) {
@@ -537,6 +543,8 @@ long CDaoRecordset::GetRecordCount() const
     return static_cast<long>(m_accessed - m_deletedCount);
 }
 
+// --- Finding ---
+
 bool CDaoRecordset::findIn(std::string_view criteria, const std::vector<Value>& values, long from, int step)
 {
     checkOpen("Find");
@@ -626,6 +634,8 @@ bool CDaoRecordset::FindPrev(std::string_view criteria, const std::vector<Value>
         fetchAll();
     return findIn(criteria, values, m_eof ? static_cast<long>(m_rowCount) - 1 : m_position - 1, -1);
 }
+
+// --- Field values ---
 
 Value CDaoRecordset::emptyValue(CDaoFieldExchange::Kind kind)
 {

@@ -31,6 +31,8 @@ namespace sampledata {
 
 namespace {
 
+// --- Random numbers and the sample's fixed tables ---
+
 // splitmix64: small, fast and the same on every platform, so a seed always gives the same data.
 class Random {
 public:
@@ -208,6 +210,8 @@ std::string chassisCondition(Random& rng, int fromYear, int toYear)
     default: return std::string(serial).substr(0, 4); // too short to read
     }
 }
+
+// --- The writer ---
 
 class CatalogueWriter {
 public:
@@ -840,6 +844,8 @@ private:
 };
 
 } // namespace
+
+// --- Entry points ---
 
 CatalogueCounts writeCatalogue(const std::filesystem::path& file, const SampleOptions& options)
 {

@@ -14,6 +14,8 @@
 #include "trevane/st.h"
 
 namespace vantor::jexa7 {
+// --- Helpers ---
+
 namespace {
 
 constexpr int kEven = 1;
@@ -151,6 +153,8 @@ using namespace vantor::jexa7;
 
 extern "C" {
 
+// --- Streams and program sections ---
+
 J7C_Stream* J7C_NewStream(J7P_Module* module, int32_t flags) noexcept
 {
     J7C_Initialise();
@@ -276,6 +280,8 @@ uint32_t J7C_PSectLength(const J7C_PSect* psect) noexcept
 {
     return psect != nullptr ? uint32_t(psect->bytes.size()) : 0;
 }
+
+// --- Code bytes, p-code, jumps and labels ---
 
 void J7C_Align(J7C_Stream* stream) noexcept
 {
@@ -415,6 +421,8 @@ void J7C_Label(J7C_Stream* stream, J7I_Identifier* node) noexcept
     addFixup(stream, std::move(f));
     J7C_Code16(stream, 0);
 }
+
+// --- Loads and stores ---
 
 static void loadStore(J7C_Stream* stream, int32_t size, int access, bool store)
 {
@@ -580,6 +588,8 @@ void J7C_LoadNonVolatile(J7C_Stream* stream, J7I_Identifier* nonvolatile, int32_
     loadElement(stream, nonvolatile, count, index);
 }
 
+// --- Line numbers, strings and symbols ---
+
 void J7C_LineNumber(J7C_Stream* stream, int32_t line) noexcept
 {
     if (stream != nullptr && (stream->flags & J7C_LINE_NUMBERS) != 0)
@@ -670,6 +680,8 @@ void J7C_NameSymbol(J7C_Stream* stream, int symbol_class, J7I_Identifier* type, 
     if (stream != nullptr)
         nameSymbol(stream, symbol_class, type, name != nullptr ? name : "", nullptr);
 }
+
+// --- Calls ---
 
 // The name a call writes: the full name for public functions, entry points and prototypes.
 static std::string callName(J7I_Identifier* function)
@@ -765,6 +777,8 @@ void J7C_GlobalValue(J7C_Stream* stream, J7I_Identifier* constant) noexcept
     if (emitsPCode(stream) && constant != nullptr)
         stream->values.push_back(constant);
 }
+
+// --- Errors, pragmas and set-up ---
 
 void J7C_Error(J7C_Stream* stream, const char* text) noexcept
 {

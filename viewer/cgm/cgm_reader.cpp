@@ -19,6 +19,8 @@
 
 namespace vantor::viewer::cgm {
 
+// --- Bounds and text placement ---
+
 void Box::add(Point p)
 {
     if (!std::isfinite(p.x) || !std::isfinite(p.y))
@@ -183,6 +185,8 @@ Box Picture::bounds() const
 }
 
 namespace {
+
+// --- The decoder's state and parameters ---
 
 struct Malformed : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -441,6 +445,8 @@ struct Element {
     std::vector<std::uint8_t> data;
 };
 
+// --- Elements, numbers and arcs ---
+
 // Splits the stream into elements; a header or data that runs past the end stops it.
 class ElementStream {
 public:
@@ -537,6 +543,8 @@ double counterClockwiseSweep(double from, double to)
         sweep -= 2 * std::numbers::pi;
     return sweep;
 }
+
+// --- The reader ---
 
 class Reader {
 public:
@@ -1477,6 +1485,8 @@ private:
 };
 
 } // namespace
+
+// --- Reading a drawing ---
 
 Drawing readCgm(std::span<const std::uint8_t> data, const ReadLimits& limits)
 {

@@ -16,6 +16,8 @@ using namespace emf;
 
 namespace {
 
+// --- Record types and coordinates ---
+
 enum class Handling { Played, Ignored, Skipped };
 
 // Ignored records change nothing a true-colour, left-to-right rendering shows (palettes, colour
@@ -150,6 +152,8 @@ constexpr unsigned ETO_PDY = 0x2000;
 
 } // namespace
 
+// --- Played record types, and bitmaps in records ---
+
 bool isPlayedRecordType(std::uint32_t type)
 {
     return handlingOf(type) != Handling::Skipped;
@@ -238,6 +242,8 @@ QImage decodeDib(std::span<const std::uint8_t> info, std::span<const std::uint8_
 }
 
 namespace {
+
+// --- The player: objects, regions, text and bitmaps ---
 
 using Object = std::variant<std::monostate, Pen, Brush, LogFont>;
 
@@ -613,6 +619,8 @@ void Player::blit(std::uint32_t type, const ByteReader& r)
     }
 }
 
+// --- Records ---
+
 void Player::play(std::uint32_t type, const ByteReader& r)
 {
     switch (type) {
@@ -834,6 +842,8 @@ void Player::arcTo(const Rect& box, Point start, Point end)
 }
 
 } // namespace
+
+// --- Playing a metafile ---
 
 bool playEnhMetaFile(Dc& dc, const Metafile& metafile, const Rect& dest, PlayReport* report,
                      const std::string& sourceName)

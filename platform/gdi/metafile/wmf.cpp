@@ -18,6 +18,8 @@ using emf::ByteReader;
 
 namespace {
 
+// --- Records and fonts ---
+
 // WMF functions (META_*).
 enum : std::uint16_t {
     META_EOF = 0x0000,
@@ -158,6 +160,8 @@ LogFont wmfFont(const WmfRecord& rec)
     f.faceName = QString::fromLatin1(face.data(), qsizetype(face.size())).toStdString();
     return f;
 }
+
+// --- The bounds pre-pass ---
 
 // The extent of the drawing records, for plain files without a window extent.
 class BoundsScan {
@@ -325,6 +329,8 @@ PrePass scan(std::span<const std::uint8_t> bits)
     });
     return pre;
 }
+
+// --- Conversion to EMF records ---
 
 // Hundredths of a millimetre per logical unit of the metric and English modes.
 double hundredthsPerUnit(int mapMode)
@@ -693,6 +699,8 @@ void Converter::record(const WmfRecord& rec)
 }
 
 } // namespace
+
+// --- Entry points ---
 
 std::optional<PlaceableHeader> readPlaceableHeader(std::span<const std::uint8_t> file)
 {
