@@ -64,7 +64,9 @@ std::optional<COleDateTime> ParseAdminDate(const std::string& text)
     return std::nullopt;
 }
 
-CPartsPageAdmin::CPartsPageAdmin() : CKVOPage(kAdminPageTemplate) {}
+CPartsPageAdmin::CPartsPageAdmin()
+    : CKVOPage(kAdminPageTemplate), m_layout{kListButtonId, kAdminStopId, kResetId, kAdminHelpId}
+{}
 
 CPartsPageAdmin::~CPartsPageAdmin()
 {
@@ -563,20 +565,7 @@ bool CPartsPageAdmin::eventFilter(QObject* watched, QEvent* event)
 void CPartsPageAdmin::resizeEvent(QResizeEvent* event)
 {
     CKVOPage::resizeEvent(event);
-    const QSize size = event->size();
-    if (!m_list || size.isEmpty())
-        return;
-    if (m_buttonRects.empty()) {
-        for (int id : {kListButtonId, kAdminStopId, kResetId, kAdminHelpId})
-            if (QWidget* w = GetDlgItem(id))
-                m_buttonRects.emplace_back(w, w->geometry());
-        m_listRect = m_list->geometry();
-    }
-    const QWidget* listButton = GetDlgItem(kListButtonId);
-    const int x = size.width() - 12 - (listButton ? listButton->width() : 0);
-    for (const auto& [widget, rect] : m_buttonRects)
-        widget->move(x, rect.top());
-    m_list->setGeometry(m_listRect.left(), m_listRect.top(), size.width() - 8, size.height() - m_listRect.top() - 8);
+    m_layout.resize(*this, m_list, event->size());
 }
 
 } // namespace kvo::ui

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "framework/data_exchange.h"
+#include "pages/button_column_layout.h"
 #include "pages/parts_pages.h"
 
 #include "core/records.h"
@@ -107,8 +108,7 @@ private:
     std::vector<CModelRecord> m_models;
     std::vector<std::unique_ptr<CGroupRecord>> m_groups;
     std::vector<std::unique_ptr<CKVONote>> m_notes; // the listed notes, in list order
-    std::vector<std::pair<QWidget*, QRect>> m_buttonRects;
-    QRect m_listRect;
+    ButtonColumnLayout m_layout;
 };
 
 } // namespace kvo::ui

@@ -64,7 +64,7 @@ std::string KeywordLookupText(const std::string& keyword)
 
 // --- Page set-up ---
 
-CPartsPageSearch::CPartsPageSearch() : CKVOPage(kSearchPageTemplate) {}
+CPartsPageSearch::CPartsPageSearch() : CKVOPage(kSearchPageTemplate), m_layout{kSearchId, kStopId, kClearId, kHelpId} {}
 
 CPartsPageSearch::~CPartsPageSearch()
 {
@@ -852,21 +852,7 @@ bool CPartsPageSearch::eventFilter(QObject* watched, QEvent* event)
 void CPartsPageSearch::resizeEvent(QResizeEvent* event)
 {
     CKVOPage::resizeEvent(event);
-    const QSize size = event->size();
-    if (!m_results || size.isEmpty())
-        return;
-    if (m_buttonRects.empty()) {
-        for (int id : {kSearchId, kStopId, kClearId, kHelpId})
-            if (QWidget* w = GetDlgItem(id))
-                m_buttonRects.emplace_back(w, w->geometry());
-        m_resultsRect = m_results->geometry();
-    }
-    const QWidget* search = GetDlgItem(kSearchId);
-    const int x = size.width() - (search ? search->width() : 0) - 12;
-    for (const auto& [widget, rect] : m_buttonRects)
-        widget->move(x, rect.top());
-    m_results->setGeometry(m_resultsRect.left(), m_resultsRect.top(), size.width() - 8,
-                           size.height() - m_resultsRect.top() - 8);
+    m_layout.resize(*this, m_results, event->size());
 }
 
 } // namespace kvo::ui

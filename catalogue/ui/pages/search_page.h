@@ -7,6 +7,7 @@
 #pragma once
 
 #include "framework/data_exchange.h"
+#include "pages/button_column_layout.h"
 #include "pages/parts_pages.h"
 
 #include "core/records.h"
@@ -130,8 +131,7 @@ private:
     // The (catalogue, group, section) values already in the results (-1 for the levels a model
     // or group entry leaves open), for the headings' "not there yet" test.
     std::set<std::tuple<int, int, int>> m_catalogues, m_groupsShown, m_sectionsShown;
-    std::vector<std::pair<QWidget*, QRect>> m_buttonRects;
-    QRect m_resultsRect;
+    ButtonColumnLayout m_layout;
 };
 
 } // namespace kvo::ui
