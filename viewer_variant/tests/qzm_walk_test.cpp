@@ -219,6 +219,76 @@ TEST(QzmWalkTest, AMissingExternalImageIsABlackOutlineHoldingItsPath)
     EXPECT_TRUE(gdi::testing::inkedBox(image.copy(0, 72, 300, 28)).isEmpty());
 }
 
+// A stream that ends at once, followed by two blocks the picture's own walks never reach: one with a
+// parameter box (10, 20, 30, 40) and a missing external image (20, 10, 200, 60), and one holding
+// an unknown opcode. Sets the two blocks' offsets.
+records::Bytes streamWithBlocks(std::size_t& good, std::size_t& bad)
+{
+    StreamWriter w;
+    w.nop();
+    w.end();
+    good = w.size();
+    w.beginBlock();
+    w.parameter(1, 0, 10, 20, 30, 40);
+    w.externalImage(20, 10, 200, 60, "nothere.bmp", "sub");
+    w.endBlock();
+    bad = w.size();
+    w.beginBlock();
+    w.raw(std::vector<std::uint8_t>{0x30, 0, 0, 0});
+    w.endBlock();
+    return w.bytes();
+}
+
+TEST(QzmWalkTest, ABlockIsSizedFromItsHeader)
+{
+    qtui::testApplication();
+    std::size_t good = 0, bad = 0;
+    const records::Bytes bytes = streamWithBlocks(good, bad);
+    CQZMWalkPicture picture(bytes, 1.0f);
+    ASSERT_EQ(picture.ImageHasErrors(), 0);
+    // The picture walks its own copy of the code.
+    const auto* code = reinterpret_cast<const std::uint8_t*>(picture.GetQZMImage());
+    // The box spanned with the start (0, 0, 0, 0) is (0, 0, 40, 60); the image's (20, 10, 220, 70)
+    // spanned in widens it to (0, 0, 220, 70).
+    gdi::Rect rect{0, 0, 0, 0};
+    EXPECT_EQ(picture.GetNTPictureRect(code + good, &rect), 0);
+    EXPECT_EQ(rect, (gdi::Rect{0, 0, 220, 70}));
+    EXPECT_EQ(picture.ImageHasErrors(), 0);
+
+    gdi::Rect unknown{0, 0, 0, 0};
+    EXPECT_EQ(picture.GetNTPictureRect(code + bad, &unknown), -1);
+    EXPECT_EQ(picture.ImageHasErrors(), 7);
+}
+
+TEST(QzmWalkTest, ABlockIsDrawnFromItsHeaderAtTheDestinationPlusTheOffsets)
+{
+    qtui::testApplication();
+    std::size_t good = 0, bad = 0;
+    const records::Bytes bytes = streamWithBlocks(good, bad);
+    CQZMWalkPicture picture(bytes, 1.0f);
+    const auto* code = reinterpret_cast<const std::uint8_t*>(picture.GetQZMImage());
+    QImage image(300, 100, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        gdi::Dc dc(image);
+        // The image's outline (20, 10)-(220, 70) moves to the corner (0, 0) plus (5, 5).
+        EXPECT_EQ(picture.DisplayNTPicture(dc, code + good, gdi::Rect{0, 0, 100, 50}, 5, 5), 0);
+    }
+    EXPECT_EQ(picture.ImageHasErrors(), 0);
+    for (const QPoint p : {QPoint(224, 74), QPoint(224, 15), QPoint(25, 74), QPoint(125, 15), QPoint(25, 45)})
+        EXPECT_EQ(gdi::testing::pixel(image, p.x(), p.y()), QColor(Qt::black)) << p.x() << "," << p.y();
+    EXPECT_TRUE(gdi::testing::inkedBox(image.copy(0, 0, 300, 14)).isEmpty()) << "nothing above the moved outline";
+
+    QImage untouched(300, 100, QImage::Format_RGB32);
+    untouched.fill(Qt::white);
+    {
+        gdi::Dc dc(untouched);
+        EXPECT_EQ(picture.DisplayNTPicture(dc, code + bad, gdi::Rect{0, 0, 100, 50}, 0, 0), -1);
+    }
+    EXPECT_EQ(picture.ImageHasErrors(), 6);
+    EXPECT_TRUE(gdi::testing::inkedBox(untouched).isEmpty());
+}
+
 TEST(QzmWalkTest, WithoutAStreamAQuestionMarkAtTheTopLeft)
 {
     qtui::testApplication();
