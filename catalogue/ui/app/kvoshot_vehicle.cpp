@@ -10,6 +10,8 @@
 #include "core/model_map.h"
 #include "core/parts_doc.h"
 
+#include "base/text.h"
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
@@ -19,18 +21,6 @@
 namespace kvo::ui {
 
 namespace {
-
-std::vector<std::string> split(const std::string& text, char separator)
-{
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    for (std::size_t at = text.find(separator); at != std::string::npos; at = text.find(separator, start)) {
-        parts.push_back(text.substr(start, at - start));
-        start = at + 1;
-    }
-    parts.push_back(text.substr(start));
-    return parts;
-}
 
 // A user's choice of an entry: the list's own notification runs the page's handler.
 bool choose(QListWidget* list, int row)
@@ -61,7 +51,7 @@ std::string ShowVehicleChoice(CKVOApp& app, const VehicleShot& shot)
         edit->setText(QString::fromStdString(shot.chassis));
         page->OnChassisNumberChanged();
     } else {
-        const std::vector<std::string> parts = split(shot.vehicle, '/');
+        const std::vector<std::string> parts = vantor::split(shot.vehicle, '/');
         if (parts.size() < 2 || parts.size() > 3 || parts[0].empty())
             return "--vehicle wants MODEL/YEAR[/VARIANT]";
         const int model = ListFindString(page->ModelList(), -1, QString::fromStdString(parts[0]));

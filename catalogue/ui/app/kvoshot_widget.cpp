@@ -6,7 +6,6 @@
 #include "pages/admin_page.h"
 #include "pages/illustration_page.h"
 #include "pages/picklist_page.h"
-#include "framework/resource_ids.h"
 #include "frame/kvo_app.h"
 #include "lists/list_ctrl.h"
 #include "lists/list_text.h"
@@ -138,19 +137,13 @@ std::vector<std::unique_ptr<CKVONote>> readNotes(CCatalogueDatabase& catalogue, 
     return found;
 }
 
-// Columns in the proportions the pages give them.
-void addColumns(CKVOListCtrlBase& list, const std::string& kind, int width)
+// The columns as the pages define them; the shot's list has no scroll bar.
+void addColumns(CKVOListCtrlBase& list, const std::string& kind, int width, const CPartsDoc& doc)
 {
-    auto text = [](std::uint32_t id) { return QString::fromStdString(LoadString(id)); };
     if (kind == "partlist") {
-        const int first = static_cast<int>(width * 0.14);
-        list.AddColumn(0, text(ids::kPositionHeading), first - list.CheckBoxIndent());
-        list.AddColumn(1, text(ids::kDescriptionHeading), static_cast<int>(width * 0.36));
-        list.AddColumn(2, text(ids::kUsageHeading), static_cast<int>(width * 0.2));
-        list.AddColumn(3, text(ids::kQuantityHeading), static_cast<int>(width * 0.1));
-        list.AddColumn(4, text(ids::kPartNumberHeading),
-                       width - first - static_cast<int>(width * 0.36) - static_cast<int>(width * 0.2) -
-                           static_cast<int>(width * 0.1));
+        CPartsPageIllustration::AddListColumns(list);
+        const bool narrow = !doc.IsSecondEdition() && !doc.IsExchangeCatalogue();
+        CPartsPageIllustration::FitListColumns(list, width, narrow, 0);
     } else if (kind == "picklist") {
         CPartsPagePickList::AddListColumns(list, width);
     } else {
@@ -194,7 +187,7 @@ std::string SaveWidget(CKVOApp& app, const WidgetShot& shot, const std::filesyst
     list.SetSecondEdition(doc->IsSecondEdition());
     list.setGeometry(0, kHeaderSpace, shot.width, kListHeight);
     list.CreateHeader();
-    addColumns(list, shot.kind, shot.width);
+    addColumns(list, shot.kind, shot.width, *doc);
 
     std::vector<std::unique_ptr<CKVOTextline>> lines;
     std::vector<std::unique_ptr<CKVONote>> notes;

@@ -220,11 +220,7 @@ void CPartsPageIllustration::OnInitPage()
     m_list->SetBundle(bundle);
     m_list->SetSecondEdition(GetDocument() && GetDocument()->IsSecondEdition());
     m_list->CreateHeader();
-    m_list->AddColumn(0, QString(), 1000);
-    m_list->AddColumn(1, QString::fromStdString(LoadString(ids::kDescriptionHeading)), 1000);
-    m_list->AddColumn(2, QString::fromStdString(LoadString(ids::kUsageHeading)), 1000);
-    m_list->AddColumn(3, QString::fromStdString(LoadString(ids::kQuantityHeading)), 1000);
-    m_list->AddColumn(4, QString::fromStdString(LoadString(ids::kPartNumberHeading)), 1000);
+    AddListColumns(*m_list);
     RecomputeColumnWidths();
     m_list->SetPickList(m_host.pickList);
     m_list->SetPageNotifier([this](int code) { querySiblings(code); });
@@ -306,33 +302,47 @@ bool CPartsPageIllustration::onSetActive()
     return active;
 }
 
-// Column 0's caption and width follow the edition and the exchange catalogue; the user's widths of
-// the other columns stay unless they do not fit.
-void CPartsPageIllustration::RecomputeColumnWidths()
+void CPartsPageIllustration::AddListColumns(CKVOListCtrlBase& list)
 {
-    if (!m_list || m_list->ColumnCount() < 5)
+    list.AddColumn(0, QString(), 1000);
+    list.AddColumn(1, QString::fromStdString(LoadString(ids::kDescriptionHeading)), 1000);
+    list.AddColumn(2, QString::fromStdString(LoadString(ids::kUsageHeading)), 1000);
+    list.AddColumn(3, QString::fromStdString(LoadString(ids::kQuantityHeading)), 1000);
+    list.AddColumn(4, QString::fromStdString(LoadString(ids::kPartNumberHeading)), 1000);
+}
+
+void CPartsPageIllustration::FitListColumns(CKVOListCtrlBase& list, int width, bool narrow, int thumb)
+{
+    if (list.ColumnCount() < 5)
         return;
-    const int scrollWidth = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    const int width = m_list->width() - scrollWidth;
     int sum = 0;
     for (int column = 1; column <= 4; ++column)
-        sum += m_list->ColumnWidth(column);
-    const CPartsDoc* doc = GetDocument();
-    const bool narrow = doc && !doc->IsSecondEdition() && !doc->IsExchangeCatalogue();
+        sum += list.ColumnWidth(column);
     const int first = narrow ? static_cast<int>(width * 0.14) : static_cast<int>(width * 0.18);
-    if (QHeaderView* header = m_list->Header())
+    if (QHeaderView* header = list.Header())
         if (auto* model = header->model())
             model->setHeaderData(
                 0, Qt::Horizontal,
                 QString::fromStdString(LoadString(narrow ? ids::kPositionHeading : ids::kExchangeNumberHeading)));
-    m_list->SetColumnWidth(0, first);
+    list.SetColumnWidth(0, first);
     if (width < sum + first - 4) {
-        const int thumb = style()->pixelMetric(QStyle::PM_ScrollBarSliderMin);
-        m_list->SetColumnWidth(1, static_cast<int>(width * 0.26));
-        m_list->SetColumnWidth(2, static_cast<int>(width * 0.26));
-        m_list->SetColumnWidth(3, static_cast<int>(width * 0.1));
-        m_list->SetColumnWidth(4, std::max(kMinColumnWidth, static_cast<int>(width * 0.44) - first - thumb));
+        list.SetColumnWidth(1, static_cast<int>(width * 0.26));
+        list.SetColumnWidth(2, static_cast<int>(width * 0.26));
+        list.SetColumnWidth(3, static_cast<int>(width * 0.1));
+        list.SetColumnWidth(4, std::max(kMinColumnWidth, static_cast<int>(width * 0.44) - first - thumb));
     }
+}
+
+// Column 0's caption and width follow the edition and the exchange catalogue; the user's widths of
+// the other columns stay unless they do not fit.
+void CPartsPageIllustration::RecomputeColumnWidths()
+{
+    if (!m_list)
+        return;
+    const int width = m_list->width() - style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const CPartsDoc* doc = GetDocument();
+    const bool narrow = doc && !doc->IsSecondEdition() && !doc->IsExchangeCatalogue();
+    FitListColumns(*m_list, width, narrow, style()->pixelMetric(QStyle::PM_ScrollBarSliderMin));
 }
 
 bool CPartsPageIllustration::GetItems(std::vector<const CObject*>& items)

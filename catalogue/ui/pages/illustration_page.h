@@ -33,6 +33,7 @@ class CKVOValueStoreClient;
 
 namespace kvo::ui {
 
+class CKVOListCtrlBase;
 class CKVOListCtrl;
 class CKVOPickCtrl;
 
@@ -72,6 +73,13 @@ public:
         // The sheet lays its pages out again.
         std::function<void()> resizePages;
     };
+    // The part list's columns: the position (headed by FitListColumns), description, usage,
+    // quantity and part number.
+    static void AddListColumns(CKVOListCtrlBase& list);
+    // Column 0's heading and width for a list `width` pixels wide (`narrow`: the first edition's
+    // own catalogue), and the other columns' widths when they do not fit beside it (`thumb`: the
+    // room the scroll bar's slider takes).
+    static void FitListColumns(CKVOListCtrlBase& list, int width, bool narrow, int thumb);
 
     CPartsPageIllustration();
     ~CPartsPageIllustration() override;
