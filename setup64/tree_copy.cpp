@@ -39,6 +39,8 @@ namespace {
 
 constexpr std::int32_t kRegServerWait = 1000;
 
+// --- Copying one file ---
+
 // A failure of one file-system step, with the number and text the message shows, and the file and
 // the reason that the number alone does not tell.
 class CopyFailure : public std::runtime_error {
@@ -265,6 +267,8 @@ void copyFileOver(const fs::path& from, const fs::path& to)
     temporary->keep();
 }
 
+// --- Folder names and placements ---
+
 // "C:\A\\B\" with doubled separators made single, except at the start ("\\server\share").
 std::string normalised(std::string path)
 {
@@ -324,6 +328,8 @@ bool registersProgram(TreeMember member, std::string_view name)
     }
     return false;
 }
+
+// --- The tree walk ---
 
 class TreeWalk {
 public:
@@ -682,6 +688,8 @@ void countFolder(InstallerState& state, const fs::path& folder)
 }
 
 } // namespace
+
+// --- Entry points ---
 
 void CountFiles(InstallerState& state, std::string_view folder)
 {

@@ -92,6 +92,8 @@ std::string moduleKey(const std::string& path)
 
 } // namespace
 
+// --- Construction and positions ---
+
 CQZM_picture::CQZM_picture(std::span<const std::uint8_t> code)
 {
     m_type = PIC_QZM;
@@ -170,6 +172,8 @@ bool CQZM_picture::AddSubPicture(std::unique_ptr<CPicture> picture)
     m_subPictures.push_back(std::move(picture));
     return true;
 }
+
+// --- Decoding streams, blocks and calls ---
 
 int CQZM_picture::DecodeQZM(const std::uint8_t* start, gdi::Point offset)
 {
@@ -346,6 +350,8 @@ int CQZM_picture::DecodeQZP_Call(const std::uint8_t* r, gdi::Point offset)
     return 10;
 }
 
+// --- Parameters ---
+
 void CQZM_picture::ParameterPosition(std::span<const std::uint8_t> r, int* left, int* top, int* width, int* height)
 {
     int l = 0, t = 0, w = 0, h = 0;
@@ -416,6 +422,8 @@ const std::uint8_t* CQZM_picture::DrawParameter(gdi::Dc& dc, const std::uint8_t*
     }
     return record + 18;
 }
+
+// --- Embedded and external images ---
 
 // The four embedded-picture records differ only in their layout (readEmbeddedPicture) and in
 // which picture they add.
@@ -570,6 +578,8 @@ int CQZM_picture::DecodeNT_QZP_EXTERNAL_IMAGE(const std::uint8_t* r, gdi::Point 
         AddExternalImage(name, sub, rect);
     return int(24 + n);
 }
+
+// --- Hotspots and annotations ---
 
 int CQZM_picture::DecodeNT_QZP_Hotspots(const std::uint8_t* r, gdi::Point offset)
 {

@@ -29,6 +29,8 @@ constexpr std::size_t kMaxPendingOutput = 16u << 20;
 
 } // namespace
 
+// --- Connections, calls and objects ---
+
 struct ServerConnection {
     enum class State { New, Call, Closed };
     struct Handle {
@@ -91,6 +93,8 @@ HRESULT ServerObject::idOfName(const std::string&, std::int32_t& dispid)
     dispid = -1;
     return DISP_E_UNKNOWNNAME;
 }
+
+// --- Starting, running and stopping ---
 
 ComServer::ComServer(ServerOptions options) : m_options(std::move(options))
 {
@@ -264,6 +268,8 @@ void ComServer::shutDown()
         closeConnection(*connection, nullptr);
     reapClosed();
 }
+
+// --- Reading and writing connections ---
 
 void ComServer::acceptAll()
 {
@@ -457,6 +463,8 @@ void ComServer::boundIncompleteInput()
     }
 }
 
+// --- Frames ---
+
 void ComServer::handleHello(ServerConnection& connection, wire::Reader& in, std::uint32_t seq)
 {
     introduced(connection);
@@ -641,6 +649,8 @@ void ComServer::handleFrame(ServerConnection& connection, wire::Frame& frame)
     }
     closeConnection(connection, "malformed request");
 }
+
+// --- Handles and closing ---
 
 std::uint32_t ComServer::addHandle(ServerConnection& connection, const std::shared_ptr<ServerObject>& object)
 {

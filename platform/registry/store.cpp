@@ -87,6 +87,8 @@ int retryBusy(void* startPtr, int count)
 
 } // namespace
 
+// --- Statements ---
+
 // A cached prepared statement, reset on leaving scope so that it holds no read lock.
 class Store::Statement {
 public:
@@ -144,6 +146,8 @@ private:
     Store& m_store;
     sqlite3_stmt* m_stmt;
 };
+
+// --- Opening, closing and transactions ---
 
 Store::Store(std::string fileName, std::vector<std::string> roots)
     : m_fileName(std::move(fileName)), m_roots(std::move(roots))
@@ -387,6 +391,8 @@ void Store::rollback() noexcept
     dropCache();
 }
 
+// --- Keys ---
+
 KeyId Store::root(std::string_view name)
 {
     checkCache();
@@ -500,6 +506,8 @@ void Store::clearKey(KeyId key)
     Statement(*this, "DELETE FROM vals WHERE key = ?1").bind(1, key).step();
     touch(key);
 }
+
+// --- Values ---
 
 const std::vector<Store::CachedValue>& Store::cachedValues(KeyId key)
 {

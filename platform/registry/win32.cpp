@@ -21,6 +21,8 @@ using registry::WriteScope;
 
 namespace {
 
+// --- Stores, handles and locations ---
+
 // A plain status to return, such as ERROR_FILE_NOT_FOUND; not an error worth a message.
 struct Status {
     LONG code;
@@ -242,6 +244,8 @@ LONG guarded(F&& body)
     }
 }
 
+// --- Copying out names and data ---
+
 FILETIME fileTime(std::int64_t unixMs)
 {
     // FILETIME counts 100 ns steps since 1601-01-01.
@@ -288,6 +292,8 @@ std::string_view valueNameOf(const char* name)
 }
 
 } // namespace
+
+// --- Keys and values ---
 
 LONG RegOpenKeyEx(HKEY key, const char* subKey, DWORD, REGSAM desired, PHKEY result)
 {
@@ -541,6 +547,8 @@ LONG RegDeleteTree(HKEY key, const char* subKey)
         return ERROR_SUCCESS;
     });
 }
+
+// --- Helpers for the registry library ---
 
 std::string registryErrorText()
 {

@@ -18,6 +18,8 @@
 namespace vantor::jexa7 {
 namespace {
 
+// --- Helpers and literals ---
+
 constexpr int kValue = J7E_CODE_VALUE, kAddress = J7E_CODE_ADDRESS, kSlice = J7E_CODE_SLICE;
 
 J7I_Identifier* elementOf(J7I_Identifier* type)
@@ -108,6 +110,8 @@ void dataLiteral(J7C_Stream* s, J7E_Expression* n)
         J7C_NameSymbol(s, QZM_VALUEREF, t, text.c_str());
     }
 }
+
+// --- Terms, arguments and calls in p-code ---
 
 // Identifier terms in p-code.
 void identifierTerm(J7C_Stream* s, J7E_Expression* n, int mode)
@@ -269,6 +273,8 @@ void call(J7C_Stream* s, J7E_Expression* n)
     }
     J7C_Call(s, callee, direct);
 }
+
+// --- Operators, assignments and selectors in p-code ---
 
 int comparisonOpcode(int token)
 {
@@ -467,6 +473,8 @@ void operatorCode(J7C_Stream* s, J7E_Expression* n, int mode)
     }
 }
 
+// --- C and Java text ---
+
 void textCode(J7C_Stream* s, J7E_Expression* n, int mode);
 
 // An open array passed by VAR or CONST: in C a pointer to its elements with the count beside it
@@ -596,6 +604,8 @@ void textCode(J7C_Stream* s, J7E_Expression* n, int mode)
     }
 }
 
+// --- The code walk ---
+
 void code(J7C_Stream* s, J7E_Expression* n, int mode)
 {
     if (n == nullptr) {
@@ -647,6 +657,8 @@ void code(J7C_Stream* s, J7E_Expression* n, int mode)
 } // namespace vantor::jexa7
 
 using namespace vantor::jexa7;
+
+// --- Entry points ---
 
 extern "C" {
 

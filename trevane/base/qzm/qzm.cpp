@@ -29,6 +29,8 @@ QzmModule::~QzmModule()
 
 namespace {
 
+// --- Module handles and symbols ---
+
 // The time written into a new module's header: SOURCE_DATE_EPOCH when the build that writes the
 // module asks for reproducible output (the installation medium), else now.
 std::uint32_t moduleTimestamp()
@@ -276,6 +278,8 @@ int closeWritten(QzmModule* m, std::uint32_t flags)
 
 namespace vantor::qzm {
 
+// --- Opening an image ---
+
 int openImage(QzmModule** handle, unsigned char* buffer, std::size_t size, std::string* reason)
 {
     *handle = nullptr;
@@ -305,6 +309,8 @@ int openImage(QzmModule** handle, unsigned char* buffer, std::size_t size, std::
 } // namespace vantor::qzm
 
 extern "C" {
+
+// --- Opening, writing and closing a module ---
 
 int QZM_OpenModule(QzmModule** handle, const char* name) noexcept
 {
@@ -431,6 +437,8 @@ int QZM_CloseModule(QzmModule* handle, uint32_t flags, int release) noexcept
         delete handle;
     return status;
 }
+
+// --- Reading a module ---
 
 int QZM_ReadCode(QzmModule* handle, void* destination, uint32_t offset, uint32_t count) noexcept
 {
