@@ -10,9 +10,9 @@
 #   vantor_end_prefix_processes DIR TERM, then KILL after 10 s, the processes of the prefix DIR,
 #                                   and waits for them to be gone; fails if one outlives the wait
 #
-# The calling shell and its subshells are never listed. /proc is read with bash's own mapfile,
-# without a fork per process: tr | grep for each of some hundred processes took over a minute on a
-# loaded machine.
+# The script's shell and the subshell that lists are never listed. /proc is read with bash's own
+# mapfile, without a fork per process: tr | grep for each of some hundred processes took over a
+# minute on a loaded machine.
 
 vantor_prefix_pids() {
     local under='' env pid variables variable
