@@ -66,7 +66,8 @@ vantor__signal_prefix() {
     local pid pids i
     pids=$(vantor_prefix_pids "$2")
     [[ -n $pids ]] || return 0
-    for pid in $pids; do kill "-$1" "$pid" 2>/dev/null; done
+    # A process may end between the listing and the signal.
+    for pid in $pids; do kill "-$1" "$pid" 2>/dev/null || true; done
     for ((i = 0; i < $3; i++)); do
         vantor__pids_gone $pids && return 0
         sleep 0.1
