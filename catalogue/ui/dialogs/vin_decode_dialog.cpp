@@ -323,7 +323,10 @@ void CVinDecodeDlg::OnDecode()
     const std::int16_t result =
         chassisOnly ? m_decoder.DecodeChassisNumber(m_chassis) : m_decoder.Decode(m_prefix + m_chassis);
     if (result != 1) {
-        const std::uint32_t message = result == 0 ? 1412 : result == -1 ? 1407 : result == -2 ? 1409 : 1408;
+        const std::uint32_t message = result == 0    ? ids::kChassisNotKnown
+                                      : result == -1 ? ids::kChassisNotDecoded
+                                      : result == -2 ? ids::kChassisNotValid
+                                                     : ids::kChassisDecoderError;
         QApplication::restoreOverrideCursor();
         vantor::messages::messageBoxId(message);
         if (result != -1 && result != -2)

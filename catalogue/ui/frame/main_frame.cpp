@@ -534,7 +534,7 @@ void CMainFrame::UpdateStatusBar()
     atLeastItsWidth(3, FormatYearAndVinPane(doc->GetModelYear(), doc->GetVin()));
     atLeastItsWidth(5, FormatGroupPane(doc->GetGroupCode(), doc->GetGroupName()));
     atLeastItsWidth(7, FormatSectionPane(doc->GetSection()));
-    sizeToText(9, LoadString((doc->GetFilterSwitch() != 0) ? 1410 : 1411));
+    sizeToText(9, LoadString((doc->GetFilterSwitch() != 0) ? ids::kFilterOn : ids::kFilterOff));
 }
 
 // --- Title and vehicle filter ---

@@ -480,8 +480,9 @@ void CPartsPageAdmin::ListNotes()
         m_list->setUpdatesEnabled(true);
     }
     update();
-    endListing(vantor::formatText(LoadCountString(stopped ? 1342 : 1341, count), {count}),
-               m_notes.empty() ? kindButton : static_cast<QWidget*>(m_list));
+    endListing(
+        vantor::formatText(LoadCountString(stopped ? ids::kNotesListingStopped : ids::kNotesListed, count), {count}),
+        m_notes.empty() ? kindButton : static_cast<QWidget*>(m_list));
 }
 
 void CPartsPageAdmin::ListSince(const std::string& date, int kind)

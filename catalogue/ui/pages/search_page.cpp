@@ -716,7 +716,7 @@ void CPartsPageSearch::OnSearch()
             if (more)
                 hit = std::move(next);
             if (m_hits % kSearchRedrawEvery == 0) {
-                m_status = formatCount(1337, m_hits);
+                m_status = formatCount(ids::kFoundSoFar, m_hits);
                 showMembers();
                 m_results->setUpdatesEnabled(true);
                 if (headerAdded)
@@ -742,7 +742,7 @@ void CPartsPageSearch::OnSearch()
     }
     m_searching = false;
     update();
-    m_status = formatCount(stopped ? 1338 : 1339, m_hits);
+    m_status = formatCount(stopped ? ids::kSearchStopped : ids::kSearchComplete, m_hits);
     showMembers();
     if (m_results->Model().rowCount() > 0)
         m_results->setFocus();

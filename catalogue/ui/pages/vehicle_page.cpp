@@ -482,7 +482,7 @@ CPartsPageVehicle::PickListChoice CPartsPageVehicle::OfferToSavePickList()
     const auto* pick = doc ? static_cast<const CKVOPickCtrl*>(doc->GetPickListControl()) : nullptr;
     if (!pick || pick->Model().rowCount() < 1)
         return PickListChoice::NotAsked;
-    switch (vantor::messages::messageBoxId(1356, Buttons::YesNoCancel, Icon::Question)) {
+    switch (vantor::messages::messageBoxId(ids::kSavePickListFirst, Buttons::YesNoCancel, Icon::Question)) {
     case Answer::Yes:
         // A cancelled or failed Save As keeps both the list and the vehicle.
         return querySiblings(QS_SAVE_PICKLIST, 0L) != 0 ? PickListChoice::Saved : PickListChoice::Keep;
