@@ -9,9 +9,13 @@
 #            that cannot be made and no display: it ends within 5 s of processor time with status
 #            1, one line on standard error naming the cause, no core file and no process of its
 #            own left running
-# Usage: program_command_lines.sh BINDIR
+# Usage: program_command_lines.sh BINDIR [--benchmarks]
+#   --benchmarks  the build has its benchmarks (VANTOR_BENCH): start them too; without it, a tree
+#                 built without them is not faulted for their absence
 set -u
 bin=$(cd "$1" && pwd)
+with_benchmarks=0
+[[ ${2:-} == --benchmarks ]] && with_benchmarks=1
 work=$(mktemp -d "${VANTOR_TEST_ROOT:-/tmp}/command-lines.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 export VANTOR_PREFIX=$work/prefix
@@ -130,8 +134,7 @@ done
 # no installation there, which it reports as an error. The benchmarks that install a catalogue,
 # start servers or an X server in the prefix end as the programs do, leaving nothing running.
 : >"$work/pairs.txt"
-start_cases=(
-    "eqimport pairs.txt"
+benchmark_cases=(
     "bench_catalogue_automation"
     "bench_catalogue_lists"
     "bench_catalogue_pages"
@@ -151,6 +154,9 @@ start_cases=(
     "viewer_bench"
     "wexobar_show_bench"
     "wexobar_switch_bench"
+)
+start_cases=(
+    "eqimport pairs.txt"
     "KVO.EXE"
     "YRN.EXE"
     "KVO.EXE -Automation"
@@ -167,6 +173,7 @@ start_cases=(
     "ocxhost Lumen.Lumen --show"
     "fakeapp --key DAX"
 )
+((with_benchmarks)) && start_cases+=("${benchmark_cases[@]}")
 for prefix in /proc/1/vantor-cannot-exist "$work/a-file"; do
     : >"$work/a-file"
     for case in "${start_cases[@]}"; do
