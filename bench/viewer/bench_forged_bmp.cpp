@@ -6,6 +6,7 @@
 #include "viewer/dib_image.h"
 
 #include "gdi/dc.h"
+#include "peak_memory.h"
 #include "private_prefix.h"
 
 #include <benchmark/benchmark.h>
@@ -18,6 +19,9 @@
 #include <vector>
 
 namespace {
+
+using vantor::bench::peakResidentKb;
+using vantor::bench::resetPeakResident;
 
 std::filesystem::path g_folder;
 
@@ -63,20 +67,6 @@ std::vector<Forged> forgedFiles()
         {"rle8_16384x16384", infoHeader(16384, 16384, 8, 1, 2) + twoColours + runs},
         {"1bit_65536x4096_near_1MB", infoHeader(65536, 4096, 1, 0, 2) + twoColours + std::string(1000000, '\x55')},
     };
-}
-
-long peakResidentKb()
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stol(line.substr(6));
-    return -1;
-}
-
-void resetPeakResident()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 void BM_OpenForgedBitmap(benchmark::State& state)

@@ -11,6 +11,7 @@
 #include "viewer/image_kit.h"
 
 #include "gdi/dc.h"
+#include "peak_memory.h"
 #include "private_prefix.h"
 
 #include <benchmark/benchmark.h>
@@ -24,6 +25,9 @@
 #include <vector>
 
 namespace {
+
+using vantor::bench::peakResidentKb;
+using vantor::bench::resetPeakResident;
 
 std::filesystem::path g_folder;
 
@@ -109,20 +113,6 @@ bool writeForged(const Forged& f, const std::filesystem::path& path)
     }
     TIFFClose(tif);
     return ok;
-}
-
-long peakResidentKb()
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stol(line.substr(6));
-    return -1;
-}
-
-void resetPeakResident()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 void BM_OpenForgedTiff(benchmark::State& state)

@@ -6,6 +6,7 @@
 #include "viewer/archive_extract.h"
 #include "viewer/image_kit.h"
 
+#include "peak_memory.h"
 #include "private_prefix.h"
 
 #include <benchmark/benchmark.h>
@@ -18,6 +19,9 @@
 #include <vector>
 
 namespace {
+
+using vantor::bench::peakResidentKb;
+using vantor::bench::resetPeakResident;
 
 constexpr std::uint32_t kWidth = 14000, kHeight = 10000;
 
@@ -54,20 +58,6 @@ void writePage(const std::filesystem::path& path)
         TIFFWriteScanline(tif, row.data(), y, 0);
     }
     TIFFClose(tif);
-}
-
-long peakResidentKb()
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stol(line.substr(6));
-    return -1;
-}
-
-void resetPeakResident()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 void BM_DecodeG4Page(benchmark::State& state)
