@@ -1,5 +1,6 @@
 #include "tree_copy.h"
 
+#include "base/checked_file.h"
 #include "base/error.h"
 #include "base/text.h"
 #include "copy_temporary.h"
@@ -70,25 +71,9 @@ private:
     }
 }
 
-// What is at a name where a regular file was wanted.
-std::string kindOf(mode_t mode)
-{
-    if (S_ISDIR(mode))
-        return "it is a folder";
-    if (S_ISLNK(mode))
-        return "it is a symbolic link";
-    if (S_ISCHR(mode) || S_ISBLK(mode))
-        return "it is a device";
-    if (S_ISFIFO(mode))
-        return "it is a FIFO";
-    if (S_ISSOCK(mode))
-        return "it is a socket";
-    return "it is not a regular file";
-}
-
 [[noreturn]] void refuse(const fs::path& file, mode_t mode)
 {
-    throw CopyFailure(75, "Path/File access error", file, kindOf(mode));
+    throw CopyFailure(75, "Path/File access error", file, std::string("it ") + vantor::fileKindText(mode));
 }
 
 fs::path native(std::string_view path)

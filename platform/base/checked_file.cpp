@@ -21,21 +21,6 @@ constexpr std::string_view kTemporaryTag = ".tmp";
 constexpr std::size_t kTemporaryRandom = 6; // mkstemp's XXXXXX, made of these letters
 constexpr const char* kTemporaryLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
-const char* kindOf(mode_t mode)
-{
-    if (S_ISLNK(mode))
-        return "is a symbolic link";
-    if (S_ISDIR(mode))
-        return "is a folder";
-    if (S_ISCHR(mode) || S_ISBLK(mode))
-        return "is a device";
-    if (S_ISFIFO(mode))
-        return "is a FIFO";
-    if (S_ISSOCK(mode))
-        return "is a socket";
-    return "is not a regular file";
-}
-
 bool sameFile(const struct stat& a, const struct stat& b)
 {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
@@ -94,7 +79,7 @@ bool checkWritableTarget(const std::filesystem::path& target, const std::string&
         throwErrno("cannot be checked", context);
     }
     if (!S_ISREG(info.st_mode))
-        throw Error(EINVAL, refusal + ": it " + kindOf(info.st_mode), context);
+        throw Error(EINVAL, refusal + ": it " + fileKindText(info.st_mode), context);
     // Root may write any file; a file without a write bit still counts as read-only, as the
     // read-only attribute does for every user on Windows.
     if ((info.st_mode & 0222) == 0 || ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
@@ -103,6 +88,21 @@ bool checkWritableTarget(const std::filesystem::path& target, const std::string&
 }
 
 } // namespace
+
+const char* fileKindText(mode_t mode)
+{
+    if (S_ISLNK(mode))
+        return "is a symbolic link";
+    if (S_ISDIR(mode))
+        return "is a folder";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "is a device";
+    if (S_ISFIFO(mode))
+        return "is a FIFO";
+    if (S_ISSOCK(mode))
+        return "is a socket";
+    return "is not a regular file";
+}
 
 bool checkReplaceableTarget(const std::filesystem::path& target)
 {
@@ -262,7 +262,7 @@ int openRegularFile(const std::filesystem::path& file, std::uintmax_t maxBytes)
         if (::fstat(fd, &info) != 0)
             throwErrno("cannot read", context);
         if (!S_ISREG(info.st_mode))
-            throw Error(EINVAL, std::string("not a regular file: it ") + kindOf(info.st_mode), context);
+            throw Error(EINVAL, std::string("not a regular file: it ") + fileKindText(info.st_mode), context);
         if (static_cast<std::uintmax_t>(info.st_size) > maxBytes)
             throw Error(EFBIG, "file is larger than " + std::to_string(maxBytes) + " bytes", context);
         if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
@@ -330,7 +330,7 @@ int openLogForAppending(const std::filesystem::path& file, mode_t mode)
         if (::fstat(fd, &info) != 0)
             throwErrno("cannot write", context);
         if (!S_ISREG(info.st_mode))
-            throw Error(EINVAL, std::string("not appended to: it ") + kindOf(info.st_mode), context);
+            throw Error(EINVAL, std::string("not appended to: it ") + fileKindText(info.st_mode), context);
         if (exists && (!sameFile(info, checked) || (info.st_mode & 0222) == 0))
             throw Error(EAGAIN, "not appended to: the file changed while it was opened", context);
         if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)

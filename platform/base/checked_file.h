@@ -14,6 +14,10 @@
 
 namespace vantor {
 
+// What is at a name where a regular file was wanted, for a refusal's reason: "is a folder",
+// "is a symbolic link", "is a device", "is a FIFO", "is a socket" or "is not a regular file".
+const char* fileKindText(mode_t mode);
+
 // Throws Error (context: target) unless target is absent or a regular file that this process may
 // replace: a symbolic link (to anything), folder, device, FIFO or socket is refused, and so is a
 // file without write permission (the read-only attribute), for root too. Returns whether it exists.
