@@ -3,6 +3,7 @@
 #include "frame/app_value_store.h"
 #include "framework/template_dialog.h"
 
+#include "core/date_format.h"
 #include "core/language_texts.h"
 #include "qtui/help_service.h"
 #include "qtui/testing/test_application.h"
@@ -49,7 +50,9 @@ void CatalogueAppFixture::TearDown()
         vantor::qtui::setPrinterService(m_previousPrinters);
         vantor::qtui::setDialogService(m_previousDialogs);
     }
+    // The language the app loaded also set how dates are written, for the whole process.
     SetLanguageBundle(nullptr);
+    SetDateLanguage(0);
 }
 
 } // namespace kvo::ui::testing

@@ -2,6 +2,7 @@
 
 #include "ui_test_app.h"
 
+#include "core/date_format.h"
 #include "core/language_texts.h"
 #include "core/notes.h"
 #include "qtui/testing/test_application.h"
@@ -58,6 +59,8 @@ void PageFixture::SetUp()
 {
     vantor::qtui::testApplication();
     SetLanguageBundle(testBundle());
+    // Dates as the English bundle writes them, whatever language a test before this one loaded.
+    SetDateLanguage(0);
     sample = vantor::testing::installSmallSample();
     beforeOpen();
     messages = std::make_shared<vantor::messages::FakeMessageService>();

@@ -23,6 +23,7 @@
 #include "pages/picklist_page.h"
 #include "lists/pick_ctrl.h"
 #include "lists/note_ctrl.h"
+#include "core/date_format.h"
 #include "core/pick_list.h"
 #include "core/notes.h"
 #include "core/notes_database.h"
@@ -164,6 +165,7 @@ protected:
         vantor::messages::setMessageService(previousMessages);
         vantor::qtui::setDialogService(previousDialogs);
         SetLanguageBundle(nullptr);
+        SetDateLanguage(0);
     }
 
     // Runs after the sample was copied and before the catalogue starts on it.
