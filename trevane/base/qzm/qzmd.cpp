@@ -94,7 +94,8 @@ QzmFrame* QZMD_FindFrame(QzmModule* module, const char* name) noexcept
     QzmDebug* debug = debugOf(module);
     if (!debug || !name)
         return nullptr;
-    auto found = debug->names.find(name);
+    // Keyed as declared: on the name as stored, cut to 31 characters.
+    auto found = debug->names.find(std::string(cut(name)));
     return found == debug->names.end() ? nullptr : found->second;
 }
 
@@ -154,7 +155,7 @@ QzmEntry* QZMD_FindEntry(QzmFrame* frame, const char* name) noexcept
 {
     if (!frame || !name)
         return nullptr;
-    auto found = frame->names.find(name);
+    auto found = frame->names.find(std::string(cut(name)));
     return found == frame->names.end() ? nullptr : found->second;
 }
 

@@ -36,7 +36,8 @@ TRV_API QzmDebug* QZMD_NewDebug(QzmModule* module) TRV_NOEXCEPT;
 TRV_API void QZMD_DeleteDebug(QzmModule* module) TRV_NOEXCEPT;
 
 /* 0, or 6 when the module already has a frame of that name (the first one stays). frame may be
- * null. 3 for a null module or name. */
+ * null. 3 for a null module or name. A frame or entry name is stored cut to 31 characters, and
+ * declarations and look-ups alike compare the cut names. */
 TRV_API int QZMD_Frame(QzmModule* module, QzmFrame** frame, const char* name, int frameClass, int size,
                        int lineNumber) TRV_NOEXCEPT;
 TRV_API QzmFrame* QZMD_FindFrame(QzmModule* module, const char* name) TRV_NOEXCEPT;

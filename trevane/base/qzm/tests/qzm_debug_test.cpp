@@ -69,6 +69,45 @@ TEST_F(QzmDebugTest, DuplicateFrameNamesAreRefused)
     EXPECT_EQ(framesOf(m_module), (std::vector<std::string>{std::string(31, 'x'), "f"}));
 }
 
+// A name over 31 characters is stored cut; every look-up cuts it alike, so the name a caller
+// declared finds what it declared, in the module being written and in the module read back.
+TEST(QzmDebugLongNames, ALongNameIsFoundByTheNameItWasDeclaredWith)
+{
+    const std::string frameName = "frame_" + std::string(30, 'f') + "_tail";  // 41 characters
+    const std::string entryName = "entry_" + std::string(30, 'e') + "_other"; // 42 characters
+    const std::string storedFrame = frameName.substr(0, 31);
+    const std::string storedEntry = entryName.substr(0, 31);
+    QzmModule* w = nullptr;
+    ASSERT_EQ(QZM_NewModule(&w, inPrefix("long").c_str(), 0, "1", 0), 0);
+    QzmFrame* declared = nullptr;
+    ASSERT_EQ(QZMD_Frame(w, &declared, frameName.c_str(), QZMD_RECORD, 4, 7), 0);
+    ASSERT_EQ(QZMD_Entry(declared, nullptr, entryName.c_str(), "INT", 0, 1, 0), 0);
+
+    const auto check = [&](QzmModule* module, const char* stage) {
+        SCOPED_TRACE(stage);
+        QzmFrame* frame = QZMD_FindFrame(module, frameName.c_str());
+        ASSERT_NE(frame, nullptr);
+        EXPECT_STREQ(QZMD_FrameName(frame), storedFrame.c_str());
+        EXPECT_EQ(QZMD_FindFrame(module, storedFrame.c_str()), frame);
+        // Alike in the first 31 characters is the same name, as at declaration.
+        EXPECT_EQ(QZMD_FindFrame(module, (storedFrame + "Z").c_str()), frame);
+        EXPECT_EQ(QZMD_FindFrame(module, storedFrame.substr(0, 30).c_str()), nullptr);
+        QzmEntry* entry = QZMD_FindEntry(frame, entryName.c_str());
+        ASSERT_NE(entry, nullptr);
+        EXPECT_STREQ(QZMD_EntryName(entry), storedEntry.c_str());
+        EXPECT_EQ(QZMD_FindEntry(frame, storedEntry.c_str()), entry);
+        EXPECT_EQ(QZMD_FindEntry(frame, storedEntry.substr(0, 30).c_str()), nullptr);
+    };
+    check(w, "declared");
+    EXPECT_EQ(QZMD_FindFrame(w, frameName.c_str()), declared);
+    ASSERT_EQ(QZM_CloseModule(w, 0, 1), 0);
+
+    QzmModule* m = nullptr;
+    ASSERT_EQ(QZM_OpenModule(&m, inPrefix("long").c_str()), 0);
+    check(m, "read back");
+    EXPECT_EQ(QZM_CloseModule(m, 0, 1), 0);
+}
+
 TEST_F(QzmDebugTest, EntriesAreKeptByOffsetAndNamesAreUnique)
 {
     QzmFrame* f = nullptr;
