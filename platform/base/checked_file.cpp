@@ -8,8 +8,10 @@
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
+#include <optional>
 #include <string>
 #include <sys/file.h>
+#include <sys/single_threaded.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,21 +28,13 @@ bool sameFile(const struct stat& a, const struct stat& b)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// The umask can only be read by setting it, which would give a file another thread creates in that
-// instant the wrong permissions: it is read once here, while the process is still one thread (a
-// static initializer), for a kernel that does not report it in /proc/self/status.
-const mode_t kUmaskAtStart = [] {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return mask;
-}();
-
-// The current umask, read without changing it ("Umask:\t0022" since Linux 4.7).
-mode_t currentUmask()
+// The umask as the kernel reports it ("Umask:\t0022" in /proc/self/status since Linux 4.7), read
+// without changing it; nothing where it is not reported.
+std::optional<mode_t> reportedUmask()
 {
     const int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return kUmaskAtStart;
+        return std::nullopt;
     char buffer[4096];
     std::string status;
     for (;;) {
@@ -54,12 +48,37 @@ mode_t currentUmask()
     ::close(fd);
     const std::size_t at = status.find("\nUmask:\t");
     if (at == std::string::npos)
-        return kUmaskAtStart;
+        return std::nullopt;
     mode_t mask = 0;
     std::size_t digits = 0;
     for (std::size_t i = at + 8; i < status.size() && status[i] >= '0' && status[i] <= '7'; ++i, ++digits)
         mask = mask * 8 + static_cast<mode_t>(status[i] - '0');
-    return digits > 0 ? mask & 0777 : kUmaskAtStart;
+    if (digits == 0)
+        return std::nullopt;
+    return mask & 0777;
+}
+
+// Where the kernel does not report the umask, it can only be read by setting it and setting it
+// back, which would give a file that another thread creates in that instant the wrong permissions.
+// So that is done only while the process is still one thread: at the program's own start (a static
+// initializer). This file is also built into libraries that are loaded once threads run; they
+// never set the umask, and without the kernel's answer they take the most private mask, 077.
+const std::optional<mode_t> kUmaskAtStart = []() -> std::optional<mode_t> {
+    if (const auto reported = reportedUmask())
+        return reported;
+    if (!__libc_single_threaded)
+        return std::nullopt;
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}();
+
+// The current umask, read without changing it.
+mode_t currentUmask()
+{
+    if (const auto reported = reportedUmask())
+        return *reported;
+    return kUmaskAtStart.value_or(077);
 }
 
 mode_t defaultMode()

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -125,6 +126,43 @@ TEST_F(KvoProgram, KvoshotReachesReadyWithNoMessageAndRecordsTheVersions)
     const auto query = vantor::testing::runProgram(program("vreg"), {"query", "HKLM\\Software\\Vantor\\KVO\\Settings"});
     EXPECT_NE(query.out.find("VersionVerify"), std::string::npos) << query.out << query.err;
     EXPECT_NE(query.out.find("MDB Date"), std::string::npos);
+}
+
+// The umask is never set once a second thread runs: a file that thread created in that instant
+// would get the wrong permissions. The start-up to ready with the dealer's image viewer loads
+// libraries after its threads have started; each reads the umask without setting it. The watch
+// (umask_watch.so) logs every umask call of the program and of what it starts, with the threads
+// alive then.
+TEST_F(KvoProgram, NoUmaskCallOnceASecondThreadRuns)
+{
+    const auto reg = vantor::testing::runProgram(program("regsvr32"),
+                                                 {"/s", (vantor::testing::buildDir() / "bin" / "Lumen.OCX").string()});
+    ASSERT_EQ(reg.exit, 0) << reg.err;
+    const fs::path watch = vantor::testing::prefix() / "umask.log";
+    // A sanitizer's runtime would refuse to come after the preloaded watch.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const auto run = vantor::testing::runProgram(
+        program("kvoshot"), {"--ready"},
+        {"LD_PRELOAD=" + (vantor::testing::buildDir() / "tests" / "umask_watch.so").string(),
+         "VANTOR_UMASK_WATCH=" + watch.string(),
+         "ASAN_OPTIONS=" + std::string(asan ? asan : "") + ":verify_asan_link_order=0"});
+    EXPECT_EQ(run.exit, 0) << run.err;
+    EXPECT_EQ(log(), "");
+    std::ifstream in(watch);
+    int loaded = 0;
+    for (std::string word, line; in >> word && std::getline(in, line);) {
+        if (word == "loaded") {
+            ++loaded;
+            continue;
+        }
+        std::istringstream fields(line);
+        long pid = 0;
+        int threads = 0;
+        fields >> pid >> threads;
+        EXPECT_EQ(word, "umask");
+        EXPECT_EQ(threads, 1) << "process " << pid << " set the umask with " << threads << " threads";
+    }
+    EXPECT_GE(loaded, 1) << "the watch was not loaded";
 }
 
 TEST_F(KvoProgram, KvoshotSavesTheFourDialogsOnTheSample)
