@@ -2,21 +2,30 @@
 # may include nothing from lists/ or the rooms, lists/ nothing from the rooms (frame/, pages/,
 # dialogs/, printing/, app/).
 #
-# Each include is resolved to its file as the compiler finds it: "..." first in the including
-# file's folder, then, as <...> is, in each include root in order. The file it resolves to decides,
-# so no spelling gets past the check ("ui/pages/x.h" through the catalogue/ root, "../frame/x.h",
-# "catalogue/ui/dialogs/x.h" through the source root). An include that resolves to no file (a
-# system or Qt header) is not the check's business. A quoted include inside the lower layers also
-# names its room: "framework/x.h", not a bare "x.h".
+# The file is run through the compiler's preprocessor with the include roots and definitions of
+# its library, and its dependency output (-M) names every file it includes: in whatever spelling
+# (through a macro, over a line break, as a digraph or #import), and through whatever header (one
+# outside the lower layers, or of any file name). A file that lies in a room above fails the check,
+# which then shows the chain of includes that leads there. A quoted include written in the file
+# itself also names its room: "framework/x.h", not a bare "x.h".
 #
-# Run as cmake -DUI_DIR=<catalogue/ui> "-DROOTS=<root>|<root>..." -DSTAMP=<file> -P CheckUiLayers.cmake
-# (ROOTS: the include roots of the lower layers' libraries, separated by "|").
+# Run as cmake -DUI_DIR=<catalogue/ui> -DFILE=<file of framework/ or lists/> -DCOMPILER=<c++>
+#   "-DFLAGS=<flag>|<flag>..." -DDEPFILE=<dependency output to write> [-DSTAMP=<file>]
+#   -P CheckUiLayers.cmake
+# (FLAGS: the library's -I, -isystem, -D and -std flags, separated by "|"). The dependency output
+# names STAMP as its target, so that a build can take it as the step's depfile.
 cmake_minimum_required(VERSION 3.25)
-string(REPLACE "|" ";" roots "${ROOTS}")
+foreach(required UI_DIR FILE COMPILER DEPFILE)
+  if(NOT ${required})
+    message(FATAL_ERROR "CheckUiLayers.cmake: ${required} is not set")
+  endif()
+endforeach()
+string(REPLACE "|" ";" flags "${FLAGS}")
 file(REAL_PATH "${UI_DIR}" ui_dir)
+file(REAL_PATH "${FILE}" file)
 set(upper_rooms frame pages dialogs printing app)
 
-# The room of catalogue/ui a resolved file lies in ("" when outside catalogue/ui), in `out`.
+# The room of catalogue/ui a path lies in ("" when outside catalogue/ui or directly in it), in `out`.
 function(room_of path out)
   set(room "")
   string(LENGTH "${ui_dir}/" prefix_length)
@@ -24,61 +33,115 @@ function(room_of path out)
   if(at EQUAL 0)
     string(SUBSTRING "${path}" ${prefix_length} -1 inside)
     string(REGEX MATCH "^[^/]+" room "${inside}")
-    if(room STREQUAL inside) # a file directly in catalogue/ui
+    if(room STREQUAL inside)
       set(room "")
     endif()
   endif()
   set(${out} "${room}" PARENT_SCOPE)
 endfunction()
 
-# The file an include of `file` names, as the compiler would find it; "" when none is found.
-function(resolve file included quoted out)
-  get_filename_component(dir "${file}" DIRECTORY)
-  set(candidates "")
-  if(quoted)
-    list(APPEND candidates "${dir}")
-  endif()
-  list(APPEND candidates ${roots})
-  foreach(root IN LISTS candidates)
-    if(root AND EXISTS "${root}/${included}" AND NOT IS_DIRECTORY "${root}/${included}")
-      file(REAL_PATH "${root}/${included}" found)
-      set(${out} "${found}" PARENT_SCOPE)
-      return()
-    endif()
-  endforeach()
-  set(${out} "" PARENT_SCOPE)
-endfunction()
+room_of("${file}" layer)
+if(layer STREQUAL "framework")
+  set(forbidden lists ${upper_rooms})
+elseif(layer STREQUAL "lists")
+  set(forbidden ${upper_rooms})
+else()
+  message(FATAL_ERROR "CheckUiLayers.cmake: ${file} lies in neither framework/ nor lists/ of ${ui_dir}")
+endif()
+
+# --- What the compiler includes ---
+
+# -MG: a header not made yet (a generated one) is listed rather than an error; the compile itself
+# reports what is missing.
+get_filename_component(depfile_dir "${DEPFILE}" DIRECTORY)
+file(MAKE_DIRECTORY "${depfile_dir}")
+if(STAMP)
+  set(target "${STAMP}")
+else()
+  set(target "${file}")
+endif()
+# -H writes the tree of includes (one line a header, as many dots as it lies deep) to standard
+# error, from which a fault's chain of includes is shown.
+execute_process(COMMAND "${COMPILER}" -x c++ ${flags} -M -MG -H -MF "${DEPFILE}" -MT "${target}" "${file}"
+                RESULT_VARIABLE result OUTPUT_VARIABLE tree ERROR_VARIABLE tree)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "The layer check cannot read what ${file} includes:\n${tree}")
+endif()
+
+# The dependency output: "target: file header header \<newline> header ...", a blank in a name
+# written "\ ".
+file(READ "${DEPFILE}" rule)
+string(REPLACE "\\\n" " " rule "${rule}")
+string(REPLACE "\\ " "<blank>" rule "${rule}")
+string(REPLACE ";" "<semicolon>" rule "${rule}")
+string(FIND "${rule}" ": " colon)
+math(EXPR colon "${colon} + 2")
+string(SUBSTRING "${rule}" ${colon} -1 rule)
+string(REGEX REPLACE "[ \t\r\n]+" ";" included "${rule}")
 
 set(faults "")
-foreach(layer framework lists)
-  set(forbidden ${upper_rooms})
-  if(layer STREQUAL "framework")
-    list(APPEND forbidden lists)
+set(first_upward "")
+set(more_upward 0)
+foreach(path IN LISTS included)
+  if(path STREQUAL "")
+    continue()
   endif()
-  file(GLOB_RECURSE files "${ui_dir}/${layer}/*.h" "${ui_dir}/${layer}/*.hpp" "${ui_dir}/${layer}/*.cpp"
-       "${ui_dir}/${layer}/*.inc")
-  foreach(file IN LISTS files)
-    file(STRINGS "${file}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]")
-    foreach(line IN LISTS includes)
-      if(line MATCHES "^[^\"<]*\"([^\"]*)\"")
-        set(included "${CMAKE_MATCH_1}")
-        set(quoted TRUE)
-      elseif(line MATCHES "^[^\"<]*<([^>]*)>")
-        set(included "${CMAKE_MATCH_1}")
-        set(quoted FALSE)
-      else()
-        continue()
-      endif()
-      resolve("${file}" "${included}" ${quoted} target)
-      room_of("${target}" room)
-      if(room IN_LIST forbidden)
-        string(APPEND faults "\n  ${file}: \"${included}\" is ${target}, in ${room}/ above ${layer}/")
-      elseif(quoted AND NOT included MATCHES "/")
-        string(APPEND faults "\n  ${file}: \"${included}\" (write the room: \"${layer}/${included}\")")
-      endif()
-    endforeach()
-  endforeach()
+  string(REPLACE "<blank>" " " path "${path}")
+  string(REPLACE "<semicolon>" ";" path "${path}")
+  if(NOT IS_ABSOLUTE "${path}")
+    continue() # a header -MG listed as not made yet: nowhere in catalogue/ui
+  endif()
+  file(REAL_PATH "${path}" resolved)
+  room_of("${resolved}" room)
+  if(room IN_LIST forbidden)
+    if(first_upward STREQUAL "")
+      file(RELATIVE_PATH shown "${ui_dir}" "${resolved}")
+      string(APPEND faults "\n  ${file} includes ${shown}, in ${room}/ above ${layer}/")
+      set(first_upward "${resolved}")
+    else()
+      math(EXPR more_upward "${more_upward} + 1")
+    endif()
+  endif()
 endforeach()
+if(more_upward GREATER 0)
+  string(APPEND faults " (and ${more_upward} more files of the rooms above)")
+endif()
+
+# The chain of includes that reaches the first upward file.
+if(first_upward)
+  string(REPLACE ";" "<semicolon>" tree "${tree}")
+  string(REPLACE "\n" ";" tree "${tree}")
+  set(chain "")
+  foreach(line IN LISTS tree)
+    if(NOT line MATCHES "^(\\.+) (.+)$")
+      continue()
+    endif()
+    string(LENGTH "${CMAKE_MATCH_1}" depth)
+    string(REPLACE "<semicolon>" ";" header "${CMAKE_MATCH_2}")
+    list(LENGTH chain length)
+    while(length GREATER_EQUAL depth)
+      list(REMOVE_AT chain -1)
+      math(EXPR length "${length} - 1")
+    endwhile()
+    file(REAL_PATH "${header}" resolved)
+    list(APPEND chain "${resolved}")
+    if(resolved STREQUAL first_upward)
+      list(JOIN chain "\n    includes " chain)
+      string(APPEND faults "\n  through:\n    ${file}\n    includes ${chain}")
+      break()
+    endif()
+  endforeach()
+endif()
+
+# --- How the file itself writes its includes ---
+
+file(STRINGS "${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+foreach(line IN LISTS lines)
+  if(line MATCHES "^[^\"]*\"([^\"]*)\"" AND NOT CMAKE_MATCH_1 MATCHES "/")
+    string(APPEND faults "\n  ${file}: \"${CMAKE_MATCH_1}\" (write the room: \"${layer}/${CMAKE_MATCH_1}\")")
+  endif()
+endforeach()
+
 if(faults)
   message(FATAL_ERROR "A lower layer of the catalogue's windows includes from above it:${faults}")
 endif()
