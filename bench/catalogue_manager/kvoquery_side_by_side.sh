@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # kvoquery_side_by_side.sh [BUILD_DIR] [RUNS] [CATALOGUE GROUP SECTION YEAR]
 # `kvoquery lines` as a whole process beside the sqlite3 shell doing the same work, on the large
-# sample installed in a private prefix, section 1/1/20 in 1988 unless given.
+# sample installed in a private prefix (with a copy of the catalogue of its own), section 1/1/20
+# in 1988 unless given.
 #
 # The peer: the statements that `kvoquery lines` runs (its settings from the registry database,
 # then the catalogue's open and the section's part lines), recorded in the program itself through
@@ -37,20 +38,38 @@ for program in "$bin/kvoquery" "$bin/catalogue_shell_script" \
 done
 command -v sqlite3 >/dev/null || { echo "no sqlite3 shell" >&2; exit 2; }
 work=$(mktemp -d /tmp/kvoquery-side-by-side.XXXXXX)
-trap 'rm -rf "$work"' EXIT
+# A run that fails shows the messages the programs logged (a catalogue they could not open, say)
+# before the folder goes.
+cleanup() {
+    local status=$?
+    if [[ $status -ne 0 && -s $work/messages.txt ]]; then
+        echo "messages of the programs:" >&2
+        cat "$work/messages.txt" >&2
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
 export VANTOR_PREFIX=$work/prefix VANTOR_MESSAGES=log:$work/messages.txt
 mkdir -p "$VANTOR_PREFIX"
 VANTOR_APPDIR=$("$bin/prepare_large_installation") || { echo "the installation failed" >&2; exit 1; }
 export VANTOR_APPDIR
 query=("$bin/kvoquery" lines --catalogue "$catalogue" --group "$group" --section "$section" --year "$year")
 shell=(sqlite3)
-LD_PRELOAD=$build/lib/statement_trace.so VANTOR_STATEMENT_TRACE=$work/trace.txt "${query[@]}" >/dev/null
-"$bin/catalogue_shell_script" "$work/trace.txt" "$build/lib/jet_functions_ext" "$work/lines.sql"
+# failed WHAT: ends the run with the step's status, named.
+failed() {
+    local status=$?
+    echo "$1 ended with status $status: not timed" >&2
+    exit 1
+}
+LD_PRELOAD=$build/lib/statement_trace.so VANTOR_STATEMENT_TRACE=$work/trace.txt "${query[@]}" >/dev/null ||
+    failed "${query[*]} (traced)"
+"$bin/catalogue_shell_script" "$work/trace.txt" "$build/lib/jet_functions_ext" "$work/lines.sql" ||
+    failed catalogue_shell_script
 db=$(sed -n "s/^\.open '\(.*\)'\$/\1/p" "$work/lines.sql" | tail -n 1)
 
 # --- The answers ---
-"${query[@]}" </dev/null >"$work/answer.a"
-"${shell[@]}" <"$work/lines.sql" >"$work/answer.b"
+"${query[@]}" </dev/null >"$work/answer.a" || failed "${query[*]}"
+"${shell[@]}" <"$work/lines.sql" >"$work/answer.b" || failed "the sqlite3 shell"
 # The shell's part-line rows (tab-separated, with a header), then kvoquery's lines (tab-separated:
 # line number, position with its leading blanks trimmed, then the part number, which kvoquery may
 # mark or replace by its equivalent), each of which must be found after the one before.

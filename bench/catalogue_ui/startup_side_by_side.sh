@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # startup_side_by_side.sh [BUILD_DIR] [RUNS]
 # The catalogue's start-up as a whole process beside a minimal Qt window program (minimal_qt_window),
-# on the large sample installed in a private prefix.
+# on the large sample installed in a private prefix (with a copy of the catalogue of its own).
 #
 # The peer: the least a Qt Widgets program does to show a main window of the catalogue's size with a
 # menu bar, a tool bar, a status bar and a text, and to paint it once: the Qt part of the
@@ -37,8 +37,15 @@ for program in "$bin/kvoshot" "$bin/KVO.EXE" "$bin/minimal_qt_window" "$bin/x_fi
 done
 work=$(mktemp -d /tmp/startup-side-by-side.XXXXXX)
 xvfb=
+# A run that fails shows the messages the programs logged (a catalogue they could not open, say)
+# before the folder goes.
 cleanup() {
+    local status=$?
     [[ -n $xvfb ]] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
+    if [[ $status -ne 0 && -s $work/messages.txt ]]; then
+        echo "messages of the programs:" >&2
+        cat "$work/messages.txt" >&2
+    fi
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -77,9 +84,18 @@ ready=("$bin/kvoshot" --ready)
 peer=("$bin/minimal_qt_window")
 
 echo "load before: $(uptime)"
-# The answers, which also warm the file cache.
-"${ready[@]}" >/dev/null 2>&1 </dev/null || { echo "${ready[*]} failed: not timed" >&2; exit 1; }
-"${peer[@]}" >/dev/null 2>&1 </dev/null || { echo "${peer[*]} failed: not timed" >&2; exit 1; }
+# The answers, which also warm the file cache. A side that fails shows what it wrote.
+answer() {
+    local status=0
+    "$@" >/dev/null 2>"$work/answer.err" </dev/null || status=$?
+    if [[ $status -ne 0 ]]; then
+        echo "$* ended with status $status: not timed" >&2
+        cat "$work/answer.err" >&2
+        exit 1
+    fi
+}
+answer "${ready[@]}"
+answer "${peer[@]}"
 if command -v valgrind >/dev/null; then
     ia=$(instructions "${ready[@]}"); ib=$(instructions "${peer[@]}")
     awk -v a="$ia" -v b="$ib" 'BEGIN { printf "instructions kvoshot --ready %.1f M   minimal Qt %.1f M   ratio %.2f\n", a / 1e6, b / 1e6, a / b }'

@@ -31,12 +31,23 @@ bool run(const fs::path& program, std::vector<std::string> args)
 
 std::optional<fs::path> prepareLargeInstallation(const PrivatePrefix& prefix, HostedControls controls)
 {
-    const fs::path catalogue = largeCatalogue();
+    const fs::path shared = largeCatalogue();
+    const fs::path data = prefix.path() / "data";
     const fs::path notes = prefix.path() / "notes";
     const fs::path appDir = prefix.path() / "program";
+    fs::create_directories(data);
     fs::create_directories(notes);
     fs::create_directories(appDir);
     std::error_code error;
+    // A copy of the installation's own: the catalogue opens its file exclusively, so another
+    // process holding the build's shared one (a test, another benchmark) would otherwise stop this.
+    const fs::path catalogue = data / shared.filename();
+    fs::copy_file(shared, catalogue, fs::copy_options::overwrite_existing, error);
+    if (error) {
+        std::fprintf(stderr, "could not copy the large sample %s into %s: %s\n", shared.c_str(), data.c_str(),
+                     error.message().c_str());
+        return std::nullopt;
+    }
     fs::copy_file(kBuild / "fixtures/sample-small/drive_c/TOVI/KVO/NOTES/KVONOTES.MDB", notes / "KVONOTES.MDB",
                   fs::copy_options::overwrite_existing, error);
     if (error) {

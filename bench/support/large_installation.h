@@ -1,6 +1,7 @@
-// A catalogue installation in a benchmark's private prefix over the large sample: the sample's
-// notes database, a program folder holding the shipped bundles, the hosted controls registered
-// and the catalogue's settings pointing at them, in English.
+// A catalogue installation in a benchmark's private prefix over the large sample: a copy of the
+// large catalogue of its own, the sample's notes database, a program folder holding the shipped
+// bundles, the hosted controls registered and the catalogue's settings pointing at them, in
+// English.
 #pragma once
 
 #include "private_prefix.h"
