@@ -89,6 +89,7 @@ struct Entry {
     std::string name;
     bool folder = false;
     bool regular = false;
+    mode_t mode = 0; // as lstat gives it
 };
 
 // The folder's entries in byte order of their names, links not followed. A name holding "\" would
@@ -106,7 +107,7 @@ std::vector<Entry> listFolder(const fs::path& folder)
         struct stat st {};
         if (::fstatat(::dirfd(dir), d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
-        entries.push_back({name, S_ISDIR(st.st_mode), S_ISREG(st.st_mode)});
+        entries.push_back({name, S_ISDIR(st.st_mode), S_ISREG(st.st_mode), st.st_mode});
     }
     ::closedir(dir);
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
@@ -375,13 +376,16 @@ private:
             m_state.FilesTotal > 0 ? static_cast<long long>(m_state.FilesDone) * 100 / m_state.FilesTotal : 100;
         m_ui.DrawProgress(static_cast<int>(std::min<long long>(percent, 32767)));
         m_ui.Pump();
-        if (!entry.regular)
-            return; // links, pipes and devices are never copied
         const std::string name = toUpperAscii(entry.name);
         const std::string source = vantor::pathJoin(folder, entry.name);
-        if (name == "WEXOBAR.EXE" || name == "KAPLO.EXE")
+        // A link, pipe or device on the medium is never read nor copied. Where a step would copy
+        // it, that copy fails as any other does; where the rules skip its name, it goes unnoticed.
+        const bool toolbarProgram = name == "WEXOBAR.EXE" || name == "KAPLO.EXE";
+        if (!entry.regular && toolbarProgram)
+            refuse(native(source), entry.mode);
+        if (toolbarProgram)
             toolbarPair(source, entry.name);
-        if (m_member == TreeMember::QEL)
+        if (m_member == TreeMember::QEL && entry.regular)
             QueuePdfReaderInstaller(m_state, folder, entry.name);
         if (name == "WEXOBAR.EXE")
             WriteToolbarClientKeys(m_state, name, {});
@@ -391,6 +395,8 @@ private:
                                                            : mediaRule(folder, relative, upperRelative, name);
         if (placement.kind == Kind::Skip)
             return;
+        if (!entry.regular && placement.sourceFolder.empty())
+            refuse(native(source), entry.mode);
         const std::string destination = placement.folder + entry.name;
         const std::string from = placement.sourceFolder.empty() ? source : placement.sourceFolder + entry.name;
         if (placement.kind == Kind::Program)

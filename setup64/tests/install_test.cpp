@@ -381,16 +381,64 @@ TEST_F(InstallTest, ASecondEditionElsewhereFindsItsPicturesWhereTheyWereCopied)
     EXPECT_EQ(setting("Software\\Vantor\\YRN\\Settings", "Data Path"), "C:\\YRN\\");
 }
 
-TEST_F(InstallTest, LinksPipesAndBackslashNamesOnTheMediumAreNotCopied)
+// A link or a pipe on the medium is never read nor copied. Where the rules copy a file of its name
+// (a language bundle in the program folder, an image, the toolbar's program), that copy fails with
+// its message naming the medium's entry, the folder stops there and the run ends 1; where the rules
+// skip the name, it goes unnoticed. A name holding "\" is left out.
+TEST_F(InstallTest, ALinkOrPipeOnTheMediumIsAFailedCopyWhereTheRulesCopyIt)
 {
-    writeCatalogueMedium();
-    fs::create_directory_symlink("/etc", media / "KVO" / "IMAGES" / "etc");
-    fs::create_symlink("/etc/passwd", media / "KVO" / "passwd.txt");
-    ASSERT_EQ(::mkfifo((media / "KVO" / "pipe.txt").c_str(), 0644), 0);
-    writeFile(media / "KVO" / "..\\..\\escape.txt", "x");
-    ASSERT_EQ(install(kKvoLine), 0);
+    enum class Kind { Link, FolderLink, Pipe };
+    struct Case {
+        const char* entry; // below the medium
+        Kind kind;
+        const char* reason; // "" where the rules skip it
+        const char* destination;
+    } cases[] = {
+        {"KVO/KVO_DEU.json", Kind::Link, "it is a symbolic link", "TOVI/KVO/KVO_DEU.json"},
+        {"KVO/KVO_DEU.json", Kind::Pipe, "it is a FIFO", "TOVI/KVO/KVO_DEU.json"},
+        {"KVO/IMAGES/c.tif", Kind::Link, "it is a symbolic link", "TOVI/KVO/IMAGES/c.tif"},
+        {"KVO/IMAGES/etc", Kind::FolderLink, "it is a symbolic link", "TOVI/KVO/IMAGES/etc"},
+        {"KVO/SYSTEM/WINDOWS64/WEXOBAR.EXE", Kind::Link, "it is a symbolic link", "WEXOBAR/WEXOBAR.EXE"},
+        {"KVO/HELPER2.DLL", Kind::Link, "", "TOVI/KVO/HELPER2.DLL"},
+        {"KVO/EXTRA/pipe.txt", Kind::Pipe, "", "TOVI/KVO/EXTRA/pipe.txt"},
+    };
+    const fs::path outside = prefix() / "outside";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        fs::remove_all(drive());
+        fs::remove_all(media);
+        fs::remove_all(outside);
+        writeCatalogueMedium();
+        writeFile(outside / "file.txt", "outside");
+        const fs::path entry = media / c.entry;
+        fs::remove(entry);
+        fs::create_directories(entry.parent_path());
+        switch (c.kind) {
+        case Kind::Link: fs::create_symlink(outside / "file.txt", entry); break;
+        case Kind::FolderLink: fs::create_directory_symlink(outside, entry); break;
+        case Kind::Pipe: ASSERT_EQ(::mkfifo(entry.c_str(), 0644), 0); break;
+        }
+        writeFile(media / "KVO" / "..\\..\\escape.txt", "x");
+        messages = std::make_shared<vantor::messages::FakeMessageService>();
+        vantor::messages::setMessageService(messages);
+        const bool copied = *c.reason != '\0';
+        if (copied)
+            messages->answer(vantor::messages::Answer::Ok);
+        EXPECT_EQ(install(kKvoLine), copied ? 1 : 0);
+        if (copied)
+            EXPECT_EQ(messages->boxTexts(),
+                      std::vector<std::string>{"An Error occured. Please restart your computer and try the install "
+                                               "of KVO again. 75 Path/File access error (" +
+                                               entry.string() + ": " + c.reason + ")"});
+        else
+            EXPECT_TRUE(messages->records().empty());
+        EXPECT_FALSE(fs::exists(fs::symlink_status(drive() / c.destination)));
+        EXPECT_FALSE(fs::exists(prefix() / "escape.txt"));
+        EXPECT_EQ(fileList(outside), std::vector<std::string>{"file.txt"});
+        EXPECT_EQ(readFile(outside / "file.txt"), "outside");
+    }
+    // Where the rules skip it, the installation is the standard one.
     EXPECT_EQ(fileList(drive()), kStandardFiles);
-    EXPECT_FALSE(fs::exists(prefix() / "escape.txt"));
 }
 
 // A device node (a FIFO when not root), a link or a folder at the name of a program, a database or
