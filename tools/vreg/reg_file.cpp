@@ -171,11 +171,15 @@ private:
     }
     [[noreturn]] void fail(const std::string& message) const { fail(m_line, message); }
 
-    bool nextLine(bool& overlong, std::size_t limit = std::string::npos)
+    // The next line; a line longer than `limit` is refused once that much of it is read, so that
+    // a file without line ends is not read whole. The header asks for less (`overlong` tells).
+    bool nextLine(bool& overlong, std::size_t limit = kMaxRegLineBytes)
     {
         if (!m_reader.next(m_text, overlong, limit))
             return false;
         ++m_line;
+        if (overlong && limit == kMaxRegLineBytes)
+            fail("line longer than " + std::to_string(kMaxRegLineBytes) + " bytes");
         return true;
     }
 
@@ -420,8 +424,12 @@ std::string hexLines(std::string prefix, std::string_view bytes)
 std::string valueText(const registry::NamedValue& value)
 {
     std::string line = value.name.empty() ? "@=" : escaped(value.name) + "=";
-    if (value.type == REG_SZ && plainString(value.data))
-        return line + escaped(value.data.substr(0, value.data.size() - 1));
+    // A text too long for one line goes as hex(1), whose lines are short.
+    if (value.type == REG_SZ && plainString(value.data)) {
+        std::string text = line + escaped(value.data.substr(0, value.data.size() - 1));
+        if (text.size() + 1 <= kMaxRegLineBytes) // with its CR
+            return text;
+    }
     if (value.type == REG_DWORD && value.data.size() == 4) {
         char digits[9];
         unsigned number = 0;

@@ -23,6 +23,12 @@
 
 namespace vreg {
 
+// The longest line of a .reg file read or written, in the file's bytes (its CR counted, not its
+// LF): room for the deepest key path of the longest names and for a value of 1 MB, Windows' limit
+// in the standard registry format, in quotes and UTF-16LE. A longer line is refused once this much
+// of it is read; an export writes a longer text as hex(1) lines.
+inline constexpr std::size_t kMaxRegLineBytes = std::size_t(4) << 20;
+
 // The deepest key path below a root that vreg writes, as Windows' registry allows: a deeper path
 // is refused (by import and add) before anything is written.
 inline constexpr std::size_t kMaxKeyDepth = 512;

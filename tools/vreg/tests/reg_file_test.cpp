@@ -178,6 +178,55 @@ TEST(RegFile, ImportReadsWhatRegeditWrites)
     EXPECT_EQ(std::optional<std::string>("%\xc3\xbc"), registry::readString(HKEY_CURRENT_USER, "Env", "P"));
 }
 
+// A line is at most 4 MiB (4194304 bytes, its CR counted): room for a 1 MB value as regedit writes
+// it, quoted in UTF-16LE, is read; an export keeps every line within the limit, writing a longer
+// text as hex(1), which reads back as the same value.
+TEST(RegFile, LinesUpToTheLimitAreReadAndAnExportKeepsWithinIt)
+{
+    // 1048576 bytes of UTF-16 data: 524287 characters and the NUL, quoted, in UTF-16LE.
+    const std::string big(524287, 'b');
+    const std::string text =
+        "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Big]\r\n\"Big\"=\"" + big + "\"\r\n";
+    std::string utf16 = "\xff\xfe";
+    for (unsigned char c : text) {
+        utf16 += static_cast<char>(c);
+        utf16 += '\0';
+    }
+    const fs::path file = testing::prefix() / "big.reg";
+    writeFileAtomically(file, utf16);
+    const auto run = vreg({"import", file.string()});
+    ASSERT_EQ(0, run.exit) << run.err;
+    EXPECT_EQ(std::optional<std::string>(big), registry::readString(HKEY_CURRENT_USER, "Big", "Big"));
+
+    // Quoted, "Near" takes 4194304 bytes with its name, quotes and CR (7 + 1 + 4194294 + 1 + 1), the
+    // limit itself; "Over", whose backslashes double, would take 4194314 (7 + 1 + 4194304 + 1 + 1).
+    const std::string near(4194294, 'n');
+    const std::string over(2097152, '\\');
+    registry::writeString(HKEY_CURRENT_USER, "Software\\Long", "Near", near);
+    registry::writeString(HKEY_CURRENT_USER, "Software\\Long", "Over", over);
+    const fs::path exported = testing::prefix() / "long.reg";
+    ASSERT_EQ(0, vreg({"export", "HKCU\\Software\\Long", exported.string()}).exit);
+    const std::string written = readWholeFile(exported);
+    std::size_t longest = 0;
+    for (std::size_t start = 0, end; start < written.size(); start = end + 1) {
+        end = written.find('\n', start);
+        if (end == std::string::npos)
+            end = written.size();
+        longest = std::max(longest, end - start);
+    }
+    EXPECT_EQ(longest, 4194304u);
+    EXPECT_NE(written.find("\r\n\"Near\"=\"nnn"), std::string::npos);
+    EXPECT_NE(written.find("\r\n\"Over\"=hex(1):5c,00,5c,00,"), std::string::npos);
+
+    const fs::path other = testing::prefix() / "other";
+    fs::create_directories(other);
+    const auto import = vreg({"import", exported.string()}, other);
+    ASSERT_EQ(0, import.exit) << import.err;
+    const auto original = snapshot(HKEY_CURRENT_USER, "Software\\Long");
+    OtherPrefix switched(other);
+    EXPECT_EQ(original, snapshot(HKEY_CURRENT_USER, "Software\\Long"));
+}
+
 TEST(RegFile, BadLineNamesFileAndLineAndChangesNothing)
 {
     const std::string head = "Windows Registry Editor Version 5.00\r\n"
@@ -216,6 +265,10 @@ TEST(RegFile, BadLineNamesFileAndLineAndChangesNothing)
         {head + "[-HKEY_LOCAL_MACHINE]\r\n", 6},
         {head + "[-HKEY_LOCAL_MACHINE\\Software\\New]\r\n\"after\"=\"delete\"\r\n", 7},
         {head + "stray text\r\n", 6},
+        // A line is refused once 4 MiB of it are read, not read whole (5 MiB here).
+        {head + std::string(std::size_t(5) << 20, 'x'), 6, "line longer than 4194304 bytes"},
+        {head + "\"Long\"=\"" + std::string(std::size_t(5) << 20, 'x') + "\"\r\n", 6, "line longer than 4194304 bytes"},
+        {head + "\"Hex\"=hex:00,\\\r\n" + std::string(std::size_t(5) << 20, '0'), 7, "line longer than 4194304 bytes"},
     };
     registry::writeString(HKEY_LOCAL_MACHINE, "Software\\Vantor", "Keep", "original");
     const fs::path file = testing::prefix() / "bad.reg";
