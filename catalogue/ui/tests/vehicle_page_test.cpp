@@ -420,14 +420,17 @@ TEST_F(VehiclePage, PartLocationsSelectTheModelAndYear)
     } cases[] = {
         {"~1988", 1, "", ""},
         {"Arvo", 1, "", ""},
-        {"ARVO~1970", 3, "Arvo", ""},
-        {"ARVO~1988", 1, "Arvo", "J - 1988"},
+        // Without a second "~" the model's years are listed and no year is looked for.
+        {"ARVO~1970", 1, "Arvo", ""},
+        {"ARVO~1988", 1, "Arvo", ""},
         {"ARVO~1988~5~1", 0, "Arvo", "J - 1988"},
         {"Nothing~1988~5~1", 3, "", ""},
         {"TOVI ARVO~1989~5", 0, "Arvo", "K - 1989"},
-        {"ARVO~-1988~1", 3, "Arvo", ""},
-        {"ARVO~99999999999~1", 3, "Arvo", ""},
-        {"ARVO~19x8~1", 3, "Arvo", ""},
+        // A year the model does not list leaves the lists as they were.
+        {"ARVO~1970~5", 3, "", ""},
+        {"ARVO~-1988~1", 3, "", ""},
+        {"ARVO~99999999999~1", 3, "", ""},
+        {"ARVO~19x8~1", 3, "", ""},
         {"DALEN~1995~0~0", 0, "Dalen", "S - 1995"},
     };
     for (const Case& c : cases) {
@@ -443,6 +446,45 @@ TEST_F(VehiclePage, PartLocationsSelectTheModelAndYear)
     EXPECT_EQ(doc->GetModelYear(), 1995);
     EXPECT_EQ(doc->GetModelName(), "Dalen");
     EXPECT_FALSE(page->IsExchangeMode());
+}
+
+// Through the sheet's query, as the view and the illustration page send it: each location's answer
+// and box, and what the document and the context hold afterwards (a location that is not found
+// changes neither).
+TEST_F(VehiclePage, PartLocationQueriesAnswerAndShowTheirBoxes)
+{
+    chooseVehicle("Arvo", "J - 1988");
+    apply()->click();
+    sheet->setActivePage(page);
+    struct Case {
+        const char* location;
+        long answer;
+        std::vector<std::uint32_t> boxes;
+        const char* model; // the document's model afterwards
+        int year;
+    } cases[] = {
+        {"Arvo~1990~5~1", 0, {}, "Arvo", 1990},      {"Dalen~1995~2~1", 0, {}, "Dalen", 1995},
+        {"Dalen J~1990", 1, {}, "Dalen", 1995},      // no second "~": nothing to do here
+        {"Arvo~1999", 1, {}, "Dalen", 1995},         // an unlisted year without a second "~" as well
+        {"Arvo~1999~5~1", 1, {1318}, "Dalen", 1995}, // an unlisted year
+        {"Zeta~1990~5~1", 1, {1318}, "Dalen", 1995}, // an unknown model
+        {"Zeta~1990", 1, {1318}, "Dalen", 1995},     {"Arvo", 1, {}, "Dalen", 1995},
+    };
+    for (const Case& c : cases) {
+        const std::size_t before = boxIds().size();
+        context.log.clear();
+        if (!c.boxes.empty())
+            messages->answer(Answer::Ok);
+        EXPECT_EQ(page->querySiblings(QS_GOTO_PART_LOCATION, std::string(c.location)), c.answer) << c.location;
+        const std::vector<std::uint32_t> all = boxIds();
+        EXPECT_EQ(std::vector<std::uint32_t>(all.begin() + static_cast<std::ptrdiff_t>(before), all.end()), c.boxes)
+            << c.location;
+        EXPECT_EQ(doc->GetModelName(), c.model) << c.location;
+        EXPECT_EQ(doc->GetModelYear(), c.year) << c.location;
+        if (c.answer != 0) {
+            EXPECT_TRUE(context.log.empty()) << c.location << ": " << (context.log.empty() ? "" : context.log[0]);
+        }
+    }
 }
 
 // Every look-up of a model by its name takes the entry of that name, without regard to case, and
