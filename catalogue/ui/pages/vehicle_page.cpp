@@ -853,10 +853,17 @@ void CPartsPageVehicle::GoToSectionOf(short catalogue, short group, short sectio
          vantor::messages::messageBox(LoadString(ids::kChangeVehicleQuestion), LoadString(ids::kChangeVehicleCaption),
                                       Buttons::YesNo, Icon::Question) == Answer::Yes)) {
         doc->ResetVehicle();
-        doc->SetVehicle(catalogue, record.m_fromYear, doc->GetModelName(), doc->GetVariant(), doc->GetVariantText());
+        const std::string modelName = db->GetModelName(catalogue);
+        doc->SetVehicle(catalogue, record.m_fromYear, modelName, doc->GetVariant(), doc->GetVariantText());
+        doc->SetExchangeCatalogue(catalogue == kExchangeCatalogue);
         m_changeConfirmed = true;
         SetExchangeMode(catalogue == kExchangeCatalogue);
-        ListSelectString(ModelList(), -1, QString::fromStdString(db->GetModelName(catalogue)));
+        // A catalogue the list does not offer (the second edition's accessories, or the exchange
+        // parts among the exchange models) selects no entry: the page then shows no vehicle and
+        // the document keeps the catalogue, rather than the entry chosen before with its year.
+        const int index = ListFindString(ModelList(), -1, QString::fromStdString(modelName));
+        const CModelRecord* entry = index >= 0 ? ModelOfEntry(ModelList(), index, m_models) : nullptr;
+        ListSetCurSel(ModelList(), entry && entry->m_modelNo == catalogue ? index : -1);
         OnSelchangeModel();
         ListSelectString(YearList(), -1, QString::fromStdString(FormatVinYear(record.m_fromYear)));
         changed = true;
