@@ -1,6 +1,7 @@
 // The second edition (YRN.EXE) on the small sample, through its own pages as a dealer walks them:
-// a part-number hit in the accessories catalogue 5, which the vehicle page does not list, opens
-// that catalogue's section whether a vehicle is applied or not.
+// a vehicle chosen on the vehicle page shows its part lines (the edition filters them by the
+// model's name), and a part-number hit in the accessories catalogue 5, which the vehicle page does
+// not list, opens that catalogue's section whether a vehicle is applied or not.
 #include "catalogue_app_fixture.h"
 
 #include "framework/control_helpers.h"
@@ -74,6 +75,35 @@ protected:
         return lines;
     }
 };
+
+// Lines of the vehicle's own catalogue, each naming the model (the second edition's filter lets
+// no other line of a position through). The sections are ones the sample's left-hand drive and
+// European market leave shown.
+TEST_F(SecondEdition, AVehicleChosenOnTheVehiclePageShowsItsLines)
+{
+    struct Case {
+        const char* model;
+        int year;
+        short catalogue, group, section;
+    } cases[] = {
+        {"Arvo", 1988, 1, 5, 3},
+        {"Dalen", 1994, 3, 2, 1},
+        {"Dalen J", 1990, 2, 5, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.model);
+        applyVehicle(c.model, c.year);
+        ASSERT_EQ(doc->GetModel(), c.catalogue);
+        showSection(c.group, c.section);
+        const auto lines = shownLines();
+        EXPECT_GE(lines.size(), 20u);
+        for (const CKVOTextline* line : lines) {
+            EXPECT_EQ(line->m_catalogue, c.catalogue);
+            EXPECT_EQ(line->m_model.rfind(c.model, 0), 0u) << line->m_lineNo << " " << line->m_model;
+        }
+        EXPECT_TRUE(messages->records().empty());
+    }
+}
 
 // A part-number hit in catalogue 5 opens catalogue 5's section on the illustration page with its
 // line chosen, with a vehicle of another catalogue applied (which the hit's catalogue replaces) as
