@@ -1,7 +1,8 @@
 // The second edition (YRN.EXE) on the small sample, through its own pages as a dealer walks them:
 // a vehicle chosen on the vehicle page shows its part lines (the edition filters them by the
-// model's name), and a part-number hit in the accessories catalogue 5, which the vehicle page does
-// not list, opens that catalogue's section whether a vehicle is applied or not.
+// model's name), a part-number hit in the accessories catalogue 5, which the vehicle page does
+// not list, opens that catalogue's section whether a vehicle is applied or not, and a vehicle
+// handed over that the edition does not list leaves it publishing no vehicle.
 #include "catalogue_app_fixture.h"
 
 #include "framework/control_helpers.h"
@@ -14,6 +15,7 @@
 
 #include "core/model_map.h"
 #include "core/textline.h"
+#include "com/variant.h"
 
 #include <QAbstractButton>
 #include <QListWidget>
@@ -165,6 +167,41 @@ TEST_F(SecondEdition, AnAccessoriesHitOpensItsOwnCatalogueWhateverTheVehicle)
             EXPECT_EQ(ListGetCurSel(view()->vehiclePage()->ModelList()), -1);
         }
     }
+}
+
+// The suite's hand-over as the toolbar writes it, then the program's own context items: a vehicle
+// the edition lists is taken and published; one it does not list (Brisa (Q10) is not among the
+// second edition's models) leaves no vehicle, and none in the context either, so that the program
+// switched to next is not handed the vehicle shown before.
+TEST_F(SecondEdition, AHandedOverVehicleItCannotShowLeavesNoVehicleInTheContext)
+{
+    app->GetValueStoreClient()->OnConnected(7);
+    ASSERT_TRUE(testing::waitFor([] { return !CPartsView::RegistrationPending(); }));
+    const auto text = [this](const std::string& key) {
+        const auto found = store->values.find(key);
+        return found == store->values.end() ? std::string("(none)") : vantor::com::toText(found->second);
+    };
+    const auto handOver = [this](const std::string& model, const std::string& year) {
+        store->values["Wexo/Context/Vehicle/Model"] = vantor::com::Variant::fromBstr(model);
+        store->values["Wexo/Context/Vehicle/Year"] = vantor::com::Variant::fromBstr(year);
+        store->values["Wexo/Context"] = vantor::com::Variant::fromBstr("Vehicle/Model,Vehicle/Year");
+        frame->ApplyContext("YRN");
+        QCoreApplication::processEvents();
+    };
+    applyVehicle("Dalen", 1997);
+    ASSERT_EQ(text("YRN/Context/Vehicle/Model"), "Dalen");
+
+    handOver("DalenJ", "1990"); // the model map's other name of "Dalen J"
+    ASSERT_TRUE(testing::waitFor([this] { return doc->GetModelName() == "Dalen J"; }));
+    EXPECT_EQ(doc->GetModelYear(), 1990);
+    EXPECT_EQ(text("YRN/Context/Vehicle/Model"), "Dalen J");
+    EXPECT_EQ(text("YRN/Context/Vehicle/Year"), "1990");
+
+    handOver("Brisa", "1999");
+    ASSERT_TRUE(testing::waitFor([this] { return doc->GetModel() < 0; }));
+    EXPECT_EQ(text("YRN/Context/Vehicle/Model"), "(none)");
+    EXPECT_EQ(text("YRN/Context/Vehicle/Year"), "(none)");
+    EXPECT_EQ(text("YRN/Context").find("Vehicle/"), std::string::npos) << text("YRN/Context");
 }
 
 } // namespace
