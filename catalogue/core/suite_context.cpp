@@ -156,16 +156,16 @@ void ApplyContext(CPartsDoc& doc, CValueStoreClient& store, const std::string& r
 
     std::string modelName, yearText, vin, groupText, object, pageText;
     std::int16_t modelCode = 0;
-    bool vehicleOrGroup = false;
+    bool vehicleOrGroup = false, vehicleHandedOver = false;
     if (const auto model = context.read("Vehicle/Model", anyModelName)) {
         modelCode = GetModelCode(*model);
         // A name the map does not know gives no name: the document's vehicle stands.
         modelName = GetModelName(modelCode);
-        vehicleOrGroup = true;
+        vehicleOrGroup = vehicleHandedOver = true;
     }
     if (const auto year = context.read("Vehicle/Year", IsContextYear)) {
         yearText = *year;
-        vehicleOrGroup = true;
+        vehicleOrGroup = vehicleHandedOver = true;
     }
     if (const auto chassis = context.read("Vehicle/VIN", IsContextChassisNumber)) {
         vin = *chassis;
@@ -231,6 +231,11 @@ void ApplyContext(CPartsDoc& doc, CValueStoreClient& store, const std::string& r
     }
     if (vin.size() > 8)
         target.SetChassisNumberText(vin.substr(vin.size() - 8));
+    // An edition whose lists do not hold the vehicle handed over is left with no vehicle: it then
+    // publishes none either, so that the next program is not handed the vehicle it showed before.
+    if (vehicleHandedOver && doc.GetModel() < 0)
+        for (const char* item : {"Vehicle/Model", "Vehicle/Year", "Vehicle/VIN"})
+            doc.RemoveContextItem(item);
 }
 
 } // namespace kvo

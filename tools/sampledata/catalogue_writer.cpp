@@ -880,10 +880,24 @@ void writeSecondEditionCatalogue(const std::filesystem::path& catalogueFile, con
     char sql[160];
     std::snprintf(sql, sizeof sql, "UPDATE CATALOGUE_MODEL SET TYPE_OF_CAR = '%s' WHERE MODEL_NO = %d",
                   kAccessoriesModelName, kSecondEditionCatalogue);
-    const int status = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+    int status = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+    // The second edition filters a vehicle's lines and sections by the model name its vehicle page
+    // lists ([EXCH_MODELS]): a line passes when its model text holds the name, or when it has
+    // neither a model text nor a position. So the lines of those models name their model, the
+    // variant words after it ("Arvo GL"), and so do the sections that carry a model text.
+    static const char* const kNameTheModels =
+        "UPDATE TEXTLINE SET MODEL = (SELECT m.TYPE_OF_CAR FROM CATALOGUE_MODEL m WHERE m.MODEL_NO = "
+        "TEXTLINE.CATALOGUE_NO) || CASE WHEN ifnull(MODEL, '') = '' THEN '' ELSE ' ' || MODEL END "
+        "WHERE CATALOGUE_NO IN (SELECT MODEL_NO FROM CATALOGUE_MODEL WHERE HAS_EXCHANGE_PARTS <> 0);"
+        "UPDATE SECTION SET MODEL = (SELECT m.TYPE_OF_CAR FROM CATALOGUE_MODEL m WHERE m.MODEL_NO = "
+        "SECTION.CATALOGUE_NO) || ' ' || MODEL "
+        "WHERE ifnull(MODEL, '') <> '' AND CATALOGUE_NO IN "
+        "(SELECT MODEL_NO FROM CATALOGUE_MODEL WHERE HAS_EXCHANGE_PARTS <> 0);";
+    if (status == SQLITE_OK)
+        status = sqlite3_exec(db, kNameTheModels, nullptr, nullptr, nullptr);
     sqlite3_close(db);
     if (status != SQLITE_OK)
-        throw vantor::Error(EIO, "cannot name the accessories catalogue", temporary.string());
+        throw vantor::Error(EIO, "cannot write the second edition's model names", temporary.string());
     replacement.commit();
 }
 

@@ -278,6 +278,53 @@ TEST_F(SuiteContext, TheSecondEditionKeepsItsGroupsAndIgnoresObjects)
               (std::vector<std::string>{"vehicle Corvo (Q20)~1999~0~0", "goto Corvo (Q20)~1999~5~0007"}));
 }
 
+// A vehicle the edition's lists do not hold: the windows cannot select it and going to the location
+// leaves the document without a vehicle (as the view's go-to resets it first). The edition then
+// takes its own vehicle items out of the context; one that follows the vehicle keeps them.
+TEST_F(SuiteContext, AnEditionThatCannotFollowTheVehiclePublishesNone)
+{
+    class Items : public IContextItems {
+    public:
+        std::vector<std::string> log;
+        void SetContextItem(const std::string& item, const std::string&) override { log.push_back("set " + item); }
+        void RemoveContextItem(const std::string& item) override { log.push_back("remove " + item); }
+    };
+    class Windows : public RecordingWindows {
+    public:
+        CPartsDoc* doc = nullptr;
+        bool follows = false;
+        void SelectVehicle(const std::string& location) override
+        {
+            RecordingWindows::SelectVehicle(location);
+            if (follows)
+                doc->SetVehicle(4, 1999, "Brisa (Q10)", 0, "");
+        }
+        void GotoPartLocation(const std::string& location) override
+        {
+            RecordingWindows::GotoPartLocation(location);
+            if (!follows)
+                doc->ResetVehicle();
+        }
+    };
+    for (const bool follows : {false, true}) {
+        auto doc = open(Edition::Second);
+        Items items;
+        doc->SetContextItems(&items);
+        doc->SetVehicle(3, 1997, "Dalen", 0, "");
+        Windows windows;
+        windows.doc = doc.get();
+        windows.follows = follows;
+        handOver({{"Vehicle/Model", "Brisa"}, {"Vehicle/Year", "1999"}});
+        items.log.clear();
+        ApplyContext(*doc, m_client, "YRN", windows);
+        EXPECT_EQ(windows.log, (std::vector<std::string>{"vehicle Brisa (Q10)~1999~0~0", "goto Brisa (Q10)~1999~~"}));
+        const std::vector<std::string> removals = {"remove Vehicle/Model", "remove Vehicle/Year", "remove Vehicle/VIN"};
+        const bool removed = items.log.size() >= 3 && std::equal(removals.begin(), removals.end(), items.log.end() - 3);
+        EXPECT_EQ(removed, !follows) << (items.log.empty() ? "" : items.log.back());
+        doc->SetContextItems(nullptr);
+    }
+}
+
 TEST_F(SuiteContext, HugeAndEmptyItemListsAreHandled)
 {
     auto doc = open(Edition::First);

@@ -35,16 +35,22 @@ bool beginsWithNoCase(const std::string& text, const std::string& start)
     return text.size() >= start.size() && vantor::equalsNoCase(text.substr(0, start.size()), start);
 }
 
-// The first model whose name (or its name without the maker's "TOVI ") begins with `start`.
-bool findModel(CCatalogueDatabase& catalogue, const std::string& start, CModelRecord& found)
+// The model named `name` (or, without the maker's "TOVI ", so named), without regard to case; when
+// none is, the first whose name begins with it. "Dalen" is Dalen, not the "Dalen J" listed first.
+bool findModel(CCatalogueDatabase& catalogue, const std::string& name, CModelRecord& found)
 {
     std::vector<CModelRecord> models;
     catalogue.FillModelList(false, models);
-    for (const CModelRecord& model : models) {
-        const std::string bare = model.m_name.rfind("TOVI ", 0) == 0 ? model.m_name.substr(5) : model.m_name;
-        if (beginsWithNoCase(model.m_name, start) || beginsWithNoCase(bare, start)) {
-            found = model;
-            return true;
+    const auto bare = [](const std::string& text) { return text.rfind("TOVI ", 0) == 0 ? text.substr(5) : text; };
+    for (const bool whole : {true, false}) {
+        for (const CModelRecord& model : models) {
+            const bool named =
+                whole ? vantor::equalsNoCase(model.m_name, name) || vantor::equalsNoCase(bare(model.m_name), name)
+                      : beginsWithNoCase(model.m_name, name) || beginsWithNoCase(bare(model.m_name), name);
+            if (named) {
+                found = model;
+                return true;
+            }
         }
     }
     return false;

@@ -13,13 +13,22 @@ namespace kvo::ui {
 
 namespace {
 
-// Windows' prefix search of LB_FINDSTRING and CB_FINDSTRING over `count` entries.
+// The search of LB_FINDSTRING and CB_FINDSTRING over `count` entries, from the entry after
+// `startAfter` round to the top: an entry equal to the text first, and only when there is none the
+// first that begins with it. Names that begin with another entry's name ("Dalen J" before "Dalen")
+// would otherwise hide that entry from every look-up by its own name.
 template <typename TextAt>
-int findPrefix(int count, int startAfter, const QString& text, TextAt textAt)
+int findEntry(int count, int startAfter, const QString& text, TextAt textAt)
 {
     if (count <= 0)
         return -1;
     const int first = (startAfter < 0 || startAfter >= count) ? 0 : startAfter + 1;
+    if (!text.isEmpty())
+        for (int n = 0; n < count; ++n) {
+            const int index = (first + n) % count;
+            if (textAt(index).compare(text, Qt::CaseInsensitive) == 0)
+                return index;
+        }
     for (int n = 0; n < count; ++n) {
         const int index = (first + n) % count;
         if (textAt(index).startsWith(text, Qt::CaseInsensitive))
@@ -60,7 +69,7 @@ void ListSetCurSel(QListWidget* list, int index)
 
 int ListFindString(const QListWidget* list, int startAfter, const QString& text)
 {
-    return findPrefix(list->count(), startAfter, text, [list](int i) { return list->item(i)->text(); });
+    return findEntry(list->count(), startAfter, text, [list](int i) { return list->item(i)->text(); });
 }
 
 int ListSelectString(QListWidget* list, int startAfter, const QString& text)
@@ -156,7 +165,7 @@ void ComboSetCurSel(QComboBox* combo, int index)
 
 int ComboFindString(const QComboBox* combo, int startAfter, const QString& text)
 {
-    return findPrefix(combo->count(), startAfter, text, [combo](int i) { return combo->itemText(i); });
+    return findEntry(combo->count(), startAfter, text, [combo](int i) { return combo->itemText(i); });
 }
 
 int ComboSelectString(QComboBox* combo, int startAfter, const QString& text)

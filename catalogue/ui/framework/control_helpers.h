@@ -1,8 +1,8 @@
 // List, combo and tab controls with the Windows semantics the windows' code is written against:
 // a selection made by the program never notifies (LB_SETCURSEL, CB_SETCURSEL and TCM_SETCURSEL
 // send nothing; the code calls its handler itself when it wants to), a selection the user makes
-// notifies once, and "select by string" selects the first entry that begins with the text,
-// without regard to case, keeping the selection when none does. Tree selection notifies, as a
+// notifies once, and "select by string" selects the entry equal to the text, else the first that
+// begins with it, without regard to case, keeping the selection when none does. Tree selection notifies, as a
 // Windows tree does, so it needs no helper.
 #pragma once
 
@@ -24,9 +24,10 @@ namespace kvo::ui {
 int ListGetCurSel(const QListWidget* list);
 // Selects the entry (-1: none) without notifying.
 void ListSetCurSel(QListWidget* list, int index);
-// LB_FINDSTRING: the first entry after `startAfter` (-1: from the top) that begins with `text`,
-// without regard to case, searching round to the top; -1 when none. An empty text matches the
-// first entry searched.
+// LB_FINDSTRING: the first entry after `startAfter` (-1: from the top) that equals `text`, else
+// the first that begins with it, without regard to case, searching round to the top; -1 when none.
+// An empty text matches the first entry searched. Every look-up by name goes through here, so a
+// name finds its own entry even when another entry's name begins with it.
 int ListFindString(const QListWidget* list, int startAfter, const QString& text);
 // LB_SELECTSTRING: selects the entry ListFindString finds, without notifying, and returns its
 // index; -1 and the selection unchanged when none begins with the text.

@@ -350,6 +350,19 @@ void CPartsPageVehicle::OnVehicleKind()
     SetExchangeMode(exchange && exchange->isChecked());
 }
 
+std::vector<int> CPartsPageVehicle::YearsOf(const CModelRecord& record) const
+{
+    int first = record.m_fromYear;
+    int last = record.m_toYear;
+    // A model still built lists its years up to the year the program started in.
+    if (first > last)
+        last = GetDocument() ? GetDocument()->GetCurrentYear() : first - 1;
+    std::vector<int> years;
+    for (int year = first; year <= last; ++year)
+        years.push_back(year);
+    return years;
+}
+
 bool CPartsPageVehicle::ListYearsOfSelectedModel()
 {
     QListWidget* years = YearList();
@@ -357,12 +370,7 @@ bool CPartsPageVehicle::ListYearsOfSelectedModel()
     if (!years || !record)
         return false;
     m_listedModel = record->m_modelNo;
-    int first = record->m_fromYear;
-    int last = record->m_toYear;
-    // A model still built lists its years up to the year the program started in.
-    if (first > last)
-        last = GetDocument() ? GetDocument()->GetCurrentYear() : first - 1;
-    for (int year = first; year <= last; ++year) {
+    for (int year : YearsOf(*record)) {
         auto* item = new QListWidgetItem(QString::fromStdString(FormatVinYear(year)));
         item->setData(Qt::UserRole, year);
         years->addItem(item);
@@ -766,6 +774,7 @@ int CPartsPageVehicle::SelectByPartLocation(const std::string& location)
         SetExchangeMode(false);
     }
     QListWidget* models = ModelList();
+    const int previousModel = ListGetCurSel(models);
     {
         const RedrawOff redraw(models);
         int index = ListSelectString(models, -1, QString::fromStdString(model));
@@ -784,22 +793,37 @@ int CPartsPageVehicle::SelectByPartLocation(const std::string& location)
     if (m_modelIndex < 0 && !m_exchange)
         return 3;
     if (m_modelIndex >= 0) {
+        // Without a second "~" there is no year field: the model's years are listed and nothing
+        // more is done here. A year field the model does not list leaves the page as it was (the
+        // model list back on its entry, the years untouched) and the vehicle and context with it.
+        const std::size_t second = location.find('~', first + 1);
+        std::optional<int> year;
+        if (second != std::string::npos) {
+            year = numberField(location.substr(first + 1, second - first - 1));
+            const CModelRecord* record = SelectedModel();
+            const QString wanted = year ? QString::fromStdString(FormatVinYear(*year)) : QString();
+            const std::vector<int> listed = record ? YearsOf(*record) : std::vector<int>();
+            if (!year || std::none_of(listed.begin(), listed.end(), [&wanted](int y) {
+                    return QString::fromStdString(FormatVinYear(y)).startsWith(wanted, Qt::CaseInsensitive);
+                })) {
+                ListSetCurSel(models, previousModel);
+                m_dx->readControls();
+                return 3;
+            }
+        }
         QListWidget* years = YearList();
         const RedrawOff redraw(years);
+        // The year list of the model, with no year and no variant chosen yet; the context follows
+        // only once the location is applied.
         ClearYearList();
-        m_yearText.clear();
-        OnYearChosen();
+        ClearVariantList();
+        m_dx->readControls();
+        ShowVariants();
+        EnableApply(true);
         ListYearsOfSelectedModel();
-        // The year field ends at the next "~" or with the text; without more fields the model and
-        // year are checked but not applied.
-        const std::size_t second = location.find('~', first + 1);
-        const std::string field =
-            location.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
-        const std::optional<int> year = numberField(field);
-        if (!year || ListSelectString(years, -1, QString::fromStdString(FormatVinYear(*year))) < 0)
-            return 3;
-        if (second == std::string::npos)
+        if (!year)
             return 1;
+        ListSelectString(years, -1, QString::fromStdString(FormatVinYear(*year)));
         m_dx->readControls();
     }
     if (PublishSelection()) {
@@ -829,10 +853,17 @@ void CPartsPageVehicle::GoToSectionOf(short catalogue, short group, short sectio
          vantor::messages::messageBox(LoadString(ids::kChangeVehicleQuestion), LoadString(ids::kChangeVehicleCaption),
                                       Buttons::YesNo, Icon::Question) == Answer::Yes)) {
         doc->ResetVehicle();
-        doc->SetVehicle(catalogue, record.m_fromYear, doc->GetModelName(), doc->GetVariant(), doc->GetVariantText());
+        const std::string modelName = db->GetModelName(catalogue);
+        doc->SetVehicle(catalogue, record.m_fromYear, modelName, doc->GetVariant(), doc->GetVariantText());
+        doc->SetExchangeCatalogue(catalogue == kExchangeCatalogue);
         m_changeConfirmed = true;
         SetExchangeMode(catalogue == kExchangeCatalogue);
-        ListSelectString(ModelList(), -1, QString::fromStdString(db->GetModelName(catalogue)));
+        // A catalogue the list does not offer (the second edition's accessories, or the exchange
+        // parts among the exchange models) selects no entry: the page then shows no vehicle and
+        // the document keeps the catalogue, rather than the entry chosen before with its year.
+        const int index = ListFindString(ModelList(), -1, QString::fromStdString(modelName));
+        const CModelRecord* entry = index >= 0 ? ModelOfEntry(ModelList(), index, m_models) : nullptr;
+        ListSetCurSel(ModelList(), entry && entry->m_modelNo == catalogue ? index : -1);
         OnSelchangeModel();
         ListSelectString(YearList(), -1, QString::fromStdString(FormatVinYear(record.m_fromYear)));
         changed = true;

@@ -112,6 +112,9 @@ private:
     void ClearYearList();
     void ClearVariantList();
     void FillYearList();
+    // The years the model lists: its first to its last, or to the program's start year while the
+    // model is still built.
+    std::vector<int> YearsOf(const CModelRecord& record) const;
     // The years of the selected model into the year list; false when no model is selected.
     bool ListYearsOfSelectedModel();
     void OnYearChosen();

@@ -30,7 +30,7 @@ void CatalogueAppFixture::SetUp()
         client.AttachStore(store);
         return store;
     });
-    app = std::make_unique<CKVOApp>(sample.appDir / "KVO.EXE", std::vector<std::string>{});
+    app = std::make_unique<CKVOApp>(sample.appDir / program(), std::vector<std::string>{});
     ASSERT_EQ(app->InitInstance().kind, StartResult::Ready);
     frame = app->GetMainFrame();
     doc = app->GetDocument();

@@ -28,6 +28,8 @@ protected:
     void TearDown() override;
     // The viewer control the illustration page hosts.
     virtual ViewerControls viewers() const { return ViewerControls::Recording; }
+    // The program started: "KVO.EXE", or "YRN.EXE" for the second edition.
+    virtual const char* program() const { return "KVO.EXE"; }
 
     CPartsView* view() const { return frame->GetActiveView(); }
 

@@ -1,7 +1,7 @@
 // Controls keep the Windows semantics the windows' code relies on: a selection made by code never
-// notifies, one made by the user notifies once, select-by-string is a case-insensitive prefix
-// match that keeps the selection when nothing matches, and the fill helpers add to a box as the
-// Windows code did.
+// notifies, one made by the user notifies once, select-by-string takes the entry equal to the text,
+// else the first with it as a case-insensitive prefix, and keeps the selection when nothing matches,
+// and the fill helpers add to a box as the Windows code did.
 #include "framework/control_helpers.h"
 #include "framework/data_exchange.h"
 #include "framework/fill_helpers.h"
@@ -59,6 +59,35 @@ TEST(ControlHelpers, SelectByStringIsACaseInsensitivePrefixMatchThatKeepsTheSele
     }
     QListWidget empty;
     EXPECT_EQ(ListSelectString(&empty, -1, ""), -1);
+}
+
+// A name finds its own entry wherever it stands; the first entry that begins with it only when no
+// entry equals it (the sample's models run "Arvo", "Dalen J", "Dalen").
+TEST(ControlHelpers, SelectByStringTakesTheEqualEntryBeforeOneThatBeginsWithTheText)
+{
+    QWidget host;
+    QListWidget* list = listOf(&host, {"Arvo", "Dalen J", "Dalen", "Brisa (Q10)", "DALEN X"});
+    QComboBox combo(&host);
+    combo.addItems({"Arvo", "Dalen J", "Dalen", "Brisa (Q10)", "DALEN X"});
+    struct Case {
+        int startAfter;
+        QString text;
+        int expected;
+    };
+    const Case cases[] = {
+        {-1, "Dalen", 2}, {-1, "dalen", 2}, {-1, "DALEN J", 1}, {-1, "Dal", 1},    {-1, "Brisa", 3}, {-1, "dalen x", 4},
+        {2, "Dalen", 2},  {2, "Dal", 4},    {3, "Dal", 4},      {-1, "Dalen ", 1}, {-1, "Zeta", -1}, {-1, "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString() + " after " + std::to_string(c.startAfter));
+        ListSetCurSel(list, 0);
+        ComboSetCurSel(&combo, 0);
+        EXPECT_EQ(ListFindString(list, c.startAfter, c.text), c.expected);
+        EXPECT_EQ(ListSelectString(list, c.startAfter, c.text), c.expected);
+        EXPECT_EQ(ListGetCurSel(list), c.expected < 0 ? 0 : c.expected);
+        EXPECT_EQ(ComboSelectString(&combo, c.startAfter, c.text), c.expected);
+        EXPECT_EQ(ComboGetCurSel(&combo), c.expected < 0 ? 0 : c.expected);
+    }
 }
 
 TEST(ControlHelpers, SelectionsMadeByCodeNotifyNothing)

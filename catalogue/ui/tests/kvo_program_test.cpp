@@ -345,6 +345,26 @@ TEST_F(KvoProgram, KvoshotShowsTheVehicleAndContentPagesOfAChosenVehicle)
     EXPECT_EQ(log(), "");
 }
 
+// "Dalen" (1992-1998) is listed after "Dalen J" (1986-1993): each of kvoshot's paths takes the model
+// of that name, so a year only Dalen has is found, as is Dalen's chassis number T2043210 (1996).
+TEST_F(KvoProgram, KvoshotTakesAModelByItsOwnNameOnEveryPath)
+{
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--vehicle", "Dalen/1995", "--section", "1/1"},
+          std::vector<std::string>{"--vehicle", "dalen/1998", "--page", "content"},
+          std::vector<std::string>{"--chassis", "T2043210", "--page", "content"},
+          std::vector<std::string>{"--edition", "YRN", "--vehicle", "Dalen/1997", "--page", "content"}}) {
+        std::vector<std::string> all = args;
+        all.insert(all.end(), {"-o", (vantor::testing::prefix() / "dalen.png").string()});
+        const auto run = vantor::testing::runProgram(program("kvoshot"), all);
+        std::string named;
+        for (const std::string& arg : args)
+            named += arg + " ";
+        EXPECT_EQ(run.exit, 0) << named << run.err;
+    }
+    EXPECT_EQ(log(), "");
+}
+
 TEST_F(KvoProgram, KvoshotShowsTheSamplePicturesThroughTheRealViewer)
 {
     // The real viewer control under the image viewer's class id, in place of the recording one.

@@ -204,11 +204,12 @@ TEST_F(VehiclePage, AChassisNumberSelectsItsModelAndYearAndEnablesApplyOnlyWhenB
         {"X1000001", "", "", false},
         {"51000001", "Brisa (Q14)", "5 - 2005", true},
         {"W2050001", "Brisa (Q10)", "W - 1998", true},
-        {"W2050000", "Dalen J", "", false}, // the first "Dalen" entry; 1998 is not among its years
+        {"W2050000", "Dalen", "W - 1998", true}, // "Dalen" itself, not the "Dalen J" listed before it
+        {"T2043210", "Dalen", "T - 1996", true},
         {"T3000001", "Corvo (Q20)", "", false},
         {"36000001", "Brisa (Q14)", "3 - 2003", true},
         {"Y6000001", "", "", false},
-        {"Z1000001", "Dalen J", "", false},
+        {"Z1000001", "Dalen", "", false}, // 1979 is not among Dalen's years
     };
     for (const Case& c : cases) {
         typeChassis(c.typed);
@@ -419,14 +420,18 @@ TEST_F(VehiclePage, PartLocationsSelectTheModelAndYear)
     } cases[] = {
         {"~1988", 1, "", ""},
         {"Arvo", 1, "", ""},
-        {"ARVO~1970", 3, "Arvo", ""},
-        {"ARVO~1988", 1, "Arvo", "J - 1988"},
+        // Without a second "~" the model's years are listed and no year is looked for.
+        {"ARVO~1970", 1, "Arvo", ""},
+        {"ARVO~1988", 1, "Arvo", ""},
         {"ARVO~1988~5~1", 0, "Arvo", "J - 1988"},
         {"Nothing~1988~5~1", 3, "", ""},
         {"TOVI ARVO~1989~5", 0, "Arvo", "K - 1989"},
-        {"ARVO~-1988~1", 3, "Arvo", ""},
-        {"ARVO~99999999999~1", 3, "Arvo", ""},
-        {"ARVO~19x8~1", 3, "Arvo", ""},
+        // A year the model does not list leaves the lists as they were.
+        {"ARVO~1970~5", 3, "", ""},
+        {"ARVO~-1988~1", 3, "", ""},
+        {"ARVO~99999999999~1", 3, "", ""},
+        {"ARVO~19x8~1", 3, "", ""},
+        {"DALEN~1995~0~0", 0, "Dalen", "S - 1995"},
     };
     for (const Case& c : cases) {
         ListSetCurSel(page->ModelList(), -1);
@@ -438,8 +443,100 @@ TEST_F(VehiclePage, PartLocationsSelectTheModelAndYear)
             EXPECT_EQ(selected(page->YearList()), c.year) << c.location;
         }
     }
-    EXPECT_EQ(doc->GetModelYear(), 1989);
+    EXPECT_EQ(doc->GetModelYear(), 1995);
+    EXPECT_EQ(doc->GetModelName(), "Dalen");
     EXPECT_FALSE(page->IsExchangeMode());
+}
+
+// Through the sheet's query, as the view and the illustration page send it: each location's answer
+// and box, and what the document and the context hold afterwards (a location that is not found
+// changes neither).
+TEST_F(VehiclePage, PartLocationQueriesAnswerAndShowTheirBoxes)
+{
+    chooseVehicle("Arvo", "J - 1988");
+    apply()->click();
+    sheet->setActivePage(page);
+    struct Case {
+        const char* location;
+        long answer;
+        std::vector<std::uint32_t> boxes;
+        const char* model; // the document's model afterwards
+        int year;
+    } cases[] = {
+        {"Arvo~1990~5~1", 0, {}, "Arvo", 1990},      {"Dalen~1995~2~1", 0, {}, "Dalen", 1995},
+        {"Dalen J~1990", 1, {}, "Dalen", 1995},      // no second "~": nothing to do here
+        {"Arvo~1999", 1, {}, "Dalen", 1995},         // an unlisted year without a second "~" as well
+        {"Arvo~1999~5~1", 1, {1318}, "Dalen", 1995}, // an unlisted year
+        {"Zeta~1990~5~1", 1, {1318}, "Dalen", 1995}, // an unknown model
+        {"Zeta~1990", 1, {1318}, "Dalen", 1995},     {"Arvo", 1, {}, "Dalen", 1995},
+    };
+    for (const Case& c : cases) {
+        const std::size_t before = boxIds().size();
+        context.log.clear();
+        if (!c.boxes.empty())
+            messages->answer(Answer::Ok);
+        EXPECT_EQ(page->querySiblings(QS_GOTO_PART_LOCATION, std::string(c.location)), c.answer) << c.location;
+        const std::vector<std::uint32_t> all = boxIds();
+        EXPECT_EQ(std::vector<std::uint32_t>(all.begin() + static_cast<std::ptrdiff_t>(before), all.end()), c.boxes)
+            << c.location;
+        EXPECT_EQ(doc->GetModelName(), c.model) << c.location;
+        EXPECT_EQ(doc->GetModelYear(), c.year) << c.location;
+        if (c.answer != 0) {
+            EXPECT_TRUE(context.log.empty()) << c.location << ": " << (context.log.empty() ? "" : context.log[0]);
+        }
+    }
+}
+
+// Every look-up of a model by its name takes the entry of that name, without regard to case, and
+// the first entry that begins with the name only when no entry is so named: "Dalen" is not the
+// "Dalen J" listed before it. The chassis-number dialog's path (SelectVehicle) and the suite's and
+// go-to path (part locations) on the same names.
+TEST_F(VehiclePage, AModelLookedUpByNameIsTheEntryOfThatName)
+{
+    struct Case {
+        const char* name;
+        int year;
+        const char* entry; // "" none: nothing changes
+    } cases[] = {
+        {"Arvo", 1988, "Arvo"},         {"Dalen", 1995, "Dalen"},     {"Dalen J", 1990, "Dalen J"},
+        {"dalen", 1996, "Dalen"},       {"DALEN J", 1991, "Dalen J"}, {"Dal", 1989, "Dalen J"},
+        {"Brisa", 1999, "Brisa (Q10)"}, {"Zeta", 1990, ""},
+    };
+    for (const Case& c : cases) {
+        for (const bool byLocation : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (byLocation ? " as a location" : " by SelectVehicle"));
+            doc->SetVehicle(1, 1985, "Arvo", 0, "");
+            page->SetChangeConfirmed(true);
+            chooseVehicle("Arvo", "F - 1985");
+            const bool found =
+                byLocation
+                    ? page->SelectByPartLocation(std::string(c.name) + "~" + std::to_string(c.year) + "~0~0") == 0
+                    : page->SelectVehicle(c.name, c.year);
+            EXPECT_EQ(found, c.entry[0] != 0);
+            EXPECT_EQ(selected(page->ModelList()), c.entry[0] ? c.entry : "Arvo");
+            EXPECT_EQ(doc->GetModelName(), c.entry[0] ? c.entry : "Arvo");
+            EXPECT_EQ(doc->GetModelYear(), c.entry[0] ? c.year : 1985);
+            EXPECT_EQ(selected(page->YearList()), FormatVinYear(c.entry[0] ? c.year : 1985));
+        }
+    }
+}
+
+// Refusing to leave an applied "Dalen" puts the list back on "Dalen", beside Dalen's years.
+TEST_F(VehiclePage, ARefusedChangePutsTheListBackOnTheAppliedModelsOwnEntry)
+{
+    ASSERT_TRUE(page->SelectVehicle("Dalen", 1994));
+    sheet->setActivePage(page);
+    ASSERT_EQ(doc->GetModelName(), "Dalen");
+    pickList.PublishItem(makeLine(5, 1, 1, "9746686"));
+    pickPage->RefreshList();
+    messages->answer(Answer::Cancel);
+    choose(page->ModelList(), "Arvo");
+    EXPECT_EQ(boxIds(), (std::vector<std::uint32_t>{1356}));
+    EXPECT_EQ(selected(page->ModelList()), "Dalen");
+    EXPECT_EQ(texts(page->YearList()).front(), "N - 1992");
+    EXPECT_EQ(selected(page->YearList()), "R - 1994");
+    EXPECT_EQ(doc->GetModelName(), "Dalen");
+    EXPECT_EQ(doc->GetModelYear(), 1994);
 }
 
 TEST_F(VehiclePage, TheToviPrefixIsTriedOnAndOff)

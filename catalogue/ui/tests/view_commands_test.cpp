@@ -1236,6 +1236,19 @@ TEST_F(ChassisDialog, YesToTheVehicleQuestionAppliesTheDecodedVehicleOnTheRealPa
     EXPECT_EQ(view()->sheet()->activePage(), view()->contentPage());
 }
 
+// A Dalen's chassis number applies Dalen of its year, not the "Dalen J" listed before it.
+TEST_F(ChassisDialog, ADalenChassisNumberAppliesDalenOnTheRealPages)
+{
+    ASSERT_EQ(view()->GotoPartLocation("Arvo~1990~5~3"), 0);
+    messages->answer(vantor::messages::Answer::Yes);
+    const Run decoded = run("XT9", "T2043210", true);
+    EXPECT_EQ(decoded.year, 1996);
+    EXPECT_EQ(boxIds(), (std::vector<std::uint32_t>{1429}));
+    EXPECT_EQ(doc->GetModelName(), "Dalen");
+    EXPECT_EQ(doc->GetModelYear(), 1996);
+    EXPECT_EQ(view()->sheet()->activePage(), view()->contentPage());
+}
+
 // A vehicle applied from the chassis dialog over an applied one with a three-line pick list:
 // the list stays, on the pick-list page and in the application, and nothing asks to clear it.
 TEST_F(ChassisDialog, ApplyingTheDecodedVehicleKeepsThePickList)

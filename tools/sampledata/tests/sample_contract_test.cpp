@@ -357,6 +357,27 @@ TEST_F(Sample, CarriesTheVehicleAndContentPageCases)
         secondModels.push_back(std::to_string(sqlite3_column_int(names, 0)) + " " +
                                reinterpret_cast<const char*>(sqlite3_column_text(names, 1)));
     sqlite3_finalize(names);
+    // Its vehicle page lists the exchange models and filters their lines and sections by the
+    // model's name: each of their lines names its model, with the variant words after it, and so
+    // does each of their sections with a model text; the other catalogues are as the first edition's.
+    const auto count = [second](const char* sql) {
+        sqlite3_stmt* query = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(second, sql, -1, &query, nullptr), SQLITE_OK) << sql;
+        long n = -1;
+        if (query && sqlite3_step(query) == SQLITE_ROW)
+            n = long(sqlite3_column_int64(query, 0));
+        sqlite3_finalize(query);
+        return n;
+    };
+    EXPECT_EQ(count("SELECT count(*) FROM TEXTLINE t JOIN CATALOGUE_MODEL m ON m.MODEL_NO = t.CATALOGUE_NO "
+                    "WHERE m.HAS_EXCHANGE_PARTS <> 0 AND t.MODEL NOT LIKE m.TYPE_OF_CAR || '%'"),
+              0);
+    EXPECT_GE(count("SELECT count(*) FROM TEXTLINE WHERE CATALOGUE_NO = 1 AND MODEL = 'Arvo GL Estate'"), 1);
+    EXPECT_GE(count("SELECT count(*) FROM TEXTLINE WHERE CATALOGUE_NO = 3 AND MODEL = 'Dalen'"), 1);
+    EXPECT_EQ(count("SELECT count(*) FROM SECTION s JOIN CATALOGUE_MODEL m ON m.MODEL_NO = s.CATALOGUE_NO "
+                    "WHERE m.HAS_EXCHANGE_PARTS <> 0 AND s.MODEL <> '' AND s.MODEL NOT LIKE m.TYPE_OF_CAR || ' %'"),
+              0);
+    EXPECT_EQ(count("SELECT count(*) FROM TEXTLINE WHERE CATALOGUE_NO NOT IN (1, 2, 3) AND MODEL LIKE 'Arvo%'"), 0);
     sqlite3_close(second);
     EXPECT_EQ(secondModels, (std::vector<std::string>{"1 Arvo", "2 Dalen J", "3 Dalen", "4 Brisa (Q10)",
                                                       "5 ACCE. Accessories", "6 Brisa (Q14)", "10 Exchange parts"}));
