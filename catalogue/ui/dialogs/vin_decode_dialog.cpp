@@ -116,10 +116,10 @@ bool CVinDecodeDlg::onInitDialog()
     }
     showMembers();
     if (m_doc) {
-        const std::pair<int, std::string> selections[] = {{kDrive, m_doc->GetDrive()},
-                                                          {kMarket, m_doc->GetMarket()},
-                                                          {kEngine, m_doc->GetEngineCode()},
-                                                          {kGearbox, m_doc->GetGearboxName()}};
+        if (auto* drive = c.itemAs<QComboBox>(kDrive); drive && !m_doc->GetDrive().empty())
+            SelectDriveEntry(drive, m_doc->GetDrive());
+        const std::pair<int, std::string> selections[] = {
+            {kMarket, m_doc->GetMarket()}, {kEngine, m_doc->GetEngineCode()}, {kGearbox, m_doc->GetGearboxName()}};
         for (const auto& [id, text] : selections)
             if (auto* combo = c.itemAs<QComboBox>(id); combo && !text.empty())
                 ComboSelectString(combo, -1, toQt(text));
@@ -453,11 +453,9 @@ void CVinDecodeDlg::onOK()
     m_database->SetBodyStyleFilter(m_bodyStyles);
     m_database->SetChassisNumber(m_chassis);
 
-    auto* driveBox = c.itemAs<QComboBox>(kDrive);
-    const int drive = ComboGetCurSel(driveBox);
-    const std::string driveText = drive >= 0 ? driveBox->itemText(drive).toStdString() : std::string();
-    m_doc->SetDrive(driveText);
-    m_database->SetDriveFilter(driveText);
+    const std::string drive = SelectedDrive(c.itemAs<QComboBox>(kDrive));
+    m_doc->SetDrive(drive);
+    m_database->SetDriveFilter(drive);
 
     auto* gearboxBox = c.itemAs<QComboBox>(kGearbox);
     const int gearbox = ComboGetCurSel(gearboxBox);

@@ -17,6 +17,7 @@
 #include "ui_test_app.h"
 #include "controls/vin_database.h"
 
+#include "base/atomic_file.h"
 #include "core/app_settings.h"
 #include "core/catalogue_database.h"
 #include "core/language_table.h"
@@ -52,6 +53,7 @@
 
 #include <csignal>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 namespace kvo::ui {
@@ -202,6 +204,7 @@ TEST_F(ViewCommands, SettingsOpenOnTheStoredChoicesAndWriteThemBackOnOK)
     ASSERT_TRUE(SetRegistryString(vantor::HKEY_LOCAL_MACHINE, kFirstEditionSettingsKey, "DMS System", "/opt/dms --x"));
     ASSERT_TRUE(
         SetRegistryString(vantor::HKEY_LOCAL_MACHINE, kFirstEditionSettingsKey, "Market Code", "no such market"));
+    // A side stored as its entry's words, as a build before stored it, still finds its entry.
     ASSERT_TRUE(SetRegistryString(vantor::HKEY_LOCAL_MACHINE, kFirstEditionSettingsKey, "Drive", LoadString(1371)));
     ASSERT_TRUE(SetRegistryString(vantor::HKEY_LOCAL_MACHINE, "Software\\Vantor\\KVO\\Settings", "Language", "DEU"));
     bool shown = false;
@@ -226,7 +229,7 @@ TEST_F(ViewCommands, SettingsOpenOnTheStoredChoicesAndWriteThemBackOnOK)
     ASSERT_TRUE(frame->router()->route(CMainFrame::ID_SETTINGS));
     ASSERT_TRUE(shown);
     EXPECT_EQ(GetRegistryString(vantor::HKEY_LOCAL_MACHINE, "Software\\Vantor\\KVO\\Settings", "Language"), "ENG");
-    EXPECT_EQ(kvoSetting("Drive"), LoadString(1370));
+    EXPECT_EQ(kvoSetting("Drive"), "LHD"); // the side as the data names it, not the entry's words
     std::vector<std::pair<std::string, std::int32_t>> markets;
     doc->GetCatalogueDatabase()->FillMarketChoices(markets);
     EXPECT_EQ(kvoSetting("Market Code"), markets.back().first);
@@ -439,6 +442,88 @@ TEST_F(ViewCommands, TheDriveMarketDialogSetsTheFiltersForTheRunOnly)
     EXPECT_EQ(doc->GetDrive(), LoadString(1366));
     EXPECT_EQ(kvoSetting("Market Code"), marketBefore);
     EXPECT_EQ(kvoSetting("Drive"), driveBefore);
+}
+
+// The sample's Arvo (catalogue 1), group 5: section 1 is right-hand drive, as are lines 25 and 28 of
+// section 3; lines 13 and 30 of section 3 and lines 6, 8, 14 and 27 of section 1 are left-hand
+// drive, line 19 of section 1 right-hand drive. With every shipped bundle, each drive side chosen
+// in the drive/market dialog hides the other side's sections and lines; "all" hides neither.
+TEST_F(ViewCommands, EachBundlesDriveChoiceHidesTheOtherSidesSectionsAndLines)
+{
+    CCatalogueDatabase* catalogue = doc->GetCatalogueDatabase();
+    const auto sectionsOfGroup5 = [catalogue] {
+        std::set<int> sections;
+        CSectionRecord section;
+        section.m_catalogue = 1;
+        section.m_group = 5;
+        for (bool more = catalogue->GetFirstSection(&section); more; more = catalogue->GetNextSection(&section))
+            sections.insert(section.m_section);
+        return sections;
+    };
+    const auto linesOf = [catalogue](int sectionNo) {
+        std::set<int> lines;
+        CKVOTextline line;
+        line.m_catalogue = 1;
+        line.m_group = 5;
+        line.m_section = static_cast<std::int16_t>(sectionNo);
+        for (bool more = catalogue->GetFirstLine(&line); more; more = catalogue->GetNextLine(&line))
+            lines.insert(line.m_lineNo);
+        return lines;
+    };
+    struct Side {
+        int entry;
+        const char* stored; // the document's drive and the filter's
+        bool section1;
+        std::vector<int> shown1, hidden1, shown3, hidden3;
+    };
+    const Side sides[] = {
+        {1, "LHD", false, {}, {}, {13, 30}, {25, 28}},
+        {2, "RHD", true, {19}, {6, 8, 14, 27}, {25, 28}, {13, 30}},
+        {0, "", true, {6, 8, 14, 19, 27}, {}, {13, 25, 28, 30}, {}},
+    };
+    const auto english = GetLanguageBundle();
+    const fs::path bin = vantor::testing::buildDir() / "bin";
+    for (const char* name :
+         {"KVO_ENG.json", "KVO_DEU.json", "KVO_xxx.json", "YRN_ENG.json", "YRN_DEU.json", "YRN_xxx.json"}) {
+        const auto bundle = std::make_shared<const vantor::resources::Bundle>(
+            vantor::resources::Bundle::parse(vantor::readWholeFile(bin / name), bin / name));
+        SetLanguageBundle(bundle);
+        for (const Side& side : sides) {
+            SCOPED_TRACE(std::string(name) + " entry " + std::to_string(side.entry));
+            TemplateDialog::SetModalHook([&](TemplateDialog& dialog) {
+                const ControlMap& c = dialog.controls();
+                auto* drive = c.itemAs<QComboBox>(1070);
+                drive->setCurrentIndex(side.entry);
+                EXPECT_EQ(drive->currentText().toStdString(), *bundle->findString(side.entry == 0   ? 1366
+                                                                                  : side.entry == 1 ? 1370
+                                                                                                    : 1371));
+                c.itemAs<QComboBox>(1071)->setCurrentIndex(0); // every market
+                c.itemAs<QAbstractButton>(IDOK)->click();
+                return IDOK;
+            });
+            ASSERT_TRUE(frame->router()->route(CMainFrame::ID_DRIVE_MARKET));
+            EXPECT_EQ(catalogue->GetVehicleFilter().drive, side.stored);
+            EXPECT_EQ(doc->GetDrive(), side.entry == 0 ? *bundle->findString(1366) : side.stored);
+            ASSERT_NE(catalogue->m_filterOn, 0);
+            EXPECT_EQ(sectionsOfGroup5().count(1), side.section1 ? 1u : 0u);
+            const std::set<int> lines1 = linesOf(1), lines3 = linesOf(3);
+            for (int line : side.shown1)
+                EXPECT_EQ(lines1.count(line), 1u) << "1/5/1 line " << line;
+            for (int line : side.hidden1)
+                EXPECT_EQ(lines1.count(line), 0u) << "1/5/1 line " << line;
+            for (int line : side.shown3)
+                EXPECT_EQ(lines3.count(line), 1u) << "1/5/3 line " << line;
+            for (int line : side.hidden3)
+                EXPECT_EQ(lines3.count(line), 0u) << "1/5/3 line " << line;
+            // The dialog opens again on the side chosen.
+            TemplateDialog::SetModalHook([&](TemplateDialog& dialog) {
+                EXPECT_EQ(dialog.controls().itemAs<QComboBox>(1070)->currentIndex(), side.entry);
+                return IDCANCEL;
+            });
+            frame->router()->route(CMainFrame::ID_DRIVE_MARKET);
+        }
+    }
+    SetLanguageBundle(english);
 }
 
 // --- Stored vehicles ---
