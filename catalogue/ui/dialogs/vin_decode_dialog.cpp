@@ -304,6 +304,8 @@ void CVinDecodeDlg::ClearVin()
     showMembers();
     SetDecoded(false);
     m_decoded = false;
+    m_decodedModel.clear();
+    m_decodedYear = 0;
     if (QWidget* prefix = controls().item(kPrefix))
         prefix->setFocus();
 }
@@ -327,6 +329,9 @@ void CVinDecodeDlg::OnDecode()
                                       : result == -1 ? ids::kChassisNotDecoded
                                       : result == -2 ? ids::kChassisNotValid
                                                      : ids::kChassisDecoderError;
+        // A refused number names no vehicle: OK must not apply one decoded before it.
+        m_decodedModel.clear();
+        m_decodedYear = 0;
         QApplication::restoreOverrideCursor();
         vantor::messages::messageBoxId(message);
         if (result != -1 && result != -2)
@@ -418,8 +423,9 @@ void CVinDecodeDlg::onOK()
         model = model.substr(5);
 
     bool apply = false;
+    // The decoded name is upper case; the document's is the model list's spelling.
     if (!model.empty() && m_decodedYear != 0 &&
-        (model != m_doc->GetModelName() || m_decodedYear != m_doc->GetModelYear())) {
+        (!vantor::iequalsAscii(model, m_doc->GetModelName()) || m_decodedYear != m_doc->GetModelYear())) {
         if (!m_doc->GetModelName().empty() && m_doc->GetModelYear() >= 1901) {
             const std::string question =
                 vantor::formatText(LoadString(ids::kApplyDecodedVehicle), {model, m_decodedYear});

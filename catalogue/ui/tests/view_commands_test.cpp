@@ -38,6 +38,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
@@ -1319,6 +1320,85 @@ TEST_F(ChassisDialog, YesToTheVehicleQuestionAppliesTheDecodedVehicleOnTheRealPa
     EXPECT_EQ(doc->GetModelYear(), 1999);
     EXPECT_EQ(doc->GetVin(), "XT9BR1120X7512345");
     EXPECT_EQ(view()->sheet()->activePage(), view()->contentPage());
+}
+
+// The chassis number alone on the real pages (XT9 X7512345: Brisa (Q10) 1999). Once that vehicle is
+// applied, the dialog opens on its number, decodes it at once, and OK asks nothing.
+TEST_F(ChassisDialog, OKOnTheAppliedVehicleAsksNothing)
+{
+    ASSERT_EQ(view()->GotoPartLocation("Arvo~1990~5~3"), 0);
+    messages->answer(vantor::messages::Answer::Yes);
+    run("XT9", "X7512345", true);
+    ASSERT_EQ(boxIds(), (std::vector<std::uint32_t>{1429}));
+    ASSERT_EQ(doc->GetModelName(), "Brisa (Q10)");
+    ASSERT_EQ(doc->GetModelYear(), 1999);
+
+    resetMessages();
+    bool decoded = false;
+    TemplateDialog::SetModalHook([&](TemplateDialog& dialog) {
+        decoded = static_cast<CVinDecodeDlg&>(dialog).IsDecoded();
+        dialog.controls().itemAs<QAbstractButton>(IDOK)->click();
+        return IDOK;
+    });
+    view()->commands()->run(32776);
+    EXPECT_TRUE(decoded);
+    EXPECT_TRUE(boxIds().empty());
+    EXPECT_EQ(doc->GetModelName(), "Brisa (Q10)");
+    EXPECT_EQ(doc->GetVin(), "X7512345");
+}
+
+// The dialog opens on the document's number (Brisa (Q10) 1999 over the applied Arvo 1990). A number
+// the decoder refuses after it (with or without Clear first), or Clear alone, leaves no decoded
+// vehicle: OK asks nothing and leaves Arvo 1990 applied, and after a refusal the decoder's window
+// no longer shows the old number.
+TEST_F(ChassisDialog, ARefusedOrClearedNumberLeavesNoVehicleForOK)
+{
+    const auto decoderShows = [](const TemplateDialog& dialog) {
+        QStringList texts;
+        for (const QLabel* label : dialog.findChildren<QLabel*>())
+            texts << label->text();
+        return texts;
+    };
+    struct Case {
+        bool clear;
+        const char* typed; // empty: no decoding
+        std::vector<std::uint32_t> boxes;
+    };
+    const Case cases[] = {
+        {true, "X9999999", {1412}},  // unknown
+        {false, "Y7600001", {1407}}, // not decoded
+        {true, "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + (c.clear ? " after Clear" : ""));
+        ASSERT_EQ(view()->GotoPartLocation("Arvo~1990~5~3"), 0);
+        doc->SetVin("X7512345");
+        resetMessages();
+        const bool decode = *c.typed != '\0';
+        if (decode)
+            messages->answer(vantor::messages::Answer::Ok);
+        TemplateDialog::SetModalHook([&](TemplateDialog& dialog) {
+            auto& vin = static_cast<CVinDecodeDlg&>(dialog);
+            const ControlMap& m = dialog.controls();
+            EXPECT_EQ(vin.DecodedModelName(), "Brisa (Q10)");
+            EXPECT_TRUE(decoderShows(dialog).contains("XT9BR1120X7512345"));
+            if (c.clear)
+                m.itemAs<QAbstractButton>(1050)->click();
+            if (decode) {
+                m.itemAs<QLineEdit>(1077)->clear();
+                QTest::keyClicks(m.itemAs<QLineEdit>(1077), c.typed);
+                vin.OnDecode();
+                EXPECT_FALSE(decoderShows(dialog).contains("XT9BR1120X7512345"));
+            }
+            EXPECT_EQ(vin.DecodedModelName(), "");
+            m.itemAs<QAbstractButton>(IDOK)->click();
+            return IDOK;
+        });
+        view()->commands()->run(32776);
+        EXPECT_EQ(boxIds(), c.boxes);
+        EXPECT_EQ(doc->GetModelName(), "Arvo");
+        EXPECT_EQ(doc->GetModelYear(), 1990);
+    }
 }
 
 // A vehicle applied from the chassis dialog over an applied one with a three-line pick list:
