@@ -154,9 +154,13 @@ void CSettingsDlg::showContact()
                                                         {kContactAddress, &shown.address},
                                                         {kContactPhone, &shown.telephone},
                                                         {kContactFax, &shown.fax}};
+    // Each field shows the start of its text, as an edit control does, not the end where
+    // setText leaves the caret.
     for (const auto& [id, text] : edits)
-        if (auto* edit = controls().itemAs<QLineEdit>(id))
+        if (auto* edit = controls().itemAs<QLineEdit>(id)) {
             edit->setText(toQt(*text));
+            edit->setCursorPosition(0);
+        }
 }
 
 void CSettingsDlg::onOK()

@@ -415,6 +415,7 @@ TEST_F(ViewCommands, SwitchingTheContactRadiosKeepsBothContacts)
     m.itemAs<QLineEdit>(1072)->setText(QString::fromStdString("New dealer " + huge));
     m.itemAs<QAbstractButton>(431)->click();
     EXPECT_EQ(m.itemAs<QLineEdit>(1072)->text(), "Support");
+    EXPECT_EQ(m.itemAs<QLineEdit>(1073)->cursorPosition(), 0); // each field shows its start
     m.itemAs<QLineEdit>(1074)->setText("229");
     m.itemAs<QAbstractButton>(430)->click();
     EXPECT_EQ(m.itemAs<QLineEdit>(1072)->text().toStdString(), "New dealer " + huge);
