@@ -113,6 +113,10 @@ inline constexpr std::uint32_t kCatalogueLabel = 1446; // "Catalogue"
 inline constexpr std::uint32_t kTotalPriceTextCaption = 1447;  // "Total price text"
 inline constexpr std::uint32_t kTotalPriceLabel = 1448;        // "Total price:"
 inline constexpr std::uint32_t kFontButton = 1456;             // "F": the font buttons
+inline constexpr std::uint32_t kCancelButton = 1470;           // "Cancel": the program's own dialogs
+inline constexpr std::uint32_t kPdfPrinterLabel = 1471;        // "PDF file": the PDF printer in the print dialog
+inline constexpr std::uint32_t kPrintToFileCaption = 1472;     // "Print to File": the PDF printer's file choice
+inline constexpr std::uint32_t kPdfFileFilter = 1473;          // "PDF files (*.pdf)|*.pdf||": its filter
 inline constexpr std::uint32_t kExchangeNumberHeading = 32808; // "Exch. no.": the position column's heading
 inline constexpr std::uint32_t kChoosePartOrExchange = 32812;  // "Choose the part or its exchange part:"
 
