@@ -16,6 +16,15 @@ const std::vector<std::pair<int, std::string>>& englishItemLabels()
     return labels;
 }
 
+const std::vector<std::pair<int, std::string>>& germanItemLabels()
+{
+    static const std::vector<std::pair<int, std::string>> labels = {
+        {4, "Modell"}, {5, "Ausstattung"}, {6, "Karosserieform"}, {7, "Getriebe"},      {8, "Motor"},
+        {9, "Markt"},  {10, "Modelljahr"}, {11, "Modell"},        {12, "Seriennummer"},
+    };
+    return labels;
+}
+
 namespace {
 
 void checkVinSqlite(int status, sqlite3* db, const char* what)
@@ -55,14 +64,16 @@ void fillVinDatabase(sqlite3* db, const std::vector<VehicleRow>& rows)
         sqlite3_reset(insert);
     }
     sqlite3_finalize(insert);
-    checkVinSqlite(sqlite3_prepare_v2(db, "INSERT INTO ITEM_LABEL VALUES('ENG',?,?)", -1, &insert, nullptr), db,
-                   "prepare");
-    for (const auto& [item, label] : englishItemLabels()) {
-        sqlite3_bind_int(insert, 1, item);
-        sqlite3_bind_text(insert, 2, label.c_str(), -1, SQLITE_TRANSIENT);
-        checkVinSqlite(sqlite3_step(insert), db, "insert");
-        sqlite3_reset(insert);
-    }
+    checkVinSqlite(sqlite3_prepare_v2(db, "INSERT INTO ITEM_LABEL VALUES(?,?,?)", -1, &insert, nullptr), db, "prepare");
+    for (const auto& [language, labels] :
+         {std::pair{"ENG", &englishItemLabels()}, std::pair{"DEU", &germanItemLabels()}})
+        for (const auto& [item, label] : *labels) {
+            sqlite3_bind_text(insert, 1, language, -1, SQLITE_STATIC);
+            sqlite3_bind_int(insert, 2, item);
+            sqlite3_bind_text(insert, 3, label.c_str(), -1, SQLITE_TRANSIENT);
+            checkVinSqlite(sqlite3_step(insert), db, "insert");
+            sqlite3_reset(insert);
+        }
     sqlite3_finalize(insert);
     checkVinSqlite(sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr), db, "commit");
 }

@@ -24,12 +24,14 @@ struct VehicleRow {
     std::string trim, bodyStyle, gearbox, engine, market, plant;
 };
 
-// Writes a new database at `file` with the rows and the English labels: built beside it and put in
+// Writes a new database at `file` with the rows and the English and German labels: built beside it and put in
 // place whole, replacing only an absent path or a regular file (vantor::FileReplacement's rule;
 // vantor::Error otherwise, the target left as it was).
 void writeVinDatabase(const std::filesystem::path& file, const std::vector<VehicleRow>& rows);
 
-// The labels of items 4 to 12 (English).
+// The labels of items 4 to 12: English ("ENG", also the decoder's own where a language has
+// none) and German ("DEU").
 const std::vector<std::pair<int, std::string>>& englishItemLabels();
+const std::vector<std::pair<int, std::string>>& germanItemLabels();
 
 } // namespace vin

@@ -32,6 +32,8 @@ using vantor::ocx::VType;
 namespace {
 
 constexpr int kDatabaseUnreadable = -3;
+// What the control's window shows while no number is decoded.
+constexpr const char* kWindowText = "VIN";
 
 class Database {
 public:
@@ -109,7 +111,7 @@ public:
 
     QWidget* createWindow(QWidget* parent, const QRect& rect, int) override
     {
-        auto* label = new QLabel(QStringLiteral("VIN"), parent);
+        auto* label = new QLabel(QString::fromLatin1(kWindowText), parent);
         label->setGeometry(rect);
         m_window = label;
         return label;
@@ -129,6 +131,9 @@ private:
     {
         m_decoded.reset();
         m_chassisDecoded = false;
+        // The window shows the number of the last decoding that succeeded, and nothing else.
+        if (m_window)
+            m_window->setText(QString::fromLatin1(kWindowText));
         const std::size_t length = chassisOnly ? 8 : 17;
         bool wellFormed = number.size() == length;
         for (char c : number)

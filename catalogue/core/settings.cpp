@@ -209,4 +209,15 @@ void FillDriveChoices(std::vector<std::string>& choices)
     choices.push_back(LoadString(vantor::resources::ids::kRightHandDrive));
 }
 
+std::string DriveCodeOfChoice(const std::string& drive)
+{
+    if (drive.empty())
+        return drive;
+    if (drive == LoadString(vantor::resources::ids::kLeftHandDrive))
+        return kLeftHandDriveCode;
+    if (drive == LoadString(vantor::resources::ids::kRightHandDrive))
+        return kRightHandDriveCode;
+    return drive;
+}
+
 } // namespace kvo

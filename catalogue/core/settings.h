@@ -51,5 +51,13 @@ bool RegisterControlFile(const std::filesystem::path& file, const std::filesyste
 
 // The drive-side choices: text 1366 ("all"), then 1370 and 1371, appended to `choices`.
 void FillDriveChoices(std::vector<std::string>& choices);
+// The drive sides as the catalogue's sections and lines name them ([LHD_RHD]), and as the
+// document, the registry value "Drive" and the drive filter keep a chosen side.
+inline constexpr const char* kLeftHandDriveCode = "LHD";
+inline constexpr const char* kRightHandDriveCode = "RHD";
+// A drive as the filter takes it: the running language's left-hand and right-hand choices (texts
+// 1370 and 1371) become "LHD" and "RHD"; any other text is returned as it is. The choices' words
+// ("Left-hand drive", "Linkslenker") never match the data themselves.
+std::string DriveCodeOfChoice(const std::string& drive);
 
 } // namespace kvo

@@ -22,6 +22,9 @@ public:
     virtual std::string GetRegistryVersion() = 0;
 
     virtual bool SetLanguage(const std::string& code) = 0;
+    // The running language's code ("DEU"), which the registration gives the suite when no program
+    // has named a language yet; empty: none to give.
+    virtual std::string GetLanguageCode() { return {}; }
     virtual void SetModel(const std::string& model) = 0;
     virtual void SetYear(std::int16_t year) = 0;
     virtual std::int16_t SetServcat(const std::string& category) = 0;

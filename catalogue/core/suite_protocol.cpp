@@ -131,8 +131,15 @@ void CKVOValueStoreClient::RegisterClient()
             SetupAdvise(service);
     }
 
-    if (const auto language = storedText("NavCurrentLanguage"))
+    const std::optional<std::string> language = storedText("NavCurrentLanguage");
+    if (language)
         m_host->SetLanguage(*language);
+    // The toolbar leaves the empty text at its start: until a program names the suite's language,
+    // the catalogue's own is the suite's, and the toolbar's menu follows it. The key is advised
+    // only below, so the write does not come back as a change.
+    if (!language || language->empty())
+        if (const std::string own = m_host->GetLanguageCode(); own.size() == 3)
+            PutString(own, "NavCurrentLanguage");
     if (first) {
         if (const auto model = storedText("NavModel"))
             m_host->SetModel(*model);

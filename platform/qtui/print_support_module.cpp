@@ -88,7 +88,7 @@ public:
         if (chosen.pdf && printer.outputFormat() != QPrinter::PdfFormat)
             printer.setOutputFormat(QPrinter::PdfFormat);
         if (printer.outputFormat() == QPrinter::PdfFormat && printer.outputFileName().isEmpty()) {
-            FileRequest request{"Print to File", "PDF files (*.pdf)|*.pdf||", job.name + ".pdf", "pdf"};
+            FileRequest request{job.fileCaption, job.fileFilter, job.name + ".pdf", "pdf"};
             const auto file = dialogs.saveFile(request);
             if (!file)
                 return PrintOutcome::Cancelled;

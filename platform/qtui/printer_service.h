@@ -48,6 +48,10 @@ struct PrintJob {
     std::string printer{};
     // The copies the printer makes (a printer that makes no copies prints the job once).
     int copies = 1;
+    // The caption and the filter ("name|pattern||") of the PDF printer's file choice, in the
+    // program's language.
+    std::string fileCaption = "Print to File";
+    std::string fileFilter = "PDF files (*.pdf)|*.pdf||";
 };
 
 enum class PrintOutcome {

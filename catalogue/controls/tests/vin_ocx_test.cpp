@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -147,6 +149,36 @@ TEST_F(SampleDecoder, ReportsTheRefusalsOfItsDataAndAnUnreadableDatabase)
         EXPECT_EQ(run.exit, 0);
         const std::string member = std::string(c.call).substr(0, std::string(c.call).find(' '));
         EXPECT_NE(run.out.find("call\t" + member + "\t0x00000000\t" + c.result + "\t\n"), std::string::npos) << run.out;
+    }
+}
+
+// The sample's labels in German, as the German catalogue asks for them (its language code); a
+// language the database has no labels for gets the English ones.
+TEST_F(SampleDecoder, LabelsTheItemsInGermanAndElseInEnglish)
+{
+    struct Case {
+        const char* language;
+        const char* labels; // items 4 to 12, joined by "|"
+    };
+    const Case cases[] = {
+        {"DEU", "Modell|Ausstattung|Karosserieform|Getriebe|Motor|Markt|Modelljahr|Modell|Seriennummer"},
+        {"ENG", "Model|Trim|Body style|Gearbox|Engine|Market|Model year|Model|Serial number"},
+        {"FRA", "Model|Trim|Body style|Gearbox|Engine|Market|Model year|Model|Serial number"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        std::vector<std::string> calls{"SetDatabasePath C:\\TOVI\\KVO\\VIN.MDB",
+                                       std::string("SetLanguage ") + c.language};
+        for (int item = 4; item <= 12; ++item)
+            calls.push_back("GetItemName " + std::to_string(item) + " -");
+        const auto run = ocxhost(calls);
+        EXPECT_EQ(run.exit, 0) << run.err;
+        std::string labels;
+        std::istringstream lines(run.out);
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind("call\tGetItemName\t0x00000000\tTrue\t", 0) == 0)
+                labels += (labels.empty() ? "" : "|") + line.substr(line.rfind('\t') + 1);
+        EXPECT_EQ(labels, c.labels);
     }
 }
 

@@ -113,6 +113,35 @@ TEST_F(SuiteFixture, RegistrationTakesOverTheStateOthersLeft)
     EXPECT_EQ(store->text("YRN/About/ToolTipText"), "S32802");
 }
 
+// The catalogue's own language becomes the suite's when the store names none (the toolbar leaves
+// the empty text at its start, or no program has written the key); a language named there is
+// taken over and kept.
+TEST_F(SuiteFixture, RegistrationGivesTheSuiteTheCataloguesLanguageOnlyWhenNoneIsNamed)
+{
+    struct GermanHost : FakeHost {
+        std::string GetLanguageCode() override { return "DEU"; }
+    };
+    struct Case {
+        std::optional<std::string> stored;
+        std::string after;
+    };
+    const Case cases[] = {{std::nullopt, "DEU"}, {"", "DEU"}, {"SVE", "SVE"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored.value_or("(none)"));
+        auto fresh = std::make_shared<FakeValueStore>();
+        if (c.stored)
+            fresh->values["NavCurrentLanguage"] = Variant::fromBstr(*c.stored);
+        GermanHost german;
+        CKVOValueStoreClient kvo("KVO");
+        kvo.AttachStore(fresh);
+        kvo.SetHost(&german);
+        kvo.OnConnected(5);
+        kvo.RegisterClient();
+        EXPECT_EQ(fresh->text("NavCurrentLanguage"), c.after);
+        EXPECT_EQ(fresh->advised.count("NavCurrentLanguage"), 1u);
+    }
+}
+
 // Writes an executable script; the folders on the way are made.
 void writeProgram(const std::filesystem::path& file, const std::string& body)
 {

@@ -98,7 +98,10 @@ bool CSettingsDlg::onInitDialog()
         ComboSetCurSel(language, LanguageIndexFromCode(code));
     }
     selectOrFirst(market, GetRegistryString(vantor::HKEY_LOCAL_MACHINE, kFirstEditionSettingsKey, "Market Code"));
-    selectOrFirst(drive, GetRegistryString(vantor::HKEY_LOCAL_MACHINE, kFirstEditionSettingsKey, "Drive"));
+    if (drive &&
+        SelectDriveEntry(drive, GetRegistryString(vantor::HKEY_LOCAL_MACHINE, kFirstEditionSettingsKey, "Drive")) < 0 &&
+        drive->count() > 0)
+        ComboSetCurSel(drive, 0);
 
     if (auto* dms = c.itemAs<QLineEdit>(kDmsCommand))
         dms->setText(toQt(m_dmsCommand));
@@ -151,9 +154,13 @@ void CSettingsDlg::showContact()
                                                         {kContactAddress, &shown.address},
                                                         {kContactPhone, &shown.telephone},
                                                         {kContactFax, &shown.fax}};
+    // Each field shows the start of its text, as an edit control does, not the end where
+    // setText leaves the caret.
     for (const auto& [id, text] : edits)
-        if (auto* edit = controls().itemAs<QLineEdit>(id))
+        if (auto* edit = controls().itemAs<QLineEdit>(id)) {
             edit->setText(toQt(*text));
+            edit->setCursorPosition(0);
+        }
 }
 
 void CSettingsDlg::onOK()
@@ -189,7 +196,7 @@ void CSettingsDlg::onOK()
 
     const int languageIndex = ComboGetCurSel(c.itemAs<QComboBox>(kLanguageBox));
     const char* code = LanguageCodeFromIndex(languageIndex);
-    const std::string drive = selectedText(c.itemAs<QComboBox>(kDriveBox));
+    const std::string drive = SelectedDrive(c.itemAs<QComboBox>(kDriveBox));
     const std::string market = selectedText(c.itemAs<QComboBox>(kMarketBox));
     const std::int16_t marketId = selectedMarketId(c.itemAs<QComboBox>(kMarketBox));
 
@@ -226,7 +233,7 @@ bool CDriveMarketDlg::onInitDialog()
         if (market)
             ComboSelectString(market, -1, toQt(m_doc->GetMarket()));
         if (drive)
-            ComboSelectString(drive, -1, toQt(m_doc->GetDrive()));
+            SelectDriveEntry(drive, m_doc->GetDrive());
     }
     return true;
 }
@@ -236,7 +243,7 @@ void CDriveMarketDlg::onOK()
     auto* driveBox = controls().itemAs<QComboBox>(kDriveBox);
     auto* marketBox = controls().itemAs<QComboBox>(kMarketBox);
     const std::string all = LoadString(vantor::resources::ids::kAllDrivesAndMarkets);
-    const std::string drive = selectedText(driveBox);
+    const std::string drive = SelectedDrive(driveBox);
     const std::string market = selectedText(marketBox);
     if (m_doc) {
         m_doc->SetDrive(drive);

@@ -116,10 +116,10 @@ bool CVinDecodeDlg::onInitDialog()
     }
     showMembers();
     if (m_doc) {
-        const std::pair<int, std::string> selections[] = {{kDrive, m_doc->GetDrive()},
-                                                          {kMarket, m_doc->GetMarket()},
-                                                          {kEngine, m_doc->GetEngineCode()},
-                                                          {kGearbox, m_doc->GetGearboxName()}};
+        if (auto* drive = c.itemAs<QComboBox>(kDrive); drive && !m_doc->GetDrive().empty())
+            SelectDriveEntry(drive, m_doc->GetDrive());
+        const std::pair<int, std::string> selections[] = {
+            {kMarket, m_doc->GetMarket()}, {kEngine, m_doc->GetEngineCode()}, {kGearbox, m_doc->GetGearboxName()}};
         for (const auto& [id, text] : selections)
             if (auto* combo = c.itemAs<QComboBox>(id); combo && !text.empty())
                 ComboSelectString(combo, -1, toQt(text));
@@ -304,6 +304,8 @@ void CVinDecodeDlg::ClearVin()
     showMembers();
     SetDecoded(false);
     m_decoded = false;
+    m_decodedModel.clear();
+    m_decodedYear = 0;
     if (QWidget* prefix = controls().item(kPrefix))
         prefix->setFocus();
 }
@@ -327,6 +329,9 @@ void CVinDecodeDlg::OnDecode()
                                       : result == -1 ? ids::kChassisNotDecoded
                                       : result == -2 ? ids::kChassisNotValid
                                                      : ids::kChassisDecoderError;
+        // A refused number names no vehicle: OK must not apply one decoded before it.
+        m_decodedModel.clear();
+        m_decodedYear = 0;
         QApplication::restoreOverrideCursor();
         vantor::messages::messageBoxId(message);
         if (result != -1 && result != -2)
@@ -418,8 +423,9 @@ void CVinDecodeDlg::onOK()
         model = model.substr(5);
 
     bool apply = false;
+    // The decoded name is upper case; the document's is the model list's spelling.
     if (!model.empty() && m_decodedYear != 0 &&
-        (model != m_doc->GetModelName() || m_decodedYear != m_doc->GetModelYear())) {
+        (!vantor::iequalsAscii(model, m_doc->GetModelName()) || m_decodedYear != m_doc->GetModelYear())) {
         if (!m_doc->GetModelName().empty() && m_doc->GetModelYear() >= 1901) {
             const std::string question =
                 vantor::formatText(LoadString(ids::kApplyDecodedVehicle), {model, m_decodedYear});
@@ -453,11 +459,9 @@ void CVinDecodeDlg::onOK()
     m_database->SetBodyStyleFilter(m_bodyStyles);
     m_database->SetChassisNumber(m_chassis);
 
-    auto* driveBox = c.itemAs<QComboBox>(kDrive);
-    const int drive = ComboGetCurSel(driveBox);
-    const std::string driveText = drive >= 0 ? driveBox->itemText(drive).toStdString() : std::string();
-    m_doc->SetDrive(driveText);
-    m_database->SetDriveFilter(driveText);
+    const std::string drive = SelectedDrive(c.itemAs<QComboBox>(kDrive));
+    m_doc->SetDrive(drive);
+    m_database->SetDriveFilter(drive);
 
     auto* gearboxBox = c.itemAs<QComboBox>(kGearbox);
     const int gearbox = ComboGetCurSel(gearboxBox);

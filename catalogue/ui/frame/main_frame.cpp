@@ -956,6 +956,12 @@ std::string CMainFrame::GetRegistryVersion()
     return GetRegistryString(vantor::HKEY_LOCAL_MACHINE, Traits(m_edition).settingsKey, "Version");
 }
 
+std::string CMainFrame::GetLanguageCode()
+{
+    const CPartsDoc* doc = m_app ? m_app->GetDocument() : nullptr;
+    return doc ? doc->GetLanguageCode() : std::string();
+}
+
 bool CMainFrame::SetLanguage(const std::string& code)
 {
     // Only one of the table's codes switches: the toolbar leaves the empty text in the store, and

@@ -119,6 +119,7 @@ public:
     std::string GetResourceString(int id) override;
     std::string GetRegistryVersion() override;
     bool SetLanguage(const std::string& code) override;
+    std::string GetLanguageCode() override;
     void SetModel(const std::string& model) override;
     void SetYear(std::int16_t year) override;
     std::int16_t SetServcat(const std::string& category) override;

@@ -52,6 +52,25 @@ void FillDriveCombo(QComboBox* combo)
         ComboAddString(combo, toQt(choices[i]));
 }
 
+int SelectDriveEntry(QComboBox* combo, const std::string& drive)
+{
+    if (!combo)
+        return -1;
+    const std::string code = DriveCodeOfChoice(drive);
+    for (int i = 0; i < combo->count(); ++i)
+        if (DriveCodeOfChoice(combo->itemText(i).toStdString()) == code) {
+            ComboSetCurSel(combo, i);
+            return i;
+        }
+    return ComboSelectString(combo, -1, toQt(drive));
+}
+
+std::string SelectedDrive(const QComboBox* combo)
+{
+    const int sel = combo ? ComboGetCurSel(combo) : -1;
+    return sel >= 0 ? DriveCodeOfChoice(combo->itemText(sel).toStdString()) : std::string();
+}
+
 bool FillMarketCombo(QComboBox* combo, CCatalogueDatabase& database)
 {
     std::vector<std::pair<std::string, std::int32_t>> choices;

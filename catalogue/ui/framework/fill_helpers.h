@@ -22,6 +22,14 @@ namespace kvo::ui {
 
 // String 1366 inserted at the top, strings 1370 and 1371 appended.
 void FillDriveCombo(QComboBox* combo);
+// Selects the entry of a drive box filled by FillDriveCombo that stands for `drive`: a side's entry
+// for "LHD" or "RHD" (or for the side's own word), else the first entry that begins with the
+// text. Returns the entry, or -1 with the selection unchanged.
+int SelectDriveEntry(QComboBox* combo, const std::string& drive);
+// The drive the selected entry stands for, as the document and the filter keep it: "LHD" or
+// "RHD" for a side, the entry's text otherwise (string 1366 for any side); empty without a
+// selection.
+std::string SelectedDrive(const QComboBox* combo);
 // The market choices with their codes as item data, appended; false when the catalogue has no
 // market option.
 bool FillMarketCombo(QComboBox* combo, CCatalogueDatabase& database);

@@ -1,6 +1,7 @@
 #include "framework/template_dialog.h"
 
 #include "framework/builtin_templates.h"
+#include "framework/resource_ids.h"
 
 #include "core/language_texts.h"
 
@@ -28,8 +29,12 @@ bool TemplateDialog::create()
     setFixedSize(m_controls.size());
     if (auto* ok = m_controls.itemAs<QAbstractButton>(IDOK))
         connect(ok, &QAbstractButton::clicked, this, [this] { onOK(); });
-    if (auto* cancel = m_controls.itemAs<QAbstractButton>(IDCANCEL))
+    if (auto* cancel = m_controls.itemAs<QAbstractButton>(IDCANCEL)) {
+        // The program's own templates are English; their Cancel speaks the running language.
+        if (m_source == Source::Program)
+            cancel->setText(QString::fromStdString(LoadString(ids::kCancelButton)));
         connect(cancel, &QAbstractButton::clicked, this, [this] { onCancel(); });
+    }
     m_created = true;
     return onInitDialog();
 }

@@ -51,6 +51,16 @@ std::optional<COleDateTime> validDate(int year, int month, int day)
     return date;
 }
 
+// Message 1343, which names the form the field takes: an example in the running language's short
+// date, whose day cannot be taken for a month.
+void reportUnreadableDate()
+{
+    vantor::messages::MessageBoxRequest box;
+    box.text = vantor::formatText(LoadString(ids::kDateUnreadable), {FormatShortDate(CalendarDate{2003, 12, 31})});
+    box.stringId = ids::kDateUnreadable;
+    vantor::messages::messageBox(box);
+}
+
 } // namespace
 
 std::optional<COleDateTime> ParseAdminDate(const std::string& text)
@@ -364,6 +374,22 @@ void CPartsPageAdmin::ListNotes()
     if (m_listing || !listButton || !listButton->isEnabled() || !GetCatalogueDatabase() || !notes || !m_list)
         return;
     readControls();
+    // Before every stored note: the lowest date the date type holds. A date that cannot be read
+    // is reported before anything changes: the notes listed and the status stay as they were.
+    COleDateTime since(100, 1, 1, 0, 0, 0);
+    if (!m_date.empty()) {
+        const std::optional<COleDateTime> parsed = ParseAdminDate(m_date);
+        if (!parsed) {
+            reportUnreadableDate();
+            if (QWidget* date = GetDlgItem(kDateId))
+                date->setFocus();
+            return;
+        }
+        since = *parsed;
+        m_date = FormatNoteDate(since);
+        showMembers();
+    }
+
     vantor::qtui::BusyCursor wait;
     m_listing = true;
     m_statusHistory.clear();
@@ -387,25 +413,6 @@ void CPartsPageAdmin::ListNotes()
     }
     setStatus(LoadString(ids::kSearching));
     update();
-
-    // Before every stored note: the lowest date the date type holds.
-    COleDateTime since(100, 1, 1, 0, 0, 0);
-    if (!m_date.empty()) {
-        const std::optional<COleDateTime> parsed = ParseAdminDate(m_date);
-        if (!parsed) {
-            vantor::messages::messageBoxId(ids::kDateUnreadable);
-            m_listing = false;
-            updateListButton();
-            if (QWidget* stop = GetDlgItem(kAdminStopId))
-                stop->setEnabled(false);
-            if (QWidget* date = GetDlgItem(kDateId))
-                date->setFocus();
-            return;
-        }
-        since = *parsed;
-        m_date = FormatNoteDate(since);
-        showMembers();
-    }
 
     m_listedKind = m_kind;
     auto makeNote = [&]() -> std::unique_ptr<CKVONote> {

@@ -494,8 +494,7 @@ bool CPartsPageIllustration::LoadPartLines()
     prepare(*next);
     if (!catalogue->GetFirstLine(next.get())) {
         m_list->setUpdatesEnabled(true);
-        if (m_heading)
-            m_heading->setText(QString::fromStdString(m_headingText));
+        ShowHeading();
         return false;
     }
     m_list->ClearPartRequests();
@@ -537,8 +536,7 @@ bool CPartsPageIllustration::LoadPartLines()
     MarkUserNoteLines();
     m_list->setUpdatesEnabled(true);
     m_list->viewport()->update();
-    if (m_heading)
-        m_heading->setText(QString::fromStdString(m_headingText));
+    ShowHeading();
     m_list->SetCurSel(-1);
     return true;
 }
@@ -896,8 +894,15 @@ void CPartsPageIllustration::Reload()
         m_list->viewport()->update();
     if (const CPartsDoc* doc = GetDocument())
         m_headingText = doc->GetPageText();
-    if (m_heading)
-        m_heading->setText(QString::fromStdString(m_headingText));
+    ShowHeading();
+}
+
+void CPartsPageIllustration::ShowHeading()
+{
+    if (!m_heading)
+        return;
+    m_heading->setText(QString::fromStdString(m_headingText));
+    m_heading->setCursorPosition(0);
 }
 
 void CPartsPageIllustration::OnGoToSection()

@@ -202,6 +202,9 @@ private:
     bool NotesExist() const;
     QPlainTextEdit* noteEntry(int id) const;
     void setControlText(int id, const std::string& text);
+    // The heading text into its field, scrolled to its start: a long heading loses its end, not
+    // the beginning that names the section.
+    void ShowHeading();
     std::string entryText(int id) const;
     CKVOTextline* selectedLine() const;
     bool FocusInLists() const;

@@ -88,8 +88,10 @@ bool CKVOPrintDialog::onInitDialog()
         copies->setValidator(new QIntValidator(1, kMaxCopies, copies));
     if (auto* printer = c.itemAs<QComboBox>(kPrintPrinterBox)) {
         const QSignalBlocker quiet(printer);
+        // The PDF printer under the running language's name; the job still names it by its own.
         for (const vantor::qtui::PrinterChoice& choice : m_printers)
-            printer->addItem(QString::fromStdString(choice.name));
+            printer->addItem(QString::fromStdString(
+                choice.name == vantor::qtui::kPdfPrinterName ? LoadString(ids::kPdfPrinterLabel) : choice.name));
         printer->setCurrentIndex(m_printers.empty() ? -1 : 0);
         connect(printer, &QComboBox::currentIndexChanged, this, [this](int index) { ShowCopiesFor(index); });
     }

@@ -1,5 +1,8 @@
 #include "printing/print_loop.h"
 
+#include "framework/resource_ids.h"
+
+#include "core/language_texts.h"
 #include "gdi/dc.h"
 
 #include <QPrinter>
@@ -50,6 +53,8 @@ vantor::qtui::PrintOutcome RunPrintJob(PrintClient& client, CPrintInfo& info)
     job.askUser = false; // the job's own dialog was the print dialog
     job.printer = info.printer;
     job.copies = info.copies;
+    job.fileCaption = LoadString(ids::kPrintToFileCaption);
+    job.fileFilter = LoadString(ids::kPdfFileFilter);
     job.render = [&client, &info](QPrinter& printer) { return RenderPrintJob(client, info, printer); };
     const auto printers = vantor::qtui::printerService();
     return info.preview ? printers->preview(job) : printers->print(job);

@@ -195,18 +195,41 @@ TEST_F(AdminPage, StopKeepsTheNotesFetchedSoFar)
     EXPECT_FALSE(page->controls().item(1099)->isEnabled());
 }
 
-TEST_F(AdminPage, ADateThatCannotBeReadIsReportedAndListsNothing)
+// A date that cannot be read ("99999999" among them) is refused with one message that shows the
+// form the field takes, in the running language's order, and the notes listed before and their
+// status stay.
+TEST_F(AdminPage, ADateThatCannotBeReadNamesTheFormAndChangesNothing)
 {
     ASSERT_TRUE(open());
     chooseArvoGroup5(0);
-    for (const char* bad : {"31/02/99", "0", "tomorrow", "02/30/2001", "2000-13-01"}) {
-        setDate(bad);
-        messages->answer(Answer::Ok);
-        page->ListNotes();
-        EXPECT_EQ(boxIds().back(), 1343u) << bad;
-        EXPECT_EQ(rows(), 0) << bad;
-        EXPECT_TRUE(page->controls().item(1065)->isEnabled()) << bad;
+    setDate("2000-01-01");
+    page->ListNotes();
+    ASSERT_EQ(rows(), 1);
+    ASSERT_EQ(page->StatusText(), "1 note listed.");
+    struct Case {
+        const char* code;
+        const char* example;
+    };
+    for (const Case& language : {Case{"ENG", "31/12/2003"}, Case{"DEU", "31.12.2003"}}) {
+        SetDateLanguage(LanguageIndexFromCode(language.code));
+        for (const char* bad : {"99999999", "31/02/99", "0", "tomorrow", "02/30/2001", "2000-13-01"}) {
+            SCOPED_TRACE(std::string(language.code) + " " + bad);
+            setDate(bad);
+            messages->answer(Answer::Ok);
+            const std::size_t before = boxIds().size();
+            page->ListNotes();
+            ASSERT_EQ(boxIds().size(), before + 1);
+            EXPECT_EQ(boxIds().back(), 1343u);
+            EXPECT_NE(messages->boxTexts().back().find(language.example), std::string::npos)
+                << messages->boxTexts().back();
+            EXPECT_EQ(rows(), 1);
+            EXPECT_EQ(page->StatusText(), "1 note listed.");
+            EXPECT_EQ(page->DateText(), bad);
+            EXPECT_TRUE(page->controls().item(1065)->isEnabled());
+            EXPECT_FALSE(page->controls().item(1099)->isEnabled());
+        }
     }
+    SetDateLanguage(0);
     // The user's format and ISO dates are read; the field is written back in the user's format.
     setDate("2000-01-01");
     page->ListNotes();

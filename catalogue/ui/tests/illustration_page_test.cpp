@@ -232,6 +232,26 @@ TEST_F(IllustrationPage, LoadSectionFillsHeadingLinesAndPublishesTheFirstObjectO
     EXPECT_EQ(page->PartList()->GetSelectedItems(), std::vector<int>{});
 }
 
+// A heading longer than its field shows its start, the words that name the section, after a load
+// and after a reload.
+TEST_F(IllustrationPage, ALongHeadingShowsItsStart)
+{
+    const std::string heading = "Police and taxi version - front brake discs, calipers, pads and the wear "
+                                "sensors of the heavy-duty brake package for the long-wheelbase estate";
+    doc->SetVehicle(1, 1990, "TOVI Arvo", -1, "");
+    doc->SetSection(5, "Brakes", "05", 1, "AB1234", "Discs", heading);
+    sheet->resize(800, 600);
+    QTest::qWait(1);
+    page->LoadSection();
+    QLineEdit* field = page->Heading();
+    ASSERT_EQ(field->text().toStdString(), heading);
+    ASSERT_GT(field->fontMetrics().horizontalAdvance(field->text()), field->width());
+    EXPECT_EQ(field->cursorPosition(), 0);
+    field->setCursorPosition(static_cast<int>(heading.size()));
+    recorder->querySiblings(QS_RELOAD); // a language switch reloads the page
+    EXPECT_EQ(field->cursorPosition(), 0);
+}
+
 TEST_F(IllustrationPage, HotspotSelectsOrHighlightsItsLines)
 {
     // A list lower than the lines below the top index it is given, so that the list can scroll

@@ -28,6 +28,7 @@
 #include "core/notes.h"
 #include "core/notes_database.h"
 
+#include "base/atomic_file.h"
 #include "base/format.h"
 #include "core/catalogue_database.h"
 #include "core/language_texts.h"
@@ -1180,6 +1181,35 @@ TEST_F(Printing, TheJobGoesToThePrinterAndCopiesChosenInTheDialog)
     EXPECT_EQ(std::make_pair(jobs[0].printer, jobs[0].copies), std::make_pair(std::string("Laser"), 2));
     EXPECT_EQ(std::make_pair(jobs[1].printer, jobs[1].copies), std::make_pair(std::string(), 1));
     EXPECT_EQ(jobs[0].outcome, vantor::qtui::PrintOutcome::Printed);
+}
+
+// In German the print dialog lists the PDF printer under its German name and the job, still
+// naming it by its own name, asks for the file under the German caption.
+TEST_F(Printing, TheGermanPrintDialogNamesThePdfPrinterAndItsFileChoiceInGerman)
+{
+    showSection("5/1");
+    const fs::path file = vantor::testing::buildDir() / "bin" / "KVO_DEU.json";
+    SetLanguageBundle(std::make_shared<const vantor::resources::Bundle>(
+        vantor::resources::Bundle::parse(vantor::readWholeFile(file), file)));
+    auto printers = std::make_shared<vantor::qtui::FakePrinterService>(vantor::testing::prefix() / "jobs");
+    printers->setPrinters({{vantor::qtui::kPdfPrinterName, false}, {"Laser", true}});
+    const auto previous = vantor::qtui::setPrinterService(printers);
+    std::vector<std::string> listed;
+    TemplateDialog::SetModalHook([&listed](TemplateDialog& dialog) {
+        auto* box = dialog.controls().itemAs<QComboBox>(kPrintPrinterBox);
+        for (int i = 0; i < box->count(); ++i)
+            listed.push_back(box->itemText(i).toStdString());
+        dialog.controls().itemAs<QAbstractButton>(IDOK)->click();
+        return IDOK;
+    });
+    view->commands()->run(ID_FILE_PRINT);
+    TemplateDialog::SetModalHook(nullptr);
+    vantor::qtui::setPrinterService(previous);
+    EXPECT_EQ(listed, (std::vector<std::string>{"PDF-Datei", "Laser"}));
+    const auto jobs = printers->jobs();
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0].printer, vantor::qtui::kPdfPrinterName);
+    EXPECT_EQ(jobs[0].fileCaption, "In Datei drucken");
 }
 
 // --- Ranges of sections ---

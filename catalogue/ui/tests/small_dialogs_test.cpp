@@ -9,6 +9,7 @@
 #include "dialogs/text_file_dialog.h"
 #include "ui_test_app.h"
 
+#include "base/atomic_file.h"
 #include "core/catalogue_database.h"
 #include "core/language_texts.h"
 #include "messages/testing/fake_message_service.h"
@@ -333,6 +334,22 @@ TEST_F(SmallDialogs, ThePromptOpensWithTheCallersTextAndCancelKeepsIt)
     QTest::keyClick(accepted.controls().item(424), Qt::Key_Return); // Enter presses the default OK
     EXPECT_EQ(accepted.result(), QDialog::Accepted);
     EXPECT_EQ(accepted.m_text, "b");
+}
+
+// The program's own prompt template is English; with the German bundle its texts, Cancel
+// included, are the bundle's.
+TEST_F(SmallDialogs, ThePromptSpeaksTheBundlesLanguage)
+{
+    const std::filesystem::path file = vantor::testing::buildDir() / "bin" / "KVO_DEU.json";
+    const auto german = std::make_shared<const vantor::resources::Bundle>(
+        vantor::resources::Bundle::parse(vantor::readWholeFile(file), file));
+    SetLanguageBundle(german);
+    CPromptDlg prompt;
+    ASSERT_TRUE(prompt.create());
+    EXPECT_EQ(prompt.controls().itemAs<QPushButton>(IDCANCEL)->text().toStdString(), "Abbrechen");
+    EXPECT_EQ(prompt.controls().itemAs<QPushButton>(IDOK)->text().toStdString(), "OK");
+    EXPECT_EQ(prompt.controls().itemAs<QLabel>(433)->text().toStdString(), *german->findString(1435));
+    EXPECT_EQ(prompt.windowTitle().toStdString(), *german->findString(1383));
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "ui_test_app.h"
 #include "controls/vin_database.h"
 
+#include "base/atomic_file.h"
 #include "core/app_settings.h"
 #include "core/catalogue_database.h"
 #include "core/language_table.h"
@@ -37,6 +38,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
@@ -52,6 +54,7 @@
 
 #include <csignal>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 namespace kvo::ui {
@@ -202,6 +205,7 @@ TEST_F(ViewCommands, SettingsOpenOnTheStoredChoicesAndWriteThemBackOnOK)
     ASSERT_TRUE(SetRegistryString(vantor::HKEY_LOCAL_MACHINE, kFirstEditionSettingsKey, "DMS System", "/opt/dms --x"));
     ASSERT_TRUE(
         SetRegistryString(vantor::HKEY_LOCAL_MACHINE, kFirstEditionSettingsKey, "Market Code", "no such market"));
+    // A side stored as its entry's words, as a build before stored it, still finds its entry.
     ASSERT_TRUE(SetRegistryString(vantor::HKEY_LOCAL_MACHINE, kFirstEditionSettingsKey, "Drive", LoadString(1371)));
     ASSERT_TRUE(SetRegistryString(vantor::HKEY_LOCAL_MACHINE, "Software\\Vantor\\KVO\\Settings", "Language", "DEU"));
     bool shown = false;
@@ -226,7 +230,7 @@ TEST_F(ViewCommands, SettingsOpenOnTheStoredChoicesAndWriteThemBackOnOK)
     ASSERT_TRUE(frame->router()->route(CMainFrame::ID_SETTINGS));
     ASSERT_TRUE(shown);
     EXPECT_EQ(GetRegistryString(vantor::HKEY_LOCAL_MACHINE, "Software\\Vantor\\KVO\\Settings", "Language"), "ENG");
-    EXPECT_EQ(kvoSetting("Drive"), LoadString(1370));
+    EXPECT_EQ(kvoSetting("Drive"), "LHD"); // the side as the data names it, not the entry's words
     std::vector<std::pair<std::string, std::int32_t>> markets;
     doc->GetCatalogueDatabase()->FillMarketChoices(markets);
     EXPECT_EQ(kvoSetting("Market Code"), markets.back().first);
@@ -411,6 +415,7 @@ TEST_F(ViewCommands, SwitchingTheContactRadiosKeepsBothContacts)
     m.itemAs<QLineEdit>(1072)->setText(QString::fromStdString("New dealer " + huge));
     m.itemAs<QAbstractButton>(431)->click();
     EXPECT_EQ(m.itemAs<QLineEdit>(1072)->text(), "Support");
+    EXPECT_EQ(m.itemAs<QLineEdit>(1073)->cursorPosition(), 0); // each field shows its start
     m.itemAs<QLineEdit>(1074)->setText("229");
     m.itemAs<QAbstractButton>(430)->click();
     EXPECT_EQ(m.itemAs<QLineEdit>(1072)->text().toStdString(), "New dealer " + huge);
@@ -439,6 +444,88 @@ TEST_F(ViewCommands, TheDriveMarketDialogSetsTheFiltersForTheRunOnly)
     EXPECT_EQ(doc->GetDrive(), LoadString(1366));
     EXPECT_EQ(kvoSetting("Market Code"), marketBefore);
     EXPECT_EQ(kvoSetting("Drive"), driveBefore);
+}
+
+// The sample's Arvo (catalogue 1), group 5: section 1 is right-hand drive, as are lines 25 and 28 of
+// section 3; lines 13 and 30 of section 3 and lines 6, 8, 14 and 27 of section 1 are left-hand
+// drive, line 19 of section 1 right-hand drive. With every shipped bundle, each drive side chosen
+// in the drive/market dialog hides the other side's sections and lines; "all" hides neither.
+TEST_F(ViewCommands, EachBundlesDriveChoiceHidesTheOtherSidesSectionsAndLines)
+{
+    CCatalogueDatabase* catalogue = doc->GetCatalogueDatabase();
+    const auto sectionsOfGroup5 = [catalogue] {
+        std::set<int> sections;
+        CSectionRecord section;
+        section.m_catalogue = 1;
+        section.m_group = 5;
+        for (bool more = catalogue->GetFirstSection(&section); more; more = catalogue->GetNextSection(&section))
+            sections.insert(section.m_section);
+        return sections;
+    };
+    const auto linesOf = [catalogue](int sectionNo) {
+        std::set<int> lines;
+        CKVOTextline line;
+        line.m_catalogue = 1;
+        line.m_group = 5;
+        line.m_section = static_cast<std::int16_t>(sectionNo);
+        for (bool more = catalogue->GetFirstLine(&line); more; more = catalogue->GetNextLine(&line))
+            lines.insert(line.m_lineNo);
+        return lines;
+    };
+    struct Side {
+        int entry;
+        const char* stored; // the document's drive and the filter's
+        bool section1;
+        std::vector<int> shown1, hidden1, shown3, hidden3;
+    };
+    const Side sides[] = {
+        {1, "LHD", false, {}, {}, {13, 30}, {25, 28}},
+        {2, "RHD", true, {19}, {6, 8, 14, 27}, {25, 28}, {13, 30}},
+        {0, "", true, {6, 8, 14, 19, 27}, {}, {13, 25, 28, 30}, {}},
+    };
+    const auto english = GetLanguageBundle();
+    const fs::path bin = vantor::testing::buildDir() / "bin";
+    for (const char* name :
+         {"KVO_ENG.json", "KVO_DEU.json", "KVO_xxx.json", "YRN_ENG.json", "YRN_DEU.json", "YRN_xxx.json"}) {
+        const auto bundle = std::make_shared<const vantor::resources::Bundle>(
+            vantor::resources::Bundle::parse(vantor::readWholeFile(bin / name), bin / name));
+        SetLanguageBundle(bundle);
+        for (const Side& side : sides) {
+            SCOPED_TRACE(std::string(name) + " entry " + std::to_string(side.entry));
+            TemplateDialog::SetModalHook([&](TemplateDialog& dialog) {
+                const ControlMap& c = dialog.controls();
+                auto* drive = c.itemAs<QComboBox>(1070);
+                drive->setCurrentIndex(side.entry);
+                EXPECT_EQ(drive->currentText().toStdString(), *bundle->findString(side.entry == 0   ? 1366
+                                                                                  : side.entry == 1 ? 1370
+                                                                                                    : 1371));
+                c.itemAs<QComboBox>(1071)->setCurrentIndex(0); // every market
+                c.itemAs<QAbstractButton>(IDOK)->click();
+                return IDOK;
+            });
+            ASSERT_TRUE(frame->router()->route(CMainFrame::ID_DRIVE_MARKET));
+            EXPECT_EQ(catalogue->GetVehicleFilter().drive, side.stored);
+            EXPECT_EQ(doc->GetDrive(), side.entry == 0 ? *bundle->findString(1366) : side.stored);
+            ASSERT_NE(catalogue->m_filterOn, 0);
+            EXPECT_EQ(sectionsOfGroup5().count(1), side.section1 ? 1u : 0u);
+            const std::set<int> lines1 = linesOf(1), lines3 = linesOf(3);
+            for (int line : side.shown1)
+                EXPECT_EQ(lines1.count(line), 1u) << "1/5/1 line " << line;
+            for (int line : side.hidden1)
+                EXPECT_EQ(lines1.count(line), 0u) << "1/5/1 line " << line;
+            for (int line : side.shown3)
+                EXPECT_EQ(lines3.count(line), 1u) << "1/5/3 line " << line;
+            for (int line : side.hidden3)
+                EXPECT_EQ(lines3.count(line), 0u) << "1/5/3 line " << line;
+            // The dialog opens again on the side chosen.
+            TemplateDialog::SetModalHook([&](TemplateDialog& dialog) {
+                EXPECT_EQ(dialog.controls().itemAs<QComboBox>(1070)->currentIndex(), side.entry);
+                return IDCANCEL;
+            });
+            frame->router()->route(CMainFrame::ID_DRIVE_MARKET);
+        }
+    }
+    SetLanguageBundle(english);
 }
 
 // --- Stored vehicles ---
@@ -1247,6 +1334,85 @@ TEST_F(ChassisDialog, ADalenChassisNumberAppliesDalenOnTheRealPages)
     EXPECT_EQ(doc->GetModelName(), "Dalen");
     EXPECT_EQ(doc->GetModelYear(), 1996);
     EXPECT_EQ(view()->sheet()->activePage(), view()->contentPage());
+}
+
+// The chassis number alone on the real pages (XT9 X7512345: Brisa (Q10) 1999). Once that vehicle is
+// applied, the dialog opens on its number, decodes it at once, and OK asks nothing.
+TEST_F(ChassisDialog, OKOnTheAppliedVehicleAsksNothing)
+{
+    ASSERT_EQ(view()->GotoPartLocation("Arvo~1990~5~3"), 0);
+    messages->answer(vantor::messages::Answer::Yes);
+    run("XT9", "X7512345", true);
+    ASSERT_EQ(boxIds(), (std::vector<std::uint32_t>{1429}));
+    ASSERT_EQ(doc->GetModelName(), "Brisa (Q10)");
+    ASSERT_EQ(doc->GetModelYear(), 1999);
+
+    resetMessages();
+    bool decoded = false;
+    TemplateDialog::SetModalHook([&](TemplateDialog& dialog) {
+        decoded = static_cast<CVinDecodeDlg&>(dialog).IsDecoded();
+        dialog.controls().itemAs<QAbstractButton>(IDOK)->click();
+        return IDOK;
+    });
+    view()->commands()->run(32776);
+    EXPECT_TRUE(decoded);
+    EXPECT_TRUE(boxIds().empty());
+    EXPECT_EQ(doc->GetModelName(), "Brisa (Q10)");
+    EXPECT_EQ(doc->GetVin(), "X7512345");
+}
+
+// The dialog opens on the document's number (Brisa (Q10) 1999 over the applied Arvo 1990). A number
+// the decoder refuses after it (with or without Clear first), or Clear alone, leaves no decoded
+// vehicle: OK asks nothing and leaves Arvo 1990 applied, and after a refusal the decoder's window
+// no longer shows the old number.
+TEST_F(ChassisDialog, ARefusedOrClearedNumberLeavesNoVehicleForOK)
+{
+    const auto decoderShows = [](const TemplateDialog& dialog) {
+        QStringList texts;
+        for (const QLabel* label : dialog.findChildren<QLabel*>())
+            texts << label->text();
+        return texts;
+    };
+    struct Case {
+        bool clear;
+        const char* typed; // empty: no decoding
+        std::vector<std::uint32_t> boxes;
+    };
+    const Case cases[] = {
+        {true, "X9999999", {1412}},  // unknown
+        {false, "Y7600001", {1407}}, // not decoded
+        {true, "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + (c.clear ? " after Clear" : ""));
+        ASSERT_EQ(view()->GotoPartLocation("Arvo~1990~5~3"), 0);
+        doc->SetVin("X7512345");
+        resetMessages();
+        const bool decode = *c.typed != '\0';
+        if (decode)
+            messages->answer(vantor::messages::Answer::Ok);
+        TemplateDialog::SetModalHook([&](TemplateDialog& dialog) {
+            auto& vin = static_cast<CVinDecodeDlg&>(dialog);
+            const ControlMap& m = dialog.controls();
+            EXPECT_EQ(vin.DecodedModelName(), "Brisa (Q10)");
+            EXPECT_TRUE(decoderShows(dialog).contains("XT9BR1120X7512345"));
+            if (c.clear)
+                m.itemAs<QAbstractButton>(1050)->click();
+            if (decode) {
+                m.itemAs<QLineEdit>(1077)->clear();
+                QTest::keyClicks(m.itemAs<QLineEdit>(1077), c.typed);
+                vin.OnDecode();
+                EXPECT_FALSE(decoderShows(dialog).contains("XT9BR1120X7512345"));
+            }
+            EXPECT_EQ(vin.DecodedModelName(), "");
+            m.itemAs<QAbstractButton>(IDOK)->click();
+            return IDOK;
+        });
+        view()->commands()->run(32776);
+        EXPECT_EQ(boxIds(), c.boxes);
+        EXPECT_EQ(doc->GetModelName(), "Arvo");
+        EXPECT_EQ(doc->GetModelYear(), 1990);
+    }
 }
 
 // A vehicle applied from the chassis dialog over an applied one with a three-line pick list:

@@ -137,7 +137,7 @@ std::vector<PrinterChoice> FakePrinterService::printers()
 
 PrintOutcome FakePrinterService::print(const PrintJob& job)
 {
-    Job record{job.name, job.askUser, false, {}, 0, PrintOutcome::NoPrinter, job.printer, job.copies};
+    Job record{job.name, job.askUser, false, {}, 0, PrintOutcome::NoPrinter, job.printer, job.copies, job.fileCaption};
     if (m_hasDefault) {
         std::filesystem::create_directories(m_folder);
         record.pdf = m_folder / (std::to_string(m_jobs.size() + 1) + ".pdf");
@@ -154,7 +154,7 @@ PrintOutcome FakePrinterService::print(const PrintJob& job)
 
 PrintOutcome FakePrinterService::preview(const PrintJob& job)
 {
-    Job record{job.name, job.askUser, true, {}, 0, PrintOutcome::NoPrinter, job.printer, job.copies};
+    Job record{job.name, job.askUser, true, {}, 0, PrintOutcome::NoPrinter, job.printer, job.copies, job.fileCaption};
     if (m_hasDefault) {
         QPrinter printer(QPrinter::HighResolution);
         printer.setDocName(QString::fromStdString(job.name));

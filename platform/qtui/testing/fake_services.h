@@ -74,6 +74,7 @@ public:
         PrintOutcome outcome = PrintOutcome::Printed;
         std::string printer; // the printer the job named (empty: the default)
         int copies = 1;
+        std::string fileCaption; // the caption the PDF printer's file choice would show
     };
 
     explicit FakePrinterService(std::filesystem::path folder) : m_folder(std::move(folder)) {}

@@ -2,8 +2,8 @@
 # The dealer's German at 800x600 on a real X server (openbox) with KAPLO, on the small sample:
 # the settings name German ("Language" DEU) and the store holds the empty text in
 # "NavCurrentLanguage", as the toolbar leaves it when it starts. KVO.EXE starts and stays German,
-# and the settings keep DEU; an empty, an unknown and a lower-case code written to the store later
-# change nothing; ENG switches to English and DEU back. A message box without a caption of its own
+# gives the store its DEU, and the settings keep DEU; an empty, an unknown and a lower-case code
+# written to the store later change nothing; ENG switches to English and DEU back. A message box without a caption of its own
 # is titled in the running language after each switch (the box: a language the sample lacks,
 # asked for through the store). F1 without an installed help file says that the file cannot be
 # found. The status bar's filter pane lies whole on the window, its frame included; the main
@@ -49,6 +49,9 @@ in_language() { [[ $(xdotool getwindowname "$win") == "$2" && $(stored_language)
 catalogue_caught_up || xs_fail "the catalogue did not answer after its start"
 in_language DEU "$german_title" ||
     xs_fail "started as '$(xdotool getwindowname "$win")' with the stored language '$(stored_language)'"
+# The store named no language: the catalogue's own became the suite's, for the toolbar to follow.
+[[ $("$bin/vsctl" get NavCurrentLanguage) == DEU ]] ||
+    xs_fail "the suite's language is '$("$bin/vsctl" get NavCurrentLanguage)', not the catalogue's DEU"
 
 for code in '' XYZ deu ENGL; do
     "$bin/vsctl" set NavCurrentLanguage "$code" >/dev/null
