@@ -5,6 +5,7 @@
 #include "framework/command_router.h"
 #include "frame/document_services_qt.h"
 #include "framework/fill_helpers.h"
+#include "framework/help_request.h"
 #include "frame/kvo_app.h"
 #include "lists/list_ctrl.h"
 #include "frame/parts_view.h"
@@ -229,11 +230,8 @@ void CMainFrame::BuildCommands()
         return [command] {
             const std::filesystem::path file = HelpFileToShow();
             const bool html = vantor::qtui::isHtmlHelpName(file.filename().string());
-            vantor::qtui::HelpRequest request;
-            request.file = file;
-            request.htmlHelp = html;
-            request.command = html ? vantor::qtui::kHtmlHelpDisplayToc : command;
-            vantor::qtui::helpService()->show(request);
+            vantor::qtui::helpService()->show(
+                CatalogueHelpRequest(file, html, html ? vantor::qtui::kHtmlHelpDisplayToc : command, 0));
         };
     };
     m_frameCommands->on(kHelpFinder, help(vantor::qtui::kHelpIndex));

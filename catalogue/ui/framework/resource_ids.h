@@ -113,6 +113,7 @@ inline constexpr std::uint32_t kCatalogueLabel = 1446; // "Catalogue"
 inline constexpr std::uint32_t kTotalPriceTextCaption = 1447;  // "Total price text"
 inline constexpr std::uint32_t kTotalPriceLabel = 1448;        // "Total price:"
 inline constexpr std::uint32_t kFontButton = 1456;             // "F": the font buttons
+inline constexpr std::uint32_t kHelpFileNotFound = 1480;       // "Cannot find the help file \"%s\"."
 inline constexpr std::uint32_t kExchangeNumberHeading = 32808; // "Exch. no.": the position column's heading
 inline constexpr std::uint32_t kChoosePartOrExchange = 32812;  // "Choose the part or its exchange part:"
 
