@@ -40,6 +40,10 @@ bool QtHelpService::show(const HelpRequest& request)
     std::error_code error;
     if (request.file.empty() || !std::filesystem::is_regular_file(request.file, error)) {
         // As the help viewers do: a missing help file is named, not passed over in silence.
+        if (!request.missingText.empty()) {
+            messages::messageBox(request.missingText, {}, messages::Buttons::Ok, messages::Icon::Warning);
+            return false;
+        }
         std::string text = "Cannot find the help file";
         if (!request.file.empty())
             text += " \"" + request.file.string() + "\"";

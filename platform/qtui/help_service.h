@@ -6,8 +6,8 @@
 // an HTML rendering when one was installed beside the file ("<name>/index.html") through
 // QDesktopServices, and otherwise does nothing but log the request; a help file that does not
 // exist (or no file at all) is named in a message box "Cannot find the help file ...", as the
-// Windows help viewers say it. Tests install a
-// FakeHelpService, which records the requests.
+// Windows help viewers say it, or in the program's own words (HelpRequest::missingText). Tests
+// install a FakeHelpService, which records the requests.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +33,9 @@ struct HelpRequest {
     bool htmlHelp = false; // an HTML Help (".chm") request, with HTML Help's command numbers
     unsigned command = 0;
     std::uint32_t data = 0;
+    // The box's text when the file cannot be found, as the program words it in its language (the
+    // box then takes the program's caption); empty: the help viewers' own English text.
+    std::string missingText = {};
     bool operator==(const HelpRequest&) const = default;
 };
 

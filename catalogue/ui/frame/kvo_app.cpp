@@ -9,6 +9,7 @@
 #include "dialogs/splash_event_filter.h"
 #include "dialogs/splash_opening_progress.h"
 #include "dialogs/splash_window.h"
+#include "framework/help_request.h"
 #include "lists/list_ctrl_base.h"
 
 #include "base/prefix.h"
@@ -257,13 +258,13 @@ bool CKVOApp::WinHelp(std::uint32_t data, unsigned command)
     const std::string file = HelpFilePath().string();
     vantor::qtui::HelpRequest request;
     if (vantor::qtui::isHtmlHelpName(file)) {
-        request = {HelpFilePath(), true,
-                   command == vantor::qtui::kHelpContext ? vantor::qtui::kHtmlHelpContext
-                                                         : vantor::qtui::kHtmlHelpDisplayToc,
-                   data};
+        request = CatalogueHelpRequest(HelpFilePath(), true,
+                                       command == vantor::qtui::kHelpContext ? vantor::qtui::kHtmlHelpContext
+                                                                             : vantor::qtui::kHtmlHelpDisplayToc,
+                                       data);
     } else {
         // The help file found last, as the framework keeps it (the one looked for while none was).
-        request = {HelpFileToShow(), false, command, data};
+        request = CatalogueHelpRequest(HelpFileToShow(), false, command, data);
     }
     return vantor::qtui::helpService()->show(request);
 }

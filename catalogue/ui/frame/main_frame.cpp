@@ -5,6 +5,7 @@
 #include "framework/command_router.h"
 #include "frame/document_services_qt.h"
 #include "framework/fill_helpers.h"
+#include "framework/help_request.h"
 #include "frame/kvo_app.h"
 #include "lists/list_ctrl.h"
 #include "frame/parts_view.h"
@@ -177,9 +178,9 @@ std::uint32_t CMainFrame::MenuId() const
 bool CMainFrame::Create()
 {
     const QRect place = CreationPlacement(m_edition, m_app ? m_app->GetWindowSizeMode() : -1, screenRect());
-    // Created off the screen; the view puts the window in its place once the pages are built.
+    // Created off the screen; the view puts the window in its place once the pages are built. The
+    // minimum size waits for the frame (ApplyMinimumTrackingSize).
     setGeometry(place.translated(2000, 2000));
-    ApplyMinimumTrackingSize(QMargins());
     ShowSplash(this, m_edition);
     BuildToolBar();
     BuildStatusBar();
@@ -229,11 +230,8 @@ void CMainFrame::BuildCommands()
         return [command] {
             const std::filesystem::path file = HelpFileToShow();
             const bool html = vantor::qtui::isHtmlHelpName(file.filename().string());
-            vantor::qtui::HelpRequest request;
-            request.file = file;
-            request.htmlHelp = html;
-            request.command = html ? vantor::qtui::kHtmlHelpDisplayToc : command;
-            vantor::qtui::helpService()->show(request);
+            vantor::qtui::helpService()->show(
+                CatalogueHelpRequest(file, html, html ? vantor::qtui::kHtmlHelpDisplayToc : command, 0));
         };
     };
     m_frameCommands->on(kHelpFinder, help(vantor::qtui::kHelpIndex));
@@ -799,16 +797,29 @@ void CMainFrame::ApplyFramePlace()
     const QWindow* window = windowHandle();
     const QMargins margins = window ? window->frameMargins() : QMargins();
     m_placedMargins = margins;
-    ApplyMinimumTrackingSize(margins);
+    FitMinimumToFrame();
     resize(std::max(1, frame.width() - margins.left() - margins.right()),
            std::max(1, frame.height() - margins.top() - margins.bottom()));
     if (QWindow* handle = windowHandle())
         handle->setFramePosition(frame.topLeft());
     else
         move(frame.topLeft());
-    // Framed now: the place is the window's own from here on, whatever the user does with it.
+    // Framed now. The frame can still change just after: a window manager restoring a window it
+    // showed maximised tells the restored size before it gives the frame its borders back. The
+    // place is kept, and fitted again to a frame that changes, until the frame has settled; from
+    // then on it is the window's own, whatever the user does with it.
     if (!margins.isNull()) {
-        m_framePlace.reset();
+        if (!m_frameSettling) {
+            m_frameSettling = true;
+            QTimer::singleShot(kFrameWaitMs, this, [this] {
+                m_frameSettling = false;
+                FitMinimumToFrame();
+                if (m_framePlace && windowHandle() && windowHandle()->frameMargins() != m_placedMargins)
+                    ApplyFramePlace();
+                else
+                    m_framePlace.reset();
+            });
+        }
         return;
     }
     // A manager that announces itself but has not framed the window shortly after it was shown
@@ -835,19 +846,44 @@ void CMainFrame::PlaceUnframed(const QRect& frame)
     // the native window alone would be overwritten by the widget's place off the screen.
     setGeometry(frame.x(), frame.y(), std::max(1, frame.width()), std::max(1, frame.height()));
     m_placedMargins = QMargins();
+    m_unframed = true;
+    FitMinimumToFrame();
 }
 
-// The smallest window is 800 x 600 with its frame: on a screen of that size the caption, the
-// borders and the status bar all lie on the screen. Qt's minimum counts the client area alone.
+// The smallest window is 800 x 600 with its frame, or the screen's work area where that is smaller:
+// on a screen of that size the caption, the borders and the status bar all lie on the screen, and a
+// maximised window, which is the work area, is never pushed past it. Qt's minimum counts the client
+// area alone.
 void CMainFrame::ApplyMinimumTrackingSize(const QMargins& frameMargins)
 {
-    setMinimumSize(std::max(1, kMinimumFrameSize.width() - frameMargins.left() - frameMargins.right()),
-                   std::max(1, kMinimumFrameSize.height() - frameMargins.top() - frameMargins.bottom()));
+    QSize frame = kMinimumFrameSize;
+    if (const QScreen* where = screen())
+        frame = frame.boundedTo(where->availableGeometry().size());
+    setMinimumSize(std::max(1, frame.width() - frameMargins.left() - frameMargins.right()),
+                   std::max(1, frame.height() - frameMargins.top() - frameMargins.bottom()));
+}
+
+// The minimum follows the frame: it is set once the frame's size is known (a window manager has
+// framed the window, or it was found to have none) and again whenever that changes, as it does when
+// the window is maximised or restored. Until then the window has no minimum: one counted without
+// the frame would make a window shown maximised on a screen of the minimum's size taller than the
+// screen, its status bar below the edge.
+void CMainFrame::FitMinimumToFrame()
+{
+    const QWindow* window = windowHandle();
+    const QMargins margins = window ? window->frameMargins() : QMargins();
+    if (margins.isNull() && !m_unframed)
+        return;
+    if (m_minimumMargins == margins)
+        return;
+    m_minimumMargins = margins;
+    ApplyMinimumTrackingSize(margins);
 }
 
 void CMainFrame::moveEvent(QMoveEvent* event)
 {
     QMainWindow::moveEvent(event);
+    FitMinimumToFrame();
     if (m_framePlace && windowHandle() && windowHandle()->frameMargins() != m_placedMargins)
         ApplyFramePlace();
 }
@@ -855,6 +891,7 @@ void CMainFrame::moveEvent(QMoveEvent* event)
 void CMainFrame::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
+    FitMinimumToFrame();
     if (m_framePlace && windowHandle() && windowHandle()->frameMargins() != m_placedMargins)
         ApplyFramePlace();
 }
@@ -912,6 +949,8 @@ void CMainFrame::LeaveValueStore()
 void CMainFrame::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange)
+        FitMinimumToFrame();
     if (event->type() == QEvent::ActivationChange && m_view)
         m_view->OnFrameActivate(isActiveWindow());
 }

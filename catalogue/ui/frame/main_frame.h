@@ -153,6 +153,7 @@ private:
     // How long a window manager is given to frame the shown window before it is taken to have none.
     static constexpr int kFrameWaitMs = 1000;
     void ApplyMinimumTrackingSize(const QMargins& frameMargins);
+    void FitMinimumToFrame();
     static constexpr QSize kMinimumFrameSize{800, 600};
     void OnDriveMarket();
     void OnSettings();
@@ -187,6 +188,9 @@ private:
     std::optional<std::string> m_pendingLanguage; // a language from the store, not yet switched to
     std::optional<QRect> m_framePlace;            // the outer rectangle to fit once the frame is known
     QMargins m_placedMargins;
+    bool m_unframed = false;                  // placed as a window that nobody frames
+    bool m_frameSettling = false;             // fitted to a frame that may still change
+    std::optional<QMargins> m_minimumMargins; // the frame the minimum size was set for
     // The window in front when a language came from the store: this program's (which a rebuild
     // may replace) and, on X11, whichever program's window the window manager held active.
     QPointer<QWidget> m_foregroundBeforeLanguage;

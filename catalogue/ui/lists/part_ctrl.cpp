@@ -10,12 +10,18 @@ namespace kvo::ui {
 
 void CKVOPartCtrl::DisplayItem(QPainter& painter, int index, const QRect& rect, const QColor& text, const QColor& back)
 {
+    DisplayPartLine(painter, index, rect, rect.left(), text, back);
+}
+
+void CKVOPartCtrl::DisplayPartLine(QPainter& painter, int index, const QRect& rect, int columnOrigin,
+                                   const QColor& text, const QColor& back)
+{
     const int top = BeginSingleLine(painter, rect, text, back);
     const CKVOTextline* line = Line(index);
     if (!line)
         return;
     const TextBox box{&painter, viewport()};
-    auto left = [&](int c) { return rect.left() + GetColumnLeft(c) + 3; };
+    auto left = [&](int c) { return columnOrigin + GetColumnLeft(c) + 3; };
 
     const int partLeft = rect.left() + 3;
     const MarkedPartNumber partNo = DrawXMarker(&painter, FormattedPartNumber(line->m_partNo), partLeft, top, 7);

@@ -15,6 +15,11 @@ public:
     int CharToItem(char) override { return -1; }
 
 protected:
+    // Draws the part line into `rect`: its first column begins at `rect`'s left edge (which a
+    // subclass may indent), the others at their header columns counted from `columnOrigin`, the
+    // item's own left edge, so that each stays under its heading.
+    void DisplayPartLine(QPainter& painter, int index, const QRect& rect, int columnOrigin, const QColor& text,
+                         const QColor& back);
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 };
 

@@ -174,7 +174,7 @@ void CPartTreeCtrl::DisplayItem(QPainter& painter, int index, const QRect& rect,
     QRect rest = rect;
     rest.setLeft(rect.left() + kOutlineIndent * level + kOutlineIndent + (heading ? 2 : 0));
     if (!heading) {
-        CKVOPartCtrl::DisplayItem(painter, index, rest, text, back);
+        DisplayPartLine(painter, index, rest, rect.left(), text, back);
         return;
     }
     const CKVOTextline* line = Line(index);

@@ -1,5 +1,6 @@
 #include "pages/kvo_page.h"
 
+#include "framework/help_request.h"
 #include "framework/resource_ids.h"
 
 #include "core/language_library.h"
@@ -88,12 +89,9 @@ void CKVOPage::OnHelp()
         return;
     const std::filesystem::path file = HelpFileToShow();
     const bool html = vantor::qtui::isHtmlHelpName(file.filename().string());
-    vantor::qtui::HelpRequest request;
-    request.file = file;
-    request.htmlHelp = html;
-    request.command = html ? vantor::qtui::kHtmlHelpContext : vantor::qtui::kHelpContext;
-    request.data = static_cast<std::uint32_t>(m_helpId) + 0x20000;
-    vantor::qtui::helpService()->show(request);
+    vantor::qtui::helpService()->show(
+        CatalogueHelpRequest(file, html, html ? vantor::qtui::kHtmlHelpContext : vantor::qtui::kHelpContext,
+                             static_cast<std::uint32_t>(m_helpId) + 0x20000));
 }
 
 void CKVOPage::OnVKeyToItem(QWidget*, long) {}

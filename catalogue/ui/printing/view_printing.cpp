@@ -67,16 +67,42 @@ Rect measured(Dc& dc, const QString& text, Rect rect, unsigned format)
     return rect;
 }
 
+// `text` with each word wider than `width` shortened to fit with an ellipsis: word wrapping breaks
+// lines only between words, and a word wider than its line would be cut off at the edge unmarked.
+QString WithLongWordsShortened(Dc& dc, const QString& text, int width)
+{
+    QString result;
+    result.reserve(text.size());
+    const QString ellipsis(QChar(0x2026));
+    qsizetype start = 0;
+    while (start <= text.size()) {
+        qsizetype end = start;
+        while (end < text.size() && text.at(end) != QLatin1Char(' ') && text.at(end) != QLatin1Char('\n'))
+            ++end;
+        QString word = text.mid(start, end - start);
+        if (!word.isEmpty() && dc.getTextExtent(word).cx > width) {
+            while (!word.isEmpty() && dc.getTextExtent(word + ellipsis).cx > width)
+                word.chop(1);
+            word += ellipsis;
+        }
+        result += word;
+        if (end < text.size())
+            result += text.at(end);
+        start = end + 1;
+    }
+    return result;
+}
+
 // A word-wrapped block of text (a title, a section note) from the top of `rect`: measured, then,
-// unless only counting, drawn. A block never takes more than a quarter of the page's height: the
-// rest of a longer text is cut off, so that a page always has room for its items. Returns the
-// block's rectangle.
-Rect TextBlock(Dc& dc, const QString& text, Rect rect, int pageHeight, bool counting)
+// unless only counting, drawn. A block never takes more than `maxHeight`: the rest of a longer text
+// is cut off, so that a page always has room for its items. Returns the block's rectangle.
+Rect TextBlock(Dc& dc, const QString& original, Rect rect, int maxHeight, bool counting)
 {
     const unsigned format = vantor::gdi::DT_WORDBREAK | vantor::gdi::DT_NOPREFIX;
-    const int height = std::min(measured(dc, text, rect, format).height(), pageHeight / 4);
+    const QString text = WithLongWordsShortened(dc, original, rect.width());
+    const int height = std::clamp(measured(dc, text, rect, format).height(), 0, std::max(0, maxHeight));
     rect.bottom = rect.top + height;
-    if (!counting && !text.isEmpty()) {
+    if (!counting && !text.isEmpty() && height > 0) {
         const int saved = dc.saveDC();
         dc.intersectClipRect(rect.left, rect.top, rect.right, rect.bottom);
         Rect drawn = rect;
@@ -84,6 +110,61 @@ Rect TextBlock(Dc& dc, const QString& text, Rect rect, int pageHeight, bool coun
         dc.restoreDC(saved);
     }
     return rect;
+}
+
+// A title whose first line is wider than `width` cut after the whole words of that line that fit:
+// the first line, and the rest of the title, which begins with the words that did not fit. When
+// not even the first word fits, the first line is empty and the whole title is the rest.
+std::pair<QString, QString> SplitFirstLine(Dc& dc, const QString& title, int width)
+{
+    const qsizetype end = title.indexOf(QLatin1Char('\n'));
+    const QString first = end < 0 ? title : title.left(end);
+    qsizetype fits = 0;
+    for (qsizetype blank = first.indexOf(QLatin1Char(' ')); blank >= 0;
+         blank = first.indexOf(QLatin1Char(' '), blank + 1)) {
+        if (dc.getTextExtent(first.left(blank)).cx > width)
+            break;
+        fits = blank;
+    }
+    QString rest = first.mid(fits);
+    while (rest.startsWith(QLatin1Char(' ')))
+        rest.remove(0, 1);
+    if (end >= 0)
+        rest = rest.isEmpty() ? title.mid(end + 1) : rest + title.mid(end);
+    return {first.left(fits), rest};
+}
+
+// The first edition's title, word-wrapped at the top left of the page up to a third of its width
+// from the right edge, and a blank's width short of the dealer block (`dealerRect`, empty without
+// one) where that reaches into this place. Its first line shares the top line with the kind title
+// (`kindRect`, empty when there is none to keep clear of): where the kind title stands in the
+// title's place, that line ends a blank's width before it and its other words go on the next
+// lines, so that no header text runs into another. Returns the title's place, as high as it was
+// printed.
+Rect PrintTitle(Dc& dc, const QString& title, const Rect& pageRect, const Rect& kindRect, const Rect& dealerRect,
+                bool counting)
+{
+    const int blank = dc.getTextExtent(QStringLiteral(" ")).cx;
+    Rect place{pageRect.left, pageRect.top, pageRect.right - pageRect.width() / 3, pageRect.top};
+    if (!dealerRect.isEmpty())
+        place.right = std::max(place.left, std::min(place.right, dealerRect.left - blank));
+    const int maxHeight = pageRect.height() / 4;
+    int lineWidth = place.width();
+    if (!kindRect.isEmpty() && kindRect.left < place.right)
+        lineWidth = std::max(0, kindRect.left - blank - place.left);
+    const qsizetype end = title.indexOf(QLatin1Char('\n'));
+    if (dc.getTextExtent(end < 0 ? title : title.left(end)).cx <= lineWidth)
+        return TextBlock(dc, title, place, maxHeight, counting);
+    const auto [first, rest] = SplitFirstLine(dc, title, lineWidth);
+    const int lineHeight = std::min(measured(dc, QStringLiteral("X"), place, kOneLine).height(), maxHeight);
+    if (!counting && !first.isEmpty()) {
+        Rect line{place.left, place.top, place.left + lineWidth, place.top + lineHeight};
+        dc.drawText(first, line, kOneLine);
+    }
+    const Rect below =
+        TextBlock(dc, rest, Rect{place.left, place.top + lineHeight, place.right, place.top + lineHeight},
+                  maxHeight - lineHeight, counting);
+    return Rect{place.left, place.top, place.right, below.bottom};
 }
 
 // The Qt font of a print font at the context's size.
@@ -651,9 +732,8 @@ void CPartsView::PrintPage(Dc& dc, CPrintInfo& info, const std::string& title)
         }
     }
 
-    const Rect titleRect =
-        TextBlock(dc, ListText(title), Rect{pageRect.left, pageRect.top, pageRect.right - width / 3, pageRect.top},
-                  pageRect.height(), s.counting);
+    const Rect titleRect = PrintTitle(dc, ListText(title), pageRect, kindTitle.trimmed().isEmpty() ? Rect() : kindRect,
+                                      dealer.isEmpty() ? Rect() : dealerRect, s.counting);
     s.log->write(s.counting, info.curPage, "title", titleRect);
     header = std::max(header, titleRect.height());
     int y = pageRect.top + header;
@@ -663,7 +743,7 @@ void CPartsView::PrintPage(Dc& dc, CPrintInfo& info, const std::string& title)
         if (!note.trimmed().isEmpty()) {
             y += header / 2;
             const Rect noteRect =
-                TextBlock(dc, note, Rect{pageRect.left, y, pageRect.right, y}, pageRect.height(), s.counting);
+                TextBlock(dc, note, Rect{pageRect.left, y, pageRect.right, y}, pageRect.height() / 4, s.counting);
             s.log->write(s.counting, info.curPage, "note", noteRect);
             y = noteRect.bottom + header / 2;
         }
@@ -892,7 +972,7 @@ void CPartsView::PrintPageYrn(Dc& dc, CPrintInfo& info, const std::string& title
     s.log->write(s.counting, info.curPage, "kindtitle", kindRect);
     const Rect titleRect =
         TextBlock(dc, ListText(title), Rect{pageRect.left, kindRect.bottom, logoRect.left, kindRect.bottom},
-                  pageRect.height(), s.counting);
+                  pageRect.height() / 4, s.counting);
     s.log->write(s.counting, info.curPage, "title", titleRect);
     // Below the logo, and below a title longer than the logo is high.
     int y = std::max(logoRect.bottom, titleRect.bottom);
@@ -903,7 +983,7 @@ void CPartsView::PrintPageYrn(Dc& dc, CPrintInfo& info, const std::string& title
             const int gap = y / 2;
             y += gap;
             const Rect noteRect =
-                TextBlock(dc, note, Rect{pageRect.left, y, pageRect.right, y}, pageRect.height(), s.counting);
+                TextBlock(dc, note, Rect{pageRect.left, y, pageRect.right, y}, pageRect.height() / 4, s.counting);
             s.log->write(s.counting, info.curPage, "note", noteRect);
             y = noteRect.bottom + gap;
         }

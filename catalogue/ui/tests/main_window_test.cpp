@@ -887,21 +887,43 @@ TEST_F(MainWindow, AnEmptyOrUnknownLanguageFromTheStoreKeepsTheDealersLanguage)
     }
 }
 
-// The sample installs no help file: F1 (the page's topic) and Shift+F1 (the contents) each say
-// that the language's help file, the last one looked for, cannot be found.
+// The sample installs no help file: F1 (the page's topic) and Shift+F1 (the contents) each say,
+// in the running language and under its title, that the language's help file, the last one looked
+// for, cannot be found, naming it as the dealer knows it (the program folder is C:\TOVI\KVO).
 TEST_F(MainWindow, HelpWithoutAHelpFileSaysThatItCannotBeFound)
 {
     start();
+    ASSERT_EQ(m_sample.appDir, vantor::testing::prefix() / "drive_c" / "TOVI" / "KVO");
     frame->show();
     QApplication::setActiveWindow(frame);
     ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
-    const std::string expected = "Cannot find the help file \"" + (m_sample.appDir / "kvo_ENG.hlp").string() + "\".";
-    for (const QKeyCombination key : {QKeyCombination(Qt::Key_F1), QKeyCombination(Qt::ShiftModifier, Qt::Key_F1)}) {
-        messages->answer(vantor::messages::Answer::Ok);
-        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : frame, key.key(),
-                        key.keyboardModifiers());
+    const struct {
+        const char* code;
+        std::string text;
+        const char* title;
+    } rounds[] = {
+        {"ENG", "Cannot find the help file \"C:\\TOVI\\KVO\\kvo_ENG.hlp\".", "KVO Electronic Parts Catalogue"},
+        {"DEU", "Die Hilfedatei \"C:\\TOVI\\KVO\\kvo_DEU.hlp\" wurde nicht gefunden.", kGermanTitle},
+    };
+    for (const auto& round : rounds) {
+        SCOPED_TRACE(round.code);
+        ASSERT_TRUE(frame->SelectLanguage(round.code, true));
+        QApplication::setActiveWindow(frame);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+        const std::size_t before = messages->records().size();
+        for (const QKeyCombination key :
+             {QKeyCombination(Qt::Key_F1), QKeyCombination(Qt::ShiftModifier, Qt::Key_F1)}) {
+            messages->answer(vantor::messages::Answer::Ok);
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : frame, key.key(),
+                            key.keyboardModifiers());
+        }
+        const auto records = messages->records();
+        ASSERT_EQ(records.size(), before + 2);
+        for (std::size_t i = before; i < records.size(); ++i) {
+            EXPECT_EQ(records[i].text, round.text);
+            EXPECT_EQ(records[i].caption, round.title);
+        }
     }
-    EXPECT_EQ(messages->boxTexts(), (std::vector<std::string>{expected, expected}));
 }
 
 TEST_F(MainWindow, SelectingTheActiveLanguageOrAnUnknownCodeChangesNothing)

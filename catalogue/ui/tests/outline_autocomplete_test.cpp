@@ -3,6 +3,7 @@
 // matching typed text with a blank, the keys, acceptance on focus loss or a click, the order).
 #include "lists/autocomplete_edit.h"
 #include "lists/part_tree_ctrl.h"
+#include "recording_paint_device.h"
 #include "ui_test_app.h"
 
 #include "core/language_texts.h"
@@ -174,6 +175,52 @@ TEST_F(Outline, BoxesLinesAndHeadingColoursAreDrawnAtTheirPixels)
     EXPECT_GT(countColour(draw(0), qRgb(0, 128, 0)), 0);
     EXPECT_GT(countColour(draw(1), qRgb(0, 0, 192)), 0);
     EXPECT_EQ(countColour(draw(0, true), qRgb(0, 128, 0)), 0) << "a selected heading takes the highlight text";
+}
+
+// A part line's columns stood right of their headings by the outline's indent: only the first
+// column moves with the level, the others start under their headings.
+TEST(OutlinePartLine, EachColumnStartsUnderItsHeadingAndOnlyTheFirstMovesWithTheLevel)
+{
+    vantor::qtui::testApplication();
+    SetLanguageBundle(testing::testBundle());
+    for (const int level : {1, 2, 3}) {
+        SCOPED_TRACE("part lines at level " + std::to_string(level));
+        CPartTreeCtrl tree;
+        tree.resize(800, 300);
+        tree.CreateHeader();
+        tree.AddColumn(0, "Part number", 200);
+        tree.AddColumn(1, "Description", 200);
+        tree.AddColumn(2, "Usage", 400);
+        tree.SetLineLevel(level);
+        std::vector<std::unique_ptr<CKVOTextline>> lines;
+        for (int l = 0; l <= level; ++l) {
+            auto line = std::make_unique<CKVOTextline>();
+            line->IsHeading = l < level;
+            line->m_description = l < level ? "Heading" : "Brake disc";
+            if (l == level) {
+                line->m_partNo = "1234567";
+                line->m_usage = "LHD";
+            }
+            tree.SetItemLevel(tree.AddLine(line.get()), l);
+            lines.push_back(std::move(line));
+        }
+        testing::RecordingPaintDevice device(*tree.viewport());
+        QPainter painter(&device);
+        tree.PaintItem(painter, tree.visualRect(tree.Model().index(level)), level, false, false);
+        painter.end();
+        auto startOf = [&](const QString& text) {
+            for (const testing::DrawnText& drawn : device.engine().texts)
+                if (drawn.text.contains(text))
+                    return qRound(drawn.origin.x());
+            return -1;
+        };
+        // Each column's text begins 3 pixels into its column; the part number's column begins where
+        // the outline's indent ends (24 pixels a level and 24 for the line's own cell).
+        EXPECT_EQ(startOf("567"), 24 * level + 24 + 3);
+        EXPECT_EQ(startOf("Brake disc"), 200 + 3);
+        EXPECT_EQ(startOf("LHD"), 400 + 3);
+    }
+    SetLanguageBundle(nullptr);
 }
 
 class AutoComplete : public ::testing::Test {

@@ -302,6 +302,59 @@ protected:
         return QImage(QString::fromStdString(stem.string() + ".png"));
     }
 
+    // The printout's text boxes: every laid-out element and every printed word inside the page's
+    // margins, the column headings one after the other, and no two words of a line overlapping
+    // (words inside a picture, which draws its own labels, left aside).
+    void checkTextBoxes()
+    {
+        const auto lines = layout();
+        ASSERT_FALSE(lines.empty());
+        std::map<unsigned, std::vector<LayoutLine>> headings, pictures;
+        for (const LayoutLine& line : lines) {
+            if (line.element == "page" || line.element == "rule")
+                continue;
+            EXPECT_GE(line.left, kLeft) << line.element << " on page " << line.page;
+            EXPECT_LE(line.right, kRight) << line.element << " on page " << line.page;
+            if (line.element.rfind("heading:", 0) == 0)
+                headings[line.page].push_back(line);
+            if (line.element == "picture")
+                pictures[line.page].push_back(line);
+        }
+        for (auto& [page, onPage] : headings) {
+            std::sort(onPage.begin(), onPage.end(), [](const auto& a, const auto& b) { return a.left < b.left; });
+            for (std::size_t i = 1; i < onPage.size(); ++i)
+                EXPECT_LT(onPage[i - 1].right, onPage[i].left)
+                    << onPage[i - 1].element << " runs into " << onPage[i].element << " on page " << page;
+        }
+        std::map<int, std::vector<PdfWord>> words;
+        for (const PdfWord& word : pdfWords()) {
+            const auto inPicture = [&](const LayoutLine& p) {
+                return word.left >= toPoints(p.left) - 0.5 && word.right <= toPoints(p.right) + 0.5 &&
+                       word.top >= toPoints(p.top) - 0.5 && word.bottom <= toPoints(p.bottom) + 0.5;
+            };
+            const auto& onPage = pictures[static_cast<unsigned>(word.page)];
+            if (std::none_of(onPage.begin(), onPage.end(), inPicture))
+                words[word.page].push_back(word);
+        }
+        ASSERT_FALSE(words.empty()) << pdfText();
+        for (const auto& [page, onPage] : words) {
+            for (std::size_t i = 0; i < onPage.size(); ++i) {
+                const PdfWord& a = onPage[i];
+                EXPECT_GE(a.left, toPoints(kLeft) - 0.1) << a.text << " on page " << page;
+                EXPECT_LE(a.right, toPoints(kRight) + 0.1) << a.text << " on page " << page;
+                for (std::size_t j = i + 1; j < onPage.size(); ++j) {
+                    const PdfWord& b = onPage[j];
+                    const double across = std::min(a.right, b.right) - std::max(a.left, b.left);
+                    const double down = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
+                    const double lower = std::min(a.bottom - a.top, b.bottom - b.top);
+                    EXPECT_FALSE(across > 0.01 && down > lower / 2)
+                        << "\"" << a.text << "\" (" << a.left << ".." << a.right << ") and \"" << b.text << "\" ("
+                        << b.left << ".." << b.right << ") overlap on page " << page;
+                }
+            }
+        }
+    }
+
     CommandUi state(int id) const
     {
         CommandUi ui;
@@ -788,59 +841,6 @@ protected:
         view->pickListPage()->RefreshList();
         ASSERT_EQ(view->pickListPage()->List()->Model().rowCount(), 4);
     }
-
-    // The printout's text boxes: every laid-out element and every printed word inside the page's
-    // margins, the column headings one after the other, and no two words of a line overlapping
-    // (words inside a picture, which draws its own labels, left aside).
-    void checkTextBoxes()
-    {
-        const auto lines = layout();
-        ASSERT_FALSE(lines.empty());
-        std::map<unsigned, std::vector<LayoutLine>> headings, pictures;
-        for (const LayoutLine& line : lines) {
-            if (line.element == "page" || line.element == "rule")
-                continue;
-            EXPECT_GE(line.left, kLeft) << line.element << " on page " << line.page;
-            EXPECT_LE(line.right, kRight) << line.element << " on page " << line.page;
-            if (line.element.rfind("heading:", 0) == 0)
-                headings[line.page].push_back(line);
-            if (line.element == "picture")
-                pictures[line.page].push_back(line);
-        }
-        for (auto& [page, onPage] : headings) {
-            std::sort(onPage.begin(), onPage.end(), [](const auto& a, const auto& b) { return a.left < b.left; });
-            for (std::size_t i = 1; i < onPage.size(); ++i)
-                EXPECT_LT(onPage[i - 1].right, onPage[i].left)
-                    << onPage[i - 1].element << " runs into " << onPage[i].element << " on page " << page;
-        }
-        std::map<int, std::vector<PdfWord>> words;
-        for (const PdfWord& word : pdfWords()) {
-            const auto inPicture = [&](const LayoutLine& p) {
-                return word.left >= toPoints(p.left) - 0.5 && word.right <= toPoints(p.right) + 0.5 &&
-                       word.top >= toPoints(p.top) - 0.5 && word.bottom <= toPoints(p.bottom) + 0.5;
-            };
-            const auto& onPage = pictures[static_cast<unsigned>(word.page)];
-            if (std::none_of(onPage.begin(), onPage.end(), inPicture))
-                words[word.page].push_back(word);
-        }
-        ASSERT_FALSE(words.empty()) << pdfText();
-        for (const auto& [page, onPage] : words) {
-            for (std::size_t i = 0; i < onPage.size(); ++i) {
-                const PdfWord& a = onPage[i];
-                EXPECT_GE(a.left, toPoints(kLeft) - 0.1) << a.text << " on page " << page;
-                EXPECT_LE(a.right, toPoints(kRight) + 0.1) << a.text << " on page " << page;
-                for (std::size_t j = i + 1; j < onPage.size(); ++j) {
-                    const PdfWord& b = onPage[j];
-                    const double across = std::min(a.right, b.right) - std::max(a.left, b.left);
-                    const double down = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
-                    const double lower = std::min(a.bottom - a.top, b.bottom - b.top);
-                    EXPECT_FALSE(across > 0.01 && down > lower / 2)
-                        << "\"" << a.text << "\" (" << a.left << ".." << a.right << ") and \"" << b.text << "\" ("
-                        << b.left << ".." << b.right << ") overlap on page " << page;
-                }
-            }
-        }
-    }
 };
 
 TEST_P(EveryPrintout, NoTextRunsIntoAnotherOrPastTheMargins)
@@ -949,6 +949,63 @@ TEST_P(EveryPrintout, ThePartLinesTakeTheEditionsIndentAndPosition)
         ++screws;
     }
     EXPECT_EQ(screws, 2) << pdfText(1);
+}
+
+// The section's heading at the top left ran into the centred kind title beside it ("Arvo / 1988 /
+// 1 Service and maintenanceParts catalogue"). Every model of the sample, in groups 1 and 7, whose
+// names are the longest in English and in German, with the sample's dealer block.
+TEST_P(EveryPrintout, NoSectionHeadingRunsIntoTheKindTitle)
+{
+    CCatalogueDatabase* catalogue = doc->GetCatalogueDatabase();
+    std::vector<CModelRecord> models;
+    ASSERT_TRUE(catalogue->FillModelList(false, models));
+    ASSERT_EQ(models.size(), 7u);
+    const std::string kindTitle = LoadString(secondEdition() ? 1393 : 1384);
+    for (const CModelRecord& model : models) {
+        for (const std::int16_t group : {1, 7}) {
+            SCOPED_TRACE(model.m_name + " group " + std::to_string(group));
+            // The section shown as a user shows it: the model (by its number, since one model's
+            // name begins another's) in the first of its years that lists the section.
+            CSectionRecord section;
+            std::int16_t year = model.m_fromYear;
+            for (;; ++year) {
+                ASSERT_LE(year, model.m_fromYear + 20) << "no year lists section " << group << "/1";
+                section = CSectionRecord();
+                section.m_catalogue = model.m_modelNo;
+                section.m_group = group;
+                section.m_modelYear = year;
+                section.m_section = 1;
+                if (catalogue->FindSection(&section))
+                    break;
+            }
+            doc->SetVehicle(model.m_modelNo, year, model.m_name, -1, "");
+            catalogue->SetYear(year);
+            std::string designation, description;
+            catalogue->GetGroupName(model.m_modelNo, group, &designation, &description);
+            std::string heading = section.m_heading1;
+            if (!section.m_heading2.empty())
+                heading += (heading.empty() ? "" : " - ") + section.m_heading2;
+            doc->SetSection(group, description, designation, 1, section.m_imageNo, section.m_heading2, heading);
+            view->sheet()->setActivePage(view->illustrationPage());
+            view->sheet()->querySiblings(QS_SECTION_SELECTED);
+            QApplication::processEvents();
+
+            ASSERT_EQ(print(2), "");
+            checkTextBoxes();
+            // Two texts that touch read as one word: each word of the kind title and of the
+            // heading's first line stands alone on the first page.
+            std::string code = doc->GetGroupCode();
+            if (!code.empty() && code[0] == '0')
+                code.erase(0, 1);
+            const auto words = pdfWords(1);
+            std::istringstream expected(kindTitle + " " + doc->GetVehicleText() + " / " + code + " " +
+                                        doc->GetGroupName());
+            for (std::string word; expected >> word;)
+                EXPECT_TRUE(std::any_of(words.begin(), words.end(), [&](const PdfWord& w) { return w.text == word; }))
+                    << "\"" << word << "\" is not a word of its own:\n"
+                    << pdfText(1);
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(EditionsAndLanguages, EveryPrintout,
@@ -1678,6 +1735,47 @@ TEST_F(LongSectionPrinting, FiveThousandLinesLongTextsAndAMissingFacePrintWithin
     for (const LayoutLine& title : named(real, "title"))
         EXPECT_LE(title.bottom - title.top, (kBottom - kTop) / 4) << "page " << title.page;
     EXPECT_TRUE(messages->boxTexts().empty());
+}
+
+// A model name and a group name each one word wider than the heading's whole place, with the
+// sample's dealer block beside it.
+class LongHeadingPrinting : public Printing {
+protected:
+    void beforeStart() override
+    {
+        changeCatalogue("UPDATE CATALOGUE_MODEL SET TYPE_OF_CAR = 'Arvo' || printf('%.90c', 'o') WHERE MODEL_NO = 1;"
+                        "UPDATE DESCR SET DESCRIPTION_TEXT = 'Radaufhaengungsunddaempfungssystemsbestandteileund"
+                        "zubehoerteilesammlungfuerallemodelle und Raeder' WHERE DESCRIPTION_NO = (SELECT "
+                        "DESCRIPTION_NO FROM CATALOGUE_GROUP WHERE CATALOGUE_NO = 1 AND GROUP_NO = 7);");
+    }
+};
+
+TEST_F(LongHeadingPrinting, AWordTooWideForTheHeadingIsShortenedWithAnEllipsis)
+{
+    setDealer("Autohaus Beispiel", "Hauptstrasse 1, 12345 Musterstadt", "+49 30 1234567", "+49 30 1234568");
+    SectionShot shot;
+    shot.vehicle = "Arvo/1988";
+    shot.section = "7/1";
+    ASSERT_EQ(ShowSection(*app, shot), "");
+    ASSERT_EQ(print(2), "");
+    checkTextBoxes();
+    const auto words = pdfWords(1);
+    auto wordBeginning = [&](const std::string& start) {
+        return std::find_if(words.begin(), words.end(), [&](const PdfWord& w) { return w.text.rfind(start, 0) == 0; });
+    };
+    // Each long word keeps its beginning and ends in "…" inside the heading's place, a blank's
+    // width (at least 10 pixels at 300 dpi) before the dealer block.
+    const auto dealer = named(layout(), "dealer", 1);
+    ASSERT_EQ(dealer.size(), 1u);
+    for (const std::string start : {"Arvooooo", "Radaufhaengungsunddaempfungs"}) {
+        const auto word = wordBeginning(start);
+        ASSERT_NE(word, words.end()) << start << "\n" << pdfText(1);
+        EXPECT_EQ(word->text.substr(word->text.size() - 3), "\xE2\x80\xA6") << word->text;
+        EXPECT_LT(word->right, toPoints(dealer[0].left - 10)) << word->text;
+    }
+    // The rest of the heading follows on its lines, and the header's other texts stand whole.
+    for (const std::string whole : {"1988", "Raeder", "Parts", "catalogue", "Autohaus", "Hauptstrasse"})
+        EXPECT_NE(wordBeginning(whole), words.end()) << whole << "\n" << pdfText(1);
 }
 
 // --- kvoshot ---

@@ -269,6 +269,25 @@ TEST(QtHelpService, AMissingHelpFileIsNamedInABox)
     EXPECT_EQ(messages->records()[0].caption, "Help");
 }
 
+// A program that words the box itself (in its language, naming the file as its users know it) gets
+// its own text under its own caption; for a file that is there, the text is not shown.
+TEST(QtHelpService, AMissingHelpFileTakesTheProgramsOwnWords)
+{
+    testApplication();
+    auto messages = std::make_shared<vantor::messages::FakeMessageService>();
+    const auto previous = vantor::messages::setMessageService(messages);
+    const fs::path present = vantor::testing::prefix() / "kvo_DEU.hlp";
+    vantor::writeFileAtomically(present, "help");
+    const std::string words = "Die Hilfedatei \"C:\\TOVI\\KVO\\kvo_DEU.chm\" wurde nicht gefunden.";
+    messages->answer(vantor::messages::Answer::Ok);
+    EXPECT_FALSE(QtHelpService().show({vantor::testing::prefix() / "kvo_DEU.chm", true, kHtmlHelpContext, 0, words}));
+    QtHelpService().show({present, false, kHelpIndex, 0, words});
+    vantor::messages::setMessageService(previous);
+    ASSERT_EQ(messages->records().size(), 1u);
+    EXPECT_EQ(messages->records()[0].text, words);
+    EXPECT_EQ(messages->records()[0].caption, vantor::messages::programTitle());
+}
+
 // Qt's own texts (the standard buttons) follow the locale where its translations are installed.
 TEST(QtTranslations, TheStandardButtonsFollowTheLocale)
 {

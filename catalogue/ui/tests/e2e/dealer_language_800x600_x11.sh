@@ -5,9 +5,9 @@
 # gives the store its DEU, and the settings keep DEU; an empty, an unknown and a lower-case code
 # written to the store later change nothing; ENG switches to English and DEU back. A message box without a caption of its own
 # is titled in the running language after each switch (the box: a language the sample lacks,
-# asked for through the store). F1 without an installed help file says that the file cannot be
-# found. The status bar's filter pane lies whole on the window, its frame included; the main
-# toolbar dragged off its dock floats within the screen.
+# asked for through the store). F1 without an installed help file says in German that the file
+# C:\TOVI\KVO\kvo_DEU.hlp cannot be found. The status bar's filter pane lies whole on the window,
+# its frame included; the main toolbar dragged off its dock floats within the screen.
 # Usage: dealer_language_800x600_x11.sh   (ctest gives VANTOR_BUILD_DIR, VANTOR_SOURCE_DIR, VANTOR_TEST_ROOT)
 set -eu
 source "$VANTOR_SOURCE_DIR/platform/testing/xsession.sh"
@@ -83,9 +83,14 @@ for round in ENG DEU; do
     in_language "$round" "$title" || xs_fail "the refused language changed the $round catalogue"
 done
 
-# F1 without a help file installed.
+# F1 without a help file installed: the German box under the German title names the file as the
+# dealer knows it (the log doubles each backslash).
+help_box() {
+    messages | awk -F'\t' -v caption="$german_title" '$2 == "box" && $3 == caption {print $4}' |
+        grep -qxF 'Die Hilfedatei "C:\\TOVI\\KVO\\kvo_DEU.hlp" wurde nicht gefunden.'
+}
 xs_key --window "$win" F1
-xs__poll 20 eval 'messages | grep -q "Cannot find the help file"' || xs_fail "F1 said nothing: $(messages)"
+xs__poll 20 help_box || xs_fail "F1 said no German help box: $(messages)"
 
 xs_grab "$artefacts/main.png" "$win" || xs_fail "the main window's picture did not settle"
 # The filter pane ends the status bar: its sunken frame's light right edge is one of the window's
