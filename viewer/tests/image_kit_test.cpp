@@ -471,33 +471,44 @@ std::string claimingTiff(std::uint32_t width, std::uint32_t height, std::uint16_
 }
 
 // Files under 1 MB whose headers claim far more than their data describes. Each opens with what it
-// holds or is refused naming why, and the decoder's allocations stay within its bound: a fax page
-// of 65535 x 65535 claimed in a few hundred bytes is reduced by 8 to 8192 x 8192 (8 MB at 1 bit,
-// the rows its data does not describe white), 32768 x 32768 by 4, 1,000,000 x 4 by 16 (62500 x 1,
-// no side over 65536).
+// holds or is refused naming why, and what the decoder fills stays within its bound. A fax page is
+// reported at its own size: 32768 x 32768 (2^30 pixels) is held whole, 65535 x 65535 (more than
+// 2^31) as a copy reduced by 2 to 32768 x 32768, 1,000,000 x 4 by 16 (62500 x 1, no side over
+// 65536); either way only the rows its data describes are filled, the rest white and untouched.
 // Uncompressed, PackBits and G3 data that ends before its rows do is refused; grey and colour images
-// of more than 2^26 pixels are refused before any pixel is decoded.
+// of more than 2^26 pixels are refused before any pixel is decoded, and so are those whose strips
+// hold fewer bytes than their coding needs at its densest (JPEG, LZMA and Zstandard included) or a
+// WebP picture of another size than the strip's.
 TEST_F(ImageKitTest, ForgedHeadersOpenWithWhatTheyHoldOrAreRefused)
 {
     struct ForgedCase {
         const char* name;
         std::string bytes;
         int expected;
-        long width = 0, height = 0;  // of the picture that opens
-        std::uint32_t reduction = 0; // its pixels to one of the picture's
+        long width = 0, height = 0;  // the picture that opens, at its own size
+        std::uint32_t reduction = 0; // its pixels to one of the kit's DIB
         std::string why = {};        // the start of the refusal's reason
-        // The most the decoder may allocate: a 1-bit page's bound unless given.
+        // The most the decoder may fill: a 1-bit page's bound unless given.
         std::uint64_t mostDecodeBytes = kMaxBilevelDecodeBytes;
+        bool lossy = false; // black and white come back only near black and white
     };
-    // A grey or colour picture of w x h: its RGBA raster and its DIB (8 bits a pixel for grey).
+    // A grey or colour picture of w x h: its DIB (8 bits a pixel for grey) and one row's buffers
+    // (the row as stored, at most 3 bytes a pixel, and converted, 4): never a second copy.
     auto pictureBytes = [](std::uint64_t w, std::uint64_t h, int bits) {
-        return 4 * w * h + 40 +
-               (bits == 8 ? 1024 + dibStride(std::uint32_t(w), 8) * h : dibStride(std::uint32_t(w), 24) * h);
+        return 40 + (bits == 8 ? 1024 + dibStride(std::uint32_t(w), 8) * h : dibStride(std::uint32_t(w), 24) * h) +
+               7 * w;
+    };
+    // A 16 x 16 colour strip in a header retagged to claim 8192 x 8192 in one strip.
+    auto claimingStrip = [](std::uint16_t compression) {
+        const std::string strip =
+            testing::writeTiff({16, 16, 24, compression, 0, false, 16, 1, 1, false, gradient, true});
+        return testing::retagged(
+            strip, {{TIFFTAG_IMAGEWIDTH, 8192}, {TIFFTAG_IMAGELENGTH, 8192}, {TIFFTAG_ROWSPERSTRIP, 8192}});
     };
     const std::vector<ForgedCase> cases = {
-        {"G4 65535 x 65535", claimingTiff(65535, 65535, COMPRESSION_CCITTFAX4, 1, 16), 0, 8192, 8192, 8},
-        {"G4 32768 x 32768", claimingTiff(32768, 32768, COMPRESSION_CCITTFAX4, 1, 16), 0, 8192, 8192, 4},
-        {"G4 1,000,000 x 4", claimingTiff(1000000, 4, COMPRESSION_CCITTFAX4, 1, 2), 0, 62500, 1, 16},
+        {"G4 65535 x 65535", claimingTiff(65535, 65535, COMPRESSION_CCITTFAX4, 1, 16), 0, 65535, 65535, 2},
+        {"G4 32768 x 32768", claimingTiff(32768, 32768, COMPRESSION_CCITTFAX4, 1, 16), 0, 32768, 32768, 1},
+        {"G4 1,000,000 x 4", claimingTiff(1000000, 4, COMPRESSION_CCITTFAX4, 1, 2), 0, 1000000, 4, 16},
         {"G3 65535 x 65535", claimingTiff(65535, 65535, COMPRESSION_CCITTFAX3, 1, 16), kKitDecodeFailed, 0, 0, 0,
          "row 16 of 65535 (strip 0) cannot be decoded"},
         {"G3 32768 x 32768", claimingTiff(32768, 32768, COMPRESSION_CCITTFAX3, 1, 16), kKitDecodeFailed, 0, 0, 0,
@@ -546,6 +557,24 @@ TEST_F(ImageKitTest, ForgedHeadersOpenWithWhatTheyHoldOrAreRefused)
          "bytes of PackBits data cannot describe a picture of 8000 x 8000 pixels (strip 0 has ", 0},
         {"colour PackBits 8000 x 8000", claimingTiff(8000, 8000, COMPRESSION_PACKBITS, 24, 4), kKitDecodeFailed, 0, 0,
          0, "bytes of PackBits data cannot describe a picture of 8000 x 8000 pixels (strip 0 has ", 0},
+        // 8192 x 8192 claimed of one 16 x 16 strip: a JPEG block of 64 pixels takes at least a bit,
+        // so its 270-odd bytes describe at most 140,000 pixels; a WebP strip is a picture of its own
+        // size. LZMA and Zstandard data of 16 rows decode to at most 7,100 and 32,768 times their
+        // bytes, short of the 64,000,000 and 192,000,000 claimed.
+        {"colour JPEG 8192 x 8192", claimingStrip(COMPRESSION_JPEG), kKitDecodeFailed, 0, 0, 0,
+         "bytes of JPEG data cannot describe a picture of 8192 x 8192 pixels (strip 0 has ", 0},
+        {"colour WebP 8192 x 8192", claimingStrip(COMPRESSION_WEBP), kKitDecodeFailed, 0, 0, 0,
+         "WebP data cannot describe a picture of 8192 x 8192 pixels (strip 0 holds a picture of 16 x 16 pixels "
+         "for 8192 x 8192 pixels)",
+         0},
+        {"grey LZMA 8000 x 8000", claimingTiff(8000, 8000, COMPRESSION_LZMA, 8, 16), kKitDecodeFailed, 0, 0, 0,
+         "bytes of LZMA data cannot describe a picture of 8000 x 8000 pixels (strip 0 has ", 0},
+        {"colour LZMA 8000 x 8000", claimingTiff(8000, 8000, COMPRESSION_LZMA, 24, 16), kKitDecodeFailed, 0, 0, 0,
+         "bytes of LZMA data cannot describe a picture of 8000 x 8000 pixels (strip 0 has ", 0},
+        {"grey Zstandard 8000 x 8000", claimingTiff(8000, 8000, COMPRESSION_ZSTD, 8, 16), kKitDecodeFailed, 0, 0, 0,
+         "bytes of Zstandard data cannot describe a picture of 8000 x 8000 pixels (strip 0 has ", 0},
+        {"colour Zstandard 8000 x 8000", claimingTiff(8000, 8000, COMPRESSION_ZSTD, 24, 16), kKitDecodeFailed, 0, 0, 0,
+         "bytes of Zstandard data cannot describe a picture of 8000 x 8000 pixels (strip 0 has ", 0},
         // One tile of 512 x 512 holds data; the second has none.
         {"colour LZW tiled 8000 x 8000", claimingTiff(8000, 8000, COMPRESSION_LZW, 24, 0, 512, 512), kKitDecodeFailed,
          0, 0, 0, "bytes of LZW data cannot describe a picture of 8000 x 8000 pixels (tile 1 has 0 bytes for 786432)",
@@ -560,6 +589,18 @@ TEST_F(ImageKitTest, ForgedHeadersOpenWithWhatTheyHoldOrAreRefused)
          4000, 1, "", pictureBytes(4000, 4000, 8)},
         {"nearly blank colour LZW 2000 x 2000", claimingTiff(2000, 2000, COMPRESSION_LZW, 24, 2000), 0, 2000, 2000, 1,
          "", pictureBytes(2000, 2000, 24)},
+        // The codings whose bounds are far looser than their encoders' blank pages: most of each page
+        // is rows of white, which Zstandard packs 31,000 to one, LZMA 6,800, JPEG 250 pixels a byte.
+        {"nearly blank grey JPEG 4000 x 4000", claimingTiff(4000, 4000, COMPRESSION_JPEG, 8, 4000), 0, 4000, 4000, 1,
+         "", pictureBytes(4000, 4000, 8), true},
+        {"nearly blank colour JPEG 4000 x 4000", claimingTiff(4000, 4000, COMPRESSION_JPEG, 24, 4000), 0, 4000, 4000, 1,
+         "", pictureBytes(4000, 4000, 24), true},
+        {"nearly blank grey LZMA 4000 x 4000", claimingTiff(4000, 4000, COMPRESSION_LZMA, 8, 4000), 0, 4000, 4000, 1,
+         "", pictureBytes(4000, 4000, 8)},
+        {"nearly blank colour Zstandard 4000 x 4000", claimingTiff(4000, 4000, COMPRESSION_ZSTD, 24, 4000), 0, 4000,
+         4000, 1, "", pictureBytes(4000, 4000, 24)},
+        {"nearly blank colour WebP 4000 x 4000", claimingTiff(4000, 4000, COMPRESSION_WEBP, 24, 4000), 0, 4000, 4000, 1,
+         "", pictureBytes(4000, 4000, 24), true},
     };
     for (const ForgedCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -590,13 +631,24 @@ TEST_F(ImageKitTest, ForgedHeadersOpenWithWhatTheyHoldOrAreRefused)
         EXPECT_EQ(height, c.height);
         HDIB dib;
         ASSERT_EQ(IG_image_DIB_pntr_get(image, &dib), 0);
-        // Row y's black byte covers pixels 8y to 8y + 7: reduced by k it blackens pixel (8y / k, y / k).
+        // The DIB holds the picture reduced by k (each side rounded up).
         const std::uint32_t k = c.reduction;
+        const auto dibWidth = std::uint32_t((width + k - 1) / k), dibHeight = std::uint32_t((height + k - 1) / k);
+        ASSERT_EQ(CDIB::DIBWidth(*dib), LONG(dibWidth));
+        ASSERT_EQ(CDIB::DIBHeight(*dib), LONG(dibHeight));
+        auto shows = [&](std::uint32_t x, std::uint32_t y, std::uint8_t v) {
+            const Rgb p = dibPixel(*dib, x, y);
+            if (!c.lossy)
+                return p == Rgb{v, v, v};
+            auto near = [v](std::uint8_t channel) { return std::abs(int(channel) - int(v)) < 96; };
+            return near(p.r) && near(p.g) && near(p.b);
+        };
+        // Row y's black byte covers pixels 8y to 8y + 7: reduced by k it blackens pixel (8y / k, y / k).
         for (std::uint32_t y : {0u, 1u}) {
-            EXPECT_EQ(dibPixel(*dib, 8 * y / k, y / k), (Rgb{0, 0, 0})) << y;
+            EXPECT_TRUE(shows(8 * y / k, y / k, 0)) << y;
         }
-        EXPECT_EQ(dibPixel(*dib, std::uint32_t(width - 1), std::uint32_t(height - 1)), (Rgb{255, 255, 255}));
-        EXPECT_EQ(dibPixel(*dib, 100, 0), (Rgb{255, 255, 255}));
+        EXPECT_TRUE(shows(dibWidth - 1, dibHeight - 1, 255));
+        EXPECT_TRUE(shows(100, 0, 255));
     }
 }
 

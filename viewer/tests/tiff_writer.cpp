@@ -59,6 +59,8 @@ std::string writeTiff(const TiffLayout& layout)
                                       : layout.bits == 8 ? std::uint16_t(PHOTOMETRIC_PALETTE)
                                                          : std::uint16_t(PHOTOMETRIC_RGB);
     TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, photometric);
+    if (layout.compression == COMPRESSION_WEBP && layout.lossless)
+        TIFFSetField(tif, TIFFTAG_WEBP_LOSSLESS, 1);
 
     // The palette fixture: index i is (i, 255 - i, i / 2), so black (0,0,0) is not in it; the
     // picture function gives the index in r.
@@ -125,6 +127,30 @@ std::string writeTiff(const TiffLayout& layout)
     std::stringstream bytes;
     bytes << in.rdbuf();
     return bytes.str();
+}
+
+std::string retagged(std::string tiff, const std::vector<std::pair<std::uint16_t, std::uint32_t>>& tags)
+{
+    auto at = [&](std::size_t offset, int bytes) {
+        std::uint32_t v = 0;
+        for (int i = 0; i < bytes; ++i)
+            v |= std::uint32_t(std::uint8_t(tiff.at(offset + std::size_t(i)))) << (8 * i);
+        return v;
+    };
+    if (tiff.substr(0, 2) != "II")
+        throw std::runtime_error("retagged takes little-endian TIFFs");
+    const std::size_t directory = at(4, 4);
+    for (std::uint32_t i = 0; i < at(directory, 2); ++i) {
+        const std::size_t entry = directory + 2 + 12 * std::size_t(i);
+        for (const auto& [tag, value] : tags) {
+            if (at(entry, 2) != tag)
+                continue;
+            const int bytes = at(entry + 2, 2) == 3 ? 2 : 4; // SHORT or LONG
+            for (int b = 0; b < bytes; ++b)
+                tiff[entry + 8 + std::size_t(b)] = char(value >> (8 * b));
+        }
+    }
+    return tiff;
 }
 
 std::string handMadeTiff(std::uint32_t width, std::uint32_t height, std::uint16_t compression, std::uint16_t bits,

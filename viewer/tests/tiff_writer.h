@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace vantor::viewer::testing {
 
@@ -28,6 +30,8 @@ struct TiffLayout {
     bool bigEndian = false;
     // The picture: the colour of pixel (x, y) with (0, 0) at the top left as shown.
     std::function<Rgb(std::uint32_t x, std::uint32_t y)> pixel;
+    // WebP: lossless (else libtiff's default, lossy).
+    bool lossless = false;
 };
 
 // The TIFF file's bytes.
@@ -37,6 +41,10 @@ std::string writeTiff(const TiffLayout& layout);
 // libtiff refuses to write (a compression without a codec, absurd sizes).
 std::string handMadeTiff(std::uint32_t width, std::uint32_t height, std::uint16_t compression, std::uint16_t bits,
                          std::uint16_t samples, std::uint16_t photometric);
+
+// A little-endian TIFF (as writeTiff writes it) whose first directory's entries of these tags (one
+// value each) hold these values instead: a header that claims more than its strips hold.
+std::string retagged(std::string tiff, const std::vector<std::pair<std::uint16_t, std::uint32_t>>& tags);
 
 // Two colours on a 10-pixel checkerboard, black at the top left.
 Rgb checker(std::uint32_t x, std::uint32_t y);
