@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -129,6 +130,16 @@ TEST_F(ImageKitTest, DecodesEachKindWithItsSizeAndPixels)
         {"LZW palette", {50, 40, 8, COMPRESSION_LZW, 0, false, 8, 1, 1, false, paletteIndex}, 24, paletteColour},
         {"LZW RGB, big-endian", {50, 40, 24, COMPRESSION_LZW, 0, false, 8, 1, 1, true, gradient}, 24, gradient},
         {"RGB tiled", {70, 33, 24, COMPRESSION_ADOBE_DEFLATE, 0, true, 8, 1, 1, false, gradient}, 24, gradient},
+        {"LZMA RGB", {50, 40, 24, COMPRESSION_LZMA, 0, false, 8, 1, 1, false, gradient}, 24, gradient},
+        {"Zstandard palette, tiled",
+         {50, 40, 8, COMPRESSION_ZSTD, 0, true, 8, 1, 1, false, paletteIndex},
+         24,
+         paletteColour},
+        {"lossless WebP RGB", {50, 40, 24, COMPRESSION_WEBP, 0, false, 40, 1, 1, false, gradient, true}, 24, gradient},
+        {"lossless WebP RGB tiled",
+         {70, 33, 24, COMPRESSION_WEBP, 0, true, 8, ORIENTATION_BOTLEFT, 1, false, gradient, true},
+         24,
+         gradient},
     };
     for (const KitCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -341,6 +352,78 @@ TEST_F(ImageKitTest, BilevelImagesStayOneBitPerPixel)
     ASSERT_EQ(IG_image_DIB_pntr_get(image, &dib), 0);
     EXPECT_EQ(dib->size(), 40u + 8u + 252u * 1500u);
     EXPECT_EQ(IG_IP_convert_runs_to_DIB(image), 0);
+}
+
+// A page of more than 2^31 pixels, or wider or higher than 65536, is held as a copy reduced by the
+// smallest whole factor that fits, a reduced pixel black when any page pixel it covers is, in every
+// orientation; the kit reports the page's own size. A 70001 x 5 picture (stored 5 x 70001 when
+// turned) is reduced by 2 to 35001 x 3: the pixels of the last odd column and row stand alone.
+TEST_F(ImageKitTest, PagesBeyondTheBoundHoldACopyReducedByAnyInk)
+{
+    constexpr std::uint32_t kWidth = 70001, kHeight = 5;
+    // Scattered dots, a long run on row 1, a run across the middle, the last column and the last
+    // pixel of row 4.
+    auto black = [](std::uint32_t x, std::uint32_t y) {
+        return (x * 7 + y * 13) % 997 == 0 || (y == 1 && x >= 101 && x < 20002) ||
+               (y == 3 && x >= 34999 && x < 35003) || x == kWidth - 1 || (y == 4 && x == kWidth - 2);
+    };
+    for (std::uint16_t orientation = 1; orientation <= 8; ++orientation) {
+        SCOPED_TRACE(orientation);
+        const bool turned = orientation >= 5;
+        const std::uint32_t storedWidth = turned ? kHeight : kWidth, storedHeight = turned ? kWidth : kHeight;
+        const HIGEAR image = loadMemory(testing::bilevelTiff(
+            storedWidth, storedHeight, COMPRESSION_CCITTFAX4,
+            [&](std::uint32_t y, std::vector<std::uint8_t>& ink) {
+                for (std::uint32_t x = 0; x < storedWidth; ++x) {
+                    std::uint32_t px = 0, py = 0;
+                    testing::shownAt(orientation, x, y, storedWidth, storedHeight, px, py);
+                    if (black(px, py))
+                        ink[x / 8] |= std::uint8_t(0x80 >> (x % 8));
+                }
+            },
+            orientation));
+        long width = 0, height = 0;
+        ASSERT_EQ(IG_image_dimensions_get(image, &width, &height, nullptr), 0);
+        EXPECT_EQ(width, long(kWidth));
+        EXPECT_EQ(height, long(kHeight));
+        HDIB dib;
+        ASSERT_EQ(IG_image_DIB_pntr_get(image, &dib), 0);
+        ASSERT_EQ(CDIB::DIBWidth(*dib), 35001);
+        ASSERT_EQ(CDIB::DIBHeight(*dib), 3);
+        int wrong = 0;
+        for (std::uint32_t y = 0; y < 3; ++y)
+            for (std::uint32_t x = 0; x < 35001; ++x) {
+                bool any = false;
+                for (std::uint32_t dy = 0; dy < 2; ++dy)
+                    for (std::uint32_t dx = 0; dx < 2; ++dx)
+                        any = any || (2 * x + dx < kWidth && 2 * y + dy < kHeight && black(2 * x + dx, 2 * y + dy));
+                wrong += dibPixel(*dib, x, y) == (any ? Rgb{0, 0, 0} : Rgb{255, 255, 255}) ? 0 : 1;
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+// A dense page takes no longer than decoding its rows: a valid G4 page of 65536 x 65536, all black,
+// is held reduced by 2 to 32768 x 32768 (2^30 pixels), and every pixel of the copy is black.
+TEST_F(ImageKitTest, AnAllBlackPageReducedIsAllBlack)
+{
+    const HIGEAR image = loadMemory(
+        testing::bilevelTiff(65536, 65536, COMPRESSION_CCITTFAX4, [](std::uint32_t, std::vector<std::uint8_t>& ink) {
+            std::fill(ink.begin(), ink.end(), 0xFF);
+        }));
+    long width = 0, height = 0;
+    ASSERT_EQ(IG_image_dimensions_get(image, &width, &height, nullptr), 0);
+    EXPECT_EQ(width, 65536);
+    EXPECT_EQ(height, 65536);
+    HDIB dib;
+    ASSERT_EQ(IG_image_DIB_pntr_get(image, &dib), 0);
+    ASSERT_EQ(CDIB::DIBWidth(*dib), 32768);
+    ASSERT_EQ(CDIB::DIBHeight(*dib), 32768);
+    // Ink is colour 1 (black); 32768 pixels are 4096 bytes a row, no padding.
+    ASSERT_EQ(dib->size(), 48u + 4096u * 32768u);
+    const BYTE* bits = dib->data() + 48;
+    EXPECT_EQ(std::count(bits, bits + 4096u * 32768u, BYTE(0xFF)), 4096 * 32768);
+    EXPECT_EQ(dibPixel(*dib, 32767, 32767), (Rgb{0, 0, 0}));
 }
 
 TEST_F(ImageKitTest, ColourPromotionKeepsTheTwoColours)
