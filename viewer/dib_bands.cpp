@@ -162,15 +162,16 @@ int stretchDibBands(gdi::Dc& dc, const HDIB& block, const gdi::Rect& destination
     const std::int64_t rowsDrawn = span < 0 ? -span : span, sign = span < 0 ? -1 : 1;
     if (sourceWidth <= 0 || sourceHeight <= 0)
         return 0;
-    // Logical row j of D shows the source row at its centre, as a stretch without smoothing picks
-    // it; each band of D's rows is drawn from just the rows it shows, so that bands meet exactly.
+    // Logical row j of D shows the source row under its centre, taking the upper one where the
+    // centre falls on a boundary (as Qt's stretch of a whole image does: at 2 to 1, rows 0, 2, 4 and
+    // on); each band of D's rows is drawn from just the rows it shows, so that bands meet exactly.
     const int step = bandRows(sourceWidth);
     std::vector<std::int64_t> rows;
     for (std::int64_t j0 = 0; j0 < rowsDrawn; j0 += step) {
         const std::int64_t j1 = std::min<std::int64_t>(rowsDrawn, j0 + step);
         rows.clear();
         for (std::int64_t j = j0; j < j1; ++j)
-            rows.push_back(source.top + (2 * j + 1) * sourceHeight / (2 * rowsDrawn));
+            rows.push_back(source.top + ((2 * j + 1) * sourceHeight - 1) / (2 * rowsDrawn));
         const QImage band = picture.rows(source.left, source.right, rows);
         const gdi::Rect part{destination.left, int(destination.top + sign * j0), destination.right,
                              int(destination.top + sign * j1)};

@@ -16,7 +16,7 @@ bool dibPaintsByBands(std::span<const BYTE> dib);
 
 // CDIB::PaintDIB's two drawings of such a block, with the results of its decoded ones: S copied
 // unscaled to D's top-left (the picture's height), or S stretched into D without smoothing, each
-// logical row of D from the source row at its centre (the source's height); 0 when drawing fails.
+// logical row of D from the source row under its centre (the source's height); 0 when drawing fails.
 // What S takes outside the picture is zero: colour index 0, or black.
 int copyDibBands(gdi::Dc& dc, const HDIB& block, const gdi::Rect& destination, const gdi::Rect& source);
 int stretchDibBands(gdi::Dc& dc, const HDIB& block, const gdi::Rect& destination, const gdi::Rect& source);
