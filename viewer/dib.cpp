@@ -128,6 +128,7 @@ DibBlock::DibBlock(const DibBlock& other) : DibBlock(other.m_size)
 {
     if (m_size)
         std::memcpy(m_bytes, other.m_bytes, m_size);
+    m_zero = other.m_zero;
 }
 
 DibBlock& DibBlock::operator=(const DibBlock& other)
@@ -138,14 +139,25 @@ DibBlock& DibBlock::operator=(const DibBlock& other)
 }
 
 DibBlock::DibBlock(DibBlock&& other) noexcept
-    : m_bytes(std::exchange(other.m_bytes, nullptr)), m_size(std::exchange(other.m_size, 0))
+    : m_bytes(std::exchange(other.m_bytes, nullptr)), m_size(std::exchange(other.m_size, 0)),
+      m_zero(std::move(other.m_zero))
 {}
 
 DibBlock& DibBlock::operator=(DibBlock&& other) noexcept
 {
     std::swap(m_bytes, other.m_bytes);
     std::swap(m_size, other.m_size);
+    std::swap(m_zero, other.m_zero);
     return *this;
+}
+
+bool DibBlock::knownZero(std::size_t offset, std::size_t length) const
+{
+    // The last range that starts at or before `offset`.
+    auto after =
+        std::upper_bound(m_zero.begin(), m_zero.end(), offset,
+                         [](std::size_t o, const std::pair<std::size_t, std::size_t>& r) { return o < r.first; });
+    return after != m_zero.begin() && offset + length <= std::prev(after)->second;
 }
 
 DibBlock::~DibBlock()

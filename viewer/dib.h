@@ -67,9 +67,17 @@ public:
     BYTE& operator[](std::size_t i) { return m_bytes[i]; }
     BYTE operator[](std::size_t i) const { return m_bytes[i]; }
 
+    // Ranges of bytes [first, second) known to be zero without being read: a decoder that fills a
+    // large block row by row records the rows it never wrote, so that drawing passes over them
+    // without mapping their pages. Sorted, not overlapping; whoever writes into a range first
+    // drops the ranges.
+    void setZeroRanges(std::vector<std::pair<std::size_t, std::size_t>> ranges) { m_zero = std::move(ranges); }
+    bool knownZero(std::size_t offset, std::size_t length) const;
+
 private:
     BYTE* m_bytes = nullptr;
     std::size_t m_size = 0;
+    std::vector<std::pair<std::size_t, std::size_t>> m_zero;
 };
 
 // A packed DIB, or null for none.

@@ -179,6 +179,23 @@ public:
     void finish() { flush(); }
     std::uint64_t touchedRows() const { return m_touchedRows; }
 
+    // The byte ranges of the DIB's rows that were never written (rows start `bitsOffset` bytes
+    // into the block), in the block's order.
+    std::vector<std::pair<std::size_t, std::size_t>> untouchedRanges(std::size_t bitsOffset) const
+    {
+        std::vector<std::pair<std::size_t, std::size_t>> ranges;
+        for (std::uint32_t stored = 0; stored < m_dibHeight; ++stored) {
+            if (m_touched[m_dibHeight - 1 - stored])
+                continue;
+            const std::size_t start = bitsOffset + std::size_t(stored) * m_stride;
+            if (!ranges.empty() && ranges.back().second == start)
+                ranges.back().second += m_stride;
+            else
+                ranges.emplace_back(start, start + m_stride);
+        }
+        return ranges;
+    }
+
 private:
     BYTE* dibRow(std::uint32_t y)
     {
@@ -269,6 +286,8 @@ int decodeBilevel(TIFF* tif, std::uint32_t width, std::uint32_t height, std::uin
     context.filledBytes += page.touchedRows() * stride;
     if (!ok)
         return diagnostics.refusal != 0 ? diagnostics.refusal : kKitDecodeFailed;
+    // Drawing passes over the rows no ink reached without reading them.
+    dib->setZeroRanges(page.untouchedRanges(kInfoHeaderSize + 8));
     out = DecodedImage{long(pageWidth), long(pageHeight), 1, std::move(dib)};
     return 0;
 }

@@ -732,6 +732,12 @@ TEST_F(ImageKitTest, ForgedHeadersOpenWithWhatTheyHoldOrAreRefused)
         }
         EXPECT_TRUE(shows(dibWidth - 1, dibHeight - 1, 255));
         EXPECT_TRUE(shows(100, 0, 255));
+        if (CDIB::DIBNumColors(*dib) == 2 && dibHeight > 1) {
+            // A 1-bit page tells what it never wrote: the bottom row; never the top row's ink.
+            const std::size_t stride = std::size_t(dibStride(dibWidth, 1));
+            EXPECT_TRUE(dib->knownZero(48, stride));
+            EXPECT_FALSE(dib->knownZero(48 + (dibHeight - 1) * stride, stride));
+        }
     }
 }
 
