@@ -1,4 +1,5 @@
-// The imaging kit on libtiff: decoding into packed DIBs, the handle table and the kit's messages.
+// The imaging kit on libtiff: loading into packed DIBs (the decoding is in tiff_bilevel.cpp and
+// tiff_colour.cpp), the handle table and the kit's messages.
 #include "viewer/image_kit.h"
 
 #include "viewer/image_file_limit.h"

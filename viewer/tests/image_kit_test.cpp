@@ -303,6 +303,74 @@ TEST_F(ImageKitTest, GreyStaysGreyAndAlphaBlendsByItsKind)
 // An uncompressed RGB file of 16 x 16 tiles (768 bytes each, less than the 1024 bytes libtiff
 // rounds a read buffer up to): read as libtiff reads a file whole, it opens with its pixels, from a
 // file and from memory.
+// The layouts whose strips are decoded whole rather than a row at a time: separate planes (each
+// plane's strip of the same rows, then converted together) and subsampled YCbCr (blocks of 2 x 2
+// lumas and one chroma pair, rows in pairs). Strips of 10 rows over 37 rows, an odd width: the last
+// strip and the last block column are partial; 110001 pixels wide, a strip is converted 9 rows (8 of
+// YCbCr, a whole number of blocks) at a time. The YCbCr page is grey (chroma 128), so its luma is
+// the picture's grey exactly.
+TEST_F(ImageKitTest, SeparatePlanesAndSubsampledYCbCrDecodeStripByStrip)
+{
+    constexpr std::uint32_t kHeight = 37, kRowsPerStrip = 10;
+    auto luma = [](std::uint32_t x, std::uint32_t y) { return std::uint8_t((x * 5 + y * 3) % 256); };
+    for (const auto& [ycbcr, kWidth] :
+         {std::pair{false, 41u}, std::pair{true, 41u}, std::pair{false, 110001u}, std::pair{true, 110001u}}) {
+        SCOPED_TRACE(std::string(ycbcr ? "YCbCr 2 x 2, " : "separate planes, ") + std::to_string(kWidth));
+        const auto path = vantor::testing::prefix() / "layout.tif";
+        TIFF* tif = TIFFOpen(path.c_str(), "w");
+        ASSERT_NE(tif, nullptr);
+        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, kWidth);
+        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, kHeight);
+        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+        TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, kRowsPerStrip);
+        const std::uint32_t strips = (kHeight + kRowsPerStrip - 1) / kRowsPerStrip;
+        if (ycbcr) {
+            TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_YCBCR);
+            TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+            TIFFSetField(tif, TIFFTAG_YCBCRSUBSAMPLING, 2, 2);
+            float referenceBlackWhite[6] = {0, 255, 128, 255, 128, 255};
+            TIFFSetField(tif, TIFFTAG_REFERENCEBLACKWHITE, referenceBlackWhite);
+            const std::uint32_t blocksAcross = (kWidth + 1) / 2;
+            for (std::uint32_t s = 0; s < strips; ++s) {
+                const std::uint32_t top = s * kRowsPerStrip, rows = std::min(kRowsPerStrip, kHeight - top);
+                std::vector<std::uint8_t> strip;
+                for (std::uint32_t by = 0; by < (rows + 1) / 2; ++by)
+                    for (std::uint32_t bx = 0; bx < blocksAcross; ++bx) {
+                        for (std::uint32_t i = 0; i < 4; ++i)
+                            strip.push_back(luma(2 * bx + i % 2, top + 2 * by + i / 2));
+                        strip.push_back(128);
+                        strip.push_back(128);
+                    }
+                ASSERT_GE(TIFFWriteEncodedStrip(tif, s, strip.data(), tmsize_t(strip.size())), 0);
+            }
+        } else {
+            TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+            TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_SEPARATE);
+            std::vector<std::uint8_t> row(kWidth);
+            for (std::uint16_t plane = 0; plane < 3; ++plane)
+                for (std::uint32_t y = 0; y < kHeight; ++y) {
+                    for (std::uint32_t x = 0; x < kWidth; ++x)
+                        row[x] = plane == 0 ? gradient(x, y).r : plane == 1 ? gradient(x, y).g : gradient(x, y).b;
+                    ASSERT_GE(TIFFWriteScanline(tif, row.data(), y, plane), 0);
+                }
+        }
+        TIFFClose(tif);
+        const HIGEAR image = loadMemory(vantor::testing::readFile(path));
+        HDIB dib;
+        ASSERT_EQ(IG_image_DIB_pntr_get(image, &dib), 0);
+        EXPECT_EQ(loadInfoHeader(dib->data()).biBitCount, ycbcr ? 8 : 24);
+        int wrong = 0;
+        for (std::uint32_t y = 0; y < kHeight; ++y)
+            for (std::uint32_t x = 0; x < kWidth; ++x) {
+                const std::uint8_t v = luma(x, y);
+                wrong += dibPixel(*dib, x, y) == (ycbcr ? Rgb{v, v, v} : gradient(x, y)) ? 0 : 1;
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 TEST_F(ImageKitTest, SmallUncompressedTilesOpen)
 {
     const auto path = vantor::testing::prefix() / "padded.tif";
