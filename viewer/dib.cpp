@@ -9,9 +9,14 @@
 #include "base/format.h"
 #include "path/path.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <new>
 #include <optional>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -85,7 +90,85 @@ private:
 // and the block is allocated whole before reading.
 constexpr std::uint64_t kMaxBitmapFileSize = std::uint64_t(1) << 30;
 
+// Blocks of at least this many bytes are mapped on their own (and so start as the zero pages);
+// smaller ones come from the heap, zeroed.
+constexpr std::size_t kMappedBlockBytes = std::size_t(1) << 20;
+
+std::size_t mappedLength(std::size_t bytes)
+{
+    const auto page = std::size_t(::sysconf(_SC_PAGESIZE));
+    return (bytes + page - 1) / page * page;
+}
+
 } // namespace
+
+DibBlock::DibBlock(std::size_t size) : m_size(size)
+{
+    if (size == 0)
+        return;
+    if (size >= kMappedBlockBytes) {
+        void* block = ::mmap(nullptr, mappedLength(size), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (block == MAP_FAILED)
+            throw std::bad_alloc();
+        m_bytes = static_cast<BYTE*>(block);
+        return;
+    }
+    m_bytes = static_cast<BYTE*>(std::calloc(size, 1));
+    if (!m_bytes)
+        throw std::bad_alloc();
+}
+
+DibBlock::DibBlock(std::size_t size, BYTE value) : DibBlock(size)
+{
+    if (value != 0)
+        std::memset(m_bytes, value, size);
+}
+
+DibBlock::DibBlock(const DibBlock& other) : DibBlock(other.m_size)
+{
+    if (m_size)
+        std::memcpy(m_bytes, other.m_bytes, m_size);
+    m_zero = other.m_zero;
+}
+
+DibBlock& DibBlock::operator=(const DibBlock& other)
+{
+    if (this != &other)
+        *this = DibBlock(other);
+    return *this;
+}
+
+DibBlock::DibBlock(DibBlock&& other) noexcept
+    : m_bytes(std::exchange(other.m_bytes, nullptr)), m_size(std::exchange(other.m_size, 0)),
+      m_zero(std::move(other.m_zero))
+{}
+
+DibBlock& DibBlock::operator=(DibBlock&& other) noexcept
+{
+    std::swap(m_bytes, other.m_bytes);
+    std::swap(m_size, other.m_size);
+    std::swap(m_zero, other.m_zero);
+    return *this;
+}
+
+bool DibBlock::knownZero(std::size_t offset, std::size_t length) const
+{
+    // The last range that starts at or before `offset`.
+    auto after =
+        std::upper_bound(m_zero.begin(), m_zero.end(), offset,
+                         [](std::size_t o, const std::pair<std::size_t, std::size_t>& r) { return o < r.first; });
+    return after != m_zero.begin() && offset + length <= std::prev(after)->second;
+}
+
+DibBlock::~DibBlock()
+{
+    if (!m_bytes)
+        return;
+    if (m_size >= kMappedBlockBytes)
+        ::munmap(m_bytes, mappedLength(m_size));
+    else
+        std::free(m_bytes);
+}
 
 void storeInfoHeader(const BITMAPINFOHEADER& h, BYTE* to)
 {
@@ -142,7 +225,13 @@ bool dibDimensionsAcceptable(std::span<const BYTE> dib)
     const std::int64_t signedHeight =
         size == kInfoHeaderSize ? std::int32_t(le32(dib.data() + 8)) : le16(dib.data() + 6);
     const std::int64_t height = signedHeight < 0 ? -signedHeight : signedHeight;
-    return width > 0 && height > 0 && width <= kMaxDibSide && height <= kMaxDibSide && width * height <= kMaxDibPixels;
+    const std::int64_t most = dibBitCount(dib) == 1 ? kMaxBilevelDibPixels : kMaxDibPixels;
+    return width > 0 && height > 0 && width <= kMaxDibSide && height <= kMaxDibSide && width * height <= most;
+}
+
+std::string dibSizeLimitText(std::span<const BYTE> dib)
+{
+    return dibBitCount(dib) == 1 ? "65536 a side or 2^31 in all at 1 bit a pixel" : "65536 a side or 2^28 in all";
 }
 
 std::string dibFileProblem(std::span<const BYTE> file)
@@ -166,7 +255,7 @@ std::string dibFileProblem(std::span<const BYTE> file)
         return "the header claims " + std::to_string(width) + " x " + std::to_string(height) + " pixels";
     if (!dibDimensionsAcceptable(dib))
         return "the header claims " + std::to_string(width) + " x " + std::to_string(height < 0 ? -height : height) +
-               " pixels, more than 65536 a side or 2^28 in all";
+               " pixels, more than " + dibSizeLimitText(dib);
     return {};
 }
 

@@ -16,6 +16,8 @@
 #include <cstdio>
 #include <memory>
 #include <span>
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,7 +31,55 @@ struct Rect;
 
 namespace vantor::viewer {
 
-using DibBlock = std::vector<BYTE>;
+// The bytes of a packed DIB: a block of fixed size, zeros unless made from bytes. A large block is
+// mapped from the system's zero pages, so that it takes memory only where it is written: the
+// imaging kit sizes a page's block before decoding its rows, and the rows a forged header claims but
+// its data never reaches cost nothing.
+class DibBlock {
+public:
+    using value_type = BYTE;
+    using size_type = std::size_t;
+    using iterator = BYTE*;
+    using const_iterator = const BYTE*;
+
+    DibBlock() = default;
+    explicit DibBlock(std::size_t size); // throws std::bad_alloc
+    DibBlock(std::size_t size, BYTE value);
+    template <std::forward_iterator It>
+    DibBlock(It first, It last) : DibBlock(std::size_t(std::distance(first, last)))
+    {
+        std::copy(first, last, m_bytes);
+    }
+    DibBlock(const DibBlock& other);
+    DibBlock& operator=(const DibBlock& other);
+    DibBlock(DibBlock&& other) noexcept;
+    DibBlock& operator=(DibBlock&& other) noexcept;
+    ~DibBlock();
+
+    BYTE* data() { return m_bytes; }
+    const BYTE* data() const { return m_bytes; }
+    std::size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    BYTE* begin() { return m_bytes; }
+    BYTE* end() { return m_bytes + m_size; }
+    const BYTE* begin() const { return m_bytes; }
+    const BYTE* end() const { return m_bytes + m_size; }
+    BYTE& operator[](std::size_t i) { return m_bytes[i]; }
+    BYTE operator[](std::size_t i) const { return m_bytes[i]; }
+
+    // Ranges of bytes [first, second) known to be zero without being read: a decoder that fills a
+    // large block row by row records the rows it never wrote, so that drawing passes over them
+    // without mapping their pages. Sorted, not overlapping; whoever writes into a range first
+    // drops the ranges.
+    void setZeroRanges(std::vector<std::pair<std::size_t, std::size_t>> ranges) { m_zero = std::move(ranges); }
+    bool knownZero(std::size_t offset, std::size_t length) const;
+
+private:
+    BYTE* m_bytes = nullptr;
+    std::size_t m_size = 0;
+    std::vector<std::pair<std::size_t, std::size_t>> m_zero;
+};
+
 // A packed DIB, or null for none.
 using HDIB = std::shared_ptr<DibBlock>;
 
@@ -169,15 +219,19 @@ DWORD dibHeaderSize(std::span<const BYTE> dib);
 std::uint64_t dibStride(std::uint64_t width, unsigned bits);
 
 // The largest bitmap the viewer decodes: a side of at most 65536 pixels and at most 2^28 pixels in
-// all (an A0 sheet scanned at 400 dpi is about 2.5 x 10^8). A picture is decoded whole before it is
-// drawn, so a header that claims more would make a small file allocate gigabytes.
+// all, or 2^31 at 1 bit a pixel (256 MB: an A0 drawing scanned at 1000 dpi is 1.5 x 10^9 pixels).
+// A run-length picture is decoded whole before it is drawn, so a header that claims more would
+// make a small file allocate gigabytes; uncompressed rows are decoded as they are drawn.
 inline constexpr std::int64_t kMaxDibSide = std::int64_t(1) << 16;
 inline constexpr std::int64_t kMaxDibPixels = std::int64_t(1) << 28;
+inline constexpr std::int64_t kMaxBilevelDibPixels = std::int64_t(1) << 31;
 
 // False for a 40- or 12-byte header that the block cannot hold whole, or whose width is not
 // positive, whose height is 0 or whose size passes the limits above (a height of -2^31 included);
 // true for any other header (an unknown header size is IsBitmap's to refuse).
 bool dibDimensionsAcceptable(std::span<const BYTE> dib);
+// The limits above in words, for the block's bit count ("65536 a side or 2^28 in all").
+std::string dibSizeLimitText(std::span<const BYTE> dib);
 
 // Why the bytes of a bitmap file (its 14-byte file header first) give no bitmap ReadDIBFile and
 // IsBitmap accept, in words for a command line ("the header claims 32767 x 32767 pixels, more than

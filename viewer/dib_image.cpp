@@ -383,7 +383,7 @@ std::string dibDecodeProblem(std::span<const BYTE> dib)
     if (dib.size() < headerSize)
         return "the bitmap header is cut short";
     if (!dibDimensionsAcceptable(dib))
-        return "the header claims more than 65536 pixels a side or 2^28 in all";
+        return "the header claims more pixels than " + dibSizeLimitText(dib);
     if (!CDIB::FindDIBBits(dib))
         return "a colour table of " + std::to_string(CDIB::DIBNumColors(dib)) +
                " colours runs past the end of the file";

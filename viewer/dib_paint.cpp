@@ -1,5 +1,6 @@
 // Painting packed DIBs through a device context.
 #include "viewer/dib.h"
+#include "viewer/dib_bands.h"
 #include "viewer/dib_image.h"
 #include "viewer/dib_reduce.h"
 
@@ -129,6 +130,10 @@ int CDIB::PaintDIB(gdi::Dc& dc, const HDIB& block, const CPalette*, const gdi::R
     };
     if (!unscaled && paintReducedLineArt(dc, block, decode, destination, source))
         return source.bottom - source.top;
+    // Uncompressed rows are decoded a band at a time as they are drawn, never the whole picture.
+    if (dibPaintsByBands(*block))
+        return unscaled ? copyDibBands(dc, block, destination, source)
+                        : stretchDibBands(dc, block, destination, source);
     if (decode().isNull())
         return 0;
     if (unscaled)
@@ -141,10 +146,12 @@ int CDIB::DrawDIB(gdi::Dc& dc, const HDIB& block, const CPalette*, const gdi::Re
 {
     if (!block)
         return 0;
+    dc.setStretchBltMode(kColorOnColor);
+    if (dibPaintsByBands(*block))
+        return copyDibBands(dc, block, destination, source);
     const DibPicture picture = decodeDib(block);
     if (picture.isNull())
         return 0;
-    dc.setStretchBltMode(kColorOnColor);
     return copyUnscaled(dc, picture, destination, source);
 }
 

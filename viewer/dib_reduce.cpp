@@ -197,7 +197,7 @@ uchar reducedGrey(std::uint64_t sum, std::uint64_t area, std::uint32_t darkest)
 }
 
 // The reduction over rows of 1, 4, 8, 24 (grey) or 32 (QRgb) bits per pixel that `rowAt` gives
-// (top row first).
+// (top row first); a null row is a row of zeros, added without reading a pixel.
 template <typename RowAt>
 QImage reduceRows(int bits, const std::vector<std::uint32_t>& dark, RowAt rowAt, const QRect& part, QSize target)
 {
@@ -220,7 +220,13 @@ QImage reduceRows(int bits, const std::vector<std::uint32_t>& dark, RowAt rowAt,
         std::uint64_t rows = 0;
         for (; y < height && row[std::size_t(y)] == ty; ++y, ++rows) {
             const uchar* line = rowAt(part.top() + y);
-            if (bits == 1) {
+            if (!line) { // zeros: index 0, or black
+                const std::uint32_t zero = bits <= 8 ? dark[0] : 255u;
+                for (std::size_t tx = 0; tx < ink.sums.size(); ++tx) {
+                    ink.sums[tx] += columnCount[tx] * zero;
+                    ink.darkest[tx] = std::max(ink.darkest[tx], zero);
+                }
+            } else if (bits == 1) {
                 addMonoRow(line, part.left(), width, column, dark, ink);
             } else if (bits == 4) {
                 addNibbleRow(line, part.left(), width, column, dark, ink);
@@ -273,7 +279,9 @@ QImage reduceByArea(const QImage& image, const QRect& source, QSize target)
         32, {}, [&colour](int y) { return colour.constScanLine(y); }, part, target);
 }
 
-QImage reduceDibByArea(std::span<const BYTE> dib, const QRect& source, QSize target)
+namespace {
+
+QImage reduceBlock(std::span<const BYTE> dib, const DibBlock* block, const QRect& source, QSize target)
 {
     const DWORD header = dibHeaderSize(dib);
     if ((header != kInfoHeaderSize && header != kCoreHeaderSize) || dib.size() < header ||
@@ -308,8 +316,24 @@ QImage reduceDibByArea(std::span<const BYTE> dib, const QRect& source, QSize tar
     }
     const bool bottomUp = signedHeight > 0;
     return reduceRows(
-        bits, dark, [&](int y) { return pixels + std::size_t(bottomUp ? height - 1 - y : y) * std::size_t(stride); },
+        bits, dark,
+        [&](int y) -> const BYTE* {
+            const BYTE* row = pixels + std::size_t(bottomUp ? height - 1 - y : y) * std::size_t(stride);
+            return block && block->knownZero(std::size_t(row - dib.data()), std::size_t(stride)) ? nullptr : row;
+        },
         part, target);
+}
+
+} // namespace
+
+QImage reduceDibByArea(std::span<const BYTE> dib, const QRect& source, QSize target)
+{
+    return reduceBlock(dib, nullptr, source, target);
+}
+
+QImage reduceDibByArea(const DibBlock& block, const QRect& source, QSize target)
+{
+    return reduceBlock(block, &block, source, target);
 }
 
 } // namespace vantor::viewer

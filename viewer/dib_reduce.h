@@ -10,6 +10,8 @@
 
 #include <span>
 
+#include "viewer/dib.h"
+
 #include "base/win32_types.h"
 
 namespace vantor::viewer {
@@ -27,5 +29,7 @@ QImage reduceByArea(const QImage& image, const QRect& source, QSize target);
 // The same straight from an uncompressed line-art DIB (1, 4, 8, 24 or 32 bits) that holds all its rows,
 // without decoding the whole picture first; a null image for any other block.
 QImage reduceDibByArea(std::span<const BYTE> dib, const QRect& source, QSize target);
+// The same for a block, passing over the rows it knows are zero (DibBlock::knownZero) unread.
+QImage reduceDibByArea(const DibBlock& block, const QRect& source, QSize target);
 
 } // namespace vantor::viewer

@@ -3,14 +3,17 @@
 //
 // Images are kept in a process-wide table and named by small integer handles (HIGEAR); a negative
 // or unknown handle is invalid. An image owns one packed DIB (bottom-up, 40-byte header): 1-bit
-// images stay 1 bit per pixel (CCITT fax pages are large; rows a fax strip's data cannot describe
-// are white; a page larger than kMaxBilevelPixels is reduced), everything else goes through
-// libtiff's RGBA reader, put over white (alpha by its ExtraSamples kind, 16-bit grey included), and
-// becomes 8 bits through a table of greys when every pixel is grey, else 24 bits. All eight
-// orientations turn the picture upright. Only the first image of a multi-page file is read.
+// images stay 1 bit per pixel, decoded a row at a time (CCITT fax pages are large; rows a fax
+// strip's data cannot describe are white); everything else is decoded strip by strip (tile by tile)
+// through libtiff's RGBA conversion, put over white (alpha by its ExtraSamples kind, 16-bit grey
+// included) straight into the DIB, 8 bits through a table of greys while every pixel is grey, else
+// 24 bits. The DIB's rows take memory only once written, so a header that claims more than its data
+// holds costs what the data fills. All eight orientations turn the picture upright. Only the first
+// image of a multi-page file is read. The kit reports every image at its own size; a 1-bit page
+// beyond kMaxBilevelPixels holds a DIB reduced by a whole factor, which the picture maps back.
 //
 // Result codes (kit functions and the bound IG_ functions):
-//   0 success; 1 a compression libtiff has no codec for;
+//   0 success; 1 a compression libtiff has no codec for, or one the kit does not read (JBIG, LERC);
 //   -1 the kit or one of its functions is missing (only through setImageKitMissingForTesting);
 //   kKitNotFound, kKitNotTiff, kKitDecodeFailed, kKitTooLarge, kKitBadArgument, kKitNoHandles.
 // The kit is used from the user-interface thread; the table is locked all the same.
@@ -38,11 +41,11 @@ inline constexpr int kKitUnsupportedCompression = 1;
 // Colour promotion modes (IG_IP_color_promote).
 inline constexpr int kPromoteTo8 = 2;
 
-// A 1-bit page of more pixels than this (or wider or higher than kMaxDibSide) is decoded row by row
-// into a picture reduced by the smallest whole factor that fits it, a reduced pixel black when any
-// of its pixels is: a fax strip can describe many blank rows in a few bytes, so a large page is
-// shown, never its claimed size allocated. 8 MB at 1 bit: 8192 x 8192, an A2 sheet at 400 dpi.
-inline constexpr std::uint64_t kMaxBilevelPixels = std::uint64_t(1) << 26;
+// A 1-bit page of up to this many pixels (and kMaxDibSide a side) is held whole at 1 bit a pixel:
+// 256 MB, an A0 sheet at 1000 dpi. A larger page is decoded into a copy reduced by the smallest
+// whole factor that fits, a reduced pixel black when any of its pixels is; the kit still reports
+// the page's own size.
+inline constexpr std::uint64_t kMaxBilevelPixels = std::uint64_t(1) << 31;
 // The rows of a 1-bit page are decoded one at a time (strips) or one row of tiles at a time: a row
 // of more bytes than this, or a tile or a row of tiles of more than these, is refused with
 // kKitTooLarge.
@@ -50,9 +53,11 @@ inline constexpr std::uint64_t kMaxBilevelRowBytes = std::uint64_t(8) << 20;
 inline constexpr std::uint64_t kMaxBilevelTileBytes = std::uint64_t(4) << 20;
 inline constexpr std::uint64_t kMaxBilevelTileRowBytes = std::uint64_t(16) << 20;
 // Grey and colour images larger than this are refused with kKitTooLarge before any pixel is decoded;
-// so is, with kKitDecodeFailed, one whose uncompressed, PackBits, LZW or Deflate strip or tile has
-// too few bytes to decode to its rows even at its coding's densest.
-inline constexpr std::uint64_t kMaxColourPixels = std::uint64_t(1) << 26; // 256 MB as RGBA
+// so is, with kKitDecodeFailed, one any of whose strips or tiles has too few bytes to decode to its
+// rows even at its coding's densest (tiff_codings.cpp), and with kKitUnsupportedCompression one
+// whose coding has no such bound (JBIG, LERC). 2^26 pixels take 192 MB as a 24-bit DIB, the one copy
+// of the picture the decoding makes (one strip or tile is decoded at a time beside it).
+inline constexpr std::uint64_t kMaxColourPixels = std::uint64_t(1) << 26;
 
 // The kit's own functions, always present in this build.
 int IG_load_file(const char* path, HIGEAR* image);
@@ -76,11 +81,13 @@ int IG_image_delete(HIGEAR image);
 // reported; empty after a load that succeeded.
 std::string imageKitLastError();
 
-// The bytes the last load on this thread allocated for decoding (the picture, row, tile and RGBA
-// buffers; not libtiff's own), and the most a 1-bit page may take.
+// The bytes the last load on this thread filled for decoding: the DIB's header and the rows it
+// wrote, and its row, strip, tile and conversion buffers (not libtiff's own); and the most a 1-bit
+// page may take.
 std::uint64_t imageKitLastDecodeBytes();
-inline constexpr std::uint64_t kMaxBilevelDecodeBytes =
-    kMaxBilevelPixels / 8 + 4 * 65536 + 64 + kMaxBilevelRowBytes + kMaxBilevelTileBytes + kMaxBilevelTileRowBytes;
+inline constexpr std::uint64_t kMaxBilevelDecodeBytes = kMaxBilevelPixels / 8 + 4 * 65536 + 64 +
+                                                        3 * (kMaxBilevelRowBytes + 8) + kMaxBilevelTileBytes +
+                                                        kMaxBilevelTileRowBytes;
 
 // Loads a file through the bound kit (the path is mapped as paths from data are). A result other
 // than 0 shows its message box: 1 "File %s\ncontains an unsupported file compression type (LZH)

@@ -349,8 +349,23 @@ void CTIFF_picture::Paint(gdi::Dc& dc, const gdi::Rect& destination, const gdi::
 {
     const gdi::Rect s = source.isEmpty() ? m_position : source;
     if (m_bitmap)
-        CDIB::PaintDIB(dc, m_bitmap, m_palette.get(), destination, s);
+        CDIB::PaintDIB(dc, m_bitmap, m_palette.get(), destination, bitmapSource(s));
     CPicture::Paint(dc, destination, s);
+}
+
+gdi::Rect CTIFF_picture::bitmapSource(const gdi::Rect& source) const
+{
+    // The kit reports a page at its own size; beyond its bound it holds a copy reduced by a whole
+    // factor, whose pixels S is scaled to (outwards, so that every pixel S touches is drawn).
+    const std::int64_t width = CDIB::DIBWidth(*m_bitmap), height = std::abs(CDIB::DIBHeight(*m_bitmap));
+    if ((width == m_frameWidth && height == m_frameHeight) || m_frameWidth <= 0 || m_frameHeight <= 0)
+        return source;
+    auto down = [](std::int64_t v, std::int64_t n, std::int64_t d) {
+        return int(v >= 0 ? v * n / d : -((-v * n + d - 1) / d));
+    };
+    auto up = [&](std::int64_t v, std::int64_t n, std::int64_t d) { return -down(-v, n, d); };
+    return {down(source.left, width, m_frameWidth), down(source.top, height, m_frameHeight),
+            up(source.right, width, m_frameWidth), up(source.bottom, height, m_frameHeight)};
 }
 
 void CTIFF_picture::PaintAsSubPicture(gdi::Dc& dc, const gdi::Rect& destination)

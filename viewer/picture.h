@@ -205,6 +205,8 @@ protected:
 
 private:
     void Prepare(HIGEAR image);
+    // S (the picture's own pixels) in the pixels of the kit's bitmap.
+    gdi::Rect bitmapSource(const gdi::Rect& source) const;
     HDIB m_bitmap;
     bool m_ownsImage = false;
 };

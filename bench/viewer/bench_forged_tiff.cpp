@@ -1,7 +1,9 @@
 // TIFFs under 1 MB whose headers claim far more than their data describes (1-bit G3, G4,
 // uncompressed and PackBits pages of 65535 x 65535, 32768 x 32768 and 1,000,000 x 4, grey, colour
-// and tiled variants, and grey and colour LZW, ZIP and PackBits images of 8000 x 8000; last a valid,
-// nearly blank grey LZW page of 8000 x 8000 that opens): each is loaded through the imaging kit
+// and tiled variants, grey and colour LZW, ZIP and PackBits images of 8000 x 8000, colour LZMA and
+// Zstandard images of 8192 x 8192 holding 16 rows, and 16 x 16 JPEG and WebP strips in headers that
+// claim 8192 x 8192; last a valid, nearly blank grey LZW page of 8000 x 8000 that opens): each is
+// loaded through the imaging kit
 // and, when it opens, painted whole into an 800 x 600 window, as the viewer shows a picture on
 // opening. Reports the time of one opening, the process's peak resident size while opening it (the
 // counter "peak_MB", the peak reset before each case) and the bytes the kit's decoder allocated
@@ -22,6 +24,7 @@
 #include <algorithm>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -38,6 +41,8 @@ struct Forged {
     int bits;           // 1, 8 (grey) or 24 (RGB)
     std::uint32_t rows; // rows written (strips), or 0 for one tile of `tile` x `tile`
     std::uint32_t tile = 0;
+    // A 16 x 16 strip written whole, its header then claiming width x height in one strip.
+    bool retagged = false;
 };
 
 const std::vector<Forged>& forgedFiles()
@@ -70,17 +75,56 @@ const std::vector<Forged>& forgedFiles()
         {"RGB_PackBits_8000x8000", 8000, 8000, COMPRESSION_PACKBITS, 24, 4},
         {"grey_PackBits_8000x8000", 8000, 8000, COMPRESSION_PACKBITS, 8, 16},
         {"RGB_LZW_tiled_8000x8000", 8000, 8000, COMPRESSION_LZW, 24, 0, 512},
+        {"RGB_LZMA_8192x8192", 8192, 8192, COMPRESSION_LZMA, 24, 16},
+        {"RGB_Zstandard_8192x8192", 8192, 8192, COMPRESSION_ZSTD, 24, 16},
+        {"RGB_JPEG_16x16_as_8192x8192", 8192, 8192, COMPRESSION_JPEG, 24, 16, 0, true},
+        {"RGB_WebP_16x16_as_8192x8192", 8192, 8192, COMPRESSION_WEBP, 24, 16, 0, true},
         // Valid: every row written, nearly blank, so its strip decodes to about 830 times its size.
         {"valid_grey_LZW_8000x8000", 8000, 8000, COMPRESSION_LZW, 8, 8000},
     };
     return files;
 }
 
+// Rewrites the one-value SHORT or LONG entries of these tags in the first directory of a
+// little-endian file libtiff wrote.
+bool retag(const std::filesystem::path& path, const std::vector<std::pair<std::uint16_t, std::uint32_t>>& tags)
+{
+    std::string bytes(std::size_t(std::filesystem::file_size(path)), '\0');
+    if (!std::ifstream(path, std::ios::binary).read(bytes.data(), std::streamsize(bytes.size())))
+        return false;
+    auto at = [&](std::size_t offset, int n) {
+        std::uint32_t v = 0;
+        for (int i = 0; i < n; ++i)
+            v |= std::uint32_t(std::uint8_t(bytes.at(offset + std::size_t(i)))) << (8 * i);
+        return v;
+    };
+    if (bytes.size() < 8 || bytes.substr(0, 2) != "II")
+        return false;
+    const std::size_t directory = at(4, 4);
+    for (std::uint32_t i = 0; i < at(directory, 2); ++i) {
+        const std::size_t entry = directory + 2 + 12 * std::size_t(i);
+        for (const auto& [tag, value] : tags)
+            if (at(entry, 2) == tag)
+                for (int b = 0; b < (at(entry + 2, 2) == 3 ? 2 : 4); ++b)
+                    bytes[entry + 8 + std::size_t(b)] = char(value >> (8 * b));
+    }
+    std::ofstream(path, std::ios::binary) << bytes;
+    return true;
+}
+
 // Written by libtiff: the header claims the whole page, the data describes `rows` rows (or one
-// tile), a black byte on each.
+// tile), a black byte on each; or a 16 x 16 strip whose header is retagged to claim the page.
 bool writeForged(const Forged& f, const std::filesystem::path& path)
 {
-    TIFF* tif = TIFFOpen(path.c_str(), "w");
+    if (f.retagged) {
+        Forged strip = f;
+        strip.width = strip.height = strip.rows = 16;
+        strip.retagged = false;
+        return writeForged(strip, path) && retag(path, {{TIFFTAG_IMAGEWIDTH, f.width},
+                                                        {TIFFTAG_IMAGELENGTH, f.height},
+                                                        {TIFFTAG_ROWSPERSTRIP, f.height}});
+    }
+    TIFF* tif = TIFFOpen(path.c_str(), "wl");
     if (!tif)
         return false;
     const std::uint16_t samples = f.bits == 24 ? 3 : 1;
@@ -150,7 +194,7 @@ void BM_OpenForgedTiff(benchmark::State& state)
     state.counters["peak_MB"] = double(peak) / 1024.0;
     state.counters["decoder_MB"] = double(decoder) / (1024.0 * 1024.0);
 }
-BENCHMARK(BM_OpenForgedTiff)->DenseRange(0, 25)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenForgedTiff)->DenseRange(0, 29)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -92,9 +92,9 @@ bool JsonTree::build(const QByteArray& json, std::string& error)
                 }
                 const QByteArray bytes = bmp.readAll();
                 // The packed bitmap: what follows the file's 14-byte header.
-                auto dib = std::make_shared<DibBlock>();
-                if (bytes.size() > qsizetype(kFileHeaderSize))
-                    dib->assign(bytes.begin() + qsizetype(kFileHeaderSize), bytes.end());
+                auto dib = bytes.size() > qsizetype(kFileHeaderSize)
+                               ? std::make_shared<DibBlock>(bytes.begin() + qsizetype(kFileHeaderSize), bytes.end())
+                               : std::make_shared<DibBlock>();
                 m_bitmaps.push_back(std::make_unique<HDIB>(std::move(dib)));
                 value = ptrValue(m_bitmaps.back().get());
             } else if (v.isObject()) {

@@ -78,6 +78,9 @@ struct Picture {
     HDIB dib;
     std::string kind;
     std::uint32_t bits = 0;
+    // The picture's own size: the DIB's, except for a TIFF page the kit holds reduced.
+    long width = 0;
+    long height = 0;
 };
 
 // The first bytes of a file (as far as a bitmap's headers go), or fewer; empty when it cannot be read.
@@ -114,6 +117,8 @@ std::optional<Picture> readPicture(const std::string& file)
         }
         // A file cut short may hold less than the header its first word names.
         const auto& block = *picture.dib;
+        picture.width = CDIB::DIBWidth(block);
+        picture.height = std::abs(CDIB::DIBHeight(block));
         if (dibHeaderSize(block) == kInfoHeaderSize && block.size() >= kInfoHeaderSize)
             picture.bits = loadInfoHeader(block.data()).biBitCount;
         else if (block.size() >= 12)
@@ -131,7 +136,7 @@ std::optional<Picture> readPicture(const std::string& file)
             return std::nullopt;
         }
         Picture picture{nullptr, "tiff", 0};
-        IG_image_dimensions_get(image, nullptr, nullptr, &picture.bits);
+        IG_image_dimensions_get(image, &picture.width, &picture.height, &picture.bits);
         IG_image_DIB_pntr_get(image, &picture.dib);
         IG_image_delete(image);
         return picture;
@@ -147,7 +152,7 @@ constexpr double kMostPixelsDrawn = 4096.0 * 4096.0;
 
 QImage render(const Picture& picture, const std::string& file)
 {
-    const LONG width = CDIB::DIBWidth(*picture.dib), height = std::abs(CDIB::DIBHeight(*picture.dib));
+    const LONG width = LONG(picture.width), height = LONG(picture.height);
     LONG drawnWidth = width, drawnHeight = height;
     const double pixels = double(width) * double(height);
     if (pixels > kMostPixelsDrawn) {
@@ -160,7 +165,9 @@ QImage render(const Picture& picture, const std::string& file)
     QImage out(drawnWidth, drawnHeight, QImage::Format_RGB32);
     out.fill(Qt::white);
     gdi::Dc dc(out);
-    if (CDIB::PaintDIB(dc, picture.dib, nullptr, {0, 0, drawnWidth, drawnHeight}, {0, 0, width, height}) == 0)
+    // The whole DIB: a page the kit holds reduced is drawn from its reduced copy.
+    const LONG dibWidth = CDIB::DIBWidth(*picture.dib), dibHeight = std::abs(CDIB::DIBHeight(*picture.dib));
+    if (CDIB::PaintDIB(dc, picture.dib, nullptr, {0, 0, drawnWidth, drawnHeight}, {0, 0, dibWidth, dibHeight}) == 0)
         return {};
     return out;
 }
@@ -171,8 +178,8 @@ int info(const std::string& file)
     if (!picture)
         return 1;
     const auto& block = *picture->dib;
-    std::cout << "file: " << file << "\nkind: " << picture->kind << "\nwidth: " << CDIB::DIBWidth(block)
-              << "\nheight: " << std::abs(CDIB::DIBHeight(block)) << "\nbits: " << picture->bits
+    std::cout << "file: " << file << "\nkind: " << picture->kind << "\nwidth: " << picture->width
+              << "\nheight: " << picture->height << "\nbits: " << picture->bits
               << "\ncolours: " << CDIB::DIBNumColors(block) << "\nbytes: " << block.size() << "\n";
     return 0;
 }

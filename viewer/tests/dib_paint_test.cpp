@@ -13,6 +13,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <functional>
 #include <iterator>
 
 namespace vantor::viewer {
@@ -344,6 +345,58 @@ TEST_F(DibPaintTest, ReducedColourPicturesAreNotAveraged)
     }
     for (int x = 0; x < 4; ++x)
         EXPECT_TRUE(out.pixel(x, 0) == kRed || out.pixel(x, 0) == kBlue) << x;
+}
+
+// A large picture is drawn a band of rows at a time: each row of the drawing shows the rows a
+// whole stretch shows, across every band's seam, and a region copied unscaled keeps its pixels.
+// The 1200 x 1800 picture's colour changes every 2 columns and every 2 rows, so that a reduction
+// by 2 has one answer per pixel.
+TEST_F(DibPaintTest, LargePicturesDrawnInBandsShowEveryRowInItsPlace)
+{
+    constexpr int kWidth = 1200, kHeight = 1800;
+    auto colour = [](int x, int y) { return qRgb((x / 2) % 251, (y / 2) % 251, 10 + (y / 2) / 251); };
+    QImage picture(kWidth, kHeight, QImage::Format_RGB32);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            picture.setPixel(x, y, colour(x, y));
+    const HDIB block = CDIB::BitmapToDIB(picture, nullptr);
+    ASSERT_EQ(loadInfoHeader(block->data()).biBitCount, 24);
+
+    struct Case {
+        const char* name;
+        gdi::Rect destination, source;
+        // The picture pixel drawn at (x, y) of the destination.
+        std::function<QPoint(int, int)> shows;
+    };
+    const std::vector<Case> cases = {
+        {"reduced by 2",
+         {0, 0, kWidth / 2, kHeight / 2},
+         {0, 0, kWidth, kHeight},
+         [](int x, int y) { return QPoint(2 * x, 2 * y); }},
+        {"rows 300 to 900 enlarged by 2",
+         {0, 0, 2 * kWidth, 1200},
+         {0, 300, kWidth, 900},
+         [](int x, int y) { return QPoint(x / 2, 300 + y / 2); }},
+        {"a region copied unscaled",
+         {0, 0, 300, 700},
+         {450, 1001, 750, 1701},
+         [](int x, int y) { return QPoint(450 + x, 1001 + y); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage out = canvas(c.destination.right, c.destination.bottom);
+        {
+            gdi::Dc dc(out);
+            EXPECT_GT(CDIB::PaintDIB(dc, block, nullptr, c.destination, c.source), 0);
+        }
+        int wrong = 0;
+        for (int y = 0; y < out.height(); ++y)
+            for (int x : {0, out.width() / 2 + 1, out.width() - 1}) {
+                const QPoint p = c.shows(x, y);
+                wrong += out.pixel(x, y) == colour(p.x(), p.y()) ? 0 : 1;
+            }
+        EXPECT_EQ(wrong, 0);
+    }
 }
 
 } // namespace

@@ -183,12 +183,15 @@ TEST_F(DibTest, RefusesDimensionsBeyondTheLimitsWhereTheHeaderIsRead)
         {"height 0", infoHeader(1, 0, 24) + row, false},
         {"100000 x 100000", infoHeader(100000, 100000, 24) + row, false},
         {"65537 x 1", infoHeader(65537, 1, 1) + row, false},
-        {"16385 x 16384", infoHeader(16385, 16384, 1) + row, false},
+        {"16385 x 16384 at 8 bits", infoHeader(16385, 16384, 8) + row, false},
+        // 1 bit a pixel goes to 2^31 pixels (256 MB).
+        {"65536 x 32769 at 1 bit", infoHeader(65536, 32769, 1) + row, false},
+        {"65536 x 32768 at 1 bit, its rows missing", infoHeader(65536, 32768, 1) + row, true},
         {"core 32767 x 32767", coreHeader(32767, 32767, 8) + std::string(768, '\0') + row, false},
         // 16 bytes of a header that claims 40: the block (with the file header's 14) holds 30.
         {"a header cut short", infoHeader(1, 1, 24).substr(0, 16), false},
         {"65536 x 1", infoHeader(65536, 1, 1) + row, true},
-        {"16384 x 16384, its rows missing", infoHeader(16384, 16384, 1) + std::string(8, '\0'), true},
+        {"16384 x 16384, its rows missing", infoHeader(16384, 16384, 8) + std::string(8, '\0'), true},
         {"top-down 2 x -3", infoHeader(2, -3, 24) + std::string(24, '\0'), true},
         {"core 3 x 2", coreHeader(3, 2, 24) + std::string(16, '\0'), true},
     };

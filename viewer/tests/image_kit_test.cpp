@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -129,6 +130,16 @@ TEST_F(ImageKitTest, DecodesEachKindWithItsSizeAndPixels)
         {"LZW palette", {50, 40, 8, COMPRESSION_LZW, 0, false, 8, 1, 1, false, paletteIndex}, 24, paletteColour},
         {"LZW RGB, big-endian", {50, 40, 24, COMPRESSION_LZW, 0, false, 8, 1, 1, true, gradient}, 24, gradient},
         {"RGB tiled", {70, 33, 24, COMPRESSION_ADOBE_DEFLATE, 0, true, 8, 1, 1, false, gradient}, 24, gradient},
+        {"LZMA RGB", {50, 40, 24, COMPRESSION_LZMA, 0, false, 8, 1, 1, false, gradient}, 24, gradient},
+        {"Zstandard palette, tiled",
+         {50, 40, 8, COMPRESSION_ZSTD, 0, true, 8, 1, 1, false, paletteIndex},
+         24,
+         paletteColour},
+        {"lossless WebP RGB", {50, 40, 24, COMPRESSION_WEBP, 0, false, 40, 1, 1, false, gradient, true}, 24, gradient},
+        {"lossless WebP RGB tiled",
+         {70, 33, 24, COMPRESSION_WEBP, 0, true, 8, ORIENTATION_BOTLEFT, 1, false, gradient, true},
+         24,
+         gradient},
     };
     for (const KitCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -292,6 +303,74 @@ TEST_F(ImageKitTest, GreyStaysGreyAndAlphaBlendsByItsKind)
 // An uncompressed RGB file of 16 x 16 tiles (768 bytes each, less than the 1024 bytes libtiff
 // rounds a read buffer up to): read as libtiff reads a file whole, it opens with its pixels, from a
 // file and from memory.
+// The layouts whose strips are decoded whole rather than a row at a time: separate planes (each
+// plane's strip of the same rows, then converted together) and subsampled YCbCr (blocks of 2 x 2
+// lumas and one chroma pair, rows in pairs). Strips of 10 rows over 37 rows, an odd width: the last
+// strip and the last block column are partial; 110001 pixels wide, a strip is converted 9 rows (8 of
+// YCbCr, a whole number of blocks) at a time. The YCbCr page is grey (chroma 128), so its luma is
+// the picture's grey exactly.
+TEST_F(ImageKitTest, SeparatePlanesAndSubsampledYCbCrDecodeStripByStrip)
+{
+    constexpr std::uint32_t kHeight = 37, kRowsPerStrip = 10;
+    auto luma = [](std::uint32_t x, std::uint32_t y) { return std::uint8_t((x * 5 + y * 3) % 256); };
+    for (const auto& [ycbcr, kWidth] :
+         {std::pair{false, 41u}, std::pair{true, 41u}, std::pair{false, 110001u}, std::pair{true, 110001u}}) {
+        SCOPED_TRACE(std::string(ycbcr ? "YCbCr 2 x 2, " : "separate planes, ") + std::to_string(kWidth));
+        const auto path = vantor::testing::prefix() / "layout.tif";
+        TIFF* tif = TIFFOpen(path.c_str(), "w");
+        ASSERT_NE(tif, nullptr);
+        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, kWidth);
+        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, kHeight);
+        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+        TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, kRowsPerStrip);
+        const std::uint32_t strips = (kHeight + kRowsPerStrip - 1) / kRowsPerStrip;
+        if (ycbcr) {
+            TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_YCBCR);
+            TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+            TIFFSetField(tif, TIFFTAG_YCBCRSUBSAMPLING, 2, 2);
+            float referenceBlackWhite[6] = {0, 255, 128, 255, 128, 255};
+            TIFFSetField(tif, TIFFTAG_REFERENCEBLACKWHITE, referenceBlackWhite);
+            const std::uint32_t blocksAcross = (kWidth + 1) / 2;
+            for (std::uint32_t s = 0; s < strips; ++s) {
+                const std::uint32_t top = s * kRowsPerStrip, rows = std::min(kRowsPerStrip, kHeight - top);
+                std::vector<std::uint8_t> strip;
+                for (std::uint32_t by = 0; by < (rows + 1) / 2; ++by)
+                    for (std::uint32_t bx = 0; bx < blocksAcross; ++bx) {
+                        for (std::uint32_t i = 0; i < 4; ++i)
+                            strip.push_back(luma(2 * bx + i % 2, top + 2 * by + i / 2));
+                        strip.push_back(128);
+                        strip.push_back(128);
+                    }
+                ASSERT_GE(TIFFWriteEncodedStrip(tif, s, strip.data(), tmsize_t(strip.size())), 0);
+            }
+        } else {
+            TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+            TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_SEPARATE);
+            std::vector<std::uint8_t> row(kWidth);
+            for (std::uint16_t plane = 0; plane < 3; ++plane)
+                for (std::uint32_t y = 0; y < kHeight; ++y) {
+                    for (std::uint32_t x = 0; x < kWidth; ++x)
+                        row[x] = plane == 0 ? gradient(x, y).r : plane == 1 ? gradient(x, y).g : gradient(x, y).b;
+                    ASSERT_GE(TIFFWriteScanline(tif, row.data(), y, plane), 0);
+                }
+        }
+        TIFFClose(tif);
+        const HIGEAR image = loadMemory(vantor::testing::readFile(path));
+        HDIB dib;
+        ASSERT_EQ(IG_image_DIB_pntr_get(image, &dib), 0);
+        EXPECT_EQ(loadInfoHeader(dib->data()).biBitCount, ycbcr ? 8 : 24);
+        int wrong = 0;
+        for (std::uint32_t y = 0; y < kHeight; ++y)
+            for (std::uint32_t x = 0; x < kWidth; ++x) {
+                const std::uint8_t v = luma(x, y);
+                wrong += dibPixel(*dib, x, y) == (ycbcr ? Rgb{v, v, v} : gradient(x, y)) ? 0 : 1;
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 TEST_F(ImageKitTest, SmallUncompressedTilesOpen)
 {
     const auto path = vantor::testing::prefix() / "padded.tif";
@@ -341,6 +420,78 @@ TEST_F(ImageKitTest, BilevelImagesStayOneBitPerPixel)
     ASSERT_EQ(IG_image_DIB_pntr_get(image, &dib), 0);
     EXPECT_EQ(dib->size(), 40u + 8u + 252u * 1500u);
     EXPECT_EQ(IG_IP_convert_runs_to_DIB(image), 0);
+}
+
+// A page of more than 2^31 pixels, or wider or higher than 65536, is held as a copy reduced by the
+// smallest whole factor that fits, a reduced pixel black when any page pixel it covers is, in every
+// orientation; the kit reports the page's own size. A 70001 x 5 picture (stored 5 x 70001 when
+// turned) is reduced by 2 to 35001 x 3: the pixels of the last odd column and row stand alone.
+TEST_F(ImageKitTest, PagesBeyondTheBoundHoldACopyReducedByAnyInk)
+{
+    constexpr std::uint32_t kWidth = 70001, kHeight = 5;
+    // Scattered dots, a long run on row 1, a run across the middle, the last column and the last
+    // pixel of row 4.
+    auto black = [](std::uint32_t x, std::uint32_t y) {
+        return (x * 7 + y * 13) % 997 == 0 || (y == 1 && x >= 101 && x < 20002) ||
+               (y == 3 && x >= 34999 && x < 35003) || x == kWidth - 1 || (y == 4 && x == kWidth - 2);
+    };
+    for (std::uint16_t orientation = 1; orientation <= 8; ++orientation) {
+        SCOPED_TRACE(orientation);
+        const bool turned = orientation >= 5;
+        const std::uint32_t storedWidth = turned ? kHeight : kWidth, storedHeight = turned ? kWidth : kHeight;
+        const HIGEAR image = loadMemory(testing::bilevelTiff(
+            storedWidth, storedHeight, COMPRESSION_CCITTFAX4,
+            [&](std::uint32_t y, std::vector<std::uint8_t>& ink) {
+                for (std::uint32_t x = 0; x < storedWidth; ++x) {
+                    std::uint32_t px = 0, py = 0;
+                    testing::shownAt(orientation, x, y, storedWidth, storedHeight, px, py);
+                    if (black(px, py))
+                        ink[x / 8] |= std::uint8_t(0x80 >> (x % 8));
+                }
+            },
+            orientation));
+        long width = 0, height = 0;
+        ASSERT_EQ(IG_image_dimensions_get(image, &width, &height, nullptr), 0);
+        EXPECT_EQ(width, long(kWidth));
+        EXPECT_EQ(height, long(kHeight));
+        HDIB dib;
+        ASSERT_EQ(IG_image_DIB_pntr_get(image, &dib), 0);
+        ASSERT_EQ(CDIB::DIBWidth(*dib), 35001);
+        ASSERT_EQ(CDIB::DIBHeight(*dib), 3);
+        int wrong = 0;
+        for (std::uint32_t y = 0; y < 3; ++y)
+            for (std::uint32_t x = 0; x < 35001; ++x) {
+                bool any = false;
+                for (std::uint32_t dy = 0; dy < 2; ++dy)
+                    for (std::uint32_t dx = 0; dx < 2; ++dx)
+                        any = any || (2 * x + dx < kWidth && 2 * y + dy < kHeight && black(2 * x + dx, 2 * y + dy));
+                wrong += dibPixel(*dib, x, y) == (any ? Rgb{0, 0, 0} : Rgb{255, 255, 255}) ? 0 : 1;
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+// A dense page takes no longer than decoding its rows: a valid G4 page of 65536 x 65536, all black,
+// is held reduced by 2 to 32768 x 32768 (2^30 pixels), and every pixel of the copy is black.
+TEST_F(ImageKitTest, AnAllBlackPageReducedIsAllBlack)
+{
+    const HIGEAR image = loadMemory(
+        testing::bilevelTiff(65536, 65536, COMPRESSION_CCITTFAX4, [](std::uint32_t, std::vector<std::uint8_t>& ink) {
+            std::fill(ink.begin(), ink.end(), 0xFF);
+        }));
+    long width = 0, height = 0;
+    ASSERT_EQ(IG_image_dimensions_get(image, &width, &height, nullptr), 0);
+    EXPECT_EQ(width, 65536);
+    EXPECT_EQ(height, 65536);
+    HDIB dib;
+    ASSERT_EQ(IG_image_DIB_pntr_get(image, &dib), 0);
+    ASSERT_EQ(CDIB::DIBWidth(*dib), 32768);
+    ASSERT_EQ(CDIB::DIBHeight(*dib), 32768);
+    // Ink is colour 1 (black); 32768 pixels are 4096 bytes a row, no padding.
+    ASSERT_EQ(dib->size(), 48u + 4096u * 32768u);
+    const BYTE* bits = dib->data() + 48;
+    EXPECT_EQ(std::count(bits, bits + 4096u * 32768u, BYTE(0xFF)), 4096 * 32768);
+    EXPECT_EQ(dibPixel(*dib, 32767, 32767), (Rgb{0, 0, 0}));
 }
 
 TEST_F(ImageKitTest, ColourPromotionKeepsTheTwoColours)
@@ -471,33 +622,44 @@ std::string claimingTiff(std::uint32_t width, std::uint32_t height, std::uint16_
 }
 
 // Files under 1 MB whose headers claim far more than their data describes. Each opens with what it
-// holds or is refused naming why, and the decoder's allocations stay within its bound: a fax page
-// of 65535 x 65535 claimed in a few hundred bytes is reduced by 8 to 8192 x 8192 (8 MB at 1 bit,
-// the rows its data does not describe white), 32768 x 32768 by 4, 1,000,000 x 4 by 16 (62500 x 1,
-// no side over 65536).
+// holds or is refused naming why, and what the decoder fills stays within its bound. A fax page is
+// reported at its own size: 32768 x 32768 (2^30 pixels) is held whole, 65535 x 65535 (more than
+// 2^31) as a copy reduced by 2 to 32768 x 32768, 1,000,000 x 4 by 16 (62500 x 1, no side over
+// 65536); either way only the rows its data describes are filled, the rest white and untouched.
 // Uncompressed, PackBits and G3 data that ends before its rows do is refused; grey and colour images
-// of more than 2^26 pixels are refused before any pixel is decoded.
+// of more than 2^26 pixels are refused before any pixel is decoded, and so are those whose strips
+// hold fewer bytes than their coding needs at its densest (JPEG, LZMA and Zstandard included) or a
+// WebP picture of another size than the strip's.
 TEST_F(ImageKitTest, ForgedHeadersOpenWithWhatTheyHoldOrAreRefused)
 {
     struct ForgedCase {
         const char* name;
         std::string bytes;
         int expected;
-        long width = 0, height = 0;  // of the picture that opens
-        std::uint32_t reduction = 0; // its pixels to one of the picture's
+        long width = 0, height = 0;  // the picture that opens, at its own size
+        std::uint32_t reduction = 0; // its pixels to one of the kit's DIB
         std::string why = {};        // the start of the refusal's reason
-        // The most the decoder may allocate: a 1-bit page's bound unless given.
+        // The most the decoder may fill: a 1-bit page's bound unless given.
         std::uint64_t mostDecodeBytes = kMaxBilevelDecodeBytes;
+        bool lossy = false; // black and white come back only near black and white
     };
-    // A grey or colour picture of w x h: its RGBA raster and its DIB (8 bits a pixel for grey).
+    // A grey or colour picture of w x h: its DIB (8 bits a pixel for grey) and one row's buffers
+    // (the row as stored, at most 3 bytes a pixel, and converted, 4): never a second copy.
     auto pictureBytes = [](std::uint64_t w, std::uint64_t h, int bits) {
-        return 4 * w * h + 40 +
-               (bits == 8 ? 1024 + dibStride(std::uint32_t(w), 8) * h : dibStride(std::uint32_t(w), 24) * h);
+        return 40 + (bits == 8 ? 1024 + dibStride(std::uint32_t(w), 8) * h : dibStride(std::uint32_t(w), 24) * h) +
+               7 * w;
+    };
+    // A 16 x 16 colour strip in a header retagged to claim 8192 x 8192 in one strip.
+    auto claimingStrip = [](std::uint16_t compression) {
+        const std::string strip =
+            testing::writeTiff({16, 16, 24, compression, 0, false, 16, 1, 1, false, gradient, true});
+        return testing::retagged(
+            strip, {{TIFFTAG_IMAGEWIDTH, 8192}, {TIFFTAG_IMAGELENGTH, 8192}, {TIFFTAG_ROWSPERSTRIP, 8192}});
     };
     const std::vector<ForgedCase> cases = {
-        {"G4 65535 x 65535", claimingTiff(65535, 65535, COMPRESSION_CCITTFAX4, 1, 16), 0, 8192, 8192, 8},
-        {"G4 32768 x 32768", claimingTiff(32768, 32768, COMPRESSION_CCITTFAX4, 1, 16), 0, 8192, 8192, 4},
-        {"G4 1,000,000 x 4", claimingTiff(1000000, 4, COMPRESSION_CCITTFAX4, 1, 2), 0, 62500, 1, 16},
+        {"G4 65535 x 65535", claimingTiff(65535, 65535, COMPRESSION_CCITTFAX4, 1, 16), 0, 65535, 65535, 2},
+        {"G4 32768 x 32768", claimingTiff(32768, 32768, COMPRESSION_CCITTFAX4, 1, 16), 0, 32768, 32768, 1},
+        {"G4 1,000,000 x 4", claimingTiff(1000000, 4, COMPRESSION_CCITTFAX4, 1, 2), 0, 1000000, 4, 16},
         {"G3 65535 x 65535", claimingTiff(65535, 65535, COMPRESSION_CCITTFAX3, 1, 16), kKitDecodeFailed, 0, 0, 0,
          "row 16 of 65535 (strip 0) cannot be decoded"},
         {"G3 32768 x 32768", claimingTiff(32768, 32768, COMPRESSION_CCITTFAX3, 1, 16), kKitDecodeFailed, 0, 0, 0,
@@ -546,6 +708,24 @@ TEST_F(ImageKitTest, ForgedHeadersOpenWithWhatTheyHoldOrAreRefused)
          "bytes of PackBits data cannot describe a picture of 8000 x 8000 pixels (strip 0 has ", 0},
         {"colour PackBits 8000 x 8000", claimingTiff(8000, 8000, COMPRESSION_PACKBITS, 24, 4), kKitDecodeFailed, 0, 0,
          0, "bytes of PackBits data cannot describe a picture of 8000 x 8000 pixels (strip 0 has ", 0},
+        // 8192 x 8192 claimed of one 16 x 16 strip: a JPEG block of 64 pixels takes at least a bit,
+        // so its 270-odd bytes describe at most 140,000 pixels; a WebP strip is a picture of its own
+        // size. LZMA and Zstandard data of 16 rows decode to at most 7,100 and 32,768 times their
+        // bytes, short of the 64,000,000 and 192,000,000 claimed.
+        {"colour JPEG 8192 x 8192", claimingStrip(COMPRESSION_JPEG), kKitDecodeFailed, 0, 0, 0,
+         "bytes of JPEG data cannot describe a picture of 8192 x 8192 pixels (strip 0 has ", 0},
+        {"colour WebP 8192 x 8192", claimingStrip(COMPRESSION_WEBP), kKitDecodeFailed, 0, 0, 0,
+         "WebP data cannot describe a picture of 8192 x 8192 pixels (strip 0 holds a picture of 16 x 16 pixels "
+         "for 8192 x 8192 pixels)",
+         0},
+        {"grey LZMA 8000 x 8000", claimingTiff(8000, 8000, COMPRESSION_LZMA, 8, 16), kKitDecodeFailed, 0, 0, 0,
+         "bytes of LZMA data cannot describe a picture of 8000 x 8000 pixels (strip 0 has ", 0},
+        {"colour LZMA 8000 x 8000", claimingTiff(8000, 8000, COMPRESSION_LZMA, 24, 16), kKitDecodeFailed, 0, 0, 0,
+         "bytes of LZMA data cannot describe a picture of 8000 x 8000 pixels (strip 0 has ", 0},
+        {"grey Zstandard 8000 x 8000", claimingTiff(8000, 8000, COMPRESSION_ZSTD, 8, 16), kKitDecodeFailed, 0, 0, 0,
+         "bytes of Zstandard data cannot describe a picture of 8000 x 8000 pixels (strip 0 has ", 0},
+        {"colour Zstandard 8000 x 8000", claimingTiff(8000, 8000, COMPRESSION_ZSTD, 24, 16), kKitDecodeFailed, 0, 0, 0,
+         "bytes of Zstandard data cannot describe a picture of 8000 x 8000 pixels (strip 0 has ", 0},
         // One tile of 512 x 512 holds data; the second has none.
         {"colour LZW tiled 8000 x 8000", claimingTiff(8000, 8000, COMPRESSION_LZW, 24, 0, 512, 512), kKitDecodeFailed,
          0, 0, 0, "bytes of LZW data cannot describe a picture of 8000 x 8000 pixels (tile 1 has 0 bytes for 786432)",
@@ -560,6 +740,18 @@ TEST_F(ImageKitTest, ForgedHeadersOpenWithWhatTheyHoldOrAreRefused)
          4000, 1, "", pictureBytes(4000, 4000, 8)},
         {"nearly blank colour LZW 2000 x 2000", claimingTiff(2000, 2000, COMPRESSION_LZW, 24, 2000), 0, 2000, 2000, 1,
          "", pictureBytes(2000, 2000, 24)},
+        // The codings whose bounds are far looser than their encoders' blank pages: most of each page
+        // is rows of white, which Zstandard packs 31,000 to one, LZMA 6,800, JPEG 250 pixels a byte.
+        {"nearly blank grey JPEG 4000 x 4000", claimingTiff(4000, 4000, COMPRESSION_JPEG, 8, 4000), 0, 4000, 4000, 1,
+         "", pictureBytes(4000, 4000, 8), true},
+        {"nearly blank colour JPEG 4000 x 4000", claimingTiff(4000, 4000, COMPRESSION_JPEG, 24, 4000), 0, 4000, 4000, 1,
+         "", pictureBytes(4000, 4000, 24), true},
+        {"nearly blank grey LZMA 4000 x 4000", claimingTiff(4000, 4000, COMPRESSION_LZMA, 8, 4000), 0, 4000, 4000, 1,
+         "", pictureBytes(4000, 4000, 8)},
+        {"nearly blank colour Zstandard 4000 x 4000", claimingTiff(4000, 4000, COMPRESSION_ZSTD, 24, 4000), 0, 4000,
+         4000, 1, "", pictureBytes(4000, 4000, 24)},
+        {"nearly blank colour WebP 4000 x 4000", claimingTiff(4000, 4000, COMPRESSION_WEBP, 24, 4000), 0, 4000, 4000, 1,
+         "", pictureBytes(4000, 4000, 24), true},
     };
     for (const ForgedCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -590,13 +782,30 @@ TEST_F(ImageKitTest, ForgedHeadersOpenWithWhatTheyHoldOrAreRefused)
         EXPECT_EQ(height, c.height);
         HDIB dib;
         ASSERT_EQ(IG_image_DIB_pntr_get(image, &dib), 0);
-        // Row y's black byte covers pixels 8y to 8y + 7: reduced by k it blackens pixel (8y / k, y / k).
+        // The DIB holds the picture reduced by k (each side rounded up).
         const std::uint32_t k = c.reduction;
+        const auto dibWidth = std::uint32_t((width + k - 1) / k), dibHeight = std::uint32_t((height + k - 1) / k);
+        ASSERT_EQ(CDIB::DIBWidth(*dib), LONG(dibWidth));
+        ASSERT_EQ(CDIB::DIBHeight(*dib), LONG(dibHeight));
+        auto shows = [&](std::uint32_t x, std::uint32_t y, std::uint8_t v) {
+            const Rgb p = dibPixel(*dib, x, y);
+            if (!c.lossy)
+                return p == Rgb{v, v, v};
+            auto near = [v](std::uint8_t channel) { return std::abs(int(channel) - int(v)) < 96; };
+            return near(p.r) && near(p.g) && near(p.b);
+        };
+        // Row y's black byte covers pixels 8y to 8y + 7: reduced by k it blackens pixel (8y / k, y / k).
         for (std::uint32_t y : {0u, 1u}) {
-            EXPECT_EQ(dibPixel(*dib, 8 * y / k, y / k), (Rgb{0, 0, 0})) << y;
+            EXPECT_TRUE(shows(8 * y / k, y / k, 0)) << y;
         }
-        EXPECT_EQ(dibPixel(*dib, std::uint32_t(width - 1), std::uint32_t(height - 1)), (Rgb{255, 255, 255}));
-        EXPECT_EQ(dibPixel(*dib, 100, 0), (Rgb{255, 255, 255}));
+        EXPECT_TRUE(shows(dibWidth - 1, dibHeight - 1, 255));
+        EXPECT_TRUE(shows(100, 0, 255));
+        if (CDIB::DIBNumColors(*dib) == 2 && dibHeight > 1) {
+            // A 1-bit page tells what it never wrote: the bottom row; never the top row's ink.
+            const std::size_t stride = std::size_t(dibStride(dibWidth, 1));
+            EXPECT_TRUE(dib->knownZero(48, stride));
+            EXPECT_FALSE(dib->knownZero(48 + (dibHeight - 1) * stride, stride));
+        }
     }
 }
 

@@ -208,5 +208,28 @@ TEST(LineArt, DeepBitmapsAreLineArtOnlyWhenEveryPixelIsGrey)
     }
 }
 
+// Rows a block knows are zero (a decoder's rows that no ink reached) are reduced as white without
+// being read: here they hold ink against the promise, which the reduction of the block never sees,
+// while the reduction of its bytes does. A 1-bit 64 x 64 block, a line on row 10 (stored row 53),
+// ink also on rows 40 to 63 (stored rows 0 to 23), which are marked zero.
+TEST(LineArt, RowsABlockKnowsAreZeroAreNotRead)
+{
+    using namespace ::vantor::viewer::testing;
+    std::string dib = infoHeader(64, 64, 1) + std::string("\xff\xff\xff\0\0\0\0\0", 8);
+    for (int stored = 0; stored < 64; ++stored)
+        dib += stored == 53 || stored < 24 ? std::string(8, '\xff') : std::string(8, '\0');
+    DibBlock block(dib.begin(), dib.end());
+    block.setZeroRanges({{48, 48 + 24 * 8}});
+    const QImage known = reduceDibByArea(block, QRect(0, 0, 64, 64), QSize(8, 8));
+    const QImage read = reduceDibByArea(std::span<const BYTE>(block), QRect(0, 0, 64, 64), QSize(8, 8));
+    ASSERT_FALSE(known.isNull());
+    ASSERT_FALSE(read.isNull());
+    for (int x = 0; x < 8; ++x) {
+        EXPECT_EQ(qGray(known.pixel(x, 1)), 64) << x; // the line: three quarters of black, no lighter
+        EXPECT_EQ(qGray(known.pixel(x, 6)), 255) << x;
+        EXPECT_EQ(qGray(read.pixel(x, 6)), 0) << x;
+    }
+}
+
 } // namespace
 } // namespace vantor::viewer

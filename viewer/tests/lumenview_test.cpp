@@ -110,6 +110,48 @@ TEST(Lumenview, DescribesAndRendersTheFixtures)
             << x << "," << y;
 }
 
+// A 1-bit page is described and drawn at its own size: held whole up to 2^31 pixels (9000 x 9000
+// takes 1128 bytes a row), and beyond (a page 70000 wide) as a copy reduced by 2 whose bytes the
+// description gives, drawn back at the page's size: the black pixel at (40001, 2) covers the
+// reduced pixel (20000, 1), drawn as page pixels 40000-40001 of rows 2-3.
+TEST(Lumenview, LargeBilevelPagesAreDescribedAndDrawnAtTheirOwnSize)
+{
+    struct Case {
+        std::uint32_t width, height;
+        std::size_t bytes; // of the kit's DIB
+        std::vector<QPoint> black, white;
+    };
+    const std::vector<Case> cases = {
+        {9000, 9000, 48 + 1128 * 9000, {}, {}},
+        {70000, 4, 48 + 4376 * 2, {{40000, 2}, {40001, 3}}, {{39999, 2}, {40002, 2}, {40000, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        const auto path = vantor::testing::prefix() / "page.TIF";
+        vantor::testing::writeFile(path, testing::bilevelTiff(c.width, c.height, COMPRESSION_CCITTFAX4,
+                                                              [](std::uint32_t y, std::vector<std::uint8_t>& ink) {
+                                                                  if (y == 2)
+                                                                      ink[40001 / 8 % ink.size()] |=
+                                                                          std::uint8_t(0x80 >> (40001 % 8));
+                                                              }));
+        const ToolRun run = lumenview({"--info", path.string()});
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.out, "file: " + path.string() + "\nkind: tiff\nwidth: " + std::to_string(c.width) +
+                               "\nheight: " + std::to_string(c.height) +
+                               "\nbits: 1\ncolours: 2\nbytes: " + std::to_string(c.bytes) + "\n");
+        if (c.black.empty())
+            continue;
+        const auto png = artefact("wide-page.png");
+        ASSERT_EQ(lumenview({"-o", png.string(), path.string()}).exitCode, 0);
+        const QImage image(QString::fromStdString(png.string()));
+        ASSERT_EQ(image.size(), QSize(int(c.width), int(c.height)));
+        for (const QPoint& p : c.black)
+            EXPECT_EQ(image.pixel(p), qRgb(0, 0, 0)) << p.x() << "," << p.y();
+        for (const QPoint& p : c.white)
+            EXPECT_EQ(image.pixel(p), qRgb(255, 255, 255)) << p.x() << "," << p.y();
+    }
+}
+
 // Each refusal names its file and why.
 TEST(Lumenview, RefusesWhatItCannotRead)
 {

@@ -5,6 +5,8 @@
 
 #include <tiffio.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -12,12 +14,6 @@
 
 namespace vantor::viewer::testing {
 
-namespace {
-
-// Where stored pixel (x, y) of a w x h stored image shows in the picture, by the TIFF orientation
-// tag: 1-4 keep rows as rows (mirrored left-right for 2 and 3, bottom-up for 3 and 4); 5-8 make
-// stored rows picture columns (row 0 is the left side for 5 and 8, the right for 6 and 7; column 0
-// is the top for 5 and 6, the bottom for 7 and 8).
 void shownAt(std::uint16_t orientation, std::uint32_t x, std::uint32_t y, std::uint32_t w, std::uint32_t h,
              std::uint32_t& px, std::uint32_t& py)
 {
@@ -30,6 +26,16 @@ void shownAt(std::uint16_t orientation, std::uint32_t x, std::uint32_t y, std::u
         px = (orientation == 2 || orientation == 3) ? w - 1 - x : x;
         py = (orientation == 3 || orientation == 4) ? h - 1 - y : y;
     }
+}
+
+namespace {
+
+std::string readBack(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
 }
 
 } // namespace
@@ -59,6 +65,8 @@ std::string writeTiff(const TiffLayout& layout)
                                       : layout.bits == 8 ? std::uint16_t(PHOTOMETRIC_PALETTE)
                                                          : std::uint16_t(PHOTOMETRIC_RGB);
     TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, photometric);
+    if (layout.compression == COMPRESSION_WEBP && layout.lossless)
+        TIFFSetField(tif, TIFFTAG_WEBP_LOSSLESS, 1);
 
     // The palette fixture: index i is (i, 255 - i, i / 2), so black (0,0,0) is not in it; the
     // picture function gives the index in r.
@@ -121,10 +129,58 @@ std::string writeTiff(const TiffLayout& layout)
                 throw std::runtime_error("cannot write a row");
     }
     TIFFClose(tif);
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
+    return readBack(path);
+}
+
+std::string bilevelTiff(std::uint32_t width, std::uint32_t height, std::uint16_t compression,
+                        const std::function<void(std::uint32_t y, std::vector<std::uint8_t>& ink)>& row,
+                        std::uint16_t orientation)
+{
+    const auto path = vantor::testing::prefix() / "page.tif";
+    TIFF* tif = TIFFOpen(path.c_str(), "wl");
+    if (!tif)
+        throw std::runtime_error("cannot write the TIFF fixture");
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+    TIFFSetField(tif, TIFFTAG_ORIENTATION, orientation);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, height);
+    std::vector<std::uint8_t> ink((std::size_t(width) + 7) / 8);
+    for (std::uint32_t y = 0; y < height; ++y) {
+        std::fill(ink.begin(), ink.end(), 0);
+        row(y, ink);
+        if (TIFFWriteScanline(tif, ink.data(), y, 0) < 0)
+            throw std::runtime_error("cannot write a row");
+    }
+    TIFFClose(tif);
+    return readBack(path);
+}
+
+std::string retagged(std::string tiff, const std::vector<std::pair<std::uint16_t, std::uint32_t>>& tags)
+{
+    auto at = [&](std::size_t offset, int bytes) {
+        std::uint32_t v = 0;
+        for (int i = 0; i < bytes; ++i)
+            v |= std::uint32_t(std::uint8_t(tiff.at(offset + std::size_t(i)))) << (8 * i);
+        return v;
+    };
+    if (tiff.substr(0, 2) != "II")
+        throw std::runtime_error("retagged takes little-endian TIFFs");
+    const std::size_t directory = at(4, 4);
+    for (std::uint32_t i = 0; i < at(directory, 2); ++i) {
+        const std::size_t entry = directory + 2 + 12 * std::size_t(i);
+        for (const auto& [tag, value] : tags) {
+            if (at(entry, 2) != tag)
+                continue;
+            const int bytes = at(entry + 2, 2) == 3 ? 2 : 4; // SHORT or LONG
+            for (int b = 0; b < bytes; ++b)
+                tiff[entry + 8 + std::size_t(b)] = char(value >> (8 * b));
+        }
+    }
+    return tiff;
 }
 
 std::string handMadeTiff(std::uint32_t width, std::uint32_t height, std::uint16_t compression, std::uint16_t bits,

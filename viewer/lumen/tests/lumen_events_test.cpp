@@ -1,16 +1,23 @@
 // Events from simulated input, and the trace line on the monitor socket.
 #include "lumen_fixture.h"
 
+#include "viewer/tests/tiff_writer.h"
+
 #include "viewer/lumen/monitor.h"
 
 #include "viewer/hotspot.h"
 #include "viewer/pcd.h"
 #include "viewer/widgets/viewer_widget.h"
 
+#include "gdi/dc.h"
+
 #include <QCoreApplication>
+#include <QImage>
 #include <QMouseEvent>
 
 #include <cstring>
+
+#include <tiffio.h>
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -170,6 +177,66 @@ TEST_F(LumenEvents, AMovedHotspotIsClampedIntoThePictureAndReportedInHostUnits)
     const int top = 40 - before.height();
     EXPECT_EQ(m_sink.events.back().args, (std::vector<std::string>{"M", "0", std::to_string(int(float(left) * 31.25f)),
                                                                    std::to_string(int(float(top) * 31.25f))}));
+}
+
+// A 1-bit drawing larger than 2^26 pixels is the picture at its own size: the control reports it,
+// a hotspot placed in its pixels lies there and is pressed there, and a line pair one pixel apart
+// is two lines when a region is drawn at full size. A page beyond 2^31 pixels (here wider than
+// 65536) is held reduced by 2, and still reported and drawn at its own size: its lines, each
+// covering a reduced pixel, come out as the two page pixels that pixel covers.
+TEST_F(LumenEvents, LargeBilevelPagesKeepTheirOwnSize)
+{
+    struct Case {
+        std::uint32_t width, height;
+        std::uint32_t pair; // rows pair and pair + 2 black across columns [pair - 500, pair + 500)
+        int thickness;      // page pixels a line covers as drawn
+    };
+    for (const Case& c : {Case{9000, 9000, 4500, 1}, Case{70000, 64, 40, 2}}) {
+        SCOPED_TRACE(c.width);
+        const std::string page = testing::bilevelTiff(c.width, c.height, COMPRESSION_CCITTFAX4,
+                                                      [&](std::uint32_t y, std::vector<std::uint8_t>& ink) {
+                                                          if (y == c.pair || y == c.pair + 2)
+                                                              for (std::uint32_t x = c.pair - 32; x < c.pair + 32; ++x)
+                                                                  ink[x / 8] |= std::uint8_t(0x80 >> (x % 8));
+                                                      });
+        ASSERT_EQ(m_control->LoadImageFile(file("page.TIF", page), ""), 0);
+        EXPECT_EQ(m_control->GetImageWidth(), std::int32_t(c.width));
+        EXPECT_EQ(m_control->GetImageHeight(), std::int32_t(c.height));
+
+        // Drawn at full size from page pixel (pair - 8, pair - 8): the lines at rows 8 and 10 (and,
+        // reduced, 9 and 11 as well).
+        CPicture* picture = viewer().holder()->GetPictureObj();
+        ASSERT_NE(picture, nullptr);
+        QImage region(16, 16, QImage::Format_RGB32);
+        region.fill(Qt::red);
+        {
+            gdi::Dc dc(region);
+            const int left = int(c.pair) - 8, top = int(c.pair) - 8;
+            picture->Paint(dc, {0, 0, 16, 16}, {left, top, left + 16, top + 16});
+        }
+        for (int y = 0; y < 16; ++y) {
+            const bool ink = (y >= 8 && y < 8 + c.thickness) || (y >= 10 && y < 10 + c.thickness);
+            EXPECT_EQ(region.pixel(4, y), ink ? qRgb(0, 0, 0) : qRgb(255, 255, 255)) << y;
+        }
+    }
+
+    // A hotspot over the 9000 x 9000 drawing's line pair: placed and pressed in the page's pixels.
+    const std::string page =
+        testing::bilevelTiff(9000, 9000, COMPRESSION_CCITTFAX4, [](std::uint32_t, std::vector<std::uint8_t>&) {});
+    ASSERT_EQ(m_control->LoadImageFile(file("page.TIF", page), ""), 0);
+    m_control->AddHotspot("pair", "pair", kMissing, Variant::fromI4(4200), Variant::fromI4(4200), Variant::fromI4(600),
+                          Variant::fromI4(600));
+    EXPECT_EQ(rectOf("pair").left, 4200);
+    EXPECT_EQ(rectOf("pair").top, 4200);
+    m_control->SetHotspotState("pair", kHotspotSelected);
+    // The page fits the window (30 page pixels a device pixel): pressed 6 pixels inside the
+    // hotspot's top-left corner, near the middle of the window.
+    const QPoint inside = deviceRect("pair").topLeft() + QPoint(6, 6);
+    ASSERT_TRUE(QRect(0, 0, 400, 300).contains(inside)) << inside.x() << "," << inside.y();
+    click(viewer(), inside);
+    ASSERT_EQ(m_sink.events.size(), 1u);
+    EXPECT_EQ(m_sink.events[0].dispid, lumen::kHotspotTouched);
+    EXPECT_EQ(m_sink.events[0].args.front(), "pair");
 }
 
 TEST_F(LumenTest, AddHotspotOnAModulePictureSendsTheTraceLine)

@@ -1,0 +1,213 @@
+// Valid large pages through the imaging kit, each opened and painted as the viewer shows a picture
+// on opening (fitted into an 800 x 600 window) and as lumenview -o draws it (at most 4096 x 4096):
+//   - 1-bit G4: a dense page of 65536 x 65536, all black (16 KB; held reduced by 2, 128 MB), and an
+//     A0 drawing at 400 dpi, 18720 x 13240 (grid lines, line pairs one pixel apart, 5 x 7 glyphs;
+//     held whole, 31 MB);
+//   - 8192 x 8192 RGB pages, white with a coloured row every 1024 (LZW, LZW with the horizontal
+//     predictor, Deflate, PackBits, JPEG, LZMA, Zstandard, lossless WebP), and the same page in
+//     grey (LZW): 192 MB as a 24-bit DIB, 64 MB as grey.
+// Reports the time of one opening and painting, the process's peak resident size during it (the
+// counter "peak_MB", the peak reset before each case, the process's own start included) and the
+// DIB's size ("dib_MB"). The fixtures are written once, before any case is timed.
+#include "viewer/dib.h"
+#include "viewer/image_kit.h"
+
+#include "gdi/dc.h"
+#include "peak_memory.h"
+#include "private_prefix.h"
+
+#include <benchmark/benchmark.h>
+#include <tiffio.h>
+
+#include <QGuiApplication>
+#include <QImage>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using vantor::bench::peakResidentKb;
+using vantor::bench::resetPeakResident;
+
+std::filesystem::path g_folder;
+
+struct Page {
+    const char* name;
+    std::uint32_t width, height;
+    std::uint16_t compression;
+    int samples; // 0: 1-bit min-is-white, 1: grey, 3: RGB
+    std::uint16_t predictor = 0;
+};
+
+const std::vector<Page>& pages()
+{
+    static const std::vector<Page> all = {
+        {"G4_all_black_65536x65536", 65536, 65536, COMPRESSION_CCITTFAX4, 0},
+        {"G4_A0_drawing_18720x13240", 18720, 13240, COMPRESSION_CCITTFAX4, 0},
+        {"RGB_LZW_8192x8192", 8192, 8192, COMPRESSION_LZW, 3},
+        {"RGB_LZW_predictor_8192x8192", 8192, 8192, COMPRESSION_LZW, 3, PREDICTOR_HORIZONTAL},
+        {"RGB_Deflate_8192x8192", 8192, 8192, COMPRESSION_ADOBE_DEFLATE, 3},
+        {"RGB_PackBits_8192x8192", 8192, 8192, COMPRESSION_PACKBITS, 3},
+        {"RGB_JPEG_8192x8192", 8192, 8192, COMPRESSION_JPEG, 3},
+        {"RGB_LZMA_8192x8192", 8192, 8192, COMPRESSION_LZMA, 3},
+        {"RGB_Zstandard_8192x8192", 8192, 8192, COMPRESSION_ZSTD, 3},
+        {"RGB_WebP_lossless_8192x8192", 8192, 8192, COMPRESSION_WEBP, 3},
+        {"grey_LZW_8192x8192", 8192, 8192, COMPRESSION_LZW, 1},
+    };
+    return all;
+}
+
+void setPixel(std::vector<std::uint8_t>& ink, std::uint32_t x)
+{
+    if (x / 8 < ink.size())
+        ink[x / 8] |= std::uint8_t(0x80 >> (x % 8));
+}
+
+// The A0 drawing's row y: a grid every 200 pixels, line pairs one pixel apart (rows and columns
+// 500 and 502 of every 1000) and rows of 5 x 7 glyphs.
+void drawingRow(std::uint32_t width, std::uint32_t y, std::vector<std::uint8_t>& ink)
+{
+    static const std::uint8_t glyph[7] = {0x0E, 0x11, 0x13, 0x15, 0x19, 0x11, 0x0E};
+    if (y % 200 == 0) {
+        std::fill(ink.begin(), ink.end(), 0xFF);
+        return;
+    }
+    if (y % 1000 == 500 || y % 1000 == 502)
+        for (std::uint32_t x = 0; x < width; ++x)
+            if (x % 1000 < 800)
+                setPixel(ink, x);
+    for (std::uint32_t x = 0; x < width; x += 200)
+        setPixel(ink, x);
+    for (std::uint32_t x = 500; x + 2 < width; x += 1000)
+        setPixel(ink, x), setPixel(ink, x + 2);
+    if (const std::uint32_t g = y % 1000; g >= 600 && g < 607)
+        for (std::uint32_t x = 600; x + 240 < width; x += 1000)
+            for (std::uint32_t c = 0; c < 40; ++c)
+                for (std::uint32_t b = 0; b < 5; ++b)
+                    if (glyph[g - 600] & (0x10 >> b))
+                        setPixel(ink, x + 6 * c + b);
+}
+
+bool writePage(const Page& p, const std::filesystem::path& path)
+{
+    TIFF* tif = TIFFOpen(path.c_str(), "w");
+    if (!tif)
+        return false;
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, p.width);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, p.height);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, p.samples ? 8 : 1);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, std::max(p.samples, 1));
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, p.compression);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC,
+                 p.samples == 0   ? PHOTOMETRIC_MINISWHITE
+                 : p.samples == 1 ? PHOTOMETRIC_MINISBLACK
+                                  : PHOTOMETRIC_RGB);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, p.height);
+    if (p.predictor)
+        TIFFSetField(tif, TIFFTAG_PREDICTOR, p.predictor);
+    if (p.compression == COMPRESSION_WEBP)
+        TIFFSetField(tif, TIFFTAG_WEBP_LOSSLESS, 1);
+    const std::size_t rowBytes = p.samples ? std::size_t(p.width) * p.samples : (p.width + 7) / 8;
+    std::vector<std::uint8_t> row(rowBytes);
+    bool ok = true;
+    for (std::uint32_t y = 0; y < p.height && ok; ++y) {
+        if (p.samples == 0) {
+            std::fill(row.begin(), row.end(), 0);
+            if (p.height == 65536)
+                std::fill(row.begin(), row.end(), 0xFF);
+            else
+                drawingRow(p.width, y, row);
+        } else {
+            std::fill(row.begin(), row.end(), 0xFF);
+            if (y % 1024 == 100)
+                for (std::size_t i = 0; i < rowBytes; i += std::size_t(p.samples)) {
+                    row[i] = 200;
+                    if (p.samples == 3)
+                        row[i + 1] = row[i + 2] = 30;
+                }
+        }
+        ok = TIFFWriteScanline(tif, row.data(), y, 0) >= 0;
+    }
+    TIFFClose(tif);
+    return ok;
+}
+
+// Opens the page and paints it into `target` (a window, or lumenview's picture), as a fitted view.
+void BM_OpenAndPaint(benchmark::State& state, QSize target)
+{
+    using namespace vantor::viewer;
+    const Page& page = pages()[std::size_t(state.range(0))];
+    const auto path = g_folder / (std::string(page.name) + ".tif");
+    if (!std::filesystem::exists(path)) {
+        state.SkipWithError("the page was not written");
+        return;
+    }
+    const auto bytes = std::filesystem::file_size(path);
+    resetPeakResident();
+    long peak = 0;
+    double dib = 0;
+    for (auto _ : state) {
+        HIGEAR image = 0;
+        if (IG_load_file(path.c_str(), &image) != 0) {
+            state.SkipWithError(("the page did not open: " + imageKitLastError()).c_str());
+            return;
+        }
+        HDIB block;
+        IG_image_DIB_pntr_get(image, &block);
+        long width = 0, height = 0;
+        IG_image_dimensions_get(image, &width, &height, nullptr);
+        dib = double(block->size()) / (1024.0 * 1024.0);
+        const double scale = std::min(double(target.width()) / double(width), double(target.height()) / double(height));
+        const int w = std::max(1, int(double(width) * scale)), h = std::max(1, int(double(height) * scale));
+        QImage window(w, h, QImage::Format_RGB32);
+        window.fill(Qt::white);
+        {
+            vantor::gdi::Dc dc(window);
+            const int dibWidth = CDIB::DIBWidth(*block), dibHeight = std::abs(CDIB::DIBHeight(*block));
+            CDIB::PaintDIB(dc, block, nullptr, {0, 0, w, h}, {0, 0, dibWidth, dibHeight});
+        }
+        benchmark::DoNotOptimize(window.constBits());
+        block.reset();
+        IG_image_delete(image);
+        peak = std::max(peak, peakResidentKb());
+    }
+    state.SetLabel(std::string(page.name) + " (" + std::to_string(bytes) + " bytes)");
+    state.counters["peak_MB"] = double(peak) / 1024.0;
+    state.counters["dib_MB"] = dib;
+}
+
+void BM_OpenIntoWindow(benchmark::State& state)
+{
+    BM_OpenAndPaint(state, QSize(800, 600));
+}
+void BM_OpenAndDrawAt4096(benchmark::State& state)
+{
+    BM_OpenAndPaint(state, QSize(4096, 4096));
+}
+BENCHMARK(BM_OpenIntoWindow)->DenseRange(0, 10)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_OpenAndDrawAt4096)->DenseRange(0, 10)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication application(argc, argv);
+    bench::PrivatePrefix prefix;
+    if (!prefix.made())
+        return 1;
+    g_folder = prefix.path() / "pages";
+    std::filesystem::create_directories(g_folder);
+    // The fixtures first, so that writing them costs no case its time or its peak.
+    for (const Page& page : pages())
+        if (!writePage(page, g_folder / (std::string(page.name) + ".tif")))
+            return 1;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

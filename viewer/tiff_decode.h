@@ -1,0 +1,78 @@
+// Decoding the first image of a TIFF into a packed DIB, for the imaging kit (image_kit.cpp): 1-bit
+// pages row by row into a 1-bit DIB (tiff_bilevel.cpp), grey and colour images strip by strip into
+// an 8- or 24-bit DIB (tiff_colour.cpp), and the checks that refuse a coding whose data cannot
+// describe the picture its header claims, before anything is decoded (tiff_codings.cpp).
+//
+// Each decoder writes the DIB's rows as it decodes them: the DIB starts as the system's zero pages
+// (ZeroPageAllocator), so the rows a header claims but its data never reaches take no memory.
+#pragma once
+
+#include "viewer/dib.h"
+
+#include <tiffio.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace vantor::viewer::tiffkit {
+
+// What libtiff reported for one TIFF handle (its first error and its first warning: a fax row
+// that ends early is only a warning), and the kit's own reason for refusing the image.
+struct TiffDiagnostics {
+    bool failed = false;
+    std::string first;
+    std::string firstWarning;
+    std::string reason;
+    int refusal = 0; // the result that goes with `reason`
+};
+
+// One load's decoding: what went wrong, and the bytes of the picture's rows and of the decoding
+// buffers it filled (what the load costs in memory; libtiff's own buffers not counted).
+struct DecodeContext {
+    TiffDiagnostics diagnostics;
+    std::uint64_t filledBytes = 0;
+};
+
+struct DecodedImage {
+    long width = 0; // the picture's own size, whatever the DIB holds
+    long height = 0;
+    std::uint32_t bits = 0;
+    HDIB dib; // the picture; for a 1-bit page beyond the kit's bound, a copy reduced by a whole factor
+};
+
+// Records a refusal's reason (the first one wins) and gives its result code.
+int refuse(TiffDiagnostics& diagnostics, int result, std::string why);
+// "W x H pixels".
+std::string pixels(std::uint64_t width, std::uint64_t height);
+
+// A packed DIB of zeros with its header (biClrUsed = `colours`); null when it cannot be sized.
+HDIB newDib(std::uint32_t width, std::uint32_t height, unsigned bits, DWORD colours);
+void storeColour(BYTE* quad, BYTE red, BYTE green, BYTE blue);
+
+// Orientations 5-8 store the picture's columns as rows.
+bool transposedOrientation(std::uint16_t orientation);
+// Where pixel (x, y) of the stored w x h image lands in the picture, by the orientation tag; the
+// picture's top-left is (0, 0).
+struct Placement {
+    std::uint32_t x;
+    std::uint32_t y;
+};
+Placement place(std::uint16_t orientation, std::uint32_t x, std::uint32_t y, std::uint32_t w, std::uint32_t h);
+
+// The fax codecs code every row in at least one bit (the rows after their data are blank rows).
+bool faxCompression(std::uint16_t compression);
+
+// A 1-bit min-is-white or min-is-black page.
+int decodeBilevel(TIFF* tif, std::uint32_t width, std::uint32_t height, std::uint16_t photometric,
+                  std::uint16_t orientation, DecodeContext& context, DecodedImage& out);
+// Any other image libtiff's RGBA conversion takes.
+int decodeColour(TIFF* tif, std::uint32_t width, std::uint32_t height, std::uint16_t orientation,
+                 std::uint16_t photometric, DecodeContext& context, DecodedImage& out);
+
+// 0 when the image's data can describe the picture its header claims at its coding's densest;
+// else the refusal (kKitDecodeFailed, or kKitUnsupportedCompression for a coding without a bound).
+int checkCoding(TIFF* tif, std::uint32_t width, std::uint32_t height, std::uint16_t photometric, bool bilevel,
+                TiffDiagnostics& diagnostics);
+
+} // namespace vantor::viewer::tiffkit
