@@ -11,13 +11,13 @@
 
 #include "base/win32_types.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <memory>
 #include <span>
-#include <algorithm>
-#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -69,8 +69,8 @@ public:
 
     // Ranges of bytes [first, second) known to be zero without being read: a decoder that fills a
     // large block row by row records the rows it never wrote, so that drawing passes over them
-    // without mapping their pages. Sorted, not overlapping; whoever writes into a range first
-    // drops the ranges.
+    // without mapping their pages. Sorted, not overlapping; a writer that puts anything into such a
+    // range first clears them (setZeroRanges({})).
     void setZeroRanges(std::vector<std::pair<std::size_t, std::size_t>> ranges) { m_zero = std::move(ranges); }
     bool knownZero(std::size_t offset, std::size_t length) const;
 

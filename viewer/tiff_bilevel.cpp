@@ -165,6 +165,11 @@ public:
     {
         const Placement at = place(m_orientation, 0, y, m_width, m_height);
         const std::uint32_t line = (m_transposed ? at.x : at.y) / m_k;
+        if (!m_transposed && m_k == 1 && !m_mirrored) { // the row is a DIB row as it stands
+            if (std::any_of(ink, ink + rowBytes, [](BYTE b) { return b != 0; }))
+                std::memcpy(dibRow(line), ink, rowBytes);
+            return;
+        }
         if (m_any && line != m_line)
             flush();
         m_line = line;
@@ -211,21 +216,17 @@ private:
         if (!m_any)
             return;
         const std::size_t width = m_width;
-        if (!m_transposed && m_k == 1 && !m_mirrored) {
-            std::memcpy(dibRow(m_line), m_group.data(), (width + 7) / 8);
-        } else {
-            for (std::size_t a = nextPixel(m_group.data(), 0, width, true); a < width;) {
-                const std::size_t b = nextPixel(m_group.data(), a, width, false); // the run is [a, b)
-                const std::size_t first = m_mirrored ? width - b : a, last = m_mirrored ? width - 1 - a : b - 1;
-                if (!m_transposed) {
-                    blacken(dibRow(m_line), first / m_k, last / m_k);
-                } else {
-                    const BYTE bit = BYTE(0x80 >> (m_line % 8));
-                    for (std::size_t y = first / m_k; y <= last / m_k; ++y)
-                        dibRow(std::uint32_t(y))[m_line / 8] |= bit;
-                }
-                a = nextPixel(m_group.data(), b, width, true);
+        for (std::size_t a = nextPixel(m_group.data(), 0, width, true); a < width;) {
+            const std::size_t b = nextPixel(m_group.data(), a, width, false); // the run is [a, b)
+            const std::size_t first = m_mirrored ? width - b : a, last = m_mirrored ? width - 1 - a : b - 1;
+            if (!m_transposed) {
+                blacken(dibRow(m_line), first / m_k, last / m_k);
+            } else {
+                const BYTE bit = BYTE(0x80 >> (m_line % 8));
+                for (std::size_t y = first / m_k; y <= last / m_k; ++y)
+                    dibRow(std::uint32_t(y))[m_line / 8] |= bit;
             }
+            a = nextPixel(m_group.data(), b, width, true);
         }
         std::fill(m_group.begin(), m_group.end(), BYTE(0));
         m_any = false;

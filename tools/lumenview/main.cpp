@@ -147,7 +147,7 @@ std::optional<Picture> readPicture(const std::string& file)
 
 // A header may claim up to the viewer's pixel limit (16384 x 16384) whatever the file holds; a
 // picture larger than this many pixels is drawn reduced to fit it, so that painting it takes
-// bounded time and memory (64 MB at 32 bits a pixel).
+// bounded time and memory (48 MB at 24 bits a pixel, beside the picture's own DIB).
 constexpr double kMostPixelsDrawn = 4096.0 * 4096.0;
 
 QImage render(const Picture& picture, const std::string& file)
@@ -162,7 +162,7 @@ QImage render(const Picture& picture, const std::string& file)
         std::cerr << "lumenview: " << file << ": " << width << " x " << height << " pixels, drawn at " << drawnWidth
                   << " x " << drawnHeight << "\n";
     }
-    QImage out(drawnWidth, drawnHeight, QImage::Format_RGB32);
+    QImage out(drawnWidth, drawnHeight, QImage::Format_RGB888);
     out.fill(Qt::white);
     gdi::Dc dc(out);
     // The whole DIB: a page the kit holds reduced is drawn from its reduced copy.
