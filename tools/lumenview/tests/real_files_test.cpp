@@ -301,8 +301,11 @@ TEST_F(RealFilesTest, AHugePictureClaimedByATinyBitmapIsPaintedReduced)
         EXPECT_EQ(image.size(), QSize(c.drawnWidth, c.drawnHeight));
         EXPECT_EQ(r.errors.contains(QStringLiteral("drawn at")), c.drawnWidth != c.width);
         // The top row lies beyond what the file holds; the bottom row starts with the file's pixels.
+        // Reduced by four, white and black make line art averaged by area: the first cell of the
+        // bottom row holds four white pixels and twelve black, which is three quarters black.
         EXPECT_EQ(image.pixel(0, 0) | 0xFF000000u, qRgb(0, 0, 0));
-        EXPECT_EQ(image.pixel(0, image.height() - 1) | 0xFF000000u, qRgb(255, 255, 255));
+        EXPECT_EQ(image.pixel(0, image.height() - 1) | 0xFF000000u,
+                  c.drawnWidth != c.width ? qRgb(64, 64, 64) : qRgb(255, 255, 255));
     }
 }
 
