@@ -201,8 +201,10 @@ TEST(Lumenview, HelpSaysLargePicturesArePaintedReduced)
 {
     const ToolRun run = lumenview({"--help"});
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_NE(run.out.find("a bitmap or TIFF of more than\n                     4096 x 4096 pixels is painted reduced"),
-              std::string::npos)
+    EXPECT_NE(
+        run.out.find("a bitmap, TIFF or metafile of more\n                     than 4096 x 4096 pixels is painted "
+                     "reduced"),
+        std::string::npos)
         << run.out;
 }
 
