@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 namespace vantor::gdi {
 
@@ -97,11 +99,13 @@ bool Dc::extTextOut(int x, int y, unsigned options, const Rect* rect, const QStr
         } else {
             width = fm.horizontalAdvance(text) / axisScale(deviceTransform(), false);
         }
+        // The position and the advances may come from a metafile: the move is taken in 64 bits and
+        // the position kept within int.
         const unsigned h = m_state.textAlign & TA_HORZ_MASK;
-        if (h == TA_RIGHT)
-            m_state.current.x -= gdiRound(width);
-        else if (h != TA_CENTER)
-            m_state.current.x += gdiRound(width);
+        const std::int64_t step = gdiRound(width);
+        const std::int64_t moved = m_state.current.x + (h == TA_RIGHT ? -step : h == TA_CENTER ? 0 : step);
+        m_state.current.x =
+            int(std::clamp<std::int64_t>(moved, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
     }
     return true;
 }
@@ -137,7 +141,7 @@ void Dc::drawTextRun(QPointF p, const QString& text, std::span<const int> dx, un
     case TA_BOTTOM: yOffset = -fm.descent(); break;
     default: yOffset = fm.ascent(); break;
     }
-    const double angle = -m_state.font.escapement / 10.0;
+    const double angle = -double(m_state.font.escapement) / 10.0; // any int from a file, INT_MIN too
     QTransform text2device;
     text2device.translate(p.x(), p.y());
     text2device.rotate(angle);

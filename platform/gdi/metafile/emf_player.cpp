@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <variant>
 #include <vector>
 
@@ -821,16 +822,22 @@ void Player::play(std::uint32_t type, const ByteReader& r)
 }
 
 // ArcTo: a line from the current position to where the start radial meets the ellipse, the arc in
-// the current direction, and the current position left where the end radial meets it.
+// the current direction, and the current position left where the end radial meets it. The box
+// comes from the file: its sums and differences are taken in double, where any two 32-bit values
+// fit, and the points on the ellipse, which lie within the box, are clamped to int before rounding.
 void Player::arcTo(const Rect& box, Point start, Point end)
 {
-    const double cx = (box.left + box.right) / 2.0, cy = (box.top + box.bottom) / 2.0;
-    const double a = std::abs(box.right - box.left) / 2.0, b = std::abs(box.bottom - box.top) / 2.0;
+    const double cx = (double(box.left) + box.right) / 2.0, cy = (double(box.top) + box.bottom) / 2.0;
+    const double a = std::abs(double(box.right) - box.left) / 2.0, b = std::abs(double(box.bottom) - box.top) / 2.0;
     auto onEllipse = [&](Point radial) {
         const double dx = radial.x - cx, dy = radial.y - cy;
         const double k =
             a > 0 && b > 0 && (dx != 0 || dy != 0) ? 1 / std::sqrt(dx * dx / (a * a) + dy * dy / (b * b)) : 0;
-        return Point{int(std::lround(cx + dx * k)), int(std::lround(cy + dy * k))};
+        const auto toInt = [](double v) {
+            constexpr double kLow = std::numeric_limits<int>::min(), kHigh = std::numeric_limits<int>::max();
+            return int(std::lround(std::clamp(v, kLow, kHigh)));
+        };
+        return Point{toInt(cx + dx * k), toInt(cy + dy * k)};
     };
     const Point from = onEllipse(start), to = onEllipse(end);
     m_dc.lineTo(from.x, from.y);

@@ -175,6 +175,7 @@ TEST(EmfTest, HeadersThatAreNoEnhancedMetafileGiveNone)
         EXPECT_FALSE(Metafile::fromBytes(c.bytes)) << c.name;
 }
 
+// Under the sanitizer build this also shows that no record's box or point overflows an int.
 TEST(EmfTest, OverflowingCountsAndOffsetsDrawNothingAndReadNothingOutside)
 {
     const auto good = bytesOf(blueWithRedBox());
@@ -191,6 +192,28 @@ TEST(EmfTest, OverflowingCountsAndOffsetsDrawNothingAndReadNothingOutside)
     add(rawRecord(emf::EMR_RESTOREDC, 12, {0xFFFFF000u}));
     add(rawRecord(emf::EMR_SETWINDOWEXTEX, 16, {0, 0}));
     add(rawRecord(emf::EMR_SETMAPMODE, 12, {0x7FFFFFFFu}));
+    // Boxes and points at the ends of the 32-bit range, whose sums and differences overflow an int,
+    // drawn with the null pen and brush (stock objects 8 and 5) so that they leave the picture as it is.
+    constexpr std::uint32_t kMin = 0x80000000u, kMax = 0x7FFFFFFFu;
+    add(rawRecord(emf::EMR_SELECTOBJECT, 12, {emf::kStockObject | 8}));
+    add(rawRecord(emf::EMR_SELECTOBJECT, 12, {emf::kStockObject | 5}));
+    add(rawRecord(emf::EMR_MOVETOEX, 16, {kMax, kMax}));
+    add(rawRecord(emf::EMR_ARCTO, 40, {kMin, kMin, kMax, kMax, kMax, 0, 0, kMin}));
+    add(rawRecord(emf::EMR_ARCTO, 40, {kMax, kMax, kMin, kMin, kMin, kMax, kMax, kMin}));
+    for (const std::uint32_t type : {emf::EMR_ARC, emf::EMR_CHORD, emf::EMR_PIE})
+        add(rawRecord(type, 40, {kMin, kMin, kMax, kMax, kMax, 0, 0, kMin}));
+    for (const std::uint32_t type : {emf::EMR_ELLIPSE, emf::EMR_RECTANGLE})
+        add(rawRecord(type, 24, {kMax, kMax, kMin, kMin}));
+    add(rawRecord(emf::EMR_ROUNDRECT, 32, {kMin, kMin, kMax, kMax, kMax, kMax}));
+    // A font turned by the smallest int, and text that moves the current position on from the
+    // largest x by advances of 2^31 - 1 (76 bytes of record, "WW" at 76, the advances at 80).
+    add(rawRecord(emf::EMR_EXTCREATEFONTINDIRECTW, 104,
+                  {1, 20, 0, kMin, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    add(rawRecord(emf::EMR_SELECTOBJECT, 12, {1}));
+    add(rawRecord(emf::EMR_SETTEXTALIGN, 12, {TA_UPDATECP}));
+    add(rawRecord(emf::EMR_MOVETOEX, 16, {kMax, 50}));
+    add(rawRecord(emf::EMR_EXTTEXTOUTW, 88,
+                  {0, 0, 0, 0, 1, 0, 0, 0, 50, 2, 76, 0, 0, 0, 0, 0, 80, 0x00570057u, kMax, kMax}));
     const Metafile m = Metafile::fromBytes(withRecords(good, bad));
     ASSERT_TRUE(m);
     EXPECT_FALSE(m.truncated());
