@@ -331,9 +331,24 @@ bool Dc::stretchBlt(const Rect& dest, const QImage& image, const QRect& source, 
     recordBounds(target);
     if (!m_painter || target.isEmpty())
         return true;
+    // A source rectangle from a metafile may reach far past its image (2^26 pixels a side): as the
+    // pixels there do not exist, only the part inside the image is copied and drawn, into the part of
+    // the target it maps to, and the rest of the target is left as it was. A copy of the whole
+    // rectangle, zeros outside the image, could take gigabytes.
+    const QRect inside = source.intersected(image.rect());
+    if (inside.isEmpty())
+        return true;
+    QRectF drawn = target;
+    if (inside != source) {
+        const double kx = (b.x() - a.x()) / source.width(), ky = (b.y() - a.y()) / source.height();
+        const auto map = [&](int x, int y) {
+            return QPointF(a.x() + (x - source.left()) * kx, a.y() + (y - source.top()) * ky);
+        };
+        drawn = QRectF(map(inside.left(), inside.top()), map(inside.right() + 1, inside.bottom() + 1)).normalized();
+    }
     applyClip();
     // A copy of the whole picture would only cost an allocation and a pass over every pixel.
-    QImage part = source == image.rect() ? image : image.copy(source);
+    QImage part = inside == image.rect() ? image : image.copy(inside);
     const bool mirrorX = b.x() < a.x(), mirrorY = b.y() < a.y();
     if (mirrorX || mirrorY)
         part = part.mirrored(mirrorX, mirrorY);
@@ -347,7 +362,7 @@ bool Dc::stretchBlt(const Rect& dest, const QImage& image, const QRect& source, 
         else if (rop == SRCINVERT)
             m_painter->setCompositionMode(QPainter::RasterOp_SourceXorDestination);
     }
-    m_painter->drawImage(target, part);
+    m_painter->drawImage(drawn, part);
     m_painter->restore();
     m_clipDirty = true;
     return true;

@@ -214,6 +214,12 @@ TEST(EmfTest, OverflowingCountsAndOffsetsDrawNothingAndReadNothingOutside)
     add(rawRecord(emf::EMR_MOVETOEX, 16, {kMax, 50}));
     add(rawRecord(emf::EMR_EXTTEXTOUTW, 88,
                   {0, 0, 0, 0, 1, 0, 0, 0, 50, 2, 76, 0, 0, 0, 0, 0, 80, 0x00570057u, kMax, kMax}));
+    // A 2 x 2 bitmap whose source rectangle reaches 2^26 pixels to the left of it, into a 5 x 5
+    // target at (90, 90): a copy of the whole rectangle would take 512 MB.
+    add(rawRecord(emf::EMR_STRETCHDIBITS, 136,
+                  {0,  0,   0,  0, 90,      90, 0xFC000001u, 0,           0x04000000u, 2,          80,
+                   40, 120, 16, 0, SRCCOPY, 5,  5,           40,          2,           2,          1 | 24u << 16,
+                   0,  0,   0,  0, 0,       0,  0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu}));
     const Metafile m = Metafile::fromBytes(withRecords(good, bad));
     ASSERT_TRUE(m);
     EXPECT_FALSE(m.truncated());
