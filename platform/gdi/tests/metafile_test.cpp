@@ -489,6 +489,30 @@ TEST(WmfTest, ObjectsTakeTheLowestFreeSlotAndBadIndexesAreIgnored)
     EXPECT_EQ(pixel(image, 25, 25), kRedColour);
 }
 
+// Window origin offsets add up over the records: 70000 of 32767 units pass 2^31 on each axis,
+// which the conversion keeps within an int (the sanitizer build shows it). What was drawn before
+// them stays; a box drawn after them lies far outside the picture.
+TEST(WmfTest, WindowOriginOffsetsAddingUpPastAnIntStayBounded)
+{
+    constexpr std::uint16_t META_OFFSETWINDOWORG = 0x020F;
+    WmfBuilder b;
+    b.rec(META_SETMAPMODE, {MM_ANISOTROPIC});
+    b.rec(META_SETWINDOWEXT, {100, 100});
+    b.rec(META_CREATEBRUSHINDIRECT, {BS_SOLID, 0x00FF, 0x00, 0}); // red
+    b.rec(META_SELECTOBJECT, {0});
+    b.rec(META_RECTANGLE, {50, 50, 0, 0});
+    for (int i = 0; i < 70000; ++i)
+        b.rec(META_OFFSETWINDOWORG, {32767, 32767});
+    b.rec(META_CREATEBRUSHINDIRECT, {BS_SOLID, 0xFF00, 0x00, 0}); // green
+    b.rec(META_SELECTOBJECT, {1});
+    b.rec(META_RECTANGLE, {100, 100, 0, 0});
+    const WmfConversion c = convertWmf(b.plain(), std::nullopt);
+    ASSERT_TRUE(c.metafile);
+    const QImage image = played(c.metafile, 100, 100, {0, 0, 100, 100});
+    EXPECT_EQ(pixel(image, 25, 25), kRedColour);
+    EXPECT_EQ(pixel(image, 75, 75), kWhiteColour);
+}
+
 // An arc, a chord and a pie in the box (100, 50)-(500, 150), whose radials run from its centre
 // (300, 100) through (473, 0) and (127, 0), 30 and 150 degrees up from the x axis. Worked out by
 // hand: a radial (dx, dy) meets the ellipse of half-axes 200 and 50 at k = 1 / sqrt(dx^2 / 200^2 +
