@@ -180,6 +180,23 @@ std::size_t dibInfoSize(std::span<const std::uint8_t> dib)
     return size <= dib.size() ? std::size_t(size) : 0;
 }
 
+// Qt's readers keep a bitmap's own colour table, which may hold fewer colours than its pixels'
+// indexes reach; painting such an image reads past the table. Indexes past it are black, as in a
+// bitmap file the viewer shows.
+QImage withWholeColourTable(QImage image)
+{
+    const QImage::Format format = image.format();
+    const int needed = format == QImage::Format_Indexed8                                   ? 256
+                       : format == QImage::Format_Mono || format == QImage::Format_MonoLSB ? 2
+                                                                                           : 0;
+    if (image.colorCount() < needed) {
+        QList<QRgb> table = image.colorTable();
+        table.resize(needed, qRgb(0, 0, 0));
+        image.setColorTable(table);
+    }
+    return image;
+}
+
 QImage decodeDib(std::span<const std::uint8_t> info, std::span<const std::uint8_t> bits)
 {
     const ByteReader r(info);
@@ -202,8 +219,8 @@ QImage decodeDib(std::span<const std::uint8_t> info, std::span<const std::uint8_
         return {};
     }
     if (compression == 4 || compression == 5) { // BI_JPEG, BI_PNG
-        return QImage::fromData(
-            QByteArray::fromRawData(reinterpret_cast<const char*>(bits.data()), qsizetype(bits.size())));
+        return withWholeColourTable(QImage::fromData(
+            QByteArray::fromRawData(reinterpret_cast<const char*>(bits.data()), qsizetype(bits.size()))));
     }
     const std::int64_t absHeight = height < 0 ? -height : height;
     if (width <= 0 || absHeight == 0 || width > 65535 || absHeight > 65535 || width * absHeight > kMaxDibPixels)
@@ -239,7 +256,7 @@ QImage decodeDib(std::span<const std::uint8_t> info, std::span<const std::uint8_
     file.append(reinterpret_cast<const char*>(bits.data()), qsizetype(bits.size()));
     if (bitsNeeded > bits.size())
         file.append(qsizetype(bitsNeeded - bits.size()), '\0'); // short bits: the rest reads as zero
-    return QImage::fromData(file, "BMP");
+    return withWholeColourTable(QImage::fromData(file, "BMP"));
 }
 
 namespace {

@@ -231,6 +231,32 @@ TEST(EmfTest, OverflowingCountsAndOffsetsDrawNothingAndReadNothingOutside)
     EXPECT_EQ(dc.getMapMode(), MM_TEXT);
 }
 
+// A 16 x 16 8-bit bitmap whose colour table holds two colours (red, green) and whose pixels are
+// the indexes 0 to 255 row by row (bottom row first), stretched 1:1 to (60, 20): indexes past the
+// table are black, never colours read from the memory after it.
+TEST(EmfTest, IndexesPastABitmapsColourTableAreBlack)
+{
+    const auto good = bytesOf(blueWithRedBox());
+    auto record = rawRecord(emf::EMR_STRETCHDIBITS, 384, {0,           0,          0,  0,
+                                                          60,          20,         0,  0,
+                                                          16,          16,         80, 48,
+                                                          128,         256,        0,  SRCCOPY,
+                                                          16,          16, // the record
+                                                          40,          16,         16, 1 | 8u << 16,
+                                                          0,           0,          0,  0,
+                                                          2,           0,             // the header
+                                                          0x00FF0000u, 0x0000FF00u}); // red, green
+    for (int index = 0; index < 256; ++index)
+        record.push_back(std::uint8_t(index));
+    const QImage image = played(Metafile::fromBytes(withRecords(good, record)), 100, 100, {0, 0, 100, 100});
+    int wrong = 0;
+    for (int index = 0; index < 256; ++index) {
+        const QColor expected = index == 0 ? kRedColour : index == 1 ? QColor(0, 255, 0) : QColor(0, 0, 0);
+        wrong += pixel(image, 60 + index % 16, 20 + 15 - index / 16) != expected;
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
 TEST(EmfTest, NestedSavesAndManyObjectsAreBoundedAndLeaveTheCallerAsItWas)
 {
     const auto good = bytesOf(blueWithRedBox());
