@@ -86,8 +86,10 @@ int stretch(gdi::Dc& dc, const DibPicture& picture, const gdi::Rect& destination
 
 // Line art drawn smaller than its pixels: COLORONCOLOR would drop whole rows and columns and with
 // them most thin lines, so S is averaged into the device pixels D covers and then placed one to
-// one. An uncompressed block is reduced straight from its bits; otherwise from the decoded image
-// (`decode` gives it). False when the picture is not reduced on this device (the caller stretches).
+// one. An uncompressed block that holds all its rows is reduced straight from its bits; any other
+// from its decoded bands (`decode` gives them), the rows its data does not fill as background, so
+// that a large run-length drawing keeps its lines as a small one does. False when the picture is not
+// reduced on this device (the caller stretches).
 template <typename Decode>
 bool paintReducedLineArt(gdi::Dc& dc, const HDIB& block, Decode decode, const gdi::Rect& destination,
                          const gdi::Rect& source)
@@ -102,8 +104,8 @@ bool paintReducedLineArt(gdi::Dc& dc, const HDIB& block, Decode decode, const gd
     // A reduction along one axis only still averages that axis; the other keeps its pixels.
     const QSize target(std::min(width, part.width()), std::min(height, part.height()));
     QImage reduced = reduceDibByArea(*block, part, target);
-    if (reduced.isNull() && decode().whole())
-        reduced = reduceByArea(decode().bands.front().rows, part, target);
+    if (reduced.isNull() && !decode().isNull())
+        reduced = reduceByArea(decode(), part, target);
     return !reduced.isNull() && dc.stretchBlt(destination, reduced, reduced.rect());
 }
 

@@ -1,6 +1,7 @@
 #include "viewer/dib_reduce.h"
 
 #include "viewer/dib.h"
+#include "viewer/dib_image.h"
 
 #include <algorithm>
 #include <array>
@@ -197,9 +198,12 @@ uchar reducedGrey(std::uint64_t sum, std::uint64_t area, std::uint32_t darkest)
 }
 
 // The reduction over rows of 1, 4, 8, 24 (grey) or 32 (QRgb) bits per pixel that `rowAt` gives
-// (top row first); a null row is a row of zeros, added without reading a pixel.
+// (top row first). A row for which `rowAt` gives no pixels is one of darkness `blank` throughout:
+// zeros of a block known to be clear, or the background between the bands of a picture, added
+// once a cell for all such rows of a target row.
 template <typename RowAt>
-QImage reduceRows(int bits, const std::vector<std::uint32_t>& dark, RowAt rowAt, const QRect& part, QSize target)
+QImage reduceRows(int bits, const std::vector<std::uint32_t>& dark, RowAt rowAt, const QRect& part, QSize target,
+                  std::uint32_t blank = 0)
 {
     const int width = part.width(), height = part.height();
     const std::vector<int> column = cellOf(width, target.width());
@@ -217,15 +221,11 @@ QImage reduceRows(int bits, const std::vector<std::uint32_t>& dark, RowAt rowAt,
     for (int ty = 0; ty < target.height(); ++ty) {
         std::fill(ink.sums.begin(), ink.sums.end(), 0);
         std::fill(ink.darkest.begin(), ink.darkest.end(), 0);
-        std::uint64_t rows = 0;
+        std::uint64_t rows = 0, blankRows = 0;
         for (; y < height && row[std::size_t(y)] == ty; ++y, ++rows) {
             const uchar* line = rowAt(part.top() + y);
-            if (!line) { // zeros: index 0, or black
-                const std::uint32_t zero = bits <= 8 ? dark[0] : 255u;
-                for (std::size_t tx = 0; tx < ink.sums.size(); ++tx) {
-                    ink.sums[tx] += columnCount[tx] * zero;
-                    ink.darkest[tx] = std::max(ink.darkest[tx], zero);
-                }
+            if (!line) {
+                ++blankRows;
             } else if (bits == 1) {
                 addMonoRow(line, part.left(), width, column, dark, ink);
             } else if (bits == 4) {
@@ -244,6 +244,11 @@ QImage reduceRows(int bits, const std::vector<std::uint32_t>& dark, RowAt rowAt,
                     ink.add(column[std::size_t(x)], dark[from[x]]);
             }
         }
+        if (blankRows > 0)
+            for (int tx = 0; tx < target.width(); ++tx) {
+                ink.sums[std::size_t(tx)] += columnCount[std::size_t(tx)] * blankRows * blank;
+                ink.darkest[std::size_t(tx)] = std::max(ink.darkest[std::size_t(tx)], blank);
+            }
         uchar* to = out.scanLine(ty);
         for (int tx = 0; tx < target.width(); ++tx)
             to[tx] = reducedGrey(ink.sums[std::size_t(tx)], columnCount[std::size_t(tx)] * rows,
@@ -277,6 +282,45 @@ QImage reduceByArea(const QImage& image, const QRect& source, QSize target)
         return {};
     return reduceRows(
         32, {}, [&colour](int y) { return colour.constScanLine(y); }, part, target);
+}
+
+QImage reduceByArea(const DibPicture& picture, const QRect& source, QSize target)
+{
+    if (picture.whole())
+        return reduceByArea(picture.bands.front().rows, source, target);
+    const QRect part = source.intersected(QRect(QPoint(0, 0), picture.size));
+    if (!reducible(part, target))
+        return {};
+    // Bands of one decoding share a format; one that is neither 1 nor 8 bits through a table is
+    // read as 32-bit colour, as a whole image is. Each band is converted on its own, so that no
+    // copy of the whole picture is made.
+    const QImage::Format format = picture.bands.empty() ? QImage::Format_RGB32 : picture.bands.front().rows.format();
+    const bool mono = format == QImage::Format_Mono, indexed = format == QImage::Format_Indexed8;
+    std::vector<QImage> colour;
+    if (!mono && !indexed)
+        for (const DibBand& band : picture.bands) {
+            const QImage& rows = band.rows;
+            colour.push_back(rows.format() == QImage::Format_RGB32 || rows.format() == QImage::Format_ARGB32
+                                 ? rows
+                                 : rows.convertToFormat(QImage::Format_RGB32));
+            if (colour.back().isNull())
+                return {};
+        }
+    const std::vector<std::uint32_t> dark =
+        mono || indexed ? darknessTable(picture.bands.front().rows, mono ? 2 : 256) : std::vector<std::uint32_t>{};
+    // Rows no band holds show `background`: colour index 0 of an indexed picture, black otherwise.
+    const std::uint32_t blank = std::uint32_t(255 - qGray(picture.background));
+    std::size_t band = 0;
+    auto rowAt = [&](int y) -> const uchar* {
+        // Rows are asked for top to bottom.
+        while (band < picture.bands.size() && picture.bands[band].top + picture.bands[band].rows.height() <= y)
+            ++band;
+        if (band == picture.bands.size() || y < picture.bands[band].top)
+            return nullptr;
+        const QImage& rows = mono || indexed ? picture.bands[band].rows : colour[band];
+        return rows.constScanLine(y - picture.bands[band].top);
+    };
+    return reduceRows(mono ? 1 : indexed ? 8 : 32, dark, rowAt, part, target, blank);
 }
 
 namespace {
@@ -321,7 +365,7 @@ QImage reduceBlock(std::span<const BYTE> dib, const DibBlock* block, const QRect
             const BYTE* row = pixels + std::size_t(bottomUp ? height - 1 - y : y) * std::size_t(stride);
             return block && block->knownZero(std::size_t(row - dib.data()), std::size_t(stride)) ? nullptr : row;
         },
-        part, target);
+        part, target, bits <= 8 ? dark[0] : 255u); // zeros: index 0, or black
 }
 
 } // namespace

@@ -26,6 +26,12 @@ bool dibIsLineArt(std::span<const BYTE> dib);
 // a null image for an empty part or a target that is empty or larger than the part.
 QImage reduceByArea(const QImage& image, const QRect& source, QSize target);
 
+struct DibPicture;
+
+// The same over a picture decoded into bands of rows (decodeDib), the rows between the bands its
+// background: a picture whose data fills only some of its rows is reduced as one that fills them all.
+QImage reduceByArea(const DibPicture& picture, const QRect& source, QSize target);
+
 // The same straight from an uncompressed line-art DIB (1, 4, 8, 24 or 32 bits) that holds all its rows,
 // without decoding the whole picture first; a null image for any other block.
 QImage reduceDibByArea(std::span<const BYTE> dib, const QRect& source, QSize target);

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 namespace vantor::gdi {
 
@@ -97,11 +99,13 @@ bool Dc::extTextOut(int x, int y, unsigned options, const Rect* rect, const QStr
         } else {
             width = fm.horizontalAdvance(text) / axisScale(deviceTransform(), false);
         }
+        // The position and the advances may come from a metafile: the move is taken in 64 bits and
+        // the position kept within int.
         const unsigned h = m_state.textAlign & TA_HORZ_MASK;
-        if (h == TA_RIGHT)
-            m_state.current.x -= gdiRound(width);
-        else if (h != TA_CENTER)
-            m_state.current.x += gdiRound(width);
+        const std::int64_t step = gdiRound(width);
+        const std::int64_t moved = m_state.current.x + (h == TA_RIGHT ? -step : h == TA_CENTER ? 0 : step);
+        m_state.current.x =
+            int(std::clamp<std::int64_t>(moved, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
     }
     return true;
 }
@@ -137,7 +141,7 @@ void Dc::drawTextRun(QPointF p, const QString& text, std::span<const int> dx, un
     case TA_BOTTOM: yOffset = -fm.descent(); break;
     default: yOffset = fm.ascent(); break;
     }
-    const double angle = -m_state.font.escapement / 10.0;
+    const double angle = -double(m_state.font.escapement) / 10.0; // any int from a file, INT_MIN too
     QTransform text2device;
     text2device.translate(p.x(), p.y());
     text2device.rotate(angle);
@@ -327,9 +331,24 @@ bool Dc::stretchBlt(const Rect& dest, const QImage& image, const QRect& source, 
     recordBounds(target);
     if (!m_painter || target.isEmpty())
         return true;
+    // A source rectangle from a metafile may reach far past its image (2^26 pixels a side): as the
+    // pixels there do not exist, only the part inside the image is copied and drawn, into the part of
+    // the target it maps to, and the rest of the target is left as it was. A copy of the whole
+    // rectangle, zeros outside the image, could take gigabytes.
+    const QRect inside = source.intersected(image.rect());
+    if (inside.isEmpty())
+        return true;
+    QRectF drawn = target;
+    if (inside != source) {
+        const double kx = (b.x() - a.x()) / source.width(), ky = (b.y() - a.y()) / source.height();
+        const auto map = [&](int x, int y) {
+            return QPointF(a.x() + (x - source.left()) * kx, a.y() + (y - source.top()) * ky);
+        };
+        drawn = QRectF(map(inside.left(), inside.top()), map(inside.right() + 1, inside.bottom() + 1)).normalized();
+    }
     applyClip();
     // A copy of the whole picture would only cost an allocation and a pass over every pixel.
-    QImage part = source == image.rect() ? image : image.copy(source);
+    QImage part = inside == image.rect() ? image : image.copy(inside);
     const bool mirrorX = b.x() < a.x(), mirrorY = b.y() < a.y();
     if (mirrorX || mirrorY)
         part = part.mirrored(mirrorX, mirrorY);
@@ -343,7 +362,7 @@ bool Dc::stretchBlt(const Rect& dest, const QImage& image, const QRect& source, 
         else if (rop == SRCINVERT)
             m_painter->setCompositionMode(QPainter::RasterOp_SourceXorDestination);
     }
-    m_painter->drawImage(target, part);
+    m_painter->drawImage(drawn, part);
     m_painter->restore();
     m_clipDirty = true;
     return true;

@@ -5,7 +5,8 @@
 //   lumenview FILE                        shows the picture in a window
 //   lumenview --info FILE                 prints what the file holds
 //   lumenview [--size WxH] -o OUT.png FILE  paints the picture into a PNG (a metafile fitted into
-//                                         W x H, by default its own pixel size)
+//                                         W x H, by default its own pixel size); a picture of more
+//                                         than 4096 x 4096 pixels is painted reduced
 //   lumenview --extract PATH              finds PATH's archive, prints each archive and member tried,
 //                                         extracts the member into the private folder and deletes it
 //   lumenview FILE --size WxH ACTIONS... [-o OUT.png | -o OUT.pdf]
@@ -55,11 +56,11 @@ Shows, describes or renders a picture as the image viewer reads it: a BMP, DIB, 
 file or a module picture (.QZM). Options and the file may come in any order.
   FILE               show the picture in a window (needs a display)
   --info FILE        print what the file holds
-  -o OUT.png         paint the picture into a PNG file; a bitmap or TIFF of more than
-                     4096 x 4096 pixels is painted reduced to at most that many pixels, its
-                     sides in proportion (a note on standard error gives both sizes)
-  --size WxH         fit a metafile into W x H pixels (default its own size); with ACTIONs, the
-                     viewer widget's client size
+  -o OUT.png         paint the picture into a PNG file; a bitmap, TIFF or metafile of more
+                     than 4096 x 4096 pixels is painted reduced to at most that many pixels,
+                     its sides in proportion (a note on standard error gives both sizes)
+  --size WxH         fit a metafile into W x H pixels (default its own size, reduced as
+                     above); with ACTIONs, the viewer widget's client size
   --extract PATH     find PATH's archive, print each archive and member tried, unpack the member
                      into the private folder "temp" of the runtime folder and delete it again
   -h, --help         print this help

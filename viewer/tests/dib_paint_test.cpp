@@ -329,6 +329,55 @@ TEST_F(DibPaintTest, ReducedLineArtKeepsEveryLine)
     EXPECT_EQ(big.pixel(8, 12), kWhite);
 }
 
+// A run-length line drawing shown at 1/8 keeps its row (y 2001), its three-pixel band (y 1000-1002)
+// and its column (x 2001, y 500-3499) whether it is decoded whole (up to 4096 x 4096 pixels) or, being
+// larger, into bands of the rows its codes reach with background between them: the cell a line
+// crosses is at least three quarters black (grey 64 or darker), every other cell white. Painted into
+// a rectangle of an eighth of its size and through a mapping that reduces by eight, as zooming does.
+TEST_F(DibPaintTest, ReducedRunLengthLineArtKeepsItsLinesWhetherWholeOrBanded)
+{
+    const struct {
+        int width, height;
+        bool banded;
+    } sizes[] = {{4096, 4000, false}, {4200, 4000, true}, {8000, 4000, true}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+        const std::string dib = ::vantor::viewer::testing::runLengthLineDrawing(size.width, size.height);
+        const HDIB block = std::make_shared<DibBlock>(dib.begin(), dib.end());
+        const DibPicture picture = decodeDib(block);
+        ASSERT_FALSE(picture.isNull()) << picture.problem;
+        ASSERT_EQ(!picture.whole(), size.banded);
+        const int w = size.width / 8, h = size.height / 8;
+        for (const bool mapped : {false, true}) {
+            SCOPED_TRACE(mapped ? "mapped" : "into an eighth");
+            QImage out = canvas(w, h);
+            {
+                gdi::Dc dc(out);
+                gdi::Rect destination{0, 0, w, h};
+                if (mapped) {
+                    dc.setMapMode(gdi::MM_ANISOTROPIC);
+                    dc.setWindowExt(8, 8);
+                    dc.setViewportExt(1, 1);
+                    destination = {0, 0, size.width, size.height};
+                }
+                EXPECT_EQ(CDIB::PaintDIB(dc, block, nullptr, destination, {0, 0, size.width, size.height}),
+                          size.height);
+            }
+            int wrong = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const bool line = y == 125 || y == 250 || (x == 250 && y >= 62 && y <= 437);
+                    const int grey = qGray(out.pixel(x, y));
+                    if (line ? grey > 64 : grey != 255) {
+                        if (++wrong <= 5)
+                            ADD_FAILURE() << "cell " << x << "," << y << " is grey " << grey;
+                    }
+                }
+            EXPECT_EQ(wrong, 0);
+        }
+    }
+}
+
 // Colour pictures keep the stretch that drops lines: a reduced colour picture shows its own
 // colours, never a mixture.
 TEST_F(DibPaintTest, ReducedColourPicturesAreNotAveraged)

@@ -243,8 +243,10 @@ TEST(Lumenview, HelpSaysLargePicturesArePaintedReduced)
 {
     const ToolRun run = lumenview({"--help"});
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_NE(run.out.find("a bitmap or TIFF of more than\n                     4096 x 4096 pixels is painted reduced"),
-              std::string::npos)
+    EXPECT_NE(
+        run.out.find("a bitmap, TIFF or metafile of more\n                     than 4096 x 4096 pixels is painted "
+                     "reduced"),
+        std::string::npos)
         << run.out;
 }
 
@@ -273,6 +275,40 @@ TEST(Lumenview, RendersASparseRunLengthBitmapWhole)
         for (int x = 0; x < 2000; ++x)
             wrong += image.pixel(x, y) != (y < 100 && y % 2 == 1 ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
     EXPECT_EQ(wrong, 0);
+}
+
+// The run-length line drawing of 4240 x 4000 pixels (decoded into bands) in a viewer of 530 x 500:
+// level 0 fits it at exactly 1/8 (window extent (424, 400), viewport (53, 50)), so its band (y
+// 1000-1002) is row 125, its row (y 2001) row 250 and its column (x 2001, y 500-3499) column 250
+// from row 62 to 437, each one dark pixel wide, the rows beside them white. The buttons lie in the
+// lower right corner, below row 460.
+TEST(Lumenview, ARunLengthDrawingShownAtAnEighthKeepsItsLines)
+{
+    using namespace testing;
+    const auto bmpPath = vantor::testing::prefix() / "lines.bmp";
+    vantor::testing::writeFile(bmpPath, bmpFile(runLengthLineDrawing(4240, 4000)));
+    const auto png = artefact("rle8-lines-eighth.png");
+    const ToolRun run = lumenview({bmpPath.string(), "--size", "530x500", "--view", "-o", png.string()});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "level\t0\npercent\t200\norigin\t0\t0\ndevice\t530\t500\nmarker\thidden\n");
+    const QImage image = QImage(QString::fromStdString(png.string())).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(image.size(), QSize(530, 500));
+    int faint = 0, smeared = 0;
+    for (int x = 0; x < 530; ++x)
+        for (const int y : {125, 250}) {
+            faint += qGray(image.pixel(x, y)) > 64;
+            if (x != 250) // the column crosses the rows beside them
+                smeared += qGray(image.pixel(x, y - 1)) != 255 || qGray(image.pixel(x, y + 1)) != 255;
+        }
+    for (int y = 62; y <= 437; ++y) {
+        faint += qGray(image.pixel(250, y)) > 64;
+        if (y != 125 && y != 250)
+            smeared += qGray(image.pixel(249, y)) != 255 || qGray(image.pixel(251, y)) != 255;
+    }
+    EXPECT_EQ(faint, 0);
+    EXPECT_EQ(smeared, 0);
+    EXPECT_EQ(qGray(image.pixel(250, 61)), 255);
+    EXPECT_EQ(qGray(image.pixel(250, 438)), 255);
 }
 
 TEST(Lumenview, TracesAnExtraction)

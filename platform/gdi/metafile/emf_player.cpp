@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <variant>
 #include <vector>
 
@@ -179,6 +180,23 @@ std::size_t dibInfoSize(std::span<const std::uint8_t> dib)
     return size <= dib.size() ? std::size_t(size) : 0;
 }
 
+// Qt's readers keep a bitmap's own colour table, which may hold fewer colours than its pixels'
+// indexes reach; painting such an image reads past the table. Indexes past it are black, as in a
+// bitmap file the viewer shows.
+QImage withWholeColourTable(QImage image)
+{
+    const QImage::Format format = image.format();
+    const int needed = format == QImage::Format_Indexed8                                   ? 256
+                       : format == QImage::Format_Mono || format == QImage::Format_MonoLSB ? 2
+                                                                                           : 0;
+    if (image.colorCount() < needed) {
+        QList<QRgb> table = image.colorTable();
+        table.resize(needed, qRgb(0, 0, 0));
+        image.setColorTable(table);
+    }
+    return image;
+}
+
 QImage decodeDib(std::span<const std::uint8_t> info, std::span<const std::uint8_t> bits)
 {
     const ByteReader r(info);
@@ -201,8 +219,8 @@ QImage decodeDib(std::span<const std::uint8_t> info, std::span<const std::uint8_
         return {};
     }
     if (compression == 4 || compression == 5) { // BI_JPEG, BI_PNG
-        return QImage::fromData(
-            QByteArray::fromRawData(reinterpret_cast<const char*>(bits.data()), qsizetype(bits.size())));
+        return withWholeColourTable(QImage::fromData(
+            QByteArray::fromRawData(reinterpret_cast<const char*>(bits.data()), qsizetype(bits.size()))));
     }
     const std::int64_t absHeight = height < 0 ? -height : height;
     if (width <= 0 || absHeight == 0 || width > 65535 || absHeight > 65535 || width * absHeight > kMaxDibPixels)
@@ -238,7 +256,7 @@ QImage decodeDib(std::span<const std::uint8_t> info, std::span<const std::uint8_
     file.append(reinterpret_cast<const char*>(bits.data()), qsizetype(bits.size()));
     if (bitsNeeded > bits.size())
         file.append(qsizetype(bitsNeeded - bits.size()), '\0'); // short bits: the rest reads as zero
-    return QImage::fromData(file, "BMP");
+    return withWholeColourTable(QImage::fromData(file, "BMP"));
 }
 
 namespace {
@@ -821,16 +839,22 @@ void Player::play(std::uint32_t type, const ByteReader& r)
 }
 
 // ArcTo: a line from the current position to where the start radial meets the ellipse, the arc in
-// the current direction, and the current position left where the end radial meets it.
+// the current direction, and the current position left where the end radial meets it. The box
+// comes from the file: its sums and differences are taken in double, where any two 32-bit values
+// fit, and the points on the ellipse, which lie within the box, are clamped to int before rounding.
 void Player::arcTo(const Rect& box, Point start, Point end)
 {
-    const double cx = (box.left + box.right) / 2.0, cy = (box.top + box.bottom) / 2.0;
-    const double a = std::abs(box.right - box.left) / 2.0, b = std::abs(box.bottom - box.top) / 2.0;
+    const double cx = (double(box.left) + box.right) / 2.0, cy = (double(box.top) + box.bottom) / 2.0;
+    const double a = std::abs(double(box.right) - box.left) / 2.0, b = std::abs(double(box.bottom) - box.top) / 2.0;
     auto onEllipse = [&](Point radial) {
         const double dx = radial.x - cx, dy = radial.y - cy;
         const double k =
             a > 0 && b > 0 && (dx != 0 || dy != 0) ? 1 / std::sqrt(dx * dx / (a * a) + dy * dy / (b * b)) : 0;
-        return Point{int(std::lround(cx + dx * k)), int(std::lround(cy + dy * k))};
+        const auto toInt = [](double v) {
+            constexpr double kLow = std::numeric_limits<int>::min(), kHigh = std::numeric_limits<int>::max();
+            return int(std::lround(std::clamp(v, kLow, kHigh)));
+        };
+        return Point{toInt(cx + dx * k), toInt(cy + dy * k)};
     };
     const Point from = onEllipse(start), to = onEllipse(end);
     m_dc.lineTo(from.x, from.y);

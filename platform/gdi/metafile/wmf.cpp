@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -95,6 +96,10 @@ enum : std::uint16_t {
 };
 
 constexpr std::size_t kMaxWmfObjects = 65535;
+// The farthest a window origin moved by offsets is kept from 0, so that sums of two stay in an int.
+constexpr std::int64_t kFarthest = std::int64_t(1) << 26;
+// The farthest a text's box reaches in the bounds: twice the 16-bit range of the file's coordinates.
+constexpr std::int64_t kTextReach = 65536;
 
 // One record: its function and parameter words (bounds-checked).
 struct WmfRecord {
@@ -199,7 +204,9 @@ Size measureText(const LogFont& font, const QString& text)
         return dc.getTextExtent(text);
     }
     const int h = std::abs(font.height ? font.height : 16);
-    return {int(text.size()) * h * 3 / 5, h};
+    // 65535 characters of a font 32768 units high overflow an int.
+    const std::int64_t width = std::int64_t(text.size()) * h * 3 / 5;
+    return {int(std::min<std::int64_t>(width, std::numeric_limits<int>::max())), h};
 }
 
 PrePass scan(std::span<const std::uint8_t> bits)
@@ -222,19 +229,22 @@ PrePass scan(std::span<const std::uint8_t> bits)
             fonts[i] = std::move(f);
         }
     };
+    // A text's box in 64 bits, kept within kTextReach: a long text in a large font can measure more
+    // than an int, and no frame reaches beyond the file's 16-bit coordinates.
     const auto textBox = [&](int x, int y, const QString& text) {
         const Size ext = measureText(font, text);
-        int left = x;
+        std::int64_t left = x;
         if ((align & TA_HORZ_MASK) == TA_RIGHT)
-            left = x - ext.cx;
+            left = std::int64_t(x) - ext.cx;
         else if ((align & TA_HORZ_MASK) == TA_CENTER)
-            left = x - ext.cx / 2;
-        int top = y;
+            left = std::int64_t(x) - ext.cx / 2;
+        std::int64_t top = y;
         if ((align & TA_VERT_MASK) == TA_BOTTOM)
-            top = y - ext.cy;
+            top = std::int64_t(y) - ext.cy;
         else if ((align & TA_VERT_MASK) == TA_BASELINE)
-            top = y - ext.cy * 4 / 5;
-        pre.bounds.box(left, top, left + ext.cx, top + ext.cy);
+            top = std::int64_t(y) - std::int64_t(ext.cy) * 4 / 5;
+        const auto within = [](std::int64_t v) { return int(std::clamp(v, -kTextReach, kTextReach)); };
+        pre.bounds.box(within(left), within(top), within(left + ext.cx), within(top + ext.cy));
     };
     forEachWmfRecord(bits, [&](const WmfRecord& rec) {
         switch (rec.function) {
@@ -449,8 +459,11 @@ void Converter::record(const WmfRecord& rec)
         break;
     case META_OFFSETWINDOWORG:
         if (need(2) && !m_fixedMode) {
-            m_windowOrg.x += rec.p(1);
-            m_windowOrg.y += rec.p(0);
+            // Offsets add up over the records (a file of 65536 of them passes 2^31).
+            m_windowOrg.x =
+                int(std::clamp<std::int64_t>(std::int64_t(m_windowOrg.x) + rec.p(1), -kFarthest, kFarthest));
+            m_windowOrg.y =
+                int(std::clamp<std::int64_t>(std::int64_t(m_windowOrg.y) + rec.p(0), -kFarthest, kFarthest));
             m_writer.setWindowOrg({m_windowOrg.x + m_originShift.x, m_windowOrg.y + m_originShift.y});
         }
         break;

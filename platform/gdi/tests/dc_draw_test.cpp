@@ -261,6 +261,43 @@ TEST(DcDrawTest, ImagesAreCopiedWithoutSmoothing)
     expectPixels(image, {{0, 0, kRed}, {9, 9, kRed}, {10, 0, QColor(0, 0, 255)}, {19, 9, QColor(0, 0, 255)}});
 }
 
+// A source rectangle reaching past its image draws only the pixels the image has, each where the
+// whole rectangle maps it; the rest of the target keeps what was there. A 4 x 4 red image, source
+// (-4, 0)-(4, 4) into 80 x 40: ten target pixels a source pixel, the image's columns at x 40-79
+// (mirrored, at 0-39). A rectangle reaching 2^26 pixels to the left maps the image into the last
+// 80 x 4 / (2^26 + 4) of a pixel, which no pixel centre falls in.
+TEST(DcDrawTest, ASourceReachingPastItsImageDrawsOnlyTheImage)
+{
+    QImage red(4, 4, QImage::Format_RGB32);
+    red.fill(qRgb(255, 0, 0));
+    const struct {
+        const char* name;
+        Rect dest;
+        QRect source;
+        int redFrom, redTo; // the target columns that turn red
+    } cases[] = {
+        {"left half outside", {0, 0, 80, 40}, QRect(-4, 0, 8, 4), 40, 80},
+        {"mirrored", {80, 0, 0, 40}, QRect(-4, 0, 8, 4), 0, 40},
+        {"right and below outside", {0, 0, 80, 40}, QRect(2, 2, 8, 4), 0, 20},
+        {"2^26 pixels to the left", {0, 0, 80, 40}, QRect(-(1 << 26), 0, (1 << 26) + 4, 4), 80, 80},
+        {"nothing inside", {0, 0, 80, 40}, QRect(10, 0, 4, 4), 80, 80},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage image = whiteImage(80, 40);
+        {
+            Dc dc(image);
+            EXPECT_TRUE(dc.stretchBlt(c.dest, red, c.source));
+        }
+        const int rows = c.source.top() == 2 ? 20 : 40; // (2, 2)-(10, 6) holds two rows of the image
+        int wrong = 0;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 80; ++x)
+                wrong += pixel(image, x, y) != (x >= c.redFrom && x < c.redTo && y < rows ? kRed : kWhite);
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 TEST(SysColorTest, StandardSchemeValues)
 {
     const struct {

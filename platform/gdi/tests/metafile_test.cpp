@@ -175,6 +175,7 @@ TEST(EmfTest, HeadersThatAreNoEnhancedMetafileGiveNone)
         EXPECT_FALSE(Metafile::fromBytes(c.bytes)) << c.name;
 }
 
+// Under the sanitizer build this also shows that no record's box or point overflows an int.
 TEST(EmfTest, OverflowingCountsAndOffsetsDrawNothingAndReadNothingOutside)
 {
     const auto good = bytesOf(blueWithRedBox());
@@ -191,6 +192,34 @@ TEST(EmfTest, OverflowingCountsAndOffsetsDrawNothingAndReadNothingOutside)
     add(rawRecord(emf::EMR_RESTOREDC, 12, {0xFFFFF000u}));
     add(rawRecord(emf::EMR_SETWINDOWEXTEX, 16, {0, 0}));
     add(rawRecord(emf::EMR_SETMAPMODE, 12, {0x7FFFFFFFu}));
+    // Boxes and points at the ends of the 32-bit range, whose sums and differences overflow an int,
+    // drawn with the null pen and brush (stock objects 8 and 5) so that they leave the picture as it is.
+    constexpr std::uint32_t kMin = 0x80000000u, kMax = 0x7FFFFFFFu;
+    add(rawRecord(emf::EMR_SELECTOBJECT, 12, {emf::kStockObject | 8}));
+    add(rawRecord(emf::EMR_SELECTOBJECT, 12, {emf::kStockObject | 5}));
+    add(rawRecord(emf::EMR_MOVETOEX, 16, {kMax, kMax}));
+    add(rawRecord(emf::EMR_ARCTO, 40, {kMin, kMin, kMax, kMax, kMax, 0, 0, kMin}));
+    add(rawRecord(emf::EMR_ARCTO, 40, {kMax, kMax, kMin, kMin, kMin, kMax, kMax, kMin}));
+    for (const std::uint32_t type : {emf::EMR_ARC, emf::EMR_CHORD, emf::EMR_PIE})
+        add(rawRecord(type, 40, {kMin, kMin, kMax, kMax, kMax, 0, 0, kMin}));
+    for (const std::uint32_t type : {emf::EMR_ELLIPSE, emf::EMR_RECTANGLE})
+        add(rawRecord(type, 24, {kMax, kMax, kMin, kMin}));
+    add(rawRecord(emf::EMR_ROUNDRECT, 32, {kMin, kMin, kMax, kMax, kMax, kMax}));
+    // A font turned by the smallest int, and text that moves the current position on from the
+    // largest x by advances of 2^31 - 1 (76 bytes of record, "WW" at 76, the advances at 80).
+    add(rawRecord(emf::EMR_EXTCREATEFONTINDIRECTW, 104,
+                  {1, 20, 0, kMin, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    add(rawRecord(emf::EMR_SELECTOBJECT, 12, {1}));
+    add(rawRecord(emf::EMR_SETTEXTALIGN, 12, {TA_UPDATECP}));
+    add(rawRecord(emf::EMR_MOVETOEX, 16, {kMax, 50}));
+    add(rawRecord(emf::EMR_EXTTEXTOUTW, 88,
+                  {0, 0, 0, 0, 1, 0, 0, 0, 50, 2, 76, 0, 0, 0, 0, 0, 80, 0x00570057u, kMax, kMax}));
+    // A 2 x 2 bitmap whose source rectangle reaches 2^26 pixels to the left of it, into a 5 x 5
+    // target at (90, 90): a copy of the whole rectangle would take 512 MB.
+    add(rawRecord(emf::EMR_STRETCHDIBITS, 136,
+                  {0,  0,   0,  0, 90,      90, 0xFC000001u, 0,           0x04000000u, 2,          80,
+                   40, 120, 16, 0, SRCCOPY, 5,  5,           40,          2,           2,          1 | 24u << 16,
+                   0,  0,   0,  0, 0,       0,  0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu}));
     const Metafile m = Metafile::fromBytes(withRecords(good, bad));
     ASSERT_TRUE(m);
     EXPECT_FALSE(m.truncated());
@@ -200,6 +229,32 @@ TEST(EmfTest, OverflowingCountsAndOffsetsDrawNothingAndReadNothingOutside)
     EXPECT_EQ(pixel(image, 30, 40), kRedColour);
     EXPECT_EQ(dc.saveLevel(), 0);
     EXPECT_EQ(dc.getMapMode(), MM_TEXT);
+}
+
+// A 16 x 16 8-bit bitmap whose colour table holds two colours (red, green) and whose pixels are
+// the indexes 0 to 255 row by row (bottom row first), stretched 1:1 to (60, 20): indexes past the
+// table are black, never colours read from the memory after it.
+TEST(EmfTest, IndexesPastABitmapsColourTableAreBlack)
+{
+    const auto good = bytesOf(blueWithRedBox());
+    auto record = rawRecord(emf::EMR_STRETCHDIBITS, 384, {0,           0,          0,  0,
+                                                          60,          20,         0,  0,
+                                                          16,          16,         80, 48,
+                                                          128,         256,        0,  SRCCOPY,
+                                                          16,          16, // the record
+                                                          40,          16,         16, 1 | 8u << 16,
+                                                          0,           0,          0,  0,
+                                                          2,           0,             // the header
+                                                          0x00FF0000u, 0x0000FF00u}); // red, green
+    for (int index = 0; index < 256; ++index)
+        record.push_back(std::uint8_t(index));
+    const QImage image = played(Metafile::fromBytes(withRecords(good, record)), 100, 100, {0, 0, 100, 100});
+    int wrong = 0;
+    for (int index = 0; index < 256; ++index) {
+        const QColor expected = index == 0 ? kRedColour : index == 1 ? QColor(0, 255, 0) : QColor(0, 0, 0);
+        wrong += pixel(image, 60 + index % 16, 20 + 15 - index / 16) != expected;
+    }
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST(EmfTest, NestedSavesAndManyObjectsAreBoundedAndLeaveTheCallerAsItWas)
@@ -458,6 +513,30 @@ TEST(WmfTest, ObjectsTakeTheLowestFreeSlotAndBadIndexesAreIgnored)
     ASSERT_TRUE(c.metafile);
     const QImage image = played(c.metafile, 50, 50, {0, 0, 50, 50});
     EXPECT_EQ(pixel(image, 25, 25), kRedColour);
+}
+
+// Window origin offsets add up over the records: 70000 of 32767 units pass 2^31 on each axis,
+// which the conversion keeps within an int (the sanitizer build shows it). What was drawn before
+// them stays; a box drawn after them lies far outside the picture.
+TEST(WmfTest, WindowOriginOffsetsAddingUpPastAnIntStayBounded)
+{
+    constexpr std::uint16_t META_OFFSETWINDOWORG = 0x020F;
+    WmfBuilder b;
+    b.rec(META_SETMAPMODE, {MM_ANISOTROPIC});
+    b.rec(META_SETWINDOWEXT, {100, 100});
+    b.rec(META_CREATEBRUSHINDIRECT, {BS_SOLID, 0x00FF, 0x00, 0}); // red
+    b.rec(META_SELECTOBJECT, {0});
+    b.rec(META_RECTANGLE, {50, 50, 0, 0});
+    for (int i = 0; i < 70000; ++i)
+        b.rec(META_OFFSETWINDOWORG, {32767, 32767});
+    b.rec(META_CREATEBRUSHINDIRECT, {BS_SOLID, 0xFF00, 0x00, 0}); // green
+    b.rec(META_SELECTOBJECT, {1});
+    b.rec(META_RECTANGLE, {100, 100, 0, 0});
+    const WmfConversion c = convertWmf(b.plain(), std::nullopt);
+    ASSERT_TRUE(c.metafile);
+    const QImage image = played(c.metafile, 100, 100, {0, 0, 100, 100});
+    EXPECT_EQ(pixel(image, 25, 25), kRedColour);
+    EXPECT_EQ(pixel(image, 75, 75), kWhiteColour);
 }
 
 // An arc, a chord and a pie in the box (100, 50)-(500, 150), whose radials run from its centre

@@ -301,8 +301,82 @@ TEST_F(RealFilesTest, AHugePictureClaimedByATinyBitmapIsPaintedReduced)
         EXPECT_EQ(image.size(), QSize(c.drawnWidth, c.drawnHeight));
         EXPECT_EQ(r.errors.contains(QStringLiteral("drawn at")), c.drawnWidth != c.width);
         // The top row lies beyond what the file holds; the bottom row starts with the file's pixels.
+        // Reduced by four, white and black make line art averaged by area: the first cell of the
+        // bottom row holds four white pixels and twelve black, which is three quarters black.
         EXPECT_EQ(image.pixel(0, 0) | 0xFF000000u, qRgb(0, 0, 0));
-        EXPECT_EQ(image.pixel(0, image.height() - 1) | 0xFF000000u, qRgb(255, 255, 255));
+        EXPECT_EQ(image.pixel(0, image.height() - 1) | 0xFF000000u,
+                  c.drawnWidth != c.width ? qRgb(64, 64, 64) : qRgb(255, 255, 255));
+    }
+}
+
+// A 148-byte EMF: the header (reference device 1024 x 768 pixels over 320 x 240 mm, 31.25
+// hundredths of a millimetre a pixel, as the tests' screen), one EMR_ARC and EMR_EOF. The frame is
+// width x height pixels of that size; the arc's box fills it, from its east point counter-clockwise
+// to its north point: the upper right quarter of the ellipse.
+void writeFramedMetafile(const fs::path& path, std::int64_t width, std::int64_t height)
+{
+    std::string file;
+    const auto words = [&file](std::initializer_list<std::int64_t> values) {
+        for (const std::int64_t v : values)
+            for (int i = 0; i < 4; ++i)
+                file += char(std::uint64_t(v) >> (8 * i));
+    };
+    // Type, size, bounds (reference pixels), frame (hundredths of a millimetre), signature, version,
+    // bytes, records, handles (and the reserved half word), description, palette, device, millimetres.
+    words({1, 88, 0, 0, width, height, 0, 0, width * 3125 / 100, height * 3125 / 100});
+    words({0x464D4520, 0x10000, 148, 3, 1, 0, 0, 0, 1024, 768, 320, 240});
+    words({45, 40, 0, 0, width, height, width, height / 2, width / 2, 0}); // EMR_ARC: box, start, end
+    words({14, 20, 0, 16, 20});                                            // EMR_EOF
+    ASSERT_EQ(file.size(), 148u);
+    std::ofstream(path, std::ios::binary) << file;
+}
+
+// A metafile larger than 4096 x 4096 pixels at its own size is painted reduced in proportion to at
+// most that many pixels, and its sides to at most 65536, with a note giving both sizes; its drawing
+// is mapped onto the reduced picture whole. Worked by hand: 51200 x 1600 is 81,920,000 pixels,
+// reduced by sqrt(16777216 / 81920000) = 0.452548 to 23170.47 x 724.08; 80000 x 100 is within the
+// pixels but not the side, reduced by 65536 / 80000 = 0.8192 to 65536 x 81.92. Painted whole, the
+// first (a frame of 4.15 m) would take 700 MB.
+TEST_F(RealFilesTest, AHugeMetafileFrameIsPaintedReduced)
+{
+    const QString lumenview = QString::fromStdString(vantor::testing::program("lumenview").string());
+    struct Case {
+        std::int64_t width, height;
+        int drawnWidth, drawnHeight;
+    };
+    for (const Case& c : {Case{13280, 13280, 4096, 4096}, Case{51200, 1600, 23170, 724}, Case{80000, 100, 65536, 81},
+                          Case{4096, 4096, 4096, 4096}, Case{300, 200, 300, 200}}) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        const fs::path emf = vantor::testing::prefix() / "frame.emf", png = vantor::testing::prefix() / "frame.png";
+        writeFramedMetafile(emf, c.width, c.height);
+        const ProcessRun r = run(lumenview, {QString::fromStdString(emf.string()), QStringLiteral("-o"),
+                                             QString::fromStdString(png.string())});
+        ASSERT_FALSE(r.crashed) << r.errors.toStdString();
+        ASSERT_EQ(r.exitCode, 0) << r.errors.toStdString();
+        const QImage image(QString::fromStdString(png.string()));
+        EXPECT_EQ(image.size(), QSize(c.drawnWidth, c.drawnHeight));
+        const bool reduced = c.drawnWidth != c.width;
+        EXPECT_EQ(r.errors.contains(QStringLiteral("lumenview: %1: %2 x %3 pixels, drawn at %4 x %5\n")
+                                        .arg(QString::fromStdString(emf.string()))
+                                        .arg(c.width)
+                                        .arg(c.height)
+                                        .arg(c.drawnWidth)
+                                        .arg(c.drawnHeight)),
+                  reduced)
+            << r.errors.toStdString();
+        if (c.width != c.height)
+            continue;
+        // The arc at 45 degrees, (w / 2) (1 + cos 45, 1 - sin 45), is inked; at 225 degrees nothing is.
+        const int side = c.drawnWidth, near = int(side * 0.853553), far = int(side * 0.146447);
+        auto inkedNear = [&](int x, int y) {
+            for (int dy = -2; dy <= 2; ++dy)
+                for (int dx = -2; dx <= 2; ++dx)
+                    if (inked(image.pixel(x + dx, y + dy)))
+                        return true;
+            return false;
+        };
+        EXPECT_TRUE(inkedNear(near, far));
+        EXPECT_FALSE(inkedNear(far, near));
     }
 }
 
