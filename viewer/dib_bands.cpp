@@ -2,6 +2,8 @@
 
 #include "viewer/dib_image.h"
 
+#include "base/byte_order.h"
+
 #include "gdi/dc.h"
 
 #include <QImage>
@@ -18,11 +20,6 @@ namespace {
 
 // Pixels decoded at a time: one band of about 4 MB as 32-bit colour.
 constexpr std::int64_t kBandPixels = std::int64_t(1) << 20;
-
-std::uint32_t le32(const BYTE* p)
-{
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
-}
 
 // The rows of an uncompressed block that holds all of them, as images: each picture row (top row 0)
 // from its stored row.

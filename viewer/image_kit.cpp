@@ -100,6 +100,13 @@ bool faxCompression(std::uint16_t compression)
            compression == COMPRESSION_CCITTFAX4 || compression == COMPRESSION_CCITTRLEW;
 }
 
+std::uint32_t stripRows(TIFF* tif, std::uint32_t height)
+{
+    std::uint32_t rowsPerStrip = 0;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    return rowsPerStrip == 0 || rowsPerStrip > height ? height : rowsPerStrip;
+}
+
 } // namespace tiffkit
 
 namespace {

@@ -5,6 +5,8 @@
 
 #include "viewer/image_kit.h"
 
+#include "base/byte_order.h"
+
 #include <algorithm>
 #include <array>
 #include <optional>
@@ -97,11 +99,6 @@ const char* codingName(std::uint16_t compression)
     }
 }
 
-std::uint32_t le32(const unsigned char* p)
-{
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
-}
-
 // The size a WebP file (its first bytes) gives its picture: a lossy frame's 14-bit width and height,
 // a lossless image's 14-bit width - 1 and height - 1, or an extended file's 24-bit canvas size - 1.
 std::optional<std::pair<std::uint32_t, std::uint32_t>> webpSize(const unsigned char* p, std::size_t n)
@@ -146,10 +143,8 @@ std::vector<Strile> striles(TIFF* tif, std::uint32_t width, std::uint32_t height
     const std::uint32_t perPlane = separate ? count / samples : count;
     const std::uint32_t planes =
         separate ? std::min<std::uint32_t>(samples, photometric == PHOTOMETRIC_RGB ? 3 : 1) : 1;
-    std::uint32_t rowsPerStrip = 0, tileWidth = 0, tileLength = 0;
-    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
-    if (rowsPerStrip == 0 || rowsPerStrip > height)
-        rowsPerStrip = height;
+    const std::uint32_t rowsPerStrip = stripRows(tif, height);
+    std::uint32_t tileWidth = 0, tileLength = 0;
     if (tiled) {
         TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth);
         TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileLength);

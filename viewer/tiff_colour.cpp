@@ -255,10 +255,7 @@ private:
                     return false;
             return true;
         }
-        std::uint32_t rowsPerStrip = 0;
-        TIFFGetFieldDefaulted(m_tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
-        if (rowsPerStrip == 0 || rowsPerStrip > m_height)
-            rowsPerStrip = m_height;
+        const std::uint32_t rowsPerStrip = stripRows(m_tif, m_height);
         const std::uint64_t blockRow = TIFFVStripSize64(m_tif, m_vertical);
         Buffer strip;
         if (blockRow == 0 || !allocate(strip, TIFFStripSize64(m_tif)))
@@ -280,10 +277,7 @@ private:
     // colour planes and alpha); reading them a row at a time would decode each strip anew per row.
     bool readSeparateStrips()
     {
-        std::uint32_t rowsPerStrip = 0;
-        TIFFGetFieldDefaulted(m_tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
-        if (rowsPerStrip == 0 || rowsPerStrip > m_height)
-            rowsPerStrip = m_height;
+        const std::uint32_t rowsPerStrip = stripRows(m_tif, m_height);
         const tmsize_t scanline = TIFFScanlineSize(m_tif);
         const std::uint16_t planes = std::uint16_t(m_colourPlanes + (m_img.alpha ? 1 : 0));
         std::vector<Buffer> buffers(planes);

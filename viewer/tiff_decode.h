@@ -63,6 +63,9 @@ Placement place(std::uint16_t orientation, std::uint32_t x, std::uint32_t y, std
 // The fax codecs code every row in at least one bit (the rows after their data are blank rows).
 bool faxCompression(std::uint16_t compression);
 
+// The rows of each strip: RowsPerStrip, where a missing, zero or larger value means one strip.
+std::uint32_t stripRows(TIFF* tif, std::uint32_t height);
+
 // A 1-bit min-is-white or min-is-black page.
 int decodeBilevel(TIFF* tif, std::uint32_t width, std::uint32_t height, std::uint16_t photometric,
                   std::uint16_t orientation, DecodeContext& context, DecodedImage& out);
