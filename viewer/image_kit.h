@@ -55,9 +55,10 @@ inline constexpr std::uint64_t kMaxBilevelTileRowBytes = std::uint64_t(16) << 20
 // Grey and colour images larger than this are refused with kKitTooLarge before any pixel is decoded;
 // so is, with kKitDecodeFailed, one any of whose strips or tiles has too few bytes to decode to its
 // rows even at its coding's densest (tiff_codings.cpp), and with kKitUnsupportedCompression one
-// whose coding has no such bound (JBIG, LERC). 2^26 pixels take 192 MB as a 24-bit DIB, the one copy
-// of the picture the decoding makes (one strip or tile is decoded at a time beside it).
-inline constexpr std::uint64_t kMaxColourPixels = std::uint64_t(1) << 26;
+// whose coding has no such bound (JBIG, LERC). 2^28 pixels, just over an A0 scan at 400 dpi (18720 x
+// 13240), take 768 MB as a 24-bit DIB, the one copy of the picture the decoding makes (one strip or
+// tile is decoded at a time beside it).
+inline constexpr std::uint64_t kMaxColourPixels = std::uint64_t(1) << 28;
 
 // The kit's own functions, always present in this build.
 int IG_load_file(const char* path, HIGEAR* image);

@@ -376,7 +376,7 @@ int decodeColour(TIFF* tif, std::uint32_t width, std::uint32_t height, std::uint
     TiffDiagnostics& diagnostics = context.diagnostics;
     if (std::uint64_t(width) * height > kMaxColourPixels)
         return refuse(diagnostics, kKitTooLarge,
-                      "the header claims " + pixels(width, height) + ", more than 2^26 for a grey or colour image");
+                      "the header claims " + pixels(width, height) + ", more than 2^28 for a grey or colour image");
     char reason[1024] = {};
     if (!TIFFRGBAImageOK(tif, reason))
         return refuse(diagnostics, kKitDecodeFailed, reason);

@@ -560,7 +560,7 @@ TEST_F(ImageKitTest, RefusesWhatItCannotDecode)
         {"100,000 x 100,000 bilevel", testing::handMadeTiff(100000, 100000, 1, 1, 1, 0), kKitDecodeFailed,
          "TIFFFillStrip: Read error on strip 0"},
         {"20,000 x 20,000 grey", testing::handMadeTiff(20000, 20000, 1, 8, 1, 1), kKitTooLarge,
-         "the header claims 20000 x 20000 pixels, more than 2^26 for a grey or colour image"},
+         "the header claims 20000 x 20000 pixels, more than 2^28 for a grey or colour image"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -627,7 +627,7 @@ std::string claimingTiff(std::uint32_t width, std::uint32_t height, std::uint16_
 // 2^31) as a copy reduced by 2 to 32768 x 32768, 1,000,000 x 4 by 16 (62500 x 1, no side over
 // 65536); either way only the rows its data describes are filled, the rest white and untouched.
 // Uncompressed, PackBits and G3 data that ends before its rows do is refused; grey and colour images
-// of more than 2^26 pixels are refused before any pixel is decoded, and so are those whose strips
+// of more than 2^28 pixels are refused before any pixel is decoded, and so are those whose strips
 // hold fewer bytes than their coding needs at its densest (JPEG, LZMA and Zstandard included) or a
 // WebP picture of another size than the strip's.
 TEST_F(ImageKitTest, ForgedHeadersOpenWithWhatTheyHoldOrAreRefused)
@@ -684,16 +684,16 @@ TEST_F(ImageKitTest, ForgedHeadersOpenWithWhatTheyHoldOrAreRefused)
         {"G4 tiles of 8192 x 8192", claimingTiff(8192, 65535, COMPRESSION_CCITTFAX4, 1, 0, 8192, 8192), kKitTooLarge, 0,
          0, 0, "tiles of 8192 x 8192 pixels on a page 8192 pixels wide, more than 4 MB a tile or 16 MB a row"},
         {"grey 65535 x 65535", claimingTiff(65535, 65535, COMPRESSION_LZW, 8, 16), kKitTooLarge, 0, 0, 0,
-         "the header claims 65535 x 65535 pixels, more than 2^26"},
+         "the header claims 65535 x 65535 pixels, more than 2^28"},
         {"grey 32768 x 32768", claimingTiff(32768, 32768, COMPRESSION_LZW, 8, 16), kKitTooLarge, 0, 0, 0,
-         "the header claims 32768 x 32768 pixels, more than 2^26"},
+         "the header claims 32768 x 32768 pixels, more than 2^28"},
         {"grey 1,000,000 x 4", claimingTiff(1000000, 4, COMPRESSION_LZW, 8, 2), kKitDecodeFailed},
         {"colour 65535 x 65535", claimingTiff(65535, 65535, COMPRESSION_LZW, 24, 16), kKitTooLarge, 0, 0, 0,
-         "the header claims 65535 x 65535 pixels, more than 2^26"},
+         "the header claims 65535 x 65535 pixels, more than 2^28"},
         {"colour 1,000,000 x 4", claimingTiff(1000000, 4, COMPRESSION_LZW, 24, 2), kKitDecodeFailed},
         {"colour tiled 65535 x 65535", claimingTiff(65535, 65535, COMPRESSION_LZW, 24, 0, 512, 512), kKitTooLarge, 0, 0,
-         0, "the header claims 65535 x 65535 pixels, more than 2^26"},
-        // Under 2^26 pixels: a strip's bytes decode to at most 2560 times as many (LZW), 1032
+         0, "the header claims 65535 x 65535 pixels, more than 2^28"},
+        // Under 2^28 pixels: a strip's bytes decode to at most 2560 times as many (LZW), 1032
         // (Deflate) or 64 (PackBits), far short of the 64,000,000 or 192,000,000 bytes claimed; refused
         // before any pixel is allocated.
         {"grey LZW 8000 x 8000", claimingTiff(8000, 8000, COMPRESSION_LZW, 8, 16), kKitDecodeFailed, 0, 0, 0,
@@ -807,6 +807,36 @@ TEST_F(ImageKitTest, ForgedHeadersOpenWithWhatTheyHoldOrAreRefused)
             EXPECT_FALSE(dib->knownZero(48 + (dibHeight - 1) * stride, stride));
         }
     }
+}
+
+// A valid grey scan of an A0 sheet at 400 dpi (248 million pixels, Deflate) opens at its own size,
+// every row there: the grey and colour bound lies above such a sheet.
+TEST_F(ImageKitTest, AGreyScanOfAnA0SheetAt400DpiOpensWhole)
+{
+    const std::string bytes = claimingTiff(18720, 13240, COMPRESSION_ADOBE_DEFLATE, 8, 13240);
+    HIGEAR image = 0;
+    ASSERT_EQ(IG_load_mem(bytes.data(), bytes.size(), 1, 0, &image), 0) << imageKitLastError();
+    m_images.push_back(image);
+    long width = 0, height = 0;
+    std::uint32_t bits = 0;
+    ASSERT_EQ(IG_image_dimensions_get(image, &width, &height, &bits), 0);
+    EXPECT_EQ(width, 18720);
+    EXPECT_EQ(height, 13240);
+    EXPECT_EQ(bits, 8u);
+    HDIB dib;
+    ASSERT_EQ(IG_image_DIB_pntr_get(image, &dib), 0);
+    ASSERT_EQ(CDIB::DIBWidth(*dib), 18720);
+    ASSERT_EQ(CDIB::DIBHeight(*dib), 13240);
+    // Row y is white but for pixels 8y to 8y + 7: the first rows' marks, the last row's and the
+    // last column's white.
+    struct Point {
+        std::uint32_t x, y;
+        std::uint8_t grey;
+    };
+    const Point points[] = {{0, 0, 0},        {7, 0, 0},         {8, 0, 255},     {8, 1, 0},          {15, 1, 0},
+                            {10000, 1250, 0}, {18719, 0, 255}, {0, 13239, 255}, {18719, 13239, 255}};
+    for (const Point& p : points)
+        EXPECT_EQ(dibPixel(*dib, p.x, p.y), (Rgb{p.grey, p.grey, p.grey})) << p.x << "," << p.y;
 }
 
 TEST_F(ImageKitTest, LoadFileReportsFailuresWithTheTwoTexts)

@@ -169,7 +169,7 @@ TEST(Lumenview, RefusesWhatItCannotRead)
     const std::vector<Case> cases = {
         {"cut.TIF", std::string("II*\0", 4), "not a TIFF it can show: "},
         {"grey.TIF", testing::handMadeTiff(20000, 20000, 1, 8, 1, 1),
-         "not a TIFF it can show: the header claims 20000 x 20000 pixels, more than 2^26 for a grey or colour image "
+         "not a TIFF it can show: the header claims 20000 x 20000 pixels, more than 2^28 for a grey or colour image "
          "(the imaging kit gave -5)\n"},
         {"strip.TIF", testing::handMadeTiff(100000, 100000, 1, 1, 1, 0),
          "not a TIFF it can show: TIFFFillStrip: Read error on strip 0"},
