@@ -256,15 +256,26 @@ xs_kaplo() {
         { echo "xsession: KAPLO.EXE /RegServer failed" >&2; return 1; }
 }
 
-xs_catalogue() {
-    local ocx
-    xs_start --wm --screen 1280x1024x24 || xs_fail "the X session did not start"
+# xs_sample [--screen WxHxD] [OCX...]: an X session under openbox (1280x1024x24 unless named), KAPLO
+# registered, the small sample installed in VANTOR_PREFIX with the programs pointed at it, and each
+# control named registered (a bare name from the build's bin/, else the path as given).
+xs_sample() {
+    local screen=1280x1024x24 ocx
+    if [[ ${1:-} == --screen ]]; then
+        screen=$2
+        shift 2
+    fi
+    xs_start --wm --screen "$screen" || xs_fail "the X session did not start"
     xs_kaplo || xs_fail "KAPLO could not be registered"
     "$(xs__bin sampledata)" --prefix "$VANTOR_PREFIX" --size small >/dev/null || xs_fail "sampledata failed"
     export VANTOR_APPDIR=$VANTOR_PREFIX/drive_c/TOVI/KVO VANTOR_MESSAGES=log:$XS_DIR/messages.txt
     for ocx in "$@"; do
         "$(xs__bin regsvr32)" /s "$(xs__bin "$ocx")" || xs_fail "regsvr32 $ocx failed"
     done
+}
+
+xs_catalogue() {
+    xs_sample "$@"
     xs_run kvo KVO.EXE
     xs_wait_value KVO/About/AppReady True 60 || xs_fail "the catalogue did not become ready"
     XS_KVO=$(xs_wait_window '^KVO Electronic Parts Catalogue$' 30) || xs_fail "no main window"

@@ -9,12 +9,8 @@ set -eu
 source "$VANTOR_SOURCE_DIR/platform/testing/xsession.sh"
 artefacts=$VANTOR_BUILD_DIR/artefacts/toolbar
 mkdir -p "$artefacts"
-xs_start --wm --screen 1600x1024x24
-xs_kaplo
+xs_sample --screen 1600x1024x24 "$VANTOR_BUILD_DIR/tests/RecordingLumen.OCX"
 bin=$VANTOR_BUILD_DIR/bin
-"$bin/sampledata" --prefix "$VANTOR_PREFIX" --size small >/dev/null
-export VANTOR_APPDIR=$VANTOR_PREFIX/drive_c/TOVI/KVO VANTOR_MESSAGES=log:$XS_DIR/messages.txt
-"$bin/regsvr32" /s "$VANTOR_BUILD_DIR/tests/RecordingLumen.OCX"
 # The bar at the screen's top left corner.
 "$bin/vreg" add 'HKLM\Software\Wexo\Toolbar\About/Left' /ve /d 0 /f >/dev/null
 "$bin/vreg" add 'HKLM\Software\Wexo\Toolbar\About/Top' /ve /d 0 /f >/dev/null

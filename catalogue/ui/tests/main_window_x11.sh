@@ -16,13 +16,9 @@ artefacts=$VANTOR_BUILD_DIR/artefacts/catalogue
 grab=main.png
 [[ $screen == 1280x1024 ]] || grab=main_$screen.png
 mkdir -p "$artefacts"
-xs_start --wm --screen "${screen}x24"
-xs_kaplo
-bin=$VANTOR_BUILD_DIR/bin
-"$bin/sampledata" --prefix "$VANTOR_PREFIX" --size small >/dev/null
-export VANTOR_APPDIR=$VANTOR_PREFIX/drive_c/TOVI/KVO VANTOR_MESSAGES=log:$XS_DIR/messages.txt
 # The tests' recording viewer stands in for the image viewer the start-up checks.
-"$bin/regsvr32" /s "$VANTOR_BUILD_DIR/tests/RecordingLumen.OCX"
+xs_sample --screen "${screen}x24" "$VANTOR_BUILD_DIR/tests/RecordingLumen.OCX"
+bin=$VANTOR_BUILD_DIR/bin
 
 xs_run kvo KVO.EXE
 xs_wait_value KVO/About/Running True 60 || xs_fail "the catalogue did not register in the suite"

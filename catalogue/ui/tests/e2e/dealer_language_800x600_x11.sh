@@ -16,11 +16,7 @@ artefacts=$VANTOR_BUILD_DIR/artefacts/dealer-language
 rm -rf "$artefacts" && mkdir -p "$artefacts"
 english_title='KVO Electronic Parts Catalogue' german_title='KVO Elektronischer Teilekatalog'
 
-xs_start --wm --screen 800x600x24 || xs_fail "the X session did not start"
-xs_kaplo || xs_fail "KAPLO could not be registered"
-"$bin/sampledata" --prefix "$VANTOR_PREFIX" --size small >/dev/null || xs_fail "sampledata failed"
-export VANTOR_APPDIR=$VANTOR_PREFIX/drive_c/TOVI/KVO VANTOR_MESSAGES=log:$XS_DIR/messages.txt
-"$bin/regsvr32" /s "$VANTOR_BUILD_DIR/tests/RecordingLumen.OCX" || xs_fail "regsvr32 failed"
+xs_sample --screen 800x600x24 "$VANTOR_BUILD_DIR/tests/RecordingLumen.OCX"
 "$bin/vreg" add 'HKLM\Software\Vantor\KVO\Settings' /v Language /d DEU /f >/dev/null ||
     xs_fail "the settings did not take the language"
 

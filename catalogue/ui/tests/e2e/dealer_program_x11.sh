@@ -6,12 +6,8 @@
 # Usage: dealer_program_x11.sh   (ctest gives VANTOR_BUILD_DIR, VANTOR_SOURCE_DIR, VANTOR_TEST_ROOT)
 set -eu
 source "$VANTOR_SOURCE_DIR/platform/testing/xsession.sh"
-xs_start --wm --screen 1280x1024x24
-xs_kaplo
+xs_sample "$VANTOR_BUILD_DIR/tests/RecordingLumen.OCX"
 bin=$VANTOR_BUILD_DIR/bin
-"$bin/sampledata" --prefix "$VANTOR_PREFIX" --size small >/dev/null
-export VANTOR_APPDIR=$VANTOR_PREFIX/drive_c/TOVI/KVO VANTOR_MESSAGES=log:$XS_DIR/messages.txt
-"$bin/regsvr32" /s "$VANTOR_BUILD_DIR/tests/RecordingLumen.OCX"
 "$bin/vreg" add 'HKLM\Software\Vantor\KVO\Settings' /v 'DMS System' /d "$bin/fakeapp --key DMS" /f >/dev/null
 starts=$VANTOR_PREFIX/fakeapp-starts.log
 

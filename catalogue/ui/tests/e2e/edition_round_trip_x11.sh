@@ -7,12 +7,8 @@
 # Usage: edition_round_trip_x11.sh   (ctest gives VANTOR_BUILD_DIR, VANTOR_SOURCE_DIR, VANTOR_TEST_ROOT)
 set -eu
 source "$VANTOR_SOURCE_DIR/platform/testing/xsession.sh"
-xs_start --wm --screen 1280x1024x24
-xs_kaplo
+xs_sample "$VANTOR_BUILD_DIR/tests/RecordingLumen.OCX"
 bin=$VANTOR_BUILD_DIR/bin
-"$bin/sampledata" --prefix "$VANTOR_PREFIX" --size small >/dev/null
-export VANTOR_APPDIR=$VANTOR_PREFIX/drive_c/TOVI/KVO VANTOR_MESSAGES=log:$XS_DIR/messages.txt
-"$bin/regsvr32" /s "$VANTOR_BUILD_DIR/tests/RecordingLumen.OCX"
 
 xs_run toolbar WEXOBAR.EXE
 xs_wait_value Wexo/About/AppReady True || xs_fail "the toolbar did not start"

@@ -15,11 +15,7 @@ artefacts=$VANTOR_BUILD_DIR/artefacts/maximised-restart
 rm -rf "$artefacts" && mkdir -p "$artefacts"
 screen_w=800 screen_h=600
 
-xs_start --wm --screen ${screen_w}x${screen_h}x24 || xs_fail "the X session did not start"
-xs_kaplo || xs_fail "KAPLO could not be registered"
-"$bin/sampledata" --prefix "$VANTOR_PREFIX" --size small >/dev/null || xs_fail "sampledata failed"
-export VANTOR_APPDIR=$VANTOR_PREFIX/drive_c/TOVI/KVO VANTOR_MESSAGES=log:$XS_DIR/messages.txt
-"$bin/regsvr32" /s "$VANTOR_BUILD_DIR/tests/RecordingLumen.OCX" || xs_fail "regsvr32 failed"
+xs_sample --screen ${screen_w}x${screen_h}x24 "$VANTOR_BUILD_DIR/tests/RecordingLumen.OCX"
 
 # The client's rectangle and the frame's (the client grown by the extents openbox sets), each as
 # "left top width height".
