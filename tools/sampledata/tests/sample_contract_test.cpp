@@ -29,10 +29,13 @@ protected:
     }
     void TearDown() override { sqlite3_close(m_db); }
 
-    long scalar(const std::string& sql)
+    // The first column of the first row of `sql` on `db` (the first edition's catalogue unless named).
+    long scalar(const std::string& sql, sqlite3* db = nullptr)
     {
+        if (!db)
+            db = m_db;
         sqlite3_stmt* stmt = nullptr;
-        EXPECT_EQ(sqlite3_prepare_v2(m_db, sql.c_str(), -1, &stmt, nullptr), SQLITE_OK) << sql << sqlite3_errmsg(m_db);
+        EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr), SQLITE_OK) << sql << sqlite3_errmsg(db);
         long v = -1;
         if (stmt && sqlite3_step(stmt) == SQLITE_ROW)
             v = long(sqlite3_column_int64(stmt, 0));
@@ -360,15 +363,7 @@ TEST_F(Sample, CarriesTheVehicleAndContentPageCases)
     // Its vehicle page lists the exchange models and filters their lines and sections by the
     // model's name: each of their lines names its model, with the variant words after it, and so
     // does each of their sections with a model text; the other catalogues are as the first edition's.
-    const auto count = [second](const char* sql) {
-        sqlite3_stmt* query = nullptr;
-        EXPECT_EQ(sqlite3_prepare_v2(second, sql, -1, &query, nullptr), SQLITE_OK) << sql;
-        long n = -1;
-        if (query && sqlite3_step(query) == SQLITE_ROW)
-            n = long(sqlite3_column_int64(query, 0));
-        sqlite3_finalize(query);
-        return n;
-    };
+    const auto count = [this, second](const char* sql) { return scalar(sql, second); };
     EXPECT_EQ(count("SELECT count(*) FROM TEXTLINE t JOIN CATALOGUE_MODEL m ON m.MODEL_NO = t.CATALOGUE_NO "
                     "WHERE m.HAS_EXCHANGE_PARTS <> 0 AND t.MODEL NOT LIKE m.TYPE_OF_CAR || '%'"),
               0);
