@@ -696,13 +696,17 @@ void CPartsView::PrintPage(Dc& dc, CPrintInfo& info, const std::string& title)
     dealerRect = measured(dc, dealer, dealerRect, vantor::gdi::DT_NOPREFIX);
     // A line wider than the block's place would run off the paper: the block moves left until it
     // ends at the right edge, but not into the title's two thirds of the width; what is still too
-    // wide there is word-wrapped within the last third, so that an address prints whole.
+    // wide there is word-wrapped within the last third, so that an address prints whole, and a
+    // single word wider than that third is shortened with an ellipsis.
     unsigned dealerFormat = vantor::gdi::DT_NOPREFIX;
+    QString dealerShown = dealer;
     if (dealerRect.right > pageRect.right) {
         const int left = std::max(pageRect.right - dealerRect.width(), pageRect.right - width / 3);
         if (pageRect.right - left < dealerRect.width()) {
             dealerFormat |= vantor::gdi::DT_WORDBREAK;
-            dealerRect = measured(dc, dealer, Rect{left, pageRect.top, pageRect.right, pageRect.top}, dealerFormat);
+            dealerShown = WithLongWordsShortened(dc, dealer, pageRect.right - left);
+            dealerRect =
+                measured(dc, dealerShown, Rect{left, pageRect.top, pageRect.right, pageRect.top}, dealerFormat);
         }
         dealerRect.left = left;
         dealerRect.right = pageRect.right;
@@ -726,7 +730,7 @@ void CPartsView::PrintPage(Dc& dc, CPrintInfo& info, const std::string& title)
             const int saved = dc.saveDC();
             dc.intersectClipRect(dealerRect.left, dealerRect.top, dealerRect.right, dealerRect.bottom);
             Rect block = dealerRect;
-            dc.drawText(dealer, block, dealerFormat);
+            dc.drawText(dealerShown, block, dealerFormat);
             dc.restoreDC(saved);
             dc.drawText(kindTitle, top, kOneLine | vantor::gdi::DT_CENTER);
         }

@@ -596,6 +596,33 @@ TEST_F(Printing, ADealerLineWiderThanItsBlockStaysOnThePage)
     }
 }
 
+TEST_F(Printing, ADealerWordWiderThanItsBlockIsShortenedWithAnEllipsis)
+{
+    // One word of the name is wider in the bold print font than the last third of the page.
+    setDealer("Kraftfahrzeugersatzteilgrosshandelsgesellschaft Schmidt", "Hauptstrasse 1", "+49 30 1234567", "");
+    showSection("5/1");
+    ASSERT_EQ(print(2), "");
+    checkTextBoxes();
+    const auto dealer = named(layout(), "dealer", 1);
+    ASSERT_EQ(dealer.size(), 1u);
+    const auto words = pdfWords(1);
+    const auto inBlock = [&](const std::string& start) {
+        return std::find_if(words.begin(), words.end(), [&](const PdfWord& w) {
+            return w.text.rfind(start, 0) == 0 && w.left >= toPoints(dealer[0].left) - 0.5;
+        });
+    };
+    const auto longWord = inBlock("Kraftfahrzeug");
+    ASSERT_NE(longWord, words.end()) << pdfText(1);
+    EXPECT_EQ(longWord->text.substr(longWord->text.size() - 3), "\xE2\x80\xA6") << longWord->text;
+    EXPECT_LE(longWord->right, toPoints(kRight) + 0.1) << longWord->text;
+    // The rest of the block stands whole on its lines.
+    for (const std::string whole : {"Schmidt", "Hauptstrasse", "1234567"}) {
+        const auto word = inBlock(whole);
+        ASSERT_NE(word, words.end()) << whole << "\n" << pdfText(1);
+        EXPECT_EQ(word->text.find("\xE2\x80\xA6"), std::string::npos) << word->text;
+    }
+}
+
 TEST_F(Printing, WithoutADealerTheKindTitleStandsRight)
 {
     setDealer("", "", "", "");
