@@ -91,9 +91,7 @@ void CPartsDoc::ReadRegionalSettings()
             m_marketId = static_cast<std::int32_t>(*id);
     } catch (const vantor::Error&) {
     }
-    m_drive = sharedSetting("Drive");
-    if (m_drive.empty())
-        m_drive = LoadString(vantor::resources::ids::kAllDrivesAndMarkets);
+    m_drive = StoredDrive();
 }
 
 bool WriteRegionalSettings(Edition edition, const std::string& languageCode, const std::string& market,

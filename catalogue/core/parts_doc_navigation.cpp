@@ -157,9 +157,7 @@ void CPartsDoc::ResetVehicle()
     }
     m_marketId = marketId;
 
-    m_drive = GetRegistryString(vantor::HKEY_LOCAL_MACHINE, kFirstEditionSettingsKey, "Drive");
-    if (m_drive.empty())
-        m_drive = LoadString(vantor::resources::ids::kAllDrivesAndMarkets);
+    m_drive = StoredDrive();
     SetVin({});
 
     m_engineCode.clear();

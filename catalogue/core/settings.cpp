@@ -220,4 +220,10 @@ std::string DriveCodeOfChoice(const std::string& drive)
     return drive;
 }
 
+std::string StoredDrive()
+{
+    const std::string drive = GetRegistryString(HKEY_LOCAL_MACHINE, kFirstEditionSettingsKey, "Drive");
+    return drive.empty() ? LoadString(vantor::resources::ids::kAllDrivesAndMarkets) : DriveCodeOfChoice(drive);
+}
+
 } // namespace kvo

@@ -59,5 +59,8 @@ inline constexpr const char* kRightHandDriveCode = "RHD";
 // 1370 and 1371) become "LHD" and "RHD"; any other text is returned as it is. The choices' words
 // ("Left-hand drive", "Linkslenker") never match the data themselves.
 std::string DriveCodeOfChoice(const std::string& drive);
+// The registry's "Drive" (first edition's settings) as the document keeps it: a side stored as the
+// running language's word, as earlier builds' dialogs stored it, as its code; text 1366 when empty.
+std::string StoredDrive();
 
 } // namespace kvo

@@ -247,6 +247,31 @@ TEST_F(PartsDocState, ResetVehicleClearsTheVehicleAndHandsTheSettingsFiltersToTh
     EXPECT_EQ(doc->GetCatalogueDatabase()->GetVehicleFilter().market, "");
 }
 
+TEST_F(PartsDocState, AStoredDriveSideInTheLanguagesWordsFiltersAsItsCode)
+{
+    // Earlier dialogs stored the chosen side as the language's word; the data names sides LHD/RHD.
+    struct Case {
+        const char* language;
+        const char* stored;
+        const char* drive;
+    };
+    for (const Case& c : {Case{"ENG", "Left-hand drive", "LHD"}, Case{"ENG", "Right-hand drive", "RHD"},
+                          Case{"DEU", "Linkslenker", "LHD"}, Case{"DEU", "Rechtslenker", "RHD"},
+                          Case{"ENG", "RHD", "RHD"}, Case{"ENG", "", "All"}, Case{"DEU", "", "Alle"}}) {
+        SCOPED_TRACE(std::string(c.language) + " \"" + c.stored + "\"");
+        ASSERT_TRUE(LoadLanguageLibrary(c.language));
+        ASSERT_TRUE(
+            SetRegistryString(vantor::HKEY_LOCAL_MACHINE, Traits(Edition::First).settingsKey, "Language", c.language));
+        ASSERT_TRUE(SetRegistryString(vantor::HKEY_LOCAL_MACHINE, kFirstEditionSettingsKey, "Drive", c.stored));
+        auto doc = openDocument();
+        EXPECT_EQ(doc->GetDrive(), c.drive);
+        EXPECT_EQ(doc->GetCatalogueDatabase()->GetVehicleFilter().drive, c.drive);
+        doc->ResetVehicle();
+        EXPECT_EQ(doc->GetDrive(), c.drive);
+        EXPECT_EQ(doc->GetCatalogueDatabase()->GetVehicleFilter().drive, c.drive);
+    }
+}
+
 TEST_F(PartsDocState, StoredVehicleLinesRoundTripAndBadLinesChangeNothing)
 {
     auto doc = openDocument();
