@@ -62,11 +62,19 @@ grep -q 'gone.j7: FATAL ERROR: cannot open: No such file or directory$' err || f
 printf 'MODULE WARN\nPRIVATE\nFUNCTION INT F()\nBEGIN\n  RETURN 1\n  RETURN 2\nEND\n' >warn.j7
 "$jexa7" warn.j7 >out 2>&1 || fail "warn.j7: status $?"
 "$qzmdump" warn.qzm | grep -q '^flags 0x00000001$' || fail "warn.qzm flags: $("$qzmdump" warn.qzm | head -5)"
-# A public name making a 32-character symbol: the error, no file.
+# A public name making a 32-character symbol: the error, no file, with debug frames or without.
 printf 'MODULE LONGNAME\nFUNCTION INT AVeryLongFunctionNameHere()\nPRIVATE\nFUNCTION INT AVeryLongFunctionNameHere()\nBEGIN\n  RETURN 1\nEND\n' >longname.j7
-"$jexa7" longname.j7 >out 2>&1 && fail "longname.j7: status 0"
-grep -q "Symbol too long" out || fail "longname.j7: $(cat out)"
-[ -e longname.qzm ] && fail "longname.j7 left its file"
+for flags in 0 0x20; do
+    "$jexa7" longname.j7 --driver-flags $flags >out 2>&1 && fail "longname.j7, flags $flags: status 0"
+    grep -q "Symbol too long" out || fail "longname.j7, flags $flags: $(cat out)"
+    [ -e longname.qzm ] && fail "longname.j7, flags $flags, left its file"
+done
+# A private function whose full name takes 32 characters: its debug frame holds the first 31 (the
+# module name in capitals, as the compiler keeps it).
+printf 'MODULE n22_5678901234567890ab\nPRIVATE\nFUNCTION INT g9_456789(INT a)\nBEGIN\n  RETURN a\nEND\n' >longframe.j7
+"$jexa7" longframe.j7 --driver-flags 0x20 >out 2>&1 || fail "longframe.j7: status $? $(cat out)"
+"$qzmdump" longframe.qzm | grep -q '^  [0-9]* FUNCTION "N22_5678901234567890AB.g9_45678" size 4 line 3$' \
+    || fail "longframe.qzm's frames: $("$qzmdump" longframe.qzm)"
 # Bad options.
 "$jexa7" inc.j7 --driver-flags many >/dev/null 2>&1 && fail "bad driver flags accepted"
 "$jexa7" inc.j7 -o >/dev/null 2>&1 && fail "-o without a name accepted"

@@ -147,8 +147,8 @@ struct Driver {
         }
     }
 
-    // Debug frames. A value the frame records cannot hold (16 bits), or a frame name the writer
-    // would cut (so that two frames could merge), is an error: the module is then not kept.
+    // Debug frames. A value the frame records cannot hold (16 bits) is an error: the module is then
+    // not kept.
     bool fits(int64_t value, const std::string& frame, const std::string& entry)
     {
         if (value >= -32768 && value <= 32767)
@@ -160,13 +160,10 @@ struct Driver {
         return false;
     }
 
-    bool nameFits(const std::string& name)
-    {
-        if (name.size() <= J7T_NAME_LENGTH)
-            return true;
-        J7C_Error(stream, ("Frame name too long: '" + name + "'").c_str());
-        return false;
-    }
+    // A frame's name as its record holds it, at most 31 characters: the module library stores and
+    // finds a frame by that cut, so a full name agreeing with an earlier frame's in its first 31
+    // characters names that frame, and frame() then writes nothing for it.
+    static std::string storedFrameName(const std::string& name) { return name.substr(0, J7T_NAME_LENGTH); }
 
     static int32_t lineOf(J7I_Identifier* identifier)
     {
@@ -185,8 +182,6 @@ struct Driver {
 
     void enumerationFrame(J7I_Identifier* type, const std::string& name)
     {
-        if (!nameFits(name))
-            return;
         QzmFrame* f = frame(name, QZMD_ENUMERATION, 0, lineOf(type));
         if (f == nullptr)
             return;
@@ -197,8 +192,6 @@ struct Driver {
 
     void recordFrame(J7I_Identifier* type, const std::string& name)
     {
-        if (!nameFits(name))
-            return;
         QzmFrame* f = frame(name, QZMD_RECORD, J7IT_TypeSizeof(type, 0), lineOf(type));
         if (f == nullptr)
             return;
@@ -218,11 +211,12 @@ struct Driver {
         }
         entryFlags += J7IT_TypeDebugType(type);
         std::string typeText = type != nullptr ? J7I_IdentifierName(type) : "";
+        // The type text names the type's frame: the same cut of the same full name.
         if (isEnumeration(type) && type != J7IT_BoolType) {
-            typeText = fullName(type);
+            typeText = storedFrameName(fullName(type));
             enumerationFrame(type, typeText);
         } else if (isRecord(type)) {
-            typeText = fullName(type);
+            typeText = storedFrameName(fullName(type));
             recordFrame(type, typeText);
         }
         int dimension = J7I_IdentifierDimension(identifier, nullptr);
@@ -249,9 +243,7 @@ struct Driver {
         for (J7I_Identifier* inner : identifiersOf(scope))
             if (inner != function && isCodeFunction(inner) && blockOf(inner) != nullptr)
                 functionFrames(inner);
-        const std::string name = fullName(function);
-        if (!nameFits(name))
-            return;
+        const std::string name = storedFrameName(fullName(function));
         int frameClass = J7IV_FunctionClass(function) == J7IV_CLASS_TREE ? QZMD_TREE : QZMD_FUNCTION;
         QzmFrame* f = frame(name, frameClass, J7I_ScopeSize(scope), J7IV_GetFunctionLineNumber(function));
         if (f != nullptr)
@@ -261,7 +253,7 @@ struct Driver {
     void debugFrames()
     {
         J7I_Scope* statics = J7P_ModuleStatics(module);
-        const std::string staticsName = (std::string(J7P_ModuleName(module)) + ".$STATICS").substr(0, J7T_NAME_LENGTH);
+        const std::string staticsName = storedFrameName(std::string(J7P_ModuleName(module)) + ".$STATICS");
         if (QzmFrame* f = frame(staticsName, QZMD_STATIC_DATA, J7I_ScopeSize(statics), 0))
             entries(f, staticsName, statics);
         for (J7I_Scope* scope : {J7P_ModuleGlobals(module), statics})

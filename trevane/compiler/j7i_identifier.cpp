@@ -252,6 +252,8 @@ int J7I_IdentifierDimension(J7I_Identifier* identifier, J7I_Identifier** index_t
     return identifier->descriptor->dimensionHook(identifier, index_type);
 }
 
+// The whole name, however long: each user cuts or refuses it as its record requires (a module
+// symbol over 31 characters fails with "Symbol too long", a debug frame's name is cut to 31).
 char* J7I_FullName(const J7I_Identifier* identifier) noexcept
 {
     if (identifier == nullptr)

@@ -304,6 +304,107 @@ TEST(J7sStatements, DebugFrames)
     EXPECT_TRUE(fine.kept) << "without frames the size is no limit";
 }
 
+namespace {
+
+// The frames of a module read back, in the order they were declared: "NAME size SIZE line LINE"
+// and one "  ENTRY TYPE offset OFFSET" line per entry.
+std::vector<std::string> framesOf(const fs::path& file)
+{
+    std::vector<std::string> lines;
+    QzmModule* qzm = nullptr;
+    if (QZM_OpenModule(&qzm, file.c_str()) != QZM_SUCCESS)
+        return {"not a module"};
+    QZMD_AllFrames(
+        qzm,
+        [](void* context, QzmFrame* frame, const char* name) {
+            auto* out = static_cast<std::vector<std::string>*>(context);
+            out->push_back(std::string(name) + " size " + std::to_string(QZMD_FrameSize(frame)) + " line " +
+                           std::to_string(QZMD_FrameLineNumber(frame)));
+            QZMD_AllEntries(
+                frame,
+                [](void* inner, QzmEntry* entry, const char* entryName) {
+                    static_cast<std::vector<std::string>*>(inner)->push_back("  " + std::string(entryName) + " " +
+                                                                             QZMD_EntryType(entry) + " offset " +
+                                                                             std::to_string(QZMD_EntryOffset(entry)));
+                    return 1;
+                },
+                context);
+            return 1;
+        },
+        &lines);
+    QZM_CloseModule(qzm, 0, 1);
+    return lines;
+}
+
+} // namespace
+
+// A frame's name is the full name cut to the 31 characters its record holds, the record's entry
+// type names its frame by the same cut, and the module library finds each frame by its full name
+// as well as by the cut. Worked out by hand: 21 + 1 + 9 = 31 characters stay whole, 22 + 1 + 9 =
+// 32 lose the last one, 28 + 1 + 31 = 60 keep the module's name, "." and two more.
+TEST(J7sStatements, LongFrameNamesAreCutAndFoundByTheirFullNames)
+{
+    struct Case {
+        std::string module, function, storedFunction, storedRecord, storedStatics;
+    } cases[] = {
+        {"N21_56789012345678901", "g9_456789", "N21_56789012345678901.g9_456789", "N21_56789012345678901.Rec",
+         "N21_56789012345678901.$STATICS"},
+        {"N22_5678901234567890AB", "g9_456789", "N22_5678901234567890AB.g9_45678", "N22_5678901234567890AB.Rec",
+         "N22_5678901234567890AB.$STATICS"},
+        {"N28_567890123456789012345678", "f31_567890123456789012345678901", "N28_567890123456789012345678.f3",
+         "N28_567890123456789012345678.Re", "N28_567890123456789012345678.$S"},
+    };
+    const fs::path out = vantor::testing::prefix() / "m.qzm";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.module + "." + c.function);
+        ASSERT_EQ(c.storedFunction.size(), std::min<std::size_t>(31, c.module.size() + 1 + c.function.size()));
+        const std::string text = "MODULE " + c.module + "\nTYPEDEF RECORD Rec ( INT p, INT q )\nPRIVATE\n" +
+                                 "FUNCTION INT " + c.function + "(INT a)\nVAR Rec r\nBEGIN\n  r:p = a\n" +
+                                 "  RETURN r:q\nEND\n";
+        Compiled withFrames = compile(text, 0x20);
+        ASSERT_TRUE(withFrames.kept) << ::testing::PrintToString(withFrames.messages);
+        // The statics first; then the function (a, then r at 4: 12 bytes, line 4), whose entry r
+        // declares the record's frame (8 bytes, line 2) before the function's frame is written.
+        EXPECT_EQ(framesOf(out), (std::vector<std::string>{
+                                     c.storedStatics + " size 0 line 0",
+                                     c.storedFunction + " size 12 line 4",
+                                     "  a INT offset 0",
+                                     "  r " + c.storedRecord + " offset 4",
+                                     c.storedRecord + " size 8 line 2",
+                                     "  p INT offset 0",
+                                     "  q INT offset 4",
+                                 }));
+        QzmModule* qzm = nullptr;
+        ASSERT_EQ(QZM_OpenModule(&qzm, out.c_str()), QZM_SUCCESS);
+        QzmFrame* function = QZMD_FindFrame(qzm, (c.module + "." + c.function).c_str());
+        ASSERT_NE(function, nullptr);
+        EXPECT_STREQ(QZMD_FrameName(function), c.storedFunction.c_str());
+        EXPECT_EQ(QZMD_FindFrame(qzm, c.storedFunction.c_str()), function);
+        QzmFrame* record = QZMD_FindFrame(qzm, (c.module + ".Rec").c_str());
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(QZMD_FrameClass(record), QZMD_RECORD);
+        EXPECT_EQ(QZMD_FindFrame(qzm, QZMD_EntryType(QZMD_FindEntry(function, "r"))), record);
+        QZM_CloseModule(qzm, 0, 1);
+        EXPECT_TRUE(compile(text).kept) << "without frames";
+    }
+
+    // Two full names alike in their first 31 characters name one frame: the function declared
+    // inside comes first (b and c: 8 bytes, line 5), the outer one (line 3) is not written.
+    const std::string module = "N28_567890123456789012345678";
+    const std::string outer = "f31_567890123456789012345678901", inner = "f31_56789012345678901234567890X";
+    Compiled clash = compile("MODULE " + module + "\nPRIVATE\nFUNCTION INT " + outer + "(INT a)\nVAR INT v\n" +
+                                 "FUNCTION INT " + inner + "(INT b, INT c)\nBEGIN\n  RETURN b + c\nEND\n" +
+                                 "BEGIN\n  v = " + inner + "(a, a)\n  RETURN v\nEND\n",
+                             0x20);
+    ASSERT_TRUE(clash.kept) << ::testing::PrintToString(clash.messages);
+    EXPECT_EQ(framesOf(out), (std::vector<std::string>{
+                                 module + ".$S size 0 line 0",
+                                 module + ".f3 size 8 line 5",
+                                 "  b INT offset 0",
+                                 "  c INT offset 4",
+                             }));
+}
+
 // Bad input: deep nesting, many cases, a file ending inside a block give messages, no fault.
 TEST(J7sStatements, BadInputGivesMessages)
 {
