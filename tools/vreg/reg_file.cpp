@@ -189,6 +189,9 @@ private:
         if (line.back() != ']')
             fail("key line without its closing \"]\"");
         line = line.substr(1, line.size() - 2);
+        // The registry takes a name up to its first NUL, so the rest would land in another key.
+        if (line.find('\0') != std::string_view::npos)
+            fail("a key name cannot hold a NUL character");
         const bool remove = !line.empty() && line.front() == '-';
         if (remove)
             line.remove_prefix(1);
@@ -259,6 +262,9 @@ private:
             pos = 1;
         } else {
             name = quoted(line, pos);
+            // As for a key: a name cut at its NUL would set another value.
+            if (name.find('\0') != std::string::npos)
+                fail("a value name cannot hold a NUL character");
             if (utf16Count(name) > kMaxValueNameLength)
                 fail("value name longer than " + std::to_string(kMaxValueNameLength) + " characters");
         }
@@ -471,6 +477,15 @@ void exportKey(std::string& out, HKEY root, const std::string& path)
         exportKey(out, root, path.empty() ? child : path + "\\" + child);
 }
 
+// A name for a one-line message, its NULs shown as "\0".
+std::string shownWithNul(std::string_view name)
+{
+    std::string shown;
+    for (char c : name)
+        shown += c == '\0' ? std::string("\\0") : std::string(1, c);
+    return shown;
+}
+
 } // namespace
 
 std::size_t keyDepth(std::string_view path)
@@ -500,6 +515,9 @@ std::vector<RegEntry> parseRegFile(std::string_view content, const std::string& 
 
 std::vector<RegEntry> readRegFile(const std::string& fileName)
 {
+    // The system takes a file name up to its first NUL: the rest would open another file.
+    if (fileName.find('\0') != std::string::npos)
+        throw Error(EINVAL, "a file name cannot hold a NUL character", shownWithNul(fileName));
     const int fd = openRegularFile(fileName);
     const auto source = [fd, &fileName](char* into, std::size_t room) {
         for (;;) {

@@ -6,7 +6,8 @@
 // (deletes the key tree); value lines "name"=... or @=... with "text" (backslash escapes \\ and
 // \"), dword:XXXXXXXX, hex:.., hex(N):.. (continued over lines ending in "\"), and - (deletes the
 // value); blank lines and ";" comments. The file may be UTF-8 (with or without a byte-order mark)
-// or UTF-16LE with its byte-order mark, as regedit writes it.
+// or UTF-16LE with its byte-order mark, as regedit writes it. A key or value name holding a NUL is
+// a bad line: the registry would take the name only up to it.
 //
 // What is written: UTF-8 without a byte-order mark and CR LF line ends; REG_SZ data as a quoted
 // string when it is text ending in one NUL (otherwise hex(1)), REG_DWORD as dword:, REG_BINARY as
@@ -58,7 +59,7 @@ public:
 std::vector<RegEntry> parseRegFile(std::string_view content, const std::string& fileName);
 // Reads and parses the file line by line, its first line before any other: memory is bounded by
 // a line, not by the file. Throws RegFileError at the first bad line, vantor::Error when the file
-// cannot be read (or is not a regular file).
+// cannot be read (or is not a regular file, or its name holds a NUL).
 std::vector<RegEntry> readRegFile(const std::string& fileName);
 
 // Applies the entries in one registry transaction: all or nothing. Throws vantor::Error.

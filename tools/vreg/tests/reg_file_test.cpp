@@ -1,6 +1,8 @@
 // .reg files: export then import gives the same registry, the written text is regedit's, the
 // features regedit files use are read, and a file with a bad line names it and changes nothing.
 #include "base/atomic_file.h"
+#include "base/error.h"
+#include "reg_file.h"
 #include "registry/registry.h"
 #include "run_vreg.h"
 #include "testing/test_prefix.h"
@@ -280,6 +282,73 @@ TEST(RegFile, BadLineNamesFileAndLineAndChangesNothing)
         EXPECT_EQ(std::optional<std::string>("original"),
                   registry::readString(HKEY_LOCAL_MACHINE, "Software\\Vantor", "Keep"));
         EXPECT_FALSE(registry::keyExists(HKEY_LOCAL_MACHINE, "Software\\New"));
+    }
+}
+
+// The registry takes a name up to its first NUL: a key or value name holding one would write,
+// or delete, another key or value. Such a line is refused, naming it, and the file writes nothing,
+// in UTF-8 as in UTF-16LE.
+TEST(RegFile, ANulInAKeyOrValueNameIsRefusedAndTheFileWritesNothing)
+{
+    const std::string head = "Windows Registry Editor Version 5.00\r\n"
+                             "\r\n"
+                             "[HKEY_LOCAL_MACHINE\\Software\\Vantor]\r\n" // line 3
+                             "\"Keep\"=\"changed\"\r\n"                   // line 4
+                             "[HKEY_LOCAL_MACHINE\\Software\\New]\r\n";   // line 5
+    const std::string keyName = "a key name cannot hold a NUL character";
+    const std::string valueName = "a value name cannot hold a NUL character";
+    struct Case {
+        std::string line; // line 6
+        std::string problem;
+    } cases[] = {
+        {"[HKEY_LOCAL_MACHINE\\Software\\Ho\0stile]\r\n\"a\"=\"c\""s, keyName},
+        {"[-HKEY_LOCAL_MACHINE\\Software\\Vantor\0\\Other]"s, keyName},
+        {"[HKEY_LOCAL\0_MACHINE\\Software]"s, keyName},
+        {"\"a\0b\"=\"c\""s, valueName},
+        {"\"Keep\0\"=\"overwritten\""s, valueName},
+        {"\"Keep\0x\"=-"s, valueName},
+        {"@\0=\"c\""s, "\"=\" expected after the value name"},
+    };
+    registry::writeString(HKEY_LOCAL_MACHINE, "Software\\Vantor", "Keep", "original");
+    const fs::path file = testing::prefix() / "nul.reg";
+    for (const auto& c : cases) {
+        const std::string text = head + c.line + "\r\n";
+        std::string utf16 = "\xff\xfe";
+        for (unsigned char b : text) {
+            utf16 += static_cast<char>(b);
+            utf16 += '\0';
+        }
+        for (const std::string& bytes : {text, utf16}) {
+            SCOPED_TRACE((bytes == text ? "UTF-8: " : "UTF-16LE: ") + c.line);
+            writeFileAtomically(file, bytes);
+            expectOneLineError(vreg({"import", file.string()}), file.string() + ":6: " + c.problem);
+            EXPECT_EQ(std::optional<std::string>("original"),
+                      registry::readString(HKEY_LOCAL_MACHINE, "Software\\Vantor", "Keep"));
+            EXPECT_FALSE(registry::keyExists(HKEY_LOCAL_MACHINE, "Software\\New"));
+            EXPECT_FALSE(registry::keyExists(HKEY_LOCAL_MACHINE, "Software\\Ho"));
+            EXPECT_EQ(registry::values(HKEY_LOCAL_MACHINE, "Software\\Vantor").size(), 1u);
+        }
+    }
+
+    // Into a prefix with no registry yet, a refused file makes none.
+    const fs::path fresh = testing::prefix() / "fresh";
+    writeFileAtomically(file, head + cases[0].line + "\r\n");
+    expectOneLineError(vreg({"import", file.string()}, fresh), file.string() + ":6: " + keyName);
+    EXPECT_FALSE(fs::exists(fresh / "registry"));
+}
+
+// A file name is taken up to its first NUL by the system: the name is refused rather than another
+// file read.
+TEST(RegFile, AFileNameHoldingANulIsRefusedNotCut)
+{
+    const fs::path file = testing::prefix() / "good.reg";
+    writeFileAtomically(file, "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Cut]\r\n");
+    const std::string name = file.string() + "\0.other"s;
+    try {
+        vreg::readRegFile(name);
+        ADD_FAILURE() << "the file up to the NUL was read";
+    } catch (const Error& e) {
+        EXPECT_EQ(std::string(e.what()), file.string() + "\\0.other: a file name cannot hold a NUL character");
     }
 }
 
