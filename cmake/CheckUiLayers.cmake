@@ -2,25 +2,28 @@
 # may include nothing from lists/ or the rooms, lists/ nothing from the rooms (frame/, pages/,
 # dialogs/, printing/, app/).
 #
-# The file is run through the compiler's preprocessor with the include roots and definitions of
-# its library, and its dependency output (-M) names every file it includes: in whatever spelling
-# (through a macro, over a line break, as a digraph or #import), and through whatever header (one
-# outside the lower layers, or of any file name). A file that lies in a room above fails the check,
+# The file is run through the compiler's preprocessor with the flags its library is compiled with
+# (so that what an NDEBUG or __OPTIMIZE__ guard holds counts as the build sees it), and its
+# dependency output (-M) names every file it includes: in whatever spelling (through a macro, over
+# a line break, as a digraph or #import), and through whatever header (one outside the lower
+# layers, or of any file name). A file that lies in a room above fails the check,
 # which then shows the chain of includes that leads there. A quoted include written in the file
 # itself also names its room: "framework/x.h", not a bare "x.h".
 #
 # Run as cmake -DUI_DIR=<catalogue/ui> -DFILE=<file of framework/ or lists/> -DCOMPILER=<c++>
-#   "-DFLAGS=<flag>|<flag>..." -DDEPFILE=<dependency output to write> [-DSTAMP=<file>]
+#   -DFLAGS_FILE=<file> -DDEPFILE=<dependency output to write> [-DSTAMP=<file>]
 #   -P CheckUiLayers.cmake
-# (FLAGS: the library's -I, -isystem, -D and -std flags, separated by "|"). The dependency output
-# names STAMP as its target, so that a build can take it as the step's depfile.
+# (FLAGS_FILE: the library's compile flags, one a line, in the compile line's order: its -D, -I,
+# -O and every other flag that decides what the preprocessor takes). The dependency output names
+# STAMP as its target, so that a build can take it as the step's depfile.
 cmake_minimum_required(VERSION 3.25)
-foreach(required UI_DIR FILE COMPILER DEPFILE)
+foreach(required UI_DIR FILE COMPILER FLAGS_FILE DEPFILE)
   if(NOT ${required})
     message(FATAL_ERROR "CheckUiLayers.cmake: ${required} is not set")
   endif()
 endforeach()
-string(REPLACE "|" ";" flags "${FLAGS}")
+file(STRINGS "${FLAGS_FILE}" flags ENCODING UTF-8)
+list(REMOVE_ITEM flags "")
 file(REAL_PATH "${UI_DIR}" ui_dir)
 file(REAL_PATH "${FILE}" file)
 set(upper_rooms frame pages dialogs printing app)
