@@ -171,9 +171,12 @@ struct Driver {
         return statement != nullptr ? J7T_StatementLineNumber(statement) : 0;
     }
 
-    // A frame, or null when one of that name is there already (its entries are then not written).
+    // A frame, or null when one of that name is there already: nothing of it is written, so neither
+    // its entries nor its own values are looked at (a size that would not fit is no error then).
     QzmFrame* frame(const std::string& name, int frameClass, int64_t size, int64_t line)
     {
+        if (QZMD_FindFrame(qzm, name.c_str()) != nullptr)
+            return nullptr;
         if (!fits(size, name, "") || !fits(line, name, ""))
             return nullptr;
         QzmFrame* made = nullptr;

@@ -403,6 +403,21 @@ TEST(J7sStatements, LongFrameNamesAreCutAndFoundByTheirFullNames)
                                  "  b INT offset 0",
                                  "  c INT offset 4",
                              }));
+
+    // Of two functions side by side the one declared later has its frame made first (a scope lists
+    // its newest identifier first), and the other's frame is not written: nor is it held to the 16
+    // bits, so the first function's 40,004 bytes (a, then big at 4) are no error. The second (a: 4
+    // bytes, line 9) is written.
+    Compiled large = compile("MODULE " + module + "\nPRIVATE\nFUNCTION INT " + outer + "(INT a)\n" +
+                                 "VAR INT big[10000]\nBEGIN\n  big[1] = a\n  RETURN big[1]\nEND\n" + "FUNCTION INT " +
+                                 inner + "(INT a)\nBEGIN\n  RETURN a\nEND\n",
+                             0x20);
+    ASSERT_TRUE(large.kept) << ::testing::PrintToString(large.messages);
+    EXPECT_EQ(framesOf(out), (std::vector<std::string>{
+                                 module + ".$S size 0 line 0",
+                                 module + ".f3 size 4 line 9",
+                                 "  a INT offset 0",
+                             }));
 }
 
 // Bad input: deep nesting, many cases, a file ending inside a block give messages, no fault.
