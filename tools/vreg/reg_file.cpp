@@ -38,6 +38,16 @@ std::string_view trim(std::string_view s)
     return s;
 }
 
+// A text of the file for a one-line message, its NULs shown as "\0": a message is read up to its
+// first NUL, which would cut it there.
+std::string shownWithNul(std::string_view name)
+{
+    std::string shown;
+    for (char c : name)
+        shown += c == '\0' ? std::string("\\0") : std::string(1, c);
+    return shown;
+}
+
 // A .reg file's lines, one at a time, as UTF-8 without their line ends: the memory it takes is
 // bounded by the longest line read, never by the file. The byte-order mark chooses UTF-16LE (its
 // line end is the code unit 0x000A) or UTF-8 (a mark is skipped); anything else is read as UTF-8.
@@ -354,7 +364,7 @@ private:
             const std::string_view item = trim(text.substr(pos, comma == std::string_view::npos ? comma : comma - pos));
             if (item.size() != 2 || !std::isxdigit(static_cast<unsigned char>(item[0])) ||
                 !std::isxdigit(static_cast<unsigned char>(item[1])))
-                fail("bad hex byte \"" + std::string(item) + "\"");
+                fail("bad hex byte \"" + shownWithNul(item) + "\"");
             bytes += static_cast<char>(std::stoi(std::string(item), nullptr, 16));
             if (comma == std::string_view::npos)
                 break;
@@ -475,15 +485,6 @@ void exportKey(std::string& out, HKEY root, const std::string& path)
     out += "\r\n";
     for (const std::string& child : registry::subkeys(root, path))
         exportKey(out, root, path.empty() ? child : path + "\\" + child);
-}
-
-// A name for a one-line message, its NULs shown as "\0".
-std::string shownWithNul(std::string_view name)
-{
-    std::string shown;
-    for (char c : name)
-        shown += c == '\0' ? std::string("\\0") : std::string(1, c);
-    return shown;
 }
 
 } // namespace

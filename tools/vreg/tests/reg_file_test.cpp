@@ -255,6 +255,7 @@ TEST(RegFile, BadLineNamesFileAndLineAndChangesNothing)
         {head + "\"NoEquals\" \"x\"\r\n", 6},
         {head + "\"Hex\"=hex:00,01,\\\r\n  02,zz\r\n", 7},
         {head + "\"Hex\"=hex:00,01,\\\r\n", 6},
+        {head + "\"Hex\"=hex:00,01,\\\r\n  0\0,02\r\n"s, 7, "bad hex byte \"0\\0\""}, // shown whole, its NUL as \0
         {head + "\"Odd\"=hex(2):41,00,42\r\n", 6},
         {head + "\"Type\"=hex(q):00\r\n", 6},
         {head + "\"Data\"=what\r\n", 6},
