@@ -6,9 +6,11 @@
 #include "lists/list_ctrl.h"
 #include "pages/content_page.h"
 #include "pages/illustration_page.h"
+#include "pages/picklist_page.h"
 #include "pages/vehicle_page.h"
 
 #include "core/model_map.h"
+#include "core/pick_list.h"
 
 #include "core/date_format.h"
 #include "core/language_texts.h"
@@ -113,6 +115,20 @@ std::vector<const CKVOTextline*> CatalogueAppFixture::shownLines() const
         if (const CKVOTextline* line = page->Line(i))
             lines.push_back(line);
     return lines;
+}
+
+void CatalogueAppFixture::pick(const std::vector<std::string>& partNumbers, short catalogue, short group, short section)
+{
+    for (const std::string& partNo : partNumbers) {
+        CKVOTextline line;
+        line.m_catalogue = catalogue;
+        line.m_group = group;
+        line.m_section = section;
+        line.m_partNo = partNo;
+        line.m_description = partNo;
+        app->GetPickList().AddItem(line);
+    }
+    view()->pickListPage()->RefreshList();
 }
 
 } // namespace kvo::ui::testing

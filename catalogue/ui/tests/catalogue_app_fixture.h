@@ -48,6 +48,9 @@ protected:
     void showSection(short group, short section);
     // The part lines the illustration page lists.
     std::vector<const CKVOTextline*> shownLines() const;
+    // Lines of these part numbers from one section put on the pick list, and the pick-list page
+    // showing them.
+    void pick(const std::vector<std::string>& partNumbers, short catalogue, short group, short section);
 
     vantor::testing::SamplePaths sample;
     std::shared_ptr<vantor::messages::FakeMessageService> messages =

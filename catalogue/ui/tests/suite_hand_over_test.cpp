@@ -6,7 +6,6 @@
 
 #include "frame/app_value_store.h"
 #include "lists/pick_ctrl.h"
-#include "pages/picklist_page.h"
 
 #include "core/pick_list.h"
 #include "com/variant.h"
@@ -80,16 +79,7 @@ TEST_F(SuiteHandOver, AValueThatWouldSplitTheLocationIsIgnoredAndChangesNothing)
     EXPECT_EQ(doc->GetModelYear(), 1990);
     EXPECT_EQ(doc->GetGroup(), 5);
     EXPECT_EQ(doc->GetVin(), "XT9LS5547W1234567");
-    for (const char* partNo : {"9746686", "9158226"}) {
-        CKVOTextline line;
-        line.m_catalogue = 1;
-        line.m_group = 5;
-        line.m_section = 3;
-        line.m_partNo = partNo;
-        line.m_description = partNo;
-        app->GetPickList().AddItem(line);
-    }
-    view()->pickListPage()->RefreshList();
+    pick({"9746686", "9158226"}, 1, 5, 3);
     const std::string before = state();
     const std::size_t boxes = messages->records().size();
 

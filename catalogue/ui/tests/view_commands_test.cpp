@@ -1482,16 +1482,7 @@ TEST_F(ChassisDialog, ARefusedOrClearedNumberLeavesNoVehicleForOK)
 TEST_F(ChassisDialog, ApplyingTheDecodedVehicleKeepsThePickList)
 {
     ASSERT_EQ(view()->GotoPartLocation("Arvo~1990~5~3"), 0);
-    for (const char* partNo : {"9746686", "9158226", "3516165"}) {
-        CKVOTextline line;
-        line.m_catalogue = 1;
-        line.m_group = 5;
-        line.m_section = 3;
-        line.m_partNo = partNo;
-        line.m_description = partNo;
-        app->GetPickList().AddItem(line);
-    }
-    view()->pickListPage()->RefreshList();
+    pick({"9746686", "9158226", "3516165"}, 1, 5, 3);
     messages->answer(vantor::messages::Answer::Yes);
     run("XT9BR1120", "X7512345", true);
     EXPECT_EQ(boxIds(), (std::vector<std::uint32_t>{1429}));
