@@ -11,6 +11,7 @@
 #include "messages/messages.h"
 #include "resources/resources.h"
 
+#include <algorithm>
 #include <exception>
 #include <future>
 #include <mutex>
@@ -175,6 +176,68 @@ bool LoadLanguageByIndex(int index)
 {
     const char* code = LanguageCodeFromIndex(index);
     return code && LoadLanguageLibrary(code);
+}
+
+namespace {
+
+// The bundles InstalledLanguageTexts read, and the files they were read from as they were then.
+struct InstalledBundles {
+    struct Stamp {
+        std::filesystem::path path;
+        std::filesystem::file_time_type written;
+        std::uintmax_t size = 0;
+        bool operator==(const Stamp&) const = default;
+    };
+    std::vector<Stamp> stamps;
+    std::vector<std::shared_ptr<const res::Bundle>> bundles;
+};
+
+std::mutex g_installedMutex;
+InstalledBundles g_installed;
+
+std::vector<InstalledBundles::Stamp> installedBundleFiles(const std::filesystem::path& folder)
+{
+    std::vector<std::string_view> codes(res::languageCodes().begin(), res::languageCodes().end());
+    codes.push_back(res::kFallbackCode);
+    std::vector<InstalledBundles::Stamp> files;
+    for (const char* prefix : {"KVO", "YRN"})
+        for (const std::string_view code : codes) {
+            InstalledBundles::Stamp stamp;
+            stamp.path = folder / (std::string(prefix) + "_" + std::string(code) + ".json");
+            std::error_code error;
+            if (!std::filesystem::is_regular_file(stamp.path, error))
+                continue;
+            stamp.written = std::filesystem::last_write_time(stamp.path, error);
+            stamp.size = std::filesystem::file_size(stamp.path, error);
+            files.push_back(std::move(stamp));
+        }
+    return files;
+}
+
+} // namespace
+
+std::vector<std::string> InstalledLanguageTexts(std::uint32_t id)
+{
+    const std::filesystem::path folder = folderOf(hooks());
+    std::vector<InstalledBundles::Stamp> files = installedBundleFiles(folder);
+    std::lock_guard lock(g_installedMutex);
+    if (files != g_installed.stamps) {
+        g_installed.bundles.clear();
+        for (const InstalledBundles::Stamp& file : files) {
+            const std::string name = file.path.stem().string(); // "KVO_DEU"
+            const res::LoadResult result =
+                res::loadLanguageBundle(name.substr(0, 3), name.substr(4), folder, res::BundleParts::TextsOnly);
+            if (result.status == res::LoadStatus::Loaded && !result.fellBack)
+                g_installed.bundles.push_back(result.bundle);
+        }
+        g_installed.stamps = std::move(files);
+    }
+    std::vector<std::string> texts;
+    for (const auto& bundle : g_installed.bundles)
+        if (const std::string* text = bundle->findString(id))
+            if (std::find(texts.begin(), texts.end(), *text) == texts.end())
+                texts.push_back(*text);
+    return texts;
 }
 
 bool LoadLanguageAtStartup(const std::string& code)

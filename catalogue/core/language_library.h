@@ -6,12 +6,14 @@
 // help-file step defaults to LocateHelpFile; a program may replace it.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <future>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace vantor::resources {
 class Bundle;
@@ -42,6 +44,13 @@ void SetLanguageLibraryHooks(LanguageLibraryHooks hooks);
 bool LoadLanguageLibrary(const std::string& code);
 // The same for a language index; false (without loading) for an index outside the table.
 bool LoadLanguageByIndex(int index);
+
+// The text of string `id` in each language bundle the bundles' folder holds, of either edition
+// ("KVO_<code>.json", "YRN_<code>.json" for the codes of the language table and the fall-back),
+// each text once; a bundle that cannot be read gives none. For a value that the program stored in
+// the words of the language it ran in then. The bundles are read once and again only when a file
+// changes.
+std::vector<std::string> InstalledLanguageTexts(std::uint32_t id);
 
 // Start-up: LoadLanguageLibrary, and on failure the message "Unable to load language support.
 // Exiting KVO." after the first one; false means the program must end.

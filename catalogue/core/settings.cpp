@@ -1,5 +1,6 @@
 #include "core/settings.h"
 
+#include "core/language_library.h"
 #include "core/language_texts.h"
 
 #include "base/error.h"
@@ -10,6 +11,7 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -209,14 +211,31 @@ void FillDriveChoices(std::vector<std::string>& choices)
     choices.push_back(LoadString(vantor::resources::ids::kRightHandDrive));
 }
 
+namespace {
+
+// Whether `text` is the string `id` of the running language or of any installed one.
+bool isTextInAnyLanguage(const std::string& text, std::uint32_t id)
+{
+    if (text == LoadString(id))
+        return true;
+    const std::vector<std::string> texts = InstalledLanguageTexts(id);
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+} // namespace
+
 std::string DriveCodeOfChoice(const std::string& drive)
 {
-    if (drive.empty())
+    if (drive.empty() || drive == kLeftHandDriveCode || drive == kRightHandDriveCode)
         return drive;
-    if (drive == LoadString(vantor::resources::ids::kLeftHandDrive))
+    // The words of the language a dialog ran in when it stored the side, which need not be the
+    // running one: the language was changed since, or an earlier build stored its own words.
+    if (isTextInAnyLanguage(drive, vantor::resources::ids::kLeftHandDrive))
         return kLeftHandDriveCode;
-    if (drive == LoadString(vantor::resources::ids::kRightHandDrive))
+    if (isTextInAnyLanguage(drive, vantor::resources::ids::kRightHandDrive))
         return kRightHandDriveCode;
+    if (isTextInAnyLanguage(drive, vantor::resources::ids::kAllDrivesAndMarkets))
+        return LoadString(vantor::resources::ids::kAllDrivesAndMarkets);
     return drive;
 }
 

@@ -55,12 +55,13 @@ void FillDriveChoices(std::vector<std::string>& choices);
 // document, the registry value "Drive" and the drive filter keep a chosen side.
 inline constexpr const char* kLeftHandDriveCode = "LHD";
 inline constexpr const char* kRightHandDriveCode = "RHD";
-// A drive as the filter takes it: the running language's left-hand and right-hand choices (texts
-// 1370 and 1371) become "LHD" and "RHD"; any other text is returned as it is. The choices' words
-// ("Left-hand drive", "Linkslenker") never match the data themselves.
+// A drive as the filter takes it: the left-hand and right-hand choices (texts 1370 and 1371) of
+// the running language or of any installed one become "LHD" and "RHD"; the "all" choice (text
+// 1366) of any language becomes the running language's; any other text is returned as it is.
+// The choices' words ("Left-hand drive", "Linkslenker") never match the data themselves.
 std::string DriveCodeOfChoice(const std::string& drive);
-// The registry's "Drive" (first edition's settings) as the document keeps it: a side stored as the
-// running language's word, as earlier builds' dialogs stored it, as its code; text 1366 when empty.
+// The registry's "Drive" (first edition's settings) as the document keeps it: a side stored in a
+// language's words, as earlier builds' dialogs stored it, as its code; text 1366 when empty.
 std::string StoredDrive();
 
 } // namespace kvo

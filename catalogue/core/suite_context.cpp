@@ -4,6 +4,8 @@
 #include "core/parts_doc.h"
 #include "core/value_store_client.h"
 
+#include "base/text.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -32,10 +34,12 @@ bool isPartNumberChar(char c)
     return isLetterOrDigit(c) || c == '-';
 }
 
-// Chassis numbers leave out I, O and Q.
-bool isChassisChar(char c)
+// Anything but the location's separator and control characters (bytes above 127, the parts of
+// UTF-8 characters, are not control characters).
+bool isLocationTextChar(char c)
 {
-    return isDigit(c) || (c >= 'A' && c <= 'Z' && c != 'I' && c != 'O' && c != 'Q');
+    const auto byte = static_cast<unsigned char>(c);
+    return c != '~' && byte >= 0x20 && byte != 0x7f;
 }
 
 // The leading decimal number of a text, 0 when it has none.
@@ -98,24 +102,14 @@ bool IsContextPartNumber(const std::string& value)
     return allOf(rest, 1, 20, isPartNumberChar);
 }
 
-bool IsContextChassisNumber(const std::string& value)
-{
-    return allOf(value, 8, 17, isChassisChar);
-}
-
 bool IsContextYear(const std::string& value)
 {
     return allOf(value, 4, 4, isDigit);
 }
 
-bool IsContextObject(const std::string& value)
+bool IsContextText(const std::string& value)
 {
-    return allOf(value, 1, 5, isDigit);
-}
-
-bool IsContextGroup(const std::string& value)
-{
-    return allOf(value, 1, 8, isLetterOrDigit);
+    return allOf(value, 0, kMaxContextTextLength, isLocationTextChar);
 }
 
 bool IsContextPage(const std::string& value)
@@ -167,12 +161,13 @@ void ApplyContext(CPartsDoc& doc, CValueStoreClient& store, const std::string& r
         yearText = *year;
         vehicleOrGroup = vehicleHandedOver = true;
     }
-    if (const auto chassis = context.read("Vehicle/VIN", IsContextChassisNumber)) {
-        vin = *chassis;
+    if (const auto chassis = context.read("Vehicle/VIN", IsContextText)) {
+        // The catalogue keeps and decodes chassis numbers in capitals.
+        vin = vantor::toUpperAscii(*chassis);
         vehicleOrGroup = true;
     }
     for (const char* item : {"Nav/KVOSection", "Nav/DAXGroup", "Nav/XNPGroup"}) {
-        if (const auto group = context.read(item, IsContextGroup)) {
+        if (const auto group = context.read(item, IsContextText)) {
             groupText = *group;
             vehicleOrGroup = true;
         }
@@ -185,7 +180,7 @@ void ApplyContext(CPartsDoc& doc, CValueStoreClient& store, const std::string& r
     }
     bool anyItem = vehicleOrGroup;
     if (!doc.IsSecondEdition()) {
-        if (const auto value = context.read("Nav/Object", IsContextObject)) {
+        if (const auto value = context.read("Nav/Object", IsContextText)) {
             object = PadContextObject(*value);
             anyItem = true;
         }

@@ -6,6 +6,7 @@
 
 #include "core/edition.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -31,12 +32,14 @@ public:
 };
 
 // The checks on handed-over values.
-bool IsContextPartNumber(const std::string& value);    // up to 20 of 0-9 A-Z a-z "-", optional leading "X"
-bool IsContextChassisNumber(const std::string& value); // 8 to 17 of the chassis-number alphabet
-bool IsContextYear(const std::string& value);          // 4 digits
-bool IsContextObject(const std::string& value);        // 1 to 5 digits
-bool IsContextGroup(const std::string& value);         // 1 to 8 letters and digits
-bool IsContextPage(const std::string& value);          // 1 to 6 digits
+bool IsContextPartNumber(const std::string& value); // up to 20 of 0-9 A-Z a-z "-", optional leading "X"
+bool IsContextYear(const std::string& value);       // 4 digits
+bool IsContextPage(const std::string& value);       // 1 to 6 digits
+// A group text, an object or a chassis number: taken as the sibling wrote it ("3.1", a six-digit
+// object), as long as it cannot split or end a part location, whose fields "~" separates: no "~",
+// no control character, at most kMaxContextTextLength bytes.
+inline constexpr std::size_t kMaxContextTextLength = 255;
+bool IsContextText(const std::string& value);
 
 // The group text and number an edition uses for a handed-over group text: its leading decimal
 // number picks a replacement; any other number leaves the text as read with number -1.

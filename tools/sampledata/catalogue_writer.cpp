@@ -158,6 +158,19 @@ const char* modelText(Random& rng, int catalogue, bool section)
     return kVariantTexts[rng.below(section ? 2 : int(std::size(kVariantTexts)))];
 }
 
+// The model text a line or section of `model` is written with, from the variant words drawn for it
+// (empty when none). An exchange-part model's lines are filtered by the model's name (in the
+// first edition's exchange mode and in the second edition): a line with a position passes only
+// when its model text holds the name. So each of its lines names the model, before any variant
+// words ("Arvo", "Arvo GL"), and so does each of its sections that has variant words (a section
+// without a model text passes as it is).
+std::string namedModelText(const Model& model, const char* words, bool section)
+{
+    if (!model.hasExchangeParts || (section && !*words))
+        return words;
+    return *words ? std::string(model.name) + " " + words : std::string(model.name);
+}
+
 // Description numbers by kind; they never overlap.
 constexpr int kGroupDescription = 1000;           // + group number
 constexpr int kPartDescription = 10000;           // + group * 100 + part index
@@ -480,7 +493,7 @@ private:
                     .bind(11, m_rng.percent(6) ? (m_rng.percent(50) ? "LHD" : "RHD") : "")
                     .bind(12, m_rng.percent(8) ? twoDigitCodes(m_rng, kMarketCodes, 3) : "")
                     .bind(13, m_rng.percent(8) ? twoDigitCodes(m_rng, kEngineCodes, 2) : "")
-                    .bind(14, m_rng.percent(4) ? modelText(m_rng, model.number, true) : "")
+                    .bind(14, namedModelText(model, m_rng.percent(4) ? modelText(m_rng, model.number, true) : "", true))
                     .bind(15, std::to_string(g * 100 + topic))
                     .run();
 
@@ -689,7 +702,7 @@ private:
                 .bind(19, chassis)
                 .bind(20, !partNo.empty() && rng.percent(3) ? "X" : "")
                 .bind(21, ++m_w.m_uniqueLineId)
-                .bind(22, rng.percent(5) ? modelText(rng, model.number, false) : "")
+                .bind(22, namedModelText(model, rng.percent(5) ? modelText(rng, model.number, false) : "", false))
                 .run();
             ++m_w.m_counts.lines;
 
@@ -880,24 +893,10 @@ void writeSecondEditionCatalogue(const std::filesystem::path& catalogueFile, con
     char sql[160];
     std::snprintf(sql, sizeof sql, "UPDATE CATALOGUE_MODEL SET TYPE_OF_CAR = '%s' WHERE MODEL_NO = %d",
                   kAccessoriesModelName, kSecondEditionCatalogue);
-    int status = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
-    // The second edition filters a vehicle's lines and sections by the model name its vehicle page
-    // lists ([EXCH_MODELS]): a line passes when its model text holds the name, or when it has
-    // neither a model text nor a position. So the lines of those models name their model, the
-    // variant words after it ("Arvo GL"), and so do the sections that carry a model text.
-    static const char* const kNameTheModels =
-        "UPDATE TEXTLINE SET MODEL = (SELECT m.TYPE_OF_CAR FROM CATALOGUE_MODEL m WHERE m.MODEL_NO = "
-        "TEXTLINE.CATALOGUE_NO) || CASE WHEN ifnull(MODEL, '') = '' THEN '' ELSE ' ' || MODEL END "
-        "WHERE CATALOGUE_NO IN (SELECT MODEL_NO FROM CATALOGUE_MODEL WHERE HAS_EXCHANGE_PARTS <> 0);"
-        "UPDATE SECTION SET MODEL = (SELECT m.TYPE_OF_CAR FROM CATALOGUE_MODEL m WHERE m.MODEL_NO = "
-        "SECTION.CATALOGUE_NO) || ' ' || MODEL "
-        "WHERE ifnull(MODEL, '') <> '' AND CATALOGUE_NO IN "
-        "(SELECT MODEL_NO FROM CATALOGUE_MODEL WHERE HAS_EXCHANGE_PARTS <> 0);";
-    if (status == SQLITE_OK)
-        status = sqlite3_exec(db, kNameTheModels, nullptr, nullptr, nullptr);
+    const int status = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
     sqlite3_close(db);
     if (status != SQLITE_OK)
-        throw vantor::Error(EIO, "cannot write the second edition's model names", temporary.string());
+        throw vantor::Error(EIO, "cannot name the accessories catalogue", temporary.string());
     replacement.commit();
 }
 

@@ -613,6 +613,64 @@ TEST(CatalogueFilterPropertyTest, FilterOnIsASubsetAndEveryShownLinePasses)
     }
 }
 
+// In the first edition's exchange mode (and in the second edition) a model's sections and lines are
+// filtered by the model's name. Every exchange-part model of the small sample, every year it is
+// catalogued for: each section lists lines, and the same sections and lines as with no variant (the
+// first edition's vehicle mode), since each of the model's lines names the model.
+TEST(CatalogueFilterPropertyTest, EachExchangeModelsSectionsListTheirLinesUnderTheModelsName)
+{
+    const auto sample = vantor::testing::installSmallSample();
+    CCatalogueDatabase manager;
+    ASSERT_TRUE(manager.OpenCatalogue(sample.catalogueFile.string(), kEnglish));
+    std::vector<kvo::CModelRecord> models;
+    ASSERT_TRUE(manager.FillModelList(true, models));
+    std::vector<std::string> names;
+    for (const kvo::CModelRecord& model : models)
+        names.push_back(model.m_name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Arvo", "Dalen J", "Dalen"}));
+
+    manager.m_filterOn = 1;
+    using Listed = std::vector<std::pair<int, std::vector<int>>>; // sections with their lines
+    const auto listGroup = [&manager](const kvo::CModelRecord& model, short year, short group) {
+        Listed listed;
+        CSectionRecord section;
+        section.m_catalogue = model.m_modelNo;
+        section.m_group = group;
+        section.m_modelYear = year;
+        std::vector<short> sections;
+        for (bool more = manager.GetFirstSection(&section); more; more = manager.GetNextSection(&section))
+            sections.push_back(section.m_section);
+        for (short s : sections) {
+            listed.emplace_back(s, std::vector<int>());
+            CKVOTextline line;
+            line.m_catalogue = model.m_modelNo;
+            line.m_group = group;
+            line.m_section = s;
+            for (bool more = manager.GetFirstLine(&line); more; more = manager.GetNextLine(&line))
+                listed.back().second.push_back(line.m_lineNo);
+        }
+        return listed;
+    };
+    for (const kvo::CModelRecord& model : models) {
+        for (short year = model.m_fromYear; year <= model.m_toYear; ++year) {
+            manager.SetYear(year);
+            int sections = 0;
+            for (short group = 1; group <= 10; ++group) {
+                SCOPED_TRACE(model.m_name + " " + std::to_string(year) + " group " + std::to_string(group));
+                manager.m_variant = model.m_name;
+                const Listed exchange = listGroup(model, year, group);
+                manager.m_variant.clear();
+                EXPECT_EQ(exchange, listGroup(model, year, group));
+                // (The section numbered above 10000 of each catalogue has no lines.)
+                for (const auto& [section, lines] : exchange)
+                    EXPECT_TRUE(section > 10000 || !lines.empty()) << "section " << section;
+                sections += int(exchange.size());
+            }
+            EXPECT_GT(sections, 0) << model.m_name << " " << year;
+        }
+    }
+}
+
 // Group 1 of catalogue 1 in the small sample: section 3 has two year ranges, 1985-1987 and
 // 1990-1992; section 10001 has one year row (1985-1992) which the section-year set passes over,
 // so for the year test it has no rows at all.

@@ -9,15 +9,18 @@
 #include "core/settings.h"
 #include "catalogue_fixture.h"
 
+#include "base/atomic_file.h"
 #include "base/error.h"
 #include "messages/testing/fake_message_service.h"
 #include "path/path.h"
+#include "resources/resources.h"
 #include "testing/sample_data.h"
 #include "testing/test_prefix.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 
 namespace fs = std::filesystem;
 
@@ -247,28 +250,66 @@ TEST_F(PartsDocState, ResetVehicleClearsTheVehicleAndHandsTheSettingsFiltersToTh
     EXPECT_EQ(doc->GetCatalogueDatabase()->GetVehicleFilter().market, "");
 }
 
-TEST_F(PartsDocState, AStoredDriveSideInTheLanguagesWordsFiltersAsItsCode)
+// A dialog stored the chosen side in the words of the language it ran in, which need not be the
+// running one (the dealer changed the language since, or an earlier build stored its words); the
+// data names the sides LHD and RHD. Every word of every bundle the installation holds, under each
+// language: Arvo's (catalogue 1) section 1 of group 5 is right-hand drive, so the left-hand side
+// hides it and the others show it.
+TEST_F(PartsDocState, AStoredDriveSideInAnyInstalledLanguagesWordsFiltersAsItsCode)
 {
-    // Earlier dialogs stored the chosen side as the language's word; the data names sides LHD/RHD.
-    struct Case {
-        const char* language;
-        const char* stored;
-        const char* drive;
+    struct Stored {
+        std::string text;
+        std::string code; // empty: the running language's "all" (text 1366)
     };
-    for (const Case& c : {Case{"ENG", "Left-hand drive", "LHD"}, Case{"ENG", "Right-hand drive", "RHD"},
-                          Case{"DEU", "Linkslenker", "LHD"}, Case{"DEU", "Rechtslenker", "RHD"},
-                          Case{"ENG", "RHD", "RHD"}, Case{"ENG", "", "All"}, Case{"DEU", "", "Alle"}}) {
-        SCOPED_TRACE(std::string(c.language) + " \"" + c.stored + "\"");
-        ASSERT_TRUE(LoadLanguageLibrary(c.language));
+    std::vector<Stored> stored = {{"LHD", "LHD"}, {"RHD", "RHD"}, {"", ""}, {"Sideways", "Sideways"}};
+    std::set<std::string> words;
+    for (const auto& entry : fs::directory_iterator(m_sample.appDir)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.path().extension() != ".json" || (name.rfind("KVO_", 0) != 0 && name.rfind("YRN_", 0) != 0))
+            continue;
+        const auto bundle = vantor::resources::Bundle::parse(vantor::readWholeFile(entry.path()), entry.path());
+        for (const auto& [id, code] : {std::pair<std::uint32_t, const char*>{1370, "LHD"}, {1371, "RHD"}, {1366, ""}})
+            if (const std::string* word = bundle.findString(id); word && words.insert(*word).second)
+                stored.push_back({*word, code});
+    }
+    // The installation's bundles are the shipped ones: English and German.
+    for (const char* word : {"Left-hand drive", "Rechtslenker", "Linkslenker", "Right-hand drive", "All", "Alle"})
+        EXPECT_EQ(words.count(word), 1u) << word;
+
+    const auto rightHandSectionShown = [](CPartsDoc& doc) {
+        CCatalogueDatabase* db = doc.GetCatalogueDatabase();
+        db->m_filterOn = 1;
+        db->SetMarketFilter(0);
+        db->SetYear(1988);
+        CSectionRecord section;
+        section.m_catalogue = 1;
+        section.m_group = 5;
+        section.m_modelYear = 1988;
+        for (bool more = db->GetFirstSection(&section); more; more = db->GetNextSection(&section))
+            if (section.m_section == 1)
+                return true;
+        return false;
+    };
+    for (const char* language : {"ENG", "DEU"}) {
+        ASSERT_TRUE(LoadLanguageLibrary(language));
         ASSERT_TRUE(
-            SetRegistryString(vantor::HKEY_LOCAL_MACHINE, Traits(Edition::First).settingsKey, "Language", c.language));
-        ASSERT_TRUE(SetRegistryString(vantor::HKEY_LOCAL_MACHINE, kFirstEditionSettingsKey, "Drive", c.stored));
-        auto doc = openDocument();
-        EXPECT_EQ(doc->GetDrive(), c.drive);
-        EXPECT_EQ(doc->GetCatalogueDatabase()->GetVehicleFilter().drive, c.drive);
-        doc->ResetVehicle();
-        EXPECT_EQ(doc->GetDrive(), c.drive);
-        EXPECT_EQ(doc->GetCatalogueDatabase()->GetVehicleFilter().drive, c.drive);
+            SetRegistryString(vantor::HKEY_LOCAL_MACHINE, Traits(Edition::First).settingsKey, "Language", language));
+        const std::string all = LoadString(1366);
+        for (const Stored& c : stored) {
+            SCOPED_TRACE(std::string(language) + " \"" + c.text + "\"");
+            ASSERT_TRUE(SetRegistryString(vantor::HKEY_LOCAL_MACHINE, kFirstEditionSettingsKey, "Drive", c.text));
+            const std::string drive = c.code.empty() ? all : c.code;
+            auto doc = openDocument();
+            EXPECT_EQ(doc->GetDrive(), drive);
+            EXPECT_EQ(doc->GetCatalogueDatabase()->GetVehicleFilter().drive, drive);
+            EXPECT_EQ(rightHandSectionShown(*doc), c.code != "LHD");
+            doc->SetDrive("RHD");
+            doc->GetCatalogueDatabase()->SetDriveFilter("RHD");
+            doc->ResetVehicle();
+            EXPECT_EQ(doc->GetDrive(), drive);
+            EXPECT_EQ(doc->GetCatalogueDatabase()->GetVehicleFilter().drive, drive);
+            EXPECT_EQ(rightHandSectionShown(*doc), c.code != "LHD");
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 #include "core/value_store_client.h"
 
 #include "fake_value_store.h"
+#include "base/text.h"
 #include "messages/testing/fake_message_service.h"
 #include "testing/sample_data.h"
 #include "testing/test_prefix.h"
@@ -136,20 +137,27 @@ TEST(SuiteContextValues, ObjectPaddingAndValueChecks)
                                    std::string("' OR 1=1 --"), std::string(10000, '9')})
         EXPECT_FALSE(IsContextPartNumber(bad)) << bad.size();
 
-    EXPECT_TRUE(IsContextChassisNumber("YV1LS554"));
-    EXPECT_TRUE(IsContextChassisNumber("YV1LS5547W1234567"));
-    for (const char* bad :
-         {"YV1LS55", "YV1LS5547W12345678", "YV1LS55O", "YV1LS55I", "YV1LS55Q", "yv1ls554", "YV1LS5~4"})
-        EXPECT_FALSE(IsContextChassisNumber(bad)) << bad;
-
     EXPECT_TRUE(IsContextYear("1990"));
     for (const char* bad : {"199", "19900", "199x", "-199", ""})
         EXPECT_FALSE(IsContextYear(bad)) << bad;
-    EXPECT_TRUE(IsContextObject("12"));
-    for (const char* bad : {"", "1a", "123456", "-1"})
-        EXPECT_FALSE(IsContextObject(bad)) << bad;
-    EXPECT_FALSE(IsContextGroup("3~4"));
     EXPECT_FALSE(IsContextPage("2~"));
+}
+
+// Groups, objects and chassis numbers are taken as a sibling writes them; only what would split or
+// end a part location's field, or is absurdly long, is refused.
+TEST(SuiteContextValues, LocationTextsRefuseOnlyTheSeparatorControlCharactersAndExcess)
+{
+    for (const std::string& good : {std::string("3.1"), std::string("123456"), std::string("yv1ls554"),
+                                    std::string("YV1LS55O"), std::string("8A"), std::string("Gruppe 3 (Motor)"),
+                                    std::string("Br\xc3\xa4mse"), std::string(), std::string(255, '7')})
+        EXPECT_TRUE(IsContextText(good)) << good;
+    for (const std::string& bad : {std::string("3~4"), std::string("~"), std::string("12~F3"), std::string("3\n"),
+                                   std::string("\t3"), std::string("3\x7f"),
+                                   std::string("3\0"
+                                               "4",
+                                               3),
+                                   std::string(256, '7'), std::string(100000, '1')})
+        EXPECT_FALSE(IsContextText(bad)) << bad.size();
 }
 
 // The list is searched for each name as a substring: the names must not contain one another.
@@ -243,8 +251,36 @@ TEST_F(SuiteContext, HandOverTableOfTheFirstEdition)
           {"Vehicle/VIN", std::string("YV1LS554\0"
                                       "7W12",
                                       13)},
-          {"Nav/Object", "1\"2"}},
+          {"Nav/Object", "1~2"},
+          {"Nav/KVOSection", "5~0002~0"},
+          {"Nav/DAXGroup", "5\r"},
+          {"Nav/XNPGroup", std::string(256, '5')}},
          {}},
+        {"a sibling's group with a point is mapped by its number",
+         "KVO",
+         1990,
+         {{"Nav/XNPGroup", "3.1"}},
+         {"vehicle ArvoJ~1990~0~0", "goto ArvoJ~1990~3A~"}},
+        {"a group of an unmapped number stays as read",
+         "KVO",
+         1990,
+         {{"Nav/DAXGroup", "12.4 Lights"}, {"Nav/KVOPage", "2"}},
+         {"vehicle ArvoJ~1990~0~0", "goto ArvoJ~1990~12.4 Lights~2"}},
+        {"a six-digit object is taken unpadded",
+         "KVO",
+         1990,
+         {{"Nav/KVOSection", "5"}, {"Nav/Object", "105012"}},
+         {"vehicle ArvoJ~1990~0~0", "goto ArvoJ~1990~5~F105012"}},
+        {"a chassis number in small letters is taken in capitals",
+         "KVO",
+         1990,
+         {{"Vehicle/VIN", "xt9ls5547w1234567"}},
+         {"vehicle ArvoJ~1990~0~0", "goto ArvoJ~1990~~", "status", "chassis W1234567"}},
+        {"a refused group leaves the vehicle handed over with it",
+         "KVO",
+         1990,
+         {{"Vehicle/Model", "Arvo"}, {"Vehicle/Year", "1988"}, {"Nav/KVOSection", "5~0002"}},
+         {"vehicle Arvo~1988~0~0", "goto Arvo~1988~~"}},
     };
     for (const Case& c : cases) {
         auto doc = open(Edition::First);
@@ -256,7 +292,7 @@ TEST_F(SuiteContext, HandOverTableOfTheFirstEdition)
         ApplyContext(*doc, m_client, c.requested, m_windows);
         EXPECT_EQ(m_windows.log, c.expected) << c.name;
         EXPECT_EQ(m_windows.waitDepth, 0) << c.name;
-        if (c.items.count("Vehicle/VIN") && c.items.at("Vehicle/VIN") == longVin) {
+        if (c.items.count("Vehicle/VIN") && vantor::toUpperAscii(c.items.at("Vehicle/VIN")) == longVin) {
             EXPECT_EQ(doc->GetVin(), longVin) << c.name;
         }
     }

@@ -10,6 +10,7 @@
 #include "ui_test_app.h"
 
 #include "core/parts_doc.h"
+#include "core/textline.h"
 #include "core/tests/fake_value_store.h"
 #include "messages/testing/fake_message_service.h"
 #include "qtui/testing/fake_services.h"
@@ -19,6 +20,10 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
+
+class QListWidget;
 
 namespace kvo::ui::testing {
 
@@ -32,6 +37,20 @@ protected:
     virtual const char* program() const { return "KVO.EXE"; }
 
     CPartsView* view() const { return frame->GetActiveView(); }
+
+    // --- What a dealer does on the pages ---
+
+    // A user's choice of the entry with exactly this text; false when the list has none.
+    static bool choose(QListWidget* list, const std::string& text);
+    // The vehicle page in vehicle or exchange mode, its model, year and (first) variant, then Apply.
+    void applyVehicle(const std::string& model, int year, bool exchange = false);
+    // The content page's group and section as the user chooses them, then Show.
+    void showSection(short group, short section);
+    // The part lines the illustration page lists.
+    std::vector<const CKVOTextline*> shownLines() const;
+    // Lines of these part numbers from one section put on the pick list, and the pick-list page
+    // showing them.
+    void pick(const std::vector<std::string>& partNumbers, short catalogue, short group, short section);
 
     vantor::testing::SamplePaths sample;
     std::shared_ptr<vantor::messages::FakeMessageService> messages =

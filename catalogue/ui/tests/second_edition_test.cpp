@@ -27,55 +27,6 @@ namespace {
 class SecondEdition : public testing::CatalogueAppFixture {
 protected:
     const char* program() const override { return "YRN.EXE"; }
-
-    // A user's choice of the entry with exactly this text; false when the list has none.
-    static bool choose(QListWidget* list, const std::string& text)
-    {
-        const auto found = list->findItems(QString::fromStdString(text), Qt::MatchExactly);
-        if (found.isEmpty())
-            return false;
-        list->setCurrentItem(found.first());
-        return true;
-    }
-
-    // The vehicle page's model, year and (first) variant, then Apply.
-    void applyVehicle(const std::string& model, int year)
-    {
-        CPartsPageVehicle* page = view()->vehiclePage();
-        view()->sheet()->setActivePage(page);
-        ASSERT_TRUE(choose(page->ModelList(), model)) << model;
-        ASSERT_TRUE(choose(page->YearList(), FormatVinYear(year))) << year;
-        page->controls().itemAs<QAbstractButton>(1065)->click();
-        ASSERT_EQ(doc->GetModelName(), model);
-        ASSERT_EQ(doc->GetModelYear(), year);
-    }
-
-    // The content page's group and section as the user chooses them, then Show.
-    void showSection(short group, short section)
-    {
-        CPartsPageContent* content = view()->contentPage();
-        view()->sheet()->setActivePage(content);
-        QListWidget* groups = content->GroupList();
-        int row = -1;
-        for (int i = 0; i < groups->count() && row < 0; ++i)
-            if (groups->item(i)->text().section('\t', 0, 0) == QString::number(group))
-                row = i;
-        ASSERT_GE(row, 0) << "no group " << group;
-        groups->setCurrentRow(row);
-        ASSERT_TRUE(content->SelectSectionByNumber(section)) << "no section " << section;
-        content->OnShowSection();
-        ASSERT_EQ(view()->sheet()->activePage(), view()->illustrationPage());
-    }
-
-    std::vector<const CKVOTextline*> shownLines() const
-    {
-        std::vector<const CKVOTextline*> lines;
-        CPartsPageIllustration* page = view()->illustrationPage();
-        for (int i = 0; i < page->PartList()->Model().rowCount(); ++i)
-            if (const CKVOTextline* line = page->Line(i))
-                lines.push_back(line);
-        return lines;
-    }
 };
 
 // Lines of the vehicle's own catalogue, each naming the model (the second edition's filter lets

@@ -528,6 +528,68 @@ TEST_F(ViewCommands, EachBundlesDriveChoiceHidesTheOtherSidesSectionsAndLines)
     SetLanguageBundle(english);
 }
 
+// "Drive" as a dialog of any shipped language stored it, or as its code, under each shipped
+// bundle: the document takes the side when it resets the vehicle, the filter hides the other
+// side's section (Arvo's section 1 of group 5 is right-hand drive), and the drive/market and
+// settings dialogs open on the side's entry, in the running language's words.
+TEST_F(ViewCommands, ADriveStoredInAnyShippedLanguagesWordsOpensTheDialogsOnItsSide)
+{
+    CCatalogueDatabase* catalogue = doc->GetCatalogueDatabase();
+    const auto rightHandSectionShown = [catalogue] {
+        CSectionRecord section;
+        section.m_catalogue = 1;
+        section.m_group = 5;
+        for (bool more = catalogue->GetFirstSection(&section); more; more = catalogue->GetNextSection(&section))
+            if (section.m_section == 1)
+                return true;
+        return false;
+    };
+    struct Stored {
+        const char* text;
+        int entry; // 0 any side, 1 left-hand, 2 right-hand
+    };
+    const Stored stored[] = {{"Linkslenker", 1},
+                             {"Rechtslenker", 2},
+                             {"Left-hand drive", 1},
+                             {"Right-hand drive", 2},
+                             {"LHD", 1},
+                             {"RHD", 2},
+                             {"Alle", 0},
+                             {"All", 0}};
+    const auto english = GetLanguageBundle();
+    const fs::path bin = vantor::testing::buildDir() / "bin";
+    for (const char* name : {"KVO_ENG.json", "KVO_DEU.json", "KVO_xxx.json"}) {
+        const auto bundle = std::make_shared<const vantor::resources::Bundle>(
+            vantor::resources::Bundle::parse(vantor::readWholeFile(bin / name), bin / name));
+        SetLanguageBundle(bundle);
+        for (const Stored& side : stored) {
+            SCOPED_TRACE(std::string(name) + " \"" + side.text + "\"");
+            const std::string entryText = *bundle->findString(side.entry == 0 ? 1366 : side.entry == 1 ? 1370 : 1371);
+            ASSERT_TRUE(SetRegistryString(vantor::HKEY_LOCAL_MACHINE, kFirstEditionSettingsKey, "Drive", side.text));
+            doc->ResetVehicle();
+            const std::string code = side.entry == 0 ? entryText : side.entry == 1 ? "LHD" : "RHD";
+            EXPECT_EQ(doc->GetDrive(), code);
+            EXPECT_EQ(catalogue->GetVehicleFilter().drive, code);
+            ASSERT_NE(catalogue->m_filterOn, 0);
+            EXPECT_EQ(rightHandSectionShown(), side.entry != 1);
+            for (const int command : {CMainFrame::ID_DRIVE_MARKET, CMainFrame::ID_SETTINGS}) {
+                int shown = -1;
+                std::string shownText;
+                TemplateDialog::SetModalHook([&](TemplateDialog& dialog) {
+                    const auto* drive = dialog.controls().itemAs<QComboBox>(1070);
+                    shown = drive->currentIndex();
+                    shownText = drive->currentText().toStdString();
+                    return IDCANCEL;
+                });
+                ASSERT_TRUE(frame->router()->route(command));
+                EXPECT_EQ(shown, side.entry) << command;
+                EXPECT_EQ(shownText, entryText) << command;
+            }
+        }
+    }
+    SetLanguageBundle(english);
+}
+
 // --- Stored vehicles ---
 
 TEST_F(ViewCommands, StoredVehiclesShiftUpOnTheFifthAndAreRecalled)
@@ -1420,16 +1482,7 @@ TEST_F(ChassisDialog, ARefusedOrClearedNumberLeavesNoVehicleForOK)
 TEST_F(ChassisDialog, ApplyingTheDecodedVehicleKeepsThePickList)
 {
     ASSERT_EQ(view()->GotoPartLocation("Arvo~1990~5~3"), 0);
-    for (const char* partNo : {"9746686", "9158226", "3516165"}) {
-        CKVOTextline line;
-        line.m_catalogue = 1;
-        line.m_group = 5;
-        line.m_section = 3;
-        line.m_partNo = partNo;
-        line.m_description = partNo;
-        app->GetPickList().AddItem(line);
-    }
-    view()->pickListPage()->RefreshList();
+    pick({"9746686", "9158226", "3516165"}, 1, 5, 3);
     messages->answer(vantor::messages::Answer::Yes);
     run("XT9BR1120", "X7512345", true);
     EXPECT_EQ(boxIds(), (std::vector<std::uint32_t>{1429}));

@@ -254,7 +254,10 @@ TEST_F(Sample, CoversTheCasesTheCatalogueMustShow)
         {"new articles", "SELECT count(*) FROM TEXTLINE WHERE MARK_NEW_ARTICLE = 'X'", 1},
         {"format digits", "SELECT count(*) FROM TEXTLINE WHERE FORMAT BETWEEN '0' AND '9'", 1},
         {"known model names", "SELECT count(*) FROM TEXTLINE WHERE MODEL LIKE '%Brisa (Q1_)%'", 1},
-        {"variant words", "SELECT count(*) FROM TEXTLINE WHERE CATALOGUE_NO IN (1, 2, 3) AND MODEL = 'GLT'", 1},
+        {"variant words after the model's name",
+         "SELECT count(*) FROM TEXTLINE t JOIN CATALOGUE_MODEL m ON m.MODEL_NO = t.CATALOGUE_NO "
+         "WHERE t.CATALOGUE_NO IN (1, 2, 3) AND t.MODEL = m.TYPE_OF_CAR || ' GLT'",
+         1},
         {"replaced parts 1, 3, 5 with replacements",
          "SELECT count(DISTINCT p.CODE_FOR_REPLACEMENT) FROM PARTNO p JOIN REPLACEMENT r ON r.PART_NO = p.PART_NO "
          "WHERE p.CODE_FOR_REPLACEMENT IN (1, 3, 5)",
@@ -319,12 +322,37 @@ TEST_F(Sample, CarriesTheVehicleAndContentPageCases)
                                                 "6 Brisa (Q14) 2003-2005", "10 Exchange parts 1985-1998"}));
     EXPECT_EQ(scalar("SELECT max(TO_YEAR) FROM SECTION_YEAR WHERE CATALOGUE_NO = 6"), 2005);
     // The year texts of the split model years: "Arvo" + "J - 1988", "Dalen" + "R - 1994", and the
-    // variant words they stand for in the model texts of those catalogues.
+    // variant words they stand for in the model texts of those catalogues, after the model's name.
     for (const char* word : {"GL", "GL Estate", "GLT", "Turbo"})
-        EXPECT_GE(scalar(std::string("SELECT count(*) FROM TEXTLINE WHERE CATALOGUE_NO IN (1, 3) AND MODEL = '") +
-                         word + "'"),
+        EXPECT_GE(scalar(std::string("SELECT count(*) FROM TEXTLINE WHERE (CATALOGUE_NO = 1 AND MODEL = 'Arvo ") +
+                         word + "') OR (CATALOGUE_NO = 3 AND MODEL = 'Dalen " + word + "')"),
                   1)
             << word;
+    // The exchange-part models (1 to 3) are filtered by the model's name in the first edition's
+    // exchange mode and in the second edition: each of their lines names its model, alone or with
+    // the variant words after it, and so does each of their sections with a model text. The other
+    // catalogues keep their texts.
+    const auto namesItsModel = [this](sqlite3* db) {
+        EXPECT_EQ(scalar("SELECT count(*) FROM TEXTLINE t JOIN CATALOGUE_MODEL m ON m.MODEL_NO = t.CATALOGUE_NO "
+                         "WHERE m.HAS_EXCHANGE_PARTS <> 0 AND t.MODEL <> m.TYPE_OF_CAR "
+                         "AND substr(t.MODEL, 1, length(m.TYPE_OF_CAR) + 1) <> m.TYPE_OF_CAR || ' '",
+                         db),
+                  0);
+        EXPECT_GE(scalar("SELECT count(*) FROM TEXTLINE WHERE CATALOGUE_NO = 1 AND MODEL = 'Arvo GL Estate'", db), 1);
+        EXPECT_GE(scalar("SELECT count(*) FROM TEXTLINE WHERE CATALOGUE_NO = 3 AND MODEL = 'Dalen'", db), 1);
+        EXPECT_GE(scalar("SELECT count(*) FROM SECTION WHERE CATALOGUE_NO = 3 AND MODEL = 'Dalen GL'", db), 1);
+        EXPECT_EQ(scalar("SELECT count(*) FROM SECTION s JOIN CATALOGUE_MODEL m ON m.MODEL_NO = s.CATALOGUE_NO "
+                         "WHERE m.HAS_EXCHANGE_PARTS <> 0 AND s.MODEL <> '' "
+                         "AND substr(s.MODEL, 1, length(m.TYPE_OF_CAR) + 1) <> m.TYPE_OF_CAR || ' '",
+                         db),
+                  0);
+        EXPECT_EQ(scalar("SELECT count(*) FROM TEXTLINE WHERE CATALOGUE_NO NOT IN (1, 2, 3) AND "
+                         "(MODEL LIKE 'Arvo%' OR MODEL LIKE 'Dalen%')",
+                         db),
+                  0);
+        EXPECT_GE(scalar("SELECT count(*) FROM TEXTLINE WHERE CATALOGUE_NO = 10 AND MODEL = 'GL'", db), 1);
+    };
+    namesItsModel(m_db);
 
     EXPECT_EQ(scalar("SELECT count(*) FROM CATALOGUE_GROUP WHERE CATALOGUE_NO = 1 AND "
                      "((GROUP_NO = 2 AND GROUP_NAME = '02') OR (GROUP_NO = 10 AND GROUP_NAME = '3A'))"),
@@ -361,18 +389,8 @@ TEST_F(Sample, CarriesTheVehicleAndContentPageCases)
                                reinterpret_cast<const char*>(sqlite3_column_text(names, 1)));
     sqlite3_finalize(names);
     // Its vehicle page lists the exchange models and filters their lines and sections by the
-    // model's name: each of their lines names its model, with the variant words after it, and so
-    // does each of their sections with a model text; the other catalogues are as the first edition's.
-    const auto count = [this, second](const char* sql) { return scalar(sql, second); };
-    EXPECT_EQ(count("SELECT count(*) FROM TEXTLINE t JOIN CATALOGUE_MODEL m ON m.MODEL_NO = t.CATALOGUE_NO "
-                    "WHERE m.HAS_EXCHANGE_PARTS <> 0 AND t.MODEL NOT LIKE m.TYPE_OF_CAR || '%'"),
-              0);
-    EXPECT_GE(count("SELECT count(*) FROM TEXTLINE WHERE CATALOGUE_NO = 1 AND MODEL = 'Arvo GL Estate'"), 1);
-    EXPECT_GE(count("SELECT count(*) FROM TEXTLINE WHERE CATALOGUE_NO = 3 AND MODEL = 'Dalen'"), 1);
-    EXPECT_EQ(count("SELECT count(*) FROM SECTION s JOIN CATALOGUE_MODEL m ON m.MODEL_NO = s.CATALOGUE_NO "
-                    "WHERE m.HAS_EXCHANGE_PARTS <> 0 AND s.MODEL <> '' AND s.MODEL NOT LIKE m.TYPE_OF_CAR || ' %'"),
-              0);
-    EXPECT_EQ(count("SELECT count(*) FROM TEXTLINE WHERE CATALOGUE_NO NOT IN (1, 2, 3) AND MODEL LIKE 'Arvo%'"), 0);
+    // model's name, as the first edition's exchange mode does: the same model texts.
+    namesItsModel(second);
     sqlite3_close(second);
     EXPECT_EQ(secondModels, (std::vector<std::string>{"1 Arvo", "2 Dalen J", "3 Dalen", "4 Brisa (Q10)",
                                                       "5 ACCE. Accessories", "6 Brisa (Q14)", "10 Exchange parts"}));
