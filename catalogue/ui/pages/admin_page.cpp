@@ -247,7 +247,7 @@ void CPartsPageAdmin::presetFromDocument()
         showMembers();
     }
     if (first && !doc->GetModelYearText().empty()) {
-        if (ComboSelectString(years, -1, toQt(doc->GetModelYearText().substr(0, 1))) >= 0)
+        if (SelectModelYear(years, doc->GetModelYear()) >= 0)
             onYearChanged();
     } else {
         m_yearIndex = 0;
