@@ -3,6 +3,7 @@
 #include "frame/app_busy.h"
 #include "framework/control_helpers.h"
 #include "framework/fill_helpers.h"
+#include "framework/formatted_message.h"
 #include "framework/resource_ids.h"
 #include "lists/note_ctrl.h"
 #include "dialogs/page_dialogs.h"
@@ -55,10 +56,7 @@ std::optional<COleDateTime> validDate(int year, int month, int day)
 // date, whose day cannot be taken for a month.
 void reportUnreadableDate()
 {
-    vantor::messages::MessageBoxRequest box;
-    box.text = vantor::formatText(LoadString(ids::kDateUnreadable), {FormatShortDate(CalendarDate{2003, 12, 31})});
-    box.stringId = ids::kDateUnreadable;
-    vantor::messages::messageBox(box);
+    MessageBoxFormatted(ids::kDateUnreadable, {FormatShortDate(CalendarDate{2003, 12, 31})});
 }
 
 } // namespace

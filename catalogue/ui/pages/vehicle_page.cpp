@@ -2,6 +2,7 @@
 
 #include "framework/control_helpers.h"
 #include "framework/fill_helpers.h"
+#include "framework/formatted_message.h"
 #include "frame/parts_view.h"
 #include "framework/resource_ids.h"
 #include "lists/pick_ctrl.h"
@@ -582,15 +583,63 @@ void CPartsPageVehicle::OnSelchangeVariant()
         m_dx->readControls();
 }
 
-int CPartsPageVehicle::FindModelEntry(const std::string& name) const
+bool CPartsPageVehicle::EntryListsYear(int entry, int year) const
+{
+    const CModelRecord* record = ModelOfEntry(ModelList(), entry, m_models);
+    if (!record)
+        return false;
+    const std::vector<int> years = YearsOf(*record);
+    return std::find(years.begin(), years.end(), year) != years.end();
+}
+
+int CPartsPageVehicle::FindVehicleEntry(const std::string& name, int year) const
 {
     QListWidget* list = ModelList();
     if (!list || name.empty())
         return -1;
-    int index = ListFindString(list, -1, QString::fromStdString(name));
-    if (index < 0 && name.size() > 5)
-        index = ListFindString(list, -1, QString::fromStdString(name.substr(5)));
-    return index;
+    const auto find = [this, list, year](const QString& wanted) {
+        for (int entry = 0; entry < list->count(); ++entry)
+            if (list->item(entry)->text().compare(wanted, Qt::CaseInsensitive) == 0)
+                return EntryListsYear(entry, year) ? entry : -1;
+        return -1;
+    };
+    const auto findBeginning = [this, list, year](const QString& wanted) {
+        for (int entry = 0; entry < list->count(); ++entry)
+            if (list->item(entry)->text().startsWith(wanted, Qt::CaseInsensitive) && EntryListsYear(entry, year))
+                return entry;
+        return -1;
+    };
+    const QString whole = QString::fromStdString(name);
+    int entry = find(whole);
+    if (entry < 0)
+        entry = findBeginning(whole);
+    if (entry < 0 && name.size() > 5) {
+        const QString rest = QString::fromStdString(name.substr(5));
+        entry = find(rest);
+        if (entry < 0)
+            entry = findBeginning(rest);
+    }
+    return entry;
+}
+
+int CPartsPageVehicle::SelectYearEntry(int year)
+{
+    QListWidget* years = YearList();
+    for (int entry = 0; years && entry < years->count(); ++entry)
+        if (years->item(entry)->data(Qt::UserRole).toInt() == year) {
+            ListSetCurSel(years, entry);
+            return entry;
+        }
+    return -1;
+}
+
+void CPartsPageVehicle::RefuseChassisNumber(const std::string& chassis, const std::string& modelName, int modelYear)
+{
+    EnableApply(false);
+    if (modelName.empty())
+        MessageBoxFormatted(ids::kChassisNamesNoModel, {chassis, modelYear}, Buttons::Ok, Icon::Warning);
+    else
+        MessageBoxFormatted(ids::kVehicleNotInCatalogue, {modelName, modelYear}, Buttons::Ok, Icon::Warning);
 }
 
 void CPartsPageVehicle::OnChassisNumberChanged()
@@ -604,23 +653,33 @@ void CPartsPageVehicle::OnChassisNumberChanged()
         EnableApply(false);
         return;
     }
-    SetChassisEdit(vantor::toUpperAscii(m_chassis));
+    const std::string chassis = vantor::toUpperAscii(m_chassis);
+    SetChassisEdit(chassis);
     m_modelText.clear();
-    const int year = VinLetterToYear(m_chassis[0]);
-    m_decodedModel = FindModelEntry(ChassisModelName(m_chassis, year));
-    ListSetCurSel(ModelList(), m_decodedModel);
-    OnSelchangeModel();
-
-    m_yearText = FormatVinYear(year);
-    m_decodedYear = ListFindString(YearList(), -1, QString::fromStdString(m_yearText));
-    ListSetCurSel(YearList(), m_decodedYear);
-    OnYearChosen();
-    if (m_decodedModel >= 0 && m_decodedYear >= 0) {
-        m_dx->showMembers();
-        EnableApply(true);
-    } else {
-        EnableApply(false);
+    const int year = VinLetterToYear(chassis[0]);
+    const std::string name = ChassisModelName(chassis, year);
+    const int entry = FindVehicleEntry(name, year);
+    if (entry < 0) {
+        // As after a shorter number: no model and no year are chosen, so that nothing applies the
+        // number to the vehicle chosen before.
+        m_decodedModel = m_decodedYear = -1;
+        ListSetCurSel(ModelList(), -1);
+        OnSelchangeModel();
+        RefuseChassisNumber(chassis, name, year);
+        return;
     }
+    m_decodedModel = entry;
+    ListSetCurSel(ModelList(), entry);
+    OnSelchangeModel();
+    // The user kept the applied vehicle when asked; its model and years are shown again.
+    if (ListGetCurSel(ModelList()) != entry)
+        return;
+
+    m_decodedYear = SelectYearEntry(year);
+    m_dx->readControls();
+    OnYearChosen();
+    m_dx->showMembers();
+    EnableApply(true);
 }
 
 // --- Applying the vehicle ---
@@ -735,17 +794,22 @@ bool CPartsPageVehicle::PublishSelection()
 
 // --- Selecting from elsewhere ---
 
+bool CPartsPageVehicle::CanSelectVehicle(const std::string& modelName, int modelYear) const
+{
+    return m_dx && FindVehicleEntry(modelName, modelYear) >= 0;
+}
+
 bool CPartsPageVehicle::SelectVehicle(const std::string& modelName, int modelYear)
 {
     if (!m_dx)
         return false;
-    const int index = FindModelEntry(modelName);
+    const int index = FindVehicleEntry(modelName, modelYear);
     if (index < 0)
         return false;
     ListSetCurSel(ModelList(), index);
     m_changeConfirmed = true;
     OnSelchangeModel();
-    ListSelectString(YearList(), -1, QString::fromStdString(FormatVinYear(modelYear)));
+    SelectYearEntry(modelYear);
     m_dx->readControls();
     if (CPartsDoc* doc = GetDocument())
         SetChassisEdit(lastCharacters(doc->GetVin(), 8));
