@@ -477,11 +477,9 @@ bool CPartsPageVehicle::AskResetVehicle()
     }
     m_changeConfirmed = true;
     doc->ResetVehicle();
-    // Once the user has answered for the list, the pick-list page asks nothing more.
-    querySiblings(QS_VEHICLE_RESET, choice == PickListChoice::NotAsked ? 1L : 0L);
-    if (choice == PickListChoice::Clear)
-        if (CPartsPagePickList* pickPage = PickListPage())
-            pickPage->ClearPickList();
+    // The pick-list page then asks whether to clear the list, as a dealer may collect the parts of
+    // several vehicles in one; after a saving it has asked already.
+    querySiblings(QS_VEHICLE_RESET, choice == PickListChoice::Saved ? 0L : 1L);
     return true;
 }
 
@@ -495,17 +493,9 @@ CPartsPageVehicle::PickListChoice CPartsPageVehicle::OfferToSavePickList()
     case Answer::Yes:
         // A cancelled or failed Save As keeps both the list and the vehicle.
         return querySiblings(QS_SAVE_PICKLIST, 0L) != 0 ? PickListChoice::Saved : PickListChoice::Keep;
-    case Answer::No: return PickListChoice::Clear;
+    case Answer::No: return PickListChoice::NotSaved;
     default: return PickListChoice::Keep;
     }
-}
-
-CPartsPagePickList* CPartsPageVehicle::PickListPage() const
-{
-    for (int i = 0; sheet() && i < sheet()->pageCount(); ++i)
-        if (auto* pickPage = qobject_cast<CPartsPagePickList*>(sheet()->page(i)))
-            return pickPage;
-    return nullptr;
 }
 
 bool CPartsPageVehicle::ConfirmSelectionChange()

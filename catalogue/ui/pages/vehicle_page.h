@@ -32,8 +32,6 @@ class CKVOTextline;
 
 namespace kvo::ui {
 
-class CPartsPagePickList;
-
 // The model name the second character of an eight-character chassis number stands for in the
 // model year; empty when it stands for none.
 std::string ChassisModelName(const std::string& chassis, int modelYear);
@@ -127,11 +125,10 @@ private:
     // Before a vehicle change: the chassis-number question, then the offer to save the pick
     // list; false leaves the applied vehicle and the list as they are.
     bool AskResetVehicle();
-    // How the user answered for a pick list that is not empty: saved, to be cleared, or kept
-    // together with the vehicle (Cancel, or a Save As that did not happen).
-    enum class PickListChoice { NotAsked, Saved, Clear, Keep };
+    // How the user answered for a pick list that is not empty: saved, not saved, or kept together
+    // with the vehicle (Cancel, or a Save As that did not happen).
+    enum class PickListChoice { NotAsked, Saved, NotSaved, Keep };
     PickListChoice OfferToSavePickList();
-    CPartsPagePickList* PickListPage() const;
     // The model entry of a name in a model year: the entry of that name when it lists the year,
     // else the first entry that begins with the name and lists it ("Dalen" of 1988 is the "Dalen J"
     // entry); the same with the name from its sixth character when no entry of the whole name

@@ -3,10 +3,12 @@
 // vehicle page and through the chassis-number dialog (the decoder's database given the numbers of
 // the table), each selecting the entry of its model that lists its year or saying, in the running
 // language, why it cannot while vehicle, chassis number, filters, pick list and context stay as
-// they were.
+// they were; and the pick-list questions of a vehicle change after a vehicle came by each of its
+// ways.
 #include "catalogue_app_fixture.h"
 #include "chassis_dialog_driver.h"
 
+#include "frame/app_automation.h"
 #include "lists/pick_ctrl.h"
 #include "pages/admin_page.h"
 #include "pages/picklist_page.h"
@@ -26,6 +28,7 @@
 
 #include <sqlite3.h>
 
+#include <functional>
 #include <ostream>
 
 namespace kvo::ui {
@@ -383,6 +386,118 @@ TEST_P(VehicleChoice, AChassisNumberInTheDialogAppliesTheEntryOfItsModelThatList
 INSTANTIATE_TEST_SUITE_P(EditionsAndLanguages, VehicleChoice,
                          ::testing::Values(EditionAndLanguage{"KVO.EXE", "ENG"}, EditionAndLanguage{"KVO.EXE", "DEU"},
                                            EditionAndLanguage{"YRN.EXE", "ENG"}, EditionAndLanguage{"YRN.EXE", "DEU"}),
+                         editionAndLanguageName);
+
+// --- The pick list when the vehicle changes ---
+
+class VehicleReset : public VehicleChoice {};
+
+// However the applied vehicle came (chosen on the page, decoded in the chassis-number dialog, gone
+// to from a list, set by automation, handed over by the suite), choosing another model on the page
+// with a picked line asks first to save the list, then, saved or not, whether to clear it: the
+// list stays unless the user says so. Cancel keeps the list and the vehicle.
+TEST_P(VehicleReset, AfterEveryWayAVehicleComesAChangeOffersToSaveThenAsksBeforeClearing)
+{
+    const std::string prefix = secondEdition() ? "YRN" : "KVO";
+    struct Way {
+        const char* name;
+        std::function<void()> bring;
+        const char* vehicle; // the document's model name afterwards
+        const char* chosenNext;
+        bool chassisNumber; // the way leaves a chassis number: question 1326 comes first
+    };
+    const Way ways[] = {
+        {"vehicle page", [&] { applyOnPage("Dalen J", 1990); }, "Dalen J", "Arvo", false},
+        {"chassis-number dialog",
+         [&] {
+             messages->answer(Answer::Yes);
+             runChassisDialog(*view(), "XT9", "T2043210", true);
+         },
+         "Dalen", "Arvo", true},
+        {"go-to from a list",
+         [&] {
+             // The first line of a section of Dalen J, as a list of Dalen J's lines holds it (the
+             // second edition lists the lines of the applied model's name only).
+             CKVOTextline line;
+             line.m_catalogue = 2;
+             line.m_group = 5;
+             line.m_section = 1;
+             CCatalogueDatabase* database = doc->GetCatalogueDatabase();
+             const std::string applied = database->m_variant;
+             database->m_variant = secondEdition() ? "Dalen J" : "";
+             const bool found = database->GetFirstLine(&line);
+             database->m_variant = applied;
+             ASSERT_TRUE(found);
+             view()->pickListPage()->querySiblings(QS_GOTO_OBJECT, &line);
+         },
+         "Dalen J", "Arvo", false},
+        {"automation",
+         [&] {
+             CAppAutomation automation(*app);
+             ASSERT_TRUE(automation.SetModel("DalenJ"));
+             ASSERT_TRUE(automation.SetYear(1990));
+             automation.SetServcat("200");
+             ASSERT_TRUE(automation.Navigate());
+         },
+         "DalenJ", "Dalen", false},
+        {"suite hand-over",
+         [&] {
+             store->values["Wexo/Context/Vehicle/Model"] = vantor::com::Variant::fromBstr("DalenJ");
+             store->values["Wexo/Context/Vehicle/Year"] = vantor::com::Variant::fromBstr("1990");
+             store->values["Wexo/Context"] = vantor::com::Variant::fromBstr("Vehicle/Model,Vehicle/Year");
+             frame->ApplyContext(prefix);
+             ASSERT_TRUE(waitFor([this] { return doc->GetModelName() == "Dalen J"; }));
+         },
+         "Dalen J", "Arvo", false},
+    };
+    struct Answers {
+        const char* name;
+        std::vector<Answer> answers; // to 1356, then to 1357
+        std::vector<std::uint32_t> boxes;
+        int linesAfter;
+        bool vehicleKept;
+    };
+    const Answers answersCases[] = {
+        {"not saved, kept", {Answer::No, Answer::No}, {1356, 1357}, 1, false},
+        {"not saved, cleared", {Answer::No, Answer::Yes}, {1356, 1357}, 0, false},
+        {"cancelled", {Answer::Cancel}, {1356}, 1, true},
+    };
+    for (const Way& way : ways) {
+        for (const Answers& a : answersCases) {
+            SCOPED_TRACE(std::string(way.name) + ", " + a.name);
+            clearPickList();
+            startOnArvo();
+            way.bring();
+            ASSERT_EQ(doc->GetModelName(), way.vehicle);
+            const int year = doc->GetModelYear();
+            pickOneLine();
+            view()->sheet()->setActivePage(vehiclePage());
+            const std::size_t before = messages->records().size();
+            std::vector<std::uint32_t> expected = a.boxes;
+            if (way.chassisNumber) {
+                messages->answer(Answer::Yes);
+                expected.insert(expected.begin(), 1326);
+            }
+            for (const Answer answer : a.answers)
+                messages->answer(answer);
+            choose(vehiclePage()->ModelList(), way.chosenNext);
+            const std::vector<std::uint32_t> ids = boxIds();
+            EXPECT_EQ(std::vector<std::uint32_t>(ids.begin() + static_cast<std::ptrdiff_t>(before), ids.end()),
+                      expected);
+            EXPECT_EQ(pickedLines(), a.linesAfter);
+            if (a.vehicleKept) {
+                EXPECT_EQ(doc->GetModelName(), way.vehicle);
+                EXPECT_EQ(doc->GetModelYear(), year);
+            } else {
+                EXPECT_EQ(doc->GetModel(), -1);
+                EXPECT_EQ(selected(vehiclePage()->ModelList()), way.chosenNext);
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Editions, VehicleReset,
+                         ::testing::Values(EditionAndLanguage{"KVO.EXE", "ENG"}, EditionAndLanguage{"YRN.EXE", "ENG"}),
                          editionAndLanguageName);
 
 } // namespace

@@ -327,14 +327,14 @@ TEST_F(VehiclePage, ChangingAnAppliedVehicleWithAChassisNumberAsksAndRestoresOnN
     EXPECT_EQ(texts(page->YearList()).front(), "S - 1995");
 }
 
-// A vehicle change with an unsaved pick list offers to save it before anything can clear it:
-// Yes saves (the pick-list page then asks whether to clear it), No clears without a further
-// question, Cancel or a Save As that did not happen keeps the list and the applied vehicle.
+// A vehicle change with an unsaved pick list offers to save it before anything can clear it. Saved
+// or not, the pick-list page then asks whether to clear it (a dealer may collect the parts of
+// several vehicles); Cancel, or a Save As that did not happen, keeps the list and the vehicle.
 TEST_F(VehiclePage, AVehicleChangeOffersToSaveThePickListBeforeAnythingClearsIt)
 {
     struct Case {
         const char* name;
-        Answer offer;
+        std::vector<Answer> answers;       // to the offer, then to "Clear the pick list?"
         std::optional<std::string> saveAs; // the Save As answer after Yes
         std::vector<std::uint32_t> boxes;
         bool vehicleKept;
@@ -342,10 +342,12 @@ TEST_F(VehiclePage, AVehicleChangeOffersToSaveThePickListBeforeAnythingClearsIt)
     };
     const std::string saved = (sample.dataDir / "kept.pck").string();
     const Case cases[] = {
-        {"cancel", Answer::Cancel, std::nullopt, {1356}, true, 3},
-        {"no", Answer::No, std::nullopt, {1356}, false, 0},
-        {"yes, saved, not cleared", Answer::Yes, saved, {1356, 1357}, false, 3},
-        {"yes, Save As cancelled", Answer::Yes, std::nullopt, {1356}, true, 3},
+        {"cancel", {Answer::Cancel}, std::nullopt, {1356}, true, 3},
+        {"not saved, kept", {Answer::No, Answer::No}, std::nullopt, {1356, 1357}, false, 3},
+        {"not saved, cleared", {Answer::No, Answer::Yes}, std::nullopt, {1356, 1357}, false, 0},
+        {"saved, kept", {Answer::Yes, Answer::No}, saved, {1356, 1357}, false, 3},
+        {"saved, cleared", {Answer::Yes, Answer::Yes}, saved, {1356, 1357}, false, 0},
+        {"Save As cancelled", {Answer::Yes}, std::nullopt, {1356}, true, 3},
     };
     const auto* pick = static_cast<const CKVOPickCtrl*>(doc->GetPickListControl());
     ASSERT_NE(pick, nullptr);
@@ -361,11 +363,10 @@ TEST_F(VehiclePage, AVehicleChangeOffersToSaveThePickListBeforeAnythingClearsIt)
         ASSERT_EQ(doc->GetModelName(), "Arvo") << c.name;
         const std::size_t before = boxIds().size();
 
-        messages->answer(c.offer);
-        if (c.offer == Answer::Yes)
+        for (const Answer answer : c.answers)
+            messages->answer(answer);
+        if (c.answers.front() == Answer::Yes)
             dialogs->answer("save", c.saveAs);
-        if (c.saveAs)
-            messages->answer(Answer::No); // to "Clear the pick list?" after the saving
         choose(page->ModelList(), "Dalen J");
         const std::vector<std::uint32_t> all = boxIds();
         EXPECT_EQ(std::vector<std::uint32_t>(all.begin() + static_cast<std::ptrdiff_t>(before), all.end()), c.boxes)
