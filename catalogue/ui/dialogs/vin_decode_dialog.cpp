@@ -429,7 +429,16 @@ void CVinDecodeDlg::onOK()
     const ControlMap& c = controls();
     readControls();
     const std::string vin = m_decoded ? (m_prefix.size() == 9 ? m_prefix : std::string()) + m_chassis : std::string();
-    const std::string model = vantor::toUpperAscii(CatalogueModelName(m_decodedModel));
+    std::string model = vantor::toUpperAscii(CatalogueModelName(m_decodedModel));
+    // The decoded vehicle as the model list offers it ("DALEN" of 1988 is the Dalen J), so that
+    // the question names what would be applied and the applied vehicle is not asked for again.
+    bool listed = true;
+    if (!model.empty() && m_decodedYear != 0 && m_findVehicle) {
+        const std::string entry = m_findVehicle(model, m_decodedYear);
+        listed = !entry.empty();
+        if (listed)
+            model = vantor::toUpperAscii(entry);
+    }
 
     bool apply = false;
     // The decoded name is upper case; the document's is the model list's spelling.
@@ -438,7 +447,7 @@ void CVinDecodeDlg::onOK()
         // The chassis number and the filters belong to the decoded vehicle: when the model list
         // offers no such vehicle, none of them is applied, and the dialog stays open with what the
         // user typed.
-        if (m_findVehicle && !m_findVehicle(model, m_decodedYear)) {
+        if (!listed) {
             MessageBoxFormatted(ids::kVehicleNotInCatalogue, {model, m_decodedYear}, vantor::messages::Buttons::Ok,
                                 vantor::messages::Icon::Warning);
             return;

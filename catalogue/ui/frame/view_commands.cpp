@@ -228,7 +228,7 @@ void CPartsView::OnVinDecode()
     });
     dialog.SetVehicleSelector([this](const std::string& model, int year) { m_vehicle->SelectVehicle(model, year); });
     dialog.SetVehicleFinder(
-        [this](const std::string& model, int year) { return m_vehicle->CanSelectVehicle(model, year); });
+        [this](const std::string& model, int year) { return m_vehicle->VehicleEntryName(model, year); });
     if (dialog.DoModal() != IDOK)
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);

@@ -784,9 +784,10 @@ bool CPartsPageVehicle::PublishSelection()
 
 // --- Selecting from elsewhere ---
 
-bool CPartsPageVehicle::CanSelectVehicle(const std::string& modelName, int modelYear) const
+std::string CPartsPageVehicle::VehicleEntryName(const std::string& modelName, int modelYear) const
 {
-    return m_dx && FindVehicleEntry(modelName, modelYear) >= 0;
+    const int entry = m_dx ? FindVehicleEntry(modelName, modelYear) : -1;
+    return entry >= 0 ? ModelList()->item(entry)->text().toStdString() : std::string();
 }
 
 bool CPartsPageVehicle::SelectVehicle(const std::string& modelName, int modelYear)

@@ -61,8 +61,8 @@ public:
     // Applies a vehicle by model name and model year (the chassis-number dialog): the entry that
     // FindVehicleEntry finds, with that year. False, and nothing changed, when no entry lists it.
     virtual bool SelectVehicle(const std::string& modelName, int modelYear);
-    // Whether SelectVehicle would find an entry of the name that lists the year.
-    virtual bool CanSelectVehicle(const std::string& modelName, int modelYear) const;
+    // The text of the entry SelectVehicle would apply for the name and year; empty when none.
+    virtual std::string VehicleEntryName(const std::string& modelName, int modelYear) const;
     // The chassis-number text of the page (the suite's hand-over leaves the last 8 characters of
     // a longer chassis number here); setting it decodes nothing.
     virtual void SetChassisNumberText(const std::string& text);

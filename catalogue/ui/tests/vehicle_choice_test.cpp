@@ -9,6 +9,8 @@
 #include "chassis_dialog_driver.h"
 
 #include "frame/app_automation.h"
+#include "dialogs/vin_decode_dialog.h"
+#include "framework/command_router.h"
 #include "lists/pick_ctrl.h"
 #include "pages/admin_page.h"
 #include "pages/picklist_page.h"
@@ -140,6 +142,11 @@ protected:
     {
         return german() ? "Der Katalog enthält kein Fahrzeug " + model + " des Baujahrs " + std::to_string(year) + "."
                         : "The catalogue holds no " + model + " of the model year " + std::to_string(year) + ".";
+    }
+    std::string applyQuestion(const std::string& model, int year) const
+    {
+        return german() ? "Das entschlüsselte Fahrzeug " + model + ", " + std::to_string(year) + " übernehmen?"
+                        : "Apply the decoded vehicle " + model + ", " + std::to_string(year) + "?";
     }
     std::string namesNoModel(const std::string& chassis, int year) const
     {
@@ -342,10 +349,11 @@ std::vector<DialogChassisCase> dialogChassisCases(bool secondEdition)
     };
 }
 
-// A decoded vehicle of the list is applied over Arvo 1990 after question 1429, with its chassis
-// number. One the list does not offer in its year is refused with one message before anything is
-// written: over Dalen 1996 with its full number, gearbox and a picked line, the dialog stays open
-// and everything stays as it was, the context included.
+// A decoded vehicle of the list is applied over Arvo 1990 after question 1429, which names the
+// entry to be applied, with its chassis number; opened again on that number, the dialog asks
+// nothing on OK. One the list does not offer in its year is refused with one message before
+// anything is written: over Dalen 1996 with its full number, gearbox and a picked line, the dialog
+// stays open and everything stays as it was, the context included.
 TEST_P(VehicleChoice, AChassisNumberInTheDialogAppliesTheEntryOfItsModelThatListsItsYearOrNothing)
 {
     for (const DialogChassisCase& c : dialogChassisCases(secondEdition())) {
@@ -373,6 +381,7 @@ TEST_P(VehicleChoice, AChassisNumberInTheDialogAppliesTheEntryOfItsModelThatList
             continue;
         }
         EXPECT_EQ(asked, (std::vector<std::uint32_t>{1429}));
+        EXPECT_EQ(boxTexts().back(), applyQuestion(QString(c.entry).toUpper().toStdString(), c.year));
         EXPECT_EQ(run.answer, IDOK);
         EXPECT_EQ(doc->GetModelName(), c.entry);
         EXPECT_EQ(doc->GetModelYear(), c.year);
@@ -380,6 +389,19 @@ TEST_P(VehicleChoice, AChassisNumberInTheDialogAppliesTheEntryOfItsModelThatList
         EXPECT_EQ(selected(vehiclePage()->ModelList()), c.entry);
         EXPECT_EQ(selected(vehiclePage()->YearList()), FormatVinYear(c.year));
         EXPECT_EQ(view()->sheet()->activePage(), view()->contentPage());
+
+        const std::vector<std::string> applied = state();
+        bool decodedAtOnce = false;
+        TemplateDialog::SetModalHook([&decodedAtOnce](TemplateDialog& dialog) {
+            decodedAtOnce = static_cast<CVinDecodeDlg&>(dialog).IsDecoded();
+            dialog.controls().itemAs<QAbstractButton>(IDOK)->click();
+            return IDOK;
+        });
+        view()->commands()->run(32776);
+        TemplateDialog::SetModalHook(nullptr);
+        EXPECT_TRUE(decodedAtOnce);
+        EXPECT_EQ(messages->records().size(), boxesBefore + 1) << "OK on the applied vehicle asks nothing";
+        EXPECT_EQ(state(), applied);
     }
 }
 

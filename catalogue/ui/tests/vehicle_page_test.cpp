@@ -681,7 +681,7 @@ TEST_F(VehiclePage, SelectVehicleAppliesByNameAndYear)
         ASSERT_TRUE(page->SelectVehicle("Arvo", 1990));
         next->queries.clear();
         context.log.clear();
-        EXPECT_EQ(page->CanSelectVehicle(c.name, c.year), *c.entry != 0);
+        EXPECT_EQ(page->VehicleEntryName(c.name, c.year), c.entry);
         EXPECT_EQ(page->SelectVehicle(c.name, c.year), *c.entry != 0);
         EXPECT_EQ(doc->GetModelName(), *c.entry ? c.entry : "Arvo");
         EXPECT_EQ(doc->GetModelYear(), *c.entry ? c.year : 1990);

@@ -99,7 +99,7 @@ public:
         selected.push_back(model + "," + std::to_string(year));
         return true;
     }
-    bool CanSelectVehicle(const std::string&, int) const override { return true; }
+    std::string VehicleEntryName(const std::string& model, int) const override { return model; }
 
 protected:
     long onQuerySiblings(int code, const QueryArg& arg) override
