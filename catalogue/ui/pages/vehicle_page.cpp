@@ -587,28 +587,22 @@ int CPartsPageVehicle::FindVehicleEntry(const std::string& name, int year) const
     QListWidget* list = ModelList();
     if (!list || name.empty())
         return -1;
-    const auto find = [this, list, year](const QString& wanted) {
-        for (int entry = 0; entry < list->count(); ++entry)
-            if (list->item(entry)->text().compare(wanted, Qt::CaseInsensitive) == 0)
-                return EntryListsYear(entry, year) ? entry : -1;
-        return -1;
+    const auto lookUp = [this, list, year](const QString& wanted) {
+        int beginning = -1;
+        for (int entry = 0; entry < list->count(); ++entry) {
+            const QString text = list->item(entry)->text();
+            if (!text.startsWith(wanted, Qt::CaseInsensitive) || !EntryListsYear(entry, year))
+                continue;
+            if (text.size() == wanted.size())
+                return entry; // the entry of that very name
+            if (beginning < 0)
+                beginning = entry;
+        }
+        return beginning;
     };
-    const auto findBeginning = [this, list, year](const QString& wanted) {
-        for (int entry = 0; entry < list->count(); ++entry)
-            if (list->item(entry)->text().startsWith(wanted, Qt::CaseInsensitive) && EntryListsYear(entry, year))
-                return entry;
-        return -1;
-    };
-    const QString whole = QString::fromStdString(name);
-    int entry = find(whole);
-    if (entry < 0)
-        entry = findBeginning(whole);
-    if (entry < 0 && name.size() > 5) {
-        const QString rest = QString::fromStdString(name.substr(5));
-        entry = find(rest);
-        if (entry < 0)
-            entry = findBeginning(rest);
-    }
+    int entry = lookUp(QString::fromStdString(name));
+    if (entry < 0 && name.size() > 5)
+        entry = lookUp(QString::fromStdString(name.substr(5)));
     return entry;
 }
 
