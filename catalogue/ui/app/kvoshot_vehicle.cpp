@@ -48,6 +48,15 @@ std::string ShowVehicleChoice(CKVOApp& app, const VehicleShot& shot)
         auto* edit = page->controls().itemAs<QLineEdit>(435);
         if (!edit)
             return "no chassis-number edit";
+        // A number the page would refuse with its message is refused here with the reason, as a
+        // model or year the lists lack is.
+        const std::string chassis = vantor::toUpperAscii(shot.chassis);
+        if (chassis.size() == 8) {
+            const int year = VinLetterToYear(chassis[0]);
+            if (page->VehicleEntryName(ChassisModelName(chassis, year), year).empty())
+                return "the chassis number " + chassis + " names no model the catalogue lists in " +
+                       std::to_string(year);
+        }
         edit->setText(QString::fromStdString(shot.chassis));
         page->OnChassisNumberChanged();
     } else {

@@ -2,13 +2,14 @@
 
 #include "framework/control_helpers.h"
 #include "framework/fill_helpers.h"
+#include "framework/formatted_message.h"
 #include "frame/kvo_app.h"
 #include "framework/qt_string.h"
 
-#include "base/format.h"
 #include "base/text.h"
 #include "core/catalogue_database.h"
 #include "core/language_texts.h"
+#include "core/model_map.h"
 #include "core/parts_doc.h"
 #include "core/settings.h"
 #include "framework/resource_ids.h"
@@ -33,6 +34,16 @@ constexpr int kPrefix = 1076, kChassis = 1077, kDecode = 1218, kCopy = 1219, kCl
               kResults = 1413, kDrive = 1070, kMarket = 1071, kGearbox = 1080, kEngine = 1078, kEngineText = 1079,
               kFilterOn = 1081;
 constexpr const char* kMakerCode = "XT9";
+
+// The catalogue's name of a decoded model: the decoder names a model as the other suite programs do
+// ("DalenR"), which the model-code map translates; a name the map does not know stays as it is.
+std::string CatalogueModelName(std::string decoded)
+{
+    if (decoded.size() >= 5 && vantor::iequalsAscii(decoded.substr(0, 5), "TOVI "))
+        decoded.erase(0, 5);
+    const std::string mapped = GetModelName(GetModelCode(decoded));
+    return mapped.empty() ? decoded : mapped;
+}
 
 int parseInt(const std::string& text)
 {
@@ -418,26 +429,34 @@ void CVinDecodeDlg::onOK()
     const ControlMap& c = controls();
     readControls();
     const std::string vin = m_decoded ? (m_prefix.size() == 9 ? m_prefix : std::string()) + m_chassis : std::string();
-    std::string model = vantor::toUpperAscii(m_decodedModel);
-    if (model.rfind("TOVI ", 0) == 0)
-        model = model.substr(5);
+    std::string model = vantor::toUpperAscii(CatalogueModelName(m_decodedModel));
+    // The decoded vehicle as the model list offers it ("DALEN" of 1988 is the Dalen J), so that
+    // the question names what would be applied and the applied vehicle is not asked for again.
+    bool listed = true;
+    if (!model.empty() && m_decodedYear != 0 && m_findVehicle) {
+        const std::string entry = m_findVehicle(model, m_decodedYear);
+        listed = !entry.empty();
+        if (listed)
+            model = vantor::toUpperAscii(entry);
+    }
 
     bool apply = false;
     // The decoded name is upper case; the document's is the model list's spelling.
     if (!model.empty() && m_decodedYear != 0 &&
         (!vantor::iequalsAscii(model, m_doc->GetModelName()) || m_decodedYear != m_doc->GetModelYear())) {
-        if (!m_doc->GetModelName().empty() && m_doc->GetModelYear() >= 1901) {
-            const std::string question =
-                vantor::formatText(LoadString(ids::kApplyDecodedVehicle), {model, m_decodedYear});
-            vantor::messages::MessageBoxRequest box;
-            box.text = question;
-            box.buttons = vantor::messages::Buttons::YesNo;
-            box.icon = vantor::messages::Icon::Question;
-            box.stringId = 1429;
-            if (vantor::messages::messageBox(box) != vantor::messages::Answer::Yes) {
-                TemplateDialog::onOK();
-                return;
-            }
+        // The chassis number and the filters belong to the decoded vehicle: when the model list
+        // offers no such vehicle, none of them is applied, and the dialog stays open with what the
+        // user typed.
+        if (!listed) {
+            MessageBoxFormatted(ids::kVehicleNotInCatalogue, {model, m_decodedYear}, vantor::messages::Buttons::Ok,
+                                vantor::messages::Icon::Warning);
+            return;
+        }
+        if (!m_doc->GetModelName().empty() && m_doc->GetModelYear() >= 1901 &&
+            MessageBoxFormatted(ids::kApplyDecodedVehicle, {model, m_decodedYear}, vantor::messages::Buttons::YesNo,
+                                vantor::messages::Icon::Question) != vantor::messages::Answer::Yes) {
+            TemplateDialog::onOK();
+            return;
         }
         apply = true;
     } else if (!m_doc->GetVin().empty() && m_doc->GetVin() != vin) {

@@ -25,11 +25,16 @@ class CVinDecodeDlg : public TemplateDialog {
 public:
     CVinDecodeDlg(CPartsDoc* doc, CCatalogueDatabase* database, QWidget* parent = nullptr);
 
-    // The main frame's vehicle-filter switch, and the vehicle page's SelectVehicle.
+    // The main frame's vehicle-filter switch, and the vehicle page's SelectVehicle and
+    // VehicleEntryName.
     void SetVehicleFilterSwitch(std::function<void(bool on)> filterSwitch) { m_filterSwitch = std::move(filterSwitch); }
     void SetVehicleSelector(std::function<void(const std::string& model, int year)> selector)
     {
         m_selectVehicle = std::move(selector);
+    }
+    void SetVehicleFinder(std::function<std::string(const std::string& model, int year)> finder)
+    {
+        m_findVehicle = std::move(finder);
     }
 
     // What the decoding found (tests look at them).
@@ -66,6 +71,7 @@ private:
     CVinCtrl m_decoder;
     std::function<void(bool)> m_filterSwitch;
     std::function<void(const std::string&, int)> m_selectVehicle;
+    std::function<std::string(const std::string&, int)> m_findVehicle;
 
     std::string m_prefix, m_chassis;
     int m_filterChoice = 0; // 0 filter on, 1 off

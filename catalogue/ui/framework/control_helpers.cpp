@@ -37,11 +37,12 @@ int findEntry(int count, int startAfter, const QString& text, TextAt textAt)
     return -1;
 }
 
-// Blocks a list's notifications, its selection model's included.
+// Blocks the notifications a list sends its owner. The selection model still tells the view, which
+// repaints the entries that gained or lost the selection: with the model silenced too, an entry
+// chosen before stayed drawn as selected.
 struct ListSilence {
-    explicit ListSilence(QListWidget* list) : widget(list), model(list->selectionModel()) {}
+    explicit ListSilence(QListWidget* list) : widget(list) {}
     QSignalBlocker widget;
-    QSignalBlocker model;
 };
 
 } // namespace

@@ -128,6 +128,17 @@ void AddModelYears(QComboBox* years, int entry, const CModelRecord* model, const
         ComboAddString(years, toQt(FormatVinYear(year)), year);
 }
 
+int SelectModelYear(QComboBox* years, int year)
+{
+    // Entry 0 ("All") carries no year.
+    for (int entry = 1; entry < years->count(); ++entry)
+        if (ComboGetItemData(years, entry) == year) {
+            ComboSetCurSel(years, entry);
+            return entry;
+        }
+    return -1;
+}
+
 std::string GroupDesignation(std::string name)
 {
     if (!name.empty() && name.front() == '0')

@@ -47,6 +47,10 @@ const CModelRecord* ModelOfEntry(const QComboBox* combo, int row, const std::vec
 // last year before its first) runs to `currentYear`.
 void AddModelYears(QComboBox* years, int entry, const CModelRecord* model, const std::vector<CModelRecord>& models,
                    int currentYear);
+// Selects the entry of a box filled by AddModelYears that stands for `year`, by its number: the
+// texts cannot tell the years apart ("A" stands for 1980 and 2010, "-" for every year after 2010).
+// Returns the entry, or -1 with the selection unchanged.
+int SelectModelYear(QComboBox* years, int year);
 // A group's designation as the boxes show it: without one leading "0".
 std::string GroupDesignation(std::string name);
 // The groups of catalogue `catalogue` appended as "designation description", each with its

@@ -118,6 +118,8 @@ inline constexpr std::uint32_t kPdfPrinterLabel = 1471;        // "PDF file": th
 inline constexpr std::uint32_t kPrintToFileCaption = 1472;     // "Print to File": the PDF printer's file choice
 inline constexpr std::uint32_t kPdfFileFilter = 1473;          // "PDF files (*.pdf)|*.pdf||": its filter
 inline constexpr std::uint32_t kHelpFileNotFound = 1480;       // "Cannot find the help file \"%s\"."
+inline constexpr std::uint32_t kVehicleNotInCatalogue = 1481;  // "The catalogue holds no %s of the model year %d."
+inline constexpr std::uint32_t kChassisNamesNoModel = 1482;    // "The chassis number %s names no model of the ..."
 inline constexpr std::uint32_t kExchangeNumberHeading = 32808; // "Exch. no.": the position column's heading
 inline constexpr std::uint32_t kChoosePartOrExchange = 32812;  // "Choose the part or its exchange part:"
 

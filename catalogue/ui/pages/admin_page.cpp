@@ -3,6 +3,7 @@
 #include "frame/app_busy.h"
 #include "framework/control_helpers.h"
 #include "framework/fill_helpers.h"
+#include "framework/formatted_message.h"
 #include "framework/resource_ids.h"
 #include "lists/note_ctrl.h"
 #include "dialogs/page_dialogs.h"
@@ -55,10 +56,7 @@ std::optional<COleDateTime> validDate(int year, int month, int day)
 // date, whose day cannot be taken for a month.
 void reportUnreadableDate()
 {
-    vantor::messages::MessageBoxRequest box;
-    box.text = vantor::formatText(LoadString(ids::kDateUnreadable), {FormatShortDate(CalendarDate{2003, 12, 31})});
-    box.stringId = ids::kDateUnreadable;
-    vantor::messages::messageBox(box);
+    MessageBoxFormatted(ids::kDateUnreadable, {FormatShortDate(CalendarDate{2003, 12, 31})});
 }
 
 } // namespace
@@ -247,7 +245,7 @@ void CPartsPageAdmin::presetFromDocument()
         showMembers();
     }
     if (first && !doc->GetModelYearText().empty()) {
-        if (ComboSelectString(years, -1, toQt(doc->GetModelYearText().substr(0, 1))) >= 0)
+        if (SelectModelYear(years, doc->GetModelYear()) >= 0)
             onYearChanged();
     } else {
         m_yearIndex = 0;

@@ -479,7 +479,7 @@ void CPartsPageSearch::syncCombosWithDocument()
         onModelChanged();
     }
     if (first && !doc->GetModelYearText().empty()) {
-        if (ComboSelectString(years, -1, toQt(doc->GetModelYearText().substr(0, 1))) >= 0)
+        if (SelectModelYear(years, doc->GetModelYear()) >= 0)
             onYearChanged();
     } else if (ComboGetCurSel(years) != 0) {
         ComboSetCurSel(years, 0);

@@ -2,6 +2,7 @@
 
 #include "framework/control_helpers.h"
 #include "framework/fill_helpers.h"
+#include "framework/formatted_message.h"
 #include "frame/parts_view.h"
 #include "framework/resource_ids.h"
 #include "lists/pick_ctrl.h"
@@ -476,11 +477,9 @@ bool CPartsPageVehicle::AskResetVehicle()
     }
     m_changeConfirmed = true;
     doc->ResetVehicle();
-    // Once the user has answered for the list, the pick-list page asks nothing more.
-    querySiblings(QS_VEHICLE_RESET, choice == PickListChoice::NotAsked ? 1L : 0L);
-    if (choice == PickListChoice::Clear)
-        if (CPartsPagePickList* pickPage = PickListPage())
-            pickPage->ClearPickList();
+    // The pick-list page then asks whether to clear the list, as a dealer may collect the parts of
+    // several vehicles in one; after a saving it has asked already.
+    querySiblings(QS_VEHICLE_RESET, choice == PickListChoice::Saved ? 0L : 1L);
     return true;
 }
 
@@ -494,17 +493,9 @@ CPartsPageVehicle::PickListChoice CPartsPageVehicle::OfferToSavePickList()
     case Answer::Yes:
         // A cancelled or failed Save As keeps both the list and the vehicle.
         return querySiblings(QS_SAVE_PICKLIST, 0L) != 0 ? PickListChoice::Saved : PickListChoice::Keep;
-    case Answer::No: return PickListChoice::Clear;
+    case Answer::No: return PickListChoice::NotSaved;
     default: return PickListChoice::Keep;
     }
-}
-
-CPartsPagePickList* CPartsPageVehicle::PickListPage() const
-{
-    for (int i = 0; sheet() && i < sheet()->pageCount(); ++i)
-        if (auto* pickPage = qobject_cast<CPartsPagePickList*>(sheet()->page(i)))
-            return pickPage;
-    return nullptr;
 }
 
 bool CPartsPageVehicle::ConfirmSelectionChange()
@@ -582,15 +573,57 @@ void CPartsPageVehicle::OnSelchangeVariant()
         m_dx->readControls();
 }
 
-int CPartsPageVehicle::FindModelEntry(const std::string& name) const
+bool CPartsPageVehicle::EntryListsYear(int entry, int year) const
+{
+    const CModelRecord* record = ModelOfEntry(ModelList(), entry, m_models);
+    if (!record)
+        return false;
+    const std::vector<int> years = YearsOf(*record);
+    return std::find(years.begin(), years.end(), year) != years.end();
+}
+
+int CPartsPageVehicle::FindVehicleEntry(const std::string& name, int year) const
 {
     QListWidget* list = ModelList();
     if (!list || name.empty())
         return -1;
-    int index = ListFindString(list, -1, QString::fromStdString(name));
-    if (index < 0 && name.size() > 5)
-        index = ListFindString(list, -1, QString::fromStdString(name.substr(5)));
-    return index;
+    const auto lookUp = [this, list, year](const QString& wanted) {
+        int beginning = -1;
+        for (int entry = 0; entry < list->count(); ++entry) {
+            const QString text = list->item(entry)->text();
+            if (!text.startsWith(wanted, Qt::CaseInsensitive) || !EntryListsYear(entry, year))
+                continue;
+            if (text.size() == wanted.size())
+                return entry; // the entry of that very name
+            if (beginning < 0)
+                beginning = entry;
+        }
+        return beginning;
+    };
+    int entry = lookUp(QString::fromStdString(name));
+    if (entry < 0 && name.size() > 5)
+        entry = lookUp(QString::fromStdString(name.substr(5)));
+    return entry;
+}
+
+int CPartsPageVehicle::SelectYearEntry(int year)
+{
+    QListWidget* years = YearList();
+    for (int entry = 0; years && entry < years->count(); ++entry)
+        if (years->item(entry)->data(Qt::UserRole).toInt() == year) {
+            ListSetCurSel(years, entry);
+            return entry;
+        }
+    return -1;
+}
+
+void CPartsPageVehicle::RefuseChassisNumber(const std::string& chassis, const std::string& modelName, int modelYear)
+{
+    EnableApply(false);
+    if (modelName.empty())
+        MessageBoxFormatted(ids::kChassisNamesNoModel, {chassis, modelYear}, Buttons::Ok, Icon::Warning);
+    else
+        MessageBoxFormatted(ids::kVehicleNotInCatalogue, {modelName, modelYear}, Buttons::Ok, Icon::Warning);
 }
 
 void CPartsPageVehicle::OnChassisNumberChanged()
@@ -604,23 +637,33 @@ void CPartsPageVehicle::OnChassisNumberChanged()
         EnableApply(false);
         return;
     }
-    SetChassisEdit(vantor::toUpperAscii(m_chassis));
+    const std::string chassis = vantor::toUpperAscii(m_chassis);
+    SetChassisEdit(chassis);
     m_modelText.clear();
-    const int year = VinLetterToYear(m_chassis[0]);
-    m_decodedModel = FindModelEntry(ChassisModelName(m_chassis, year));
-    ListSetCurSel(ModelList(), m_decodedModel);
-    OnSelchangeModel();
-
-    m_yearText = FormatVinYear(year);
-    m_decodedYear = ListFindString(YearList(), -1, QString::fromStdString(m_yearText));
-    ListSetCurSel(YearList(), m_decodedYear);
-    OnYearChosen();
-    if (m_decodedModel >= 0 && m_decodedYear >= 0) {
-        m_dx->showMembers();
-        EnableApply(true);
-    } else {
-        EnableApply(false);
+    const int year = VinLetterToYear(chassis[0]);
+    const std::string name = ChassisModelName(chassis, year);
+    const int entry = FindVehicleEntry(name, year);
+    if (entry < 0) {
+        // As after a shorter number: no model and no year are chosen, so that nothing applies the
+        // number to the vehicle chosen before.
+        m_decodedModel = m_decodedYear = -1;
+        ListSetCurSel(ModelList(), -1);
+        OnSelchangeModel();
+        RefuseChassisNumber(chassis, name, year);
+        return;
     }
+    m_decodedModel = entry;
+    ListSetCurSel(ModelList(), entry);
+    OnSelchangeModel();
+    // The user kept the applied vehicle when asked; its model and years are shown again.
+    if (ListGetCurSel(ModelList()) != entry)
+        return;
+
+    m_decodedYear = SelectYearEntry(year);
+    m_dx->readControls();
+    OnYearChosen();
+    m_dx->showMembers();
+    EnableApply(true);
 }
 
 // --- Applying the vehicle ---
@@ -735,17 +778,23 @@ bool CPartsPageVehicle::PublishSelection()
 
 // --- Selecting from elsewhere ---
 
+std::string CPartsPageVehicle::VehicleEntryName(const std::string& modelName, int modelYear) const
+{
+    const int entry = m_dx ? FindVehicleEntry(modelName, modelYear) : -1;
+    return entry >= 0 ? ModelList()->item(entry)->text().toStdString() : std::string();
+}
+
 bool CPartsPageVehicle::SelectVehicle(const std::string& modelName, int modelYear)
 {
     if (!m_dx)
         return false;
-    const int index = FindModelEntry(modelName);
+    const int index = FindVehicleEntry(modelName, modelYear);
     if (index < 0)
         return false;
     ListSetCurSel(ModelList(), index);
     m_changeConfirmed = true;
     OnSelchangeModel();
-    ListSelectString(YearList(), -1, QString::fromStdString(FormatVinYear(modelYear)));
+    SelectYearEntry(modelYear);
     m_dx->readControls();
     if (CPartsDoc* doc = GetDocument())
         SetChassisEdit(lastCharacters(doc->GetVin(), 8));

@@ -32,8 +32,6 @@ class CKVOTextline;
 
 namespace kvo::ui {
 
-class CPartsPagePickList;
-
 // The model name the second character of an eight-character chassis number stands for in the
 // model year; empty when it stands for none.
 std::string ChassisModelName(const std::string& chassis, int modelYear);
@@ -60,8 +58,11 @@ public:
     // The model and year fields of a part location: 0 resolved, 1 nothing to do here (no model
     // and year fields), 3 the model or year is not in the lists.
     virtual int SelectByPartLocation(const std::string& location);
-    // Applies a vehicle by model name and model year (the chassis-number dialog).
+    // Applies a vehicle by model name and model year (the chassis-number dialog): the entry that
+    // FindVehicleEntry finds, with that year. False, and nothing changed, when no entry lists it.
     virtual bool SelectVehicle(const std::string& modelName, int modelYear);
+    // The text of the entry SelectVehicle would apply for the name and year; empty when none.
+    virtual std::string VehicleEntryName(const std::string& modelName, int modelYear) const;
     // The chassis-number text of the page (the suite's hand-over leaves the last 8 characters of
     // a longer chassis number here); setting it decodes nothing.
     virtual void SetChassisNumberText(const std::string& text);
@@ -124,13 +125,21 @@ private:
     // Before a vehicle change: the chassis-number question, then the offer to save the pick
     // list; false leaves the applied vehicle and the list as they are.
     bool AskResetVehicle();
-    // How the user answered for a pick list that is not empty: saved, to be cleared, or kept
-    // together with the vehicle (Cancel, or a Save As that did not happen).
-    enum class PickListChoice { NotAsked, Saved, Clear, Keep };
+    // How the user answered for a pick list that is not empty: saved, not saved, or kept together
+    // with the vehicle (Cancel, or a Save As that did not happen).
+    enum class PickListChoice { NotAsked, Saved, NotSaved, Keep };
     PickListChoice OfferToSavePickList();
-    CPartsPagePickList* PickListPage() const;
-    // The first model entry that begins with the name, or with the name from its sixth character.
-    int FindModelEntry(const std::string& name) const;
+    // The model entry of a name in a model year: the entry of that name when it lists the year,
+    // else the first entry that begins with the name and lists it ("Dalen" of 1988 is the "Dalen J"
+    // entry); the same with the name from its sixth character when no entry of the whole name
+    // lists it. -1 when none does.
+    int FindVehicleEntry(const std::string& name, int year) const;
+    bool EntryListsYear(int entry, int year) const;
+    // Selects the year list's entry of the year, by its number; -1 when the list has none.
+    int SelectYearEntry(int year);
+    // After an eight-character chassis number that selects no model and year: the message that
+    // says so, with Apply off.
+    void RefuseChassisNumber(const std::string& chassis, const std::string& modelName, int modelYear);
     // The model and year of a part line's or a note's section; false when the vehicle stayed.
     void GoToSectionOf(short catalogue, short group, short section);
     void LoadModelInformation(const std::string& languageCode);

@@ -6,6 +6,7 @@
 #include "framework/data_exchange.h"
 #include "framework/fill_helpers.h"
 #include "framework/template_builder.h"
+#include "painted_screen.h"
 #include "ui_test_app.h"
 
 #include "core/catalogue_database.h"
@@ -22,6 +23,8 @@
 #include <QTabBar>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace kvo::ui {
 namespace {
@@ -155,6 +158,47 @@ TEST(ControlHelpers, ASelectionTheUserMakesNotifiesOnce)
     QTest::keyClick(&combo, Qt::Key_Down);
     EXPECT_EQ(comboNotices, 1);
     EXPECT_EQ(combo.currentIndex(), 1);
+}
+
+// A selection made by code is drawn at once, and so is the entry that lost it: the screen shows
+// what a full repaint of the list would.
+TEST(ControlHelpers, ASelectionMadeByCodeRepaintsTheEntriesItChanges)
+{
+    QWidget host;
+    host.resize(220, 200);
+    QListWidget* list = listOf(&host, {"Arvo", "Dalen J", "Dalen", "Brisa (Q10)"});
+    list->setGeometry(0, 0, 100, 120);
+    QListWidget* multi = listOf(&host, {"Arvo", "Dalen J", "Dalen", "Brisa (Q10)"});
+    multi->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    multi->setGeometry(110, 0, 100, 120);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    testing::PaintedScreen single(list->viewport());
+    testing::PaintedScreen several(multi->viewport());
+
+    const struct {
+        const char* step;
+        std::function<void()> change;
+    } steps[] = {
+        {"select 0", [&] { ListSetCurSel(list, 0); }},
+        {"select 2", [&] { ListSetCurSel(list, 2); }},
+        {"select by text", [&] { ListSelectString(list, -1, "Brisa"); }},
+        {"select none", [&] { ListSetCurSel(list, -1); }},
+        {"select 1 and 3 of several",
+         [&] {
+             ListSetSel(multi, 1, true);
+             ListSetSel(multi, 3, true);
+         }},
+        {"deselect 1 of several", [&] { ListSetSel(multi, 1, false); }},
+        {"deselect all of several", [&] { ListSetSel(multi, -1, false); }},
+    };
+    for (const auto& step : steps) {
+        step.change();
+        EXPECT_EQ(single.stale(), "") << step.step;
+        EXPECT_EQ(several.stale(), "") << step.step;
+    }
+    EXPECT_EQ(ListGetCurSel(list), -1);
+    EXPECT_TRUE(ListGetSelItems(multi).empty());
 }
 
 class FillHelpers : public ::testing::Test {

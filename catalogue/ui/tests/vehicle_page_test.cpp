@@ -3,6 +3,7 @@
 // decoding, Apply with the year-variant swaps, the questions before a reset, the context items,
 // part locations, go-to and the layout.
 #include "page_fixture.h"
+#include "painted_screen.h"
 
 #include "framework/control_helpers.h"
 #include "lists/pick_ctrl.h"
@@ -192,31 +193,44 @@ TEST(ChassisModelName, FollowsTheSecondCharacterAndTheModelYear)
     }
 }
 
-TEST_F(VehiclePage, AChassisNumberSelectsItsModelAndYearAndEnablesApplyOnlyWhenBothAreListed)
+// The decoded model name and year choose the entry: the entry of that name when it lists the year,
+// else the first entry that begins with the name and lists it ("Dalen" of 1988 is "Dalen J"). A
+// number that selects no model and year says so once, chooses nothing and leaves Apply off.
+TEST_F(VehiclePage, AChassisNumberSelectsTheEntryOfItsModelThatListsItsYear)
 {
     struct Case {
         const char* typed;
         const char* model; // selected entry, "" none
         const char* year;
-        bool apply;
+        const char* refusal; // the message's text, "" none
     } cases[] = {
-        {"j1000001", "Arvo", "J - 1988", true},
-        {"X1000001", "", "", false},
-        {"51000001", "Brisa (Q14)", "5 - 2005", true},
-        {"W2050001", "Brisa (Q10)", "W - 1998", true},
-        {"W2050000", "Dalen", "W - 1998", true}, // "Dalen" itself, not the "Dalen J" listed before it
-        {"T2043210", "Dalen", "T - 1996", true},
-        {"T3000001", "Corvo (Q20)", "", false},
-        {"36000001", "Brisa (Q14)", "3 - 2003", true},
-        {"Y6000001", "", "", false},
-        {"Z1000001", "Dalen", "", false}, // 1979 is not among Dalen's years
+        {"j1000001", "Arvo", "J - 1988", ""},
+        {"J2000001", "Dalen J", "J - 1988", ""}, // "Dalen" lists no 1988
+        {"R2000001", "Dalen", "R - 1994", ""},   // "Dalen" itself, not the "Dalen J" listed before it
+        {"X1000001", "", "", "The chassis number X1000001 names no model of the model year 1999."},
+        {"51000001", "Brisa (Q14)", "5 - 2005", ""},
+        {"W2050001", "Brisa (Q10)", "W - 1998", ""},
+        {"W2050000", "Dalen", "W - 1998", ""},
+        {"T2043210", "Dalen", "T - 1996", ""},
+        {"T3000001", "", "", "The catalogue holds no Corvo (Q20) of the model year 1996."},
+        {"36000001", "Brisa (Q14)", "3 - 2003", ""},
+        {"Y6000001", "", "", "The chassis number Y6000001 names no model of the model year 2000."},
+        {"Z1000001", "", "", "The catalogue holds no Dalen of the model year 1979."}, // "Z" is no year letter
     };
     for (const Case& c : cases) {
+        const std::size_t before = messages->records().size();
+        if (*c.refusal)
+            messages->answer(Answer::Ok);
         typeChassis(c.typed);
         EXPECT_EQ(chassisEdit()->text().toStdString(), QString(c.typed).toUpper().toStdString());
         EXPECT_EQ(selected(page->ModelList()), c.model) << c.typed;
         EXPECT_EQ(selected(page->YearList()), c.year) << c.typed;
-        EXPECT_EQ(apply()->isEnabled(), c.apply) << c.typed;
+        EXPECT_EQ(apply()->isEnabled(), !*c.refusal) << c.typed;
+        const auto records = messages->records();
+        ASSERT_EQ(records.size() - before, *c.refusal ? 1u : 0u) << c.typed;
+        if (*c.refusal) {
+            EXPECT_EQ(records.back().text, c.refusal);
+        }
     }
     // One character less clears the model, its years and Apply.
     typeChassis("J1000001");
@@ -224,6 +238,20 @@ TEST_F(VehiclePage, AChassisNumberSelectsItsModelAndYearAndEnablesApplyOnlyWhenB
     EXPECT_EQ(selected(page->ModelList()), "");
     EXPECT_EQ(page->YearList()->count(), 0);
     EXPECT_FALSE(apply()->isEnabled());
+}
+
+// Chassis numbers of four models typed one after another: each time the model list on the screen
+// shows what a full repaint of it would, the one model chosen and no earlier one drawn as chosen.
+TEST_F(VehiclePage, ChassisNumbersTypedOneAfterAnotherLeaveOnlyTheirModelDrawnSelected)
+{
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet.get()));
+    testing::PaintedScreen screen(page->ModelList()->viewport());
+    for (const char* typed : {"J1000001", "R2000001", "W2060000", "X3000001", "J2000001"}) {
+        typeChassis(typed);
+        ASSERT_FALSE(selected(page->ModelList()).empty()) << typed;
+        EXPECT_EQ(screen.stale(), "") << typed;
+    }
+    EXPECT_EQ(selected(page->ModelList()), "Dalen J");
 }
 
 TEST_F(VehiclePage, ApplyHandsTheVehicleAndChassisNumberOnAndMovesToTheNextPage)
@@ -299,14 +327,14 @@ TEST_F(VehiclePage, ChangingAnAppliedVehicleWithAChassisNumberAsksAndRestoresOnN
     EXPECT_EQ(texts(page->YearList()).front(), "S - 1995");
 }
 
-// A vehicle change with an unsaved pick list offers to save it before anything can clear it:
-// Yes saves (the pick-list page then asks whether to clear it), No clears without a further
-// question, Cancel or a Save As that did not happen keeps the list and the applied vehicle.
+// A vehicle change with an unsaved pick list offers to save it before anything can clear it. Saved
+// or not, the pick-list page then asks whether to clear it (a dealer may collect the parts of
+// several vehicles); Cancel, or a Save As that did not happen, keeps the list and the vehicle.
 TEST_F(VehiclePage, AVehicleChangeOffersToSaveThePickListBeforeAnythingClearsIt)
 {
     struct Case {
         const char* name;
-        Answer offer;
+        std::vector<Answer> answers;       // to the offer, then to "Clear the pick list?"
         std::optional<std::string> saveAs; // the Save As answer after Yes
         std::vector<std::uint32_t> boxes;
         bool vehicleKept;
@@ -314,10 +342,12 @@ TEST_F(VehiclePage, AVehicleChangeOffersToSaveThePickListBeforeAnythingClearsIt)
     };
     const std::string saved = (sample.dataDir / "kept.pck").string();
     const Case cases[] = {
-        {"cancel", Answer::Cancel, std::nullopt, {1356}, true, 3},
-        {"no", Answer::No, std::nullopt, {1356}, false, 0},
-        {"yes, saved, not cleared", Answer::Yes, saved, {1356, 1357}, false, 3},
-        {"yes, Save As cancelled", Answer::Yes, std::nullopt, {1356}, true, 3},
+        {"cancel", {Answer::Cancel}, std::nullopt, {1356}, true, 3},
+        {"not saved, kept", {Answer::No, Answer::No}, std::nullopt, {1356, 1357}, false, 3},
+        {"not saved, cleared", {Answer::No, Answer::Yes}, std::nullopt, {1356, 1357}, false, 0},
+        {"saved, kept", {Answer::Yes, Answer::No}, saved, {1356, 1357}, false, 3},
+        {"saved, cleared", {Answer::Yes, Answer::Yes}, saved, {1356, 1357}, false, 0},
+        {"Save As cancelled", {Answer::Yes}, std::nullopt, {1356}, true, 3},
     };
     const auto* pick = static_cast<const CKVOPickCtrl*>(doc->GetPickListControl());
     ASSERT_NE(pick, nullptr);
@@ -333,11 +363,10 @@ TEST_F(VehiclePage, AVehicleChangeOffersToSaveThePickListBeforeAnythingClearsIt)
         ASSERT_EQ(doc->GetModelName(), "Arvo") << c.name;
         const std::size_t before = boxIds().size();
 
-        messages->answer(c.offer);
-        if (c.offer == Answer::Yes)
+        for (const Answer answer : c.answers)
+            messages->answer(answer);
+        if (c.answers.front() == Answer::Yes)
             dialogs->answer("save", c.saveAs);
-        if (c.saveAs)
-            messages->answer(Answer::No); // to "Clear the pick list?" after the saving
         choose(page->ModelList(), "Dalen J");
         const std::vector<std::uint32_t> all = boxIds();
         EXPECT_EQ(std::vector<std::uint32_t>(all.begin() + static_cast<std::ptrdiff_t>(before), all.end()), c.boxes)
@@ -628,14 +657,42 @@ TEST_F(VehiclePage, AGoToIntoAnotherVehicleAsksWhenAChassisNumberIsApplied)
     EXPECT_EQ(next->count(QS_VEHICLE_CHANGED), 0);
 }
 
+// The chassis-number dialog's way: the year chooses among the entries of the name, and a name or
+// year that no entry lists changes nothing at all (no vehicle of year 0 is published).
 TEST_F(VehiclePage, SelectVehicleAppliesByNameAndYear)
 {
-    EXPECT_FALSE(page->SelectVehicle("Nothing", 1990));
     EXPECT_TRUE(page->SelectVehicle("Arvo", 1990));
     EXPECT_EQ(doc->GetModel(), 1);
     EXPECT_EQ(doc->GetModelYear(), 1990);
     EXPECT_EQ(next->queries, (std::vector<std::string>{"32770:0"}));
     EXPECT_FALSE(page->IsChangeConfirmed());
+
+    struct Case {
+        const char* name;
+        int year;
+        const char* entry; // "" none
+    } cases[] = {
+        {"DALEN", 1988, "Dalen J"},      {"Dalen", 1993, "Dalen"},       {"DALEN J", 1993, "Dalen J"},
+        {"Dalen J", 1994, ""},           {"Corvo (Q20)", 1996, ""},      {"Nothing", 1990, ""},
+        {"TOVI DALEN", 1988, "Dalen J"}, {"Brisa", 2004, "Brisa (Q14)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.year));
+        ASSERT_TRUE(page->SelectVehicle("Arvo", 1990));
+        next->queries.clear();
+        context.log.clear();
+        EXPECT_EQ(page->VehicleEntryName(c.name, c.year), c.entry);
+        EXPECT_EQ(page->SelectVehicle(c.name, c.year), *c.entry != 0);
+        EXPECT_EQ(doc->GetModelName(), *c.entry ? c.entry : "Arvo");
+        EXPECT_EQ(doc->GetModelYear(), *c.entry ? c.year : 1990);
+        EXPECT_EQ(selected(page->ModelList()), *c.entry ? c.entry : "Arvo");
+        EXPECT_EQ(selected(page->YearList()), FormatVinYear(*c.entry ? c.year : 1990));
+        if (!*c.entry) {
+            EXPECT_TRUE(next->queries.empty());
+            EXPECT_TRUE(context.log.empty());
+        }
+    }
+    EXPECT_TRUE(boxIds().empty());
 }
 
 TEST_F(VehiclePage, ResizingMovesApplyAndThePicture)

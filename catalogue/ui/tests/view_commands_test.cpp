@@ -14,6 +14,7 @@
 #include "dialogs/settings_dialog.h"
 #include "dialogs/vin_decode_dialog.h"
 #include "catalogue_app_fixture.h"
+#include "chassis_dialog_driver.h"
 #include "ui_test_app.h"
 #include "controls/vin_database.h"
 
@@ -98,6 +99,7 @@ public:
         selected.push_back(model + "," + std::to_string(year));
         return true;
     }
+    std::string VehicleEntryName(const std::string& model, int) const override { return model; }
 
 protected:
     long onQuerySiblings(int code, const QueryArg& arg) override
@@ -1191,47 +1193,11 @@ TEST_F(ViewCommands, WithoutADocumentTheDocumentCommandsDoNothing)
 
 class ChassisDialog : public ViewCommands {
 protected:
-    struct Run {
-        int answer = IDCANCEL;
-        std::vector<std::string> rows;
-        std::string model;
-        int year = 0;
-        bool decoded = false;
-        std::int32_t bodyStyles = 0;
-    };
-    // Opens the dialog through the view's command, types prefix and chassis number, decodes when
-    // asked and presses OK (or Cancel).
+    using Run = testing::ChassisDialogRun;
+    // Through the view's command (the frame's view unless `target` is set).
     Run run(const std::string& prefix, const std::string& chassis, bool decode, bool ok = true)
     {
-        Run result;
-        TemplateDialog::SetModalHook([&](TemplateDialog& dialog) {
-            auto& vin = static_cast<CVinDecodeDlg&>(dialog);
-            const ControlMap& c = dialog.controls();
-            auto* prefixEdit = c.itemAs<QLineEdit>(1076);
-            auto* chassisEdit = c.itemAs<QLineEdit>(1077);
-            prefixEdit->clear();
-            QTest::keyClicks(prefixEdit, QString::fromStdString(prefix));
-            chassisEdit->clear();
-            QTest::keyClicks(chassisEdit, QString::fromStdString(chassis));
-            if (decode) {
-                EXPECT_TRUE(c.item(1218)->isEnabled());
-                vin.OnDecode();
-            }
-            result.decoded = vin.IsDecoded();
-            result.model = vin.DecodedModelName();
-            result.year = vin.DecodedModelYear();
-            result.bodyStyles = vin.BodyStyleCode();
-            auto* list = c.itemAs<QTreeWidget>(1413);
-            for (int i = 0; i < list->topLevelItemCount(); ++i) {
-                const QTreeWidgetItem* item = list->topLevelItem(i);
-                result.rows.push_back((item->text(0) + "|" + item->text(1) + "|" + item->text(2)).toStdString());
-            }
-            c.itemAs<QAbstractButton>(ok ? IDOK : IDCANCEL)->click();
-            return dialog.result() == QDialog::Accepted ? IDOK : IDCANCEL;
-        });
-        (target ? target : view())->commands()->run(32776);
-        TemplateDialog::SetModalHook(nullptr);
-        return result;
+        return testing::runChassisDialog(target ? *target : *view(), prefix, chassis, decode, ok);
     }
     CPartsView* target = nullptr; // the view whose command runs (the frame's by default)
 };
@@ -1367,7 +1333,8 @@ TEST_F(ChassisDialog, YesToTheVehicleQuestionAppliesTheDecodedVehicle)
     messages->answer(vantor::messages::Answer::Yes);
     run("XT9BR1120", "X7512345", true);
     EXPECT_EQ(boxIds(), (std::vector<std::uint32_t>{1429}));
-    EXPECT_EQ(vehicle->selected, (std::vector<std::string>{"BRISA,1999"}));
+    // The decoder's "Brisa" by the model map's name of its model.
+    EXPECT_EQ(vehicle->selected, (std::vector<std::string>{"BRISA (Q10),1999"}));
     EXPECT_EQ(doc->GetVin(), "XT9BR1120X7512345");
 }
 

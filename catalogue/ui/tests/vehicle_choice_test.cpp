@@ -1,0 +1,526 @@
+// The vehicle a dealer chooses, in this process on the small sample: the model year the search and
+// administration pages preset for an applied vehicle; in both editions, chassis numbers through the
+// vehicle page and through the chassis-number dialog (the decoder's database given the numbers of
+// the table), each selecting the entry of its model that lists its year or saying, in the running
+// language, why it cannot while vehicle, chassis number, filters, pick list and context stay as
+// they were; and the pick-list questions of a vehicle change after a vehicle came by each of its
+// ways.
+#include "catalogue_app_fixture.h"
+#include "chassis_dialog_driver.h"
+
+#include "frame/app_automation.h"
+#include "dialogs/vin_decode_dialog.h"
+#include "framework/command_router.h"
+#include "lists/pick_ctrl.h"
+#include "pages/admin_page.h"
+#include "pages/picklist_page.h"
+#include "pages/search_page.h"
+#include "pages/vehicle_page.h"
+
+#include "com/variant.h"
+#include "core/catalogue_database.h"
+#include "core/model_map.h"
+#include "core/pick_list.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTest>
+
+#include <sqlite3.h>
+
+#include <functional>
+#include <ostream>
+
+namespace kvo::ui {
+namespace {
+
+// --- The year the search and administration pages preset ---
+
+// After a vehicle is applied, both pages open on its model and year, chosen by the year's number:
+// "A" stands for 1980 and 2010, and every year after 2010 is written with "-".
+class PresetYear : public testing::CatalogueAppFixture {};
+
+TEST_F(PresetYear, TheSearchAndAdministrationPagesPresetTheAppliedYear)
+{
+    struct Case {
+        const char* model;
+        int year;
+        const char* shown;
+    } cases[] = {
+        {"Arvo", 1985, "F - 1985"},
+        {"Corvo (Q20)", 2010, "A - 2010"},
+        {"Corvo (Q20)", 2015, "- - 2015"},
+        {"Corvo (Q20)", 2011, "- - 2011"},
+    };
+    CPartsView* v = view();
+    CPartsPageVehicle* page = v->vehiclePage();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.year));
+        v->sheet()->setActivePage(page);
+        page->SetChangeConfirmed(true);
+        for (auto [list, text] :
+             {std::pair{page->ModelList(), std::string(c.model)}, std::pair{page->YearList(), FormatVinYear(c.year)}}) {
+            const auto found = list->findItems(QString::fromStdString(text), Qt::MatchExactly);
+            ASSERT_EQ(found.size(), 1) << text;
+            list->setCurrentItem(found.first());
+        }
+        page->controls().itemAs<QAbstractButton>(1065)->click();
+        ASSERT_EQ(doc->GetModelYear(), c.year);
+        for (CKVOPage* shown : {static_cast<CKVOPage*>(v->searchPage()), static_cast<CKVOPage*>(v->adminPage())}) {
+            ASSERT_TRUE(v->sheet()->setActivePage(shown));
+            EXPECT_EQ(shown->controls().itemAs<QComboBox>(1054)->currentText().toStdString(), c.model);
+            EXPECT_EQ(shown->controls().itemAs<QComboBox>(1055)->currentText().toStdString(), c.shown);
+        }
+    }
+    EXPECT_TRUE(messages->records().empty());
+}
+
+// --- Both editions, both languages ---
+
+using testing::runChassisDialog;
+using testing::waitFor;
+using vantor::messages::Answer;
+
+struct EditionAndLanguage {
+    const char* program;
+    const char* language;
+};
+
+void PrintTo(const EditionAndLanguage& param, std::ostream* out)
+{
+    *out << param.program << " " << param.language;
+}
+
+std::string editionAndLanguageName(const ::testing::TestParamInfo<EditionAndLanguage>& info)
+{
+    return std::string(info.param.program).substr(0, 3) + "_" + info.param.language;
+}
+
+class VehicleChoice : public testing::CatalogueAppFixture, public ::testing::WithParamInterface<EditionAndLanguage> {
+protected:
+    const char* program() const override { return GetParam().program; }
+    bool secondEdition() const { return std::string(GetParam().program) == "YRN.EXE"; }
+    bool german() const { return std::string(GetParam().language) == "DEU"; }
+
+    void SetUp() override
+    {
+        CatalogueAppFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        addDecoderNumbers();
+        app->GetValueStoreClient()->OnConnected(7);
+        ASSERT_TRUE(waitFor([] { return !CPartsView::RegistrationPending(); }));
+        if (german()) {
+            ASSERT_TRUE(frame->SelectLanguage("DEU", false));
+            ASSERT_EQ(doc->GetLanguageCode(), "DEU");
+        }
+    }
+
+    // The chassis numbers of the tables in the sample's decoder database, each of the model year
+    // its letter stands for; and a full number of a model no catalogue knows.
+    void addDecoderNumbers()
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((sample.appDir / "VIN.MDB").c_str(), &db), SQLITE_OK);
+        std::string sql = "BEGIN;";
+        for (const char* chassis :
+             {"J1000001", "J2000001", "R2000001", "W2060000", "W2050000", "X3000001", "31000001", "T3000001"})
+            sql += "INSERT INTO VIN_DECODE VALUES('XT9AB1120" + std::string(chassis) + "', 1, 'Model', 'AB', " +
+                   std::to_string(VinLetterToYear(chassis[0])) + ", 'GL', 'Sedan', 'M47', 'B230F', 'Europe', '" +
+                   chassis[1] + "');";
+        sql += "INSERT INTO VIN_DECODE VALUES('XT9ZT1120X7700001', 1, 'Zeta', 'ZT', 1999, 'GL', 'Sedan', 'M47', "
+               "'B230F', 'Europe', '7');";
+        sql += "COMMIT;";
+        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    }
+
+    // The messages of a refusal, in the running language.
+    std::string notHeld(const std::string& model, int year) const
+    {
+        return german() ? "Der Katalog enthält kein Fahrzeug " + model + " des Baujahrs " + std::to_string(year) + "."
+                        : "The catalogue holds no " + model + " of the model year " + std::to_string(year) + ".";
+    }
+    std::string applyQuestion(const std::string& model, int year) const
+    {
+        return german() ? "Das entschlüsselte Fahrzeug " + model + ", " + std::to_string(year) + " übernehmen?"
+                        : "Apply the decoded vehicle " + model + ", " + std::to_string(year) + "?";
+    }
+    std::string namesNoModel(const std::string& chassis, int year) const
+    {
+        return german() ? "Die Fahrgestellnummer " + chassis + " bezeichnet kein Modell des Baujahrs " +
+                              std::to_string(year) + "."
+                        : "The chassis number " + chassis + " names no model of the model year " +
+                              std::to_string(year) + ".";
+    }
+
+    CPartsPageVehicle* vehiclePage() const { return view()->vehiclePage(); }
+    QLineEdit* chassisEdit() const { return vehiclePage()->controls().itemAs<QLineEdit>(435); }
+    QAbstractButton* applyButton() const { return vehiclePage()->controls().itemAs<QAbstractButton>(1065); }
+    static std::string selected(const QListWidget* list)
+    {
+        const auto items = list->selectedItems();
+        return items.isEmpty() ? std::string() : items.first()->text().toStdString();
+    }
+    // A user's click on the entry with exactly this text.
+    static void choose(QListWidget* list, const std::string& text)
+    {
+        const auto found = list->findItems(QString::fromStdString(text), Qt::MatchExactly);
+        ASSERT_FALSE(found.isEmpty()) << text;
+        list->setCurrentItem(found.first());
+    }
+    void applyOnPage(const std::string& model, int year)
+    {
+        view()->sheet()->setActivePage(vehiclePage());
+        choose(vehiclePage()->ModelList(), model);
+        choose(vehiclePage()->YearList(), FormatVinYear(year));
+        applyButton()->click();
+        ASSERT_EQ(doc->GetModelName(), model);
+        ASSERT_EQ(doc->GetModelYear(), year);
+    }
+    // The place every case starts from: Arvo 1990 applied, no chassis number, no filters.
+    void startOnArvo() { ASSERT_EQ(view()->GotoPartLocation("Arvo~1990~5~3"), 0); }
+    // A full number the sample's decoder knows: Dalen 1996 with its chassis number and gearbox.
+    void applyDalenByItsFullNumber()
+    {
+        startOnArvo();
+        messages->answer(Answer::Yes);
+        runChassisDialog(*view(), "XT9DR3120", "T2043210", true);
+        ASSERT_EQ(doc->GetModelName(), "Dalen");
+        ASSERT_EQ(doc->GetVin(), "XT9DR3120T2043210");
+        ASSERT_EQ(doc->GetGearboxName(), "M46");
+    }
+    void pickOneLine()
+    {
+        CKVOTextline line;
+        line.m_catalogue = 1;
+        line.m_group = 5;
+        line.m_section = 1;
+        line.m_partNo = "9746686";
+        line.m_description = "Brake disc";
+        clearPickList();
+        app->GetPickList().AddItem(line);
+        view()->pickListPage()->RefreshList();
+    }
+    void clearPickList()
+    {
+        app->GetPickList().Clear();
+        view()->pickListPage()->RefreshList();
+    }
+    int pickedLines() const
+    {
+        const auto* pick = static_cast<const CKVOPickCtrl*>(doc->GetPickListControl());
+        const int shown = pick ? pick->Model().rowCount() : -1;
+        EXPECT_EQ(static_cast<int>(app->GetPickList().GetCount()), shown);
+        return shown;
+    }
+    std::vector<std::string> boxTexts() const { return messages->boxTexts(); }
+    std::vector<std::uint32_t> boxIds() const
+    {
+        std::vector<std::uint32_t> ids;
+        for (const auto& r : messages->records())
+            ids.push_back(r.stringId.value_or(0));
+        return ids;
+    }
+
+    // What a refused number must leave as it was: the vehicle, the chassis number, the filters of
+    // the document and of the catalogue, the pick list and the program's context items.
+    std::vector<std::string> state() const
+    {
+        const auto& f = doc->GetCatalogueDatabase()->GetVehicleFilter();
+        std::vector<std::string> out = {
+            "model " + std::to_string(doc->GetModel()) + " " + doc->GetModelName() + " " +
+                std::to_string(doc->GetModelYear()) + " " + doc->GetVariantText(),
+            "vin " + doc->GetVin(),
+            "market " + doc->GetMarket() + " " + std::to_string(doc->GetMarketId()),
+            "drive " + doc->GetDrive(),
+            "gearbox " + doc->GetGearboxName() + " " + std::to_string(doc->GetGearboxCode()),
+            "engine " + doc->GetEngineCode() + "," + doc->GetEngineDescription(),
+            "body " + std::to_string(doc->GetBodyStyles()),
+            "switch " + std::to_string(doc->GetFilterSwitch()),
+            "filter " + f.gearbox + "|" + f.bodyStyle + "|" + f.drive + "|" + f.market + "|" + f.engine + "|" +
+                std::to_string(f.chassisSerial) + "|" + std::to_string(f.chassisValid),
+            "picked " + std::to_string(app->GetPickList().GetCount()),
+        };
+        const std::string context = std::string(secondEdition() ? "YRN" : "KVO") + "/Context";
+        for (const auto& [key, value] : store->values)
+            if (key.rfind(context, 0) == 0)
+                out.push_back(key + "=" + vantor::com::toText(value));
+        return out;
+    }
+};
+
+// --- Chassis numbers ---
+
+struct PageChassisCase {
+    const char* chassis;
+    const char* entry; // the model entry selected; "" when the edition lists none for the year
+    int year;
+    const char* refusedModel; // the model the refusal names (the page's spelling), "" none
+};
+
+// The page's decoding table on the sample: "Dalen" before 1998 chooses between "Dalen J"
+// (1986-1993) and "Dalen" (1992-1998) by the year; the second edition lists only Arvo, Dalen J and
+// Dalen.
+std::vector<PageChassisCase> pageChassisCases(bool secondEdition)
+{
+    const auto only = [secondEdition](const char* entry) { return secondEdition ? "" : entry; };
+    return {
+        {"J1000001", "Arvo", 1988, ""},
+        {"J2000001", "Dalen J", 1988, ""},
+        {"R2000001", "Dalen", 1994, ""},
+        {"W2060000", only("Brisa (Q10)"), 1998, secondEdition ? "Brisa (Q10)" : ""},
+        {"W2050000", "Dalen", 1998, ""},
+        {"X3000001", only("Corvo (Q20)"), 1999, secondEdition ? "Corvo (Q20)" : ""},
+        {"31000001", only("Brisa (Q14)"), 2003, secondEdition ? "Brisa (Q14)" : ""},
+        {"T2043210", "Dalen", 1996, ""},
+        {"T3000001", "", 1996, "Corvo (Q20)"},
+        {"X1000001", "", 1999, ""}, // "1" of 1999 names no model
+    };
+}
+
+TEST_P(VehicleChoice, AChassisNumberOnTheVehiclePageSelectsTheEntryOfItsModelThatListsItsYear)
+{
+    for (const PageChassisCase& c : pageChassisCases(secondEdition())) {
+        SCOPED_TRACE(c.chassis);
+        startOnArvo();
+        view()->sheet()->setActivePage(vehiclePage());
+        const std::string chassis = c.chassis;
+        chassisEdit()->setFocus();
+        chassisEdit()->clear();
+        // The first character already leaves the applied vehicle (no chassis number, no question).
+        QTest::keyClicks(chassisEdit(), QString::fromStdString(chassis.substr(0, 7)));
+        const std::vector<std::string> before = state();
+        const std::size_t boxesBefore = messages->records().size();
+        const bool refused = *c.entry == 0;
+        if (refused)
+            messages->answer(Answer::Ok);
+        QTest::keyClicks(chassisEdit(), QString::fromStdString(chassis.substr(7)));
+        const std::vector<std::string> texts = boxTexts();
+        const std::vector<std::string> shown(texts.begin() + static_cast<std::ptrdiff_t>(boxesBefore), texts.end());
+        if (refused) {
+            EXPECT_EQ(shown, (std::vector<std::string>{*c.refusedModel ? notHeld(c.refusedModel, c.year)
+                                                                       : namesNoModel(c.chassis, c.year)}));
+            EXPECT_EQ(selected(vehiclePage()->ModelList()), "");
+            EXPECT_EQ(vehiclePage()->YearList()->count(), 0);
+            EXPECT_FALSE(applyButton()->isEnabled());
+            EXPECT_EQ(state(), before);
+            continue;
+        }
+        EXPECT_TRUE(shown.empty());
+        EXPECT_EQ(selected(vehiclePage()->ModelList()), c.entry);
+        EXPECT_EQ(selected(vehiclePage()->YearList()), FormatVinYear(c.year));
+        ASSERT_TRUE(applyButton()->isEnabled());
+        applyButton()->click();
+        EXPECT_EQ(doc->GetModelName(), c.entry);
+        EXPECT_EQ(doc->GetModelYear(), c.year);
+        EXPECT_EQ(doc->GetVin(), c.chassis);
+        EXPECT_EQ(view()->sheet()->activePage(), view()->contentPage());
+    }
+}
+
+struct DialogChassisCase {
+    const char* prefix;
+    const char* chassis;
+    const char* entry; // "" refused
+    int year;
+    const char* refusedModel; // the model the refusal names, as the dialog names it
+};
+
+// The dialog's own table names "Arvo" for every "1" and takes the decoder's model of a full
+// number through the model-code map ("DalenR" is Dalen's earlier name).
+std::vector<DialogChassisCase> dialogChassisCases(bool secondEdition)
+{
+    const auto kvoOnly = [secondEdition](const char* entry) { return secondEdition ? "" : entry; };
+    const auto yrnRefusal = [secondEdition](const char* model) { return secondEdition ? model : ""; };
+    return {
+        {"XT9", "J1000001", "Arvo", 1988, ""},
+        {"XT9", "J2000001", "Dalen J", 1988, ""},
+        {"XT9", "R2000001", "Dalen", 1994, ""},
+        {"XT9", "W2060000", kvoOnly("Brisa (Q10)"), 1998, yrnRefusal("BRISA (Q10)")},
+        {"XT9", "W2050000", "Dalen", 1998, ""},
+        {"XT9", "X3000001", kvoOnly("Corvo (Q20)"), 1999, yrnRefusal("CORVO (Q20)")},
+        {"XT9", "31000001", "", 2003, "ARVO"},
+        {"XT9DR3120", "T2043210", "Dalen", 1996, ""},
+        {"XT9", "T3000001", "", 1996, "CORVO (Q20)"},
+        {"XT9ZT1120", "X7700001", "", 1999, "ZETA"},
+    };
+}
+
+// A decoded vehicle of the list is applied over Arvo 1990 after question 1429, which names the
+// entry to be applied, with its chassis number; opened again on that number, the dialog asks
+// nothing on OK. One the list does not offer in its year is refused with one message before
+// anything is written: over Dalen 1996 with its full number, gearbox and a picked line, the dialog
+// stays open and everything stays as it was, the context included.
+TEST_P(VehicleChoice, AChassisNumberInTheDialogAppliesTheEntryOfItsModelThatListsItsYearOrNothing)
+{
+    for (const DialogChassisCase& c : dialogChassisCases(secondEdition())) {
+        SCOPED_TRACE(std::string(c.prefix) + " " + c.chassis);
+        const bool refused = *c.entry == 0;
+        if (refused) {
+            applyDalenByItsFullNumber();
+            pickOneLine();
+        } else {
+            startOnArvo();
+        }
+        const std::vector<std::string> before = state();
+        const std::size_t boxesBefore = messages->records().size();
+        messages->answer(refused ? Answer::Ok : Answer::Yes);
+        const testing::ChassisDialogRun run = runChassisDialog(*view(), c.prefix, c.chassis, true);
+        EXPECT_TRUE(run.decoded);
+        EXPECT_EQ(run.year, c.year);
+        const std::vector<std::uint32_t> ids = boxIds();
+        const std::vector<std::uint32_t> asked(ids.begin() + static_cast<std::ptrdiff_t>(boxesBefore), ids.end());
+        if (refused) {
+            EXPECT_EQ(asked, (std::vector<std::uint32_t>{1481}));
+            EXPECT_EQ(boxTexts().back(), notHeld(c.refusedModel, c.year));
+            EXPECT_EQ(run.answer, IDCANCEL) << "OK leaves the dialog open";
+            EXPECT_EQ(state(), before);
+            continue;
+        }
+        EXPECT_EQ(asked, (std::vector<std::uint32_t>{1429}));
+        EXPECT_EQ(boxTexts().back(), applyQuestion(QString(c.entry).toUpper().toStdString(), c.year));
+        EXPECT_EQ(run.answer, IDOK);
+        EXPECT_EQ(doc->GetModelName(), c.entry);
+        EXPECT_EQ(doc->GetModelYear(), c.year);
+        EXPECT_EQ(doc->GetVin(), std::string(c.prefix).size() == 9 ? std::string(c.prefix) + c.chassis : c.chassis);
+        EXPECT_EQ(selected(vehiclePage()->ModelList()), c.entry);
+        EXPECT_EQ(selected(vehiclePage()->YearList()), FormatVinYear(c.year));
+        EXPECT_EQ(view()->sheet()->activePage(), view()->contentPage());
+
+        const std::vector<std::string> applied = state();
+        bool decodedAtOnce = false;
+        TemplateDialog::SetModalHook([&decodedAtOnce](TemplateDialog& dialog) {
+            decodedAtOnce = static_cast<CVinDecodeDlg&>(dialog).IsDecoded();
+            dialog.controls().itemAs<QAbstractButton>(IDOK)->click();
+            return IDOK;
+        });
+        view()->commands()->run(32776);
+        TemplateDialog::SetModalHook(nullptr);
+        EXPECT_TRUE(decodedAtOnce);
+        EXPECT_EQ(messages->records().size(), boxesBefore + 1) << "OK on the applied vehicle asks nothing";
+        EXPECT_EQ(state(), applied);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EditionsAndLanguages, VehicleChoice,
+                         ::testing::Values(EditionAndLanguage{"KVO.EXE", "ENG"}, EditionAndLanguage{"KVO.EXE", "DEU"},
+                                           EditionAndLanguage{"YRN.EXE", "ENG"}, EditionAndLanguage{"YRN.EXE", "DEU"}),
+                         editionAndLanguageName);
+
+// --- The pick list when the vehicle changes ---
+
+class VehicleReset : public VehicleChoice {};
+
+// However the applied vehicle came (chosen on the page, decoded in the chassis-number dialog, gone
+// to from a list, set by automation, handed over by the suite), choosing another model on the page
+// with a picked line asks first to save the list, then, saved or not, whether to clear it: the
+// list stays unless the user says so. Cancel keeps the list and the vehicle.
+TEST_P(VehicleReset, AfterEveryWayAVehicleComesAChangeOffersToSaveThenAsksBeforeClearing)
+{
+    const std::string prefix = secondEdition() ? "YRN" : "KVO";
+    struct Way {
+        const char* name;
+        std::function<void()> bring;
+        const char* vehicle; // the document's model name afterwards
+        const char* chosenNext;
+        bool chassisNumber; // the way leaves a chassis number: question 1326 comes first
+    };
+    const Way ways[] = {
+        {"vehicle page", [&] { applyOnPage("Dalen J", 1990); }, "Dalen J", "Arvo", false},
+        {"chassis-number dialog",
+         [&] {
+             messages->answer(Answer::Yes);
+             runChassisDialog(*view(), "XT9", "T2043210", true);
+         },
+         "Dalen", "Arvo", true},
+        {"go-to from a list",
+         [&] {
+             // The first line of a section of Dalen J, as a list of Dalen J's lines holds it (the
+             // second edition lists the lines of the applied model's name only).
+             CKVOTextline line;
+             line.m_catalogue = 2;
+             line.m_group = 5;
+             line.m_section = 1;
+             CCatalogueDatabase* database = doc->GetCatalogueDatabase();
+             const std::string applied = database->m_variant;
+             database->m_variant = secondEdition() ? "Dalen J" : "";
+             const bool found = database->GetFirstLine(&line);
+             database->m_variant = applied;
+             ASSERT_TRUE(found);
+             view()->pickListPage()->querySiblings(QS_GOTO_OBJECT, &line);
+         },
+         "Dalen J", "Arvo", false},
+        {"automation",
+         [&] {
+             CAppAutomation automation(*app);
+             ASSERT_TRUE(automation.SetModel("DalenJ"));
+             ASSERT_TRUE(automation.SetYear(1990));
+             automation.SetServcat("200");
+             ASSERT_TRUE(automation.Navigate());
+         },
+         "DalenJ", "Dalen", false},
+        {"suite hand-over",
+         [&] {
+             store->values["Wexo/Context/Vehicle/Model"] = vantor::com::Variant::fromBstr("DalenJ");
+             store->values["Wexo/Context/Vehicle/Year"] = vantor::com::Variant::fromBstr("1990");
+             store->values["Wexo/Context"] = vantor::com::Variant::fromBstr("Vehicle/Model,Vehicle/Year");
+             frame->ApplyContext(prefix);
+             ASSERT_TRUE(waitFor([this] { return doc->GetModelName() == "Dalen J"; }));
+         },
+         "Dalen J", "Arvo", false},
+    };
+    struct Answers {
+        const char* name;
+        std::vector<Answer> answers; // to 1356, then to 1357
+        std::vector<std::uint32_t> boxes;
+        int linesAfter;
+        bool vehicleKept;
+    };
+    const Answers answersCases[] = {
+        {"not saved, kept", {Answer::No, Answer::No}, {1356, 1357}, 1, false},
+        {"not saved, cleared", {Answer::No, Answer::Yes}, {1356, 1357}, 0, false},
+        {"cancelled", {Answer::Cancel}, {1356}, 1, true},
+    };
+    for (const Way& way : ways) {
+        for (const Answers& a : answersCases) {
+            SCOPED_TRACE(std::string(way.name) + ", " + a.name);
+            clearPickList();
+            startOnArvo();
+            way.bring();
+            ASSERT_EQ(doc->GetModelName(), way.vehicle);
+            const int year = doc->GetModelYear();
+            pickOneLine();
+            view()->sheet()->setActivePage(vehiclePage());
+            const std::size_t before = messages->records().size();
+            std::vector<std::uint32_t> expected = a.boxes;
+            if (way.chassisNumber) {
+                messages->answer(Answer::Yes);
+                expected.insert(expected.begin(), 1326);
+            }
+            for (const Answer answer : a.answers)
+                messages->answer(answer);
+            choose(vehiclePage()->ModelList(), way.chosenNext);
+            const std::vector<std::uint32_t> ids = boxIds();
+            EXPECT_EQ(std::vector<std::uint32_t>(ids.begin() + static_cast<std::ptrdiff_t>(before), ids.end()),
+                      expected);
+            EXPECT_EQ(pickedLines(), a.linesAfter);
+            if (a.vehicleKept) {
+                EXPECT_EQ(doc->GetModelName(), way.vehicle);
+                EXPECT_EQ(doc->GetModelYear(), year);
+            } else {
+                EXPECT_EQ(doc->GetModel(), -1);
+                EXPECT_EQ(selected(vehiclePage()->ModelList()), way.chosenNext);
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Editions, VehicleReset,
+                         ::testing::Values(EditionAndLanguage{"KVO.EXE", "ENG"}, EditionAndLanguage{"YRN.EXE", "ENG"}),
+                         editionAndLanguageName);
+
+} // namespace
+} // namespace kvo::ui
