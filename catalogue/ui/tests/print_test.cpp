@@ -1899,5 +1899,34 @@ TEST(KvoshotPrint, WritesTheRangeTheCommandLineNamesIntoThePdf)
               0);
 }
 
+// The window prints the sections of the group chosen on the content page; kvoshot's --group chooses it
+// as the user does, on the content page whether or not the page is named. Arvo 1988's group 5
+// (Brakes) lists sections 1 (1986-1990), 2 (1987-1992) and 3 (1985-1992): one page each.
+TEST(KvoshotPrint, AGroupChosenOnTheContentPagePrintsOnlyItsSections)
+{
+    vantor::testing::installSmallSample();
+    const fs::path bin = vantor::testing::buildDir() / "bin";
+    for (const char* file : {"Lumen.OCX", "VIN.OCX", "MSMASK32.OCX", "Tesmark.OCX"})
+        ASSERT_EQ(vantor::testing::runProgram(vantor::testing::program("regsvr32"), {"/s", (bin / file).string()}).exit,
+                  0);
+    const fs::path pdf = vantor::testing::prefix() / "group.pdf";
+    for (const std::vector<std::string>& page : {std::vector<std::string>{"--page", "content"}, {}}) {
+        SCOPED_TRACE(page.empty() ? "no page named" : "the content page");
+        std::vector<std::string> args{"--vehicle", "Arvo/1988"};
+        args.insert(args.end(), page.begin(), page.end());
+        args.insert(args.end(), {"--group", "5", "--print", "sections", "--kind", "1", "-o", pdf.string()});
+        const auto run = vantor::testing::runProgram(vantor::testing::program("kvoshot"), args);
+        ASSERT_EQ(run.exit, 0) << run.err;
+        const auto info = vantor::testing::runProgram("/usr/bin/pdfinfo", {pdf.string()});
+        EXPECT_TRUE(std::regex_search(info.out, std::regex("Pages: +3\\n"))) << info.out;
+        const std::string text = vantor::testing::runProgram("/usr/bin/pdftotext", {"-layout", pdf.string(), "-"}).out;
+        std::vector<std::string> sections;
+        const std::regex title(R"(/ (\d+) Brakes[^\n]*\n\s*(\d{4}) )");
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), title); it != std::sregex_iterator(); ++it)
+            sections.push_back((*it)[1].str() + "/" + (*it)[2].str());
+        EXPECT_EQ(sections, (std::vector<std::string>{"5/0001", "5/0002", "5/0003"})) << text;
+    }
+}
+
 } // namespace
 } // namespace kvo::ui
