@@ -115,22 +115,34 @@ kvo::ui::CKVOApp* startApp()
     return app.get();
 }
 
-// Prints the range of the first model into a PDF and reports the counters.
-void printRange(benchmark::State& state, const std::string& from, const std::string& to)
+// The catalogue's first model, the catalogue started first; false, the benchmark skipped with the
+// reason, when either is missing.
+bool firstModel(benchmark::State& state, kvo::CModelRecord& first)
 {
     kvo::ui::CKVOApp* started = startApp();
     if (!started) {
         state.SkipWithError("start-up failed");
-        return;
+        return false;
     }
     std::vector<kvo::CModelRecord> models;
     started->GetDocument()->GetCatalogueDatabase()->FillModelList(false, models);
     if (models.empty()) {
         state.SkipWithError("no model");
-        return;
+        return false;
     }
+    first = models.front();
+    return true;
+}
+
+// Prints the range of the first model into a PDF and reports the counters.
+void printRange(benchmark::State& state, const std::string& from, const std::string& to)
+{
+    kvo::CModelRecord model;
+    if (!firstModel(state, model))
+        return;
+    kvo::ui::CKVOApp* started = app.get();
     kvo::ui::VehicleShot vehicle;
-    vehicle.vehicle = models.front().m_name.substr(0, 4) + "/" + std::to_string(models.front().m_fromYear);
+    vehicle.vehicle = model.m_name.substr(0, 4) + "/" + std::to_string(model.m_fromYear);
     if (const std::string error = kvo::ui::ShowVehicleChoice(*started, vehicle); !error.empty()) {
         state.SkipWithError(error.c_str());
         return;
@@ -183,23 +195,15 @@ BENCHMARK(WholeModel)->Unit(benchmark::kSecond)->Iterations(1);
 // Prints section 1/1 of the first model, whose section note is one word of `length` characters.
 void SectionNoteOfOneLongWord(benchmark::State& state)
 {
-    kvo::ui::CKVOApp* started = startApp();
-    if (!started) {
-        state.SkipWithError("start-up failed");
+    kvo::CModelRecord model;
+    if (!firstModel(state, model))
         return;
-    }
-    kvo::CPartsDoc* doc = started->GetDocument();
-    std::vector<kvo::CModelRecord> models;
-    doc->GetCatalogueDatabase()->FillModelList(false, models);
-    if (models.empty()) {
-        state.SkipWithError("no model");
-        return;
-    }
+    kvo::ui::CKVOApp* started = app.get();
     kvo::CKVOSectionNote note;
-    note.m_catalogue = models.front().m_modelNo;
+    note.m_catalogue = model.m_modelNo;
     note.m_group = 1;
     note.m_section = 1;
-    kvo::CNotesDatabase* notes = doc->GetNotesDatabase();
+    kvo::CNotesDatabase* notes = started->GetDocument()->GetNotesDatabase();
     if (!notes || !notes->EditSectionNote(&note)) {
         state.SkipWithError("no section note to edit");
         return;
@@ -210,7 +214,7 @@ void SectionNoteOfOneLongWord(benchmark::State& state)
         return;
     }
     kvo::ui::SectionShot section;
-    section.vehicle = models.front().m_name + "/" + std::to_string(models.front().m_fromYear);
+    section.vehicle = model.m_name + "/" + std::to_string(model.m_fromYear);
     section.section = "1/1";
     if (const std::string error = kvo::ui::ShowSection(*started, section); !error.empty()) {
         state.SkipWithError(error.c_str());

@@ -2061,13 +2061,21 @@ TEST_F(WidePartNumberPrinting, NoColumnRunsIntoTheNextAndTheHeadingsKeepTheirSpa
     EXPECT_NEAR(left("heading:1378"), 2161, 1);
 }
 
-TEST(KvoshotPrint, WritesTheRangeTheCommandLineNamesIntoThePdf)
+// The small sample, and the controls kvoshot's catalogue makes registered in the test's prefix.
+void installSampleForKvoshot()
 {
     vantor::testing::installSmallSample();
     const fs::path bin = vantor::testing::buildDir() / "bin";
     for (const char* file : {"Lumen.OCX", "VIN.OCX", "MSMASK32.OCX", "Tesmark.OCX"})
         ASSERT_EQ(vantor::testing::runProgram(vantor::testing::program("regsvr32"), {"/s", (bin / file).string()}).exit,
                   0);
+}
+
+TEST(KvoshotPrint, WritesTheRangeTheCommandLineNamesIntoThePdf)
+{
+    installSampleForKvoshot();
+    if (HasFatalFailure())
+        return;
     const fs::path pdf = vantor::testing::prefix() / "range.pdf";
     const fs::path log = vantor::testing::prefix() / "range.tsv";
     const auto run = vantor::testing::runProgram(vantor::testing::program("kvoshot"),
@@ -2098,11 +2106,9 @@ TEST(KvoshotPrint, WritesTheRangeTheCommandLineNamesIntoThePdf)
 // (Brakes) lists sections 1 (1986-1990), 2 (1987-1992) and 3 (1985-1992): one page each.
 TEST(KvoshotPrint, AGroupChosenOnTheContentPagePrintsOnlyItsSections)
 {
-    vantor::testing::installSmallSample();
-    const fs::path bin = vantor::testing::buildDir() / "bin";
-    for (const char* file : {"Lumen.OCX", "VIN.OCX", "MSMASK32.OCX", "Tesmark.OCX"})
-        ASSERT_EQ(vantor::testing::runProgram(vantor::testing::program("regsvr32"), {"/s", (bin / file).string()}).exit,
-                  0);
+    installSampleForKvoshot();
+    if (HasFatalFailure())
+        return;
     const fs::path pdf = vantor::testing::prefix() / "group.pdf";
     for (const std::vector<std::string>& page : {std::vector<std::string>{"--page", "content"}, {}}) {
         SCOPED_TRACE(page.empty() ? "no page named" : "the content page");
