@@ -67,19 +67,21 @@ QString PrintEllipsis()
 QString ShortenedToWidth(const vantor::gdi::Dc& dc, const QString& text, int width)
 {
     const QString ellipsis = PrintEllipsis();
+    // The beginning cut before `length`, keeping the two halves of a character beyond the basic
+    // plane together (half of one is drawn as a box, wider than the whole).
+    const auto beginning = [&text](qsizetype length) {
+        return text.left(length > 0 && text.at(length - 1).isHighSurrogate() ? length - 1 : length);
+    };
     // A longer beginning is never narrower: the longest that fits lies between `fits` and `tooLong`.
     qsizetype fits = 0, tooLong = text.size() + 1;
     while (tooLong - fits > 1) {
         const qsizetype middle = fits + (tooLong - fits) / 2;
-        if (dc.getTextExtent(text.left(middle) + ellipsis).cx <= width)
+        if (dc.getTextExtent(beginning(middle) + ellipsis).cx <= width)
             fits = middle;
         else
             tooLong = middle;
     }
-    // The two halves of a character beyond the basic plane stay together.
-    if (fits > 0 && text.at(fits - 1).isHighSurrogate())
-        --fits;
-    return text.left(fits) + ellipsis;
+    return beginning(fits) + ellipsis;
 }
 
 QString WithLongWordsShortened(const vantor::gdi::Dc& dc, const QString& text, int width)
