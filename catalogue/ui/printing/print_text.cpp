@@ -109,7 +109,13 @@ std::vector<QString> PrintLines(const vantor::gdi::Dc& dc, const QString& text, 
                                 std::size_t maxLines)
 {
     std::vector<QString> lines;
-    const QString shortened = WithLongWordsShortened(dc, text, width);
+    // Blanks and line feeds at the end print nothing: without them, a line beyond `maxLines` says
+    // that more text follows, even where that line is a blank one.
+    QString shortened = WithLongWordsShortened(dc, text, width);
+    qsizetype size = shortened.size();
+    while (size > 0 && breaksWords(shortened.at(size - 1)))
+        --size;
+    shortened.truncate(size);
     for (qsizetype start = 0; start <= shortened.size() && lines.size() <= maxLines;) {
         qsizetype end = shortened.indexOf(QLatin1Char('\n'), start);
         if (end < 0)
@@ -117,8 +123,9 @@ std::vector<QString> PrintLines(const vantor::gdi::Dc& dc, const QString& text, 
         breakParagraph(dc, shortened.mid(start, end - start), width, firstWidth, lines, maxLines);
         start = end + 1;
     }
-    while (!lines.empty() && lines.back().trimmed().isEmpty())
-        lines.pop_back();
+    if (lines.size() <= maxLines)
+        while (!lines.empty() && lines.back().trimmed().isEmpty())
+            lines.pop_back();
     return lines;
 }
 

@@ -683,7 +683,7 @@ TEST_F(Printing, ADealerWordWiderThanItsBlockIsShortenedWithAnEllipsis)
 }
 
 // The dealer block, printed on every page, keeps to a quarter of the page; where its lines are left
-// out, the last one printed ends in "…".
+// out, the last one printed ends in "…", also where the first line left out is a blank one.
 TEST_F(Printing, ADealerBlockTallerThanAQuarterPageEndsInAnEllipsis)
 {
     // Four settings of 150 characters (a setting holds no more than 199) in short words: some 28
@@ -694,23 +694,39 @@ TEST_F(Printing, ADealerBlockTallerThanAQuarterPageEndsInAnEllipsis)
             text += " " + std::string(word) + std::to_string(i);
         return text;
     };
-    setDealer(words("Autohaus", "Name"), words("Hauptstrasse", "Hof"), words("+49", "Tel"), words("+49", "Fax"));
-    showSection("5/1");
-    ASSERT_EQ(print(2), "");
-    checkTextBoxes();
-    const auto dealer = named(layout(), "dealer", 1);
-    ASSERT_EQ(dealer.size(), 1u);
-    EXPECT_LE(dealer[0].bottom - dealer[0].top, (kBottom - kTop) / 4);
-    std::vector<PdfWord> inBlock;
-    for (const PdfWord& w : pdfWords(1))
-        if (w.left >= toPoints(dealer[0].left) - 0.5 && w.bottom <= toPoints(dealer[0].bottom) + 0.5)
-            inBlock.push_back(w);
-    ASSERT_FALSE(inBlock.empty()) << pdfText(1);
-    const PdfWord last = *std::max_element(inBlock.begin(), inBlock.end(), [](const PdfWord& a, const PdfWord& b) {
-        return std::tie(a.top, a.left) < std::tie(b.top, b.left);
-    });
-    EXPECT_EQ(last.text.substr(last.text.size() - 3), "\xE2\x80\xA6") << last.text;
-    EXPECT_EQ(inBlock.front().text, "Autohaus");
+    // An address of 19 short lines with a blank line after each, one of them starting with one: the
+    // line after the quarter is a blank one in either, whatever number of lines the quarter holds.
+    auto spaced = [](const std::string& first) {
+        std::string text = first;
+        for (int i = 1; i < 20; ++i)
+            text += "Hof" + std::to_string(i) + "\n\n";
+        return text;
+    };
+    struct Case {
+        std::string name, address, tel, fax;
+    };
+    for (const Case& c :
+         {Case{words("Autohaus", "Name"), words("Hauptstrasse", "Hof"), words("+49", "Tel"), words("+49", "Fax")},
+          Case{"Autohaus", spaced(""), "+49 30 1234567", ""}, Case{"Autohaus", spaced("\n"), "+49 30 1234567", ""}}) {
+        SCOPED_TRACE(c.address.substr(0, 20));
+        setDealer(c.name, c.address, c.tel, c.fax);
+        showSection("5/1");
+        ASSERT_EQ(print(2), "");
+        checkTextBoxes();
+        const auto dealer = named(layout(), "dealer", 1);
+        ASSERT_EQ(dealer.size(), 1u);
+        EXPECT_LE(dealer[0].bottom - dealer[0].top, (kBottom - kTop) / 4);
+        std::vector<PdfWord> inBlock;
+        for (const PdfWord& w : pdfWords(1))
+            if (w.left >= toPoints(dealer[0].left) - 0.5 && w.bottom <= toPoints(dealer[0].bottom) + 0.5)
+                inBlock.push_back(w);
+        ASSERT_FALSE(inBlock.empty()) << pdfText(1);
+        const PdfWord last = *std::max_element(inBlock.begin(), inBlock.end(), [](const PdfWord& a, const PdfWord& b) {
+            return std::tie(a.top, a.left) < std::tie(b.top, b.left);
+        });
+        EXPECT_EQ(last.text.substr(last.text.size() - 3), "\xE2\x80\xA6") << last.text;
+        EXPECT_EQ(inBlock.front().text, "Autohaus");
+    }
 }
 
 TEST_F(Printing, WithoutADealerTheKindTitleStandsRight)

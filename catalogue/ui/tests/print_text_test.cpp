@@ -92,5 +92,24 @@ TEST_F(PrintText, LinesKeepToTheirRoomAndLoseNoWordUnmarked)
     EXPECT_TRUE(QStringLiteral("Bremsscheibe").startsWith(full[0].chopped(1)));
 }
 
+// Lines cut to a number of lines where the next line is blank: the text after the blank line is
+// left out, and the last line kept says so; blank lines at the end of a text leave nothing out.
+TEST_F(PrintText, LinesCutAtABlankLineEndInTheMark)
+{
+    const QString e = PrintEllipsis();
+    struct Case {
+        const char* text;
+        std::vector<QString> printed; // cut to two lines
+    };
+    for (const Case& c : {Case{"eins\nzwei\n\ndrei", {QStringLiteral("eins"), QStringLiteral("zwei") + e}},
+                          Case{"eins\n\nzwei\ndrei", {QStringLiteral("eins"), e}},
+                          Case{"eins\nzwei\n\n \n", {QStringLiteral("eins"), QStringLiteral("zwei")}}}) {
+        SCOPED_TRACE(c.text);
+        std::vector<QString> lines = PrintLines(dc, QString::fromUtf8(c.text), 1000, 1000, 2);
+        CutLines(dc, lines, 2, 1000, 1000);
+        EXPECT_EQ(lines, c.printed);
+    }
+}
+
 } // namespace
 } // namespace kvo::ui
