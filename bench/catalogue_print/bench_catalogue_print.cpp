@@ -4,12 +4,16 @@
 // pictures):
 //   OneGroup: the 420 sections of group 1 of the first model.
 //   WholeModel: every section of the first model (about 4,200).
+//   SectionNoteOfOneLongWord: section 1/1 of the first model printed picture only from the
+//     illustration page, its section note one word of 20,000 characters (shortened to its line with
+//     an ellipsis, in the dry run and again in the real one); goal: under a second.
 // Counters: pages, pages per second (goal: at least 5), and memory in MB: the resident memory
 // before and after the job and its peak during the job (VmRSS, VmHWM started afresh with the
 // job), the heap in use after the job and, of it, SQLite's page caches. A job of ten times the
 // pages should not need more memory: the heap may rise only as far as the catalogue's page cache
 // fills (bounded by its cache size, whatever the page count); the heap without it stays level.
 #include "app/kvoshot_print.h"
+#include "app/kvoshot_section.h"
 #include "app/kvoshot_vehicle.h"
 #include "large_installation.h"
 #include "large_sample.h"
@@ -20,6 +24,8 @@
 #include "frame/parts_view.h"
 
 #include "core/catalogue_database.h"
+#include "core/notes.h"
+#include "core/notes_database.h"
 #include "core/parts_doc.h"
 #include "core/settings.h"
 #include "core/tests/fake_value_store.h"
@@ -109,22 +115,34 @@ kvo::ui::CKVOApp* startApp()
     return app.get();
 }
 
-// Prints the range of the first model into a PDF and reports the counters.
-void printRange(benchmark::State& state, const std::string& from, const std::string& to)
+// The catalogue's first model, the catalogue started first; false, the benchmark skipped with the
+// reason, when either is missing.
+bool firstModel(benchmark::State& state, kvo::CModelRecord& first)
 {
     kvo::ui::CKVOApp* started = startApp();
     if (!started) {
         state.SkipWithError("start-up failed");
-        return;
+        return false;
     }
     std::vector<kvo::CModelRecord> models;
     started->GetDocument()->GetCatalogueDatabase()->FillModelList(false, models);
     if (models.empty()) {
         state.SkipWithError("no model");
-        return;
+        return false;
     }
+    first = models.front();
+    return true;
+}
+
+// Prints the range of the first model into a PDF and reports the counters.
+void printRange(benchmark::State& state, const std::string& from, const std::string& to)
+{
+    kvo::CModelRecord model;
+    if (!firstModel(state, model))
+        return;
+    kvo::ui::CKVOApp* started = app.get();
     kvo::ui::VehicleShot vehicle;
-    vehicle.vehicle = models.front().m_name.substr(0, 4) + "/" + std::to_string(models.front().m_fromYear);
+    vehicle.vehicle = model.m_name.substr(0, 4) + "/" + std::to_string(model.m_fromYear);
     if (const std::string error = kvo::ui::ShowVehicleChoice(*started, vehicle); !error.empty()) {
         state.SkipWithError(error.c_str());
         return;
@@ -173,6 +191,50 @@ void WholeModel(benchmark::State& state)
     printRange(state, "", "");
 }
 BENCHMARK(WholeModel)->Unit(benchmark::kSecond)->Iterations(1);
+
+// Prints section 1/1 of the first model, whose section note is one word of `length` characters.
+void SectionNoteOfOneLongWord(benchmark::State& state)
+{
+    kvo::CModelRecord model;
+    if (!firstModel(state, model))
+        return;
+    kvo::ui::CKVOApp* started = app.get();
+    kvo::CKVOSectionNote note;
+    note.m_catalogue = model.m_modelNo;
+    note.m_group = 1;
+    note.m_section = 1;
+    kvo::CNotesDatabase* notes = started->GetDocument()->GetNotesDatabase();
+    if (!notes || !notes->EditSectionNote(&note)) {
+        state.SkipWithError("no section note to edit");
+        return;
+    }
+    note.m_text = std::string(static_cast<std::size_t>(state.range(0)), 'W');
+    if (!notes->SaveSectionNote(&note)) {
+        state.SkipWithError("the section note was not saved");
+        return;
+    }
+    kvo::ui::SectionShot section;
+    section.vehicle = model.m_name + "/" + std::to_string(model.m_fromYear);
+    section.section = "1/1";
+    if (const std::string error = kvo::ui::ShowSection(*started, section); !error.empty()) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    const fs::path pdf = fs::temp_directory_path() / ("bench_catalogue_note_" + std::to_string(::getpid()) + ".pdf");
+    kvo::ui::PrintShot shot;
+    shot.what = "section";
+    shot.kind = 1;
+    shot.output = pdf.string();
+    for (auto _ : state) {
+        if (const std::string error = kvo::ui::PrintCurrentPage(*started, shot); !error.empty()) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+    }
+    state.counters["pages"] = pdfPages(pdf);
+    fs::remove(pdf);
+}
+BENCHMARK(SectionNoteOfOneLongWord)->Arg(20000)->Unit(benchmark::kSecond)->Iterations(1);
 
 } // namespace
 

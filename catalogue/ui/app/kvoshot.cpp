@@ -26,8 +26,9 @@
 // HEIGHT" line per item tells where each lies in the picture.
 // --print prints the page the other options set up (section: --vehicle and --section; picklist:
 // --picklist; search: --search; notes: --admin; sections: --vehicle with --page vehicle or
-// content, --group choosing the content page's group) with File Print into the PDF file, the
-// print dialog answered with --kind and the range --from/--to.
+// content, --group choosing the content page's group as the user chooses it, on the content page
+// when no page is named) with File Print into the PDF file, the print dialog answered with --kind
+// and the range --from/--to.
 #include "app/kvoshot_print.h"
 #include "app/catalogue_start_up.h"
 #include "base/checked_file.h"
@@ -39,6 +40,7 @@
 
 #include "dialogs/about_box.h"
 #include "pages/admin_page.h"
+#include "pages/content_page.h"
 #include "framework/command_router.h"
 #include "frame/kvo_app.h"
 #include "frame/main_frame.h"
@@ -79,7 +81,7 @@ MODE is one of:
   --picklist FILE.epl
   --dialog chassis|settings|drivemarket|feedback
   --vehicle MODEL/YEAR --section GROUP/SECTION [--pane lines|pick|notes] [--touch ID]... [--check LINE]...
-  --vehicle MODEL/YEAR[/VARIANT] [--chassis TEXT] --page vehicle|content [--check LINE]...
+  --vehicle MODEL/YEAR[/VARIANT] [--chassis TEXT] --page vehicle|content [--group G] [--check LINE]...
   --widget partlist|picklist|notes --section CAT/GRP/SECT [--width W] [--check LINE]... [--prices FILE]
 and any of them may print instead of saving a picture:
   ... --print section|picklist|search|notes|sections [--from GRP/SECT --to GRP/SECT] [--kind N]
@@ -91,6 +93,8 @@ and saves its windows as PNG files (printing each file and what it shows).
   --splash, --about, --ready   the splash window, the About box, the main window once started
   --window         the main window after the suite registration (up to 3 s) when a value store answers
   --page N         the main window with page N (0 vehicle ... 5 administration) current
+  --page vehicle|content   the vehicle chosen on the vehicle page, or applied and group G of
+                   --group chosen on the content page
   --menu ID        the main menu's pop-up that holds command ID
   --tour DIR       a tour of the main windows and dialogs into DIR
   --search KIND:TEXT   run a search on the search page (KIND: word, keyword, partno or new)
@@ -249,6 +253,7 @@ static int programMain(int argc, char** argv)
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     std::string edition = "KVO", mode, output, tour, argument, adminGroup;
     int number = 0;
+    bool pageNamed = false;
     kvo::ui::SectionShot shot;
     kvo::ui::VehicleShot vehicleShot;
     kvo::ui::WidgetShot widgetShot;
@@ -263,6 +268,7 @@ static int programMain(int argc, char** argv)
                  (std::string(argv[i + 1]) == "vehicle" || std::string(argv[i + 1]) == "content")) {
             mode = "--vehicle-page";
             vehicleShot.page = argv[++i];
+            pageNamed = true;
         } else if ((a == "--page" || a == "--menu") && i + 1 < argc) {
             mode = a;
             number = std::atoi(argv[++i]);
@@ -322,6 +328,9 @@ static int programMain(int argc, char** argv)
             return usage();
         if (what == "sections")
             mode = "--vehicle-page";
+        // A group is chosen on the content page: without a page named, printing starts there.
+        if (what == "sections" && !adminGroup.empty() && !pageNamed)
+            vehicleShot.page = "content";
         printShot.output = output;
     }
     if (mode.empty() || (edition != "KVO" && edition != "YRN"))
@@ -446,12 +455,15 @@ static int programMain(int argc, char** argv)
             std::fprintf(stderr, "kvoshot: %s\n", error.c_str());
             return app.ExitInstance(1);
         }
+        // The group chosen as the user chooses it: the page shows its sections, and printing takes it.
         const int group = std::atoi(adminGroup.c_str());
-        if (group > 0 &&
-            !app.GetMainFrame()->GetActiveView()->contentPage()->SelectGroupByNumber(static_cast<short>(group))) {
+        kvo::ui::CPartsPageContent* content = app.GetMainFrame()->GetActiveView()->contentPage();
+        if (group > 0 && !content->SelectGroupByNumber(static_cast<short>(group))) {
             std::fprintf(stderr, "kvoshot: no group %s\n", adminGroup.c_str());
             return app.ExitInstance(1);
         }
+        if (group > 0)
+            content->OnSelchangeGroup();
         if (!printShot.what.empty())
             ok = printed(app, printShot);
         else

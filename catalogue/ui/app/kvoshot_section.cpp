@@ -1,4 +1,5 @@
 #include "app/kvoshot_section.h"
+#include "app/kvoshot_vehicle.h"
 
 #include "pages/illustration_page.h"
 #include "frame/kvo_app.h"
@@ -9,7 +10,6 @@
 #include "core/catalogue_database.h"
 #include "core/parts_doc.h"
 #include "core/records.h"
-#include "path/case_fold.h"
 
 #include <QApplication>
 
@@ -28,32 +28,6 @@ bool splitPair(const std::string& text, std::string& first, std::string& second)
     first = text.substr(0, slash);
     second = text.substr(slash + 1);
     return !first.empty() && !second.empty();
-}
-
-bool beginsWithNoCase(const std::string& text, const std::string& start)
-{
-    return text.size() >= start.size() && vantor::equalsNoCase(text.substr(0, start.size()), start);
-}
-
-// The model named `name` (or, without the maker's "TOVI ", so named), without regard to case; when
-// none is, the first whose name begins with it. "Dalen" is Dalen, not the "Dalen J" listed first.
-bool findModel(CCatalogueDatabase& catalogue, const std::string& name, CModelRecord& found)
-{
-    std::vector<CModelRecord> models;
-    catalogue.FillModelList(false, models);
-    const auto bare = [](const std::string& text) { return text.rfind("TOVI ", 0) == 0 ? text.substr(5) : text; };
-    for (const bool whole : {true, false}) {
-        for (const CModelRecord& model : models) {
-            const bool named =
-                whole ? vantor::equalsNoCase(model.m_name, name) || vantor::equalsNoCase(bare(model.m_name), name)
-                      : beginsWithNoCase(model.m_name, name) || beginsWithNoCase(bare(model.m_name), name);
-            if (named) {
-                found = model;
-                return true;
-            }
-        }
-    }
-    return false;
 }
 
 // Touches the hotspot through the viewer control's test hook; a control without the hook gets
@@ -83,7 +57,7 @@ std::string ShowSection(CKVOApp& app, const SectionShot& shot)
     if (!splitPair(shot.section, groupText, sectionText))
         return "--section wants GROUP/SECTION";
     CModelRecord model;
-    if (!findModel(*catalogue, modelText, model))
+    if (!FindModel(*catalogue, modelText, model))
         return "no model " + modelText;
     const auto year = static_cast<std::int16_t>(std::atoi(yearText.c_str()));
     const auto group = static_cast<std::int16_t>(std::atoi(groupText.c_str()));

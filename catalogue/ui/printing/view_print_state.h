@@ -9,6 +9,8 @@
 
 #include "core/textline.h"
 
+#include <QString>
+
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -44,6 +46,16 @@ struct ViewPrintState {
     int firstPage = 1;
     // The section whose lines `sectionLines` holds (-1: none read).
     int linesEntry = -1;
+    // The section note as printed: its lines (laid out on the page that begins it) and how many of
+    // them the job's earlier pages held.
+    std::vector<QString> noteLines;
+    std::size_t noteLinesDone = 0;
+    // The page being printed holds nothing below its header but note lines: the next page goes on
+    // with the note or begins what follows it, and still counts as the first page.
+    bool notePage = false;
+    // The page's items start below the note or the picture: an item that does not fit there starts
+    // the next page rather than being cut.
+    bool itemsBelowOther = false;
     CCatalogueDatabase* database = nullptr;
     std::unique_ptr<CKVOPrintDialog> dialog;
     std::optional<PrintFonts> fonts;

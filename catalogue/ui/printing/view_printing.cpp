@@ -12,6 +12,7 @@
 #include "lists/pick_ctrl.h"
 #include "framework/bitmap_to_dib.h"
 #include "dialogs/price_text_dialog.h"
+#include "printing/print_text.h"
 #include "printing/view_print_state.h"
 
 #include "base/format.h"
@@ -67,71 +68,47 @@ Rect measured(Dc& dc, const QString& text, Rect rect, unsigned format)
     return rect;
 }
 
-// `text` with each word wider than `width` shortened to fit with an ellipsis: word wrapping breaks
-// lines only between words, and a word wider than its line would be cut off at the edge unmarked.
-QString WithLongWordsShortened(Dc& dc, const QString& text, int width)
+// The height of one printed line in the selected font.
+int LineHeight(Dc& dc)
 {
-    QString result;
-    result.reserve(text.size());
-    const QString ellipsis(QChar(0x2026));
-    qsizetype start = 0;
-    while (start <= text.size()) {
-        qsizetype end = start;
-        while (end < text.size() && text.at(end) != QLatin1Char(' ') && text.at(end) != QLatin1Char('\n'))
-            ++end;
-        QString word = text.mid(start, end - start);
-        if (!word.isEmpty() && dc.getTextExtent(word).cx > width) {
-            while (!word.isEmpty() && dc.getTextExtent(word + ellipsis).cx > width)
-                word.chop(1);
-            word += ellipsis;
-        }
-        result += word;
-        if (end < text.size())
-            result += text.at(end);
-        start = end + 1;
-    }
-    return result;
+    return measured(dc, QStringLiteral("X"), Rect{}, kOneLine).height();
 }
 
-// A word-wrapped block of text (a title, a section note) from the top of `rect`: measured, then,
-// unless only counting, drawn. A block never takes more than `maxHeight`: the rest of a longer text
-// is cut off, so that a page always has room for its items. Returns the block's rectangle.
-Rect TextBlock(Dc& dc, const QString& original, Rect rect, int maxHeight, bool counting)
+// Lines [from, to) of `lines` one below the other from the top of `rect`, at its left, drawn unless
+// only counting. Returns the rectangle they take.
+Rect DrawLines(Dc& dc, const std::vector<QString>& lines, std::size_t from, std::size_t to, Rect rect, int lineHeight,
+               bool counting)
 {
-    const unsigned format = vantor::gdi::DT_WORDBREAK | vantor::gdi::DT_NOPREFIX;
-    const QString text = WithLongWordsShortened(dc, original, rect.width());
-    const int height = std::clamp(measured(dc, text, rect, format).height(), 0, std::max(0, maxHeight));
-    rect.bottom = rect.top + height;
-    if (!counting && !text.isEmpty() && height > 0) {
-        const int saved = dc.saveDC();
-        dc.intersectClipRect(rect.left, rect.top, rect.right, rect.bottom);
-        Rect drawn = rect;
-        dc.drawText(text, drawn, format);
-        dc.restoreDC(saved);
+    rect.bottom = rect.top + static_cast<int>(to - from) * lineHeight;
+    for (std::size_t i = from; !counting && i < to; ++i) {
+        const int top = rect.top + static_cast<int>(i - from) * lineHeight;
+        Rect line{rect.left, top, rect.right, top + lineHeight};
+        if (!lines[i].isEmpty())
+            dc.drawText(lines[i], line, kOneLine);
     }
     return rect;
 }
 
-// A title whose first line is wider than `width` cut after the whole words of that line that fit:
-// the first line, and the rest of the title, which begins with the words that did not fit. When
-// not even the first word fits, the first line is empty and the whole title is the rest.
-std::pair<QString, QString> SplitFirstLine(Dc& dc, const QString& title, int width)
+// The lines of a word-wrapped block of text printed on every page (a title, the dealer block),
+// `width` wide, its first line `firstWidth`. A block never takes more than `maxHeight` (but always
+// one line), so that a page always has room for its items and a long text cannot make every page
+// a page more: the lines beyond it are left out, and the last line kept ends in an ellipsis to say
+// so.
+std::vector<QString> BlockLines(Dc& dc, const QString& text, int width, int firstWidth, int maxHeight, int lineHeight)
 {
-    const qsizetype end = title.indexOf(QLatin1Char('\n'));
-    const QString first = end < 0 ? title : title.left(end);
-    qsizetype fits = 0;
-    for (qsizetype blank = first.indexOf(QLatin1Char(' ')); blank >= 0;
-         blank = first.indexOf(QLatin1Char(' '), blank + 1)) {
-        if (dc.getTextExtent(first.left(blank)).cx > width)
-            break;
-        fits = blank;
-    }
-    QString rest = first.mid(fits);
-    while (rest.startsWith(QLatin1Char(' ')))
-        rest.remove(0, 1);
-    if (end >= 0)
-        rest = rest.isEmpty() ? title.mid(end + 1) : rest + title.mid(end);
-    return {first.left(fits), rest};
+    const auto most = static_cast<std::size_t>(std::max(1, maxHeight / lineHeight));
+    std::vector<QString> lines = PrintLines(dc, text, width, firstWidth, most);
+    CutLines(dc, lines, most, width, firstWidth);
+    return lines;
+}
+
+// Such a block from the top of `rect`, its first line up to `firstWidth` wide: measured, then,
+// unless only counting, drawn. Returns the block's rectangle.
+Rect TextBlock(Dc& dc, const QString& text, Rect rect, int firstWidth, int maxHeight, bool counting)
+{
+    const int lineHeight = std::max(1, LineHeight(dc));
+    const std::vector<QString> lines = BlockLines(dc, text, rect.width(), firstWidth, maxHeight, lineHeight);
+    return DrawLines(dc, lines, 0, lines.size(), rect, lineHeight, counting);
 }
 
 // The first edition's title, word-wrapped at the top left of the page up to a third of its width
@@ -148,23 +125,10 @@ Rect PrintTitle(Dc& dc, const QString& title, const Rect& pageRect, const Rect& 
     Rect place{pageRect.left, pageRect.top, pageRect.right - pageRect.width() / 3, pageRect.top};
     if (!dealerRect.isEmpty())
         place.right = std::max(place.left, std::min(place.right, dealerRect.left - blank));
-    const int maxHeight = pageRect.height() / 4;
-    int lineWidth = place.width();
+    int firstWidth = place.width();
     if (!kindRect.isEmpty() && kindRect.left < place.right)
-        lineWidth = std::max(0, kindRect.left - blank - place.left);
-    const qsizetype end = title.indexOf(QLatin1Char('\n'));
-    if (dc.getTextExtent(end < 0 ? title : title.left(end)).cx <= lineWidth)
-        return TextBlock(dc, title, place, maxHeight, counting);
-    const auto [first, rest] = SplitFirstLine(dc, title, lineWidth);
-    const int lineHeight = std::min(measured(dc, QStringLiteral("X"), place, kOneLine).height(), maxHeight);
-    if (!counting && !first.isEmpty()) {
-        Rect line{place.left, place.top, place.left + lineWidth, place.top + lineHeight};
-        dc.drawText(first, line, kOneLine);
-    }
-    const Rect below =
-        TextBlock(dc, rest, Rect{place.left, place.top + lineHeight, place.right, place.top + lineHeight},
-                  maxHeight - lineHeight, counting);
-    return Rect{place.left, place.top, place.right, below.bottom};
+        firstWidth = std::max(0, kindRect.left - blank - place.left);
+    return TextBlock(dc, title, place, firstWidth, pageRect.height() / 4, counting);
 }
 
 // The Qt font of a print font at the context's size.
@@ -225,6 +189,85 @@ void PrintedUsage(std::string& usage)
     if (const auto at = usage.find("<1"); at != std::string::npos)
         usage.replace(at, 1, "\xC3\x98");
     SpaceAfterCommas(usage);
+}
+
+// The page number's text.
+QString PageNumberText(const CPrintInfo& info)
+{
+    return ListText(vantor::formatText(LoadString(ids::kPageNumber), {int(info.curPage)}));
+}
+
+// How far down a page may print above its number: the number takes the bottom line, and a line's
+// gap is kept above it, when the job has more than one page (during the dry run it may have).
+int AboveThePageNumber(Dc& dc, const CPrintInfo& info, const Rect& pageRect)
+{
+    if (info.maxPage <= 1)
+        return pageRect.bottom;
+    return pageRect.bottom - 2 * measured(dc, PageNumberText(info), pageRect, kOneLine).height();
+}
+
+// The page number centred on the page's bottom line when the job has more than one page. Returns
+// how far down the page may print above it.
+int PrintPageNumber(Dc& dc, const CPrintInfo& info, ViewPrintState& s, const Rect& pageRect)
+{
+    const int bottom = AboveThePageNumber(dc, info, pageRect);
+    if (bottom == pageRect.bottom)
+        return bottom;
+    const QString number = PageNumberText(info);
+    const Rect extent = measured(dc, number, pageRect, kOneLine);
+    if (!s.counting) {
+        Rect line = pageRect;
+        dc.drawText(number, line, kOneLine | vantor::gdi::DT_CENTER | vantor::gdi::DT_BOTTOM);
+    }
+    const int width = pageRect.width();
+    s.log->write(s.counting, info.curPage, "pagenum", pageRect.left + (width - extent.width()) / 2,
+                 pageRect.bottom - extent.height(), pageRect.left + (width + extent.width()) / 2, bottom);
+    return bottom;
+}
+
+// What a page held of the section note.
+struct NotePart {
+    bool printed = false;   // some of its lines
+    int bottom = 0;         // the bottom of the last of them
+    bool fillsPage = false; // no room is left for what follows the note: it starts on the next page
+};
+
+// The part of the section note that this page holds, from `top`: all that is left of it when that
+// leaves `follow` pixels above `bottom` for what follows the note on the page, else as many lines
+// as reach `bottom` (one at least, so that every page moves the job on); the rest goes on the next
+// page. The note is laid out once, on the page that begins it.
+NotePart PrintNotePart(Dc& dc, const CPrintInfo& info, ViewPrintState& s, const QString& note, const Rect& pageRect,
+                       int top, int bottom, int follow)
+{
+    if (s.noteLinesDone == 0)
+        s.noteLines = PrintLines(dc, note, pageRect.width(), pageRect.width());
+    const std::size_t left = s.noteLines.size() - s.noteLinesDone;
+    if (left == 0)
+        return {};
+    const int lineHeight = std::max(1, LineHeight(dc));
+    NotePart part;
+    part.printed = true;
+    std::size_t count = left;
+    if (std::int64_t(top) + std::int64_t(left) * lineHeight + follow > bottom) {
+        part.fillsPage = true;
+        count = std::clamp<std::size_t>(static_cast<std::size_t>(std::max(0, bottom - top) / lineHeight), 1, left);
+    }
+    const Rect rect = DrawLines(dc, s.noteLines, s.noteLinesDone, s.noteLinesDone + count,
+                                Rect{pageRect.left, top, pageRect.right, top}, lineHeight, s.counting);
+    s.log->write(s.counting, info.curPage, "note", rect);
+    s.noteLinesDone += count;
+    part.bottom = rect.bottom;
+    return part;
+}
+
+// Ends a page that holds nothing below its header but lines of the section note: its number, and
+// the job goes on with the next page, which goes on with the note or begins what follows it.
+void FinishNotePage(Dc& dc, CPrintInfo& info, ViewPrintState& s, const Rect& pageRect)
+{
+    PrintPageNumber(dc, info, s, pageRect);
+    s.pageStarts[info.curPage] = s.pageStarts[info.curPage - 1];
+    s.notePage = true;
+    info.continuePrinting = true;
 }
 
 } // namespace
@@ -409,6 +452,7 @@ void CPartsView::OnBeginPrinting(Dc& dc, CPrintInfo& info)
     }
     Paginate(dc, info);
     s.firstPage = 1;
+    s.noteLinesDone = 0;
     if (s.sectionsMode) {
         s.currentEntry = s.from;
         s.linesEntry = -1;
@@ -421,6 +465,7 @@ void CPartsView::Paginate(Dc& dc, CPrintInfo& info)
     s.pageStarts.assign(1, 0);
     s.counting = true;
     s.firstPage = 1;
+    s.noteLinesDone = 0;
     do {
         OnPrepareDC(dc, info);
         if (s.pageStarts.size() <= info.curPage)
@@ -450,11 +495,15 @@ void CPartsView::OnPrint(Dc& dc, CPrintInfo& info)
     const bool secondEdition = doc && doc->IsSecondEdition();
     if (!s.sectionsMode) {
         const std::string title = NormalModeTitle();
+        s.notePage = false;
+        s.itemsBelowOther = false;
         if (secondEdition)
             PrintPageYrn(dc, info, title);
         else
             PrintPage(dc, info, title);
-        if (info.continuePrinting)
+        // Pages of nothing but the section note lead the first page; they are not counted as pages
+        // of the job's list.
+        if (info.continuePrinting && !s.notePage)
             ++s.firstPage;
         return;
     }
@@ -470,6 +519,7 @@ void CPartsView::OnPrint(Dc& dc, CPrintInfo& info)
     // The viewer holds the section's picture for its page (the dry run draws no picture).
     if (!s.counting && s.firstPage == 1 && (secondEdition || s.itemKind == 0 || s.itemKind == 1))
         m_illustration->ShowPicture(image);
+    s.itemsBelowOther = false;
     if (secondEdition)
         PrintPageYrn(dc, info, title);
     else
@@ -627,10 +677,9 @@ void CPartsView::PrintHeadings(Dc& dc, CPrintInfo& info, int left, int width, in
         const int end = i + 1 < headings.size() ? headings[i + 1].x - gap : left + width;
         QString shown = text(headings[i].id);
         if (textWidth(shown) > end - x) {
-            const QString ellipsis(QChar(0x2026));
-            while (!shown.isEmpty() && textWidth(shown + ellipsis) > end - x)
-                shown.chop(1);
-            shown = shown.isEmpty() ? QString() : shown.trimmed() + ellipsis;
+            // Not a character that fits: no heading rather than a lone ellipsis.
+            const QString cut = ShortenedToWidth(dc, shown, end - x).chopped(1);
+            shown = cut.isEmpty() ? QString() : cut.trimmed() + PrintEllipsis();
         }
         const vantor::gdi::Size size = dc.getTextExtent(shown);
         if (!shown.isEmpty())
@@ -698,20 +747,18 @@ void CPartsView::PrintPage(Dc& dc, CPrintInfo& info, const std::string& title)
     // ends at the right edge, but not into the title's two thirds of the width; what is still too
     // wide there is word-wrapped within the last third, so that an address prints whole, and a
     // single word wider than that third is shortened with an ellipsis.
-    unsigned dealerFormat = vantor::gdi::DT_NOPREFIX;
-    QString dealerShown = dealer;
+    int dealerWrap = std::numeric_limits<int>::max() / 2; // wider than any line
     if (dealerRect.right > pageRect.right) {
         const int left = std::max(pageRect.right - dealerRect.width(), pageRect.right - width / 3);
-        if (pageRect.right - left < dealerRect.width()) {
-            dealerFormat |= vantor::gdi::DT_WORDBREAK;
-            dealerShown = WithLongWordsShortened(dc, dealer, pageRect.right - left);
-            dealerRect =
-                measured(dc, dealerShown, Rect{left, pageRect.top, pageRect.right, pageRect.top}, dealerFormat);
-        }
+        if (pageRect.right - left < dealerRect.width())
+            dealerWrap = pageRect.right - left;
         dealerRect.left = left;
         dealerRect.right = pageRect.right;
     }
-    dealerRect.bottom = std::min(dealerRect.bottom, dealerRect.top + pageRect.height() / 4);
+    const int lineHeight = std::max(1, LineHeight(dc));
+    const std::vector<QString> dealerLines =
+        BlockLines(dc, dealer, dealerWrap, dealerWrap, pageRect.height() / 4, lineHeight);
+    dealerRect.bottom = dealerRect.top + static_cast<int>(dealerLines.size()) * lineHeight;
     int header = std::max(kindHeight, dealerRect.height());
 
     const int kindWidth = kindExtent.width();
@@ -727,11 +774,7 @@ void CPartsView::PrintPage(Dc& dc, CPrintInfo& info, const std::string& title)
         if (dealer.isEmpty()) {
             dc.drawText(kindTitle, top, kOneLine | vantor::gdi::DT_RIGHT);
         } else {
-            const int saved = dc.saveDC();
-            dc.intersectClipRect(dealerRect.left, dealerRect.top, dealerRect.right, dealerRect.bottom);
-            Rect block = dealerRect;
-            dc.drawText(dealerShown, block, dealerFormat);
-            dc.restoreDC(saved);
+            DrawLines(dc, dealerLines, 0, dealerLines.size(), dealerRect, lineHeight, false);
             dc.drawText(kindTitle, top, kOneLine | vantor::gdi::DT_CENTER);
         }
     }
@@ -742,14 +785,23 @@ void CPartsView::PrintPage(Dc& dc, CPrintInfo& info, const std::string& title)
     header = std::max(header, titleRect.height());
     int y = pageRect.top + header;
 
+    // The section note prints whole between the header and what the first page holds below it,
+    // which follows it on the page where it ends, given a quarter of the page.
     if (s.printedPage == m_illustration && !s.sectionsMode && s.firstPage == 1) {
-        const QString note = ListText(m_illustration->SectionNoteText());
-        if (!note.trimmed().isEmpty()) {
-            y += header / 2;
-            const Rect noteRect =
-                TextBlock(dc, note, Rect{pageRect.left, y, pageRect.right, y}, pageRect.height() / 4, s.counting);
-            s.log->write(s.counting, info.curPage, "note", noteRect);
-            y = noteRect.bottom + header / 2;
+        const int gap = header / 2;
+        // Below the note: the gap, the column headings (not above the picture) and the rule.
+        const int ruled = PicturePage(info) ? kindHeight + kindHeight / 2 : 2 * kindHeight;
+        const NotePart note =
+            PrintNotePart(dc, info, s, ListText(m_illustration->SectionNoteText()), pageRect, y + gap,
+                          AboveThePageNumber(dc, info, pageRect), gap + ruled + pageRect.height() / 4);
+        if (note.printed) {
+            y = note.bottom + gap;
+            s.itemsBelowOther = true;
+        }
+        if (note.fillsPage) {
+            FinishNotePage(dc, info, s, pageRect);
+            dc.selectFont(previousFont);
+            return;
         }
     }
 
@@ -777,19 +829,7 @@ void CPartsView::FinishPage(Dc& dc, CPrintInfo& info, Rect pageRect, int y, int 
     s.log->write(s.counting, info.curPage, "rule", pageRect.left, y, pageRect.right, y);
     y += kindHeight / 2;
 
-    if (info.maxPage > 1) {
-        const QString number = ListText(vantor::formatText(LoadString(ids::kPageNumber), {int(info.curPage)}));
-        const Rect numberExtent = measured(dc, number, pageRect, kOneLine);
-        const int numberHeight = numberExtent.height();
-        if (!s.counting) {
-            Rect bottom = pageRect;
-            dc.drawText(number, bottom, kOneLine | vantor::gdi::DT_CENTER | vantor::gdi::DT_BOTTOM);
-        }
-        const int textTop = pageRect.bottom - numberHeight;
-        pageRect.bottom -= 2 * numberHeight;
-        s.log->write(s.counting, info.curPage, "pagenum", pageRect.left + (width - numberExtent.width()) / 2, textTop,
-                     pageRect.left + (width + numberExtent.width()) / 2, pageRect.bottom);
-    }
+    pageRect.bottom = PrintPageNumber(dc, info, s, pageRect);
 
     dc.selectFont(s.fonts->normal);
     if (picturePage) {
@@ -860,8 +900,9 @@ void CPartsView::PrintItems(Dc& dc, CPrintInfo& info, int left, int right, int y
         const int height = noteItems ? notes->DrawItemContent(*painter, note, probe, true)
                                      : lines->MeasurePrintedItem(*painter, line, probe, fixed);
         // An item taller than a whole page is printed on a page of its own, cut at its bottom,
-        // so that every page moves the job on.
-        const bool alone = index == first;
+        // so that every page moves the job on; below a note or a picture, an item that does not fit
+        // starts the next page.
+        const bool alone = index == first && !s.itemsBelowOther;
         if (used + height > available && !alone) {
             info.continuePrinting = true;
             s.pageStarts[info.curPage] = static_cast<std::uint32_t>(index);
@@ -976,24 +1017,31 @@ void CPartsView::PrintPageYrn(Dc& dc, CPrintInfo& info, const std::string& title
     s.log->write(s.counting, info.curPage, "kindtitle", kindRect);
     const Rect titleRect =
         TextBlock(dc, ListText(title), Rect{pageRect.left, kindRect.bottom, logoRect.left, kindRect.bottom},
-                  pageRect.height() / 4, s.counting);
+                  logoRect.left - pageRect.left, pageRect.height() / 4, s.counting);
     s.log->write(s.counting, info.curPage, "title", titleRect);
     // Below the logo, and below a title longer than the logo is high.
     int y = std::max(logoRect.bottom, titleRect.bottom);
 
     if (s.printedPage == m_illustration && s.firstPage == 1) {
-        const QString note = s.sectionsMode ? QString() : ListText(m_illustration->SectionNoteText());
-        if (!note.trimmed().isEmpty()) {
+        // The section note prints whole; the picture and the first lines follow it on the page
+        // where it ends, given a quarter of the page.
+        if (!s.sectionsMode) {
             const int gap = y / 2;
-            y += gap;
-            const Rect noteRect =
-                TextBlock(dc, note, Rect{pageRect.left, y, pageRect.right, y}, pageRect.height() / 4, s.counting);
-            s.log->write(s.counting, info.curPage, "note", noteRect);
-            y = noteRect.bottom + gap;
+            const NotePart note =
+                PrintNotePart(dc, info, s, ListText(m_illustration->SectionNoteText()), pageRect, y + gap,
+                              AboveThePageNumber(dc, info, pageRect), gap + pageRect.height() / 4);
+            if (note.printed)
+                y = note.bottom + gap;
+            if (note.fillsPage) {
+                FinishNotePage(dc, info, s, pageRect);
+                dc.selectFont(previousFont);
+                return;
+            }
         }
         const int third = (pageRect.bottom - y) / 3;
         PrintPictureInto(dc, info, pageRect.left, y, width, third);
         y += third;
+        s.itemsBelowOther = true;
     } else if (s.printedPage != m_illustration) {
         y += y / 2;
     }

@@ -346,14 +346,20 @@ TEST_F(KvoProgram, KvoshotShowsTheVehicleAndContentPagesOfAChosenVehicle)
 }
 
 // "Dalen" (1992-1998) is listed after "Dalen J" (1986-1993): each of kvoshot's paths takes the model
-// of that name, so a year only Dalen has is found, as is Dalen's chassis number T2043210 (1996).
+// of that name, so a year only Dalen has is found, as is Dalen's chassis number T2043210 (1996). The
+// second edition's accessories catalogue "ACCE. Accessories" (1997 on), which its vehicle page does
+// not list, is taken by every path as the section shot takes it.
 TEST_F(KvoProgram, KvoshotTakesAModelByItsOwnNameOnEveryPath)
 {
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"--vehicle", "Dalen/1995", "--section", "1/1"},
           std::vector<std::string>{"--vehicle", "dalen/1998", "--page", "content"},
           std::vector<std::string>{"--chassis", "T2043210", "--page", "content"},
-          std::vector<std::string>{"--edition", "YRN", "--vehicle", "Dalen/1997", "--page", "content"}}) {
+          std::vector<std::string>{"--edition", "YRN", "--vehicle", "Dalen/1997", "--page", "content"},
+          std::vector<std::string>{"--edition", "YRN", "--vehicle", "ACCE./1998", "--section", "5/1"},
+          std::vector<std::string>{"--edition", "YRN", "--vehicle", "ACCE./1998", "--page", "content"},
+          std::vector<std::string>{"--edition", "YRN", "--vehicle", "ACCE./1998", "--page", "vehicle"},
+          std::vector<std::string>{"--edition", "YRN", "--vehicle", "ACCE./1998", "--admin", "2000-01-01"}}) {
         std::vector<std::string> all = args;
         all.insert(all.end(), {"-o", (vantor::testing::prefix() / "dalen.png").string()});
         const auto run = vantor::testing::runProgram(program("kvoshot"), all);
@@ -361,6 +367,14 @@ TEST_F(KvoProgram, KvoshotTakesAModelByItsOwnNameOnEveryPath)
         for (const std::string& arg : args)
             named += arg + " ";
         EXPECT_EQ(run.exit, 0) << named << run.err;
+    }
+    // A year before the accessories catalogue's first, and a variant the vehicle page cannot show.
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--edition", "YRN", "--vehicle", "ACCE./1996", "--page", "content"},
+          std::vector<std::string>{"--edition", "YRN", "--vehicle", "ACCE./1998/2", "--page", "vehicle"}}) {
+        const auto run = vantor::testing::runProgram(program("kvoshot"), args);
+        EXPECT_EQ(run.exit, 1) << args[3];
+        EXPECT_NE(run.err.find("kvoshot: "), std::string::npos) << run.err;
     }
     EXPECT_EQ(log(), "");
 }

@@ -355,6 +355,65 @@ protected:
         }
     }
 
+    // The section note of section 5/1 of `catalogue` (the first edition's Arvo is 1, the second
+    // edition's accessories 5), read when the section is shown next.
+    void storeSectionNote(const std::string& text, int catalogue = 1) const
+    {
+        CKVOSectionNote note;
+        note.m_catalogue = static_cast<std::int16_t>(catalogue);
+        note.m_group = 5;
+        note.m_section = 1;
+        CNotesDatabase* notes = doc->GetNotesDatabase();
+        ASSERT_TRUE(notes->EditSectionNote(&note));
+        note.m_text = text;
+        ASSERT_TRUE(notes->SaveSectionNote(&note));
+    }
+
+    // Checks a printout of a section note of `lines` lines "Note line NNNN ...": every line printed
+    // whole once and in order, both passes laying the note out alike, and each of `follows` (the
+    // picture, the first part line) after the note's last line.
+    void checkNotePrintedWhole(int lines, const std::vector<std::string>& follows) const
+    {
+        const auto real = layout(), dry = layout("dry");
+        const auto notes = named(real, "note");
+        ASSERT_FALSE(notes.empty());
+        const auto dryNotes = named(dry, "note");
+        ASSERT_EQ(dryNotes.size(), notes.size());
+        for (std::size_t i = 0; i < notes.size(); ++i)
+            EXPECT_EQ(std::tie(dryNotes[i].page, dryNotes[i].top, dryNotes[i].bottom),
+                      std::tie(notes[i].page, notes[i].top, notes[i].bottom));
+        const std::string text = pdfText();
+        std::size_t at = 0;
+        for (int i = 1; i <= lines; ++i) {
+            const std::string line = noteLine(i);
+            const std::size_t found = text.find(line, at);
+            ASSERT_NE(found, std::string::npos) << line << " (in order)";
+            EXPECT_EQ(text.find(line, found + 1), std::string::npos) << line << " printed twice";
+            at = found + line.size();
+        }
+        const LayoutLine& last = notes.back();
+        for (const std::string& element : follows) {
+            const auto after = named(real, element);
+            ASSERT_FALSE(after.empty()) << element;
+            EXPECT_TRUE(after[0].page > last.page || (after[0].page == last.page && after[0].top >= last.bottom))
+                << element << " on page " << after[0].page << " at " << after[0].top << ", the note ends on page "
+                << last.page << " at " << last.bottom;
+        }
+    }
+    static std::string noteLine(int i)
+    {
+        char number[8];
+        std::snprintf(number, sizeof number, "%04d", i);
+        return std::string("Note line ") + number + " keeps its place";
+    }
+    static std::string noteOfLines(int lines)
+    {
+        std::string text;
+        for (int i = 1; i <= lines; ++i)
+            text += (i > 1 ? "\n" : "") + noteLine(i);
+        return text;
+    }
+
     CommandUi state(int id) const
     {
         CommandUi ui;
@@ -620,6 +679,53 @@ TEST_F(Printing, ADealerWordWiderThanItsBlockIsShortenedWithAnEllipsis)
         const auto word = inBlock(whole);
         ASSERT_NE(word, words.end()) << whole << "\n" << pdfText(1);
         EXPECT_EQ(word->text.find("\xE2\x80\xA6"), std::string::npos) << word->text;
+    }
+}
+
+// The dealer block, printed on every page, keeps to a quarter of the page; where its lines are left
+// out, the last one printed ends in "…", also where the first line left out is a blank one.
+TEST_F(Printing, ADealerBlockTallerThanAQuarterPageEndsInAnEllipsis)
+{
+    // Four settings of 150 characters (a setting holds no more than 199) in short words: some 28
+    // lines in the last third of the page, where a quarter of it holds 15.
+    auto words = [](const std::string& first, const char* word) {
+        std::string text = first;
+        for (int i = 1; text.size() < 150; ++i)
+            text += " " + std::string(word) + std::to_string(i);
+        return text;
+    };
+    // An address of 19 short lines with a blank line after each, one of them starting with one: the
+    // line after the quarter is a blank one in either, whatever number of lines the quarter holds.
+    auto spaced = [](const std::string& first) {
+        std::string text = first;
+        for (int i = 1; i < 20; ++i)
+            text += "Hof" + std::to_string(i) + "\n\n";
+        return text;
+    };
+    struct Case {
+        std::string name, address, tel, fax;
+    };
+    for (const Case& c :
+         {Case{words("Autohaus", "Name"), words("Hauptstrasse", "Hof"), words("+49", "Tel"), words("+49", "Fax")},
+          Case{"Autohaus", spaced(""), "+49 30 1234567", ""}, Case{"Autohaus", spaced("\n"), "+49 30 1234567", ""}}) {
+        SCOPED_TRACE(c.address.substr(0, 20));
+        setDealer(c.name, c.address, c.tel, c.fax);
+        showSection("5/1");
+        ASSERT_EQ(print(2), "");
+        checkTextBoxes();
+        const auto dealer = named(layout(), "dealer", 1);
+        ASSERT_EQ(dealer.size(), 1u);
+        EXPECT_LE(dealer[0].bottom - dealer[0].top, (kBottom - kTop) / 4);
+        std::vector<PdfWord> inBlock;
+        for (const PdfWord& w : pdfWords(1))
+            if (w.left >= toPoints(dealer[0].left) - 0.5 && w.bottom <= toPoints(dealer[0].bottom) + 0.5)
+                inBlock.push_back(w);
+        ASSERT_FALSE(inBlock.empty()) << pdfText(1);
+        const PdfWord last = *std::max_element(inBlock.begin(), inBlock.end(), [](const PdfWord& a, const PdfWord& b) {
+            return std::tie(a.top, a.left) < std::tie(b.top, b.left);
+        });
+        EXPECT_EQ(last.text.substr(last.text.size() - 3), "\xE2\x80\xA6") << last.text;
+        EXPECT_EQ(inBlock.front().text, "Autohaus");
     }
 }
 
@@ -929,6 +1035,59 @@ TEST_P(EveryPrintout, NoTextRunsIntoAnotherOrPastTheMargins)
         ASSERT_EQ(print(kind.kind), "");
         checkTextBoxes();
     }
+}
+
+// A section note longer than a quarter of the page prints whole, across pages where it must, and
+// the page's picture and lines follow it; a note of one word wider than the page prints that word
+// shortened to the line with "…".
+TEST_P(EveryPrintout, ASectionNotePrintsWholeAndWhatFollowsItComesAfterIt)
+{
+    struct Kind {
+        const char* name;
+        int kind;
+        bool picks;
+        std::vector<std::string> follows;
+    };
+    std::vector<Kind> kinds;
+    if (secondEdition())
+        kinds = {{"the sheet", -1, false, {"picture", "item:0"}},
+                 {"the section's pick list", -1, true, {"picture", "item:0"}}};
+    else
+        kinds = {{"picture and part lines", 0, false, {"picture", "item:0"}},
+                 {"picture only", 1, false, {"picture"}},
+                 {"part lines", 2, false, {"item:0"}},
+                 {"the section's pick list", -1, true, {"item:0"}}};
+    const int catalogue = secondEdition() ? 5 : 1;
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        storeSectionNote(noteOfLines(40), catalogue);
+        if (kind.picks)
+            showEditionSectionPicks();
+        else
+            showEditionSection();
+        if (HasFatalFailure())
+            return;
+        ASSERT_EQ(print(kind.kind), "");
+        checkNotePrintedWhole(40, kind.follows);
+        checkTextBoxes();
+    }
+
+    storeSectionNote(std::string(20000, 'W'), catalogue);
+    showEditionSection();
+    ASSERT_EQ(print(secondEdition() ? -1 : 2), "");
+    checkTextBoxes();
+    const auto notes = named(layout(), "note");
+    ASSERT_EQ(notes.size(), 1u);
+    const auto words = pdfWords(static_cast<int>(notes[0].page));
+    const auto word =
+        std::find_if(words.begin(), words.end(), [](const PdfWord& w) { return w.text.rfind("WWWWWWWWWW", 0) == 0; });
+    ASSERT_NE(word, words.end()) << pdfText(static_cast<int>(notes[0].page));
+    EXPECT_EQ(word->text.substr(word->text.size() - 3), "\xE2\x80\xA6") << word->text;
+    EXPECT_LE(word->right, toPoints(kRight) + 0.1);
+    // The word takes one line below the note's caption, and nothing of it is printed again.
+    EXPECT_EQ(std::count_if(words.begin(), words.end(), [](const PdfWord& w) { return w.text.find("WWW") == 0; }), 1);
+    EXPECT_GE(word->top, toPoints(notes[0].top) - 0.5);
+    EXPECT_LE(word->bottom, toPoints(notes[0].bottom) + 0.5);
 }
 
 TEST_P(EveryPrintout, ThePartLinesTakeTheEditionsIndentAndPosition)
@@ -1754,14 +1913,65 @@ TEST_F(LongSectionPrinting, FiveThousandLinesLongTextsAndAMissingFacePrintWithin
         }
     }
     EXPECT_EQ(expected, rows);
-    // The long description wraps inside its column: the first line is many lines high.
-    const auto first = named(real, "item:0", 1);
+    // The long description wraps inside its column: the first line is many lines high. It is taller
+    // than the room below the section's note on the first page and starts the second whole.
+    const auto first = named(real, "item:0");
     ASSERT_EQ(first.size(), 1u);
     EXPECT_GT(first[0].bottom - first[0].top, 10 * 42);
-    // The long title is cut at a quarter of the page, leaving the page to the lines.
+    EXPECT_EQ(first[0].page, 2u);
+    ASSERT_EQ(named(real, "note", 1).size(), 1u);
+    EXPECT_GT(first[0].bottom - first[0].top,
+              named(real, "pagenum", 1).at(0).bottom - named(real, "rule", 1).at(0).bottom);
+    // The long title is cut at a quarter of the page, leaving the page to the lines; its last line
+    // printed ends in "…".
     for (const LayoutLine& title : named(real, "title"))
         EXPECT_LE(title.bottom - title.top, (kBottom - kTop) / 4) << "page " << title.page;
+    const auto title = named(real, "title", 1);
+    ASSERT_EQ(title.size(), 1u);
+    std::vector<PdfWord> inTitle;
+    for (const PdfWord& w : pdfWords(1))
+        if (w.right <= toPoints(title[0].right) + 0.5 && w.bottom <= toPoints(title[0].bottom) + 0.5)
+            inTitle.push_back(w);
+    ASSERT_FALSE(inTitle.empty());
+    const PdfWord last = *std::max_element(inTitle.begin(), inTitle.end(), [](const PdfWord& a, const PdfWord& b) {
+        return std::tie(a.top, a.left) < std::tie(b.top, b.left);
+    });
+    EXPECT_EQ(last.text.substr(last.text.size() - 3), "\xE2\x80\xA6") << last.text;
     EXPECT_TRUE(messages->boxTexts().empty());
+}
+
+// Section notes of no line (the note removed), one line and 4,000 lines (some 70 pages of note)
+// before the section's part lines.
+TEST_F(Printing, NotesOfNoLineOneLineAndThousandsOfLinesPrintWhole)
+{
+    struct Case {
+        int lines;
+        unsigned linesPage; // the page the first part line is on; 0: after the note's last
+    };
+    for (const Case c : {Case{0, 1}, Case{1, 1}, Case{4000, 0}}) {
+        SCOPED_TRACE(std::to_string(c.lines) + " lines");
+        storeSectionNote(noteOfLines(c.lines));
+        showSection("5/1");
+        ASSERT_EQ(print(2), "");
+        const auto lines = layout();
+        if (c.lines == 0) {
+            EXPECT_TRUE(named(lines, "note").empty());
+        } else {
+            checkNotePrintedWhole(c.lines, {"item:0"});
+            checkTextBoxes();
+        }
+        checkPageBreaks(lines);
+        if (c.linesPage > 0) {
+            ASSERT_FALSE(named(lines, "item:0").empty());
+            EXPECT_EQ(named(lines, "item:0")[0].page, c.linesPage);
+        }
+        // Every note line stays above the page number.
+        for (const LayoutLine& note : named(lines, "note")) {
+            const auto number = named(lines, "pagenum", note.page);
+            EXPECT_LE(note.bottom, number.empty() ? kBottom : number[0].bottom) << "page " << note.page;
+        }
+        EXPECT_EQ(pageCount(layout("dry")), pageCount(lines));
+    }
 }
 
 // A model name and a group name each one word wider than the heading's whole place, with the
@@ -1867,13 +2077,21 @@ TEST_F(WidePartNumberPrinting, NoColumnRunsIntoTheNextAndTheHeadingsKeepTheirSpa
     EXPECT_NEAR(left("heading:1378"), 2161, 1);
 }
 
-TEST(KvoshotPrint, WritesTheRangeTheCommandLineNamesIntoThePdf)
+// The small sample, and the controls kvoshot's catalogue makes registered in the test's prefix.
+void installSampleForKvoshot()
 {
     vantor::testing::installSmallSample();
     const fs::path bin = vantor::testing::buildDir() / "bin";
     for (const char* file : {"Lumen.OCX", "VIN.OCX", "MSMASK32.OCX", "Tesmark.OCX"})
         ASSERT_EQ(vantor::testing::runProgram(vantor::testing::program("regsvr32"), {"/s", (bin / file).string()}).exit,
                   0);
+}
+
+TEST(KvoshotPrint, WritesTheRangeTheCommandLineNamesIntoThePdf)
+{
+    installSampleForKvoshot();
+    if (HasFatalFailure())
+        return;
     const fs::path pdf = vantor::testing::prefix() / "range.pdf";
     const fs::path log = vantor::testing::prefix() / "range.tsv";
     const auto run = vantor::testing::runProgram(vantor::testing::program("kvoshot"),
@@ -1897,6 +2115,33 @@ TEST(KvoshotPrint, WritesTheRangeTheCommandLineNamesIntoThePdf)
                   {"--vehicle", "Arvo/1988", "--print", "sections", "--from", "5/9", "-o", pdf.string()})
                   .exit,
               0);
+}
+
+// The window prints the sections of the group chosen on the content page; kvoshot's --group chooses it
+// as the user does, on the content page whether or not the page is named. Arvo 1988's group 5
+// (Brakes) lists sections 1 (1986-1990), 2 (1987-1992) and 3 (1985-1992): one page each.
+TEST(KvoshotPrint, AGroupChosenOnTheContentPagePrintsOnlyItsSections)
+{
+    installSampleForKvoshot();
+    if (HasFatalFailure())
+        return;
+    const fs::path pdf = vantor::testing::prefix() / "group.pdf";
+    for (const std::vector<std::string>& page : {std::vector<std::string>{"--page", "content"}, {}}) {
+        SCOPED_TRACE(page.empty() ? "no page named" : "the content page");
+        std::vector<std::string> args{"--vehicle", "Arvo/1988"};
+        args.insert(args.end(), page.begin(), page.end());
+        args.insert(args.end(), {"--group", "5", "--print", "sections", "--kind", "1", "-o", pdf.string()});
+        const auto run = vantor::testing::runProgram(vantor::testing::program("kvoshot"), args);
+        ASSERT_EQ(run.exit, 0) << run.err;
+        const auto info = vantor::testing::runProgram("/usr/bin/pdfinfo", {pdf.string()});
+        EXPECT_TRUE(std::regex_search(info.out, std::regex("Pages: +3\\n"))) << info.out;
+        const std::string text = vantor::testing::runProgram("/usr/bin/pdftotext", {"-layout", pdf.string(), "-"}).out;
+        std::vector<std::string> sections;
+        const std::regex title(R"(/ (\d+) Brakes[^\n]*\n\s*(\d{4}) )");
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), title); it != std::sregex_iterator(); ++it)
+            sections.push_back((*it)[1].str() + "/" + (*it)[2].str());
+        EXPECT_EQ(sections, (std::vector<std::string>{"5/0001", "5/0002", "5/0003"})) << text;
+    }
 }
 
 } // namespace

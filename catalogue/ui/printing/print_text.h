@@ -1,0 +1,44 @@
+// Text on paper in the device context's selected font: a word too wide for its line shortened with
+// an ellipsis, a text broken into the lines it prints as, and a run of lines cut to a number of
+// lines with the ellipsis where it was cut, so that no text is left out without a mark.
+#pragma once
+
+#include <QString>
+
+#include <cstddef>
+#include <limits>
+#include <vector>
+
+namespace vantor::gdi {
+class Dc;
+} // namespace vantor::gdi
+
+namespace kvo::ui {
+
+// The mark of a shortened text: "…".
+QString PrintEllipsis();
+
+// The longest beginning of `text` that, followed by the ellipsis, is at most `width` wide, followed
+// by the ellipsis; the ellipsis alone when not one character fits. The cut is found by halving,
+// so that a word of many thousand characters is measured a few times, not once per character.
+QString ShortenedToWidth(const vantor::gdi::Dc& dc, const QString& text, int width);
+
+// `text` with each word (the characters between blanks and line feeds) wider than `width`
+// shortened to fit with the ellipsis: word wrapping breaks lines only between words, and a word
+// wider than its line would otherwise run off it unmarked.
+QString WithLongWordsShortened(const vantor::gdi::Dc& dc, const QString& text, int width);
+
+// `text` broken into the lines it prints as: at its line feeds, and at a blank where the next word
+// would make the line wider than `width` (the first line: `firstWidth`, which may be narrower; a
+// word that does not fit a narrower first line starts on the second). Words wider than `width` are
+// shortened with the ellipsis; blank lines at the end are left out. Stops once it has more than
+// `maxLines` lines, since a caller that keeps no more needs no more.
+std::vector<QString> PrintLines(const vantor::gdi::Dc& dc, const QString& text, int width, int firstWidth,
+                                std::size_t maxLines = std::numeric_limits<std::size_t>::max());
+
+// Keeps the first `keep` (at least one) of `lines`; when lines were left out, the last one kept
+// ends in the ellipsis, shortened to `width` (`firstWidth` when it is the first line) where it
+// would be wider.
+void CutLines(const vantor::gdi::Dc& dc, std::vector<QString>& lines, std::size_t keep, int width, int firstWidth);
+
+} // namespace kvo::ui

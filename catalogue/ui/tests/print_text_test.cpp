@@ -1,0 +1,115 @@
+// Text on paper, measured in the bold print font at 300 dpi on a memory context: a word is cut
+// where cutting one character at a time cut it, and a text broken into lines keeps every line in
+// its room and every word, whole or marked.
+#include "printing/print_text.h"
+
+#include "gdi/dc.h"
+#include "gdi/objects.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+namespace kvo::ui {
+namespace {
+
+class PrintText : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        image.setDotsPerMeterX(11811); // 300 dpi
+        image.setDotsPerMeterY(11811);
+        vantor::gdi::LogFont bold;
+        bold.height = -46;
+        bold.weight = 700;
+        bold.faceName = "DejaVu Sans";
+        dc.selectFont(bold);
+    }
+    int width(const QString& text) const { return dc.getTextExtent(text).cx; }
+
+    QImage image{16, 16, QImage::Format_RGB32};
+    vantor::gdi::Dc dc{image};
+};
+
+TEST_F(PrintText, AWordIsCutWhereTheCharacterByCharacterCutWas)
+{
+    const QString ellipsis = PrintEllipsis();
+    const QString words[] = {QStringLiteral("Kraftfahrzeugersatzteilgrosshandelsgesellschaft"),
+                             QStringLiteral("\u00c4u\u00dferstgr\u00f6\u00dftm\u00f6glich"),
+                             QStringLiteral("a\U0001F600b\U0001F600c\U0001F600d"), QString(2000, QLatin1Char('W'))};
+    for (const QString& word : words) {
+        // Among the rooms, one exactly as wide as a beginning with the mark.
+        for (const int room : {0, 5, width(ellipsis), 100, 333, 700, width(word.left(9) + ellipsis), width(word) - 1}) {
+            SCOPED_TRACE(word.left(20).toStdString() + " in " + std::to_string(room));
+            // The cut as it was made: one character off the end at a time until it fits, and then
+            // never half a pair of surrogates.
+            QString expected = word;
+            while (!expected.isEmpty() && width(expected + ellipsis) > room)
+                expected.chop(1);
+            if (!expected.isEmpty() && expected.back().isHighSurrogate())
+                expected.chop(1);
+            EXPECT_EQ(ShortenedToWidth(dc, word, room), expected + ellipsis);
+        }
+    }
+}
+
+TEST_F(PrintText, LinesKeepToTheirRoomAndLoseNoWordUnmarked)
+{
+    const QString text = QStringLiteral("Bremsscheibe vorn links  mit Schrauben\n\n%1 und Radlager\nEnde")
+                             .arg(QString(300, QLatin1Char('Z')));
+    for (const int room : {700, 1200, 2000}) {
+        SCOPED_TRACE(room);
+        const int first = room / 2;
+        const std::vector<QString> lines = PrintLines(dc, text, room, first);
+        ASSERT_FALSE(lines.empty());
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            EXPECT_LE(width(lines[i]), i == 0 ? first : room) << lines[i].toStdString();
+        // The words in order, the one wider than a line shortened to it with the mark.
+        QStringList words;
+        for (const QString& line : lines)
+            words += line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        ASSERT_EQ(words.size(), 9);
+        EXPECT_EQ(words.mid(0, 5).join(QLatin1Char(' ')), QStringLiteral("Bremsscheibe vorn links mit Schrauben"));
+        EXPECT_TRUE(words[5].startsWith(QStringLiteral("ZZZ")) && words[5].endsWith(PrintEllipsis()));
+        EXPECT_EQ(words.mid(6).join(QLatin1Char(' ')), QStringLiteral("und Radlager Ende"));
+    }
+    // A word wider than a narrower first line starts on the second; a blank line inside stays.
+    const std::vector<QString> narrow = PrintLines(dc, QStringLiteral("Bremsscheibe\n\nEnde"), 1000, 10);
+    EXPECT_EQ(narrow,
+              (std::vector<QString>{QString(), QStringLiteral("Bremsscheibe"), QString(), QStringLiteral("Ende")}));
+    EXPECT_TRUE(PrintLines(dc, QStringLiteral(" \n\n"), 1000, 1000).empty());
+
+    // Cut to two lines, the second marked; a line too wide for the mark is shortened to take it.
+    std::vector<QString> cut = PrintLines(dc, QStringLiteral("eins\nzwei\ndrei"), 1000, 1000);
+    CutLines(dc, cut, 2, 1000, 1000);
+    EXPECT_EQ(cut, (std::vector<QString>{QStringLiteral("eins"), QStringLiteral("zwei") + PrintEllipsis()}));
+    std::vector<QString> full{QStringLiteral("Bremsscheibe"), QStringLiteral("vorn")};
+    const int room = width(QStringLiteral("Bremsscheibe"));
+    CutLines(dc, full, 1, 1000, room);
+    ASSERT_EQ(full.size(), 1u);
+    EXPECT_TRUE(full[0].endsWith(PrintEllipsis()));
+    EXPECT_LE(width(full[0]), room);
+    EXPECT_TRUE(QStringLiteral("Bremsscheibe").startsWith(full[0].chopped(1)));
+}
+
+// Lines cut to a number of lines where the next line is blank: the text after the blank line is
+// left out, and the last line kept says so; blank lines at the end of a text leave nothing out.
+TEST_F(PrintText, LinesCutAtABlankLineEndInTheMark)
+{
+    const QString e = PrintEllipsis();
+    struct Case {
+        const char* text;
+        std::vector<QString> printed; // cut to two lines
+    };
+    for (const Case& c : {Case{"eins\nzwei\n\ndrei", {QStringLiteral("eins"), QStringLiteral("zwei") + e}},
+                          Case{"eins\n\nzwei\ndrei", {QStringLiteral("eins"), e}},
+                          Case{"eins\nzwei\n\n \n", {QStringLiteral("eins"), QStringLiteral("zwei")}}}) {
+        SCOPED_TRACE(c.text);
+        std::vector<QString> lines = PrintLines(dc, QString::fromUtf8(c.text), 1000, 1000, 2);
+        CutLines(dc, lines, 2, 1000, 1000);
+        EXPECT_EQ(lines, c.printed);
+    }
+}
+
+} // namespace
+} // namespace kvo::ui
