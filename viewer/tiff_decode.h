@@ -8,6 +8,7 @@
 #pragma once
 
 #include "viewer/dib.h"
+#include "viewer/memory_tiff.h"
 
 #include <tiffio.h>
 
@@ -40,6 +41,10 @@ struct DecodedImage {
     std::uint32_t bits = 0;
     HDIB dib; // the picture; for a 1-bit page beyond the kit's bound, a copy reduced by a whole factor
 };
+
+// Opens a TIFF held in memory with the kit's limits on libtiff, its errors and warnings reported
+// into `diagnostics` (which, like `source`, must outlive it); null when libtiff refuses it.
+TIFF* openTiff(const char* name, MemoryTiffSource& source, TiffDiagnostics& diagnostics);
 
 // Records a refusal's reason (the first one wins) and gives its result code.
 int refuse(TiffDiagnostics& diagnostics, int result, std::string why);
