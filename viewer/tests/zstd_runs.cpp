@@ -73,6 +73,7 @@ std::string writeRunPage(const RunPage& page, const std::filesystem::path& path)
     TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ZSTD);
     TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, page.photometric);
     TIFFSetField(tif, TIFFTAG_PLANARCONFIG, page.separatePlanes ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_ORIENTATION, page.orientation);
     if (page.extraSamples) {
         std::vector<std::uint16_t> kinds(page.extraSamples, EXTRASAMPLE_UNSPECIFIED);
         kinds[0] = EXTRASAMPLE_UNASSALPHA;

@@ -32,6 +32,7 @@ struct RunPage {
     std::uint32_t rowsPerStrip = 0;              // 0: one strip
     std::uint32_t tileWidth = 0, tileLength = 0; // tiles rather than strips
     std::uint16_t subsampling[2] = {1, 1};       // YCbCr: horizontal and vertical
+    std::uint16_t orientation = 1;
     // Each strip or tile, plane after plane: the frame of its data.
     std::vector<std::string> striles = {};
 };
