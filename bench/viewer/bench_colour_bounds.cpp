@@ -7,7 +7,7 @@
 //   - grey and colour scans of an A0 sheet at 400 dpi, 18720 x 13240, in one strip (the colour one
 //     red at its last pixel, so that it turns from grey to colour at the very end).
 // Each is opened through the imaging kit and, when it opens, painted whole into an 800 x 600 window.
-// Reports the time of one opening, the process's peak resident size while opening it (the counter
+// Reports the time of one opening and painting (the opening alone as "open_ms"), the process's peak resident size while opening it (the counter
 // "peak_MB", the peak reset before each case), the bytes the kit's decoder filled ("decoder_MB") and
 // the DIB's size ("dib_MB").
 #include "viewer/dib.h"
@@ -25,6 +25,7 @@
 #include <QImage>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -93,10 +94,12 @@ void BM_OpenColourPage(benchmark::State& state)
     long peak = 0;
     int result = 0;
     std::uint64_t decoder = 0;
-    double dib = 0;
+    double dib = 0, opening = 0;
     for (auto _ : state) {
         HIGEAR image = 0;
+        const auto start = std::chrono::steady_clock::now();
         result = IG_load_file(path.c_str(), &image);
+        opening = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         decoder = imageKitLastDecodeBytes();
         if (result == 0) {
             HDIB block;
@@ -119,6 +122,7 @@ void BM_OpenColourPage(benchmark::State& state)
     state.counters["peak_MB"] = double(peak) / 1024.0;
     state.counters["decoder_MB"] = double(decoder) / (1024.0 * 1024.0);
     state.counters["dib_MB"] = dib;
+    state.counters["open_ms"] = opening;
 }
 BENCHMARK(BM_OpenColourPage)->DenseRange(0, 6)->Unit(benchmark::kMillisecond)->Iterations(1);
 
