@@ -273,11 +273,10 @@ public:
         if (m_scanline == 0 || m_unitBytes == 0)
             return refuse(diagnostics, kKitDecodeFailed, "rows whose size cannot be worked out");
         if (m_unitBytes > kMaxColourRowBytes)
-            return refuse(
-                diagnostics, kKitTooLarge,
-                std::string(m_subsampled ? "blocks of " + std::to_string(m_vertical) + " rows of " : "rows of ") +
-                    std::to_string(m_unitBytes) + " bytes, more than " + std::to_string(kMaxColourRowBytes >> 20) +
-                    " MB a row");
+            return refuse(diagnostics, kKitTooLarge,
+                          "rows of " + std::to_string(m_unitBytes) + " bytes" +
+                              (m_subsampled ? " (blocks of " + std::to_string(m_vertical) + " rows)" : "") +
+                              ", more than " + std::to_string(kMaxColourRowBytes >> 20) + " MB a row");
         // libtiff reads `vertical` rows of subsampled YCbCr as one block row when they divide it
         // evenly (not old-style JPEG, whose rows are block rows).
         m_blockRowsAsRows =

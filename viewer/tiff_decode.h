@@ -1,6 +1,6 @@
 // Decoding the first image of a TIFF into a packed DIB, for the imaging kit (image_kit.cpp): 1-bit
-// pages row by row into a 1-bit DIB (tiff_bilevel.cpp), grey and colour images strip by strip into
-// an 8- or 24-bit DIB (tiff_colour.cpp), and the checks that refuse a coding whose data cannot
+// pages row by row into a 1-bit DIB (tiff_bilevel.cpp), grey and colour images a few rows or a tile
+// at a time into an 8- or 24-bit DIB (tiff_colour.cpp), and the checks that refuse a coding whose data cannot
 // describe the picture its header claims, before anything is decoded (tiff_codings.cpp).
 //
 // Each decoder writes the DIB's rows as it decodes them: the DIB starts as the system's zero pages

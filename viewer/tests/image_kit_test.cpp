@@ -683,9 +683,11 @@ std::string claimingTiff(std::uint32_t width, std::uint32_t height, std::uint16_
 // 2^31) as a copy reduced by 2 to 32768 x 32768, 1,000,000 x 4 by 16 (62500 x 1, no side over
 // 65536); either way only the rows its data describes are filled, the rest white and untouched.
 // Uncompressed, PackBits and G3 data that ends before its rows do is refused; grey and colour images
-// of more than 2^28 pixels are refused before any pixel is decoded, and so are those whose strips
-// hold fewer bytes than their coding needs at its densest (JPEG, LZMA and Zstandard included) or a
-// WebP picture of another size than the strip's.
+// of more than 2^28 pixels, more than 65536 a side or a DIB of more than 768 MB are refused before
+// any pixel is decoded, and so are those whose strips hold fewer bytes than their coding needs at its
+// densest (JPEG, LZMA and Zstandard included) or a WebP picture of another size than the strip's,
+// and those whose tiles or rows as stored would take more than the kit reads at once. Grey and colour
+// pages of a few KB that describe hundreds of MB open within half as much again as their DIB.
 TEST_F(ImageKitTest, ForgedHeadersOpenWithWhatTheyHoldOrAreRefused)
 {
     struct ForgedCase {
