@@ -767,6 +767,14 @@ TEST_F(ImageKitTest, ForgedHeadersOpenWithWhatTheyHoldOrAreRefused)
         return runs(page);
     };
     const Rgb black{0, 0, 0}, white{255, 255, 255}, grey{128, 128, 128};
+    // What the pages that open show.
+    const std::vector<Shown> tiledShows = {{0, 0, black}, {7, 0, black}, {8, 0, white}, {15, 15, white}};
+    const std::vector<Shown> wideShows = {{0, 0, white}, {65535, 0, white}};
+    const std::vector<Shown> rgbaShows = {
+        {0, 0, white}, {8191, 8190, white}, {8190, 8191, white}, {8191, 8191, {255, 0, 0}}};
+    const std::vector<Shown> ycbcrShows = {
+        {0, 0, black}, {1, 1, black}, {2, 0, grey}, {0, 2, grey}, {16383, 16383, grey}};
+    const std::vector<Shown> ycbcrWholeShows = {{0, 0, black}, {1, 1, black}, {2, 1, grey}, {2047, 5458, grey}};
     constexpr std::uint64_t kDibHeader = 40 + 1024;
     // A 16 x 16 colour strip in a header retagged to claim 8192 x 8192 in one strip.
     auto claimingStrip = [](std::uint16_t compression) {
@@ -861,63 +869,23 @@ TEST_F(ImageKitTest, ForgedHeadersOpenWithWhatTheyHoldOrAreRefused)
          "tiles of 32768 x 32768 pixels, 1073741824 bytes each, more than 16 MB a tile", 0},
         {"grey 16 x 16 in a tile of 4096 x 4112", tiledPage(4096, 4112), kKitTooLarge, 0, 0, 0,
          "tiles of 4096 x 4112 pixels, 16842752 bytes each, more than 16 MB a tile", 0},
-        {"grey 16 x 16 in a tile of 4096 x 4096",
-         tiledPage(4096, 4096),
-         0,
-         16,
-         16,
-         1,
-         "",
-         pictureBytes(16, 16, 8) + kMaxColourTileBytes,
-         false,
-         {{0, 0, black}, {7, 0, black}, {8, 0, white}, {15, 15, white}}},
+        {"grey 16 x 16 in a tile of 4096 x 4096", tiledPage(4096, 4096), 0, 16, 16, 1, "",
+         pictureBytes(16, 16, 8) + kMaxColourTileBytes, false, tiledShows},
         // A row as stored, all its samples, of up to 8 MB.
-        {"RGB and 125 extra samples, 65536 x 1",
-         wideRows(125),
-         0,
-         65536,
-         1,
-         1,
-         "",
-         pictureBytes(65536, 1, 24) + kMaxColourRowBytes,
-         false,
-         {{0, 0, white}, {65535, 0, white}}},
+        {"RGB and 125 extra samples, 65536 x 1", wideRows(125), 0, 65536, 1, 1, "",
+         pictureBytes(65536, 1, 24) + kMaxColourRowBytes, false, wideShows},
         {"RGB and 126 extra samples, 65536 x 1", wideRows(126), kKitTooLarge, 0, 0, 0,
          "rows of 8454144 bytes, more than 8 MB a row", 0},
         // Separate planes are read a few rows at a time, each beside the others; the red pixel at the
         // end turns the grey DIB into a colour one, its rows copied as they were.
-        {"RGBA 16-bit 8192 x 8192 in separate planes (Zstandard, 17 KB)",
-         runs(rgba16),
-         0,
-         8192,
-         8192,
-         1,
-         "",
-         halfAgain(8192, 8192, 24),
-         false,
-         {{0, 0, white}, {8191, 8190, white}, {8190, 8191, white}, {8191, 8191, {255, 0, 0}}}},
+        {"RGBA 16-bit 8192 x 8192 in separate planes (Zstandard, 17 KB)", runs(rgba16), 0, 8192, 8192, 1, "",
+         halfAgain(8192, 8192, 24), false, rgbaShows},
         // YCbCr 4:2:0 in one strip of 402,653,184 bytes, read a block row at a time. A strip whose
         // rows end in half a block is decoded whole: up to 16 MB.
-        {"YCbCr 4:2:0 16384 x 16384 in one strip (Zstandard, 13 KB)",
-         ycbcr(16384, 16384),
-         0,
-         16384,
-         16384,
-         1,
-         "",
-         halfAgain(16384, 16384, 8),
-         false,
-         {{0, 0, black}, {1, 1, black}, {2, 0, grey}, {0, 2, grey}, {16383, 16383, grey}}},
-        {"YCbCr 4:2:0 2048 x 5459 in one strip",
-         ycbcr(2048, 5459),
-         0,
-         2048,
-         5459,
-         1,
-         "",
-         pictureBytes(2048, 5459, 8) + kMaxColourTileBytes,
-         false,
-         {{0, 0, black}, {1, 1, black}, {2, 1, grey}, {2047, 5458, grey}}},
+        {"YCbCr 4:2:0 16384 x 16384 in one strip (Zstandard, 13 KB)", ycbcr(16384, 16384), 0, 16384, 16384, 1, "",
+         halfAgain(16384, 16384, 8), false, ycbcrShows},
+        {"YCbCr 4:2:0 2048 x 5459 in one strip", ycbcr(2048, 5459), 0, 2048, 5459, 1, "",
+         pictureBytes(2048, 5459, 8) + kMaxColourTileBytes, false, ycbcrWholeShows},
         {"YCbCr 4:2:0 2048 x 5461 in one strip", ycbcr(2048, 5461), kKitTooLarge, 0, 0, 0,
          "YCbCr strips of 2048 x 5461 pixels that have to be decoded whole, 16779264 bytes, more than 16 MB a strip",
          0},
