@@ -160,6 +160,23 @@ bool DibBlock::knownZero(std::size_t offset, std::size_t length) const
     return after != m_zero.begin() && offset + length <= std::prev(after)->second;
 }
 
+void DibBlock::discard(std::size_t offset, std::size_t length)
+{
+    if (offset >= m_size)
+        return;
+    length = std::min(length, m_size - offset);
+    if (m_size >= kMappedBlockBytes) {
+        const auto page = std::size_t(::sysconf(_SC_PAGESIZE));
+        const std::size_t first = (offset + page - 1) / page * page, last = (offset + length) / page * page;
+        if (first < last && ::madvise(m_bytes + first, last - first, MADV_DONTNEED) == 0) {
+            std::memset(m_bytes + offset, 0, first - offset);
+            std::memset(m_bytes + last, 0, offset + length - last);
+            return;
+        }
+    }
+    std::memset(m_bytes + offset, 0, length);
+}
+
 DibBlock::~DibBlock()
 {
     if (!m_bytes)

@@ -74,6 +74,10 @@ public:
     void setZeroRanges(std::vector<std::pair<std::size_t, std::size_t>> ranges) { m_zero = std::move(ranges); }
     bool knownZero(std::size_t offset, std::size_t length) const;
 
+    // Gives back bytes [offset, offset + length) that are no longer needed: they read as zeros from
+    // then on, and the whole pages among them of a mapped block take no memory until written again.
+    void discard(std::size_t offset, std::size_t length);
+
 private:
     BYTE* m_bytes = nullptr;
     std::size_t m_size = 0;

@@ -267,6 +267,13 @@ int finishLoad(TIFF* tif, DecodeContext& context, HIGEAR* image)
 
 } // namespace
 
+TIFF* tiffkit::openTiff(const char* name, MemoryTiffSource& source, TiffDiagnostics& diagnostics)
+{
+    // libtiff keeps what it needs of the options: they may go once it has opened the file.
+    const OpenOptions options(diagnostics);
+    return openMemoryTiff(name, source, options.get());
+}
+
 int IG_load_file(const char* path, HIGEAR* image)
 {
     if (imageKitMissing())
@@ -311,8 +318,7 @@ int IG_load_file(const char* path, HIGEAR* image)
     }
     MemoryTiffSource source{bytes.data(), toff_t(bytes.size()), 0};
     DecodeContext context;
-    OpenOptions options(context.diagnostics);
-    TIFF* tif = openMemoryTiff(path, source, options.get());
+    TIFF* tif = tiffkit::openTiff(path, source, context.diagnostics);
     return finishLoad(tif, context, image);
 }
 
@@ -325,8 +331,7 @@ int IG_load_mem(const void* bytes, std::size_t size, std::uint32_t, std::uint32_
     *image = 0;
     MemoryTiffSource source{static_cast<const unsigned char*>(bytes), toff_t(size), 0};
     DecodeContext context;
-    OpenOptions options(context.diagnostics);
-    TIFF* tif = openMemoryTiff("memory", source, options.get());
+    TIFF* tif = tiffkit::openTiff("memory", source, context.diagnostics);
     return finishLoad(tif, context, image);
 }
 

@@ -4,8 +4,8 @@
 // Images are kept in a process-wide table and named by small integer handles (HIGEAR); a negative
 // or unknown handle is invalid. An image owns one packed DIB (bottom-up, 40-byte header): 1-bit
 // images stay 1 bit per pixel, decoded a row at a time (CCITT fax pages are large; rows a fax
-// strip's data cannot describe are white); everything else is decoded strip by strip (tile by tile)
-// through libtiff's RGBA conversion, put over white (alpha by its ExtraSamples kind, 16-bit grey
+// strip's data cannot describe are white); everything else is decoded a few rows (or a tile) at a
+// time through libtiff's RGBA conversion, put over white (alpha by its ExtraSamples kind, 16-bit grey
 // included) straight into the DIB, 8 bits through a table of greys while every pixel is grey, else
 // 24 bits. The DIB's rows take memory only once written, so a header that claims more than its data
 // holds costs what the data fills. All eight orientations turn the picture upright. Only the first
@@ -52,13 +52,28 @@ inline constexpr std::uint64_t kMaxBilevelPixels = std::uint64_t(1) << 31;
 inline constexpr std::uint64_t kMaxBilevelRowBytes = std::uint64_t(8) << 20;
 inline constexpr std::uint64_t kMaxBilevelTileBytes = std::uint64_t(4) << 20;
 inline constexpr std::uint64_t kMaxBilevelTileRowBytes = std::uint64_t(16) << 20;
-// Grey and colour images larger than this are refused with kKitTooLarge before any pixel is decoded;
-// so is, with kKitDecodeFailed, one any of whose strips or tiles has too few bytes to decode to its
-// rows even at its coding's densest (tiff_codings.cpp), and with kKitUnsupportedCompression one
-// whose coding has no such bound (JBIG, LERC). 2^28 pixels, just over an A0 scan at 400 dpi (18720 x
-// 13240), take 768 MB as a 24-bit DIB, the one copy of the picture the decoding makes (one strip or
-// tile is decoded at a time beside it).
+// A grey or colour image whose header claims more than kMaxColourPixels pixels or a side over
+// kMaxDibSide (no DIB the viewer paints holds more), or whose DIB's rows, each padded to 4 bytes, would
+// take more than kMaxColourDibBytes at the depth its samples may need (8 bits for grey, else 24), is
+// refused with kKitTooLarge before any pixel is decoded: 2^28 pixels, just over an A0 scan at 400 dpi
+// (18720 x 13240), take 768 MB as a 24-bit DIB. So is, with kKitDecodeFailed, one any of whose strips
+// or tiles has too few bytes to decode to its rows even at its coding's densest (tiff_codings.cpp), and
+// with kKitUnsupportedCompression one whose coding has no such bound (JBIG, LERC).
 inline constexpr std::uint64_t kMaxColourPixels = std::uint64_t(1) << 28;
+inline constexpr std::uint64_t kMaxColourDibBytes = 3 * kMaxColourPixels;
+// The DIB is the one copy of the picture the decoding makes: beside it, a few rows as stored (each
+// plane of separate planes from a reader of its own, subsampled YCbCr a block row at a time) or one
+// tile, and their colours. A stored row (block row, all planes) of more bytes than kMaxColourRowBytes,
+// or a tile (all planes) of more than kMaxColourTileBytes, is refused with kKitTooLarge, and so is a
+// subsampled YCbCr strip that has to be decoded whole (its rows not whole blocks, old-style JPEG) of
+// more than kMaxColourTileBytes. The first coloured pixel turns the 8-bit DIB into a 24-bit one,
+// giving back the 8-bit rows as it copies them.
+inline constexpr std::uint64_t kMaxColourRowBytes = std::uint64_t(8) << 20;
+inline constexpr std::uint64_t kMaxColourTileBytes = std::uint64_t(16) << 20;
+// The most a grey or colour load fills beside its DIB (imageKitLastDecodeBytes): rows as stored, a
+// tile or a strip decoded whole, and at most 1 MB of their colours.
+inline constexpr std::uint64_t kMaxColourBufferBytes =
+    kMaxColourRowBytes + kMaxColourTileBytes + (std::uint64_t(1) << 20);
 
 // The kit's own functions, always present in this build.
 int IG_load_file(const char* path, HIGEAR* image);

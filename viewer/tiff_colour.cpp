@@ -1,13 +1,13 @@
-// Grey and colour images: each strip or tile is decoded on its own (a row at a time where libtiff
-// can) and turned into ABGR by libtiff's RGBA conversion, put over white and written straight into
-// the DIB, so that the picture never exists twice: an 8-bit DIB of greys while every pixel is grey,
-// else a 24-bit one.
+// Grey and colour images: a few rows (or one tile) at a time are decoded and turned into ABGR by
+// libtiff's RGBA conversion, put over white and written straight into the DIB, so that the picture
+// never exists twice: an 8-bit DIB of greys while every pixel is grey, else a 24-bit one.
 #include "viewer/tiff_decode.h"
 
 #include "viewer/image_kit.h"
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <new>
 #include <vector>
@@ -16,8 +16,12 @@ namespace vantor::viewer::tiffkit {
 
 namespace {
 
-// Pixels converted at a time: the rows of one call of the conversion.
-constexpr std::size_t kChunkPixels = std::size_t(1) << 20;
+// Pixels converted at a time (1 MB of colours), and bytes of rows as stored read at a time: a chunk
+// of rows holds about the fewer of the two, and at least one row (one block row of subsampled YCbCr).
+constexpr std::uint64_t kChunkPixels = std::uint64_t(1) << 18;
+constexpr std::uint64_t kChunkBytes = std::uint64_t(2) << 20;
+// When a grey picture turns to colour, its 8-bit rows are given back in steps of this many bytes.
+constexpr std::size_t kReturnedBytes = std::size_t(1) << 20;
 
 // Buffers that may be large (a whole strip or tile of a page): zero pages until libtiff writes them.
 using Buffer = DibBlock;
@@ -75,25 +79,33 @@ public:
     HDIB take() { return std::move(m_dib); }
     std::uint64_t filledBytes() const { return kInfoHeaderSize + (m_bits == 8 ? 1024 : 0) + m_touchedRows * m_stride; }
 
-    // Puts pixel (x, y) of the picture (top-left origin); false when no memory is left for colour.
-    bool put(std::uint32_t x, std::uint32_t y, std::uint32_t abgr)
+    // Puts `w` pixels of picture row y (top-left origin) from column x on, rightwards or leftwards;
+    // false when no memory is left for colour.
+    bool putRow(std::uint32_t y, std::uint32_t x, std::uint32_t w, bool leftwards, const std::uint32_t* abgr)
     {
         BYTE* row = rowOf(y);
-        const unsigned alpha = TIFFGetA(abgr);
-        const unsigned red = TIFFGetR(abgr), green = TIFFGetG(abgr), blue = TIFFGetB(abgr);
+        const auto column = [&](std::uint32_t i) { return std::size_t(leftwards ? x - i : x + i); };
+        std::uint32_t i = 0;
         if (m_bits == 8) {
-            if (red == green && green == blue) {
-                row[x] = overWhite(red, alpha);
-                return true;
+            for (; i < w; ++i) {
+                const unsigned red = TIFFGetR(abgr[i]);
+                if (red != TIFFGetG(abgr[i]) || red != TIFFGetB(abgr[i]))
+                    break;
+                row[column(i)] = overWhite(red, TIFFGetA(abgr[i]));
             }
+            if (i == w)
+                return true;
             if (!toColour())
                 return false;
             row = rowOf(y);
         }
-        BYTE* to = row + 3 * std::size_t(x);
-        to[0] = overWhite(blue, alpha);
-        to[1] = overWhite(green, alpha);
-        to[2] = overWhite(red, alpha);
+        for (; i < w; ++i) {
+            BYTE* to = row + 3 * column(i);
+            const unsigned alpha = TIFFGetA(abgr[i]);
+            to[0] = overWhite(TIFFGetB(abgr[i]), alpha);
+            to[1] = overWhite(TIFFGetG(abgr[i]), alpha);
+            to[2] = overWhite(TIFFGetR(abgr[i]), alpha);
+        }
         return true;
     }
 
@@ -115,7 +127,8 @@ private:
         return m_pixels + std::size_t(m_height - 1 - y) * m_stride; // bottom-up
     }
 
-    // The rows put so far, grey, become the same greys in a 24-bit DIB; the 8-bit one is freed.
+    // The rows put so far, grey, become the same greys in a 24-bit DIB. The 8-bit rows are given back
+    // as they are copied, so that the two DIBs together take little more than the 24-bit one alone.
     bool toColour()
     {
         HDIB colour = newDib(m_width, m_height, 24, 0);
@@ -123,13 +136,20 @@ private:
             return false;
         const std::size_t stride = std::size_t(dibStride(m_width, 24));
         BYTE* pixels = colour->data() + kInfoHeaderSize;
-        for (std::uint32_t y = 0; y < m_height; ++y) {
-            if (!m_touched[y])
-                continue;
-            const BYTE* from = m_pixels + std::size_t(m_height - 1 - y) * m_stride;
-            BYTE* to = pixels + std::size_t(m_height - 1 - y) * stride;
-            for (std::uint32_t x = 0; x < m_width; ++x)
-                to[3 * x] = to[3 * x + 1] = to[3 * x + 2] = from[x];
+        const auto greyStart = std::size_t(m_pixels - m_dib->data());
+        std::size_t returned = greyStart;
+        for (std::uint32_t stored = 0; stored < m_height; ++stored) { // in the order of the block
+            if (m_touched[m_height - 1 - stored]) {
+                const BYTE* from = m_pixels + std::size_t(stored) * m_stride;
+                BYTE* to = pixels + std::size_t(stored) * stride;
+                for (std::uint32_t x = 0; x < m_width; ++x)
+                    to[3 * x] = to[3 * x + 1] = to[3 * x + 2] = from[x];
+            }
+            const std::size_t copied = greyStart + std::size_t(stored + 1) * m_stride;
+            if (copied - returned >= kReturnedBytes) {
+                m_dib->discard(returned, copied - returned);
+                returned = copied;
+            }
         }
         m_dib = std::move(colour);
         m_pixels = pixels;
@@ -153,20 +173,63 @@ private:
 using PutBlock = bool (*)(void* sink, std::uint32_t y, std::uint32_t x, std::uint32_t w, std::uint32_t h,
                           const std::uint32_t* raster);
 
-// Rows a conversion call takes at once: a multiple of the vertical subsampling, about kChunkPixels.
-std::uint32_t chunkRows(std::uint32_t width, std::uint32_t subsampling)
+// Rows read and converted at a time: a whole number of units of `unit` rows (a block row of
+// subsampled YCbCr, else a row) that take `unitBytes` as stored (0: in memory already), about
+// kChunkPixels pixels and at most kChunkBytes as stored, and at least one unit.
+std::uint32_t chunkRows(std::uint32_t width, std::uint32_t unit, std::uint64_t unitBytes)
 {
-    const std::uint32_t rows =
-        std::uint32_t(std::max<std::size_t>(1, kChunkPixels / std::max<std::uint32_t>(width, 1)));
-    return std::max(subsampling, rows / subsampling * subsampling);
+    const std::uint64_t byPixels = kChunkPixels / (std::uint64_t(std::max<std::uint32_t>(width, 1)) * unit);
+    const std::uint64_t byBytes = unitBytes ? kChunkBytes / unitBytes : byPixels;
+    return std::uint32_t(std::max<std::uint64_t>(1, std::min(byPixels, byBytes))) * unit;
 }
 
+// A reader of its own for one plane of separate planes, on the same bytes: each plane's strips are
+// then decoded once, in order, beside the others' (a reader that switched planes would decode each
+// strip afresh from its start every few rows). What it reports while decoding is the load's.
+class PlaneReader {
+public:
+    explicit PlaneReader(TIFF* tif)
+    {
+        void* base = nullptr;
+        toff_t size = 0;
+        if (!TIFFGetMapFileProc(tif)(TIFFClientdata(tif), &base, &size))
+            return;
+        m_source = {static_cast<const unsigned char*>(base), size, 0};
+        m_tif.reset(openTiff(TIFFFileName(tif), m_source, m_diagnostics));
+        // What it reported reading the directory, the kit's reader has read already.
+        m_diagnostics = {};
+    }
+    PlaneReader(const PlaneReader&) = delete;
+    PlaneReader& operator=(const PlaneReader&) = delete;
+
+    TIFF* tif() const { return m_tif.get(); }
+
+    // Passes its first error on to `diagnostics`, unless they hold one already.
+    void report(TiffDiagnostics& diagnostics) const
+    {
+        if (m_diagnostics.failed && !diagnostics.failed) {
+            diagnostics.failed = true;
+            diagnostics.first = m_diagnostics.first;
+        }
+    }
+
+private:
+    struct Closer {
+        void operator()(TIFF* tif) const { TIFFClose(tif); }
+    };
+    MemoryTiffSource m_source;
+    TiffDiagnostics m_diagnostics;
+    std::unique_ptr<TIFF, Closer> m_tif; // closed first: it reads the two above
+};
+
 // The reading of one image: the RGBA conversion set up by TIFFRGBAImageBegin, the rows handed on
-// block by block. Each reader fails (false) on the first strip or tile libtiff cannot decode.
+// block by block. check() refuses what would take more than the kit's bounds; each reader fails
+// (false) on the first strip or tile libtiff cannot decode.
 class StoredRows {
 public:
     StoredRows(TIFF* tif, TIFFRGBAImage& img, std::uint32_t width, std::uint32_t height, DecodeContext& context)
-        : m_tif(tif), m_img(img), m_width(width), m_height(height), m_context(context)
+        : m_tif(tif), m_img(img), m_width(width), m_height(height), m_context(context),
+          m_rowsPerStrip(stripRows(tif, height))
     {
         std::uint16_t horizontal = 1, vertical = 1;
         TIFFGetFieldDefaulted(tif, TIFFTAG_YCBCRSUBSAMPLING, &horizontal, &vertical);
@@ -180,6 +243,52 @@ public:
         case PHOTOMETRIC_PALETTE: m_colourPlanes = 1; break;
         default: m_colourPlanes = 3; break;
         }
+        // The planes the conversion takes: the colour planes and alpha (CMYK's fourth plane).
+        m_planes = img.isContig ? 1 : std::uint16_t(m_colourPlanes + (img.alpha ? 1 : 0));
+        TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &m_compression);
+    }
+
+    // 0 when the image can be read within the kit's bounds, else the refusal (its reason recorded).
+    int check()
+    {
+        TiffDiagnostics& diagnostics = m_context.diagnostics;
+        if (TIFFIsTiled(m_tif)) {
+            TIFFGetField(m_tif, TIFFTAG_TILEWIDTH, &m_tileWidth);
+            TIFFGetField(m_tif, TIFFTAG_TILELENGTH, &m_tileLength);
+            m_unitBytes = m_subsampled ? TIFFVTileSize64(m_tif, m_vertical) : TIFFTileRowSize64(m_tif);
+            const std::uint64_t bytes = TIFFTileSize64(m_tif); // of one plane
+            if (m_tileWidth == 0 || m_tileLength == 0 || m_unitBytes == 0 || bytes == 0)
+                return refuse(diagnostics, kKitDecodeFailed,
+                              "tiles of " + pixels(m_tileWidth, m_tileLength) + " whose size cannot be worked out");
+            if (bytes > kMaxColourTileBytes / m_planes)
+                return refuse(diagnostics, kKitTooLarge,
+                              "tiles of " + pixels(m_tileWidth, m_tileLength) + ", " + std::to_string(bytes) +
+                                  " bytes each" +
+                                  (m_planes > 1 ? " in each of " + std::to_string(m_planes) + " planes" : "") +
+                                  ", more than " + std::to_string(kMaxColourTileBytes >> 20) + " MB a tile");
+            return 0;
+        }
+        m_scanline = TIFFScanlineSize64(m_tif);
+        m_unitBytes = m_subsampled ? TIFFVStripSize64(m_tif, m_vertical) : m_scanline * m_planes;
+        if (m_scanline == 0 || m_unitBytes == 0)
+            return refuse(diagnostics, kKitDecodeFailed, "rows whose size cannot be worked out");
+        if (m_unitBytes > kMaxColourRowBytes)
+            return refuse(diagnostics, kKitTooLarge,
+                          "rows of " + std::to_string(m_unitBytes) + " bytes" +
+                              (m_subsampled ? " (blocks of " + std::to_string(m_vertical) + " rows)" : "") +
+                              ", more than " + std::to_string(kMaxColourRowBytes >> 20) + " MB a row");
+        // libtiff reads `vertical` rows of subsampled YCbCr as one block row when they divide it
+        // evenly (not old-style JPEG, whose rows are block rows).
+        m_blockRowsAsRows =
+            !m_subsampled || (m_scanline * m_vertical == m_unitBytes && m_compression != COMPRESSION_OJPEG);
+        const std::uint32_t lastRows = (m_height - 1) % m_rowsPerStrip + 1;
+        m_wholeStripBytes = std::max(wholeStripBytes(m_rowsPerStrip), wholeStripBytes(lastRows));
+        if (m_wholeStripBytes > kMaxColourTileBytes)
+            return refuse(diagnostics, kKitTooLarge,
+                          "YCbCr strips of " + pixels(m_width, m_rowsPerStrip) + " that have to be decoded whole, " +
+                              std::to_string(m_wholeStripBytes) + " bytes, more than " +
+                              std::to_string(kMaxColourTileBytes >> 20) + " MB a strip");
+        return 0;
     }
 
     template <typename Sink>
@@ -188,33 +297,31 @@ public:
         m_sink = &sink;
         m_put = [](void* s, std::uint32_t y, std::uint32_t x, std::uint32_t w, std::uint32_t h,
                    const std::uint32_t* raster) { return (*static_cast<Sink*>(s))(y, x, w, h, raster); };
-        if (TIFFIsTiled(m_tif))
-            return readTiles();
-        return m_img.isContig ? readContiguousStrips() : readSeparateStrips();
+        return TIFFIsTiled(m_tif) ? readTiles() : readStrips();
     }
 
 private:
-    // Converts h stored rows at (x, y) from the contiguous samples at `from` (rows `skip` pixels
-    // longer than w) and hands them on.
+    // Converts h stored rows at (x, y), w pixels of rows `skip` pixels longer, from the samples at
+    // from[0] (contiguous), or from[0..3] (planes: red, green, blue, alpha; grey in the first), and
+    // hands them on.
     bool convert(std::uint32_t x, std::uint32_t y, std::uint32_t w, std::uint32_t h, std::int32_t skip,
-                 unsigned char* from)
+                 unsigned char* from[4])
     {
         std::uint32_t* raster = rasterFor(std::size_t(w) * h);
         if (!raster)
             return false;
-        m_img.put.contig(&m_img, raster, x, y, w, h, skip, 0, from);
+        if (m_img.isContig) {
+            m_img.put.contig(&m_img, raster, x, y, w, h, skip, 0, from[0]);
+        } else {
+            if (m_colourPlanes == 1)
+                from[1] = from[2] = from[0];
+            m_img.put.separate(&m_img, raster, x, y, w, h, skip, 0, from[0], from[1], from[2], from[3]);
+        }
         return m_put(m_sink, y, x, w, h, raster);
     }
 
-    bool convertPlanes(std::uint32_t x, std::uint32_t y, std::uint32_t w, std::uint32_t h, std::int32_t skip,
-                       unsigned char* const planes[4])
-    {
-        std::uint32_t* raster = rasterFor(std::size_t(w) * h);
-        if (!raster)
-            return false;
-        m_img.put.separate(&m_img, raster, x, y, w, h, skip, 0, planes[0], planes[1], planes[2], planes[3]);
-        return m_put(m_sink, y, x, w, h, raster);
-    }
+    // Where plane p's samples go among the conversion's four.
+    int planeSlot(std::uint16_t p) const { return p < m_colourPlanes ? p : 3; }
 
     std::uint32_t* rasterFor(std::size_t pixels)
     {
@@ -241,66 +348,75 @@ private:
         return true;
     }
 
-    // Strips of contiguous samples: a row at a time, except subsampled YCbCr, whose strips are
-    // decoded whole (its rows come in blocks).
-    bool readContiguousStrips()
+    // A strip of `rows` rows is read a few rows at a time, unless it is subsampled YCbCr whose block
+    // rows cannot be read as rows: then it is decoded whole (its bytes, else 0).
+    bool wholeStrip(std::uint32_t rows) const { return m_subsampled && (!m_blockRowsAsRows || rows % m_vertical != 0); }
+    std::uint64_t wholeStripBytes(std::uint32_t rows) const
     {
-        if (!m_subsampled) {
-            const tmsize_t scanline = TIFFScanlineSize(m_tif);
-            Buffer line;
-            if (scanline <= 0 || !allocate(line, std::uint64_t(scanline)))
+        return wholeStrip(rows) ? TIFFVStripSize64(m_tif, rows) : 0;
+    }
+
+    // Strips, a chunk of rows at a time, each plane of separate planes read by a reader of its own.
+    bool readStrips()
+    {
+        std::vector<TIFF*> readers = {m_tif};
+        std::vector<std::unique_ptr<PlaneReader>> others;
+        for (std::uint16_t p = 1; p < m_planes; ++p) {
+            others.push_back(std::make_unique<PlaneReader>(m_tif));
+            if (!others.back()->tif()) {
+                refuse(m_context.diagnostics, kKitDecodeFailed, "its planes cannot be read side by side");
                 return false;
-            for (std::uint32_t y = 0; y < m_height; ++y)
-                if (TIFFReadScanline(m_tif, line.data(), y, 0) < 0 || !convert(0, y, m_width, 1, 0, line.data()))
-                    return false;
-            return true;
+            }
+            readers.push_back(others.back()->tif());
         }
-        const std::uint32_t rowsPerStrip = stripRows(m_tif, m_height);
-        const std::uint64_t blockRow = TIFFVStripSize64(m_tif, m_vertical);
-        Buffer strip;
-        if (blockRow == 0 || !allocate(strip, TIFFStripSize64(m_tif)))
-            return false;
-        const std::uint32_t chunk = chunkRows(m_width, m_vertical);
-        for (std::uint32_t top = 0; top < m_height; top += rowsPerStrip) {
-            if (TIFFReadEncodedStrip(m_tif, TIFFComputeStrip(m_tif, top, 0), strip.data(), tmsize_t(strip.size())) < 0)
-                return false;
-            const std::uint32_t rows = std::min(rowsPerStrip, m_height - top);
-            for (std::uint32_t r = 0; r < rows; r += chunk)
-                if (!convert(0, top + r, m_width, std::min(chunk, rows - r), 0,
-                             strip.data() + std::size_t(r / m_vertical * blockRow)))
+        const bool ok = readStripsWith(readers);
+        for (const auto& reader : others)
+            reader->report(m_context.diagnostics);
+        return ok;
+    }
+
+    bool readStripsWith(const std::vector<TIFF*>& readers)
+    {
+        const std::uint32_t chunk = chunkRows(m_width, m_vertical, m_unitBytes);
+        std::vector<Buffer> lines(m_planes);
+        Buffer whole;
+        for (std::uint32_t top = 0; top < m_height; top += m_rowsPerStrip) {
+            const std::uint32_t rows = std::min(m_rowsPerStrip, m_height - top);
+            if (wholeStrip(rows)) {
+                if (!readWholeStrip(top, rows, whole))
                     return false;
+                continue;
+            }
+            for (std::uint32_t r = 0; r < rows; r += chunk) {
+                const std::uint32_t n = std::min(chunk, rows - r);
+                unsigned char* from[4] = {};
+                for (std::uint16_t p = 0; p < m_planes; ++p) {
+                    if (lines[p].empty() && !allocate(lines[p], chunk * m_scanline))
+                        return false;
+                    for (std::uint32_t i = 0; i < n; ++i)
+                        if (TIFFReadScanline(readers[p], lines[p].data() + i * m_scanline, top + r + i, p) < 0)
+                            return false;
+                    from[planeSlot(p)] = lines[p].data();
+                }
+                if (!convert(0, top + r, m_width, n, 0, from))
+                    return false;
+            }
         }
         return true;
     }
 
-    // Separate planes: each strip of rows is decoded whole in every plane the conversion takes (the
-    // colour planes and alpha); reading them a row at a time would decode each strip anew per row.
-    bool readSeparateStrips()
+    // A subsampled strip decoded whole (check() bounds its size), converted a chunk of rows at a time.
+    bool readWholeStrip(std::uint32_t top, std::uint32_t rows, Buffer& whole)
     {
-        const std::uint32_t rowsPerStrip = stripRows(m_tif, m_height);
-        const tmsize_t scanline = TIFFScanlineSize(m_tif);
-        const std::uint16_t planes = std::uint16_t(m_colourPlanes + (m_img.alpha ? 1 : 0));
-        std::vector<Buffer> buffers(planes);
-        for (Buffer& b : buffers)
-            if (scanline <= 0 || !allocate(b, TIFFStripSize64(m_tif)))
+        if (whole.empty() && !allocate(whole, m_wholeStripBytes))
+            return false;
+        if (TIFFReadEncodedStrip(m_tif, TIFFComputeStrip(m_tif, top, 0), whole.data(), tmsize_t(whole.size())) < 0)
+            return false;
+        const std::uint32_t chunk = chunkRows(m_width, m_vertical, 0);
+        for (std::uint32_t r = 0; r < rows; r += chunk) {
+            unsigned char* from[4] = {whole.data() + std::size_t(r / m_vertical * m_unitBytes)};
+            if (!convert(0, top + r, m_width, std::min(chunk, rows - r), 0, from))
                 return false;
-        const std::uint32_t chunk = chunkRows(m_width, 1);
-        for (std::uint32_t top = 0; top < m_height; top += rowsPerStrip) {
-            for (std::uint16_t p = 0; p < planes; ++p)
-                if (TIFFReadEncodedStrip(m_tif, TIFFComputeStrip(m_tif, top, p), buffers[p].data(),
-                                         tmsize_t(buffers[p].size())) < 0)
-                    return false;
-            const std::uint32_t rows = std::min(rowsPerStrip, m_height - top);
-            for (std::uint32_t r = 0; r < rows; r += chunk) {
-                const std::size_t at = std::size_t(r) * std::size_t(scanline);
-                unsigned char* from[4] = {};
-                for (std::uint16_t p = 0; p < planes; ++p)
-                    from[p < m_colourPlanes ? p : 3] = buffers[p].data() + at;
-                if (m_colourPlanes == 1)
-                    from[1] = from[2] = from[0];
-                if (!convertPlanes(0, top + r, m_width, std::min(chunk, rows - r), 0, from))
-                    return false;
-            }
         }
         return true;
     }
@@ -309,40 +425,24 @@ private:
     // time.
     bool readTiles()
     {
-        std::uint32_t tileWidth = 0, tileLength = 0;
-        TIFFGetField(m_tif, TIFFTAG_TILEWIDTH, &tileWidth);
-        TIFFGetField(m_tif, TIFFTAG_TILELENGTH, &tileLength);
-        if (tileWidth == 0 || tileLength == 0)
-            return false;
-        const std::uint64_t blockRow = m_subsampled ? TIFFVTileSize64(m_tif, m_vertical) : TIFFTileRowSize64(m_tif);
-        const std::uint16_t planes = m_img.isContig ? 1 : std::uint16_t(m_colourPlanes + (m_img.alpha ? 1 : 0));
-        std::vector<Buffer> buffers(planes);
+        std::vector<Buffer> buffers(m_planes);
         for (Buffer& b : buffers)
-            if (blockRow == 0 || !allocate(b, TIFFTileSize64(m_tif)))
+            if (!allocate(b, TIFFTileSize64(m_tif)))
                 return false;
-        for (std::uint32_t top = 0; top < m_height; top += tileLength) {
-            const std::uint32_t rows = std::min(tileLength, m_height - top);
-            for (std::uint32_t left = 0; left < m_width; left += tileWidth) {
-                for (std::uint16_t p = 0; p < planes; ++p)
+        for (std::uint32_t top = 0; top < m_height; top += m_tileLength) {
+            const std::uint32_t rows = std::min(m_tileLength, m_height - top);
+            for (std::uint32_t left = 0; left < m_width; left += m_tileWidth) {
+                for (std::uint16_t p = 0; p < m_planes; ++p)
                     if (TIFFReadTile(m_tif, buffers[p].data(), left, top, 0, p) < 0)
                         return false;
-                const std::uint32_t w = std::min(tileWidth, m_width - left);
-                const std::uint32_t chunk = chunkRows(w, m_vertical);
+                const std::uint32_t w = std::min(m_tileWidth, m_width - left);
+                const std::uint32_t chunk = chunkRows(w, m_vertical, 0);
                 for (std::uint32_t r = 0; r < rows; r += chunk) {
-                    const std::size_t at = std::size_t(r / m_vertical * blockRow);
-                    const std::uint32_t h = std::min(chunk, rows - r);
-                    const auto skip = std::int32_t(tileWidth - w);
-                    if (m_img.isContig) {
-                        if (!convert(left, top + r, w, h, skip, buffers[0].data() + at))
-                            return false;
-                        continue;
-                    }
+                    const std::size_t at = std::size_t(r / m_vertical * m_unitBytes);
                     unsigned char* from[4] = {};
-                    for (std::uint16_t p = 0; p < planes; ++p)
-                        from[p < m_colourPlanes ? p : 3] = buffers[p].data() + at;
-                    if (m_colourPlanes == 1)
-                        from[1] = from[2] = from[0];
-                    if (!convertPlanes(left, top + r, w, h, skip, from))
+                    for (std::uint16_t p = 0; p < m_planes; ++p)
+                        from[planeSlot(p)] = buffers[p].data() + at;
+                    if (!convert(left, top + r, w, std::min(chunk, rows - r), std::int32_t(m_tileWidth - w), from))
                         return false;
                 }
             }
@@ -354,9 +454,18 @@ private:
     TIFFRGBAImage& m_img;
     std::uint32_t m_width, m_height;
     DecodeContext& m_context;
+    std::uint32_t m_rowsPerStrip;
+    std::uint32_t m_tileWidth = 0, m_tileLength = 0;
     bool m_subsampled = false;
     std::uint16_t m_vertical = 1;
     std::uint16_t m_colourPlanes = 3;
+    std::uint16_t m_planes = 1;
+    std::uint16_t m_compression = COMPRESSION_NONE;
+    // A row as stored (of one plane), and a unit read at once: a row of every plane, a block row of
+    // subsampled YCbCr, or a tile's row (block row).
+    std::uint64_t m_scanline = 0, m_unitBytes = 0;
+    bool m_blockRowsAsRows = true;
+    std::uint64_t m_wholeStripBytes = 0;
     std::vector<std::uint32_t> m_raster;
     std::size_t m_rasterCounted = 0;
     void* m_sink = nullptr;
@@ -377,6 +486,10 @@ int decodeColour(TIFF* tif, std::uint32_t width, std::uint32_t height, std::uint
     if (std::uint64_t(width) * height > kMaxColourPixels)
         return refuse(diagnostics, kKitTooLarge,
                       "the header claims " + pixels(width, height) + ", more than 2^28 for a grey or colour image");
+    if (width > kMaxDibSide || height > kMaxDibSide)
+        return refuse(diagnostics, kKitTooLarge,
+                      "the header claims " + pixels(width, height) + ", more than " + std::to_string(kMaxDibSide) +
+                          " a side for a grey or colour image");
     char reason[1024] = {};
     if (!TIFFRGBAImageOK(tif, reason))
         return refuse(diagnostics, kKitDecodeFailed, reason);
@@ -395,6 +508,18 @@ int decodeColour(TIFF* tif, std::uint32_t width, std::uint32_t height, std::uint
     const bool transposed = transposedOrientation(orientation);
     const std::uint32_t pictureWidth = transposed ? height : width;
     const std::uint32_t pictureHeight = transposed ? width : height;
+    // The DIB's rows as they may end: grey samples stay 8 bits a pixel, any others may need 24.
+    const unsigned mostBits =
+        img.photometric == PHOTOMETRIC_MINISBLACK || img.photometric == PHOTOMETRIC_MINISWHITE ? 8 : 24;
+    const std::uint64_t dibBytes = dibStride(pictureWidth, mostBits) * pictureHeight;
+    if (dibBytes > kMaxColourDibBytes)
+        return refuse(diagnostics, kKitTooLarge,
+                      "the header claims " + pixels(width, height) + ", " + std::to_string(dibBytes) + " bytes as a " +
+                          std::to_string(mostBits) + "-bit bitmap, more than " +
+                          std::to_string(kMaxColourDibBytes >> 20) + " MB");
+    StoredRows rows(tif, img, width, height, context);
+    if (const int refused = rows.check())
+        return refused;
     const bool greyUnassociated =
         (photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE) && unassociatedAlpha(tif);
     ColourPicture picture(pictureWidth, pictureHeight, greyUnassociated);
@@ -411,26 +536,27 @@ int decodeColour(TIFF* tif, std::uint32_t width, std::uint32_t height, std::uint
             if (transposed) {
                 for (std::uint32_t i = 0; i < w; ++i) {
                     const Placement at = place(orientation, x + i, y + r, width, height);
-                    if (!picture.put(at.x, at.y, from[i]))
+                    if (!picture.putRow(at.y, at.x, 1, false, from + i))
                         return !(outOfMemory = true);
                 }
                 continue;
             }
             const std::uint32_t row = flipped ? height - 1 - (y + r) : y + r;
-            for (std::uint32_t i = 0; i < w; ++i)
-                if (!picture.put(mirrored ? width - 1 - (x + i) : x + i, row, from[i]))
-                    return !(outOfMemory = true);
+            if (!picture.putRow(row, mirrored ? width - 1 - x : x, w, mirrored, from))
+                return !(outOfMemory = true);
         }
         return true;
     };
-    StoredRows rows(tif, img, width, height, context);
     const bool ok = rows.read(sink);
     context.filledBytes += picture.filledBytes();
     if (outOfMemory)
         return refuse(diagnostics, kKitTooLarge, "no memory for " + pixels(pictureWidth, pictureHeight) + " in colour");
-    if (!ok)
+    if (!ok) {
+        if (diagnostics.refusal != 0)
+            return diagnostics.refusal;
         return refuse(diagnostics, kKitDecodeFailed,
                       diagnostics.first.empty() ? "the pixel data cannot be decoded" : diagnostics.first);
+    }
     const unsigned bits = picture.bits();
     out = DecodedImage{long(pictureWidth), long(pictureHeight), bits, picture.take()};
     return 0;

@@ -1,6 +1,6 @@
 // Decoding the first image of a TIFF into a packed DIB, for the imaging kit (image_kit.cpp): 1-bit
-// pages row by row into a 1-bit DIB (tiff_bilevel.cpp), grey and colour images strip by strip into
-// an 8- or 24-bit DIB (tiff_colour.cpp), and the checks that refuse a coding whose data cannot
+// pages row by row into a 1-bit DIB (tiff_bilevel.cpp), grey and colour images a few rows or a tile
+// at a time into an 8- or 24-bit DIB (tiff_colour.cpp), and the checks that refuse a coding whose data cannot
 // describe the picture its header claims, before anything is decoded (tiff_codings.cpp).
 //
 // Each decoder writes the DIB's rows as it decodes them: the DIB starts as the system's zero pages
@@ -8,6 +8,7 @@
 #pragma once
 
 #include "viewer/dib.h"
+#include "viewer/memory_tiff.h"
 
 #include <tiffio.h>
 
@@ -40,6 +41,10 @@ struct DecodedImage {
     std::uint32_t bits = 0;
     HDIB dib; // the picture; for a 1-bit page beyond the kit's bound, a copy reduced by a whole factor
 };
+
+// Opens a TIFF held in memory with the kit's limits on libtiff, its errors and warnings reported
+// into `diagnostics` (which, like `source`, must outlive it); null when libtiff refuses it.
+TIFF* openTiff(const char* name, MemoryTiffSource& source, TiffDiagnostics& diagnostics);
 
 // Records a refusal's reason (the first one wins) and gives its result code.
 int refuse(TiffDiagnostics& diagnostics, int result, std::string why);

@@ -7,10 +7,19 @@
 // and, when it opens, painted whole into an 800 x 600 window, as the viewer shows a picture on
 // opening. Reports the time of one opening, the process's peak resident size while opening it (the
 // counter "peak_MB", the peak reset before each case) and the bytes the kit's decoder allocated
-// ("decoder_MB"; libtiff's own strip buffers are not among them).
+// ("decoder_MB"; libtiff's own strip buffers are not among them); the opening alone is "open_ms".
+//
+// Then grey and colour pages of a few KB whose Zstandard data (each strip or tile one frame of
+// runs, written by the kit's test fixture writer) describes up to 2^30 bytes: a 16 x 16 grey page
+// in one tile of 32768 x 32768 (2^30 zeros); grey and RGB pages of 1 x 2^28 (the RGB one red at
+// its last pixel); 16-bit RGBA of 8192 x 8192 in separate planes, one strip each, red at its last
+// pixel; YCbCr 4:2:0 of 16384 x 16384 in one strip (mid-grey, a black block at the top left); grey
+// and colour scans of an A0 sheet at 400 dpi, 18720 x 13240 in one strip (the colour one red at its
+// last pixel, so that it turns from grey to colour at the very end). Each is timed once.
 #include "viewer/dib.h"
 #include "viewer/dib_image.h"
 #include "viewer/image_kit.h"
+#include "viewer/tests/zstd_runs.h"
 
 #include "gdi/dc.h"
 #include "peak_memory.h"
@@ -22,6 +31,7 @@
 #include <QGuiApplication>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <string>
 #include <utility>
@@ -31,6 +41,9 @@ namespace {
 
 using vantor::bench::peakResidentKb;
 using vantor::bench::resetPeakResident;
+using vantor::viewer::testing::RunPage;
+using vantor::viewer::testing::zstdFrame;
+using vantor::viewer::testing::ZstdPiece;
 
 std::filesystem::path g_folder;
 
@@ -159,23 +172,21 @@ bool writeForged(const Forged& f, const std::filesystem::path& path)
     return ok;
 }
 
-void BM_OpenForgedTiff(benchmark::State& state)
+// Opens the file through the kit and, when it opens, paints it whole into an 800 x 600 window.
+void openAndPaint(benchmark::State& state, const std::filesystem::path& path, const std::string& name)
 {
     using namespace vantor::viewer;
-    const Forged& forged = forgedFiles()[std::size_t(state.range(0))];
-    const auto path = g_folder / (std::string(forged.name) + ".tif");
-    if (!writeForged(forged, path)) {
-        state.SkipWithError("cannot write the file");
-        return;
-    }
     const auto bytes = std::filesystem::file_size(path);
     resetPeakResident();
     long peak = 0;
     int result = 0;
     std::uint64_t decoder = 0;
+    double opening = 0;
     for (auto _ : state) {
         HIGEAR image = 0;
+        const auto start = std::chrono::steady_clock::now();
         result = IG_load_file(path.c_str(), &image);
+        opening = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         decoder = imageKitLastDecodeBytes();
         if (result == 0) {
             HDIB dib;
@@ -189,12 +200,78 @@ void BM_OpenForgedTiff(benchmark::State& state)
         }
         peak = std::max(peak, peakResidentKb());
     }
-    state.SetLabel(std::string(forged.name) + " (" + std::to_string(bytes) + " bytes): " +
+    state.SetLabel(name + " (" + std::to_string(bytes) + " bytes): " +
                    (result == 0 ? "opens" : "refused " + std::to_string(result) + ", " + imageKitLastError()));
     state.counters["peak_MB"] = double(peak) / 1024.0;
     state.counters["decoder_MB"] = double(decoder) / (1024.0 * 1024.0);
+    state.counters["open_ms"] = opening;
+}
+
+void BM_OpenForgedTiff(benchmark::State& state)
+{
+    const Forged& forged = forgedFiles()[std::size_t(state.range(0))];
+    const auto path = g_folder / (std::string(forged.name) + ".tif");
+    if (!writeForged(forged, path)) {
+        state.SkipWithError("cannot write the file");
+        return;
+    }
+    openAndPaint(state, path, forged.name);
 }
 BENCHMARK(BM_OpenForgedTiff)->DenseRange(0, 29)->Unit(benchmark::kMillisecond);
+
+// --- Grey and colour pages of Zstandard runs ---
+
+// `bytes` of white (0xFF), the last of them `tail`.
+std::string whiteThen(std::uint64_t bytes, std::string tail = {})
+{
+    std::vector<ZstdPiece> pieces = {{bytes - tail.size(), 0xFF}};
+    if (!tail.empty())
+        pieces.push_back({0, 0, std::move(tail)});
+    return zstdFrame(pieces);
+}
+
+struct ColourPage {
+    const char* name;
+    RunPage page;
+};
+
+std::vector<ColourPage> colourPages()
+{
+    constexpr std::uint64_t kA0Width = 18720, kA0Height = 13240;
+    const std::string red = {'\xFF', '\x00', '\x00'};
+    const std::uint64_t plane16 = std::uint64_t(8192) * 8192 * 2;
+    std::vector<ColourPage> all = {
+        {"grey_16x16_in_a_32768x32768_tile", {16, 16, 8, 1, PHOTOMETRIC_MINISBLACK}},
+        {"grey_1x268435456", {1, 1u << 28, 8, 1, PHOTOMETRIC_MINISBLACK}},
+        {"RGB_1x268435456_red_last", {1, 1u << 28, 8, 3, PHOTOMETRIC_RGB}},
+        {"RGBA16_separate_8192x8192_red_last", {8192, 8192, 16, 4, PHOTOMETRIC_RGB, 1, true}},
+        {"YCbCr420_16384x16384_one_strip", {16384, 16384, 8, 3, PHOTOMETRIC_YCBCR}},
+        {"grey_A0_18720x13240", {kA0Width, kA0Height, 8, 1, PHOTOMETRIC_MINISBLACK}},
+        {"RGB_A0_18720x13240_red_last", {kA0Width, kA0Height, 8, 3, PHOTOMETRIC_RGB}},
+    };
+    all[0].page.tileWidth = all[0].page.tileLength = 32768;
+    all[0].page.striles = {zstdFrame({{std::uint64_t(1) << 30, 0x00}})};
+    all[1].page.striles = {whiteThen(std::uint64_t(1) << 28)};
+    all[2].page.striles = {whiteThen(std::uint64_t(3) << 28, red)};
+    const std::string lastBlack16 = std::string(2, '\0');
+    all[3].page.striles = {whiteThen(plane16), whiteThen(plane16, lastBlack16), whiteThen(plane16, lastBlack16),
+                           whiteThen(plane16)};
+    // Luma 128 and neutral chroma are one byte throughout; the first 2 x 2 block's lumas are black.
+    all[4].page.subsampling[0] = all[4].page.subsampling[1] = 2;
+    all[4].page.striles = {zstdFrame({{0, 0, std::string(4, '\0')}, {std::uint64_t(16384) * 16384 * 3 / 2 - 4, 0x80}})};
+    all[5].page.striles = {zstdFrame({{0, 0, std::string(8, '\0')}, {kA0Width * kA0Height - 8, 0xFF}})};
+    all[6].page.striles = {whiteThen(3 * kA0Width * kA0Height, red)};
+    return all;
+}
+
+void BM_OpenColourPage(benchmark::State& state)
+{
+    const ColourPage page = colourPages()[std::size_t(state.range(0))];
+    const auto path = g_folder / (std::string(page.name) + ".tif");
+    vantor::viewer::testing::writeRunPage(page.page, path);
+    openAndPaint(state, path, page.name);
+}
+BENCHMARK(BM_OpenColourPage)->DenseRange(0, 6)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

@@ -166,6 +166,39 @@ TEST_F(DibTest, MeasuringNeverReadsPastTheBlock)
     EXPECT_EQ(CDIB::FindDIBBits(bytes(std::string("\x28", 1))), nullptr);
 }
 
+// Bytes given back read as zeros; those around them keep what they held, in a mapped block (1 MB
+// and more, given back a page at a time, the pages' parts at either end cleared) and a small one,
+// and a range that runs past the block stops at its end.
+TEST_F(DibTest, DiscardedBytesReadAsZerosAndTheRestStays)
+{
+    struct Range {
+        std::size_t size, offset, length;
+    };
+    constexpr std::size_t kMapped = std::size_t(3) << 20;
+    const Range ranges[] = {{kMapped, 5000, (std::size_t(2) << 20) + 123},
+                            {kMapped, 8192, 4096},
+                            {kMapped, 100, 50},
+                            {kMapped, kMapped - 10, 100},
+                            {4000, 10, 100},
+                            {4000, 3990, 100},
+                            {4000, 5000, 10}};
+    for (const Range& r : ranges) {
+        SCOPED_TRACE(std::to_string(r.size) + ": " + std::to_string(r.offset) + " + " + std::to_string(r.length));
+        DibBlock block(r.size, 0xAB);
+        block.discard(r.offset, r.length);
+        const std::size_t end = std::min(r.size, r.offset + r.length);
+        std::size_t wrong = 0;
+        for (std::size_t i = 0; i < r.size; ++i)
+            wrong += block[i] == (i >= r.offset && i < end ? 0 : 0xAB) ? 0 : 1;
+        EXPECT_EQ(wrong, 0u);
+        // What is given back can be written again.
+        if (r.offset < r.size) {
+            block[r.offset] = 0x5A;
+            EXPECT_EQ(block[r.offset], 0x5A);
+        }
+    }
+}
+
 // Sizes no picture can be drawn at are refused where the file is read, silently like a short
 // file, before anything the size of the picture is allocated.
 TEST_F(DibTest, RefusesDimensionsBeyondTheLimitsWhereTheHeaderIsRead)

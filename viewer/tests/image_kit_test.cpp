@@ -3,6 +3,7 @@
 #include "viewer/image_kit.h"
 
 #include "tiff_writer.h"
+#include "zstd_runs.h"
 
 #include "messages/testing/fake_message_service.h"
 #include "testing/test_prefix.h"
@@ -41,6 +42,12 @@ Rgb dibPixel(const DibBlock& dib, std::uint32_t x, std::uint32_t y)
     const BYTE* quad = dib.data() + 40 + index * 4;
     return {quad[2], quad[1], quad[0]};
 }
+
+// A pixel of the picture (top-left origin) and the colour it shows.
+struct Shown {
+    std::uint32_t x, y;
+    Rgb colour;
+};
 
 class ImageKitTest : public ::testing::Test {
 protected:
@@ -300,22 +307,70 @@ TEST_F(ImageKitTest, GreyStaysGreyAndAlphaBlendsByItsKind)
     }
 }
 
+// An RGB picture of greys whose last pixel is red is held at 8 bits until that pixel, then turned into
+// 24 bits with every row it holds: narrow pictures, whose rows are padded to 4 bytes at 8 bits and at
+// 24 (1 to 5 pixels wide), mirrored and upside down, and one of 1001 x 1500 whose 8-bit rows (1.5 MB)
+// are given back a megabyte at a time as they are copied.
+TEST_F(ImageKitTest, AGreyPictureKeepsItsRowsWhenItsLastPixelTurnsItToColour)
+{
+    struct Size {
+        std::uint32_t width, height;
+        std::uint16_t orientation;
+    };
+    for (const Size& size :
+         {Size{1, 300, 1}, Size{2, 300, 1}, Size{3, 300, 2}, Size{4, 300, 3}, Size{5, 300, 4}, Size{1001, 1500, 1}}) {
+        SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height) + ", orientation " +
+                     std::to_string(size.orientation));
+        auto shows = [&](std::uint32_t x, std::uint32_t y) {
+            if (x == size.width - 1 && y == size.height - 1)
+                return Rgb{255, 0, 0};
+            const auto v = std::uint8_t((x * 7 + y * 13) % 256);
+            return Rgb{v, v, v};
+        };
+        const HIGEAR image = loadMemory(testing::writeTiff(
+            {size.width, size.height, 24, COMPRESSION_LZW, 0, false, 64, size.orientation, 1, false, shows}));
+        std::uint32_t bits = 0;
+        ASSERT_EQ(IG_image_dimensions_get(image, nullptr, nullptr, &bits), 0);
+        EXPECT_EQ(bits, 24u);
+        HDIB dib;
+        ASSERT_EQ(IG_image_DIB_pntr_get(image, &dib), 0);
+        int wrong = 0;
+        for (std::uint32_t y = 0; y < size.height; ++y)
+            for (std::uint32_t x = 0; x < size.width; ++x)
+                wrong += dibPixel(*dib, x, y) == shows(x, y) ? 0 : 1;
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 // An uncompressed RGB file of 16 x 16 tiles (768 bytes each, less than the 1024 bytes libtiff
 // rounds a read buffer up to): read as libtiff reads a file whole, it opens with its pixels, from a
 // file and from memory.
-// The layouts whose strips are decoded whole rather than a row at a time: separate planes (each
-// plane's strip of the same rows, then converted together) and subsampled YCbCr (blocks of 2 x 2
-// lumas and one chroma pair, rows in pairs). Strips of 10 rows over 37 rows, an odd width: the last
-// strip and the last block column are partial; 110001 pixels wide, a strip is converted 9 rows (8 of
-// YCbCr, a whole number of blocks) at a time. The YCbCr page is grey (chroma 128), so its luma is
-// the picture's grey exactly.
+// The layouts whose strips are not one row of contiguous samples after another: separate planes
+// (each plane read beside the others, then converted together) and subsampled YCbCr (blocks of
+// h x v lumas and one chroma pair, rows in blocks of v). 37 rows in strips of 10 (12 for 4 x 4
+// blocks): the last strip and, at an odd width, the last block column are partial. 65535 pixels
+// wide, 4 rows are converted at a time, so a strip is converted in pieces. Blocks of 2 x 2 are read
+// 2 rows at a time, but a strip whose rows end in a partial block is decoded whole; so is each strip
+// of 4 x 4 blocks 41 pixels wide, whose block rows (11 blocks of 18 bytes) are no whole number of
+// 4-row pieces, while at 48 pixels wide (12 blocks) only the last strip is. The YCbCr page is grey
+// (chroma 128), so its luma is the picture's grey exactly.
 TEST_F(ImageKitTest, SeparatePlanesAndSubsampledYCbCrDecodeStripByStrip)
 {
-    constexpr std::uint32_t kHeight = 37, kRowsPerStrip = 10;
+    constexpr std::uint32_t kHeight = 37;
     auto luma = [](std::uint32_t x, std::uint32_t y) { return std::uint8_t((x * 5 + y * 3) % 256); };
-    for (const auto& [ycbcr, kWidth] :
-         {std::pair{false, 41u}, std::pair{true, 41u}, std::pair{false, 110001u}, std::pair{true, 110001u}}) {
-        SCOPED_TRACE(std::string(ycbcr ? "YCbCr 2 x 2, " : "separate planes, ") + std::to_string(kWidth));
+    struct Layout {
+        std::uint16_t blockWidth, blockHeight; // 0: separate RGB planes
+        std::uint32_t width, rowsPerStrip;
+    };
+    const Layout layouts[] = {{0, 0, 41, 10},    {0, 0, 65535, 10}, {2, 2, 41, 10},
+                              {2, 2, 65535, 10}, {4, 4, 41, 12},    {4, 4, 48, 12}};
+    for (const Layout& layout : layouts) {
+        const bool ycbcr = layout.blockWidth != 0;
+        const std::uint32_t kWidth = layout.width, kRowsPerStrip = layout.rowsPerStrip;
+        SCOPED_TRACE(
+            (ycbcr ? "YCbCr " + std::to_string(layout.blockWidth) + " x " + std::to_string(layout.blockHeight) + ", "
+                   : std::string("separate planes, ")) +
+            std::to_string(kWidth));
         const auto path = vantor::testing::prefix() / "layout.tif";
         TIFF* tif = TIFFOpen(path.c_str(), "w");
         ASSERT_NE(tif, nullptr);
@@ -327,19 +382,20 @@ TEST_F(ImageKitTest, SeparatePlanesAndSubsampledYCbCrDecodeStripByStrip)
         TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, kRowsPerStrip);
         const std::uint32_t strips = (kHeight + kRowsPerStrip - 1) / kRowsPerStrip;
         if (ycbcr) {
+            const std::uint32_t bw = layout.blockWidth, bh = layout.blockHeight;
             TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_YCBCR);
             TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-            TIFFSetField(tif, TIFFTAG_YCBCRSUBSAMPLING, 2, 2);
+            TIFFSetField(tif, TIFFTAG_YCBCRSUBSAMPLING, bw, bh);
             float referenceBlackWhite[6] = {0, 255, 128, 255, 128, 255};
             TIFFSetField(tif, TIFFTAG_REFERENCEBLACKWHITE, referenceBlackWhite);
-            const std::uint32_t blocksAcross = (kWidth + 1) / 2;
+            const std::uint32_t blocksAcross = (kWidth + bw - 1) / bw;
             for (std::uint32_t s = 0; s < strips; ++s) {
                 const std::uint32_t top = s * kRowsPerStrip, rows = std::min(kRowsPerStrip, kHeight - top);
                 std::vector<std::uint8_t> strip;
-                for (std::uint32_t by = 0; by < (rows + 1) / 2; ++by)
+                for (std::uint32_t by = 0; by < (rows + bh - 1) / bh; ++by)
                     for (std::uint32_t bx = 0; bx < blocksAcross; ++bx) {
-                        for (std::uint32_t i = 0; i < 4; ++i)
-                            strip.push_back(luma(2 * bx + i % 2, top + 2 * by + i / 2));
+                        for (std::uint32_t i = 0; i < bw * bh; ++i)
+                            strip.push_back(luma(bw * bx + i % bw, top + bh * by + i / bw));
                         strip.push_back(128);
                         strip.push_back(128);
                     }
@@ -627,9 +683,11 @@ std::string claimingTiff(std::uint32_t width, std::uint32_t height, std::uint16_
 // 2^31) as a copy reduced by 2 to 32768 x 32768, 1,000,000 x 4 by 16 (62500 x 1, no side over
 // 65536); either way only the rows its data describes are filled, the rest white and untouched.
 // Uncompressed, PackBits and G3 data that ends before its rows do is refused; grey and colour images
-// of more than 2^28 pixels are refused before any pixel is decoded, and so are those whose strips
-// hold fewer bytes than their coding needs at its densest (JPEG, LZMA and Zstandard included) or a
-// WebP picture of another size than the strip's.
+// of more than 2^28 pixels, more than 65536 a side or a DIB of more than 768 MB are refused before
+// any pixel is decoded, and so are those whose strips hold fewer bytes than their coding needs at its
+// densest (JPEG, LZMA and Zstandard included) or a WebP picture of another size than the strip's,
+// and those whose tiles or rows as stored would take more than the kit reads at once. Grey and colour
+// pages of a few KB that describe hundreds of MB open within half as much again as their DIB.
 TEST_F(ImageKitTest, ForgedHeadersOpenWithWhatTheyHoldOrAreRefused)
 {
     struct ForgedCase {
@@ -642,13 +700,82 @@ TEST_F(ImageKitTest, ForgedHeadersOpenWithWhatTheyHoldOrAreRefused)
         // The most the decoder may fill: a 1-bit page's bound unless given.
         std::uint64_t mostDecodeBytes = kMaxBilevelDecodeBytes;
         bool lossy = false; // black and white come back only near black and white
+        // Pixels it shows, checked instead of the black bytes of rows 0 and 1 that claimingTiff writes.
+        std::vector<Shown> shown = {};
     };
-    // A grey or colour picture of w x h: its DIB (8 bits a pixel for grey) and one row's buffers
-    // (the row as stored, at most 3 bytes a pixel, and converted, 4): never a second copy.
-    auto pictureBytes = [](std::uint64_t w, std::uint64_t h, int bits) {
-        return 40 + (bits == 8 ? 1024 + dibStride(std::uint32_t(w), 8) * h : dibStride(std::uint32_t(w), 24) * h) +
-               7 * w;
+    // A grey or colour picture's DIB of w x h (8 bits a pixel for grey), header and colours included.
+    auto dibBytes = [](std::uint64_t w, std::uint64_t h, int bits) {
+        return 40 + (bits == 8 ? 1024 + dibStride(std::uint32_t(w), 8) * h : dibStride(std::uint32_t(w), 24) * h);
     };
+    // Its DIB and the buffers of a few rows: at most 2^18 pixels (1 MB as colours, 4 bytes a pixel)
+    // as stored (at most 3 bytes a pixel) and converted. Never a second copy.
+    auto pictureBytes = [&](std::uint64_t w, std::uint64_t h, int bits) {
+        return dibBytes(w, h, bits) + 7 * (std::uint64_t(1) << 18);
+    };
+    // Large pictures: their DIB and at most half as much again.
+    auto halfAgain = [&](std::uint64_t w, std::uint64_t h, int bits) { return dibBytes(w, h, bits) * 3 / 2; };
+    // Pages of Zstandard runs (zstd_runs.h): kilobytes, however many bytes they describe.
+    using testing::RunPage;
+    using testing::zstdFrame;
+    using testing::ZstdPiece;
+    auto runs = [](const RunPage& page) { return testing::writeRunPage(page, vantor::testing::prefix() / "runs.tif"); };
+    auto bytesOf = [](std::string literal) { return ZstdPiece{0, 0, std::move(literal)}; };
+    auto stripPage = [](std::uint32_t w, std::uint32_t h, std::uint16_t samples, std::vector<std::string> striles) {
+        RunPage page;
+        page.width = w;
+        page.height = h;
+        page.samples = samples;
+        page.photometric = samples == 1 ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB;
+        page.striles = std::move(striles);
+        return page;
+    };
+    // A 16 x 16 grey page in one tile of w x h, white but for the first 8 pixels of row 0.
+    auto tiledPage = [&](std::uint32_t w, std::uint32_t h) {
+        RunPage page =
+            stripPage(16, 16, 1, {zstdFrame({bytesOf(std::string(8, '\0')), {std::uint64_t(w) * h - 8, 0xFF}})});
+        page.tileWidth = w;
+        page.tileLength = h;
+        return runs(page);
+    };
+    // A page claiming w x h whose strip passes the check of its size at Zstandard's densest but holds
+    // no Zstandard frame: it fails at its first row if the header's size is accepted.
+    auto undecodable = [&](std::uint32_t w, std::uint32_t h, std::uint16_t samples, std::uint16_t orientation = 1) {
+        RunPage page = stripPage(w, h, samples, {std::string(std::uint64_t(w) * h * samples / 32768 + 64, '\0')});
+        page.orientation = orientation;
+        return runs(page);
+    };
+    // 16-bit RGBA in separate planes, one strip each: white, the last pixel red.
+    const std::uint64_t plane16 = std::uint64_t(8192) * 8192 * 2;
+    RunPage rgba16 = stripPage(8192, 8192, 4,
+                               {zstdFrame({{plane16, 0xFF}}), zstdFrame({{plane16 - 2, 0xFF}, bytesOf({0, 0})}),
+                                zstdFrame({{plane16 - 2, 0xFF}, bytesOf({0, 0})}), zstdFrame({{plane16, 0xFF}})});
+    rgba16.bitsPerSample = 16;
+    rgba16.extraSamples = 1;
+    rgba16.separatePlanes = true;
+    // YCbCr 4:2:0 in one strip: luma 128 and neutral chroma, but the first block's lumas black.
+    auto ycbcr = [&](std::uint32_t w, std::uint32_t h) {
+        const std::uint64_t bytes = std::uint64_t((w + 1) / 2) * 6 * ((h + 1) / 2);
+        RunPage page = stripPage(w, h, 3, {zstdFrame({bytesOf(std::string(4, '\0')), {bytes - 4, 0x80}})});
+        page.photometric = PHOTOMETRIC_YCBCR;
+        page.subsampling[0] = page.subsampling[1] = 2;
+        return runs(page);
+    };
+    // RGB rows of 65536 pixels with `extra` extra samples of 8 bits (the first alpha), all white.
+    auto wideRows = [&](std::uint16_t extra) {
+        RunPage page = stripPage(65536, 1, std::uint16_t(3 + extra), {zstdFrame({{65536u * (3u + extra), 0xFF}})});
+        page.extraSamples = extra;
+        return runs(page);
+    };
+    const Rgb black{0, 0, 0}, white{255, 255, 255}, grey{128, 128, 128};
+    // What the pages that open show.
+    const std::vector<Shown> tiledShows = {{0, 0, black}, {7, 0, black}, {8, 0, white}, {15, 15, white}};
+    const std::vector<Shown> wideShows = {{0, 0, white}, {65535, 0, white}};
+    const std::vector<Shown> rgbaShows = {
+        {0, 0, white}, {8191, 8190, white}, {8190, 8191, white}, {8191, 8191, {255, 0, 0}}};
+    const std::vector<Shown> ycbcrShows = {
+        {0, 0, black}, {1, 1, black}, {2, 0, grey}, {0, 2, grey}, {16383, 16383, grey}};
+    const std::vector<Shown> ycbcrWholeShows = {{0, 0, black}, {1, 1, black}, {2, 1, grey}, {2047, 5458, grey}};
+    constexpr std::uint64_t kDibHeader = 40 + 1024;
     // A 16 x 16 colour strip in a header retagged to claim 8192 x 8192 in one strip.
     auto claimingStrip = [](std::uint16_t compression) {
         const std::string strip =
@@ -687,12 +814,81 @@ TEST_F(ImageKitTest, ForgedHeadersOpenWithWhatTheyHoldOrAreRefused)
          "the header claims 65535 x 65535 pixels, more than 2^28"},
         {"grey 32768 x 32768", claimingTiff(32768, 32768, COMPRESSION_LZW, 8, 16), kKitTooLarge, 0, 0, 0,
          "the header claims 32768 x 32768 pixels, more than 2^28"},
-        {"grey 1,000,000 x 4", claimingTiff(1000000, 4, COMPRESSION_LZW, 8, 2), kKitDecodeFailed},
+        {"grey 1,000,000 x 4", claimingTiff(1000000, 4, COMPRESSION_LZW, 8, 2), kKitTooLarge, 0, 0, 0,
+         "the header claims 1000000 x 4 pixels, more than 65536 a side for a grey or colour image", 0},
         {"colour 65535 x 65535", claimingTiff(65535, 65535, COMPRESSION_LZW, 24, 16), kKitTooLarge, 0, 0, 0,
          "the header claims 65535 x 65535 pixels, more than 2^28"},
-        {"colour 1,000,000 x 4", claimingTiff(1000000, 4, COMPRESSION_LZW, 24, 2), kKitDecodeFailed},
+        {"colour 1,000,000 x 4", claimingTiff(1000000, 4, COMPRESSION_LZW, 24, 2), kKitTooLarge, 0, 0, 0,
+         "the header claims 1000000 x 4 pixels, more than 65536 a side for a grey or colour image", 0},
         {"colour tiled 65535 x 65535", claimingTiff(65535, 65535, COMPRESSION_LZW, 24, 0, 512, 512), kKitTooLarge, 0, 0,
          0, "the header claims 65535 x 65535 pixels, more than 2^28"},
+        // The grey and colour bounds at their edges: 2^28 pixels and 65536 a side, as the painting
+        // takes them; the DIB's rows, each padded to 4 bytes, at most 768 MB at 24 bits a pixel
+        // (unless the samples are grey) as the picture stands, turned or not.
+        {"grey 65536 x 32768 (2^31 pixels)", testing::handMadeTiff(65536, 32768, 1, 8, 1, 1), kKitTooLarge, 0, 0, 0,
+         "the header claims 65536 x 32768 pixels, more than 2^28 for a grey or colour image", 0},
+        {"grey 4294967295 x 1", testing::handMadeTiff(4294967295u, 1, 1, 8, 1, 1), kKitTooLarge, 0, 0, 0,
+         "the header claims 4294967295 x 1 pixels, more than 2^28 for a grey or colour image", 0},
+        {"grey 65537 x 1", testing::handMadeTiff(65537, 1, 1, 8, 1, 1), kKitTooLarge, 0, 0, 0,
+         "the header claims 65537 x 1 pixels, more than 65536 a side for a grey or colour image", 0},
+        {"grey 1 x 65537", testing::handMadeTiff(1, 65537, 1, 8, 1, 1), kKitTooLarge, 0, 0, 0,
+         "the header claims 1 x 65537 pixels, more than 65536 a side for a grey or colour image", 0},
+        {"grey 65536 x 1", testing::handMadeTiff(65536, 1, 1, 8, 1, 1), kKitDecodeFailed, 0, 0, 0,
+         "bytes of uncompressed data cannot describe a picture of 65536 x 1 pixels", 0},
+        {"grey 1 x 1",
+         testing::handMadeTiff(1, 1, 1, 8, 1, 1),
+         0,
+         1,
+         1,
+         1,
+         "",
+         pictureBytes(1, 1, 8),
+         false,
+         {{0, 0, black}}},
+        {"grey 1 x 2^28 (Zstandard, 8 KB)", runs(stripPage(1, 1u << 28, 1, {zstdFrame({{1u << 28, 0xFF}})})),
+         kKitTooLarge, 0, 0, 0,
+         "the header claims 1 x 268435456 pixels, more than 65536 a side for a grey or colour image", 0},
+        {"RGB 1 x 2^28, the last pixel red (Zstandard, 25 KB)",
+         runs(stripPage(1, 1u << 28, 3, {zstdFrame({{(3u << 28) - 3, 0xFF}, bytesOf({'\xFF', 0, 0})})})), kKitTooLarge,
+         0, 0, 0, "the header claims 1 x 268435456 pixels, more than 65536 a side for a grey or colour image", 0},
+        {"RGB 18720 x 13240, an A0 sheet at 400 dpi", undecodable(18720, 13240, 3), kKitDecodeFailed, 0, 0, 0,
+         "ZSTDDecode", kDibHeader + kMaxColourBufferBytes},
+        {"RGB 4096 x 65536, 768 MB of rows", undecodable(4096, 65536, 3), kKitDecodeFailed, 0, 0, 0, "ZSTDDecode",
+         kDibHeader + kMaxColourBufferBytes},
+        {"RGB 4097 x 65520, 12292 bytes a row", undecodable(4097, 65520, 3), kKitTooLarge, 0, 0, 0,
+         "the header claims 4097 x 65520 pixels, 805371840 bytes as a 24-bit bitmap, more than 768 MB", 0},
+        {"grey 4097 x 65520", undecodable(4097, 65520, 1), kKitDecodeFailed, 0, 0, 0, "ZSTDDecode",
+         kDibHeader + kMaxColourBufferBytes},
+        {"RGB 65520 x 4097", undecodable(65520, 4097, 3), kKitDecodeFailed, 0, 0, 0, "ZSTDDecode",
+         kDibHeader + kMaxColourBufferBytes},
+        {"RGB 65520 x 4097 shown turned", undecodable(65520, 4097, 3, ORIENTATION_RIGHTTOP), kKitTooLarge, 0, 0, 0,
+         "the header claims 65520 x 4097 pixels, 805371840 bytes as a 24-bit bitmap, more than 768 MB", 0},
+        // A tile is decoded whole, all its planes together: up to 16 MB. A 16 x 16 page in one tile of
+        // 32768 x 32768 whose 33 KB of data decode to 2^30 bytes is refused before it is decoded.
+        {"grey 16 x 16 in a tile of 32768 x 32768", tiledPage(32768, 32768), kKitTooLarge, 0, 0, 0,
+         "tiles of 32768 x 32768 pixels, 1073741824 bytes each, more than 16 MB a tile", 0},
+        {"grey 16 x 16 in a tile of 4096 x 4112", tiledPage(4096, 4112), kKitTooLarge, 0, 0, 0,
+         "tiles of 4096 x 4112 pixels, 16842752 bytes each, more than 16 MB a tile", 0},
+        {"grey 16 x 16 in a tile of 4096 x 4096", tiledPage(4096, 4096), 0, 16, 16, 1, "",
+         pictureBytes(16, 16, 8) + kMaxColourTileBytes, false, tiledShows},
+        // A row as stored, all its samples, of up to 8 MB.
+        {"RGB and 125 extra samples, 65536 x 1", wideRows(125), 0, 65536, 1, 1, "",
+         pictureBytes(65536, 1, 24) + kMaxColourRowBytes, false, wideShows},
+        {"RGB and 126 extra samples, 65536 x 1", wideRows(126), kKitTooLarge, 0, 0, 0,
+         "rows of 8454144 bytes, more than 8 MB a row", 0},
+        // Separate planes are read a few rows at a time, each beside the others; the red pixel at the
+        // end turns the grey DIB into a colour one, its rows copied as they were.
+        {"RGBA 16-bit 8192 x 8192 in separate planes (Zstandard, 17 KB)", runs(rgba16), 0, 8192, 8192, 1, "",
+         halfAgain(8192, 8192, 24), false, rgbaShows},
+        // YCbCr 4:2:0 in one strip of 402,653,184 bytes, read a block row at a time. A strip whose
+        // rows end in half a block is decoded whole: up to 16 MB.
+        {"YCbCr 4:2:0 16384 x 16384 in one strip (Zstandard, 13 KB)", ycbcr(16384, 16384), 0, 16384, 16384, 1, "",
+         halfAgain(16384, 16384, 8), false, ycbcrShows},
+        {"YCbCr 4:2:0 2048 x 5459 in one strip", ycbcr(2048, 5459), 0, 2048, 5459, 1, "",
+         pictureBytes(2048, 5459, 8) + kMaxColourTileBytes, false, ycbcrWholeShows},
+        {"YCbCr 4:2:0 2048 x 5461 in one strip", ycbcr(2048, 5461), kKitTooLarge, 0, 0, 0,
+         "YCbCr strips of 2048 x 5461 pixels that have to be decoded whole, 16779264 bytes, more than 16 MB a strip",
+         0},
         // Under 2^28 pixels: a strip's bytes decode to at most 2560 times as many (LZW), 1032
         // (Deflate) or 64 (PackBits), far short of the 64,000,000 or 192,000,000 bytes claimed; refused
         // before any pixel is allocated.
@@ -759,7 +955,9 @@ TEST_F(ImageKitTest, ForgedHeadersOpenWithWhatTheyHoldOrAreRefused)
         HIGEAR image = 0;
         const int result = IG_load_mem(c.bytes.data(), c.bytes.size(), 1, 0, &image);
         const std::uint64_t spent = imageKitLastDecodeBytes();
-        EXPECT_LE(spent, std::uint64_t(100) << 20);
+        // At most 100 MB, but for a valid page whose own bound is more.
+        const bool ownBound = c.mostDecodeBytes != kMaxBilevelDecodeBytes;
+        EXPECT_LE(spent, std::max(std::uint64_t(100) << 20, ownBound ? c.mostDecodeBytes : 0));
         ASSERT_EQ(result, c.expected) << imageKitLastError();
         if (result != 0) {
             const std::string why = imageKitLastError();
@@ -787,6 +985,11 @@ TEST_F(ImageKitTest, ForgedHeadersOpenWithWhatTheyHoldOrAreRefused)
         const auto dibWidth = std::uint32_t((width + k - 1) / k), dibHeight = std::uint32_t((height + k - 1) / k);
         ASSERT_EQ(CDIB::DIBWidth(*dib), LONG(dibWidth));
         ASSERT_EQ(CDIB::DIBHeight(*dib), LONG(dibHeight));
+        if (!c.shown.empty()) {
+            for (const Shown& p : c.shown)
+                EXPECT_EQ(dibPixel(*dib, p.x, p.y), p.colour) << p.x << "," << p.y;
+            continue;
+        }
         auto shows = [&](std::uint32_t x, std::uint32_t y, std::uint8_t v) {
             const Rgb p = dibPixel(*dib, x, y);
             if (!c.lossy)
@@ -833,7 +1036,7 @@ TEST_F(ImageKitTest, AGreyScanOfAnA0SheetAt400DpiOpensWhole)
         std::uint32_t x, y;
         std::uint8_t grey;
     };
-    const Point points[] = {{0, 0, 0},        {7, 0, 0},         {8, 0, 255},     {8, 1, 0},          {15, 1, 0},
+    const Point points[] = {{0, 0, 0},        {7, 0, 0},       {8, 0, 255},     {8, 1, 0},          {15, 1, 0},
                             {10000, 1250, 0}, {18719, 0, 255}, {0, 13239, 255}, {18719, 13239, 255}};
     for (const Point& p : points)
         EXPECT_EQ(dibPixel(*dib, p.x, p.y), (Rgb{p.grey, p.grey, p.grey})) << p.x << "," << p.y;
