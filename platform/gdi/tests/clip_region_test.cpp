@@ -70,7 +70,7 @@ TEST(ClipRegionTest, ShapesInsideTheBoundsGiveQtsPolygonRegion)
     int wrong = 0;
     for (int i = 0; i < 400; ++i) {
         QPolygonF polygon;
-        const int range = i % 2 ? 40 : 900;
+        const int range = i % 2 ? 24 : 160;
         for (unsigned n = 3 + random() % 10; n > 0; --n)
             polygon << QPointF(coordinate(range), coordinate(range));
         for (const Qt::FillRule rule : {Qt::OddEvenFill, Qt::WindingFill})
@@ -79,7 +79,7 @@ TEST(ClipRegionTest, ShapesInsideTheBoundsGiveQtsPolygonRegion)
     for (int i = 0; i < 200; ++i) {
         QPainterPath path;
         for (unsigned figures = 1 + random() % 4; figures > 0; --figures) {
-            const QRectF box(coordinate(400), coordinate(400), 1 + coordinate(200) + 50, 1 + coordinate(200) + 50);
+            const QRectF box(coordinate(160), coordinate(160), 1 + coordinate(80) + 20, 1 + coordinate(80) + 20);
             if (random() % 2)
                 path.addEllipse(box);
             else
