@@ -1,6 +1,8 @@
 // The device context: targets, mapping, state, objects and the line and shape primitives.
 #include "gdi/dc.h"
 
+#include "gdi/clip_region.h"
+
 #include <QPagedPaintDevice>
 #include <QPaintDevice>
 #include <QPainter>
@@ -883,18 +885,30 @@ bool Dc::setPixel(int x, int y, ColorRef color)
 
 // --- clipping ---
 
+QRect Dc::deviceRect() const
+{
+    if (m_painter && m_painter->device())
+        return QRect(0, 0, m_painter->device()->width(), m_painter->device()->height());
+    return QRect(0, 0, m_metrics.horzRes, m_metrics.vertRes);
+}
+
+// A turned rectangle is a polygon, whose region is built over the device's rows only: its corners
+// may lie 2^26 pixels away. An upright one is a single rectangle whatever its size.
+QRegion Dc::clipRectRegion(const Rect& r) const
+{
+    if (axisAligned())
+        return QRegion(deviceBox(r));
+    const Point corners[] = {{r.left, r.top}, {r.right, r.top}, {r.right, r.bottom}, {r.left, r.bottom}};
+    const QPolygonF polygon = toDevice(corners);
+    return boundedPolygonRegion(std::span(&polygon, 1), Qt::OddEvenFill, deviceRect());
+}
+
 bool Dc::intersectClipRect(int left, int top, int right, int bottom)
 {
     const Rect r{left, top, right, bottom};
     if (m_recorder)
         m_recorder->intersectClipRect(r);
-    QRegion region;
-    if (axisAligned()) {
-        region = QRegion(deviceBox(r));
-    } else {
-        const Point corners[] = {{left, top}, {right, top}, {right, bottom}, {left, bottom}};
-        region = QRegion(toDevice(corners).toPolygon());
-    }
+    const QRegion region = clipRectRegion(r);
     m_state.clip = m_state.clip ? (*m_state.clip & region) : region;
     m_clipDirty = true;
     return true;
@@ -902,13 +916,7 @@ bool Dc::intersectClipRect(int left, int top, int right, int bottom)
 
 bool Dc::excludeClipRect(int left, int top, int right, int bottom)
 {
-    QRegion region;
-    if (axisAligned()) {
-        region = QRegion(deviceBox({left, top, right, bottom}));
-    } else {
-        const Point corners[] = {{left, top}, {right, top}, {right, bottom}, {left, bottom}};
-        region = QRegion(toDevice(corners).toPolygon());
-    }
+    const QRegion region = clipRectRegion({left, top, right, bottom});
     m_state.clip = (m_state.clip ? *m_state.clip : everywhere()) - region;
     m_clipDirty = true;
     return true;
@@ -952,13 +960,7 @@ bool Dc::offsetClipRegion(int dx, int dy)
 
 Rect Dc::getClipBox() const
 {
-    QRect box;
-    if (m_state.clip)
-        box = m_state.clip->boundingRect();
-    else if (m_painter && m_painter->device())
-        box = QRect(0, 0, m_painter->device()->width(), m_painter->device()->height());
-    else
-        box = QRect(0, 0, m_metrics.horzRes, m_metrics.vertRes);
+    const QRect box = m_state.clip ? m_state.clip->boundingRect() : deviceRect();
     return dpToLp(Rect::fromQRect(box)).normalized();
 }
 
@@ -1044,9 +1046,7 @@ bool Dc::selectClipPath(int mode)
         return false;
     QPainterPath p = m_path;
     p.setFillRule(m_state.polyFillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
-    QRegion region;
-    for (const QPolygonF& poly : p.toFillPolygons())
-        region ^= QRegion(poly.toPolygon(), p.fillRule());
+    const QRegion region = boundedPathRegion(p, deviceRect());
     abortPath();
     return selectClipRegion(&region, mode);
 }

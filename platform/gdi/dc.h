@@ -43,7 +43,10 @@
 // reached); restoreDC(n) goes back to level n, or to n levels up when n is negative.
 // Clipping: intersectClipRect and excludeClipRect take logical rectangles; selectClipRegion combines a
 // device-pixel region (RGN_AND, RGN_OR, RGN_XOR, RGN_DIFF, RGN_COPY; none with RGN_COPY removes the
-// clip). A metafile player sets a meta region that every clip stays inside.
+// clip). A metafile player sets a meta region that every clip stays inside. Clips made from shapes (a
+// clip path, a turned clip rectangle) keep to the device's pixels (deviceRect()): a shape far larger
+// than any device costs what the device holds; the part cut off is not brought back by a later
+// offsetClipRegion.
 // Paths: between beginPath and endPath the line and shape primitives build a path instead of drawing;
 // fillPath, strokePath, strokeAndFillPath and selectClipPath then use and drop it.
 #pragma once
@@ -99,6 +102,8 @@ public:
     bool canDraw() const { return m_painter != nullptr; }
     // The painter drawn through (none for metrics-only and recording contexts).
     QPainter* painter() const { return m_painter; }
+    // The device's pixels: the painter's device, else the page or screen of the metrics.
+    QRect deviceRect() const;
 
     // --- mapping ---
     int setMapMode(int mode);
@@ -260,6 +265,7 @@ private:
     QPolygonF toDevice(std::span<const Point> points) const;
     bool axisAligned() const;
     QRect deviceBox(const Rect& r) const; // rounded, normalised, exclusive edges
+    QRegion clipRectRegion(const Rect& r) const;
     double penDeviceWidth() const;
     QPen qPen() const;
     QBrush qBrush(const Brush& brush) const;

@@ -142,6 +142,7 @@ benchmark_cases=(
     "bench_catalogue_window"
     "bench_equivalents_import"
     "bench_forged_bmp"
+    "bench_forged_metafile"
     "bench_forged_tiff"
     "bench_ocx"
     "bench_pick_list"

@@ -1,5 +1,6 @@
 #include "gdi/metafile/emf_player.h"
 
+#include "gdi/clip_region.h"
 #include "gdi/metafile/diagnostics.h"
 #include "gdi/metafile/emf_records.h"
 
@@ -529,14 +530,14 @@ QRegion Player::deviceRegion(const ByteReader& r, std::uint64_t offset, std::uin
 {
     // Clip regions are in the reference device's pixels: through the frame mapping only.
     const QTransform base = m_dc.baseTransform();
-    QRegion region;
+    std::vector<QRect> device;
     for (const Rect& rect : regionRects(r, offset, size)) {
         const QRectF mapped = base.mapRect(
             QRectF(QPointF(bounded(rect.left), bounded(rect.top)), QPointF(bounded(rect.right), bounded(rect.bottom))));
-        region |= QRect(QPoint(bounded(gdiRound(mapped.left())), bounded(gdiRound(mapped.top()))),
-                        QPoint(bounded(gdiRound(mapped.right())) - 1, bounded(gdiRound(mapped.bottom())) - 1));
+        device.emplace_back(QPoint(bounded(gdiRound(mapped.left())), bounded(gdiRound(mapped.top()))),
+                            QPoint(bounded(gdiRound(mapped.right())) - 1, bounded(gdiRound(mapped.bottom())) - 1));
     }
-    return region;
+    return boundedRectsRegion(device, m_dc.deviceRect());
 }
 
 void Player::text(const ByteReader& r, bool wide)

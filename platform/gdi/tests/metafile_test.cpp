@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
 #include <fstream>
 #include <sys/stat.h>
 
@@ -229,6 +230,196 @@ TEST(EmfTest, OverflowingCountsAndOffsetsDrawNothingAndReadNothingOutside)
     EXPECT_EQ(pixel(image, 30, 40), kRedColour);
     EXPECT_EQ(dc.saveLevel(), 0);
     EXPECT_EQ(dc.getMapMode(), MM_TEXT);
+}
+
+// --- Clip paths and clip regions ---
+
+// One record of 32-bit values, its size counted.
+std::vector<std::uint8_t> intsRecord(std::uint32_t type, std::initializer_list<std::int32_t> values)
+{
+    emf::ByteWriter w;
+    w.u32(type);
+    w.u32(std::uint32_t(8 + 4 * values.size()));
+    for (const std::int32_t v : values)
+        w.i32(v);
+    return w.data();
+}
+
+void append(std::vector<std::uint8_t>& to, const std::vector<std::uint8_t>& records)
+{
+    to.insert(to.end(), records.begin(), records.end());
+}
+
+// A path of one shape (EMR_ELLIPSE or EMR_RECTANGLE) selected as the clip with `mode`.
+std::vector<std::uint8_t> clipPath(std::uint32_t shape, const Rect& box, int mode)
+{
+    std::vector<std::uint8_t> records = intsRecord(emf::EMR_BEGINPATH, {});
+    append(records, intsRecord(shape, {box.left, box.top, box.right, box.bottom}));
+    append(records, intsRecord(emf::EMR_ENDPATH, {}));
+    append(records, intsRecord(emf::EMR_SELECTCLIPPATH, {mode}));
+    return records;
+}
+
+// The blue picture with its red box, the records, then a black rectangle over the whole picture
+// (the stock black brush and pen), played 1:1 into 100 x 100 pixels: black wherever the clip
+// lets it through.
+QImage filledThroughTheClip(const std::vector<std::uint8_t>& records)
+{
+    std::vector<std::uint8_t> extra = records;
+    append(extra, intsRecord(emf::EMR_SELECTOBJECT, {std::int32_t(emf::kStockObject | 4)}));
+    append(extra, intsRecord(emf::EMR_RECTANGLE, {0, 0, 100, 100}));
+    return played(Metafile::fromBytes(withRecords(bytesOf(blueWithRedBox()), extra)), 100, 100, {0, 0, 100, 100});
+}
+
+const QColor kBlackColour(0, 0, 0);
+
+struct ColourAt {
+    int x, y;
+    QColor colour;
+};
+
+// Points worked out from the circles: the circle in (20, 20)-(80, 80) has its centre at (50, 50)
+// and radius 30; the one in (-131022, -65486)-(50, 65586) has its centre at (-65486, 50) and
+// radius 65536, so over the picture its edge runs down x = 50 (within 0.1, and about a pixel for
+// the flattened curve). Outside the clip the picture stays blue, or red in its box (20, 30)-(60, 50).
+TEST(EmfTest, ClipPathsClipWhatFollows)
+{
+    const Rect inside{20, 20, 80, 80}, larger{-131022, -65486, 50, 65586};
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> records;
+        std::vector<ColourAt> spots;
+    } cases[] = {
+        {"a circle inside the picture",
+         clipPath(emf::EMR_ELLIPSE, inside, RGN_COPY),
+         {{50, 50, kBlackColour}, // the centre
+          {50, 22, kBlackColour}, // 28 from it
+          {22, 50, kBlackColour},
+          {30, 40, kBlackColour}, // 22.4 from it, in the red box
+          {50, 18, kBlueColour},  // 32 from it
+          {25, 25, kBlueColour},  // 35.4
+          {78, 78, kBlueColour},  // 39.6
+          {59, 49, kBlackColour}, // 13.5, the box's last pixel
+          {5, 95, kBlueColour}}},
+        {"a circle far larger than the picture, across it",
+         clipPath(emf::EMR_ELLIPSE, larger, RGN_COPY),
+         {{45, 10, kBlackColour},
+          {45, 90, kBlackColour},
+          {0, 0, kBlackColour},
+          {30, 40, kBlackColour},
+          {55, 10, kBlueColour},
+          {55, 45, kRedColour},
+          {99, 99, kBlueColour}}},
+        {"both, the second joined with RGN_AND",
+         [&] {
+             auto records = clipPath(emf::EMR_ELLIPSE, inside, RGN_COPY);
+             append(records, clipPath(emf::EMR_ELLIPSE, larger, RGN_AND));
+             return records;
+         }(),
+         {{30, 40, kBlackColour},
+          {45, 70, kBlackColour},
+          {55, 45, kRedColour},
+          {60, 50, kBlueColour}, // in the first circle, right of the second's edge
+          {25, 25, kBlueColour},
+          {45, 5, kBlueColour}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage image = filledThroughTheClip(c.records);
+        for (const ColourAt& spot : c.spots)
+            EXPECT_EQ(pixel(image, spot.x, spot.y), spot.colour) << spot.x << "," << spot.y;
+    }
+}
+
+// Clip shapes far larger than any device, once and a thousand times over (each further one joined
+// with RGN_AND, which leaves the clip as it is), are built within the picture: in bounded time and
+// memory, without Qt's leak of the edge table of a polygon over 100,000 rows (the sanitizer build
+// checks for leaks). Each case's clip is worked out from its shape: the circle in (0, 0)-(2^16,
+// 2^16) leaves out the picture at its corner (the pixel (99, 99) lies 46,200 from its centre,
+// beyond its radius 32,768), one of the same size around the picture takes all of it, and so do
+// shapes from INT_MIN to INT_MAX (kept within 2^26 pixels of the origin).
+TEST(EmfTest, HugeClipShapesAreBuiltWithinThePicture)
+{
+    constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min(),
+                           kMax = std::numeric_limits<std::int32_t>::max();
+    const Rect everything{kMin, kMin, kMax, kMax};
+    const std::vector<ColourAt> untouched = {{5, 5, kBlueColour}, {30, 40, kRedColour}, {75, 50, kBlueColour}};
+    const std::vector<ColourAt> black = {{5, 5, kBlackColour}, {30, 40, kBlackColour}, {75, 50, kBlackColour}};
+    const auto around = [](std::int32_t side) {
+        return Rect{50 - side / 2, 50 - side / 2, 50 + side / 2, 50 + side / 2};
+    };
+    const struct {
+        const char* name;
+        std::uint32_t shape;
+        Rect box;
+        const std::vector<ColourAt>& spots;
+    } paths[] = {
+        {"circle in (0, 0)-(2^16, 2^16)", emf::EMR_ELLIPSE, {0, 0, 1 << 16, 1 << 16}, untouched},
+        {"circle in (0, 0)-(2^17, 2^17)", emf::EMR_ELLIPSE, {0, 0, 1 << 17, 1 << 17}, untouched},
+        {"circle of 2^16 around the picture", emf::EMR_ELLIPSE, around(1 << 16), black},
+        {"circle of 2^17 around the picture", emf::EMR_ELLIPSE, around(1 << 17), black},
+        {"ellipse from INT_MIN to INT_MAX", emf::EMR_ELLIPSE, everything, black},
+        {"rectangle from INT_MIN to INT_MAX", emf::EMR_RECTANGLE, everything, black},
+    };
+    for (const auto& p : paths) {
+        for (const int count : {1, 1000}) {
+            SCOPED_TRACE(std::string(p.name) + " x " + std::to_string(count));
+            std::vector<std::uint8_t> records;
+            for (int i = 0; i < count; ++i)
+                append(records, clipPath(p.shape, p.box, RGN_AND));
+            const QImage image = filledThroughTheClip(records);
+            for (const ColourAt& spot : p.spots)
+                EXPECT_EQ(pixel(image, spot.x, spot.y), spot.colour) << spot.x << "," << spot.y;
+        }
+    }
+
+    // A clip rectangle from INT_MIN to INT_MAX turned by 45 degrees: a square whose corners are
+    // kept within 2^26 pixels, around the picture.
+    {
+        SCOPED_TRACE("turned clip rectangle");
+        emf::ByteWriter turn;
+        turn.u32(emf::EMR_SETWORLDTRANSFORM);
+        turn.u32(32);
+        for (const float v : {0.70710678f, 0.70710678f, -0.70710678f, 0.70710678f, 0.0f, 0.0f})
+            turn.f32(v);
+        std::vector<std::uint8_t> records = turn.data();
+        append(records, intsRecord(emf::EMR_INTERSECTCLIPRECT, {kMin, kMin, kMax, kMax}));
+        append(records, intsRecord(emf::EMR_MODIFYWORLDTRANSFORM, {0, 0, 0, 0, 0, 0, MWT_IDENTITY}));
+        const QImage image = filledThroughTheClip(records);
+        for (const ColourAt& spot : black)
+            EXPECT_EQ(pixel(image, spot.x, spot.y), spot.colour) << spot.x << "," << spot.y;
+    }
+
+    // A region of 60,100 rectangles: one a row over the picture's left half (x 0 .. 49), the rest
+    // scattered far outside it, in no order.
+    {
+        SCOPED_TRACE("region of 60,100 rectangles");
+        std::vector<Rect> rects;
+        for (int i = 0; i < 60000; ++i)
+            rects.push_back({1000 + (i * 7919) % 60000, -5000 - (i * 3571) % 60000, 1003 + (i * 7919) % 60000,
+                             -4998 - (i * 3571) % 60000});
+        for (int y = 99; y >= 0; --y)
+            rects.push_back({0, y, 50, y + 1});
+        emf::ByteWriter region;
+        region.u32(emf::EMR_EXTSELECTCLIPRGN);
+        region.u32(std::uint32_t(16 + 32 + 16 * rects.size()));
+        region.u32(std::uint32_t(32 + 16 * rects.size()));
+        region.u32(RGN_COPY);
+        for (const std::uint32_t v :
+             {32u, 1u, std::uint32_t(rects.size()), std::uint32_t(16 * rects.size()), 0u, 0u, 0u, 0u})
+            region.u32(v);
+        for (const Rect& r : rects)
+            for (const int v : {r.left, r.top, r.right, r.bottom})
+                region.i32(v);
+        const QImage image = filledThroughTheClip(region.data());
+        for (const ColourAt& spot : std::vector<ColourAt>{{5, 5, kBlackColour},
+                                                          {30, 40, kBlackColour},
+                                                          {49, 99, kBlackColour},
+                                                          {50, 0, kBlueColour},
+                                                          {75, 50, kBlueColour},
+                                                          {55, 45, kRedColour}})
+            EXPECT_EQ(pixel(image, spot.x, spot.y), spot.colour) << spot.x << "," << spot.y;
+    }
 }
 
 // A 16 x 16 8-bit bitmap whose colour table holds two colours (red, green) and whose pixels are

@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <sstream>
 
@@ -377,6 +378,64 @@ TEST_F(RealFilesTest, AHugeMetafileFrameIsPaintedReduced)
         };
         EXPECT_TRUE(inkedNear(near, far));
         EXPECT_FALSE(inkedNear(far, near));
+    }
+}
+
+// The metafile of the fault: a header for a picture of 100 x 100 pixels at the tests' screen, then
+// `paths` times BEGINPATH, ELLIPSE in `box`, ENDPATH and SELECTCLIPPATH (the first RGN_COPY, the
+// rest RGN_AND), the stock black brush and a rectangle over the picture, EOF. Built one row at a
+// time, Qt's region of the ellipse took minutes for a box of 2^16 and leaked beyond 100,000 rows.
+void writeClipPathMetafile(const fs::path& path, std::int64_t left, std::int64_t top, std::int64_t right,
+                           std::int64_t bottom, int paths)
+{
+    std::string body;
+    const auto words = [](std::string& to, std::initializer_list<std::int64_t> values) {
+        for (const std::int64_t v : values)
+            for (int i = 0; i < 4; ++i)
+                to += char(std::uint64_t(v) >> (8 * i));
+    };
+    for (int i = 0; i < paths; ++i) {
+        words(body, {59, 8, 42, 24, left, top, right, bottom, 60, 8}); // BEGINPATH, ELLIPSE, ENDPATH
+        words(body, {67, 12, i == 0 ? 5 : 1});                         // SELECTCLIPPATH
+    }
+    words(body, {37, 12, 0x80000004, 43, 24, 0, 0, 100, 100}); // SELECTOBJECT, RECTANGLE
+    words(body, {14, 20, 0, 16, 20});                          // EOF
+    std::string file;
+    const std::int64_t bytes = 88 + std::int64_t(body.size());
+    words(file, {1, 88, 0, 0, 100, 100, 0, 0, 3125, 3125});
+    words(file, {0x464D4520, 0x10000, bytes, 4 * paths + 4, 1, 0, 0, 0, 1024, 768, 320, 240});
+    std::ofstream(path, std::ios::binary) << file + body;
+}
+
+// Drawn as the program draws a picture, in bounded time, with the clip's pixels: the circle in
+// (0, 0)-(2^16, 2^16) leaves out the picture at its corner (its pixel (99, 99) lies 46,200 from
+// the centre, beyond the radius 32,768), so the fill draws nothing; the ellipse from INT_MIN to
+// INT_MAX (kept within 2^26 pixels of the origin) takes the whole picture.
+TEST_F(RealFilesTest, ClipPathsFarLargerThanThePictureAreDrawnWithinIt)
+{
+    const QString lumenview = QString::fromStdString(vantor::testing::program("lumenview").string());
+    struct Case {
+        const char* name;
+        std::int64_t left, top, right, bottom;
+        int paths;
+        QRgb colour;
+    };
+    constexpr std::int64_t kMin = std::numeric_limits<std::int32_t>::min(),
+                           kMax = std::numeric_limits<std::int32_t>::max();
+    for (const Case& c : {Case{"2^16", 0, 0, 65536, 65536, 1, qRgb(255, 255, 255)},
+                          Case{"2^16 x 1000", 0, 0, 65536, 65536, 1000, qRgb(255, 255, 255)},
+                          Case{"INT_MIN..INT_MAX x 1000", kMin, kMin, kMax, kMax, 1000, qRgb(0, 0, 0)}}) {
+        SCOPED_TRACE(c.name);
+        const fs::path emf = vantor::testing::prefix() / "clip.emf", png = vantor::testing::prefix() / "clip.png";
+        writeClipPathMetafile(emf, c.left, c.top, c.right, c.bottom, c.paths);
+        const ProcessRun r = run(lumenview, {QString::fromStdString(emf.string()), QStringLiteral("-o"),
+                                             QString::fromStdString(png.string())});
+        ASSERT_FALSE(r.crashed) << r.errors.toStdString();
+        ASSERT_EQ(r.exitCode, 0) << r.errors.toStdString();
+        const QImage image(QString::fromStdString(png.string()));
+        ASSERT_EQ(image.size(), QSize(100, 100));
+        for (auto [x, y] : {std::pair{0, 0}, {50, 50}, {99, 99}})
+            EXPECT_EQ(image.pixel(x, y) | 0xFF000000u, c.colour) << x << "," << y;
     }
 }
 
