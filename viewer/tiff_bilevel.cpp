@@ -13,6 +13,40 @@ namespace vantor::viewer::tiffkit {
 
 namespace {
 
+// What decoding a row costs at least, counted in row bytes: libtiff's work on a row of a few pixels
+// takes about as long as reading 20 bytes of a wide one.
+constexpr std::uint64_t kRowCost = 64;
+
+// The rows of strip `strip` (of `rows` rows) that its data describes: all of them, but for a fax
+// coding, which codes a row in a bit at least, no more than 8 a byte the file holds for it (the rest
+// of the strip is white, undecoded).
+std::uint64_t describedRows(TIFF* tif, std::uint16_t compression, std::uint32_t strip, std::uint64_t rows)
+{
+    if (!faxCompression(compression))
+        return rows;
+    const std::uint64_t fileSize = TIFFGetSizeProc(tif)(TIFFClientdata(tif));
+    const std::uint64_t offset = TIFFGetStrileOffset(tif, strip);
+    const std::uint64_t coded = offset < fileSize ? std::min(TIFFGetStrileByteCount(tif, strip), fileSize - offset) : 0;
+    return std::min(rows, coded * 8);
+}
+
+// The stored rows that decoding reads at full width, whatever the reduction its DIB takes: those
+// its strips describe, or every row of a tiled page. A fax row cannot be skipped (each is coded
+// against the one above).
+std::uint64_t rowsToDecode(TIFF* tif, std::uint32_t height)
+{
+    std::uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+    if (TIFFIsTiled(tif) || !faxCompression(compression))
+        return height;
+    const std::uint64_t rowsPerStrip = stripRows(tif, height);
+    std::uint64_t rows = 0;
+    for (std::uint64_t top = 0; top < height; top += rowsPerStrip)
+        rows += describedRows(tif, compression, TIFFComputeStrip(tif, std::uint32_t(top), 0),
+                              std::min<std::uint64_t>(rowsPerStrip, height - top));
+    return rows;
+}
+
 // Calls `row(y, bytes)` for every stored row of a 1-bit image that its data describes, top to
 // bottom, from strips (one row at a time) or tiles (one row of tiles at a time); false (with the
 // reason) on the first decoding failure.
@@ -45,10 +79,11 @@ bool readBilevelRows(TIFF* tif, std::uint32_t width, std::uint32_t height, Decod
         std::vector<BYTE> tile(static_cast<std::size_t>(tileSize));
         std::vector<BYTE> band(rowBytes * tileLength);
         context.filledBytes += tile.size() + band.size();
-        for (std::uint32_t top = 0; top < height; top += tileLength) {
-            const std::uint32_t rows = std::min(tileLength, height - top);
+        for (std::uint64_t top = 0; top < height; top += tileLength) {
+            const auto rows = std::uint32_t(std::min<std::uint64_t>(tileLength, height - top));
             for (std::uint32_t left = 0; left < width; left += tileWidth) {
-                if (TIFFReadEncodedTile(tif, TIFFComputeTile(tif, left, top, 0, 0), tile.data(), tileSize) < 0)
+                if (TIFFReadEncodedTile(tif, TIFFComputeTile(tif, left, std::uint32_t(top), 0, 0), tile.data(),
+                                        tileSize) < 0)
                     return failed("the tile at " + std::to_string(left) + ", " + std::to_string(top) +
                                   " cannot be decoded");
                 const std::size_t bytes = std::min<std::size_t>(tileRowBytes, rowBytes - left / 8);
@@ -56,11 +91,11 @@ bool readBilevelRows(TIFF* tif, std::uint32_t width, std::uint32_t height, Decod
                     std::memcpy(band.data() + r * rowBytes + left / 8, tile.data() + r * tileRowBytes, bytes);
             }
             for (std::uint32_t r = 0; r < rows; ++r)
-                row(top + r, band.data() + r * rowBytes);
+                row(std::uint32_t(top + r), band.data() + r * rowBytes);
         }
         return true;
     }
-    const std::uint32_t rowsPerStrip = stripRows(tif, height);
+    const std::uint64_t rowsPerStrip = stripRows(tif, height);
     std::uint16_t compression = COMPRESSION_NONE;
     TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
     const tmsize_t scanline = TIFFScanlineSize(tif);
@@ -68,19 +103,19 @@ bool readBilevelRows(TIFF* tif, std::uint32_t width, std::uint32_t height, Decod
         return failed("rows whose size cannot be worked out");
     std::vector<BYTE> line(static_cast<std::size_t>(scanline));
     context.filledBytes += line.size();
-    for (std::uint32_t top = 0; top < height; top += rowsPerStrip) {
-        const std::uint32_t strip = TIFFComputeStrip(tif, top, 0);
-        std::uint64_t rows = std::min(rowsPerStrip, height - top);
-        // A fax strip of n bytes describes at most 8n rows; the rest of the strip is white, undecoded.
-        if (faxCompression(compression))
-            rows = std::min<std::uint64_t>(rows, TIFFGetStrileByteCount(tif, strip) * 8);
+    // In 64 bits: the last strip of a page near 2^32 rows high may start past what 32 bits hold.
+    for (std::uint64_t top = 0; top < height; top += rowsPerStrip) {
+        const std::uint32_t y = std::uint32_t(top);
+        const std::uint32_t strip = TIFFComputeStrip(tif, y, 0);
+        const std::uint64_t rows =
+            describedRows(tif, compression, strip, std::min<std::uint64_t>(rowsPerStrip, height - top));
         for (std::uint32_t r = 0; r < rows; ++r) {
-            if (TIFFReadScanline(tif, line.data(), top + r, 0) < 0) {
-                const std::string at = "row " + std::to_string(top + r) + " of " + std::to_string(height) + " (strip " +
+            if (TIFFReadScanline(tif, line.data(), y + r, 0) < 0) {
+                const std::string at = "row " + std::to_string(y + r) + " of " + std::to_string(height) + " (strip " +
                                        std::to_string(strip) + ") cannot be decoded";
                 return failed(diagnostics.firstWarning.empty() ? at : at + ": " + diagnostics.firstWarning);
             }
-            row(top + r, line.data());
+            row(y + r, line.data());
         }
     }
     return true;
@@ -253,11 +288,28 @@ int decodeBilevel(TIFF* tif, std::uint32_t width, std::uint32_t height, std::uin
         return refuse(diagnostics, kKitTooLarge,
                       "the header claims " + pixels(width, height) + ", more than " +
                           std::to_string(kMaxBilevelRowBytes * 8) + " a row");
+    // The control and the viewer measure a picture in 32-bit signed numbers.
+    if (width > kMaxBilevelSide || height > kMaxBilevelSide)
+        return refuse(diagnostics, kKitTooLarge,
+                      "the header claims " + pixels(width, height) + ", more than " + std::to_string(kMaxBilevelSide) +
+                          " a side");
+    // Every row the data describes is decoded at full width: a small file of white rows (a fax row
+    // takes a bit, a Zstandard block of 128 KiB three bytes) may describe far more than any drawing.
+    const std::uint64_t rows = rowsToDecode(tif, height);
+    if (rows * std::max<std::uint64_t>(rowBytes, kRowCost) > kMaxBilevelDecodedRowBytes)
+        return refuse(diagnostics, kKitTooLarge,
+                      "the header claims " + pixels(width, height) + ": " + std::to_string(rows) +
+                          (rowBytes < kRowCost
+                               ? " rows to decode, more than " + std::to_string(kMaxBilevelDecodedRowBytes / kRowCost)
+                               : " rows of " + std::to_string(rowBytes) + " bytes to decode, more than " +
+                                     std::to_string(kMaxBilevelDecodedRowBytes) + " bytes"));
     const bool transposed = transposedOrientation(orientation);
     const std::uint32_t pageWidth = transposed ? height : width;
     const std::uint32_t pageHeight = transposed ? width : height;
     const std::uint32_t k = bilevelReduction(pageWidth, pageHeight);
-    const std::uint32_t dibWidth = (pageWidth + k - 1) / k, dibHeight = (pageHeight + k - 1) / k;
+    // In 64 bits: a side near 2^32 reduced by 65536 would wrap to 0 in 32.
+    const auto dibWidth = std::uint32_t((std::uint64_t(pageWidth) + k - 1) / k);
+    const auto dibHeight = std::uint32_t((std::uint64_t(pageHeight) + k - 1) / k);
     HDIB dib = newDib(dibWidth, dibHeight, 1, 2);
     if (!dib)
         return refuse(diagnostics, kKitTooLarge, "no memory for " + pixels(dibWidth, dibHeight) + " at 1 bit");

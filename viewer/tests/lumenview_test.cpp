@@ -172,7 +172,8 @@ TEST(Lumenview, RefusesWhatItCannotRead)
          "not a TIFF it can show: the header claims 20000 x 20000 pixels, more than 2^28 for a grey or colour image "
          "(the imaging kit gave -5)\n"},
         {"strip.TIF", testing::handMadeTiff(100000, 100000, 1, 1, 1, 0),
-         "not a TIFF it can show: TIFFFillStrip: Read error on strip 0"},
+         "not a TIFF it can show: the header claims 100000 x 100000 pixels: 100000 rows of 12500 bytes to decode, more "
+         "than 536870912 bytes (the imaging kit gave -5)\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
