@@ -2,8 +2,9 @@
 // uncompressed and PackBits pages of 65535 x 65535, 32768 x 32768 and 1,000,000 x 4, grey, colour
 // and tiled variants, grey and colour LZW, ZIP and PackBits images of 8000 x 8000, colour LZMA and
 // Zstandard images of 8192 x 8192 holding 16 rows, and 16 x 16 JPEG and WebP strips in headers that
-// claim 8192 x 8192; last a valid, nearly blank grey LZW page of 8000 x 8000 that opens): each is
-// loaded through the imaging kit
+// claim 8192 x 8192; last a valid, nearly blank grey LZW page of 8000 x 8000 that opens), and 1-bit
+// pages up to 2^32 - 1 rows high whose data describes all their white rows or their first inked
+// ones (BM_OpenForgedBilevelPage): each is loaded through the imaging kit
 // and, when it opens, painted whole into an 800 x 600 window, as the viewer shows a picture on
 // opening. Reports the time of one opening, the process's peak resident size while opening it (the
 // counter "peak_MB", the peak reset before each case) and the bytes the kit's decoder allocated
@@ -159,15 +160,10 @@ bool writeForged(const Forged& f, const std::filesystem::path& path)
     return ok;
 }
 
-void BM_OpenForgedTiff(benchmark::State& state)
+// Opens the file through the imaging kit and, when it opens, paints it as described above.
+void measureOpening(benchmark::State& state, const std::filesystem::path& path, const std::string& name)
 {
     using namespace vantor::viewer;
-    const Forged& forged = forgedFiles()[std::size_t(state.range(0))];
-    const auto path = g_folder / (std::string(forged.name) + ".tif");
-    if (!writeForged(forged, path)) {
-        state.SkipWithError("cannot write the file");
-        return;
-    }
     const auto bytes = std::filesystem::file_size(path);
     resetPeakResident();
     long peak = 0;
@@ -189,12 +185,112 @@ void BM_OpenForgedTiff(benchmark::State& state)
         }
         peak = std::max(peak, peakResidentKb());
     }
-    state.SetLabel(std::string(forged.name) + " (" + std::to_string(bytes) + " bytes): " +
+    state.SetLabel(name + " (" + std::to_string(bytes) + " bytes): " +
                    (result == 0 ? "opens" : "refused " + std::to_string(result) + ", " + imageKitLastError()));
     state.counters["peak_MB"] = double(peak) / 1024.0;
     state.counters["decoder_MB"] = double(decoder) / (1024.0 * 1024.0);
 }
+
+void BM_OpenForgedTiff(benchmark::State& state)
+{
+    const Forged& forged = forgedFiles()[std::size_t(state.range(0))];
+    const auto path = g_folder / (std::string(forged.name) + ".tif");
+    if (!writeForged(forged, path)) {
+        state.SkipWithError("cannot write the file");
+        return;
+    }
+    measureOpening(state, path, forged.name);
+}
 BENCHMARK(BM_OpenForgedTiff)->DenseRange(0, 29)->Unit(benchmark::kMillisecond);
+
+// 1-bit pages of a few hundred bytes to a few hundred kilobytes whose data describes every row they
+// claim (white rows, a bit a G4 row, 4 bytes a Zstandard run of 128 KiB of zeros) or only their
+// first 16 (inked: a black byte at byte y of row y), up to 2^32 - 1 rows high.
+struct BilevelClaim {
+    const char* name;
+    std::uint32_t width, height;
+    std::uint16_t compression;
+    bool inked;
+    std::uint16_t orientation = ORIENTATION_TOPLEFT;
+};
+
+const std::vector<BilevelClaim>& bilevelClaims()
+{
+    static const std::vector<BilevelClaim> claims = {
+        {"G4_white_65536x1048576", 65536, 1048576, COMPRESSION_CCITTFAX4, false},
+        {"Zstandard_white_8x268435456", 8, 268435456, COMPRESSION_ZSTD, false},
+        {"Zstandard_white_8x4294967295", 8, 4294967295, COMPRESSION_ZSTD, false},
+        {"G4_inked_1x4294967295", 1, 4294967295, COMPRESSION_CCITTFAX4, true},
+        {"G4_inked_1000x4294901761", 1000, 4294901761, COMPRESSION_CCITTFAX4, true},
+        {"G4_inked_1x4294967295_turned", 1, 4294967295, COMPRESSION_CCITTFAX4, true, ORIENTATION_LEFTTOP},
+        // Valid, and opened: the longest page the kit shows, and white pages at the bound of rows
+        // decoded (2^23 rows of 64 bytes or less, 2^29 bytes of rows).
+        {"G4_inked_1x2147483647", 1, 2147483647, COMPRESSION_CCITTFAX4, true},
+        {"G4_white_8x8388608", 8, 8388608, COMPRESSION_CCITTFAX4, false},
+        {"Zstandard_white_8x8388608", 8, 8388608, COMPRESSION_ZSTD, false},
+        {"G4_white_65536x65536", 65536, 65536, COMPRESSION_CCITTFAX4, false},
+    };
+    return claims;
+}
+
+// The strip of a white page, coded by hand: G4 rows of one bit (vertical mode 0) and the end of the
+// page; a Zstandard frame of run-length blocks (a 3-byte header and the byte).
+std::string whiteStrip(const BilevelClaim& c)
+{
+    if (c.compression == COMPRESSION_CCITTFAX4)
+        return std::string(c.height / 8, '\xFF') + std::string("\x00\x10\x01", 3); // a whole number of bytes
+    std::string frame("\x28\xB5\x2F\xFD\x00\x38", 6);
+    std::uint64_t zeros = (std::uint64_t(c.width) + 7) / 8 * c.height;
+    while (zeros > 0) {
+        const std::uint64_t block = std::min<std::uint64_t>(zeros, 131072);
+        zeros -= block;
+        const std::uint64_t header = block << 3 | 2 | (zeros == 0);
+        frame += {char(header), char(header >> 8), char(header >> 16), '\0'};
+    }
+    return frame;
+}
+
+bool writeClaim(const BilevelClaim& c, const std::filesystem::path& path)
+{
+    TIFF* tif = TIFFOpen(path.c_str(), "wl");
+    if (!tif)
+        return false;
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, c.width);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, c.height);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, c.compression);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+    TIFFSetField(tif, TIFFTAG_ORIENTATION, c.orientation);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 0xFFFFFFFFu); // one strip, however high
+    bool ok = true;
+    if (c.inked) {
+        ok = TIFFWriteBufferSetup(tif, nullptr, 1 << 16) != 0; // not a whole strip's buffer
+        std::vector<std::uint8_t> row((std::size_t(c.width) + 7) / 8);
+        for (std::uint32_t y = 0; y < 16 && ok; ++y) {
+            std::fill(row.begin(), row.end(), 0);
+            if (y < row.size())
+                row[y] = 0xFF;
+            ok = TIFFWriteScanline(tif, row.data(), y, 0) >= 0;
+        }
+    } else {
+        std::string strip = whiteStrip(c);
+        ok = TIFFWriteRawStrip(tif, 0, strip.data(), tmsize_t(strip.size())) >= 0;
+    }
+    TIFFClose(tif);
+    return ok;
+}
+
+void BM_OpenForgedBilevelPage(benchmark::State& state)
+{
+    const BilevelClaim& claim = bilevelClaims()[std::size_t(state.range(0))];
+    const auto path = g_folder / (std::string(claim.name) + ".tif");
+    if (!writeClaim(claim, path)) {
+        state.SkipWithError("cannot write the file");
+        return;
+    }
+    measureOpening(state, path, claim.name);
+}
+BENCHMARK(BM_OpenForgedBilevelPage)->DenseRange(0, int(bilevelClaims().size()) - 1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
