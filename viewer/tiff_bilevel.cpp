@@ -13,8 +13,9 @@ namespace vantor::viewer::tiffkit {
 
 namespace {
 
-// What decoding a row costs at least, counted in row bytes: libtiff's work on a row of a few pixels
-// takes about as long as reading 20 bytes of a wide one.
+// What decoding a row costs at least, counted in row bytes: libtiff's call and codec step take some
+// 35 ns a row whatever its width, what some 150 bytes of a wide row take. Counted as 64, the most
+// narrow rows a page may have (2^23) take about twice as long as the widest page's 2^29 bytes.
 constexpr std::uint64_t kRowCost = 64;
 
 // The rows of strip `strip` (of `rows` rows) that its data describes: all of them, but for a fax
@@ -86,6 +87,8 @@ bool readBilevelRows(TIFF* tif, std::uint32_t width, std::uint32_t height, Decod
                                         tileSize) < 0)
                     return failed("the tile at " + std::to_string(left) + ", " + std::to_string(top) +
                                   " cannot be decoded");
+                if (diagnostics.failed)
+                    return failed(diagnostics.first);
                 const std::size_t bytes = std::min<std::size_t>(tileRowBytes, rowBytes - left / 8);
                 for (std::uint32_t r = 0; r < rows; ++r)
                     std::memcpy(band.data() + r * rowBytes + left / 8, tile.data() + r * tileRowBytes, bytes);
@@ -115,6 +118,10 @@ bool readBilevelRows(TIFF* tif, std::uint32_t width, std::uint32_t height, Decod
                                        std::to_string(strip) + ") cannot be decoded";
                 return failed(diagnostics.firstWarning.empty() ? at : at + ": " + diagnostics.firstWarning);
             }
+            // An error the codec recovered from (a bad fax code word) fails the page all the same:
+            // no row after it is worth decoding.
+            if (diagnostics.failed)
+                return failed(diagnostics.first);
             row(y + r, line.data());
         }
     }
@@ -189,26 +196,37 @@ public:
           m_dibHeight(dibHeight), m_transposed(transposedOrientation(orientation)),
           m_mirrored(width > 1 && (m_transposed ? place(orientation, 0, 0, width, height).y
                                                 : place(orientation, 0, 0, width, height).x) == width - 1),
-          m_group((std::size_t(width) + 63) / 64 * 8, 0), m_touched(dibHeight, false)
+          m_group(inkBytes(width), 0), m_touched(dibHeight, false)
     {}
 
-    // Stored row y's ink (black 1, the first pixel in the top bit, bits past the width clear).
+    // The bytes of a row's ink as add() takes it: whole 8-byte words.
+    static std::size_t inkBytes(std::uint32_t width) { return (std::size_t(width) + 63) / 64 * 8; }
+
+    // Stored row y's ink (black 1, the first pixel in the top bit, bits past the width clear), in
+    // inkBytes(width): read a word at a time, as a wide page's rows are many bytes.
     void add(std::uint32_t y, const BYTE* ink, std::size_t rowBytes)
     {
         const Placement at = place(m_orientation, 0, y, m_width, m_height);
         const std::uint32_t line = (m_transposed ? at.x : at.y) / m_k;
         if (!m_transposed && m_k == 1 && !m_mirrored) { // the row is a DIB row as it stands
-            if (std::any_of(ink, ink + rowBytes, [](BYTE b) { return b != 0; }))
+            std::uint64_t any = 0;
+            for (std::size_t i = 0; i < m_group.size(); i += 8)
+                any |= loadPixels(ink + i);
+            if (any)
                 std::memcpy(dibRow(line), ink, rowBytes);
             return;
         }
         if (m_any && line != m_line)
             flush();
         m_line = line;
-        BYTE any = 0;
-        for (std::size_t i = 0; i < rowBytes; ++i) {
-            m_group[i] |= ink[i];
-            any |= ink[i];
+        std::uint64_t any = 0;
+        for (std::size_t i = 0; i < m_group.size(); i += 8) {
+            std::uint64_t group, row;
+            std::memcpy(&group, m_group.data() + i, 8);
+            std::memcpy(&row, ink + i, 8);
+            group |= row;
+            any |= row;
+            std::memcpy(m_group.data() + i, &group, 8);
         }
         m_any = m_any || any;
     }
@@ -320,15 +338,21 @@ int decodeBilevel(TIFF* tif, std::uint32_t width, std::uint32_t height, std::uin
     storeColour(table + 4, 0, 0, 0);
     const std::size_t stride = std::size_t(dibStride(dibWidth, 1));
     BilevelPage page(orientation, width, height, k, table + 8, stride, dibHeight);
-    const bool inverted = photometric == PHOTOMETRIC_MINISBLACK;
+    const std::uint64_t flip = photometric == PHOTOMETRIC_MINISBLACK ? ~std::uint64_t(0) : 0;
     const BYTE lastMask = width % 8 ? BYTE(0xFF << (8 - width % 8)) : BYTE(0xFF);
-    std::vector<BYTE> ink(rowBytes);
-    context.filledBytes += kInfoHeaderSize + 8 + ink.size() + (std::size_t(width) + 63) / 64 * 8;
+    std::vector<BYTE> ink(BilevelPage::inkBytes(width));
+    context.filledBytes += kInfoHeaderSize + 8 + 2 * ink.size();
 
     const bool ok = readBilevelRows(tif, width, height, context, [&](std::uint32_t y, const BYTE* row) {
-        for (std::size_t i = 0; i < rowBytes; ++i)
-            ink[i] = inverted ? BYTE(~row[i]) : row[i];
+        std::memcpy(ink.data(), row, rowBytes);
+        for (std::size_t i = 0; flip && i < rowBytes; i += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, ink.data() + i, 8);
+            word ^= flip;
+            std::memcpy(ink.data() + i, &word, 8);
+        }
         ink[rowBytes - 1] &= lastMask;
+        std::fill(ink.begin() + std::ptrdiff_t(rowBytes), ink.end(), BYTE(0));
         page.add(y, ink.data(), rowBytes);
     });
     if (ok)
