@@ -191,15 +191,23 @@ void measureOpening(benchmark::State& state, const std::filesystem::path& path, 
     state.counters["decoder_MB"] = double(decoder) / (1024.0 * 1024.0);
 }
 
-void BM_OpenForgedTiff(benchmark::State& state)
+// Writes the case `state.range(0)` of `cases` with `write`, then measures its opening.
+template <typename Case>
+void writeAndOpen(benchmark::State& state, const std::vector<Case>& cases,
+                  bool (*write)(const Case&, const std::filesystem::path&))
 {
-    const Forged& forged = forgedFiles()[std::size_t(state.range(0))];
-    const auto path = g_folder / (std::string(forged.name) + ".tif");
-    if (!writeForged(forged, path)) {
+    const Case& c = cases[std::size_t(state.range(0))];
+    const auto path = g_folder / (std::string(c.name) + ".tif");
+    if (!write(c, path)) {
         state.SkipWithError("cannot write the file");
         return;
     }
-    measureOpening(state, path, forged.name);
+    measureOpening(state, path, c.name);
+}
+
+void BM_OpenForgedTiff(benchmark::State& state)
+{
+    writeAndOpen(state, forgedFiles(), writeForged);
 }
 BENCHMARK(BM_OpenForgedTiff)->DenseRange(0, 29)->Unit(benchmark::kMillisecond);
 
@@ -282,13 +290,7 @@ bool writeClaim(const BilevelClaim& c, const std::filesystem::path& path)
 
 void BM_OpenForgedBilevelPage(benchmark::State& state)
 {
-    const BilevelClaim& claim = bilevelClaims()[std::size_t(state.range(0))];
-    const auto path = g_folder / (std::string(claim.name) + ".tif");
-    if (!writeClaim(claim, path)) {
-        state.SkipWithError("cannot write the file");
-        return;
-    }
-    measureOpening(state, path, claim.name);
+    writeAndOpen(state, bilevelClaims(), writeClaim);
 }
 BENCHMARK(BM_OpenForgedBilevelPage)->DenseRange(0, int(bilevelClaims().size()) - 1)->Unit(benchmark::kMillisecond);
 
