@@ -14,8 +14,8 @@ namespace vantor::viewer::tiffkit {
 namespace {
 
 // What decoding a row costs at least, counted in row bytes: libtiff's call and codec step take some
-// 35 ns a row whatever its width, what some 150 bytes of a wide row take. Counted as 64, the most
-// narrow rows a page may have (2^23) take about twice as long as the widest page's 2^29 bytes.
+// 30 ns a row whatever its width, what a few hundred bytes of a wide row take. Counted as 64, the
+// most narrow rows a page may have (2^23) take a few tenths of a second.
 constexpr std::uint64_t kRowCost = 64;
 
 // The rows of strip `strip` (of `rows` rows) that its data describes: all of them, but for a fax
