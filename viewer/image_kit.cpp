@@ -51,7 +51,7 @@ HDIB newDib(std::uint32_t width, std::uint32_t height, unsigned bits, DWORD colo
 {
     const std::uint64_t stride = dibStride(width, bits);
     const std::uint64_t image = stride * height;
-    if (stride == 0 || image > 0xFFFFFFFFu)
+    if (stride == 0 || height == 0 || image > 0xFFFFFFFFu)
         return nullptr;
     BITMAPINFOHEADER header;
     CDIB::InitBitmapInfoHeader(header, width, height, int(bits));

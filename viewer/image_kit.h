@@ -46,6 +46,12 @@ inline constexpr int kPromoteTo8 = 2;
 // whole factor that fits, a reduced pixel black when any of its pixels is; the kit still reports
 // the page's own size.
 inline constexpr std::uint64_t kMaxBilevelPixels = std::uint64_t(1) << 31;
+// A 1-bit page is refused with kKitTooLarge, before anything is decoded, when a side is longer than
+// the control's 32-bit sizes hold, or when the rows its data describes (all of them, or for a fax
+// coding 8 a byte) times their bytes, a row counted as 64 bytes at least, are more than a page of
+// 65536 x 65536 decodes: every row is decoded at full width whatever the reduction.
+inline constexpr std::uint64_t kMaxBilevelSide = 0x7FFFFFFF;
+inline constexpr std::uint64_t kMaxBilevelDecodedRowBytes = kMaxBilevelPixels / 4;
 // The rows of a 1-bit page are decoded one at a time (strips) or one row of tiles at a time: a row
 // of more bytes than this, or a tile or a row of tiles of more than these, is refused with
 // kKitTooLarge.

@@ -13,6 +13,41 @@ namespace vantor::viewer::tiffkit {
 
 namespace {
 
+// What decoding a row costs at least, counted in row bytes: libtiff's call and codec step take some
+// 30 ns a row whatever its width, what a few hundred bytes of a wide row take. Counted as 64, the
+// most narrow rows a page may have (2^23) take a few tenths of a second.
+constexpr std::uint64_t kRowCost = 64;
+
+// The rows of strip `strip` (of `rows` rows) that its data describes: all of them, but for a fax
+// coding, which codes a row in a bit at least, no more than 8 a byte the file holds for it (the rest
+// of the strip is white, undecoded).
+std::uint64_t describedRows(TIFF* tif, std::uint16_t compression, std::uint32_t strip, std::uint64_t rows)
+{
+    if (!faxCompression(compression))
+        return rows;
+    const std::uint64_t fileSize = TIFFGetSizeProc(tif)(TIFFClientdata(tif));
+    const std::uint64_t offset = TIFFGetStrileOffset(tif, strip);
+    const std::uint64_t coded = offset < fileSize ? std::min(TIFFGetStrileByteCount(tif, strip), fileSize - offset) : 0;
+    return std::min(rows, coded * 8);
+}
+
+// The stored rows that decoding reads at full width, whatever the reduction its DIB takes: those
+// its strips describe, or every row of a tiled page. A fax row cannot be skipped (each is coded
+// against the one above).
+std::uint64_t rowsToDecode(TIFF* tif, std::uint32_t height)
+{
+    std::uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+    if (TIFFIsTiled(tif) || !faxCompression(compression))
+        return height;
+    const std::uint64_t rowsPerStrip = stripRows(tif, height);
+    std::uint64_t rows = 0;
+    for (std::uint64_t top = 0; top < height; top += rowsPerStrip)
+        rows += describedRows(tif, compression, TIFFComputeStrip(tif, std::uint32_t(top), 0),
+                              std::min<std::uint64_t>(rowsPerStrip, height - top));
+    return rows;
+}
+
 // Calls `row(y, bytes)` for every stored row of a 1-bit image that its data describes, top to
 // bottom, from strips (one row at a time) or tiles (one row of tiles at a time); false (with the
 // reason) on the first decoding failure.
@@ -45,22 +80,25 @@ bool readBilevelRows(TIFF* tif, std::uint32_t width, std::uint32_t height, Decod
         std::vector<BYTE> tile(static_cast<std::size_t>(tileSize));
         std::vector<BYTE> band(rowBytes * tileLength);
         context.filledBytes += tile.size() + band.size();
-        for (std::uint32_t top = 0; top < height; top += tileLength) {
-            const std::uint32_t rows = std::min(tileLength, height - top);
+        for (std::uint64_t top = 0; top < height; top += tileLength) {
+            const auto rows = std::uint32_t(std::min<std::uint64_t>(tileLength, height - top));
             for (std::uint32_t left = 0; left < width; left += tileWidth) {
-                if (TIFFReadEncodedTile(tif, TIFFComputeTile(tif, left, top, 0, 0), tile.data(), tileSize) < 0)
+                if (TIFFReadEncodedTile(tif, TIFFComputeTile(tif, left, std::uint32_t(top), 0, 0), tile.data(),
+                                        tileSize) < 0)
                     return failed("the tile at " + std::to_string(left) + ", " + std::to_string(top) +
                                   " cannot be decoded");
+                if (diagnostics.failed)
+                    return failed(diagnostics.first);
                 const std::size_t bytes = std::min<std::size_t>(tileRowBytes, rowBytes - left / 8);
                 for (std::uint32_t r = 0; r < rows; ++r)
                     std::memcpy(band.data() + r * rowBytes + left / 8, tile.data() + r * tileRowBytes, bytes);
             }
             for (std::uint32_t r = 0; r < rows; ++r)
-                row(top + r, band.data() + r * rowBytes);
+                row(std::uint32_t(top + r), band.data() + r * rowBytes);
         }
         return true;
     }
-    const std::uint32_t rowsPerStrip = stripRows(tif, height);
+    const std::uint64_t rowsPerStrip = stripRows(tif, height);
     std::uint16_t compression = COMPRESSION_NONE;
     TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
     const tmsize_t scanline = TIFFScanlineSize(tif);
@@ -68,19 +106,23 @@ bool readBilevelRows(TIFF* tif, std::uint32_t width, std::uint32_t height, Decod
         return failed("rows whose size cannot be worked out");
     std::vector<BYTE> line(static_cast<std::size_t>(scanline));
     context.filledBytes += line.size();
-    for (std::uint32_t top = 0; top < height; top += rowsPerStrip) {
-        const std::uint32_t strip = TIFFComputeStrip(tif, top, 0);
-        std::uint64_t rows = std::min(rowsPerStrip, height - top);
-        // A fax strip of n bytes describes at most 8n rows; the rest of the strip is white, undecoded.
-        if (faxCompression(compression))
-            rows = std::min<std::uint64_t>(rows, TIFFGetStrileByteCount(tif, strip) * 8);
+    // In 64 bits: the last strip of a page near 2^32 rows high may start past what 32 bits hold.
+    for (std::uint64_t top = 0; top < height; top += rowsPerStrip) {
+        const std::uint32_t y = std::uint32_t(top);
+        const std::uint32_t strip = TIFFComputeStrip(tif, y, 0);
+        const std::uint64_t rows =
+            describedRows(tif, compression, strip, std::min<std::uint64_t>(rowsPerStrip, height - top));
         for (std::uint32_t r = 0; r < rows; ++r) {
-            if (TIFFReadScanline(tif, line.data(), top + r, 0) < 0) {
-                const std::string at = "row " + std::to_string(top + r) + " of " + std::to_string(height) + " (strip " +
+            if (TIFFReadScanline(tif, line.data(), y + r, 0) < 0) {
+                const std::string at = "row " + std::to_string(y + r) + " of " + std::to_string(height) + " (strip " +
                                        std::to_string(strip) + ") cannot be decoded";
                 return failed(diagnostics.firstWarning.empty() ? at : at + ": " + diagnostics.firstWarning);
             }
-            row(top + r, line.data());
+            // An error the codec recovered from (a bad fax code word) fails the page all the same:
+            // no row after it is worth decoding.
+            if (diagnostics.failed)
+                return failed(diagnostics.first);
+            row(y + r, line.data());
         }
     }
     return true;
@@ -154,26 +196,37 @@ public:
           m_dibHeight(dibHeight), m_transposed(transposedOrientation(orientation)),
           m_mirrored(width > 1 && (m_transposed ? place(orientation, 0, 0, width, height).y
                                                 : place(orientation, 0, 0, width, height).x) == width - 1),
-          m_group((std::size_t(width) + 63) / 64 * 8, 0), m_touched(dibHeight, false)
+          m_group(inkBytes(width), 0), m_touched(dibHeight, false)
     {}
 
-    // Stored row y's ink (black 1, the first pixel in the top bit, bits past the width clear).
+    // The bytes of a row's ink as add() takes it: whole 8-byte words.
+    static std::size_t inkBytes(std::uint32_t width) { return (std::size_t(width) + 63) / 64 * 8; }
+
+    // Stored row y's ink (black 1, the first pixel in the top bit, bits past the width clear), in
+    // inkBytes(width): read a word at a time, as a wide page's rows are many bytes.
     void add(std::uint32_t y, const BYTE* ink, std::size_t rowBytes)
     {
         const Placement at = place(m_orientation, 0, y, m_width, m_height);
         const std::uint32_t line = (m_transposed ? at.x : at.y) / m_k;
         if (!m_transposed && m_k == 1 && !m_mirrored) { // the row is a DIB row as it stands
-            if (std::any_of(ink, ink + rowBytes, [](BYTE b) { return b != 0; }))
+            std::uint64_t any = 0;
+            for (std::size_t i = 0; i < m_group.size(); i += 8)
+                any |= loadPixels(ink + i);
+            if (any)
                 std::memcpy(dibRow(line), ink, rowBytes);
             return;
         }
         if (m_any && line != m_line)
             flush();
         m_line = line;
-        BYTE any = 0;
-        for (std::size_t i = 0; i < rowBytes; ++i) {
-            m_group[i] |= ink[i];
-            any |= ink[i];
+        std::uint64_t any = 0;
+        for (std::size_t i = 0; i < m_group.size(); i += 8) {
+            std::uint64_t group, row;
+            std::memcpy(&group, m_group.data() + i, 8);
+            std::memcpy(&row, ink + i, 8);
+            group |= row;
+            any |= row;
+            std::memcpy(m_group.data() + i, &group, 8);
         }
         m_any = m_any || any;
     }
@@ -253,11 +306,28 @@ int decodeBilevel(TIFF* tif, std::uint32_t width, std::uint32_t height, std::uin
         return refuse(diagnostics, kKitTooLarge,
                       "the header claims " + pixels(width, height) + ", more than " +
                           std::to_string(kMaxBilevelRowBytes * 8) + " a row");
+    // The control and the viewer measure a picture in 32-bit signed numbers.
+    if (width > kMaxBilevelSide || height > kMaxBilevelSide)
+        return refuse(diagnostics, kKitTooLarge,
+                      "the header claims " + pixels(width, height) + ", more than " + std::to_string(kMaxBilevelSide) +
+                          " a side");
+    // Every row the data describes is decoded at full width: a small file of white rows (a fax row
+    // takes a bit, a Zstandard block of 128 KiB three bytes) may describe far more than any drawing.
+    const std::uint64_t rows = rowsToDecode(tif, height);
+    if (rows * std::max<std::uint64_t>(rowBytes, kRowCost) > kMaxBilevelDecodedRowBytes)
+        return refuse(diagnostics, kKitTooLarge,
+                      "the header claims " + pixels(width, height) + ": " + std::to_string(rows) +
+                          (rowBytes < kRowCost
+                               ? " rows to decode, more than " + std::to_string(kMaxBilevelDecodedRowBytes / kRowCost)
+                               : " rows of " + std::to_string(rowBytes) + " bytes to decode, more than " +
+                                     std::to_string(kMaxBilevelDecodedRowBytes) + " bytes"));
     const bool transposed = transposedOrientation(orientation);
     const std::uint32_t pageWidth = transposed ? height : width;
     const std::uint32_t pageHeight = transposed ? width : height;
     const std::uint32_t k = bilevelReduction(pageWidth, pageHeight);
-    const std::uint32_t dibWidth = (pageWidth + k - 1) / k, dibHeight = (pageHeight + k - 1) / k;
+    // In 64 bits: a side near 2^32 reduced by 65536 would wrap to 0 in 32.
+    const auto dibWidth = std::uint32_t((std::uint64_t(pageWidth) + k - 1) / k);
+    const auto dibHeight = std::uint32_t((std::uint64_t(pageHeight) + k - 1) / k);
     HDIB dib = newDib(dibWidth, dibHeight, 1, 2);
     if (!dib)
         return refuse(diagnostics, kKitTooLarge, "no memory for " + pixels(dibWidth, dibHeight) + " at 1 bit");
@@ -268,15 +338,21 @@ int decodeBilevel(TIFF* tif, std::uint32_t width, std::uint32_t height, std::uin
     storeColour(table + 4, 0, 0, 0);
     const std::size_t stride = std::size_t(dibStride(dibWidth, 1));
     BilevelPage page(orientation, width, height, k, table + 8, stride, dibHeight);
-    const bool inverted = photometric == PHOTOMETRIC_MINISBLACK;
+    const std::uint64_t flip = photometric == PHOTOMETRIC_MINISBLACK ? ~std::uint64_t(0) : 0;
     const BYTE lastMask = width % 8 ? BYTE(0xFF << (8 - width % 8)) : BYTE(0xFF);
-    std::vector<BYTE> ink(rowBytes);
-    context.filledBytes += kInfoHeaderSize + 8 + ink.size() + (std::size_t(width) + 63) / 64 * 8;
+    std::vector<BYTE> ink(BilevelPage::inkBytes(width));
+    context.filledBytes += kInfoHeaderSize + 8 + 2 * ink.size();
 
     const bool ok = readBilevelRows(tif, width, height, context, [&](std::uint32_t y, const BYTE* row) {
-        for (std::size_t i = 0; i < rowBytes; ++i)
-            ink[i] = inverted ? BYTE(~row[i]) : row[i];
+        std::memcpy(ink.data(), row, rowBytes);
+        for (std::size_t i = 0; flip && i < rowBytes; i += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, ink.data() + i, 8);
+            word ^= flip;
+            std::memcpy(ink.data() + i, &word, 8);
+        }
         ink[rowBytes - 1] &= lastMask;
+        std::fill(ink.begin() + std::ptrdiff_t(rowBytes), ink.end(), BYTE(0));
         page.add(y, ink.data(), rowBytes);
     });
     if (ok)

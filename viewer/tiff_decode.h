@@ -51,7 +51,8 @@ int refuse(TiffDiagnostics& diagnostics, int result, std::string why);
 // "W x H pixels".
 std::string pixels(std::uint64_t width, std::uint64_t height);
 
-// A packed DIB of zeros with its header (biClrUsed = `colours`); null when it cannot be sized.
+// A packed DIB of zeros with its header (biClrUsed = `colours`); null when it cannot be sized or has
+// no rows or no columns.
 HDIB newDib(std::uint32_t width, std::uint32_t height, unsigned bits, DWORD colours);
 void storeColour(BYTE* quad, BYTE red, BYTE green, BYTE blue);
 

@@ -2,8 +2,9 @@
 // uncompressed and PackBits pages of 65535 x 65535, 32768 x 32768 and 1,000,000 x 4, grey, colour
 // and tiled variants, grey and colour LZW, ZIP and PackBits images of 8000 x 8000, colour LZMA and
 // Zstandard images of 8192 x 8192 holding 16 rows, and 16 x 16 JPEG and WebP strips in headers that
-// claim 8192 x 8192; last a valid, nearly blank grey LZW page of 8000 x 8000 that opens): each is
-// loaded through the imaging kit
+// claim 8192 x 8192; last a valid, nearly blank grey LZW page of 8000 x 8000 that opens), and 1-bit
+// pages up to 2^32 - 1 rows high whose data describes all their white rows or their first inked
+// ones (BM_OpenForgedBilevelPage): each is loaded through the imaging kit
 // and, when it opens, painted whole into an 800 x 600 window, as the viewer shows a picture on
 // opening. Reports the time of one opening, the process's peak resident size while opening it (the
 // counter "peak_MB", the peak reset before each case) and the bytes the kit's decoder allocated
@@ -173,7 +174,7 @@ bool writeForged(const Forged& f, const std::filesystem::path& path)
 }
 
 // Opens the file through the kit and, when it opens, paints it whole into an 800 x 600 window.
-void openAndPaint(benchmark::State& state, const std::filesystem::path& path, const std::string& name)
+void measureOpening(benchmark::State& state, const std::filesystem::path& path, const std::string& name)
 {
     using namespace vantor::viewer;
     const auto bytes = std::filesystem::file_size(path);
@@ -207,15 +208,23 @@ void openAndPaint(benchmark::State& state, const std::filesystem::path& path, co
     state.counters["open_ms"] = opening;
 }
 
-void BM_OpenForgedTiff(benchmark::State& state)
+// Writes the case `state.range(0)` of `cases` with `write`, then measures its opening.
+template <typename Case>
+void writeAndOpen(benchmark::State& state, const std::vector<Case>& cases,
+                  bool (*write)(const Case&, const std::filesystem::path&))
 {
-    const Forged& forged = forgedFiles()[std::size_t(state.range(0))];
-    const auto path = g_folder / (std::string(forged.name) + ".tif");
-    if (!writeForged(forged, path)) {
+    const Case& c = cases[std::size_t(state.range(0))];
+    const auto path = g_folder / (std::string(c.name) + ".tif");
+    if (!write(c, path)) {
         state.SkipWithError("cannot write the file");
         return;
     }
-    openAndPaint(state, path, forged.name);
+    measureOpening(state, path, c.name);
+}
+
+void BM_OpenForgedTiff(benchmark::State& state)
+{
+    writeAndOpen(state, forgedFiles(), writeForged);
 }
 BENCHMARK(BM_OpenForgedTiff)->DenseRange(0, 29)->Unit(benchmark::kMillisecond);
 
@@ -269,9 +278,84 @@ void BM_OpenColourPage(benchmark::State& state)
     const ColourPage page = colourPages()[std::size_t(state.range(0))];
     const auto path = g_folder / (std::string(page.name) + ".tif");
     vantor::viewer::testing::writeRunPage(page.page, path);
-    openAndPaint(state, path, page.name);
+    measureOpening(state, path, page.name);
 }
 BENCHMARK(BM_OpenColourPage)->DenseRange(0, 6)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// 1-bit pages of a few hundred bytes to a few hundred kilobytes whose data describes every row they
+// claim (white rows, a bit a G4 row, 4 bytes a Zstandard run of 128 KiB of zeros) or only their
+// first 16 (inked: a black byte at byte y of row y), up to 2^32 - 1 rows high.
+struct BilevelClaim {
+    const char* name;
+    std::uint32_t width, height;
+    std::uint16_t compression;
+    bool inked;
+    std::uint16_t orientation = ORIENTATION_TOPLEFT;
+};
+
+const std::vector<BilevelClaim>& bilevelClaims()
+{
+    static const std::vector<BilevelClaim> claims = {
+        {"G4_white_65536x1048576", 65536, 1048576, COMPRESSION_CCITTFAX4, false},
+        {"Zstandard_white_8x268435456", 8, 268435456, COMPRESSION_ZSTD, false},
+        {"Zstandard_white_8x4294967295", 8, 4294967295, COMPRESSION_ZSTD, false},
+        {"G4_inked_1x4294967295", 1, 4294967295, COMPRESSION_CCITTFAX4, true},
+        {"G4_inked_1000x4294901761", 1000, 4294901761, COMPRESSION_CCITTFAX4, true},
+        {"G4_inked_1x4294967295_turned", 1, 4294967295, COMPRESSION_CCITTFAX4, true, ORIENTATION_LEFTTOP},
+        // Valid, and opened: the longest page the kit shows, and white pages at the bound of rows
+        // decoded (2^23 rows of 64 bytes or less, 2^29 bytes of rows).
+        {"G4_inked_1x2147483647", 1, 2147483647, COMPRESSION_CCITTFAX4, true},
+        {"G4_white_8x8388608", 8, 8388608, COMPRESSION_CCITTFAX4, false},
+        {"Zstandard_white_8x8388608", 8, 8388608, COMPRESSION_ZSTD, false},
+        {"G4_white_65536x65536", 65536, 65536, COMPRESSION_CCITTFAX4, false},
+    };
+    return claims;
+}
+
+// The strip of a white page, coded by hand: G4 rows of one bit (vertical mode 0) and the end of the
+// page; a Zstandard frame of runs of zeros.
+std::string whiteStrip(const BilevelClaim& c)
+{
+    if (c.compression == COMPRESSION_CCITTFAX4)
+        return std::string(c.height / 8, '\xFF') + std::string("\x00\x10\x01", 3); // a whole number of bytes
+    return zstdFrame({{(std::uint64_t(c.width) + 7) / 8 * c.height, 0x00}});
+}
+
+bool writeClaim(const BilevelClaim& c, const std::filesystem::path& path)
+{
+    TIFF* tif = TIFFOpen(path.c_str(), "wl");
+    if (!tif)
+        return false;
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, c.width);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, c.height);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, c.compression);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+    TIFFSetField(tif, TIFFTAG_ORIENTATION, c.orientation);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 0xFFFFFFFFu); // one strip, however high
+    bool ok = true;
+    if (c.inked) {
+        ok = TIFFWriteBufferSetup(tif, nullptr, 1 << 16) != 0; // not a whole strip's buffer
+        std::vector<std::uint8_t> row((std::size_t(c.width) + 7) / 8);
+        for (std::uint32_t y = 0; y < 16 && ok; ++y) {
+            std::fill(row.begin(), row.end(), 0);
+            if (y < row.size())
+                row[y] = 0xFF;
+            ok = TIFFWriteScanline(tif, row.data(), y, 0) >= 0;
+        }
+    } else {
+        std::string strip = whiteStrip(c);
+        ok = TIFFWriteRawStrip(tif, 0, strip.data(), tmsize_t(strip.size())) >= 0;
+    }
+    TIFFClose(tif);
+    return ok;
+}
+
+void BM_OpenForgedBilevelPage(benchmark::State& state)
+{
+    writeAndOpen(state, bilevelClaims(), writeClaim);
+}
+BENCHMARK(BM_OpenForgedBilevelPage)->DenseRange(0, int(bilevelClaims().size()) - 1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -6,7 +6,8 @@
 //   lumenview --info FILE                 prints what the file holds
 //   lumenview [--size WxH] -o OUT.png FILE  paints the picture into a PNG (a metafile fitted into
 //                                         W x H, by default its own pixel size); a picture of more
-//                                         than 4096 x 4096 pixels is painted reduced
+//                                         than 4096 x 4096 pixels or longer than 65536 is painted
+//                                         reduced
 //   lumenview --extract PATH              finds PATH's archive, prints each archive and member tried,
 //                                         extracts the member into the private folder and deletes it
 //   lumenview FILE --size WxH ACTIONS... [-o OUT.png | -o OUT.pdf]
@@ -19,6 +20,7 @@
 #include "viewer/dib_image.h"
 #include "viewer/image_kit.h"
 
+#include "drawn_size.h"
 #include "metafile_commands.h"
 #include "picture_commands.h"
 #include "viewer_commands.h"
@@ -33,7 +35,6 @@
 #include <QScrollArea>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -58,7 +59,8 @@ file or a module picture (.QZM). Options and the file may come in any order.
   --info FILE        print what the file holds
   -o OUT.png         paint the picture into a PNG file; a bitmap, TIFF or metafile of more
                      than 4096 x 4096 pixels is painted reduced to at most that many pixels,
-                     its sides in proportion (a note on standard error gives both sizes)
+                     its sides in proportion and none longer than 65536 (a note on standard
+                     error gives both sizes)
   --size WxH         fit a metafile into W x H pixels (default its own size, reduced as
                      above); with ACTIONs, the viewer widget's client size
   --extract PATH     find PATH's archive, print each archive and member tried, unpack the member
@@ -146,23 +148,15 @@ std::optional<Picture> readPicture(const std::string& file)
     return std::nullopt;
 }
 
-// A header may claim up to the viewer's pixel limit (16384 x 16384) whatever the file holds; a
-// picture larger than this many pixels is drawn reduced to fit it, so that painting it takes
-// bounded time and memory (48 MB at 24 bits a pixel, beside the picture's own DIB).
-constexpr double kMostPixelsDrawn = 4096.0 * 4096.0;
-
 QImage render(const Picture& picture, const std::string& file)
 {
+    // The kit and the bitmap reader hold no side longer than a LONG.
     const LONG width = LONG(picture.width), height = LONG(picture.height);
-    LONG drawnWidth = width, drawnHeight = height;
-    const double pixels = double(width) * double(height);
-    if (pixels > kMostPixelsDrawn) {
-        const double scale = std::sqrt(kMostPixelsDrawn / pixels);
-        drawnWidth = std::max<LONG>(1, LONG(width * scale));
-        drawnHeight = std::max<LONG>(1, LONG(height * scale));
+    const gdi::Size drawn = lumenview::drawnSize({width, height});
+    const LONG drawnWidth = drawn.cx, drawnHeight = drawn.cy;
+    if (drawnWidth != width || drawnHeight != height)
         std::cerr << "lumenview: " << file << ": " << width << " x " << height << " pixels, drawn at " << drawnWidth
                   << " x " << drawnHeight << "\n";
-    }
     QImage out(drawnWidth, drawnHeight, QImage::Format_RGB888);
     out.fill(Qt::white);
     gdi::Dc dc(out);

@@ -1,6 +1,7 @@
 // lumenview's metafile commands: the picture loaded as the viewer loads it (LoadMetaFileAsEnh), played
 // through the device context.
 #include "metafile_commands.h"
+#include "drawn_size.h"
 #include "picture_commands.h"
 
 #include "gdi/dc.h"
@@ -12,7 +13,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 
@@ -37,32 +37,6 @@ Size pictureSize(const Metafile& mf)
     const DeviceMetrics screen = screenMetrics();
     const Size s = mf.pixelSize(screen.hundredthsPerPixelX(), screen.hundredthsPerPixelY());
     return {std::max(1, s.cx), std::max(1, s.cy)};
-}
-
-// A header's frame may claim a picture of a thousand million pixels in a file of a hundred bytes:
-// a metafile larger than this many pixels at its own size is painted reduced to fit it, as bitmaps
-// are, so that painting it takes bounded time and memory (64 MB at 32 bits a pixel). Its sides are
-// kept within a bitmap's longest side too, which a PNG can hold.
-constexpr std::int64_t kMostPixelsDrawn = std::int64_t(4096) * 4096;
-constexpr std::int64_t kLongestSideDrawn = 65536;
-
-// The size a picture of `own` pixels is painted at: its own, or reduced in proportion to within
-// both bounds. A side reduced below one pixel stays one, and the other is then cut so that the
-// bound on pixels still holds.
-Size drawnSize(Size own)
-{
-    const std::int64_t pixels = std::int64_t(own.cx) * own.cy;
-    const std::int64_t longest = std::max(own.cx, own.cy);
-    if (pixels <= kMostPixelsDrawn && longest <= kLongestSideDrawn)
-        return own;
-    const double scale =
-        std::min(std::sqrt(double(kMostPixelsDrawn) / double(pixels)), double(kLongestSideDrawn) / double(longest));
-    // A side that comes out a hair below a whole number (4095.9999999) is that number.
-    std::int64_t width = std::max<std::int64_t>(1, std::int64_t(own.cx * scale + 1e-6));
-    std::int64_t height = std::max<std::int64_t>(1, std::int64_t(own.cy * scale + 1e-6));
-    width = std::min(width, kMostPixelsDrawn / height);
-    height = std::min(height, kMostPixelsDrawn / width);
-    return {int(width), int(height)};
 }
 
 } // namespace

@@ -370,12 +370,20 @@ private:
         pos_ += n;
         return out;
     }
+    // A NaN or an infinity (floating point only) refuses the element that holds it: no drawing has
+    // one, and arithmetic on it has no meaning.
+    static double finite(double value)
+    {
+        if (!std::isfinite(value))
+            throw Malformed("a real that is not a finite number");
+        return value;
+    }
     double realOf(RealForm form)
     {
         switch (form) {
         case RealForm::Float32:
-            return static_cast<double>(std::bit_cast<float>(static_cast<std::uint32_t>(unsignedBits(32))));
-        case RealForm::Float64: return std::bit_cast<double>(unsignedBits(64));
+            return finite(static_cast<double>(std::bit_cast<float>(static_cast<std::uint32_t>(unsignedBits(32)))));
+        case RealForm::Float64: return finite(std::bit_cast<double>(unsignedBits(64)));
         case RealForm::Fixed32: {
             const double whole = static_cast<double>(signedBits(16));
             return whole + static_cast<double>(unsignedBits(16)) / 65536.0;
@@ -524,8 +532,12 @@ constexpr int kArcSegments = 64;
 
 void sampleArc(std::vector<Point>& out, Point centre, Point u, Point v, double from, double to)
 {
-    // Points centre + cos(t) u + sin(t) v for t from `from` to `to` (to >= from).
+    // Points centre + cos(t) u + sin(t) v for t from `from` to `to` (to >= from). Finite coordinates
+    // whose products overflow (an arc's centre found from points near 1e300) give angles that are
+    // not a number: such an arc has no points.
     const double sweep = to - from;
+    if (!std::isfinite(sweep))
+        return;
     const int steps = std::max(2, static_cast<int>(std::ceil(kArcSegments * sweep / (2 * std::numbers::pi))));
     for (int i = 0; i <= steps; ++i) {
         const double t = from + sweep * i / steps;

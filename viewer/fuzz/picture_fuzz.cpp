@@ -17,11 +17,17 @@ extern "C" const char* __lsan_default_suppressions()
     return "leak:libfontconfig\n";
 }
 
+// The application lives until the process ends and is never destroyed: libFuzzer ends a run with
+// exit(), whose handlers first destroy the global statics Qt made during the run (the cache of
+// hatch-brush patterns, made by the first picture with a hatched fill), after which an application
+// destroyed among them would run its clean-ups on what they left (a null pointer).
+QApplication* g_application = nullptr;
+
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     ::setenv("VANTOR_SCREEN", "320x240mm@1024x768", 1);
-    static QApplication app(*argc, *argv);
+    g_application = new QApplication(*argc, *argv);
     return 0;
 }
 

@@ -9,9 +9,10 @@ mkdir -p "${VANTOR_TEST_ROOT:-/tmp}"
 work=$(mktemp -d "${VANTOR_TEST_ROOT:-/tmp}/viewer-fuzz.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/corpus" "$work/seeds"
+# Files under 1 MB: find rounds a size up to its unit, so "-size -1M" would take only empty files.
 for dir in "$@"; do
   if [ -d "$dir" ]; then
-    find "$dir" -maxdepth 1 -type f -size -1M -exec cp {} "$work/seeds/" \;
+    find "$dir" -maxdepth 1 -type f -size -1024k -exec cp {} "$work/seeds/" \;
   fi
 done
 cd "$work"

@@ -550,6 +550,60 @@ TEST_F(ImageKitTest, AnAllBlackPageReducedIsAllBlack)
     EXPECT_EQ(dibPixel(*dib, 32767, 32767), (Rgb{0, 0, 0}));
 }
 
+// Valid white pages whose few kilobytes describe every row (a bit a G4 row, 4 bytes a Zstandard run
+// of 128 KiB): each row is decoded at full width whatever the copy's reduction, so a page whose rows
+// times their bytes (a row counted as 64 bytes at least) are more than a page of 65536 x 65536
+// decodes, 2^29 bytes (2^23 rows of 64 bytes), is refused before a row is decoded; at the bound it
+// opens at its own size. The page of 65536 x 65536 itself opens (AnAllBlackPageReducedIsAllBlack).
+TEST_F(ImageKitTest, PagesOfMoreRowsThanAPageOf65536SquaredAreRefusedBeforeDecoding)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int expected;
+        std::string why; // the refusal's reason
+    };
+    const std::string beyondRows = " rows to decode, more than 8388608";
+    const std::string beyondBytes = " bytes to decode, more than 536870912 bytes";
+    const std::vector<Case> cases = {
+        {"G4 65536 x 2^20", testing::whiteTiff(65536, 1048576, COMPRESSION_CCITTFAX4), kKitTooLarge,
+         "the header claims 65536 x 1048576 pixels: 1048576 rows of 8192" + beyondBytes},
+        {"G4 65536 x 65537", testing::whiteTiff(65536, 65537, COMPRESSION_CCITTFAX4), kKitTooLarge,
+         "the header claims 65536 x 65537 pixels: 65537 rows of 8192" + beyondBytes},
+        {"G4 520 x 2^23", testing::whiteTiff(520, 8388608, COMPRESSION_CCITTFAX4), kKitTooLarge,
+         "the header claims 520 x 8388608 pixels: 8388608 rows of 65" + beyondBytes},
+        {"G4 8 x (2^23 + 1)", testing::whiteTiff(8, 8388609, COMPRESSION_CCITTFAX4), kKitTooLarge,
+         "the header claims 8 x 8388609 pixels: 8388609" + beyondRows},
+        {"Zstandard 8 x 2^28", testing::whiteTiff(8, 268435456, COMPRESSION_ZSTD), kKitTooLarge,
+         "the header claims 8 x 268435456 pixels: 268435456" + beyondRows},
+        {"Zstandard 8 x (2^32 - 1)", testing::whiteTiff(8, 4294967295, COMPRESSION_ZSTD), kKitTooLarge,
+         "the header claims 8 x 4294967295 pixels, more than 2147483647 a side"},
+        {"G4 8 x 2^23", testing::whiteTiff(8, 8388608, COMPRESSION_CCITTFAX4), 0, ""},
+        {"Zstandard 8 x 2^23", testing::whiteTiff(8, 8388608, COMPRESSION_ZSTD), 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HIGEAR image = 0;
+        ASSERT_EQ(IG_load_mem(c.bytes.data(), c.bytes.size(), 1, 0, &image), c.expected) << imageKitLastError();
+        if (c.expected != 0) {
+            EXPECT_EQ(imageKitLastError(), c.why);
+            EXPECT_EQ(imageKitLastDecodeBytes(), 0u);
+            continue;
+        }
+        m_images.push_back(image);
+        long width = 0, height = 0;
+        ASSERT_EQ(IG_image_dimensions_get(image, &width, &height, nullptr), 0);
+        EXPECT_EQ(width, 8);
+        EXPECT_EQ(height, 8388608);
+        // Reduced by 128 to 1 x 65536 (2^16 a side), white: 4 bytes a row.
+        HDIB dib;
+        ASSERT_EQ(IG_image_DIB_pntr_get(image, &dib), 0);
+        EXPECT_EQ(CDIB::DIBWidth(*dib), 1);
+        EXPECT_EQ(CDIB::DIBHeight(*dib), 65536);
+        EXPECT_TRUE(dib->knownZero(48, 4 * 65536));
+    }
+}
+
 TEST_F(ImageKitTest, ColourPromotionKeepsTheTwoColours)
 {
     const HIGEAR image = loadMemory(testing::writeTiff(
@@ -611,10 +665,10 @@ TEST_F(ImageKitTest, RefusesWhatItCannotDecode)
         {"empty", "", kKitNotTiff, ""},
         {"JPEG 2000 compression", testing::handMadeTiff(16, 16, 34712, 1, 1, 0), kKitUnsupportedCompression,
          "compression 34712, which has no decoder here"},
-        // 64 bytes of a 12500-byte first row: the page is not allocated at its claimed size (it
-        // would be reduced) and its first row cannot be read.
-        {"100,000 x 100,000 bilevel", testing::handMadeTiff(100000, 100000, 1, 1, 1, 0), kKitDecodeFailed,
-         "TIFFFillStrip: Read error on strip 0"},
+        // 64 bytes of a 12500-byte first row: 100,000 rows of 12,500 bytes are more than a page of
+        // 65536 x 65536 decodes (2^29 bytes), refused before any is read.
+        {"100,000 x 100,000 bilevel", testing::handMadeTiff(100000, 100000, 1, 1, 1, 0), kKitTooLarge,
+         "the header claims 100000 x 100000 pixels: 100000 rows of 12500 bytes to decode, more than 536870912 bytes"},
         {"20,000 x 20,000 grey", testing::handMadeTiff(20000, 20000, 1, 8, 1, 1), kKitTooLarge,
          "the header claims 20000 x 20000 pixels, more than 2^28 for a grey or colour image"},
     };
@@ -682,6 +736,8 @@ std::string claimingTiff(std::uint32_t width, std::uint32_t height, std::uint16_
 // reported at its own size: 32768 x 32768 (2^30 pixels) is held whole, 65535 x 65535 (more than
 // 2^31) as a copy reduced by 2 to 32768 x 32768, 1,000,000 x 4 by 16 (62500 x 1, no side over
 // 65536); either way only the rows its data describes are filled, the rest white and untouched.
+// A page higher or wider than 2^31 - 1 is refused, whatever its data holds; at 2^31 - 1, held reduced
+// by 32768 (1 x 65536, or 65536 x 1 turned on its side by orientation 5).
 // Uncompressed, PackBits and G3 data that ends before its rows do is refused; grey and colour images
 // of more than 2^28 pixels, more than 65536 a side or a DIB of more than 768 MB are refused before
 // any pixel is decoded, and so are those whose strips hold fewer bytes than their coding needs at its
@@ -783,8 +839,35 @@ TEST_F(ImageKitTest, ForgedHeadersOpenWithWhatTheyHoldOrAreRefused)
         return testing::retagged(
             strip, {{TIFFTAG_IMAGEWIDTH, 8192}, {TIFFTAG_IMAGELENGTH, 8192}, {TIFFTAG_ROWSPERSTRIP, 8192}});
     };
+    // A 1-bit G4 page whose data holds 16 rows, a black byte at byte y of row y, stored turned by
+    // `orientation`: a few dozen bytes whatever its height.
+    auto inkedPage = [](std::uint32_t width, std::uint32_t height, std::uint16_t orientation = 1) {
+        return testing::bilevelTiff(
+            width, height, COMPRESSION_CCITTFAX4,
+            [](std::uint32_t y, std::vector<std::uint8_t>& ink) {
+                if (y < ink.size())
+                    ink[y] = 0xFF;
+            },
+            orientation, 16);
+    };
+    const std::string beyondSide = " pixels, more than 2147483647 a side";
     const std::vector<ForgedCase> cases = {
         {"G4 65535 x 65535", claimingTiff(65535, 65535, COMPRESSION_CCITTFAX4, 1, 16), 0, 65535, 65535, 2},
+        {"G4 1 x (2^32 - 1)", inkedPage(1, 4294967295), kKitTooLarge, 0, 0, 0,
+         "the header claims 1 x 4294967295" + beyondSide},
+        {"G4 1000 x (2^32 - 1)", inkedPage(1000, 4294967295), kKitTooLarge, 0, 0, 0,
+         "the header claims 1000 x 4294967295" + beyondSide},
+        {"G4 1 x (2^32 - 65535)", inkedPage(1, 4294901761), kKitTooLarge, 0, 0, 0,
+         "the header claims 1 x 4294901761" + beyondSide},
+        {"G4 1000 x (2^32 - 65535)", inkedPage(1000, 4294901761), kKitTooLarge, 0, 0, 0,
+         "the header claims 1000 x 4294901761" + beyondSide},
+        {"G4 1 x (2^32 - 1) on its side", inkedPage(1, 4294967295, ORIENTATION_LEFTTOP), kKitTooLarge, 0, 0, 0,
+         "the header claims 1 x 4294967295" + beyondSide},
+        {"G4 1 x 2^31", inkedPage(1, 2147483648), kKitTooLarge, 0, 0, 0,
+         "the header claims 1 x 2147483648" + beyondSide},
+        {"G4 1 x (2^31 - 1)", inkedPage(1, 2147483647), 0, 1, 2147483647, 32768},
+        {"G4 1000 x (2^31 - 1)", inkedPage(1000, 2147483647), 0, 1000, 2147483647, 32768},
+        {"G4 1 x (2^31 - 1) on its side", inkedPage(1, 2147483647, ORIENTATION_LEFTTOP), 0, 2147483647, 1, 32768},
         {"G4 32768 x 32768", claimingTiff(32768, 32768, COMPRESSION_CCITTFAX4, 1, 16), 0, 32768, 32768, 1},
         {"G4 1,000,000 x 4", claimingTiff(1000000, 4, COMPRESSION_CCITTFAX4, 1, 2), 0, 1000000, 4, 16},
         {"G3 65535 x 65535", claimingTiff(65535, 65535, COMPRESSION_CCITTFAX3, 1, 16), kKitDecodeFailed, 0, 0, 0,
@@ -1002,7 +1085,9 @@ TEST_F(ImageKitTest, ForgedHeadersOpenWithWhatTheyHoldOrAreRefused)
             EXPECT_TRUE(shows(8 * y / k, y / k, 0)) << y;
         }
         EXPECT_TRUE(shows(dibWidth - 1, dibHeight - 1, 255));
-        EXPECT_TRUE(shows(100, 0, 255));
+        if (dibWidth > 100) {
+            EXPECT_TRUE(shows(100, 0, 255));
+        }
         if (CDIB::DIBNumColors(*dib) == 2 && dibHeight > 1) {
             // A 1-bit page tells what it never wrote: the bottom row; never the top row's ink.
             const std::size_t stride = std::size_t(dibStride(dibWidth, 1));

@@ -110,20 +110,22 @@ TEST(Lumenview, DescribesAndRendersTheFixtures)
             << x << "," << y;
 }
 
-// A 1-bit page is described and drawn at its own size: held whole up to 2^31 pixels (9000 x 9000
-// takes 1128 bytes a row), and beyond (a page 70000 wide) as a copy reduced by 2 whose bytes the
-// description gives, drawn back at the page's size: the black pixel at (40001, 2) covers the
-// reduced pixel (20000, 1), drawn as page pixels 40000-40001 of rows 2-3.
-TEST(Lumenview, LargeBilevelPagesAreDescribedAndDrawnAtTheirOwnSize)
+// A 1-bit page is described at its own size: held whole up to 2^31 pixels (9000 x 9000 takes 1128
+// bytes a row), and beyond (a page 70000 wide) as a copy reduced by 2 whose bytes the description
+// gives. Drawn, the wide page's side is cut to 65536 (4 rows to 3.74, so 3): the black pixel at
+// (40001, 2) covers the reduced pixel (20000, 1), page pixels 40000-40001 of rows 2-3, drawn over
+// columns 37449.1 to 37451.0 of rows 1.5 to 3.
+TEST(Lumenview, LargeBilevelPagesAreDescribedAtTheirOwnSize)
 {
     struct Case {
         std::uint32_t width, height;
         std::size_t bytes; // of the kit's DIB
+        QSize drawn;
         std::vector<QPoint> black, white;
     };
     const std::vector<Case> cases = {
-        {9000, 9000, 48 + 1128 * 9000, {}, {}},
-        {70000, 4, 48 + 4376 * 2, {{40000, 2}, {40001, 3}}, {{39999, 2}, {40002, 2}, {40000, 1}}},
+        {9000, 9000, 48 + 1128 * 9000, {}, {}, {}},
+        {70000, 4, 48 + 4376 * 2, {65536, 3}, {{37450, 2}}, {{37446, 2}, {37454, 2}, {37450, 0}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.width);
@@ -144,11 +146,43 @@ TEST(Lumenview, LargeBilevelPagesAreDescribedAndDrawnAtTheirOwnSize)
         const auto png = artefact("wide-page.png");
         ASSERT_EQ(lumenview({"-o", png.string(), path.string()}).exitCode, 0);
         const QImage image(QString::fromStdString(png.string()));
-        ASSERT_EQ(image.size(), QSize(int(c.width), int(c.height)));
+        ASSERT_EQ(image.size(), c.drawn);
         for (const QPoint& p : c.black)
             EXPECT_EQ(image.pixel(p), qRgb(0, 0, 0)) << p.x() << "," << p.y();
         for (const QPoint& p : c.white)
             EXPECT_EQ(image.pixel(p), qRgb(255, 255, 255)) << p.x() << "," << p.y();
+    }
+}
+
+// A G4 page of 1 x (2^31 - 1) whose data holds its first rows (a black pixel on row 0), stored as it
+// shows or turned on its side (2^31 - 1 x 1), is held reduced by 32768 to 65536 pixels long and
+// painted with its longest side cut to 65536, which a PNG holds, its short side one pixel: the
+// black pixel is the first, the rest white.
+TEST(Lumenview, ALongNarrowPageIsPaintedWithItsLongestSideCut)
+{
+    for (const std::uint16_t orientation : {ORIENTATION_TOPLEFT, ORIENTATION_LEFTTOP}) {
+        SCOPED_TRACE(orientation);
+        const bool turned = orientation == ORIENTATION_LEFTTOP;
+        const auto path = vantor::testing::prefix() / "long.TIF";
+        vantor::testing::writeFile(path, testing::bilevelTiff(
+                                             1, 2147483647, COMPRESSION_CCITTFAX4,
+                                             [](std::uint32_t y, std::vector<std::uint8_t>& ink) {
+                                                 if (y == 0)
+                                                     ink[0] = 0x80;
+                                             },
+                                             orientation, 16));
+        const auto png = artefact(turned ? "long-page-turned.png" : "long-page.png");
+        const ToolRun run = lumenview({"-o", png.string(), path.string()});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const std::string sizes =
+            turned ? "2147483647 x 1 pixels, drawn at 65536 x 1" : "1 x 2147483647 pixels, drawn at 1 x 65536";
+        EXPECT_NE(run.err.find("lumenview: " + path.string() + ": " + sizes + "\n"), std::string::npos) << run.err;
+        const QImage image(QString::fromStdString(png.string()));
+        ASSERT_EQ(image.size(), turned ? QSize(65536, 1) : QSize(1, 65536));
+        const QPoint second = turned ? QPoint(1, 0) : QPoint(0, 1), last = turned ? QPoint(65535, 0) : QPoint(0, 65535);
+        EXPECT_EQ(image.pixel(0, 0), qRgb(0, 0, 0));
+        EXPECT_EQ(image.pixel(second), qRgb(255, 255, 255));
+        EXPECT_EQ(image.pixel(last), qRgb(255, 255, 255));
     }
 }
 
@@ -172,7 +206,8 @@ TEST(Lumenview, RefusesWhatItCannotRead)
          "not a TIFF it can show: the header claims 20000 x 20000 pixels, more than 2^28 for a grey or colour image "
          "(the imaging kit gave -5)\n"},
         {"strip.TIF", testing::handMadeTiff(100000, 100000, 1, 1, 1, 0),
-         "not a TIFF it can show: TIFFFillStrip: Read error on strip 0"},
+         "not a TIFF it can show: the header claims 100000 x 100000 pixels: 100000 rows of 12500 bytes to decode, more "
+         "than 536870912 bytes (the imaging kit gave -5)\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

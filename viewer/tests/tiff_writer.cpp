@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <stdexcept>
 #include <vector>
@@ -36,6 +37,25 @@ std::string readBack(const std::filesystem::path& path)
     std::stringstream bytes;
     bytes << in.rdbuf();
     return bytes.str();
+}
+
+// A little-endian 1-bit min-is-white page in one strip, however high (a RowsPerStrip of the height
+// itself would give libtiff no strip near 2^32), open for its data.
+TIFF* bilevelPage(const std::filesystem::path& path, std::uint32_t width, std::uint32_t height,
+                  std::uint16_t compression, std::uint16_t orientation)
+{
+    TIFF* tif = TIFFOpen(path.c_str(), "wl");
+    if (!tif)
+        throw std::runtime_error("cannot write the TIFF fixture");
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+    TIFFSetField(tif, TIFFTAG_ORIENTATION, orientation);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, std::numeric_limits<std::uint32_t>::max());
+    return tif;
 }
 
 } // namespace
@@ -134,27 +154,53 @@ std::string writeTiff(const TiffLayout& layout)
 
 std::string bilevelTiff(std::uint32_t width, std::uint32_t height, std::uint16_t compression,
                         const std::function<void(std::uint32_t y, std::vector<std::uint8_t>& ink)>& row,
-                        std::uint16_t orientation)
+                        std::uint16_t orientation, std::optional<std::uint32_t> writtenRows)
 {
     const auto path = vantor::testing::prefix() / "page.tif";
-    TIFF* tif = TIFFOpen(path.c_str(), "wl");
-    if (!tif)
-        throw std::runtime_error("cannot write the TIFF fixture");
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-    TIFFSetField(tif, TIFFTAG_ORIENTATION, orientation);
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, height);
+    TIFF* tif = bilevelPage(path, width, height, compression, orientation);
+    // The coded rows are written out as the buffer fills: libtiff's own buffer would be a whole
+    // strip, 2^32 bytes for a page of 1 x (2^32 - 1).
+    if (!TIFFWriteBufferSetup(tif, nullptr, 1 << 16))
+        throw std::runtime_error("no buffer for the coded rows");
     std::vector<std::uint8_t> ink((std::size_t(width) + 7) / 8);
-    for (std::uint32_t y = 0; y < height; ++y) {
+    for (std::uint32_t y = 0; y < writtenRows.value_or(height); ++y) {
         std::fill(ink.begin(), ink.end(), 0);
         row(y, ink);
         if (TIFFWriteScanline(tif, ink.data(), y, 0) < 0)
             throw std::runtime_error("cannot write a row");
     }
+    TIFFClose(tif);
+    return readBack(path);
+}
+
+std::string whiteTiff(std::uint32_t width, std::uint32_t height, std::uint16_t compression)
+{
+    std::string strip;
+    if (compression == COMPRESSION_CCITTFAX4) {
+        // A 1 bit a row (vertical mode 0: as the white row above), then the end of the page, two
+        // end-of-line codes.
+        std::string bits(height, '1');
+        bits += "000000000001000000000001";
+        bits.resize((bits.size() + 7) / 8 * 8, '0');
+        for (std::size_t i = 0; i < bits.size(); i += 8)
+            strip += char(std::stoi(bits.substr(i, 8), nullptr, 2));
+    } else if (compression == COMPRESSION_ZSTD) {
+        // A frame (magic, no content size, a window of 2^17 bytes) of run-length blocks: a 3-byte
+        // header (the last-block bit, type 1 and the run's length) and the byte repeated.
+        strip = std::string("\x28\xB5\x2F\xFD\x00\x38", 6);
+        for (std::uint64_t left = (std::uint64_t(width) + 7) / 8 * height; left > 0;) {
+            const std::uint64_t run = std::min<std::uint64_t>(left, 1 << 17);
+            left -= run;
+            const std::uint64_t header = run << 3 | 1 << 1 | (left == 0 ? 1 : 0);
+            strip += {char(header), char(header >> 8), char(header >> 16), '\0'};
+        }
+    } else {
+        throw std::runtime_error("whiteTiff codes G4 and Zstandard");
+    }
+    const auto path = vantor::testing::prefix() / "white.tif";
+    TIFF* tif = bilevelPage(path, width, height, compression, 1);
+    if (TIFFWriteRawStrip(tif, 0, strip.data(), tmsize_t(strip.size())) < 0)
+        throw std::runtime_error("cannot write the strip");
     TIFFClose(tif);
     return readBack(path);
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -51,10 +52,16 @@ std::string handMadeTiff(std::uint32_t width, std::uint32_t height, std::uint16_
 
 // A 1-bit min-is-white page of `width` x `height` in one strip, row by row: `row(y, ink)` sets the
 // black pixels of stored row y (the first in the top bit of ink[0]; ink starts white). For pages too
-// large for writeTiff's pixel function.
+// large for writeTiff's pixel function. With `writtenRows`, only that many rows are written: a
+// header that claims far more rows than its data describes (up to 2^32 - 1).
 std::string bilevelTiff(std::uint32_t width, std::uint32_t height, std::uint16_t compression,
                         const std::function<void(std::uint32_t y, std::vector<std::uint8_t>& ink)>& row,
-                        std::uint16_t orientation = 1);
+                        std::uint16_t orientation = 1, std::optional<std::uint32_t> writtenRows = std::nullopt);
+
+// A valid 1-bit min-is-white page of `width` x `height`, all white, in one strip coded by hand in
+// a few bytes: G4 (CCITTFAX4), a bit a row, or Zstandard (COMPRESSION_ZSTD), 4 bytes a run of 128 KiB
+// of zeros.
+std::string whiteTiff(std::uint32_t width, std::uint32_t height, std::uint16_t compression);
 
 // A little-endian TIFF (as writeTiff writes it) whose first directory's entries of these tags (one
 // value each) hold these values instead: a header that claims more than its strips hold.

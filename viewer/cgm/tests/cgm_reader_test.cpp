@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <bit>
 #include <filesystem>
+#include <limits>
 #include <string>
 
 #include "viewer/cgm/cgm_reader.h"
@@ -111,6 +113,58 @@ TEST(CgmReader, ReadsRealsByThePrecisionInForce)
     EXPECT_EQ(b.y1, 2.5);
     EXPECT_EQ(b.x2, 10);
     EXPECT_EQ(b.y2, 11);
+}
+
+// With 64-bit floating-point VDC, a NaN or an infinity refuses the three-point arc that holds it and
+// the rectangle after it is read. An arc through (1e300, 0), (0, 1e300) and (-1e300, 0), whose
+// centre overflows, is kept without points; one through (-1, 0), (0, 1) and (1, 0) runs clockwise
+// over half the circle, 32 of the 64 segments of a whole one: 33 points.
+TEST(CgmReader, NonFiniteRealsRefuseTheirElement)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* name;
+        std::vector<double> arc; // x and y of its three points
+        bool refused;
+        std::size_t points = 0;
+    };
+    const Case cases[] = {
+        {"NaN", {nan, 0, 0, 1, 1, 0}, true},
+        {"infinity", {-1, 0, 0, inf, 1, 0}, true},
+        {"minus infinity", {-1, 0, 0, 1, -inf, 0}, true},
+        {"overflowing centre", {1e300, 0, 0, 1e300, -1e300, 0}, false, 0},
+        {"half circle", {-1, 0, 0, 1, 1, 0}, false, 33},
+    };
+    auto reals = [](std::vector<double> values) {
+        std::vector<std::uint8_t> out;
+        for (const double v : values)
+            for (int shift = 56; shift >= 0; shift -= 8)
+                out.push_back(std::uint8_t(std::bit_cast<std::uint64_t>(v) >> shift));
+        return out;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CgmWriter w;
+        w.element(1, 3, {0, 1}); // VDC TYPE real
+        std::vector<std::uint8_t> name;
+        CgmWriter::putString(name, "R");
+        w.element(0, 3, name);
+        w.element(3, 2, {0, 0, 0, 12, 0, 52}); // VDC REAL PRECISION: 64-bit floating point
+        w.element(4, 13, reals(c.arc));
+        w.element(4, 11, reals({1, 2, 3, 4}));
+        w.element(0, 5, {});
+        const Drawing d = readCgm(w.finish());
+        ASSERT_EQ(d.pictures.size(), 1u);
+        const std::vector<Primitive>& primitives = d.pictures[0].primitives;
+        EXPECT_EQ(hasNote(d, "malformed class 4 element 13 at byte "), c.refused);
+        EXPECT_EQ(hasNote(d, ": a real that is not a finite number"), c.refused);
+        ASSERT_EQ(primitives.size(), c.refused ? 1u : 2u);
+        EXPECT_EQ(primitives.back().kind, PrimitiveKind::Rectangle);
+        if (!c.refused) {
+            EXPECT_EQ(primitives[0].kind, PrimitiveKind::Arc);
+            EXPECT_EQ(primitives[0].points.size(), c.points);
+        }
+    }
 }
 
 TEST(CgmReader, LongStringsAndPartitionedElementsReadWhole)
