@@ -42,6 +42,19 @@ bool isLocationTextChar(char c)
     return c != '~' && byte >= 0x20 && byte != 0x7f;
 }
 
+// Where the last `count` characters of a UTF-8 text begin (a handed-over chassis number may hold
+// letters of several bytes); npos when the text has no more than `count` characters.
+std::size_t startOfLastCharacters(const std::string& text, std::size_t count)
+{
+    std::size_t characters = 0;
+    for (std::size_t i = text.size(); i-- > 0;) {
+        const bool continuation = (static_cast<unsigned char>(text[i]) & 0xc0) == 0x80;
+        if (!continuation && ++characters == count)
+            return i > 0 ? i : std::string::npos;
+    }
+    return std::string::npos;
+}
+
 // The leading decimal number of a text, 0 when it has none.
 int leadingNumber(const std::string& text)
 {
@@ -224,8 +237,8 @@ void ApplyContext(CPartsDoc& doc, CValueStoreClient& store, const std::string& r
         // Again after a failed part search: going to the location may have chosen the vehicle anew.
         applyChassisNumber();
     }
-    if (vin.size() > 8)
-        target.SetChassisNumberText(vin.substr(vin.size() - 8));
+    if (const std::size_t start = startOfLastCharacters(vin, 8); start != std::string::npos)
+        target.SetChassisNumberText(vin.substr(start));
     // An edition whose lists do not hold the vehicle handed over is left with no vehicle: it then
     // publishes none either, so that the next program is not handed the vehicle it showed before.
     if (vehicleHandedOver && doc.GetModel() < 0)

@@ -276,6 +276,22 @@ TEST_F(SuiteContext, HandOverTableOfTheFirstEdition)
          1990,
          {{"Vehicle/VIN", "xt9ls5547w1234567"}},
          {"vehicle ArvoJ~1990~0~0", "goto ArvoJ~1990~~", "status", "chassis W1234567"}},
+        // The vehicle page's field takes whole characters: the last eight bytes would cut the "é"
+        // (two bytes) in the first case, and hold only six characters in the second.
+        {"a chassis number with a letter of two bytes keeps its last eight characters",
+         "KVO",
+         1990,
+         {{"Vehicle/VIN", "xt9ls5547w\xc3\xa9"
+                          "1234567"}},
+         {"vehicle ArvoJ~1990~0~0", "goto ArvoJ~1990~~", "status",
+          "chassis \xc3\xa9"
+          "1234567"}},
+        {"eight characters of more than eight bytes are the whole field",
+         "KVO",
+         1990,
+         {{"Vehicle/VIN", "\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4"
+                          "1234"}},
+         {"vehicle ArvoJ~1990~0~0", "goto ArvoJ~1990~~", "status"}},
         {"a refused group leaves the vehicle handed over with it",
          "KVO",
          1990,

@@ -21,6 +21,7 @@
 #include <QTreeWidget>
 
 #include <cctype>
+#include <limits>
 #include <optional>
 
 namespace kvo::ui {
@@ -34,7 +35,8 @@ using vantor::messages::Icon;
 constexpr int kGroupList = 1058, kSectionTree = 1056, kShow = 1065;
 constexpr int kRecordRole = Qt::UserRole;
 
-// A number field of a part location: digits only, at most five of them; nothing else counts.
+// A section number field of a part location: digits only, at most five of them; nothing else
+// counts.
 std::optional<int> shortNumberField(const std::string& field)
 {
     if (field.empty() || field.size() > 5)
@@ -46,6 +48,26 @@ std::optional<int> shortNumberField(const std::string& field)
         value = value * 10 + (c - '0');
     }
     return value;
+}
+
+// The function code of an "F" or "X" location, or the group number beside it: a 32-bit number of
+// the data, so as many digits as fit (a sibling's object may have six and more). A group may be
+// -1, which the suite hand-over writes when it has no group number: then no group is asked for.
+std::optional<int> longNumberField(const std::string& field, bool minusOneAllowed)
+{
+    if (minusOneAllowed && field == "-1")
+        return -1;
+    if (field.empty())
+        return std::nullopt;
+    long long value = 0;
+    for (char c : field) {
+        if (!std::isdigit(static_cast<unsigned char>(c)))
+            return std::nullopt;
+        value = value * 10 + (c - '0');
+        if (value > std::numeric_limits<int>::max())
+            return std::nullopt;
+    }
+    return static_cast<int>(value);
 }
 
 CPartsView* viewOf(const QWidget* page)
@@ -564,7 +586,7 @@ int CPartsPageContent::SelectByPartLocation(const std::string& location)
     QTreeWidget* tree = SectionTreeCtrl();
     std::optional<int> sectionNumber;
     if (!sectionField.empty() && (sectionField[0] == 'F' || sectionField[0] == 'X')) {
-        const std::optional<int> code = shortNumberField(sectionField.substr(1));
+        const std::optional<int> code = longNumberField(sectionField.substr(1), false);
         if (!code)
             return 3;
         CPartsDoc* doc = GetDocument();
@@ -573,7 +595,7 @@ int CPartsPageContent::SelectByPartLocation(const std::string& location)
         int lookedUp = *code;
         if (sectionField[0] == 'F') {
             if (!groupField.empty()) {
-                const std::optional<int> number = shortNumberField(groupField);
+                const std::optional<int> number = longNumberField(groupField, true);
                 if (!number)
                     return 3;
                 group = *number;

@@ -28,6 +28,9 @@ void CatalogueAppFixture::SetUp()
 {
     vantor::qtui::testApplication().setQuitOnLastWindowClosed(false);
     sample = vantor::testing::installSmallSample();
+    beforeStart();
+    if (HasFatalFailure())
+        return;
     registerCatalogueControls(viewers());
     if (HasFatalFailure())
         return;

@@ -35,6 +35,8 @@ protected:
     virtual ViewerControls viewers() const { return ViewerControls::Recording; }
     // The program started: "KVO.EXE", or "YRN.EXE" for the second edition.
     virtual const char* program() const { return "KVO.EXE"; }
+    // Changes to the sample's copy before the program opens it (the program then holds it).
+    virtual void beforeStart() {}
 
     CPartsView* view() const { return frame->GetActiveView(); }
 

@@ -44,8 +44,11 @@ protected:
         // The sample's catalogue 1 has the groups "02" and "3A" and section 5/2 without a first
         // heading; here group 4 is taken out (a gap in the group numbers) and group 9 loses its
         // sections (the sample's group without sections is in catalogue 6).
+        // Part 1297468, which catalogue 1 uses only in section 5/2, gets a function code of six
+        // digits (a long in the data).
         const char* sql = "DELETE FROM CATALOGUE_GROUP WHERE CATALOGUE_NO=1 AND GROUP_NO=4;"
-                          "DELETE FROM SECTION WHERE CATALOGUE_NO=1 AND GROUP_NO=9;";
+                          "DELETE FROM SECTION WHERE CATALOGUE_NO=1 AND GROUP_NO=9;"
+                          "UPDATE PARTNO SET FUNCTION_CODE=105012 WHERE PART_NO='1297468';";
         EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
         sqlite3_close(db);
     }
@@ -329,6 +332,28 @@ TEST_F(ContentPage, TheRealFunctionCodeLookUpFindsTheSection)
     EXPECT_EQ(page->GetSelectedSection(), 1);
     EXPECT_EQ(page->SelectByPartLocation("A~1988~~F210"), 0);
     EXPECT_EQ(page->GetSelectedSection(), 2);
+}
+
+// The locations a suite hand-over builds for an object: the group number -1 when the handed-over
+// group has no number of the edition (or none was handed over), and the object as the sibling
+// wrote it, six digits and more.
+TEST_F(ContentPage, AFunctionCodeLocationTakesALongCodeAndGroupNumberMinusOne)
+{
+    struct Case {
+        const char* location;
+        int result;
+        short group, section;
+    } cases[] = {
+        {"A~1988~-1~F105012", 0, 5, 2},  {"A~1988~5~F105012", 0, 5, 2},     {"A~1988~-1~F210", 0, 2, 2},
+        {"A~1988~-1~F105000", 0, 5, 2},  {"A~1988~6~F105000", 3, -1, -1},   {"A~1988~-1~F99999999999", 3, -1, -1},
+        {"A~1988~-~F105012", 3, -1, -1}, {"A~1988~-1~F-105012", 3, -1, -1}, {"A~1988~1-~F105012", 3, -1, -1},
+    };
+    for (const Case& c : cases) {
+        page->querySiblings(QS_VEHICLE_CHANGED, 1L);
+        EXPECT_EQ(page->SelectByPartLocation(c.location), c.result) << c.location;
+        EXPECT_EQ(page->GetGroupNumber(), c.group) << c.location;
+        EXPECT_EQ(page->GetSelectedSection(), c.section) << c.location;
+    }
 }
 
 TEST_F(ContentPage, GoingToALineShowsItsSectionAndAMissOnlyAsks)

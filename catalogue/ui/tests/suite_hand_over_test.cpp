@@ -12,6 +12,8 @@
 
 #include <QCoreApplication>
 
+#include <sqlite3.h>
+
 #include <map>
 #include <sstream>
 
@@ -107,6 +109,36 @@ TEST_F(SuiteHandOver, AValueThatWouldSplitTheLocationIsIgnoredAndChangesNothing)
     EXPECT_EQ(doc->GetModelName(), "Arvo");
     EXPECT_EQ(messages->records().size(), boxes);
     EXPECT_EQ(app->GetPickList().GetCount(), 2u);
+}
+
+// A sibling's object with no group beside it: the location names group -1 (no group) and the object
+// as written, six digits as well as five.
+class SuiteHandOverOfAnObject : public SuiteHandOver {
+protected:
+    void beforeStart() override
+    {
+        // Part 1297468 is used in catalogue 1 only in section 5/2; the other codes there stay
+        // below 1200.
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(sample.catalogueFile.c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, "UPDATE PARTNO SET FUNCTION_CODE=105012 WHERE PART_NO='1297468'", nullptr, nullptr,
+                               nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+};
+
+TEST_F(SuiteHandOverOfAnObject, WithoutAGroupFindsItsSection)
+{
+    for (const char* object : {"105012", "10501"}) {
+        SCOPED_TRACE(object);
+        handOver({{"Vehicle/Model", "Arvo"}, {"Vehicle/Year", "1988"}, {"Nav/KVOPage", "1"}, {"Nav/KVOSection", "2"}});
+        ASSERT_TRUE(testing::waitFor([this] { return doc->GetGroup() == 2 && doc->GetSection() == 1; }));
+        const std::size_t boxes = messages->records().size();
+        handOver({{"Vehicle/Model", "Arvo"}, {"Vehicle/Year", "1988"}, {"Nav/Object", object}});
+        ASSERT_TRUE(testing::waitFor([this] { return doc->GetGroup() == 5 && doc->GetSection() == 2; }));
+        EXPECT_EQ(messages->records().size(), boxes);
+    }
 }
 
 } // namespace
