@@ -798,37 +798,44 @@ void CMainFrame::ApplyFramePlace()
     const QMargins margins = window ? window->frameMargins() : QMargins();
     m_placedMargins = margins;
     FitMinimumToFrame();
-    resize(std::max(1, frame.width() - margins.left() - margins.right()),
-           std::max(1, frame.height() - margins.top() - margins.bottom()));
-    if (QWindow* handle = windowHandle())
-        handle->setFramePosition(frame.topLeft());
-    else
-        move(frame.topLeft());
-    // Framed now. The frame can still change just after: a window manager restoring a window it
-    // showed maximised tells the restored size before it gives the frame its borders back. The
-    // place is kept, and fitted again to a frame that changes, until the frame has settled; from
-    // then on it is the window's own, whatever the user does with it.
-    if (!margins.isNull()) {
-        if (!m_frameSettling) {
-            m_frameSettling = true;
-            QTimer::singleShot(kFrameWaitMs, this, [this] {
-                m_frameSettling = false;
-                FitMinimumToFrame();
-                if (m_framePlace && windowHandle() && windowHandle()->frameMargins() != m_placedMargins)
-                    ApplyFramePlace();
-                else
-                    m_framePlace.reset();
-            });
-        }
+    if (margins.isNull()) {
+        // Not framed yet: the window manager is asked to put the frame's corner on the place's.
+        resize(std::max(1, frame.width()), std::max(1, frame.height()));
+        if (QWindow* handle = windowHandle())
+            handle->setFramePosition(frame.topLeft());
+        else
+            move(frame.topLeft());
+        // A manager that announces itself but has not framed the window shortly after it was shown
+        // may never: the window is placed as an unframed one, and fitted again should a frame come.
+        QTimer::singleShot(kFrameWaitMs, this, [this] {
+            if (m_framePlace && isVisible() && windowHandle() && windowHandle()->frameMargins().isNull() &&
+                !isMaximized() && !isMinimized() && !isFullScreen())
+                PlaceUnframed(*m_framePlace);
+        });
         return;
     }
-    // A manager that announces itself but has not framed the window shortly after it was shown
-    // may never: the window is placed as an unframed one, and fitted again should a frame come.
-    QTimer::singleShot(kFrameWaitMs, this, [this] {
-        if (m_framePlace && isVisible() && windowHandle() && windowHandle()->frameMargins().isNull() &&
-            !isMaximized() && !isMinimized() && !isFullScreen())
-            PlaceUnframed(*m_framePlace);
-    });
+    // Framed: the client area goes inside the frame's borders, in one request that names the client
+    // area's own place. A resize followed by a move of the frame's corner can leave the move undone:
+    // openbox takes a move that would put the client where it already lies for a program confusing
+    // the two, and ignores it.
+    setGeometry(frame.left() + margins.left(), frame.top() + margins.top(),
+                std::max(1, frame.width() - margins.left() - margins.right()),
+                std::max(1, frame.height() - margins.top() - margins.bottom()));
+    // The frame can still change just after: a window manager restoring a window it showed
+    // maximised tells the restored size before it gives the frame its borders back. The place is
+    // kept, and fitted again to a frame that changes, until the frame has settled; from then on it
+    // is the window's own, whatever the user does with it.
+    if (!m_frameSettling) {
+        m_frameSettling = true;
+        QTimer::singleShot(kFrameWaitMs, this, [this] {
+            m_frameSettling = false;
+            FitMinimumToFrame();
+            if (m_framePlace && windowHandle() && windowHandle()->frameMargins() != m_placedMargins)
+                ApplyFramePlace();
+            else
+                m_framePlace.reset();
+        });
+    }
 }
 
 bool CMainFrame::WindowManagerFrames() const
@@ -863,21 +870,31 @@ void CMainFrame::ApplyMinimumTrackingSize(const QMargins& frameMargins)
                    std::max(1, frame.height() - frameMargins.top() - frameMargins.bottom()));
 }
 
-// The minimum follows the frame: it is set once the frame's size is known (a window manager has
-// framed the window, or it was found to have none) and again whenever that changes, as it does when
-// the window is maximised or restored. Until then the window has no minimum: one counted without
-// the frame would make a window shown maximised on a screen of the minimum's size taller than the
-// screen, its status bar below the edge.
+// The minimum is the normal window's: it counts the frame a window manager draws around the window
+// while it is neither maximised, full screen nor minimised. It is set once that frame is known (a
+// window manager has framed the window, or it was found to have none) and follows it from then on.
+// Until then the window has no minimum: one counted without the frame would make a window shown
+// maximised on a screen of the minimum's size taller than the screen, its status bar below the edge.
+// A maximised window's frame is thinner (openbox draws no borders): a minimum raised to the
+// maximised client's size while the window still had its normal size would resize it, and the
+// resize takes it out of the maximised state. A manager restoring a window tells the new state
+// before it gives the frame its borders back, so each side of the frame counts at its widest: a
+// minimum left at the maximised client's size would push the restored frame off the screen.
 void CMainFrame::FitMinimumToFrame()
 {
+    if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))
+        return;
     const QWindow* window = windowHandle();
     const QMargins margins = window ? window->frameMargins() : QMargins();
     if (margins.isNull() && !m_unframed)
         return;
-    if (m_minimumMargins == margins)
+    const QMargins known = m_normalFrame.value_or(margins);
+    const QMargins widest(std::max(known.left(), margins.left()), std::max(known.top(), margins.top()),
+                          std::max(known.right(), margins.right()), std::max(known.bottom(), margins.bottom()));
+    if (m_normalFrame == widest)
         return;
-    m_minimumMargins = margins;
-    ApplyMinimumTrackingSize(margins);
+    m_normalFrame = widest;
+    ApplyMinimumTrackingSize(widest);
 }
 
 void CMainFrame::moveEvent(QMoveEvent* event)

@@ -188,9 +188,9 @@ private:
     std::optional<std::string> m_pendingLanguage; // a language from the store, not yet switched to
     std::optional<QRect> m_framePlace;            // the outer rectangle to fit once the frame is known
     QMargins m_placedMargins;
-    bool m_unframed = false;                  // placed as a window that nobody frames
-    bool m_frameSettling = false;             // fitted to a frame that may still change
-    std::optional<QMargins> m_minimumMargins; // the frame the minimum size was set for
+    bool m_unframed = false;               // placed as a window that nobody frames
+    bool m_frameSettling = false;          // fitted to a frame that may still change
+    std::optional<QMargins> m_normalFrame; // the normal window's frame, the minimum size's
     // The window in front when a language came from the store: this program's (which a rebuild
     // may replace) and, on X11, whichever program's window the window manager held active.
     QPointer<QWidget> m_foregroundBeforeLanguage;
