@@ -781,7 +781,8 @@ void CMainFrame::PlaceFrame(const QRect& frame)
 
 // The placement is the window's outer rectangle, its frame included, as the profile keeps it. The
 // frame's size is known only once a window manager has framed the window: until then the window
-// gets the whole rectangle, and it is fitted again when the frame appears (moveEvent, resizeEvent).
+// gets the whole rectangle, and it is fitted again when the frame appears (FollowFrame), however
+// late that is.
 // Where no window manager will frame it, the window is put in its place at once: nothing else
 // would move it from where it was built, off the screen.
 void CMainFrame::ApplyFramePlace()
@@ -789,9 +790,10 @@ void CMainFrame::ApplyFramePlace()
     if (!m_framePlace || isMaximized() || isMinimized() || isFullScreen())
         return;
     const QRect frame = *m_framePlace;
+    // The place is kept: should a window manager start later and frame the window, the frame is
+    // put on it as on a window framed at once.
     if (!WindowManagerFrames()) {
         PlaceUnframed(frame);
-        m_framePlace.reset();
         return;
     }
     const QWindow* window = windowHandle();
@@ -814,6 +816,7 @@ void CMainFrame::ApplyFramePlace()
         });
         return;
     }
+    m_unframed = false;
     // Framed: the client area goes inside the frame's borders, in one request that names the client
     // area's own place. A resize followed by a move of the frame's corner can leave the move undone:
     // openbox takes a move that would put the client where it already lies for a program confusing
@@ -897,20 +900,34 @@ void CMainFrame::FitMinimumToFrame()
     ApplyMinimumTrackingSize(widest);
 }
 
-void CMainFrame::moveEvent(QMoveEvent* event)
+void CMainFrame::FollowFrame()
 {
-    QMainWindow::moveEvent(event);
     FitMinimumToFrame();
     if (m_framePlace && windowHandle() && windowHandle()->frameMargins() != m_placedMargins)
         ApplyFramePlace();
 }
 
+void CMainFrame::moveEvent(QMoveEvent* event)
+{
+    QMainWindow::moveEvent(event);
+    FollowFrame();
+}
+
 void CMainFrame::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
-    FitMinimumToFrame();
-    if (m_framePlace && windowHandle() && windowHandle()->frameMargins() != m_placedMargins)
-        ApplyFramePlace();
+    FollowFrame();
+}
+
+// A window manager that frames the window late (it was busy, or started after the program) leaves
+// the window where it is, its frame around it: no move or resize tells of the frame, only the
+// frame's extents do. The frame is read once Qt has taken the change in.
+bool CMainFrame::nativeEvent(const QByteArray& eventType, void* message, qintptr* result)
+{
+    if (vantor::qtui::x11::isFrameExtentsChange(eventType.constData(), message,
+                                                static_cast<vantor::qtui::x11::WindowId>(internalWinId())))
+        QMetaObject::invokeMethod(this, &CMainFrame::FollowFrame, Qt::QueuedConnection);
+    return QMainWindow::nativeEvent(eventType, message, result);
 }
 
 void CMainFrame::SavePlacement()

@@ -142,6 +142,7 @@ protected:
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
 
 private:
     void BuildCommands();
@@ -154,6 +155,8 @@ private:
     static constexpr int kFrameWaitMs = 1000;
     void ApplyMinimumTrackingSize(const QMargins& frameMargins);
     void FitMinimumToFrame();
+    // The frame came, went or changed: the minimum and a placement still kept follow it.
+    void FollowFrame();
     static constexpr QSize kMinimumFrameSize{800, 600};
     void OnDriveMarket();
     void OnSettings();
