@@ -83,6 +83,10 @@ constexpr std::uint32_t kLabelStrings[10] = {0, 32770, 0, 0, 32771, 0, 32772, 0,
 constexpr int kHelpFinder = 0xE143, kHelp = 0xE146, kHelpIndex = 0xE142, kDefaultHelp = 0xE147;
 constexpr int kAppAbout = 0xE140, kAppExit = 0xE141;
 constexpr int kIdleMessage = 0xE001;
+// The language box asks for the width of its longest name, and makes do with this much: on the
+// smallest window (800 pixels wide, frame included) every toolbar button shown, the host's Hide
+// button among them, leaves the box about 130 pixels.
+constexpr int kNarrowestLanguageBox = 100;
 
 } // namespace
 
@@ -396,7 +400,8 @@ void CMainFrame::BuildToolBar()
         m_languageBox = new QComboBox;
         m_languageBox->setObjectName("languageBox");
         m_languageBox->setProperty("controlId", ID_LANGUAGE_BOX);
-        m_languageBox->setFixedWidth(140);
+        m_languageBox->setMinimumWidth(kNarrowestLanguageBox);
+        m_languageBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         m_languageAction = new QWidgetAction(this);
         m_languageAction->setDefaultWidget(m_languageBox);
         // The switch empties and fills the box again: it runs once the box's signal has returned.
@@ -443,7 +448,9 @@ void CMainFrame::FillLanguageBox()
                 item->setEnabled(catalogue->HoldsLanguage(catalogue->GetPath(), LanguageDbNumber(index)));
     if (selected >= 0)
         m_languageBox->setCurrentIndex(selected);
-    // At least the 140 pixels of its toolbar place, and as wide as its longest name.
+    // The box takes the width of its longest name where the toolbar has room (AdjustToContents);
+    // on the smallest window it gives way (kNarrowestLanguageBox), so that no button goes behind
+    // the toolbar's extension. Its list shows the names whole.
     const QFontMetrics metrics(m_languageBox->font());
     int widest = 0;
     for (int i = 0; i < m_languageBox->count(); ++i)
@@ -452,7 +459,7 @@ void CMainFrame::FillLanguageBox()
     option.initFrom(m_languageBox);
     const QSize needed = m_languageBox->style()->sizeFromContents(QStyle::CT_ComboBox, &option,
                                                                   QSize(widest, metrics.height()), m_languageBox);
-    m_languageBox->setMinimumWidth(std::max(140, needed.width()));
+    m_languageBox->view()->setMinimumWidth(needed.width());
 }
 
 namespace {
