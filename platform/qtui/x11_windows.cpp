@@ -174,4 +174,27 @@ std::optional<WindowId> activeWindow()
     return *window;
 }
 
+bool isFrameExtentsChange(const char* eventType, const void* message, WindowId window)
+{
+    if (!eventType || std::strcmp(eventType, "xcb_generic_event_t") != 0 || !message || window == 0)
+        return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & ~0x80) != XCB_PROPERTY_NOTIFY)
+        return false;
+    const auto* change = static_cast<const xcb_property_notify_event_t*>(message);
+    if (change->window != window)
+        return false;
+    // Every property change of the window comes this way: the name is looked up once.
+    xcb_connection_t* c = connection();
+    if (!c)
+        return false;
+    static xcb_connection_t* internedOn = nullptr;
+    static xcb_atom_t frameExtents = XCB_ATOM_NONE;
+    if (internedOn != c) {
+        frameExtents = atom(c, "_NET_FRAME_EXTENTS");
+        internedOn = c;
+    }
+    return frameExtents != XCB_ATOM_NONE && change->atom == frameExtents;
+}
+
 } // namespace vantor::qtui::x11

@@ -34,5 +34,10 @@ bool windowManagerRunning();
 // The window the window manager holds active (the root's _NET_ACTIVE_WINDOW), whichever program
 // owns it; none without an EWMH manager or while no window is active.
 std::optional<WindowId> activeWindow();
+// The native event Qt hands a widget (QWidget::nativeEvent: its type and message) tells that the
+// window manager changed the frame it draws around `window` (its _NET_FRAME_EXTENTS): the window
+// was framed, lost its frame or got other borders. Nothing else gives notice of that when the
+// window itself neither moves nor changes its size.
+bool isFrameExtentsChange(const char* eventType, const void* message, WindowId window);
 
 } // namespace vantor::qtui::x11

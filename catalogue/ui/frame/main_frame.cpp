@@ -83,6 +83,10 @@ constexpr std::uint32_t kLabelStrings[10] = {0, 32770, 0, 0, 32771, 0, 32772, 0,
 constexpr int kHelpFinder = 0xE143, kHelp = 0xE146, kHelpIndex = 0xE142, kDefaultHelp = 0xE147;
 constexpr int kAppAbout = 0xE140, kAppExit = 0xE141;
 constexpr int kIdleMessage = 0xE001;
+// The language box asks for the width of its longest name, and makes do with this much: on the
+// smallest window (800 pixels wide, frame included) every toolbar button shown, the host's Hide
+// button among them, leaves the box about 130 pixels.
+constexpr int kNarrowestLanguageBox = 100;
 
 } // namespace
 
@@ -396,7 +400,8 @@ void CMainFrame::BuildToolBar()
         m_languageBox = new QComboBox;
         m_languageBox->setObjectName("languageBox");
         m_languageBox->setProperty("controlId", ID_LANGUAGE_BOX);
-        m_languageBox->setFixedWidth(140);
+        m_languageBox->setMinimumWidth(kNarrowestLanguageBox);
+        m_languageBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         m_languageAction = new QWidgetAction(this);
         m_languageAction->setDefaultWidget(m_languageBox);
         // The switch empties and fills the box again: it runs once the box's signal has returned.
@@ -443,7 +448,9 @@ void CMainFrame::FillLanguageBox()
                 item->setEnabled(catalogue->HoldsLanguage(catalogue->GetPath(), LanguageDbNumber(index)));
     if (selected >= 0)
         m_languageBox->setCurrentIndex(selected);
-    // At least the 140 pixels of its toolbar place, and as wide as its longest name.
+    // The box takes the width of its longest name where the toolbar has room (AdjustToContents);
+    // on the smallest window it gives way (kNarrowestLanguageBox), so that no button goes behind
+    // the toolbar's extension. Its list shows the names whole.
     const QFontMetrics metrics(m_languageBox->font());
     int widest = 0;
     for (int i = 0; i < m_languageBox->count(); ++i)
@@ -452,7 +459,7 @@ void CMainFrame::FillLanguageBox()
     option.initFrom(m_languageBox);
     const QSize needed = m_languageBox->style()->sizeFromContents(QStyle::CT_ComboBox, &option,
                                                                   QSize(widest, metrics.height()), m_languageBox);
-    m_languageBox->setMinimumWidth(std::max(140, needed.width()));
+    m_languageBox->view()->setMinimumWidth(needed.width());
 }
 
 namespace {
@@ -781,7 +788,8 @@ void CMainFrame::PlaceFrame(const QRect& frame)
 
 // The placement is the window's outer rectangle, its frame included, as the profile keeps it. The
 // frame's size is known only once a window manager has framed the window: until then the window
-// gets the whole rectangle, and it is fitted again when the frame appears (moveEvent, resizeEvent).
+// gets the whole rectangle, and it is fitted again when the frame appears (FollowFrame), however
+// late that is.
 // Where no window manager will frame it, the window is put in its place at once: nothing else
 // would move it from where it was built, off the screen.
 void CMainFrame::ApplyFramePlace()
@@ -789,46 +797,55 @@ void CMainFrame::ApplyFramePlace()
     if (!m_framePlace || isMaximized() || isMinimized() || isFullScreen())
         return;
     const QRect frame = *m_framePlace;
+    // The place is kept: should a window manager start later and frame the window, the frame is
+    // put on it as on a window framed at once.
     if (!WindowManagerFrames()) {
         PlaceUnframed(frame);
-        m_framePlace.reset();
         return;
     }
     const QWindow* window = windowHandle();
     const QMargins margins = window ? window->frameMargins() : QMargins();
     m_placedMargins = margins;
     FitMinimumToFrame();
-    resize(std::max(1, frame.width() - margins.left() - margins.right()),
-           std::max(1, frame.height() - margins.top() - margins.bottom()));
-    if (QWindow* handle = windowHandle())
-        handle->setFramePosition(frame.topLeft());
-    else
-        move(frame.topLeft());
-    // Framed now. The frame can still change just after: a window manager restoring a window it
-    // showed maximised tells the restored size before it gives the frame its borders back. The
-    // place is kept, and fitted again to a frame that changes, until the frame has settled; from
-    // then on it is the window's own, whatever the user does with it.
-    if (!margins.isNull()) {
-        if (!m_frameSettling) {
-            m_frameSettling = true;
-            QTimer::singleShot(kFrameWaitMs, this, [this] {
-                m_frameSettling = false;
-                FitMinimumToFrame();
-                if (m_framePlace && windowHandle() && windowHandle()->frameMargins() != m_placedMargins)
-                    ApplyFramePlace();
-                else
-                    m_framePlace.reset();
-            });
-        }
+    if (margins.isNull()) {
+        // Not framed yet: the window manager is asked to put the frame's corner on the place's.
+        resize(std::max(1, frame.width()), std::max(1, frame.height()));
+        if (QWindow* handle = windowHandle())
+            handle->setFramePosition(frame.topLeft());
+        else
+            move(frame.topLeft());
+        // A manager that announces itself but has not framed the window shortly after it was shown
+        // may never: the window is placed as an unframed one, and fitted again should a frame come.
+        QTimer::singleShot(kFrameWaitMs, this, [this] {
+            if (m_framePlace && isVisible() && windowHandle() && windowHandle()->frameMargins().isNull() &&
+                !isMaximized() && !isMinimized() && !isFullScreen())
+                PlaceUnframed(*m_framePlace);
+        });
         return;
     }
-    // A manager that announces itself but has not framed the window shortly after it was shown
-    // may never: the window is placed as an unframed one, and fitted again should a frame come.
-    QTimer::singleShot(kFrameWaitMs, this, [this] {
-        if (m_framePlace && isVisible() && windowHandle() && windowHandle()->frameMargins().isNull() &&
-            !isMaximized() && !isMinimized() && !isFullScreen())
-            PlaceUnframed(*m_framePlace);
-    });
+    m_unframed = false;
+    // Framed: the client area goes inside the frame's borders, in one request that names the client
+    // area's own place. A resize followed by a move of the frame's corner can leave the move undone:
+    // openbox takes a move that would put the client where it already lies for a program confusing
+    // the two, and ignores it.
+    setGeometry(frame.left() + margins.left(), frame.top() + margins.top(),
+                std::max(1, frame.width() - margins.left() - margins.right()),
+                std::max(1, frame.height() - margins.top() - margins.bottom()));
+    // The frame can still change just after: a window manager restoring a window it showed
+    // maximised tells the restored size before it gives the frame its borders back. The place is
+    // kept, and fitted again to a frame that changes, until the frame has settled; from then on it
+    // is the window's own, whatever the user does with it.
+    if (!m_frameSettling) {
+        m_frameSettling = true;
+        QTimer::singleShot(kFrameWaitMs, this, [this] {
+            m_frameSettling = false;
+            FitMinimumToFrame();
+            if (m_framePlace && windowHandle() && windowHandle()->frameMargins() != m_placedMargins)
+                ApplyFramePlace();
+            else
+                m_framePlace.reset();
+        });
+    }
 }
 
 bool CMainFrame::WindowManagerFrames() const
@@ -863,37 +880,61 @@ void CMainFrame::ApplyMinimumTrackingSize(const QMargins& frameMargins)
                    std::max(1, frame.height() - frameMargins.top() - frameMargins.bottom()));
 }
 
-// The minimum follows the frame: it is set once the frame's size is known (a window manager has
-// framed the window, or it was found to have none) and again whenever that changes, as it does when
-// the window is maximised or restored. Until then the window has no minimum: one counted without
-// the frame would make a window shown maximised on a screen of the minimum's size taller than the
-// screen, its status bar below the edge.
+// The minimum is the normal window's: it counts the frame a window manager draws around the window
+// while it is neither maximised, full screen nor minimised. It is set once that frame is known (a
+// window manager has framed the window, or it was found to have none) and follows it from then on.
+// Until then the window has no minimum: one counted without the frame would make a window shown
+// maximised on a screen of the minimum's size taller than the screen, its status bar below the edge.
+// A maximised window's frame is thinner (openbox draws no borders): a minimum raised to the
+// maximised client's size while the window still had its normal size would resize it, and the
+// resize takes it out of the maximised state. A manager restoring a window tells the new state
+// before it gives the frame its borders back, so each side of the frame counts at its widest: a
+// minimum left at the maximised client's size would push the restored frame off the screen.
 void CMainFrame::FitMinimumToFrame()
 {
+    if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))
+        return;
     const QWindow* window = windowHandle();
     const QMargins margins = window ? window->frameMargins() : QMargins();
     if (margins.isNull() && !m_unframed)
         return;
-    if (m_minimumMargins == margins)
+    const QMargins known = m_normalFrame.value_or(margins);
+    const QMargins widest(std::max(known.left(), margins.left()), std::max(known.top(), margins.top()),
+                          std::max(known.right(), margins.right()), std::max(known.bottom(), margins.bottom()));
+    if (m_normalFrame == widest)
         return;
-    m_minimumMargins = margins;
-    ApplyMinimumTrackingSize(margins);
+    m_normalFrame = widest;
+    ApplyMinimumTrackingSize(widest);
+}
+
+void CMainFrame::FollowFrame()
+{
+    FitMinimumToFrame();
+    if (m_framePlace && windowHandle() && windowHandle()->frameMargins() != m_placedMargins)
+        ApplyFramePlace();
 }
 
 void CMainFrame::moveEvent(QMoveEvent* event)
 {
     QMainWindow::moveEvent(event);
-    FitMinimumToFrame();
-    if (m_framePlace && windowHandle() && windowHandle()->frameMargins() != m_placedMargins)
-        ApplyFramePlace();
+    FollowFrame();
 }
 
 void CMainFrame::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
-    FitMinimumToFrame();
-    if (m_framePlace && windowHandle() && windowHandle()->frameMargins() != m_placedMargins)
-        ApplyFramePlace();
+    FollowFrame();
+}
+
+// A window manager that frames the window late (it was busy, or started after the program) leaves
+// the window where it is, its frame around it: no move or resize tells of the frame, only the
+// frame's extents do. The frame is read once Qt has taken the change in.
+bool CMainFrame::nativeEvent(const QByteArray& eventType, void* message, qintptr* result)
+{
+    if (vantor::qtui::x11::isFrameExtentsChange(eventType.constData(), message,
+                                                static_cast<vantor::qtui::x11::WindowId>(internalWinId())))
+        QMetaObject::invokeMethod(this, &CMainFrame::FollowFrame, Qt::QueuedConnection);
+    return QMainWindow::nativeEvent(eventType, message, result);
 }
 
 void CMainFrame::SavePlacement()

@@ -142,6 +142,7 @@ protected:
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
 
 private:
     void BuildCommands();
@@ -154,6 +155,8 @@ private:
     static constexpr int kFrameWaitMs = 1000;
     void ApplyMinimumTrackingSize(const QMargins& frameMargins);
     void FitMinimumToFrame();
+    // The frame came, went or changed: the minimum and a placement still kept follow it.
+    void FollowFrame();
     static constexpr QSize kMinimumFrameSize{800, 600};
     void OnDriveMarket();
     void OnSettings();
@@ -188,9 +191,9 @@ private:
     std::optional<std::string> m_pendingLanguage; // a language from the store, not yet switched to
     std::optional<QRect> m_framePlace;            // the outer rectangle to fit once the frame is known
     QMargins m_placedMargins;
-    bool m_unframed = false;                  // placed as a window that nobody frames
-    bool m_frameSettling = false;             // fitted to a frame that may still change
-    std::optional<QMargins> m_minimumMargins; // the frame the minimum size was set for
+    bool m_unframed = false;               // placed as a window that nobody frames
+    bool m_frameSettling = false;          // fitted to a frame that may still change
+    std::optional<QMargins> m_normalFrame; // the normal window's frame, the minimum size's
     // The window in front when a language came from the store: this program's (which a rebuild
     // may replace) and, on X11, whichever program's window the window manager held active.
     QPointer<QWidget> m_foregroundBeforeLanguage;

@@ -1,9 +1,10 @@
 // The catalogue's windows as the shipped bundles lay them out: on every page and in the status
 // bar, at 800 x 600 and at 1280 x 1024, no combo box, edit or status pane cuts the text it shows
-// for the sample's vehicle and section; in no template of a shipped bundle (the German ones with
-// the longest texts) does a label, button or group box cut its own text. Widths are measured as
-// the controls draw (QFontMetrics of the control's own font) against the room their style leaves
-// for text.
+// for the sample's vehicle and section, and every toolbar button is shown (at 800 x 600 the
+// language box gives way to them, its list showing the names whole); in no template of a shipped
+// bundle (the German ones with the longest texts) does a label, button or group box cut its own
+// text. Widths are measured as the controls draw (QFontMetrics of the control's own font) against
+// the room their style leaves for text.
 #include "app/kvoshot_section.h"
 
 #include "frame/app_value_store.h"
@@ -27,6 +28,8 @@
 #include "testing/sample_data.h"
 #include "testing/test_prefix.h"
 
+#include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -42,6 +45,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
+#include <QToolBar>
 
 #include <gtest/gtest.h>
 
@@ -148,7 +152,7 @@ protected:
     std::unique_ptr<CKVOApp> app;
 };
 
-TEST_P(ShippedLayouts, NoComboBoxEditOrStatusPaneCutsItsText)
+TEST_P(ShippedLayouts, NoComboBoxEditOrStatusPaneCutsItsTextAndTheToolbarShowsEveryButton)
 {
     const BundleCase& c = GetParam();
     const std::string prefix = std::string(c.program).substr(0, 3);
@@ -191,8 +195,29 @@ TEST_P(ShippedLayouts, NoComboBoxEditOrStatusPaneCutsItsText)
         for (int pane = 1; pane < 10; ++pane)
             if (std::string cut = cutText(frame->statusPane(pane), where + " status"); !cut.empty())
                 cuts.push_back(cut);
-        if (std::string cut = cutText(frame->languageBox(), where + " toolbar"); !cut.empty())
-            cuts.push_back(cut);
+        // With room the language box shows its name whole. On the smallest window it gives way to
+        // the toolbar's buttons, none of which goes behind the toolbar's extension, and its list
+        // still shows the names whole.
+        QComboBox* box = frame->languageBox();
+        if (size.width() > 800) {
+            if (std::string cut = cutText(box, where + " toolbar"); !cut.empty())
+                cuts.push_back(cut);
+        } else {
+            box->showPopup();
+            QCoreApplication::processEvents();
+            const QFontMetrics listMetrics(box->view()->font());
+            for (int i = 0; i < box->count(); ++i)
+                if (listMetrics.horizontalAdvance(box->itemText(i)) > box->view()->viewport()->width())
+                    cuts.push_back(where + " language list: '" + box->itemText(i).toStdString() + "' has " +
+                                   std::to_string(box->view()->viewport()->width()));
+            box->hidePopup();
+        }
+        QToolBar* bar = frame->toolBar();
+        for (QAction* action : bar->actions())
+            if (const QWidget* item = bar->widgetForAction(action);
+                action->isVisible() && (!item || !item->isVisible()))
+                cuts.push_back(where + " toolbar: '" + action->text().toStdString() + "' (" +
+                               std::to_string(action->data().toInt()) + ") is behind the extension");
     }
     std::string all;
     for (const std::string& cut : cuts)

@@ -14,7 +14,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <thread>
 #include <unistd.h>
@@ -56,6 +58,16 @@ protected:
             std::this_thread::sleep_for(20ms);
         }
         std::free(xcb_get_input_focus_reply(connection(), xcb_get_input_focus(connection()), nullptr));
+    }
+    // Events are handled until `done`, for at most ten seconds.
+    template <typename Done>
+    static bool arrives(Done done)
+    {
+        for (int i = 0; i < 500 && !done(); ++i) {
+            QCoreApplication::processEvents();
+            std::this_thread::sleep_for(20ms);
+        }
+        return done();
     }
     static long position(WId id)
     {
@@ -129,6 +141,59 @@ TEST_F(X11Windows, NoWindowIsActiveWithoutAWindowManager)
     EXPECT_FALSE(x11::activeWindow());
     xcb_delete_property(c, root, active->atom);
     settle();
+}
+
+// The frame's extents a window manager sets on a window reach the window's nativeEvent as such;
+// other properties and other windows' extents do not. The test sets the properties in the
+// manager's stead.
+class FrameWatcher : public QWidget {
+public:
+    int frameChanges = 0, otherChanges = 0;
+    x11::WindowId watched = 0;
+
+protected:
+    bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override
+    {
+        if (x11::isFrameExtentsChange(eventType.constData(), message, watched))
+            ++frameChanges;
+        else if (x11::isFrameExtentsChange(eventType.constData(), message, static_cast<x11::WindowId>(winId())))
+            ++otherChanges;
+        return QWidget::nativeEvent(eventType, message, result);
+    }
+};
+
+TEST_F(X11Windows, AChangeOfTheFrameExtentsIsToldApartFromOtherProperties)
+{
+    FrameWatcher watcher;
+    watcher.resize(100, 100);
+    watcher.show();
+    settle();
+    watcher.watched = static_cast<x11::WindowId>(watcher.winId());
+    xcb_connection_t* c = connection();
+    const auto intern = [c](const char* name) {
+        std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
+                                  nullptr),
+            &std::free);
+        return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+    };
+    const auto id = static_cast<xcb_window_t>(watcher.winId());
+    const std::uint32_t extents[4] = {1, 1, 20, 5};
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, intern("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 32, 4, extents);
+    const char title[] = "watched";
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, intern("WM_ICON_NAME"), XCB_ATOM_STRING, 8, sizeof title - 1,
+                        title);
+    xcb_flush(c);
+    EXPECT_TRUE(arrives([&] { return watcher.frameChanges > 0; }));
+    EXPECT_EQ(watcher.frameChanges, 1);
+    // The same change seen as another window's.
+    watcher.watched = 0x1FFFFFF0u;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, intern("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 32, 4, extents);
+    xcb_flush(c);
+    EXPECT_TRUE(arrives([&] { return watcher.otherChanges > 0; }));
+    EXPECT_EQ(watcher.frameChanges, 1);
+    const xcb_property_notify_event_t event{};
+    EXPECT_FALSE(x11::isFrameExtentsChange("windows_generic_MSG", &event, static_cast<x11::WindowId>(id)));
 }
 
 } // namespace

@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# A window manager that frames the catalogue's main window late, on a real 800x600 X server with KAPLO,
+# on the small sample: the window ends as one framed at once, its whole frame on the screen. Two
+# ways to be late:
+#   held     openbox runs but is stopped (SIGSTOP) from before KVO.EXE starts until the program has
+#            given up waiting for a frame and placed its window as an unframed one (its minimum size
+#            then the whole screen); then it goes on (SIGCONT) and frames the window while the
+#            program is busy (stopped until the frame is there), as on a crowded machine, so that
+#            the program learns of the frame only after the window manager has done all its work.
+#   started  no window manager runs when KVO.EXE starts, so it places its window itself; openbox
+#            starts afterwards and frames the window.
+# Each time the frame then fills the screen (the profile's placement: none at first, the screen
+# after the first close), the window is not maximised, the smallest window it allows is 800 x 600
+# with its frame, and a close keeps the screen as its placement with "Max" 0.
+# Usage: late_frame_x11.sh   (ctest gives VANTOR_BUILD_DIR, VANTOR_SOURCE_DIR, VANTOR_TEST_ROOT)
+set -eu
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$VANTOR_SOURCE_DIR/platform/testing/xsession.sh"
+source "$here/window_frame.sh"
+bin=$VANTOR_BUILD_DIR/bin
+title='^KVO Electronic Parts Catalogue$'
+
+xs_sample --screen 800x600x24 "$VANTOR_BUILD_DIR/tests/RecordingLumen.OCX"
+
+wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && xs__alive "$wm"; }
+where() { echo "the client at $(wf_client_rect "$win"), frame $(wf_extents "$win" || echo none), $(xprop -id "$win" _NET_WM_STATE)"; }
+framed_on_screen() {
+    ! wf_maximised "$win" && [[ $(wf_frame_rect "$win") == "0 0 800 600" ]] && [[ $(wf_extents "$win") != "0 0 0 0" ]]
+}
+# The main window before anybody maps it: found by its title among all windows.
+unmapped_window() { timeout 10 xdotool search --name "$title" 2>/dev/null | head -n 1; }
+unframed_minimum() { [[ $(wf_minimum "$win") == "800 600" ]]; }
+
+check_framed() {
+    local min_w min_h left right top bottom
+    xs__poll 30 framed_on_screen || xs_fail "$1: framed late, $(where)"
+    wf_stays 3 framed_on_screen || xs_fail "$1: on the screen for a moment only, $(where)"
+    read -r min_w min_h < <(wf_minimum "$win") || xs_fail "$1: the window asks no minimum size"
+    read -r left right top bottom < <(wf_extents "$win")
+    ((min_w + left + right == 800 && min_h + top + bottom == 600)) ||
+        xs_fail "$1: the minimum client ${min_w}x$min_h with the frame $left $right $top $bottom is not 800x600"
+    xs_close kvo "$win" || xs_fail "$1: the catalogue did not end on its close"
+    local value name expected got
+    for value in "Max 0x0" "x 0x0" "y 0x0" "cx 0x320" "cy 0x258"; do
+        read -r name expected <<<"$value"
+        got=$("$bin/vreg" query 'HKCU\Software\Vantor\KVO\Settings' /v "$name" 2>/dev/null | awk -v n="$name" '$1 == n {print $3}')
+        [[ $got == "$expected" ]] || xs_fail "$1: closed, the profile holds $name '$got'"
+    done
+}
+
+# Held: the window manager stands still until the program has placed its window without a frame.
+wm=$XS_WM
+held_fail() {
+    kill -CONT "$wm" "$(xs_pid kvo)"
+    xs_fail "held: $*"
+}
+kill -STOP "$wm"
+xs_run kvo KVO.EXE
+xs_wait_value KVO/About/AppReady True 60 || held_fail "the catalogue did not become ready"
+xs__poll 30 eval 'win=$(unmapped_window); [[ -n $win ]]' || held_fail "no main window"
+xs__poll 30 unframed_minimum || held_fail "the program did not place its window as unframed: $(where)"
+kill -STOP "$(xs_pid kvo)"
+kill -CONT "$wm"
+xs__poll 30 eval 'wf_extents "$win" >/dev/null && xwininfo -id "$win" | grep -q IsViewable' ||
+    held_fail "the window manager did not frame the window"
+kill -CONT "$(xs_pid kvo)"
+check_framed held
+
+# Started: no manager at the catalogue's start; it comes once the window lies on the screen unframed.
+xs__end_pid "$wm"
+xs__poll 20 eval '! wm_running' || xs_fail "the window manager did not end"
+xs_run kvo KVO.EXE
+xs_wait_value KVO/About/AppReady True 60 || xs_fail "started: the catalogue did not become ready"
+win=$(xs_wait_window "$title" 30) || xs_fail "started: no main window"
+xs__poll 30 eval '[[ $(wf_client_rect "$win") == "0 0 800 600" ]]' || xs_fail "started: not placed unframed: $(where)"
+xs_run wm openbox --sm-disable
+wm=$(xs_pid wm)
+xs__poll 20 wm_running || xs_fail "the window manager did not start again"
+check_framed started
+! grep -v 'KAPLO\[' "$XS_DIR/messages.txt" || xs_fail "the catalogue showed messages"
+echo "PASS"
