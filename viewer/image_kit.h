@@ -71,9 +71,10 @@ inline constexpr std::uint64_t kMaxColourDibBytes = 3 * kMaxColourPixels;
 // plane of separate planes from a reader of its own, subsampled YCbCr a block row at a time) or one
 // tile, and their colours. A stored row (block row, all planes) of more bytes than kMaxColourRowBytes,
 // or a tile (all planes) of more than kMaxColourTileBytes, is refused with kKitTooLarge, and so is a
-// subsampled YCbCr strip that has to be decoded whole (its rows not whole blocks, old-style JPEG) of
-// more than kMaxColourTileBytes. The first coloured pixel turns the 8-bit DIB into a 24-bit one,
-// giving back the 8-bit rows as it copies them.
+// subsampled YCbCr strip that has to be decoded whole (old-style JPEG, block rows that libtiff's rows
+// do not divide, a strip before the last that ends inside a block) of more than kMaxColourTileBytes;
+// an image that ends inside a block row is read to that block row's end. The first coloured pixel
+// turns the 8-bit DIB into a 24-bit one, giving back the 8-bit rows as it copies them.
 inline constexpr std::uint64_t kMaxColourRowBytes = std::uint64_t(8) << 20;
 inline constexpr std::uint64_t kMaxColourTileBytes = std::uint64_t(16) << 20;
 // The most a grey or colour load fills beside its DIB (imageKitLastDecodeBytes): rows as stored, a

@@ -282,6 +282,17 @@ public:
         m_blockRowsAsRows =
             !m_subsampled || (m_scanline * m_vertical == m_unitBytes && m_compression != COMPRESSION_OJPEG);
         const std::uint32_t lastRows = (m_height - 1) % m_rowsPerStrip + 1;
+        // An image whose height is no whole number of blocks (4:2:0 at an odd height) ends in a block
+        // row its last strip holds whole, but libtiff reads no row past the image's end: its reader
+        // is told that the image, and a single strip, go on to that block row's end, so that the
+        // last strip is read by rows like the others. Strips of rows that are no whole number of
+        // blocks before the last are decoded whole.
+        const std::uint32_t missing = (m_vertical - lastRows % m_vertical) % m_vertical;
+        const bool oneStrip = m_rowsPerStrip == m_height;
+        if (m_subsampled && m_blockRowsAsRows && missing != 0 && (oneStrip || m_rowsPerStrip % m_vertical == 0) &&
+            (!oneStrip || TIFFSetField(m_tif, TIFFTAG_ROWSPERSTRIP, m_height + missing)) &&
+            TIFFSetField(m_tif, TIFFTAG_IMAGELENGTH, m_height + missing))
+            m_rowsPastEnd = missing;
         m_wholeStripBytes = std::max(wholeStripBytes(m_rowsPerStrip), wholeStripBytes(lastRows));
         if (m_wholeStripBytes > kMaxColourTileBytes)
             return refuse(diagnostics, kKitTooLarge,
@@ -350,7 +361,10 @@ private:
 
     // A strip of `rows` rows is read a few rows at a time, unless it is subsampled YCbCr whose block
     // rows cannot be read as rows: then it is decoded whole (its bytes, else 0).
-    bool wholeStrip(std::uint32_t rows) const { return m_subsampled && (!m_blockRowsAsRows || rows % m_vertical != 0); }
+    bool wholeStrip(std::uint32_t rows) const
+    {
+        return m_subsampled && (!m_blockRowsAsRows || (rows % m_vertical != 0 && m_rowsPastEnd == 0));
+    }
     std::uint64_t wholeStripBytes(std::uint32_t rows) const
     {
         return wholeStrip(rows) ? TIFFVStripSize64(m_tif, rows) : 0;
@@ -387,13 +401,15 @@ private:
                     return false;
                 continue;
             }
+            // The last strip's rows past the image's end complete its last block row (check()).
+            const std::uint32_t stored = top + rows == m_height ? rows + m_rowsPastEnd : rows;
             for (std::uint32_t r = 0; r < rows; r += chunk) {
                 const std::uint32_t n = std::min(chunk, rows - r);
                 unsigned char* from[4] = {};
                 for (std::uint16_t p = 0; p < m_planes; ++p) {
                     if (lines[p].empty() && !allocate(lines[p], chunk * m_scanline))
                         return false;
-                    for (std::uint32_t i = 0; i < n; ++i)
+                    for (std::uint32_t i = 0; i < std::min(chunk, stored - r); ++i)
                         if (TIFFReadScanline(readers[p], lines[p].data() + i * m_scanline, top + r + i, p) < 0)
                             return false;
                     from[planeSlot(p)] = lines[p].data();
@@ -465,6 +481,7 @@ private:
     // subsampled YCbCr, or a tile's row (block row).
     std::uint64_t m_scanline = 0, m_unitBytes = 0;
     bool m_blockRowsAsRows = true;
+    std::uint32_t m_rowsPastEnd = 0; // read after the image's last row, to the end of its block row
     std::uint64_t m_wholeStripBytes = 0;
     std::vector<std::uint32_t> m_raster;
     std::size_t m_rasterCounted = 0;

@@ -16,7 +16,8 @@
 // its last pixel); 16-bit RGBA of 8192 x 8192 in separate planes, one strip each, red at its last
 // pixel; YCbCr 4:2:0 of 16384 x 16384 in one strip (mid-grey, a black block at the top left); grey
 // and colour scans of an A0 sheet at 400 dpi, 18720 x 13240 in one strip (the colour one red at its
-// last pixel, so that it turns from grey to colour at the very end). Each is timed once.
+// last pixel, so that it turns from grey to colour at the very end); YCbCr 4:2:0 of an A3 sheet at
+// 300 dpi, 3508 x 4961 in one strip, whose odd last row ends inside a block row. Each is timed once.
 #include "viewer/dib.h"
 #include "viewer/dib_image.h"
 #include "viewer/image_kit.h"
@@ -247,6 +248,7 @@ struct ColourPage {
 std::vector<ColourPage> colourPages()
 {
     constexpr std::uint64_t kA0Width = 18720, kA0Height = 13240;
+    constexpr std::uint32_t kA3Width = 3508, kA3Height = 4961;
     const std::string red = {'\xFF', '\x00', '\x00'};
     const std::uint64_t plane16 = std::uint64_t(8192) * 8192 * 2;
     std::vector<ColourPage> all = {
@@ -257,6 +259,7 @@ std::vector<ColourPage> colourPages()
         {"YCbCr420_16384x16384_one_strip", {16384, 16384, 8, 3, PHOTOMETRIC_YCBCR}},
         {"grey_A0_18720x13240", {kA0Width, kA0Height, 8, 1, PHOTOMETRIC_MINISBLACK}},
         {"RGB_A0_18720x13240_red_last", {kA0Width, kA0Height, 8, 3, PHOTOMETRIC_RGB}},
+        {"YCbCr420_A3_3508x4961_one_strip", {kA3Width, kA3Height, 8, 3, PHOTOMETRIC_YCBCR}},
     };
     all[0].page.tileWidth = all[0].page.tileLength = 32768;
     all[0].page.striles = {zstdFrame({{std::uint64_t(1) << 30, 0x00}})};
@@ -270,6 +273,10 @@ std::vector<ColourPage> colourPages()
     all[4].page.striles = {zstdFrame({{0, 0, std::string(4, '\0')}, {std::uint64_t(16384) * 16384 * 3 / 2 - 4, 0x80}})};
     all[5].page.striles = {zstdFrame({{0, 0, std::string(8, '\0')}, {kA0Width * kA0Height - 8, 0xFF}})};
     all[6].page.striles = {whiteThen(3 * kA0Width * kA0Height, red)};
+    // 2481 block rows of 1754 blocks of 6 bytes, the last block row's lower half past the picture.
+    all[7].page.subsampling[0] = all[7].page.subsampling[1] = 2;
+    all[7].page.striles = {
+        zstdFrame({{0, 0, std::string(4, '\0')}, {std::uint64_t(kA3Width / 2) * 6 * ((kA3Height + 1) / 2) - 4, 0x80}})};
     return all;
 }
 
@@ -280,7 +287,7 @@ void BM_OpenColourPage(benchmark::State& state)
     vantor::viewer::testing::writeRunPage(page.page, path);
     measureOpening(state, path, page.name);
 }
-BENCHMARK(BM_OpenColourPage)->DenseRange(0, 6)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_OpenColourPage)->DenseRange(0, 7)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // 1-bit pages of a few hundred bytes to a few hundred kilobytes whose data describes every row they
 // claim (white rows, a bit a G4 row, 4 bytes a Zstandard run of 128 KiB of zeros) or only their

@@ -350,10 +350,11 @@ TEST_F(ImageKitTest, AGreyPictureKeepsItsRowsWhenItsLastPixelTurnsItToColour)
 // h x v lumas and one chroma pair, rows in blocks of v). 37 rows in strips of 10 (12 for 4 x 4
 // blocks): the last strip and, at an odd width, the last block column are partial. 65535 pixels
 // wide, 4 rows are converted at a time, so a strip is converted in pieces. Blocks of 2 x 2 are read
-// 2 rows at a time, but a strip whose rows end in a partial block is decoded whole; so is each strip
-// of 4 x 4 blocks 41 pixels wide, whose block rows (11 blocks of 18 bytes) are no whole number of
-// 4-row pieces, while at 48 pixels wide (12 blocks) only the last strip is. The YCbCr page is grey
-// (chroma 128), so its luma is the picture's grey exactly.
+// 2 rows at a time, the last strip's odd row with the row past the picture that completes its block;
+// each strip of 4 x 4 blocks 41 pixels wide, whose block rows (11 blocks of 18 bytes) are no whole
+// number of 4-row pieces, is decoded whole, while at 48 pixels wide (12 blocks) they are read 4 rows
+// at a time, the last strip's one row with 3 past the picture. The YCbCr page is grey (chroma 128),
+// so its luma is the picture's grey exactly.
 TEST_F(ImageKitTest, SeparatePlanesAndSubsampledYCbCrDecodeStripByStrip)
 {
     constexpr std::uint32_t kHeight = 37;
@@ -808,14 +809,32 @@ TEST_F(ImageKitTest, ForgedHeadersOpenWithWhatTheyHoldOrAreRefused)
     rgba16.bitsPerSample = 16;
     rgba16.extraSamples = 1;
     rgba16.separatePlanes = true;
-    // YCbCr 4:2:0 in one strip: luma 128 and neutral chroma, but the first block's lumas black.
-    auto ycbcr = [&](std::uint32_t w, std::uint32_t h) {
-        const std::uint64_t bytes = std::uint64_t((w + 1) / 2) * 6 * ((h + 1) / 2);
-        RunPage page = stripPage(w, h, 3, {zstdFrame({bytesOf(std::string(4, '\0')), {bytes - 4, 0x80}})});
+    // YCbCr 4:2:0 in strips of `rowsPerStrip` rows (0: one strip): luma 128 and neutral chroma, but
+    // the first block's lumas black and the last strip ending in the bytes `last`.
+    auto ycbcr = [&](std::uint32_t w, std::uint32_t h, std::uint32_t rowsPerStrip = 0, std::string last = {}) {
+        const std::uint32_t perStrip = rowsPerStrip ? rowsPerStrip : h;
+        std::vector<std::string> strips;
+        for (std::uint32_t top = 0; top < h; top += perStrip) {
+            const std::uint32_t rows = std::min(perStrip, h - top);
+            const std::uint64_t bytes = std::uint64_t((w + 1) / 2) * 6 * ((rows + 1) / 2);
+            std::vector<ZstdPiece> pieces = {{bytes, 0x80}};
+            if (top == 0)
+                pieces = {bytesOf(std::string(4, '\0')), {bytes - 4, 0x80}};
+            if (top + rows == h && !last.empty()) {
+                pieces.back().count -= last.size();
+                pieces.push_back(bytesOf(last));
+            }
+            strips.push_back(zstdFrame(pieces));
+        }
+        RunPage page = stripPage(w, h, 3, std::move(strips));
+        page.rowsPerStrip = rowsPerStrip;
         page.photometric = PHOTOMETRIC_YCBCR;
         page.subsampling[0] = page.subsampling[1] = 2;
         return runs(page);
     };
+    // The last 2 x 2 block: its upper lumas black and white, its lower ones (past an odd height) and
+    // its chroma 128.
+    const std::string lastBlock = {'\0', '\xFF', '\x80', '\x80', '\x80', '\x80'};
     // RGB rows of 65536 pixels with `extra` extra samples of 8 bits (the first alpha), all white.
     auto wideRows = [&](std::uint16_t extra) {
         RunPage page = stripPage(65536, 1, std::uint16_t(3 + extra), {zstdFrame({{65536u * (3u + extra), 0xFF}})});
@@ -830,7 +849,13 @@ TEST_F(ImageKitTest, ForgedHeadersOpenWithWhatTheyHoldOrAreRefused)
         {0, 0, white}, {8191, 8190, white}, {8190, 8191, white}, {8191, 8191, {255, 0, 0}}};
     const std::vector<Shown> ycbcrShows = {
         {0, 0, black}, {1, 1, black}, {2, 0, grey}, {0, 2, grey}, {16383, 16383, grey}};
-    const std::vector<Shown> ycbcrWholeShows = {{0, 0, black}, {1, 1, black}, {2, 1, grey}, {2047, 5458, grey}};
+    const std::vector<Shown> ycbcrOddShows = {{0, 0, black}, {1, 1, black}, {2, 1, grey}, {2047, 5458, grey}};
+    // An odd height's last row is the upper half of the last block row.
+    auto lastRowShows = [&](std::uint32_t w, std::uint32_t h) {
+        return std::vector<Shown>{{0, 0, black},        {1, 1, black},         {2, 1, grey},
+                                  {w - 3, h - 1, grey}, {w - 2, h - 1, black}, {w - 1, h - 1, white},
+                                  {w - 1, h - 2, grey}, {0, h - 1, grey}};
+    };
     constexpr std::uint64_t kDibHeader = 40 + 1024;
     // A 16 x 16 colour strip in a header retagged to claim 8192 x 8192 in one strip.
     auto claimingStrip = [](std::uint16_t compression) {
@@ -963,15 +988,19 @@ TEST_F(ImageKitTest, ForgedHeadersOpenWithWhatTheyHoldOrAreRefused)
         // end turns the grey DIB into a colour one, its rows copied as they were.
         {"RGBA 16-bit 8192 x 8192 in separate planes (Zstandard, 17 KB)", runs(rgba16), 0, 8192, 8192, 1, "",
          halfAgain(8192, 8192, 24), false, rgbaShows},
-        // YCbCr 4:2:0 in one strip of 402,653,184 bytes, read a block row at a time. A strip whose
-        // rows end in half a block is decoded whole: up to 16 MB.
+        // YCbCr 4:2:0 in one strip of 402,653,184 bytes, read a few block rows at a time. At an odd
+        // height the last block row is read whole, its row past the picture's end included, so that
+        // no strip is decoded whole: in one strip of 16,779,264 bytes or the last of two strips.
         {"YCbCr 4:2:0 16384 x 16384 in one strip (Zstandard, 13 KB)", ycbcr(16384, 16384), 0, 16384, 16384, 1, "",
          halfAgain(16384, 16384, 8), false, ycbcrShows},
-        {"YCbCr 4:2:0 2048 x 5459 in one strip", ycbcr(2048, 5459), 0, 2048, 5459, 1, "",
-         pictureBytes(2048, 5459, 8) + kMaxColourTileBytes, false, ycbcrWholeShows},
-        {"YCbCr 4:2:0 2048 x 5461 in one strip", ycbcr(2048, 5461), kKitTooLarge, 0, 0, 0,
-         "YCbCr strips of 2048 x 5461 pixels that have to be decoded whole, 16779264 bytes, more than 16 MB a strip",
-         0},
+        {"YCbCr 4:2:0 2048 x 5459 in one strip", ycbcr(2048, 5459), 0, 2048, 5459, 1, "", pictureBytes(2048, 5459, 8),
+         false, ycbcrOddShows},
+        {"YCbCr 4:2:0 2048 x 5461 in one strip", ycbcr(2048, 5461, 0, lastBlock), 0, 2048, 5461, 1, "",
+         pictureBytes(2048, 5461, 8), false, lastRowShows(2048, 5461)},
+        {"YCbCr 4:2:0 2048 x 5461 in one strip of 2^32 - 1 rows", ycbcr(2048, 5461, 0xFFFFFFFF, lastBlock), 0, 2048,
+         5461, 1, "", pictureBytes(2048, 5461, 8), false, lastRowShows(2048, 5461)},
+        {"YCbCr 4:2:0 2048 x 10923 in strips of 5462 rows", ycbcr(2048, 10923, 5462, lastBlock), 0, 2048, 10923, 1, "",
+         pictureBytes(2048, 10923, 8), false, lastRowShows(2048, 10923)},
         // Under 2^28 pixels: a strip's bytes decode to at most 2560 times as many (LZW), 1032
         // (Deflate) or 64 (PackBits), far short of the 64,000,000 or 192,000,000 bytes claimed; refused
         // before any pixel is allocated.
