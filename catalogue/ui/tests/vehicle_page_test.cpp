@@ -507,6 +507,32 @@ TEST_F(VehiclePage, APastedChassisNumberThatIsNotTakenLeavesTheAppliedVehicleAnd
     }
 }
 
+// After the user kept the applied vehicle instead of a pasted number's, that number's model chosen
+// by hand is a model like any other: it comes without the applied vehicle's chassis number.
+TEST_F(VehiclePage, AModelChosenAfterKeepingTheAppliedVehicleComesWithoutItsNumber)
+{
+    typeChassis("X7000001");
+    apply()->click();
+    sheet->setActivePage(page);
+    ASSERT_EQ(doc->GetVin(), "X7000001");
+
+    messages->answer(Answer::No); // keep the applied vehicle
+    QGuiApplication::clipboard()->setText("J2000001");
+    chassisEdit()->setFocus();
+    chassisEdit()->selectAll();
+    QTest::keyClick(chassisEdit(), Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(selected(page->ModelList()), "Brisa (Q10)");
+
+    messages->answer(Answer::Yes); // clear the chassis number
+    choose(page->ModelList(), "Dalen J");
+    EXPECT_EQ(selected(page->ModelList()), "Dalen J");
+    EXPECT_EQ(chassisEdit()->text().toStdString(), "");
+    choose(page->YearList(), "J - 1988");
+    apply()->click();
+    EXPECT_EQ(doc->GetModelName(), "Dalen J");
+    EXPECT_EQ(doc->GetVin(), "");
+}
+
 // Going to a part line of another vehicle (the content, search and notes lists do so) changes
 // the vehicle without touching the pick list.
 TEST_F(VehiclePage, AGoToIntoAnotherVehicleKeepsThePickList)
