@@ -619,7 +619,6 @@ int CPartsPageVehicle::SelectYearEntry(int year)
 
 void CPartsPageVehicle::RefuseChassisNumber(const std::string& chassis, const std::string& modelName, int modelYear)
 {
-    EnableApply(false);
     if (modelName.empty())
         MessageBoxFormatted(ids::kChassisNamesNoModel, {chassis, modelYear}, Buttons::Ok, Icon::Warning);
     else
@@ -630,6 +629,9 @@ void CPartsPageVehicle::OnChassisNumberChanged()
 {
     if (!m_dx)
         return;
+    // The number that goes with the vehicle the lists show, which Apply would store with it.
+    const std::string shownChassis = m_chassis;
+    const int shownDecodedModel = m_decodedModel;
     m_dx->readControls();
     if (m_chassis.size() != 8) {
         ListSetCurSel(ModelList(), -1);
@@ -639,25 +641,33 @@ void CPartsPageVehicle::OnChassisNumberChanged()
     }
     const std::string chassis = vantor::toUpperAscii(m_chassis);
     SetChassisEdit(chassis);
-    m_modelText.clear();
     const int year = VinLetterToYear(chassis[0]);
     const std::string name = ChassisModelName(chassis, year);
     const int entry = FindVehicleEntry(name, year);
     if (entry < 0) {
-        // As after a shorter number: no model and no year are chosen, so that nothing applies the
-        // number to the vehicle chosen before.
-        m_decodedModel = m_decodedYear = -1;
-        ListSetCurSel(ModelList(), -1);
-        OnSelchangeModel();
+        // Refused before anything moves (a whole number pasted over the applied vehicle asks no
+        // reset first). The lists keep the vehicle they show together with its own number, so
+        // that neither Apply nor a double click stores the refused number with it.
         RefuseChassisNumber(chassis, name, year);
+        if (ListGetCurSel(ModelList()) >= 0) {
+            SetChassisEdit(shownChassis);
+        } else {
+            m_decodedModel = m_decodedYear = -1;
+            EnableApply(false);
+        }
         return;
     }
+    m_modelText.clear();
     m_decodedModel = entry;
     ListSetCurSel(ModelList(), entry);
     OnSelchangeModel();
-    // The user kept the applied vehicle when asked; its model and years are shown again.
-    if (ListGetCurSel(ModelList()) != entry)
+    // The user kept the applied vehicle when asked: its model and years are shown again, and with
+    // them its number, not the one of the vehicle refused.
+    if (ListGetCurSel(ModelList()) != entry) {
+        m_decodedModel = shownDecodedModel;
+        SetChassisEdit(shownChassis);
         return;
+    }
 
     m_decodedYear = SelectYearEntry(year);
     m_dx->readControls();

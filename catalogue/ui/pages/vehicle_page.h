@@ -138,7 +138,7 @@ private:
     // Selects the year list's entry of the year, by its number; -1 when the list has none.
     int SelectYearEntry(int year);
     // After an eight-character chassis number that selects no model and year: the message that
-    // says so, with Apply off.
+    // says so.
     void RefuseChassisNumber(const std::string& chassis, const std::string& modelName, int modelYear);
     // The model and year of a part line's or a note's section; false when the vehicle stayed.
     void GoToSectionOf(short catalogue, short group, short section);

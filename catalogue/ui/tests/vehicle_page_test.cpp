@@ -14,6 +14,8 @@
 #include "core/model_map.h"
 
 #include <QAbstractButton>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTest>
@@ -421,6 +423,114 @@ TEST_F(VehiclePage, EveryVehicleChangeOnThePageOffersToSaveFirst)
     messages->answer(Answer::Yes);
     dialogs->answer("save", std::nullopt);
     EXPECT_FALSE(page->AskSavePickList(true)) << "a cancelled Save As keeps the program open";
+}
+
+// A whole chassis number pasted over the applied vehicle. One that no entry lists is refused with
+// one message before anything moves: vehicle, chassis number, pick list and context stay, and the
+// edit shows the applied vehicle's number again. One of another vehicle that the user then keeps
+// (No to "clear the chassis number?") also gives way to that number, so that Apply, which asks
+// once more, re-applies the kept vehicle with its own number and not with the pasted one.
+TEST_F(VehiclePage, APastedChassisNumberThatIsNotTakenLeavesTheAppliedVehicleAndItsNumber)
+{
+    struct Case {
+        const char* name;
+        const char* applied; // the chassis number of the applied vehicle, "" chosen in the lists
+        const char* pasted;
+        std::vector<Answer> answers;
+        std::vector<std::uint32_t> boxes;
+    };
+    // The pick-list page answers the reset only once it has a window.
+    sheet->setActivePage(pickPage);
+    sheet->setActivePage(page);
+    const Case cases[] = {
+        {"no number applied", "", "Y6000001", {Answer::Ok}, {1482}},
+        {"names no model", "X7000001", "X1000001", {Answer::Ok}, {1482}},
+        {"a model of other years", "X7000001", "T3000001", {Answer::Ok}, {1481}},
+        {"another vehicle, kept", "X7000001", "J2000001", {Answer::No}, {1326}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pickList.Clear();
+        pickList.PublishItem(makeLine(5, 1, 1, "9746686"));
+        pickPage->RefreshList();
+        page->SetChangeConfirmed(true);
+        if (*c.applied)
+            typeChassis(c.applied);
+        else
+            chooseVehicle("Brisa (Q10)", "X - 1999");
+        apply()->click();
+        sheet->setActivePage(page);
+        ASSERT_EQ(doc->GetModelName(), "Brisa (Q10)");
+        ASSERT_EQ(doc->GetModelYear(), 1999);
+        ASSERT_EQ(doc->GetVin(), c.applied);
+        const std::size_t before = boxIds().size();
+        context.log.clear();
+
+        for (const Answer answer : c.answers)
+            messages->answer(answer);
+        QGuiApplication::clipboard()->setText(c.pasted);
+        chassisEdit()->setFocus();
+        chassisEdit()->selectAll();
+        QTest::keyClick(chassisEdit(), Qt::Key_V, Qt::ControlModifier);
+
+        const std::vector<std::uint32_t> all = boxIds();
+        EXPECT_EQ(std::vector<std::uint32_t>(all.begin() + static_cast<std::ptrdiff_t>(before), all.end()), c.boxes);
+        EXPECT_EQ(doc->GetModelName(), "Brisa (Q10)");
+        EXPECT_EQ(doc->GetModelYear(), 1999);
+        EXPECT_EQ(doc->GetVin(), c.applied);
+        EXPECT_EQ(pickList.GetCount(), 1u);
+        EXPECT_EQ(context.log, std::vector<std::string>());
+        EXPECT_EQ(selected(page->ModelList()), "Brisa (Q10)");
+        EXPECT_EQ(selected(page->YearList()), "X - 1999");
+        EXPECT_EQ(chassisEdit()->text().toStdString(), c.applied);
+
+        // A double click on the year applies what the page shows, after the questions of a change.
+        if (*c.applied)
+            messages->answer(Answer::Yes); // clear the chassis number
+        messages->answer(Answer::No);      // not saved
+        messages->answer(Answer::No);      // not cleared
+        const std::size_t beforeApply = boxIds().size();
+        QListWidget* years = page->YearList();
+        const QPoint year = years->visualItemRect(years->currentItem()).center();
+        QTest::mouseClick(years->viewport(), Qt::LeftButton, {}, year);
+        QTest::mouseDClick(years->viewport(), Qt::LeftButton, {}, year);
+        const std::vector<std::uint32_t> asked = boxIds();
+        std::vector<std::uint32_t> questions = {1356, 1357};
+        if (*c.applied)
+            questions.insert(questions.begin(), 1326);
+        EXPECT_EQ(std::vector<std::uint32_t>(asked.begin() + static_cast<std::ptrdiff_t>(beforeApply), asked.end()),
+                  questions);
+        EXPECT_EQ(doc->GetModelName(), "Brisa (Q10)");
+        EXPECT_EQ(doc->GetModelYear(), 1999);
+        EXPECT_EQ(doc->GetVin(), c.applied);
+        EXPECT_EQ(pickList.GetCount(), 1u);
+    }
+}
+
+// After the user kept the applied vehicle instead of a pasted number's, that number's model chosen
+// by hand is a model like any other: it comes without the applied vehicle's chassis number.
+TEST_F(VehiclePage, AModelChosenAfterKeepingTheAppliedVehicleComesWithoutItsNumber)
+{
+    typeChassis("X7000001");
+    apply()->click();
+    sheet->setActivePage(page);
+    ASSERT_EQ(doc->GetVin(), "X7000001");
+
+    messages->answer(Answer::No); // keep the applied vehicle
+    QGuiApplication::clipboard()->setText("J2000001");
+    chassisEdit()->setFocus();
+    chassisEdit()->selectAll();
+    QTest::keyClick(chassisEdit(), Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(selected(page->ModelList()), "Brisa (Q10)");
+
+    messages->answer(Answer::Yes); // clear the chassis number
+    choose(page->ModelList(), "Dalen J");
+    EXPECT_EQ(selected(page->ModelList()), "Dalen J");
+    EXPECT_EQ(chassisEdit()->text().toStdString(), "");
+    choose(page->YearList(), "J - 1988");
+    apply()->click();
+    EXPECT_EQ(doc->GetModelName(), "Dalen J");
+    EXPECT_EQ(doc->GetVin(), "");
 }
 
 // Going to a part line of another vehicle (the content, search and notes lists do so) changes
