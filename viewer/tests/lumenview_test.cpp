@@ -187,7 +187,8 @@ TEST(Lumenview, ALongNarrowPageIsPaintedWithItsLongestSideCut)
 }
 
 // The same page in the viewer, 800 x 600, painted at levels 0, 1 and 3 (panned towards its far
-// end): its logical units reach the ends of int, and painting stays within them. The mapping's
+// end), and clicked at level 1 with its far end in view: its logical units reach the ends of int,
+// and painting and the click stay within them. The mapping's
 // window is a tenth of the page (1 x 214748364, or turned 214748364 x 1) and its viewport a tenth of
 // the window (80 x 60) times 2 a level: the long side spans 600 device pixels (800 turned) at level
 // 0, 1200 (1600) at level 1 and 4800 (6400) at level 3; the one-pixel side's viewport, made
@@ -202,6 +203,9 @@ TEST(Lumenview, ALongNarrowPageIsShownAtEachLevelAndPannedToItsEnd)
         {{}, 0, 600, 800},
         {{"--zoom", "1"}, 1, 1200, 1600},
         {{"--zoom", "3", "--pan", "-300,-300"}, 3, 4800, 6400},
+        // A click on the window's far corner with the page's end in view, past the page's end: no
+        // hotspot, and the next zoom centres there.
+        {{"--zoom", "1", "--pan", "-2000,-2000", "--click", "799,599", "--zoom", "2"}, 2, 2400, 3200},
     };
     for (const std::uint16_t orientation : {ORIENTATION_TOPLEFT, ORIENTATION_LEFTTOP}) {
         const bool turned = orientation == ORIENTATION_LEFTTOP;
