@@ -99,6 +99,13 @@ int clampToInt(std::int64_t v)
     return int(std::clamp<std::int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
+// `a` - `b` in 64 bits, cut to int: on a page near 2^31 pixels long a logical point and the origin
+// lie near opposite ends of int, and a point past the page's end stays past it.
+int difference(int a, int b)
+{
+    return clampToInt(std::int64_t(a) - b);
+}
+
 // The largest picture, in device pixels, a zoom may make: the mapping's viewport extents and the
 // device sizes derived from them stay well inside int whatever the percentage and level.
 constexpr double kMaxDeviceExtent = double(1 << 26);
@@ -1318,7 +1325,7 @@ void GWV_CViewerWidget::OnButtonDown(int x, int y)
     m_hotspotMoved = false;
     if (m_movableHotspots != 0) {
         const gdi::Point l = dc.dpToLp(gdi::Point{x, y});
-        m_draggedHotspot = pic->HotspotHit(gdi::Point{l.x - m_originX, l.y - m_originY});
+        m_draggedHotspot = pic->HotspotHit(gdi::Point{difference(l.x, m_originX), difference(l.y, m_originY)});
         if (m_draggedHotspot) {
             m_dragRect = dc.lpToDp(m_draggedHotspot->rect.offset(m_originX, m_originY));
             m_lastDragRect = m_dragRect;
@@ -1397,8 +1404,8 @@ void GWV_CViewerWidget::OnButtonUp(int x, int y)
         if (m_hotspotMoved) {
             const gdi::Rect logical = dc.dpToLp(m_dragRect).normalized();
             CHotspot* moved = m_draggedHotspot;
-            moved->SetTop(logical.top - m_originY);
-            moved->SetLeft(logical.left - m_originX);
+            moved->SetTop(difference(logical.top, m_originY));
+            moved->SetLeft(difference(logical.left, m_originX));
             m_buttonDown = false;
             m_panning = false;
             m_draggedHotspot = nullptr;
@@ -1423,9 +1430,9 @@ void GWV_CViewerWidget::OnButtonUp(int x, int y)
     if (click && pic) {
         m_zoomCentrePending = true;
         const gdi::Point l = dc.dpToLp(gdi::Point{x, y});
-        m_centreX = m_originX - l.x;
-        m_centreY = m_originY - l.y;
-        if (CHotspot* hit = pic->HotspotHit(gdi::Point{l.x - m_originX, l.y - m_originY})) {
+        m_centreX = difference(m_originX, l.x);
+        m_centreY = difference(m_originY, l.y);
+        if (CHotspot* hit = pic->HotspotHit(gdi::Point{difference(l.x, m_originX), difference(l.y, m_originY)})) {
             FireCallbacks(reason::kHotspotTouched, hit);
             return;
         }
