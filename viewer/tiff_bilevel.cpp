@@ -169,38 +169,133 @@ std::size_t nextPixel(const BYTE* row, std::size_t from, std::size_t limit, bool
     return limit;
 }
 
-// Blackens pixels first to last (inclusive) of a DIB row.
-void blacken(BYTE* row, std::size_t first, std::size_t last)
+void storePixels(BYTE* p, std::uint64_t v)
+{
+    if constexpr (std::endian::native == std::endian::little)
+        v = __builtin_bswap64(v);
+    std::memcpy(p, &v, sizeof v);
+}
+
+// A line's pixels are words of 64 pixels (loadPixels), the bits past its pixels clear. The work on
+// a line is done a word at a time: a page of fine detail (a halftone, a checkerboard) has as many
+// runs as pixels, and a line of a page stored turned is a column of the DIB, a bit in each row.
+
+// The bits of `v` in the opposite order.
+std::uint64_t reverseBits(std::uint64_t v)
+{
+    v = ((v >> 1) & 0x5555555555555555u) | ((v & 0x5555555555555555u) << 1);
+    v = ((v >> 2) & 0x3333333333333333u) | ((v & 0x3333333333333333u) << 2);
+    v = ((v >> 4) & 0x0F0F0F0F0F0F0F0Fu) | ((v & 0x0F0F0F0F0F0F0F0Fu) << 4);
+    return __builtin_bswap64(v);
+}
+
+// Turns the `n` pixels of a line of `words` words end to end.
+void mirrorLine(BYTE* line, std::size_t words, std::size_t n)
+{
+    for (std::size_t i = 0; i < words / 2; ++i) {
+        const std::uint64_t a = loadPixels(line + 8 * i), b = loadPixels(line + 8 * (words - 1 - i));
+        storePixels(line + 8 * i, reverseBits(b));
+        storePixels(line + 8 * (words - 1 - i), reverseBits(a));
+    }
+    if (words % 2)
+        storePixels(line + 8 * (words / 2), reverseBits(loadPixels(line + 8 * (words / 2))));
+    // The clear bits past the pixels are now in front of them.
+    const unsigned shift = unsigned(words * 64 - n);
+    if (shift == 0)
+        return;
+    for (std::size_t i = 0; i < words; ++i) {
+        const std::uint64_t next = i + 1 < words ? loadPixels(line + 8 * (i + 1)) : 0;
+        storePixels(line + 8 * i, (loadPixels(line + 8 * i) << shift) | (next >> (64 - shift)));
+    }
+}
+
+// Halves a line of `words` words in place, pixel i black when pixel 2i or 2i + 1 was; the words
+// the result no longer needs are cleared. Returns the words it takes.
+std::size_t halveLine(BYTE* line, std::size_t words)
+{
+    // The ORs of the 32 pairs of `v` in its low 32 bits, the first pair's on top.
+    auto pairs = [](std::uint64_t v) {
+        v = ((v | (v << 1)) >> 1) & 0x5555555555555555u;
+        v = (v | (v >> 1)) & 0x3333333333333333u;
+        v = (v | (v >> 2)) & 0x0F0F0F0F0F0F0F0Fu;
+        v = (v | (v >> 4)) & 0x00FF00FF00FF00FFu;
+        v = (v | (v >> 8)) & 0x0000FFFF0000FFFFu;
+        return (v | (v >> 16)) & 0xFFFFFFFFu;
+    };
+    const std::size_t half = (words + 1) / 2;
+    for (std::size_t o = 0; o < half; ++o) {
+        const std::uint64_t a = loadPixels(line + 16 * o);
+        const std::uint64_t b = 2 * o + 1 < words ? loadPixels(line + 16 * o + 8) : 0;
+        storePixels(line + 8 * o, (pairs(a) << 32) | pairs(b));
+    }
+    std::fill(line + 8 * half, line + 8 * words, BYTE(0));
+    return half;
+}
+
+// Blackens pixels first to last (inclusive) of a line.
+void blacken(BYTE* line, std::size_t first, std::size_t last)
 {
     const std::size_t a = first / 8, b = last / 8;
     const BYTE lead = BYTE(0xFF >> (first % 8)), trail = BYTE(0xFF << (7 - last % 8));
     if (a == b) {
-        row[a] |= BYTE(lead & trail);
+        line[a] |= BYTE(lead & trail);
         return;
     }
-    row[a] |= lead;
-    std::memset(row + a + 1, 0xFF, b - a - 1);
-    row[b] |= trail;
+    line[a] |= lead;
+    std::memset(line + a + 1, 0xFF, b - a - 1);
+    line[b] |= trail;
+}
+
+// Reduces a line of `n` pixels by `k` into `out` (cleared first): pixel j black when any of pixels
+// jk to jk + k - 1 is. A run of ink is one step, a reduced pixel at most one more.
+void reduceLine(const BYTE* line, std::size_t n, std::size_t k, BYTE* out, std::size_t outBytes)
+{
+    std::fill(out, out + outBytes, BYTE(0));
+    for (std::size_t a = nextPixel(line, 0, n, true); a < n;) {
+        const std::size_t b = nextPixel(line, a, n, false); // the run is [a, b)
+        const std::size_t last = (b - 1) / k;
+        blacken(out, a / k, last);
+        a = nextPixel(line, std::max(b, (last + 1) * k), n, true);
+    }
+}
+
+// Eight rows of eight bits (the first row in the top byte, its first bit on top) turned into eight
+// columns: byte r of the result holds bit r of each row, the first row's on top.
+std::uint64_t transposeBits(std::uint64_t x)
+{
+    std::uint64_t t = (x ^ (x >> 7)) & 0x00AA00AA00AA00AAu;
+    x = x ^ t ^ (t << 7);
+    t = (x ^ (x >> 14)) & 0x0000CCCC0000CCCCu;
+    x = x ^ t ^ (t << 14);
+    t = (x ^ (x >> 28)) & 0x00000000F0F0F0F0u;
+    return x ^ t ^ (t << 28);
 }
 
 // Writes a page's stored rows, as ink, into its DIB: the stored rows that fall into one line of the
-// DIB (a DIB row, or a DIB column of a page stored turned) are ORed together, and each run of ink
-// of the result blackens the DIB pixels it falls into. A line of white is never written, so the DIB
-// takes memory only in the rows that hold ink. The work follows the runs, never each pixel: an
-// all-black page costs a pass over its rows and one pass over the DIB.
+// DIB (a DIB row, or a DIB column of a page stored turned) are ORed together, turned end to end when
+// the page is mirrored and reduced by the page's factor, a word at a time; a DIB row takes the line
+// as it stands, and the columns of a page stored turned are gathered eight at a time, the DIB's
+// bytes across, and written a byte to a row. A line of white is never written, so the DIB takes
+// memory only in the rows that hold ink. The work is a pass over the stored rows' words and one
+// over the DIB's, whatever the page holds.
 class BilevelPage {
 public:
     BilevelPage(std::uint16_t orientation, std::uint32_t width, std::uint32_t height, std::uint32_t k, BYTE* bits,
-                std::size_t stride, std::uint32_t dibHeight)
+                std::size_t stride, std::uint32_t dibWidth, std::uint32_t dibHeight)
         : m_orientation(orientation), m_width(width), m_height(height), m_k(k), m_bits(bits), m_stride(stride),
           m_dibHeight(dibHeight), m_transposed(transposedOrientation(orientation)),
           m_mirrored(width > 1 && (m_transposed ? place(orientation, 0, 0, width, height).y
                                                 : place(orientation, 0, 0, width, height).x) == width - 1),
-          m_group(inkBytes(width), 0), m_touched(dibHeight, false)
+          m_group(inkBytes(width), 0), m_lineBytes(inkBytes(m_transposed ? dibHeight : dibWidth)),
+          m_reduced(oddPart(k) > 1 ? m_lineBytes : 0, 0), m_columns(m_transposed ? 8 * m_lineBytes : 0, 0),
+          m_touched(dibHeight, false)
     {}
 
     // The bytes of a row's ink as add() takes it: whole 8-byte words.
     static std::size_t inkBytes(std::uint32_t width) { return (std::size_t(width) + 63) / 64 * 8; }
+
+    // The bytes of the buffers beside the row: a reduced line and eight DIB columns.
+    std::size_t bufferBytes() const { return m_group.size() + m_reduced.size() + m_columns.size(); }
 
     // Stored row y's ink (black 1, the first pixel in the top bit, bits past the width clear), in
     // inkBytes(width): read a word at a time, as a wide page's rows are many bytes.
@@ -231,7 +326,11 @@ public:
         m_any = m_any || any;
     }
 
-    void finish() { flush(); }
+    void finish()
+    {
+        flush();
+        writeColumns();
+    }
     std::uint64_t touchedRows() const { return m_touchedRows; }
 
     // The byte ranges of the DIB's rows that were never written (rows start `bitsOffset` bytes
@@ -252,6 +351,9 @@ public:
     }
 
 private:
+    // `k` without its factors of 2, which halveLine takes.
+    static std::uint32_t oddPart(std::uint32_t k) { return k >> std::countr_zero(k); }
+
     BYTE* dibRow(std::uint32_t y)
     {
         if (!m_touched[y]) {
@@ -265,21 +367,55 @@ private:
     {
         if (!m_any)
             return;
-        const std::size_t width = m_width;
-        for (std::size_t a = nextPixel(m_group.data(), 0, width, true); a < width;) {
-            const std::size_t b = nextPixel(m_group.data(), a, width, false); // the run is [a, b)
-            const std::size_t first = m_mirrored ? width - b : a, last = m_mirrored ? width - 1 - a : b - 1;
-            if (!m_transposed) {
-                blacken(dibRow(m_line), first / m_k, last / m_k);
-            } else {
-                const BYTE bit = BYTE(0x80 >> (m_line % 8));
-                for (std::size_t y = first / m_k; y <= last / m_k; ++y)
-                    dibRow(std::uint32_t(y))[m_line / 8] |= bit;
-            }
-            a = nextPixel(m_group.data(), b, width, true);
+        BYTE* line = m_group.data();
+        std::size_t words = m_group.size() / 8;
+        if (m_mirrored)
+            mirrorLine(line, words, m_width);
+        std::size_t n = m_width;
+        for (std::uint32_t k = m_k; k % 2 == 0; k /= 2) {
+            words = halveLine(line, words);
+            n = (n + 1) / 2;
+        }
+        if (!m_reduced.empty()) {
+            reduceLine(line, n, oddPart(m_k), m_reduced.data(), m_reduced.size());
+            line = m_reduced.data();
+        }
+        if (!m_transposed) {
+            BYTE* row = dibRow(m_line);
+            for (std::size_t i = 0; i < m_stride; ++i)
+                row[i] |= line[i];
+        } else {
+            if (m_columnsAny && m_line / 8 != m_column)
+                writeColumns();
+            m_column = m_line / 8;
+            m_columnsAny = true;
+            BYTE* column = m_columns.data() + (m_line % 8) * m_lineBytes;
+            for (std::size_t i = 0; i < m_lineBytes; ++i)
+                column[i] |= line[i];
         }
         std::fill(m_group.begin(), m_group.end(), BYTE(0));
         m_any = false;
+    }
+
+    // Writes the eight DIB columns gathered (the bits of DIB byte m_column of each row), eight rows
+    // at a time.
+    void writeColumns()
+    {
+        if (!m_columnsAny)
+            return;
+        for (std::size_t i = 0; i < m_lineBytes; ++i) {
+            std::uint64_t rows = 0; // column c's byte i in byte c, the first column's on top
+            for (std::size_t c = 0; c < 8; ++c)
+                rows = (rows << 8) | m_columns[c * m_lineBytes + i];
+            if (rows == 0)
+                continue;
+            const std::uint64_t across = transposeBits(rows);
+            for (std::size_t r = 0; r < 8; ++r)
+                if (const auto bits = BYTE(across >> (56 - 8 * r)))
+                    dibRow(std::uint32_t(8 * i + r))[m_column] |= bits;
+        }
+        std::fill(m_columns.begin(), m_columns.end(), BYTE(0));
+        m_columnsAny = false;
     }
 
     std::uint16_t m_orientation;
@@ -291,6 +427,11 @@ private:
     std::vector<BYTE> m_group; // the ink of the stored rows of the current line, whole words
     bool m_any = false;
     std::uint32_t m_line = 0;
+    std::size_t m_lineBytes;     // a line of the DIB (a row, or a column of a page stored turned)
+    std::vector<BYTE> m_reduced; // the line reduced by an odd factor
+    std::vector<BYTE> m_columns; // eight DIB columns of a page stored turned, a line each
+    std::size_t m_column = 0;    // the DIB byte of every row they go into
+    bool m_columnsAny = false;
     std::vector<bool> m_touched;
     std::uint64_t m_touchedRows = 0;
 };
@@ -337,11 +478,11 @@ int decodeBilevel(TIFF* tif, std::uint32_t width, std::uint32_t height, std::uin
     storeColour(table, 255, 255, 255);
     storeColour(table + 4, 0, 0, 0);
     const std::size_t stride = std::size_t(dibStride(dibWidth, 1));
-    BilevelPage page(orientation, width, height, k, table + 8, stride, dibHeight);
+    BilevelPage page(orientation, width, height, k, table + 8, stride, dibWidth, dibHeight);
     const std::uint64_t flip = photometric == PHOTOMETRIC_MINISBLACK ? ~std::uint64_t(0) : 0;
     const BYTE lastMask = width % 8 ? BYTE(0xFF << (8 - width % 8)) : BYTE(0xFF);
     std::vector<BYTE> ink(BilevelPage::inkBytes(width));
-    context.filledBytes += kInfoHeaderSize + 8 + 2 * ink.size();
+    context.filledBytes += kInfoHeaderSize + 8 + ink.size() + page.bufferBytes();
 
     const bool ok = readBilevelRows(tif, width, height, context, [&](std::uint32_t y, const BYTE* row) {
         std::memcpy(ink.data(), row, rowBytes);

@@ -4,7 +4,8 @@
 // Zstandard images of 8192 x 8192 holding 16 rows, and 16 x 16 JPEG and WebP strips in headers that
 // claim 8192 x 8192; last a valid, nearly blank grey LZW page of 8000 x 8000 that opens), and 1-bit
 // pages up to 2^32 - 1 rows high whose data describes all their white rows or their first inked
-// ones (BM_OpenForgedBilevelPage): each is loaded through the imaging kit
+// ones (BM_OpenForgedBilevelPage), and valid dense 1-bit pages of fine detail and all black, upright,
+// mirrored and stored turned (BM_OpenDenseBilevelPage): each is loaded through the imaging kit
 // and, when it opens, painted whole into an 800 x 600 window, as the viewer shows a picture on
 // opening. Reports the time of one opening, the process's peak resident size while opening it (the
 // counter "peak_MB", the peak reset before each case) and the bytes the kit's decoder allocated
@@ -363,6 +364,55 @@ void BM_OpenForgedBilevelPage(benchmark::State& state)
     writeAndOpen(state, bilevelClaims(), writeClaim);
 }
 BENCHMARK(BM_OpenForgedBilevelPage)->DenseRange(0, int(bilevelClaims().size()) - 1)->Unit(benchmark::kMillisecond);
+
+// Valid dense 1-bit pages of a few hundred kilobytes (Deflate, every row written): stripes of
+// single pixels (a run of ink every other pixel) and all black, held whole at 46336 x 46336 or
+// reduced by 2 at 65536 x 65536, upright, mirrored (2) and stored turned on their side (5, 6).
+struct DensePage {
+    const char* name;
+    std::uint32_t side;
+    std::uint8_t ink; // every byte of every row
+    std::uint16_t orientation;
+};
+
+const std::vector<DensePage>& densePages()
+{
+    static const std::vector<DensePage> pages = {
+        {"stripes_46336_upright", 46336, 0xAA, ORIENTATION_TOPLEFT},
+        {"stripes_46336_mirrored", 46336, 0xAA, ORIENTATION_TOPRIGHT},
+        {"stripes_46336_turned", 46336, 0xAA, ORIENTATION_LEFTTOP},
+        {"black_46336_turned", 46336, 0xFF, ORIENTATION_RIGHTTOP},
+        {"stripes_65536_mirrored", 65536, 0xAA, ORIENTATION_TOPRIGHT},
+        {"stripes_65536_turned", 65536, 0xAA, ORIENTATION_LEFTTOP},
+    };
+    return pages;
+}
+
+bool writeDense(const DensePage& p, const std::filesystem::path& path)
+{
+    TIFF* tif = TIFFOpen(path.c_str(), "wl");
+    if (!tif)
+        return false;
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, p.side);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, p.side);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+    TIFFSetField(tif, TIFFTAG_ORIENTATION, p.orientation);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 0xFFFFFFFFu);
+    bool ok = TIFFWriteBufferSetup(tif, nullptr, 1 << 16) != 0;
+    const std::vector<std::uint8_t> row(p.side / 8, p.ink);
+    for (std::uint32_t y = 0; y < p.side && ok; ++y)
+        ok = TIFFWriteScanline(tif, const_cast<std::uint8_t*>(row.data()), y, 0) >= 0;
+    TIFFClose(tif);
+    return ok;
+}
+
+void BM_OpenDenseBilevelPage(benchmark::State& state)
+{
+    writeAndOpen(state, densePages(), writeDense);
+}
+BENCHMARK(BM_OpenDenseBilevelPage)->DenseRange(0, int(densePages().size()) - 1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -528,6 +528,71 @@ TEST_F(ImageKitTest, PagesBeyondTheBoundHoldACopyReducedByAnyInk)
     }
 }
 
+// Fine detail (single pixels, runs that cross 64-pixel words, the last column and row) keeps every
+// pixel in each orientation and reduction: pictures of 130 x 70 (held whole, the mirrored and
+// turned ones written through lines of several words), 131100 x 70 (reduced by 3 to 43700 x 24),
+// 196700 x 9 (by 4 to 49175 x 3) and 327700 x 13 (by 6, halved and then reduced by 3, to
+// 54617 x 3). A reduced pixel is black when any picture pixel of its k x k block is.
+TEST_F(ImageKitTest, FineDetailKeepsEveryPixelInEachOrientationAndReduction)
+{
+    struct Case {
+        std::uint32_t width, height, k;
+        std::uint16_t compression;
+        std::uint32_t sparseness; // one pixel in this many is a scattered dot
+    };
+    const Case cases[] = {
+        {130, 70, 1, COMPRESSION_CCITTFAX4, 5},
+        {131100, 70, 3, COMPRESSION_ADOBE_DEFLATE, 40},
+        {196700, 9, 4, COMPRESSION_PACKBITS, 70},
+        {327700, 13, 6, COMPRESSION_ADOBE_DEFLATE, 150},
+    };
+    for (const Case& c : cases) {
+        auto black = [&](std::uint32_t x, std::uint32_t y) {
+            const std::uint32_t hash = (x * 0x9E3779B1u) ^ (y * 0x85EBCA77u) ^ ((x + y) >> 3) * 0xC2B2AE3Du;
+            return hash % c.sparseness == 0 || (y % 7 == 2 && x % 200 >= 60 && x % 200 < 131) || x == c.width - 1 ||
+                   y == c.height - 1;
+        };
+        const std::uint32_t dibWidth = (c.width + c.k - 1) / c.k, dibHeight = (c.height + c.k - 1) / c.k;
+        for (std::uint16_t orientation = 1; orientation <= 8; ++orientation) {
+            SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + ", orientation " +
+                         std::to_string(orientation));
+            const bool turned = orientation >= 5;
+            const std::uint32_t storedWidth = turned ? c.height : c.width, storedHeight = turned ? c.width : c.height;
+            const HIGEAR image = loadMemory(testing::bilevelTiff(
+                storedWidth, storedHeight, c.compression,
+                [&](std::uint32_t y, std::vector<std::uint8_t>& ink) {
+                    for (std::uint32_t x = 0; x < storedWidth; ++x) {
+                        std::uint32_t px = 0, py = 0;
+                        testing::shownAt(orientation, x, y, storedWidth, storedHeight, px, py);
+                        if (black(px, py))
+                            ink[x / 8] |= std::uint8_t(0x80 >> (x % 8));
+                    }
+                },
+                orientation));
+            HDIB dib;
+            ASSERT_EQ(IG_image_DIB_pntr_get(image, &dib), 0);
+            ASSERT_EQ(CDIB::DIBWidth(*dib), LONG(dibWidth));
+            ASSERT_EQ(CDIB::DIBHeight(*dib), LONG(dibHeight));
+            int wrong = 0, inked = 0;
+            for (std::uint32_t y = 0; y < dibHeight; ++y)
+                for (std::uint32_t x = 0; x < dibWidth; ++x) {
+                    bool any = false;
+                    for (std::uint32_t py = c.k * y; py < std::min(c.k * (y + 1), c.height) && !any; ++py)
+                        for (std::uint32_t px = c.k * x; px < std::min(c.k * (x + 1), c.width) && !any; ++px)
+                            any = black(px, py);
+                    inked += any ? 1 : 0;
+                    wrong += dibPixel(*dib, x, y) == (any ? Rgb{0, 0, 0} : Rgb{255, 255, 255}) ? 0 : 1;
+                }
+            EXPECT_EQ(wrong, 0);
+            // The pattern leaves both colours in the copy, not a page that passes all black.
+            EXPECT_GT(inked, int(dibWidth * dibHeight / 8));
+            EXPECT_LT(inked, int(dibWidth * dibHeight * 7 / 8));
+            IG_image_delete(image);
+            m_images.pop_back();
+        }
+    }
+}
+
 // A dense page takes no longer than decoding its rows: a valid G4 page of 65536 x 65536, all black,
 // is held reduced by 2 to 32768 x 32768 (2^30 pixels), and every pixel of the copy is black.
 TEST_F(ImageKitTest, AnAllBlackPageReducedIsAllBlack)

@@ -186,6 +186,57 @@ TEST(Lumenview, ALongNarrowPageIsPaintedWithItsLongestSideCut)
     }
 }
 
+// The same page in the viewer, 800 x 600, painted at levels 0, 1 and 3 (panned towards its far
+// end), and clicked at level 1 with its far end in view: its logical units reach the ends of int,
+// and painting and the click stay within them. The mapping's
+// window is a tenth of the page (1 x 214748364, or turned 214748364 x 1) and its viewport a tenth of
+// the window (80 x 60) times 2 a level: the long side spans 600 device pixels (800 turned) at level
+// 0, 1200 (1600) at level 1 and 4800 (6400) at level 3; the one-pixel side's viewport, made
+// isotropic, would round to 0 and keeps 1: a pixel a unit.
+TEST(Lumenview, ALongNarrowPageIsShownAtEachLevelAndPannedToItsEnd)
+{
+    struct Case {
+        std::vector<std::string> actions;
+        int level, longSide, longSideTurned;
+    };
+    const Case cases[] = {
+        {{}, 0, 600, 800},
+        {{"--zoom", "1"}, 1, 1200, 1600},
+        {{"--zoom", "3", "--pan", "-300,-300"}, 3, 4800, 6400},
+        // A click on the window's far corner with the page's end in view, past the page's end: no
+        // hotspot, and the next zoom centres there.
+        {{"--zoom", "1", "--pan", "-2000,-2000", "--click", "799,599", "--zoom", "2"}, 2, 2400, 3200},
+    };
+    for (const std::uint16_t orientation : {ORIENTATION_TOPLEFT, ORIENTATION_LEFTTOP}) {
+        const bool turned = orientation == ORIENTATION_LEFTTOP;
+        const auto path = vantor::testing::prefix() / "long.TIF";
+        vantor::testing::writeFile(path, testing::bilevelTiff(
+                                             1, 2147483647, COMPRESSION_CCITTFAX4,
+                                             [](std::uint32_t y, std::vector<std::uint8_t>& ink) {
+                                                 if (y == 0)
+                                                     ink[0] = 0x80;
+                                             },
+                                             orientation, 16));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(orientation) + " at level " + std::to_string(c.level));
+            const auto png =
+                artefact("long-page-" + std::to_string(orientation) + "-level-" + std::to_string(c.level) + ".png");
+            std::vector<std::string> args{path.string(), "--size", "800x600"};
+            args.insert(args.end(), c.actions.begin(), c.actions.end());
+            args.insert(args.end(), {"--view", "-o", png.string()});
+            const ToolRun run = lumenview(args);
+            ASSERT_EQ(run.exitCode, 0) << run.err;
+            EXPECT_EQ(run.err.find("runtime error"), std::string::npos) << run.err;
+            const int side = turned ? c.longSideTurned : c.longSide;
+            const std::string device =
+                "device\t" + std::to_string(turned ? side : 1) + "\t" + std::to_string(turned ? 1 : side) + "\n";
+            EXPECT_NE(run.out.find("level\t" + std::to_string(c.level) + "\n"), std::string::npos) << run.out;
+            EXPECT_NE(run.out.find(device), std::string::npos) << run.out;
+            EXPECT_EQ(QImage(QString::fromStdString(png.string())).size(), QSize(800, 600));
+        }
+    }
+}
+
 // Each refusal names its file and why.
 TEST(Lumenview, RefusesWhatItCannotRead)
 {

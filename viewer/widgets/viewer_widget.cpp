@@ -19,7 +19,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <limits>
 
 namespace vantor::viewer {
 
@@ -90,6 +92,18 @@ void defineOverviewStyles()
 int truncToInt(double v)
 {
     return int(std::trunc(v));
+}
+
+int clampToInt(std::int64_t v)
+{
+    return int(std::clamp<std::int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+// `a` - `b` in 64 bits, cut to int: on a page near 2^31 pixels long a logical point and the origin
+// lie near opposite ends of int, and a point past the page's end stays past it.
+int difference(int a, int b)
+{
+    return clampToInt(std::int64_t(a) - b);
 }
 
 // The largest picture, in device pixels, a zoom may make: the mapping's viewport extents and the
@@ -1097,33 +1111,42 @@ void GWV_CViewerWidget::DrawPicture(gdi::Dc& dc, const gdi::Rect& clip)
         const gdi::Rect logical = dc.dpToLp(clip).normalized();
         destination = logical;
         source = logical;
-        gdi::Point shift{m_originX, m_originY};
+        // In 64 bits: a page near 2^31 pixels long has logical units near the ends of int, and the
+        // origin, a pan and the picture's edges added to them would leave it.
+        std::int64_t shiftX = m_originX, shiftY = m_originY;
         if (!m_panning) {
             dc.intersectClipRect(logical.left, logical.top, logical.right, logical.bottom);
         } else {
             m_panning = false;
             const gdi::Point pan = dc.dpToLp(gdi::Point{m_panX, m_panY});
             m_panning = true;
-            shift.x += pan.x;
-            shift.y += pan.y;
+            shiftX += pan.x;
+            shiftY += pan.y;
         }
         if (m_holder->IsVector()) {
-            destination = destination.offset(shift.x, shift.y);
+            destination = gdi::Rect{clampToInt(logical.left + shiftX), clampToInt(logical.top + shiftY),
+                                    clampToInt(logical.right + shiftX), clampToInt(logical.bottom + shiftY)};
         } else {
-            source = source.offset(-shift.x, -shift.y);
+            const std::int64_t left = logical.left - shiftX, top = logical.top - shiftY, right = logical.right - shiftX,
+                               bottom = logical.bottom - shiftY;
+            source = gdi::Rect{clampToInt(left), clampToInt(top), clampToInt(right), clampToInt(bottom)};
             // Only the part of the source inside the picture: a bitmap stretched from outside its own
             // pixels would paint what lies beyond them (the background stays around the picture).
             const gdi::Rect p = m_holder->GetPosition();
-            const gdi::Rect inside{std::max(source.left, p.left), std::max(source.top, p.top),
-                                   std::min(source.right, p.right), std::min(source.bottom, p.bottom)};
-            if (inside.isEmpty() && m_holder->GetPictureObj())
+            const std::int64_t insideLeft = std::max<std::int64_t>(left, p.left),
+                               insideTop = std::max<std::int64_t>(top, p.top),
+                               insideRight = std::min<std::int64_t>(right, p.right),
+                               insideBottom = std::min<std::int64_t>(bottom, p.bottom);
+            const bool empty = insideRight <= insideLeft || insideBottom <= insideTop;
+            if (empty && m_holder->GetPictureObj())
                 return;
             if (m_holder->GetPictureObj()) {
-                destination =
-                    gdi::Rect{destination.left + inside.left - source.left, destination.top + inside.top - source.top,
-                              destination.right + inside.right - source.right,
-                              destination.bottom + inside.bottom - source.bottom};
-                source = inside;
+                // Each edge moves in by what the picture cuts off: it stays within the logical clip.
+                destination = gdi::Rect{int(logical.left + (insideLeft - left)), int(logical.top + (insideTop - top)),
+                                        int(logical.right + (insideRight - right)),
+                                        int(logical.bottom + (insideBottom - bottom))};
+                // Within the picture's own edges.
+                source = gdi::Rect{int(insideLeft), int(insideTop), int(insideRight), int(insideBottom)};
             }
         }
     } else {
@@ -1302,7 +1325,7 @@ void GWV_CViewerWidget::OnButtonDown(int x, int y)
     m_hotspotMoved = false;
     if (m_movableHotspots != 0) {
         const gdi::Point l = dc.dpToLp(gdi::Point{x, y});
-        m_draggedHotspot = pic->HotspotHit(gdi::Point{l.x - m_originX, l.y - m_originY});
+        m_draggedHotspot = pic->HotspotHit(gdi::Point{difference(l.x, m_originX), difference(l.y, m_originY)});
         if (m_draggedHotspot) {
             m_dragRect = dc.lpToDp(m_draggedHotspot->rect.offset(m_originX, m_originY));
             m_lastDragRect = m_dragRect;
@@ -1381,8 +1404,8 @@ void GWV_CViewerWidget::OnButtonUp(int x, int y)
         if (m_hotspotMoved) {
             const gdi::Rect logical = dc.dpToLp(m_dragRect).normalized();
             CHotspot* moved = m_draggedHotspot;
-            moved->SetTop(logical.top - m_originY);
-            moved->SetLeft(logical.left - m_originX);
+            moved->SetTop(difference(logical.top, m_originY));
+            moved->SetLeft(difference(logical.left, m_originX));
             m_buttonDown = false;
             m_panning = false;
             m_draggedHotspot = nullptr;
@@ -1407,9 +1430,9 @@ void GWV_CViewerWidget::OnButtonUp(int x, int y)
     if (click && pic) {
         m_zoomCentrePending = true;
         const gdi::Point l = dc.dpToLp(gdi::Point{x, y});
-        m_centreX = m_originX - l.x;
-        m_centreY = m_originY - l.y;
-        if (CHotspot* hit = pic->HotspotHit(gdi::Point{l.x - m_originX, l.y - m_originY})) {
+        m_centreX = difference(m_originX, l.x);
+        m_centreY = difference(m_originY, l.y);
+        if (CHotspot* hit = pic->HotspotHit(gdi::Point{difference(l.x, m_originX), difference(l.y, m_originY)})) {
             FireCallbacks(reason::kHotspotTouched, hit);
             return;
         }
