@@ -32,6 +32,7 @@ struct Forged {
     const char* name;
     Rect ellipse; // each clip path's shape; an empty box for the region case
     int paths;
+    int farCurves = 0; // instead: one clip path whose left side is this many curves far off the picture
 };
 
 const std::vector<Forged>& forgedFiles()
@@ -45,6 +46,8 @@ const std::vector<Forged>& forgedFiles()
         {"clip_ellipse_INT_MIN_INT_MAX", {INT_MIN, INT_MIN, INT_MAX, INT_MAX}, 1},
         {"clip_ellipse_INT_MIN_INT_MAX_x1000", {INT_MIN, INT_MIN, INT_MAX, INT_MAX}, 1000},
         {"clip_region_60000_rects", {}, 0},
+        {"clip_path_101_far_curves", {}, 0, 101},
+        {"clip_path_100001_far_curves", {}, 0, 100001},
     };
     return files;
 }
@@ -60,7 +63,24 @@ Metafile forgedMetafile(const Forged& forged)
         w.recordInts(emf::EMR_ENDPATH, {});
         w.recordInts(emf::EMR_SELECTCLIPPATH, {i == 0 ? RGN_COPY : RGN_AND});
     }
-    if (forged.paths == 0) {
+    if (forged.farCurves > 0) {
+        // Right of the middle a line down across the picture, then curves up and down beside it, each
+        // over all its rows and bulging 10^6 pixels out to the left; an odd number ends at the top.
+        constexpr int kFar = 1000000, kTall = 1 << 20;
+        w.recordInts(emf::EMR_BEGINPATH, {});
+        w.moveTo({kWidth / 2, -kTall});
+        w.lineTo({kWidth / 2, kTall});
+        w.lineTo({-1000, kTall});
+        std::vector<Point> curves;
+        for (int i = 1; i <= forged.farCurves; ++i) {
+            const int from = i % 2 ? kTall : -kTall;
+            curves.insert(curves.end(), {{-kFar, from}, {-kFar, -from}, {-1000, -from}});
+        }
+        w.poly(emf::EMR_POLYBEZIERTO, curves);
+        w.recordInts(emf::EMR_CLOSEFIGURE, {});
+        w.recordInts(emf::EMR_ENDPATH, {});
+        w.recordInts(emf::EMR_SELECTCLIPPATH, {RGN_COPY});
+    } else if (forged.paths == 0) {
         // Rectangles scattered far outside the picture in no order, and one a row over its left half.
         std::vector<Rect> rects;
         for (int i = 0; i < 60000; ++i) {
@@ -103,7 +123,7 @@ void BM_OpenForgedMetafile(benchmark::State& state)
     state.counters["file_KB"] = double(std::filesystem::file_size(path)) / 1024.0;
     state.counters["peak_MB"] = double(peak) / 1024.0;
 }
-BENCHMARK(BM_OpenForgedMetafile)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenForgedMetafile)->DenseRange(0, 9)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

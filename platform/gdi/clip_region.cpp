@@ -117,6 +117,24 @@ QRegion scan(std::vector<Edge> edges, Qt::FillRule rule, const QRect& bounds)
     const std::int64_t left = bounds.left(), right = std::int64_t(bounds.right()) + 1;
     const std::int64_t first = std::max<std::int64_t>(edges.front().top, bounds.top());
     const std::int64_t end = std::min<std::int64_t>(lowest, std::int64_t(bounds.bottom()) + 1);
+    if (first >= end)
+        return {};
+
+    // An edge that crosses every row at or left of the bounds' first column counts for each pixel of
+    // those rows alike: its part of the count is added up once per row here, so that a row costs
+    // what crosses the bounds, not every edge beside them.
+    std::vector<int> leftCount(std::size_t(end - first) + 1, 0);
+    std::erase_if(edges, [&](const Edge& e) {
+        if (std::max(e.x, e.x + e.dx) > left)
+            return false;
+        const std::int64_t from = std::max(e.top, first), to = std::min(e.bottom(), end);
+        if (from < to) {
+            const int step = rule == Qt::OddEvenFill ? 1 : e.winding;
+            leftCount[std::size_t(from - first)] += step;
+            leftCount[std::size_t(to - first)] -= step;
+        }
+        return true;
+    });
 
     std::vector<const Edge*> active;
     std::size_t next = 0;
@@ -134,6 +152,7 @@ QRegion scan(std::vector<Edge> edges, Qt::FillRule rule, const QRect& bounds)
         else
             spans.emplace_back(from, to);
     };
+    int besideCount = 0;
     for (std::int64_t y = first; y < end; ++y) {
         while (next < edges.size() && edges[next].top <= y)
             active.push_back(&edges[next++]);
@@ -144,8 +163,9 @@ QRegion scan(std::vector<Edge> edges, Qt::FillRule rule, const QRect& bounds)
         std::sort(crossings.begin(), crossings.end());
         // Edges wholly to the right were left out: a row may end inside, up to the bounds' edge.
         spans.clear();
-        int count = 0;
-        std::int64_t start = 0;
+        besideCount += leftCount[std::size_t(y - first)];
+        int count = besideCount;
+        std::int64_t start = left;
         for (const auto& [x, direction] : crossings) {
             const bool wasInside = inside(count);
             count += rule == Qt::OddEvenFill ? 1 : direction;
@@ -173,6 +193,53 @@ QRegion unionOf(std::span<const QRect> rects)
     return unionOf(rects.first(half)) | unionOf(rects.subspan(half));
 }
 
+// Whether the points all lie beyond one side of `reach`.
+bool allBeyond(std::initializer_list<QPointF> points, const QRectF& reach)
+{
+    const auto all = [&](auto beyond) { return std::all_of(points.begin(), points.end(), beyond); };
+    return all([&](QPointF p) { return p.x() <= reach.left(); }) ||
+           all([&](QPointF p) { return p.x() >= reach.right(); }) ||
+           all([&](QPointF p) { return p.y() <= reach.top(); }) ||
+           all([&](QPointF p) { return p.y() >= reach.bottom(); });
+}
+
+// The path's subpaths flattened as QPainterPath::toSubpathPolygons flattens them, except that a
+// curve whose control points all lie beyond one side of the bounds (with a margin for rounding)
+// becomes its chord. The curve lies within the hull of its control points, and so does the chord:
+// the two enclose no pixel of the bounds, which every edge then crosses as often, each way. A
+// curve far off the device so costs one edge instead of hundreds.
+QList<QPolygonF> subpathPolygons(const QPainterPath& path, const QRect& bounds)
+{
+    const QRectF reach = QRectF(bounds).adjusted(-2, -2, 2, 2);
+    QList<QPolygonF> polygons;
+    QPolygonF current;
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        if (e.isMoveTo()) {
+            if (current.size() > 1)
+                polygons.append(current);
+            current = QPolygonF{e};
+        } else if (e.isLineTo()) {
+            current.append(e);
+        } else if (e.isCurveTo() && i >= 1 && i + 2 < path.elementCount()) {
+            const QPointF from = path.elementAt(i - 1), c1 = e, c2 = path.elementAt(i + 1), to = path.elementAt(i + 2);
+            i += 2;
+            if (allBeyond({from, c1, c2, to}, reach)) {
+                current.append(to);
+                continue;
+            }
+            QPainterPath curve(from);
+            curve.cubicTo(c1, c2, to);
+            const QList<QPolygonF> flat = curve.toSubpathPolygons();
+            if (!flat.isEmpty())
+                current.append(flat.front().sliced(1));
+        }
+    }
+    if (current.size() > 1)
+        polygons.append(current);
+    return polygons;
+}
+
 } // namespace
 
 QRegion boundedPolygonRegion(std::span<const QPolygonF> polygons, Qt::FillRule rule, const QRect& bounds)
@@ -187,7 +254,7 @@ QRegion boundedPolygonRegion(std::span<const QPolygonF> polygons, Qt::FillRule r
 
 QRegion boundedPathRegion(const QPainterPath& path, const QRect& bounds)
 {
-    const QList<QPolygonF> polygons = path.toSubpathPolygons();
+    const QList<QPolygonF> polygons = subpathPolygons(path, bounds);
     return boundedPolygonRegion(std::span(polygons.constData(), std::size_t(polygons.size())), path.fillRule(), bounds);
 }
 

@@ -125,6 +125,35 @@ TEST(ClipRegionTest, ShapesFarLargerThanTheBoundsAreCutToThem)
     EXPECT_TRUE(samePixels(polygonRegion(withNan, Qt::OddEvenFill, bounds), aboveDiagonal));
 }
 
+// Figures whose right side is an upright line across the bounds and whose left side is a chain of
+// 1,000 curves bulging 10^6 pixels out to the left: each row is crossed once far to the left and
+// once at the line, so the pixels left of the line are inside. The figure (x < 50) over all rows
+// and the one (x < 25) over rows 30 .. 69 run the same way round: there the pixels 0 .. 24 are
+// crossed twice, inside when winding and outside when alternate.
+TEST(ClipRegionTest, CurvesAndEdgesBesideTheBoundsCountForTheirRows)
+{
+    const auto figure = [](QPainterPath& path, double right, double top, double bottom) {
+        path.moveTo(right, top);
+        path.lineTo(right, bottom);
+        path.lineTo(-1000, bottom);
+        constexpr int kCurves = 1000;
+        const double step = (bottom - top) / kCurves;
+        for (int i = 1; i <= kCurves; ++i) {
+            const double y = bottom - i * step;
+            path.cubicTo(-1e6, y + step, -1e6, y, -1000, y);
+        }
+        path.closeSubpath();
+    };
+    QPainterPath path;
+    figure(path, 50, -1e5, 1e5);
+    figure(path, 25, 30, 70);
+    const QRect bounds(0, 0, 100, 100);
+    path.setFillRule(Qt::WindingFill);
+    EXPECT_TRUE(samePixels(boundedPathRegion(path, bounds), QRegion(0, 0, 50, 100)));
+    path.setFillRule(Qt::OddEvenFill);
+    EXPECT_TRUE(samePixels(boundedPathRegion(path, bounds), QRegion(0, 0, 50, 100) - QRegion(0, 30, 25, 40)));
+}
+
 TEST(ClipRegionTest, RectanglesUniteWithinTheBounds)
 {
     const QRect bounds(0, 0, 100, 100);

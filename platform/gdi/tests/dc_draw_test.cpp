@@ -229,6 +229,40 @@ TEST(DcDrawTest, RegionCombinationsClipAsNamed)
                  {{0, 5, kRed}, {9, 5, kRed}, {10, 5, kWhite}, {34, 5, kWhite}, {35, 5, kBlack}, {39, 5, kBlack}});
 }
 
+// A clip path reaching far past the surface, x 25 .. 2^24 over all rows, joined in every mode with
+// the clip x 0 .. 49, and with no clip (which stands for the whole plane): what a red fill then
+// reaches at x = 0, 24, 25, 49, 50 and 99. The path's far part is off the surface, so dropping it
+// may change nothing here, not even where the mode takes the region's complement.
+TEST(DcDrawTest, ClipPathsPastTheSurfaceJoinInEveryMode)
+{
+    const int columns[] = {0, 24, 25, 49, 50, 99};
+    const struct {
+        int mode;
+        bool leftClip;
+        const char* reached; // one character a column: 'r' red, '.' white
+    } cases[] = {
+        {RGN_AND, true, "..rr.."},   {RGN_OR, true, "rrrrrr"},    {RGN_XOR, true, "rr..rr"}, {RGN_DIFF, true, "rr...."},
+        {RGN_COPY, true, "..rrrr"},  {RGN_AND, false, "..rrrr"},  {RGN_OR, false, "rrrrrr"}, {RGN_XOR, false, "rr...."},
+        {RGN_DIFF, false, "rr...."}, {RGN_COPY, false, "..rrrr"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.mode) + (c.leftClip ? " with x 0 .. 49" : " alone"));
+        QImage image = whiteImage(100, 10);
+        {
+            Dc dc(image);
+            if (c.leftClip)
+                dc.intersectClipRect(0, 0, 50, 10);
+            dc.beginPath();
+            dc.rectangle(25, -1000, 1 << 24, 1000);
+            dc.endPath();
+            ASSERT_TRUE(dc.selectClipPath(c.mode));
+            dc.fillRect({0, 0, 100, 10}, Brush::solid(rgb(255, 0, 0)));
+        }
+        for (std::size_t i = 0; i < std::size(columns); ++i)
+            EXPECT_EQ(pixel(image, columns[i], 5), c.reached[i] == 'r' ? kRed : kWhite) << columns[i];
+    }
+}
+
 TEST(DcDrawTest, PathsFillWhatWasTracedInsteadOfDrawingIt)
 {
     QImage image = whiteImage(40, 40);
