@@ -47,6 +47,10 @@ void breakParagraph(const vantor::gdi::Dc& dc, const QString& paragraph, int wid
                 lines.emplace_back();
                 continue;
             }
+            // The paragraph's indentation gives way to it, else it would push the word's end, and
+            // the mark of a shortened one, past the edge.
+            while (start < size && paragraph.at(start) == QLatin1Char(' '))
+                ++start;
             end = wordEnd(paragraph, start);
         }
         lines.push_back(paragraph.mid(start, end - start));

@@ -1072,22 +1072,27 @@ TEST_P(EveryPrintout, ASectionNotePrintsWholeAndWhatFollowsItComesAfterIt)
         checkTextBoxes();
     }
 
-    storeSectionNote(std::string(20000, 'W'), catalogue);
-    showEditionSection();
-    ASSERT_EQ(print(secondEdition() ? -1 : 2), "");
-    checkTextBoxes();
-    const auto notes = named(layout(), "note");
-    ASSERT_EQ(notes.size(), 1u);
-    const auto words = pdfWords(static_cast<int>(notes[0].page));
-    const auto word =
-        std::find_if(words.begin(), words.end(), [](const PdfWord& w) { return w.text.rfind("WWWWWWWWWW", 0) == 0; });
-    ASSERT_NE(word, words.end()) << pdfText(static_cast<int>(notes[0].page));
-    EXPECT_EQ(word->text.substr(word->text.size() - 3), "\xE2\x80\xA6") << word->text;
-    EXPECT_LE(word->right, toPoints(kRight) + 0.1);
-    // The word takes one line below the note's caption, and nothing of it is printed again.
-    EXPECT_EQ(std::count_if(words.begin(), words.end(), [](const PdfWord& w) { return w.text.find("WWW") == 0; }), 1);
-    EXPECT_GE(word->top, toPoints(notes[0].top) - 0.5);
-    EXPECT_LE(word->bottom, toPoints(notes[0].bottom) + 0.5);
+    // The word at the start of its line, and indented: the indentation does not push it past the edge.
+    for (const std::string indent : {"", "      "}) {
+        SCOPED_TRACE("indented by " + std::to_string(indent.size()));
+        storeSectionNote(indent + std::string(20000, 'W'), catalogue);
+        showEditionSection();
+        ASSERT_EQ(print(secondEdition() ? -1 : 2), "");
+        checkTextBoxes();
+        const auto notes = named(layout(), "note");
+        ASSERT_EQ(notes.size(), 1u);
+        const auto words = pdfWords(static_cast<int>(notes[0].page));
+        const auto word = std::find_if(words.begin(), words.end(),
+                                       [](const PdfWord& w) { return w.text.rfind("WWWWWWWWWW", 0) == 0; });
+        ASSERT_NE(word, words.end()) << pdfText(static_cast<int>(notes[0].page));
+        EXPECT_EQ(word->text.substr(word->text.size() - 3), "\xE2\x80\xA6") << word->text;
+        EXPECT_LE(word->right, toPoints(kRight) + 0.1);
+        // The word takes one line below the note's caption, and nothing of it is printed again.
+        EXPECT_EQ(std::count_if(words.begin(), words.end(), [](const PdfWord& w) { return w.text.find("WWW") == 0; }),
+                  1);
+        EXPECT_GE(word->top, toPoints(notes[0].top) - 0.5);
+        EXPECT_LE(word->bottom, toPoints(notes[0].bottom) + 0.5);
+    }
 }
 
 TEST_P(EveryPrintout, ThePartLinesTakeTheEditionsIndentAndPosition)

@@ -111,5 +111,27 @@ TEST_F(PrintText, LinesCutAtABlankLineEndInTheMark)
     }
 }
 
+// A paragraph's indentation where its first word takes the whole line: the line keeps to its room,
+// so that the word's mark is not pushed past the edge.
+TEST_F(PrintText, AnIndentedWordAsWideAsTheLineKeepsToIt)
+{
+    const QString word(300, QLatin1Char('Z'));
+    const int room = 1200;
+    for (const QString& text :
+         {QStringLiteral("   ") + word, QStringLiteral("Kopf\n") + QString(60, QLatin1Char(' ')) + word,
+          QStringLiteral("  Kraftfahrzeugersatzteilgrosshandelsgesellschaft")}) {
+        SCOPED_TRACE(text.left(20).toStdString());
+        const int first = text.startsWith(QLatin1Char(' ')) ? room : room / 2;
+        const std::vector<QString> lines = PrintLines(dc, text, room, first);
+        ASSERT_FALSE(lines.empty());
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            EXPECT_LE(width(lines[i]), i == 0 ? first : room) << lines[i].toStdString();
+        const QString last = lines.back().trimmed();
+        // The word itself, on the last line.
+        EXPECT_TRUE(last.startsWith(text.split(QLatin1Char(' '), Qt::SkipEmptyParts).last().left(5)))
+            << last.toStdString();
+    }
+}
+
 } // namespace
 } // namespace kvo::ui
