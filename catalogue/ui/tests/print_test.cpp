@@ -2149,5 +2149,40 @@ TEST(KvoshotPrint, AGroupChosenOnTheContentPagePrintsOnlyItsSections)
     }
 }
 
+// A group that is not a group number of the chosen model, or a model whose sections the vehicle
+// page cannot offer (the second edition's accessories catalogue), is refused with one line, and
+// nothing is written, rather than printing every section of the model or a page of headings.
+TEST(KvoshotPrint, AGroupOrVehicleWithoutSectionsToPrintIsRefused)
+{
+    installSampleForKvoshot();
+    if (HasFatalFailure())
+        return;
+    const fs::path pdf = vantor::testing::prefix() / "refused.pdf";
+    struct Case {
+        std::vector<std::string> args;
+        const char* error;
+    };
+    const Case cases[] = {
+        {{"--vehicle", "Arvo/1988", "--group", "0"}, "kvoshot: no group 0\n"},
+        {{"--vehicle", "Arvo/1988", "--group", "-5"}, "kvoshot: no group -5\n"},
+        {{"--vehicle", "Arvo/1988", "--group", "Brakes"}, "kvoshot: no group Brakes\n"},
+        {{"--vehicle", "Arvo/1988", "--group", "5x"}, "kvoshot: no group 5x\n"},
+        {{"--vehicle", "Arvo/1988", "--group", "11"}, "kvoshot: no group 11\n"},
+        {{"--edition", "YRN", "--vehicle", "ACCE./1998"}, "kvoshot: the vehicle page offers no section to print\n"},
+        {{"--edition", "YRN", "--vehicle", "ACCE./1998", "--group", "5"},
+         "kvoshot: the vehicle page offers no section to print\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        SCOPED_TRACE(args.back());
+        args.insert(args.end(), {"--print", "sections", "--kind", "1", "-o", pdf.string()});
+        fs::remove(pdf);
+        const auto run = vantor::testing::runProgram(vantor::testing::program("kvoshot"), args);
+        EXPECT_EQ(run.exit, 1);
+        EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
+        EXPECT_FALSE(fs::exists(pdf));
+    }
+}
+
 } // namespace
 } // namespace kvo::ui
