@@ -1058,18 +1058,22 @@ TEST_P(EveryPrintout, ASectionNotePrintsWholeAndWhatFollowsItComesAfterIt)
                  {"part lines", 2, false, {"item:0"}},
                  {"the section's pick list", -1, true, {"item:0"}}};
     const int catalogue = secondEdition() ? 5 : 1;
-    for (const Kind& kind : kinds) {
-        SCOPED_TRACE(kind.name);
-        storeSectionNote(noteOfLines(40), catalogue);
-        if (kind.picks)
-            showEditionSectionPicks();
-        else
-            showEditionSection();
-        if (HasFatalFailure())
-            return;
-        ASSERT_EQ(print(kind.kind), "");
-        checkNotePrintedWhole(40, kind.follows);
-        checkTextBoxes();
+    // Longer than a quarter of the page, and longer than a whole page: the pages after the first
+    // go on with the note below their header.
+    for (const int noteLines : {40, 200}) {
+        for (const Kind& kind : kinds) {
+            SCOPED_TRACE(std::string(kind.name) + ", " + std::to_string(noteLines) + " lines");
+            storeSectionNote(noteOfLines(noteLines), catalogue);
+            if (kind.picks)
+                showEditionSectionPicks();
+            else
+                showEditionSection();
+            if (HasFatalFailure())
+                return;
+            ASSERT_EQ(print(kind.kind), "");
+            checkNotePrintedWhole(noteLines, kind.follows);
+            checkTextBoxes();
+        }
     }
 
     // The word at the start of its line, and indented: the indentation does not push it past the edge.
