@@ -92,6 +92,28 @@ TEST_F(PrintText, LinesKeepToTheirRoomAndLoseNoWordUnmarked)
     EXPECT_TRUE(QStringLiteral("Bremsscheibe").startsWith(full[0].chopped(1)));
 }
 
+// A word cut where a letter and the marks above or below it make one character: the cut keeps the
+// character whole, with its marks, or leaves it out, so that no letter is printed as another.
+TEST_F(PrintText, AWordIsCutBetweenCharactersNotBetweenALetterAndItsMarks)
+{
+    struct Case {
+        QString character; // one character as printed, of several code units
+        const char* name;
+    };
+    for (const Case& c : {Case{QStringLiteral("e\u0301"), "e with a combining acute"},
+                          Case{QStringLiteral("\u0e17\u0e35\u0e48"), "Thai tho thahan with sara ii and mai ek"},
+                          Case{QStringLiteral("a\u0308\u0323"), "a with two marks"}}) {
+        const QString word = c.character.repeated(300);
+        for (int room = 100; room < 1500; room += 37) {
+            SCOPED_TRACE(std::string(c.name) + " in " + std::to_string(room));
+            const QString cut = ShortenedToWidth(dc, word, room);
+            ASSERT_TRUE(cut.endsWith(PrintEllipsis()));
+            EXPECT_EQ(cut.chopped(1).size() % c.character.size(), 0) << cut.toStdString();
+            EXPECT_LE(width(cut), room);
+        }
+    }
+}
+
 // Lines cut to a number of lines where the next line is blank: the text after the blank line is
 // left out, and the last line kept says so; blank lines at the end of a text leave nothing out.
 TEST_F(PrintText, LinesCutAtABlankLineEndInTheMark)
