@@ -4,9 +4,13 @@
 // pictures):
 //   OneGroup: the 420 sections of group 1 of the first model.
 //   WholeModel: every section of the first model (about 4,200).
-//   SectionNoteOfOneLongWord: section 1/1 of the first model printed picture only from the
-//     illustration page, its section note one word of 20,000 characters (shortened to its line with
-//     an ellipsis, in the dry run and again in the real one); goal: under a second.
+//   SectionNoteOfOneLongWord/N: section 1/1 of the first model printed picture only from the
+//     illustration page, its section note one word of N characters (shortened to its line with an
+//     ellipsis, in the dry run and again in the real one); goal for 20,000: under a second. word_s:
+//     what the word adds to the same job with a note of one character (short_note_s); it should
+//     grow about as N does.
+//   SectionNoteOfManyLines/N: the same with a note of N lines, run on across pages; its time
+//     should grow about as N does.
 // Counters: pages, pages per second (goal: at least 5), and memory in MB: the resident memory
 // before and after the job and its peak during the job (VmRSS, VmHWM started afresh with the
 // job), the heap in use after the job and, of it, SQLite's page caches. A job of ten times the
@@ -192,41 +196,99 @@ void WholeModel(benchmark::State& state)
 }
 BENCHMARK(WholeModel)->Unit(benchmark::kSecond)->Iterations(1);
 
+// Stores the section note of section 1/1 of `model` and shows the section; an error text, or "".
+std::string showSectionWithNote(kvo::ui::CKVOApp& started, const kvo::CModelRecord& model, const std::string& text)
+{
+    kvo::CKVOSectionNote note;
+    note.m_catalogue = model.m_modelNo;
+    note.m_group = 1;
+    note.m_section = 1;
+    kvo::CNotesDatabase* notes = started.GetDocument()->GetNotesDatabase();
+    if (!notes || !notes->EditSectionNote(&note))
+        return "no section note to edit";
+    note.m_text = text;
+    if (!notes->SaveSectionNote(&note))
+        return "the section note was not saved";
+    kvo::ui::SectionShot section;
+    section.vehicle = model.m_name + "/" + std::to_string(model.m_fromYear);
+    section.section = "1/1";
+    return kvo::ui::ShowSection(started, section);
+}
+
 // Prints section 1/1 of the first model, whose section note is one word of `length` characters.
+// The job's time also holds what does not depend on the note: the print dialog's section index,
+// which after the range benchmarks (a model chosen on the vehicle page, no section on the content
+// page) is the whole model's. The same job with a note of one character is timed first, and
+// word_s is what the long word adds to it.
 void SectionNoteOfOneLongWord(benchmark::State& state)
 {
     kvo::CModelRecord model;
     if (!firstModel(state, model))
         return;
     kvo::ui::CKVOApp* started = app.get();
-    kvo::CKVOSectionNote note;
-    note.m_catalogue = model.m_modelNo;
-    note.m_group = 1;
-    note.m_section = 1;
-    kvo::CNotesDatabase* notes = started->GetDocument()->GetNotesDatabase();
-    if (!notes || !notes->EditSectionNote(&note)) {
-        state.SkipWithError("no section note to edit");
-        return;
-    }
-    note.m_text = std::string(static_cast<std::size_t>(state.range(0)), 'W');
-    if (!notes->SaveSectionNote(&note)) {
-        state.SkipWithError("the section note was not saved");
-        return;
-    }
-    kvo::ui::SectionShot section;
-    section.vehicle = model.m_name + "/" + std::to_string(model.m_fromYear);
-    section.section = "1/1";
-    if (const std::string error = kvo::ui::ShowSection(*started, section); !error.empty()) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
     const fs::path pdf = fs::temp_directory_path() / ("bench_catalogue_note_" + std::to_string(::getpid()) + ".pdf");
     kvo::ui::PrintShot shot;
     shot.what = "section";
     shot.kind = 1;
     shot.output = pdf.string();
+    // Prints the section as shown; its time in `seconds`.
+    const auto printTimed = [&](double& seconds) {
+        const auto start = std::chrono::steady_clock::now();
+        std::string error = kvo::ui::PrintCurrentPage(*started, shot);
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return error;
+    };
+    const std::string word(static_cast<std::size_t>(state.range(0)), 'W');
+    double shortNote = 0, longWord = 0;
     for (auto _ : state) {
-        if (const std::string error = kvo::ui::PrintCurrentPage(*started, shot); !error.empty()) {
+        state.PauseTiming();
+        std::string error = showSectionWithNote(*started, model, "W");
+        if (error.empty())
+            error = printTimed(shortNote);
+        if (error.empty())
+            error = showSectionWithNote(*started, model, word);
+        state.ResumeTiming();
+        if (error.empty())
+            error = printTimed(longWord);
+        if (!error.empty()) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+    }
+    state.counters["pages"] = pdfPages(pdf);
+    state.counters["short_note_s"] = shortNote;
+    state.counters["word_s"] = longWord - shortNote;
+    fs::remove(pdf);
+}
+BENCHMARK(SectionNoteOfOneLongWord)
+    ->Arg(200)
+    ->Arg(2000)
+    ->Arg(20000)
+    ->Arg(200000)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
+
+// Prints section 1/1 of the first model, whose section note has `lines` lines, picture only: the
+// note runs on across pages, which should take time in proportion to its length.
+void SectionNoteOfManyLines(benchmark::State& state)
+{
+    kvo::CModelRecord model;
+    if (!firstModel(state, model))
+        return;
+    std::string note;
+    for (int i = 1; i <= state.range(0); ++i)
+        note += "Note line " + std::to_string(i) + " keeps its place\n";
+    if (const std::string error = showSectionWithNote(*app, model, note); !error.empty()) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    const fs::path pdf = fs::temp_directory_path() / ("bench_catalogue_lines_" + std::to_string(::getpid()) + ".pdf");
+    kvo::ui::PrintShot shot;
+    shot.what = "section";
+    shot.kind = 1;
+    shot.output = pdf.string();
+    for (auto _ : state) {
+        if (const std::string error = kvo::ui::PrintCurrentPage(*app, shot); !error.empty()) {
             state.SkipWithError(error.c_str());
             break;
         }
@@ -234,7 +296,7 @@ void SectionNoteOfOneLongWord(benchmark::State& state)
     state.counters["pages"] = pdfPages(pdf);
     fs::remove(pdf);
 }
-BENCHMARK(SectionNoteOfOneLongWord)->Arg(20000)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(SectionNoteOfManyLines)->Arg(40)->Arg(4000)->Arg(40000)->Unit(benchmark::kSecond)->Iterations(1);
 
 } // namespace
 

@@ -65,9 +65,11 @@
 #include <QMenuBar>
 #include <QPixmap>
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <string>
 
 namespace {
@@ -244,6 +246,18 @@ bool chooseAdminGroup(kvo::ui::CPartsPageAdmin& page, const std::string& group)
         }
     }
     return false;
+}
+
+// The content page's group number that `text` names: the whole of it a number above 0; 0 for
+// anything else, which names no group ("5x" is not group 5, nor "0" every group).
+short groupNumber(const std::string& text)
+{
+    int value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (error != std::errc() || stop != end || value <= 0 || value > std::numeric_limits<short>::max())
+        return 0;
+    return static_cast<short>(value);
 }
 
 } // namespace
@@ -456,14 +470,15 @@ static int programMain(int argc, char** argv)
             return app.ExitInstance(1);
         }
         // The group chosen as the user chooses it: the page shows its sections, and printing takes it.
-        const int group = std::atoi(adminGroup.c_str());
-        kvo::ui::CPartsPageContent* content = app.GetMainFrame()->GetActiveView()->contentPage();
-        if (group > 0 && !content->SelectGroupByNumber(static_cast<short>(group))) {
-            std::fprintf(stderr, "kvoshot: no group %s\n", adminGroup.c_str());
-            return app.ExitInstance(1);
-        }
-        if (group > 0)
+        if (!adminGroup.empty()) {
+            const short group = groupNumber(adminGroup);
+            kvo::ui::CPartsPageContent* content = app.GetMainFrame()->GetActiveView()->contentPage();
+            if (group <= 0 || !content->SelectGroupByNumber(group)) {
+                std::fprintf(stderr, "kvoshot: no group %s\n", adminGroup.c_str());
+                return app.ExitInstance(1);
+            }
             content->OnSelchangeGroup();
+        }
         if (!printShot.what.empty())
             ok = printed(app, printShot);
         else

@@ -62,6 +62,11 @@ std::string PrintCurrentPage(CKVOApp& app, const PrintShot& shot)
             if (auto* radio = c.itemAs<QAbstractButton>(kRadios[shot.kind]); radio && radio->isEnabled())
                 radio->click();
         const CCatalogueDatabase* db = doc->GetCatalogueDatabase();
+        // Without a section in the index the job would print the page's own items, not sections.
+        if (shot.what == "sections" && (!db || db->GetIndexSize() == 0)) {
+            error = "the vehicle page offers no section to print";
+            return IDCANCEL;
+        }
         for (const auto& [place, id] : {std::pair{shot.from, kPrintFromBox}, std::pair{shot.to, kPrintToBox}}) {
             if (place.empty() || !db)
                 continue;

@@ -2,6 +2,8 @@
 
 #include "gdi/dc.h"
 
+#include <QTextBoundaryFinder>
+
 #include <algorithm>
 
 namespace kvo::ui {
@@ -47,6 +49,10 @@ void breakParagraph(const vantor::gdi::Dc& dc, const QString& paragraph, int wid
                 lines.emplace_back();
                 continue;
             }
+            // The paragraph's indentation gives way to it, else it would push the word's end, and
+            // the mark of a shortened one, past the edge.
+            while (start < size && paragraph.at(start) == QLatin1Char(' '))
+                ++start;
             end = wordEnd(paragraph, start);
         }
         lines.push_back(paragraph.mid(start, end - start));
@@ -67,10 +73,15 @@ QString PrintEllipsis()
 QString ShortenedToWidth(const vantor::gdi::Dc& dc, const QString& text, int width)
 {
     const QString ellipsis = PrintEllipsis();
-    // The beginning cut before `length`, keeping the two halves of a character beyond the basic
-    // plane together (half of one is drawn as a box, wider than the whole).
-    const auto beginning = [&text](qsizetype length) {
-        return text.left(length > 0 && text.at(length - 1).isHighSurrogate() ? length - 1 : length);
+    // The beginning cut before `length`, or before the character `length` falls in: half of a pair
+    // of surrogates is drawn as a box, wider than the whole, and a letter without the marks that
+    // follow it is another letter.
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
+    const auto beginning = [&text, &characters](qsizetype length) {
+        characters.setPosition(length);
+        if (!characters.isAtBoundary())
+            length = std::max<qsizetype>(0, characters.toPreviousBoundary());
+        return text.left(length);
     };
     // A longer beginning is never narrower: the longest that fits lies between `fits` and `tooLong`.
     qsizetype fits = 0, tooLong = text.size() + 1;

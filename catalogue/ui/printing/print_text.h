@@ -19,7 +19,8 @@ namespace kvo::ui {
 QString PrintEllipsis();
 
 // The longest beginning of `text` that, followed by the ellipsis, is at most `width` wide, followed
-// by the ellipsis; the ellipsis alone when not one character fits. The cut is found by halving,
+// by the ellipsis; the ellipsis alone when not one character fits. It ends between characters as
+// printed (a letter and its marks, a pair of surrogates), never inside one. The cut is found by halving,
 // so that a word of many thousand characters is measured a few times, not once per character.
 QString ShortenedToWidth(const vantor::gdi::Dc& dc, const QString& text, int width);
 

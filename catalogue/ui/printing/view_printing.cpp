@@ -235,12 +235,13 @@ struct NotePart {
 // The part of the section note that this page holds, from `top`: all that is left of it when that
 // leaves `follow` pixels above `bottom` for what follows the note on the page, else as many lines
 // as reach `bottom` (one at least, so that every page moves the job on); the rest goes on the next
-// page. The note is laid out once, on the page that begins it.
-NotePart PrintNotePart(Dc& dc, const CPrintInfo& info, ViewPrintState& s, const QString& note, const Rect& pageRect,
+// page. The note is read and laid out once, on the page that begins it: a note of many pages is
+// not read again for each of them.
+NotePart PrintNotePart(Dc& dc, const CPrintInfo& info, ViewPrintState& s, const std::string& note, const Rect& pageRect,
                        int top, int bottom, int follow)
 {
     if (s.noteLinesDone == 0)
-        s.noteLines = PrintLines(dc, note, pageRect.width(), pageRect.width());
+        s.noteLines = PrintLines(dc, ListText(note), pageRect.width(), pageRect.width());
     const std::size_t left = s.noteLines.size() - s.noteLinesDone;
     if (left == 0)
         return {};
@@ -792,7 +793,7 @@ void CPartsView::PrintPage(Dc& dc, CPrintInfo& info, const std::string& title)
         // Below the note: the gap, the column headings (not above the picture) and the rule.
         const int ruled = PicturePage(info) ? kindHeight + kindHeight / 2 : 2 * kindHeight;
         const NotePart note =
-            PrintNotePart(dc, info, s, ListText(m_illustration->SectionNoteText()), pageRect, y + gap,
+            PrintNotePart(dc, info, s, m_illustration->SectionNoteText(), pageRect, y + gap,
                           AboveThePageNumber(dc, info, pageRect), gap + ruled + pageRect.height() / 4);
         if (note.printed) {
             y = note.bottom + gap;
@@ -1027,9 +1028,8 @@ void CPartsView::PrintPageYrn(Dc& dc, CPrintInfo& info, const std::string& title
         // where it ends, given a quarter of the page.
         if (!s.sectionsMode) {
             const int gap = y / 2;
-            const NotePart note =
-                PrintNotePart(dc, info, s, ListText(m_illustration->SectionNoteText()), pageRect, y + gap,
-                              AboveThePageNumber(dc, info, pageRect), gap + pageRect.height() / 4);
+            const NotePart note = PrintNotePart(dc, info, s, m_illustration->SectionNoteText(), pageRect, y + gap,
+                                                AboveThePageNumber(dc, info, pageRect), gap + pageRect.height() / 4);
             if (note.printed)
                 y = note.bottom + gap;
             if (note.fillsPage) {

@@ -1058,36 +1058,45 @@ TEST_P(EveryPrintout, ASectionNotePrintsWholeAndWhatFollowsItComesAfterIt)
                  {"part lines", 2, false, {"item:0"}},
                  {"the section's pick list", -1, true, {"item:0"}}};
     const int catalogue = secondEdition() ? 5 : 1;
-    for (const Kind& kind : kinds) {
-        SCOPED_TRACE(kind.name);
-        storeSectionNote(noteOfLines(40), catalogue);
-        if (kind.picks)
-            showEditionSectionPicks();
-        else
-            showEditionSection();
-        if (HasFatalFailure())
-            return;
-        ASSERT_EQ(print(kind.kind), "");
-        checkNotePrintedWhole(40, kind.follows);
-        checkTextBoxes();
+    // Longer than a quarter of the page, and longer than a whole page: the pages after the first
+    // go on with the note below their header.
+    for (const int noteLines : {40, 200}) {
+        for (const Kind& kind : kinds) {
+            SCOPED_TRACE(std::string(kind.name) + ", " + std::to_string(noteLines) + " lines");
+            storeSectionNote(noteOfLines(noteLines), catalogue);
+            if (kind.picks)
+                showEditionSectionPicks();
+            else
+                showEditionSection();
+            if (HasFatalFailure())
+                return;
+            ASSERT_EQ(print(kind.kind), "");
+            checkNotePrintedWhole(noteLines, kind.follows);
+            checkTextBoxes();
+        }
     }
 
-    storeSectionNote(std::string(20000, 'W'), catalogue);
-    showEditionSection();
-    ASSERT_EQ(print(secondEdition() ? -1 : 2), "");
-    checkTextBoxes();
-    const auto notes = named(layout(), "note");
-    ASSERT_EQ(notes.size(), 1u);
-    const auto words = pdfWords(static_cast<int>(notes[0].page));
-    const auto word =
-        std::find_if(words.begin(), words.end(), [](const PdfWord& w) { return w.text.rfind("WWWWWWWWWW", 0) == 0; });
-    ASSERT_NE(word, words.end()) << pdfText(static_cast<int>(notes[0].page));
-    EXPECT_EQ(word->text.substr(word->text.size() - 3), "\xE2\x80\xA6") << word->text;
-    EXPECT_LE(word->right, toPoints(kRight) + 0.1);
-    // The word takes one line below the note's caption, and nothing of it is printed again.
-    EXPECT_EQ(std::count_if(words.begin(), words.end(), [](const PdfWord& w) { return w.text.find("WWW") == 0; }), 1);
-    EXPECT_GE(word->top, toPoints(notes[0].top) - 0.5);
-    EXPECT_LE(word->bottom, toPoints(notes[0].bottom) + 0.5);
+    // The word at the start of its line, and indented: the indentation does not push it past the edge.
+    for (const std::string indent : {"", "      "}) {
+        SCOPED_TRACE("indented by " + std::to_string(indent.size()));
+        storeSectionNote(indent + std::string(20000, 'W'), catalogue);
+        showEditionSection();
+        ASSERT_EQ(print(secondEdition() ? -1 : 2), "");
+        checkTextBoxes();
+        const auto notes = named(layout(), "note");
+        ASSERT_EQ(notes.size(), 1u);
+        const auto words = pdfWords(static_cast<int>(notes[0].page));
+        const auto word = std::find_if(words.begin(), words.end(),
+                                       [](const PdfWord& w) { return w.text.rfind("WWWWWWWWWW", 0) == 0; });
+        ASSERT_NE(word, words.end()) << pdfText(static_cast<int>(notes[0].page));
+        EXPECT_EQ(word->text.substr(word->text.size() - 3), "\xE2\x80\xA6") << word->text;
+        EXPECT_LE(word->right, toPoints(kRight) + 0.1);
+        // The word takes one line below the note's caption, and nothing of it is printed again.
+        EXPECT_EQ(std::count_if(words.begin(), words.end(), [](const PdfWord& w) { return w.text.find("WWW") == 0; }),
+                  1);
+        EXPECT_GE(word->top, toPoints(notes[0].top) - 0.5);
+        EXPECT_LE(word->bottom, toPoints(notes[0].bottom) + 0.5);
+    }
 }
 
 TEST_P(EveryPrintout, ThePartLinesTakeTheEditionsIndentAndPosition)
@@ -2141,6 +2150,41 @@ TEST(KvoshotPrint, AGroupChosenOnTheContentPagePrintsOnlyItsSections)
         for (auto it = std::sregex_iterator(text.begin(), text.end(), title); it != std::sregex_iterator(); ++it)
             sections.push_back((*it)[1].str() + "/" + (*it)[2].str());
         EXPECT_EQ(sections, (std::vector<std::string>{"5/0001", "5/0002", "5/0003"})) << text;
+    }
+}
+
+// A group that is not a group number of the chosen model, or a model whose sections the vehicle
+// page cannot offer (the second edition's accessories catalogue), is refused with one line, and
+// nothing is written, rather than printing every section of the model or a page of headings.
+TEST(KvoshotPrint, AGroupOrVehicleWithoutSectionsToPrintIsRefused)
+{
+    installSampleForKvoshot();
+    if (HasFatalFailure())
+        return;
+    const fs::path pdf = vantor::testing::prefix() / "refused.pdf";
+    struct Case {
+        std::vector<std::string> args;
+        const char* error;
+    };
+    const Case cases[] = {
+        {{"--vehicle", "Arvo/1988", "--group", "0"}, "kvoshot: no group 0\n"},
+        {{"--vehicle", "Arvo/1988", "--group", "-5"}, "kvoshot: no group -5\n"},
+        {{"--vehicle", "Arvo/1988", "--group", "Brakes"}, "kvoshot: no group Brakes\n"},
+        {{"--vehicle", "Arvo/1988", "--group", "5x"}, "kvoshot: no group 5x\n"},
+        {{"--vehicle", "Arvo/1988", "--group", "11"}, "kvoshot: no group 11\n"},
+        {{"--edition", "YRN", "--vehicle", "ACCE./1998"}, "kvoshot: the vehicle page offers no section to print\n"},
+        {{"--edition", "YRN", "--vehicle", "ACCE./1998", "--group", "5"},
+         "kvoshot: the vehicle page offers no section to print\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        SCOPED_TRACE(args.back());
+        args.insert(args.end(), {"--print", "sections", "--kind", "1", "-o", pdf.string()});
+        fs::remove(pdf);
+        const auto run = vantor::testing::runProgram(vantor::testing::program("kvoshot"), args);
+        EXPECT_EQ(run.exit, 1);
+        EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
+        EXPECT_FALSE(fs::exists(pdf));
     }
 }
 

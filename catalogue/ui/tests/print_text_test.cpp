@@ -92,6 +92,28 @@ TEST_F(PrintText, LinesKeepToTheirRoomAndLoseNoWordUnmarked)
     EXPECT_TRUE(QStringLiteral("Bremsscheibe").startsWith(full[0].chopped(1)));
 }
 
+// A word cut where a letter and the marks above or below it make one character: the cut keeps the
+// character whole, with its marks, or leaves it out, so that no letter is printed as another.
+TEST_F(PrintText, AWordIsCutBetweenCharactersNotBetweenALetterAndItsMarks)
+{
+    struct Case {
+        QString character; // one character as printed, of several code units
+        const char* name;
+    };
+    for (const Case& c : {Case{QStringLiteral("e\u0301"), "e with a combining acute"},
+                          Case{QStringLiteral("\u0e17\u0e35\u0e48"), "Thai tho thahan with sara ii and mai ek"},
+                          Case{QStringLiteral("a\u0308\u0323"), "a with two marks"}}) {
+        const QString word = c.character.repeated(300);
+        for (int room = 100; room < 1500; room += 37) {
+            SCOPED_TRACE(std::string(c.name) + " in " + std::to_string(room));
+            const QString cut = ShortenedToWidth(dc, word, room);
+            ASSERT_TRUE(cut.endsWith(PrintEllipsis()));
+            EXPECT_EQ(cut.chopped(1).size() % c.character.size(), 0) << cut.toStdString();
+            EXPECT_LE(width(cut), room);
+        }
+    }
+}
+
 // Lines cut to a number of lines where the next line is blank: the text after the blank line is
 // left out, and the last line kept says so; blank lines at the end of a text leave nothing out.
 TEST_F(PrintText, LinesCutAtABlankLineEndInTheMark)
@@ -108,6 +130,28 @@ TEST_F(PrintText, LinesCutAtABlankLineEndInTheMark)
         std::vector<QString> lines = PrintLines(dc, QString::fromUtf8(c.text), 1000, 1000, 2);
         CutLines(dc, lines, 2, 1000, 1000);
         EXPECT_EQ(lines, c.printed);
+    }
+}
+
+// A paragraph's indentation where its first word takes the whole line: the line keeps to its room,
+// so that the word's mark is not pushed past the edge.
+TEST_F(PrintText, AnIndentedWordAsWideAsTheLineKeepsToIt)
+{
+    const QString word(300, QLatin1Char('Z'));
+    const int room = 1200;
+    for (const QString& text :
+         {QStringLiteral("   ") + word, QStringLiteral("Kopf\n") + QString(60, QLatin1Char(' ')) + word,
+          QStringLiteral("  Kraftfahrzeugersatzteilgrosshandelsgesellschaft")}) {
+        SCOPED_TRACE(text.left(20).toStdString());
+        const int first = text.startsWith(QLatin1Char(' ')) ? room : room / 2;
+        const std::vector<QString> lines = PrintLines(dc, text, room, first);
+        ASSERT_FALSE(lines.empty());
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            EXPECT_LE(width(lines[i]), i == 0 ? first : room) << lines[i].toStdString();
+        const QString last = lines.back().trimmed();
+        // The word itself, on the last line.
+        EXPECT_TRUE(last.startsWith(text.split(QLatin1Char(' '), Qt::SkipEmptyParts).last().left(5)))
+            << last.toStdString();
     }
 }
 
