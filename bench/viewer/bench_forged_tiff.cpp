@@ -329,18 +329,28 @@ std::string whiteStrip(const BilevelClaim& c)
     return zstdFrame({{(std::uint64_t(c.width) + 7) / 8 * c.height, 0x00}});
 }
 
-bool writeClaim(const BilevelClaim& c, const std::filesystem::path& path)
+// A little-endian 1-bit min-is-white page in one strip, however high, open for its data.
+TIFF* openBilevelPage(const std::filesystem::path& path, std::uint32_t width, std::uint32_t height,
+                      std::uint16_t compression, std::uint16_t orientation)
 {
     TIFF* tif = TIFFOpen(path.c_str(), "wl");
     if (!tif)
-        return false;
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, c.width);
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, c.height);
+        return nullptr;
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
     TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, c.compression);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
     TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-    TIFFSetField(tif, TIFFTAG_ORIENTATION, c.orientation);
+    TIFFSetField(tif, TIFFTAG_ORIENTATION, orientation);
     TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 0xFFFFFFFFu); // one strip, however high
+    return tif;
+}
+
+bool writeClaim(const BilevelClaim& c, const std::filesystem::path& path)
+{
+    TIFF* tif = openBilevelPage(path, c.width, c.height, c.compression, c.orientation);
+    if (!tif)
+        return false;
     bool ok = true;
     if (c.inked) {
         ok = TIFFWriteBufferSetup(tif, nullptr, 1 << 16) != 0; // not a whole strip's buffer
@@ -390,16 +400,9 @@ const std::vector<DensePage>& densePages()
 
 bool writeDense(const DensePage& p, const std::filesystem::path& path)
 {
-    TIFF* tif = TIFFOpen(path.c_str(), "wl");
+    TIFF* tif = openBilevelPage(path, p.side, p.side, COMPRESSION_ADOBE_DEFLATE, p.orientation);
     if (!tif)
         return false;
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, p.side);
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, p.side);
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-    TIFFSetField(tif, TIFFTAG_ORIENTATION, p.orientation);
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 0xFFFFFFFFu);
     bool ok = TIFFWriteBufferSetup(tif, nullptr, 1 << 16) != 0;
     const std::vector<std::uint8_t> row(p.side / 8, p.ink);
     for (std::uint32_t y = 0; y < p.side && ok; ++y)
