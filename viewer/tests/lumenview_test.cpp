@@ -13,6 +13,7 @@
 
 #include <climits>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <spawn.h>
 #include <sstream>
@@ -155,22 +156,29 @@ TEST(Lumenview, LargeBilevelPagesAreDescribedAtTheirOwnSize)
 }
 
 // A G4 page of 1 x (2^31 - 1) whose data holds its first rows (a black pixel on row 0), stored as it
-// shows or turned on its side (2^31 - 1 x 1), is held reduced by 32768 to 65536 pixels long and
-// painted with its longest side cut to 65536, which a PNG holds, its short side one pixel: the
-// black pixel is the first, the rest white.
+// shows or turned on its side (2^31 - 1 x 1).
+std::filesystem::path writeLongNarrowPage(std::uint16_t orientation)
+{
+    const auto path = vantor::testing::prefix() / "long.TIF";
+    vantor::testing::writeFile(path, testing::bilevelTiff(
+                                         1, 2147483647, COMPRESSION_CCITTFAX4,
+                                         [](std::uint32_t y, std::vector<std::uint8_t>& ink) {
+                                             if (y == 0)
+                                                 ink[0] = 0x80;
+                                         },
+                                         orientation, 16));
+    return path;
+}
+
+// The long narrow page is held reduced by 32768 to 65536 pixels long and painted with its longest
+// side cut to 65536, which a PNG holds, its short side one pixel: the black pixel is the first, the
+// rest white.
 TEST(Lumenview, ALongNarrowPageIsPaintedWithItsLongestSideCut)
 {
     for (const std::uint16_t orientation : {ORIENTATION_TOPLEFT, ORIENTATION_LEFTTOP}) {
         SCOPED_TRACE(orientation);
         const bool turned = orientation == ORIENTATION_LEFTTOP;
-        const auto path = vantor::testing::prefix() / "long.TIF";
-        vantor::testing::writeFile(path, testing::bilevelTiff(
-                                             1, 2147483647, COMPRESSION_CCITTFAX4,
-                                             [](std::uint32_t y, std::vector<std::uint8_t>& ink) {
-                                                 if (y == 0)
-                                                     ink[0] = 0x80;
-                                             },
-                                             orientation, 16));
+        const auto path = writeLongNarrowPage(orientation);
         const auto png = artefact(turned ? "long-page-turned.png" : "long-page.png");
         const ToolRun run = lumenview({"-o", png.string(), path.string()});
         ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -209,14 +217,7 @@ TEST(Lumenview, ALongNarrowPageIsShownAtEachLevelAndPannedToItsEnd)
     };
     for (const std::uint16_t orientation : {ORIENTATION_TOPLEFT, ORIENTATION_LEFTTOP}) {
         const bool turned = orientation == ORIENTATION_LEFTTOP;
-        const auto path = vantor::testing::prefix() / "long.TIF";
-        vantor::testing::writeFile(path, testing::bilevelTiff(
-                                             1, 2147483647, COMPRESSION_CCITTFAX4,
-                                             [](std::uint32_t y, std::vector<std::uint8_t>& ink) {
-                                                 if (y == 0)
-                                                     ink[0] = 0x80;
-                                             },
-                                             orientation, 16));
+        const auto path = writeLongNarrowPage(orientation);
         for (const Case& c : cases) {
             SCOPED_TRACE(std::to_string(orientation) + " at level " + std::to_string(c.level));
             const auto png =
