@@ -9,6 +9,10 @@
 #            the program learns of the frame only after the window manager has done all its work.
 #   started  no window manager runs when KVO.EXE starts, so it places its window itself; openbox
 #            starts afterwards and frames the window.
+#   maximised  the same with "Max" 1 in the profile: the window starts maximised without a manager
+#            (the whole screen its client area); the manager that comes keeps it maximised, and the
+#            maximised frame, its caption included, lies on the screen whole: the minimum counted
+#            without a frame would hold the client at the screen's size, the frame below the screen.
 # Each time the frame then fills the screen (the profile's placement: none at first, the screen
 # after the first close), the window is not maximised, the smallest window it allows is 800 x 600
 # with its frame, and a close keeps the screen as its placement with "Max" 0.
@@ -77,5 +81,22 @@ xs_run wm openbox --sm-disable
 wm=$(xs_pid wm)
 xs__poll 20 wm_running || xs_fail "the window manager did not start again"
 check_framed started
+
+# Maximised: as started, but closed maximised before.
+"$bin/vreg" add 'HKCU\Software\Vantor\KVO\Settings' /v Max /t REG_DWORD /d 1 /f >/dev/null
+xs__end_pid "$wm"
+xs__poll 20 eval '! wm_running' || xs_fail "the window manager did not end"
+xs_run kvo KVO.EXE
+xs_wait_value KVO/About/AppReady True 60 || xs_fail "maximised: the catalogue did not become ready"
+win=$(xs_wait_window "$title" 30) || xs_fail "maximised: no main window"
+xs__poll 30 eval '[[ $(wf_client_rect "$win") == "0 0 800 600" ]]' || xs_fail "maximised: not placed unframed: $(where)"
+xs_run wm openbox --sm-disable
+wm=$(xs_pid wm)
+xs__poll 20 wm_running || xs_fail "the window manager did not start again"
+maximised_on_screen() { wf_maximised "$win" && [[ $(wf_frame_rect "$win") == "0 0 800 600" ]]; }
+xs__poll 30 maximised_on_screen || xs_fail "maximised: framed late, $(where)"
+wf_stays 3 maximised_on_screen || xs_fail "maximised: on the screen for a moment only, $(where)"
+wf_ask_maximised "$win" remove || xs_fail "maximised: the restore request could not be sent"
+check_framed "maximised, restored"
 ! grep -v 'KAPLO\[' "$XS_DIR/messages.txt" || xs_fail "the catalogue showed messages"
 echo "PASS"
