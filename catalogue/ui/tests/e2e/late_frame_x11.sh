@@ -70,29 +70,25 @@ xs__poll 30 eval 'wf_extents "$win" >/dev/null && xwininfo -id "$win" | grep -q 
 kill -CONT "$(xs_pid kvo)"
 check_framed held
 
-# Started: no manager at the catalogue's start; it comes once the window lies on the screen unframed.
-xs__end_pid "$wm"
-xs__poll 20 eval '! wm_running' || xs_fail "the window manager did not end"
-xs_run kvo KVO.EXE
-xs_wait_value KVO/About/AppReady True 60 || xs_fail "started: the catalogue did not become ready"
-win=$(xs_wait_window "$title" 30) || xs_fail "started: no main window"
-xs__poll 30 eval '[[ $(wf_client_rect "$win") == "0 0 800 600" ]]' || xs_fail "started: not placed unframed: $(where)"
-xs_run wm openbox --sm-disable
-wm=$(xs_pid wm)
-xs__poll 20 wm_running || xs_fail "the window manager did not start again"
+# No manager at the catalogue's start; it comes once the window lies on the screen unframed.
+start_before_manager() {
+    xs__end_pid "$wm"
+    xs__poll 20 eval '! wm_running' || xs_fail "the window manager did not end"
+    xs_run kvo KVO.EXE
+    xs_wait_value KVO/About/AppReady True 60 || xs_fail "$1: the catalogue did not become ready"
+    win=$(xs_wait_window "$title" 30) || xs_fail "$1: no main window"
+    xs__poll 30 eval '[[ $(wf_client_rect "$win") == "0 0 800 600" ]]' || xs_fail "$1: not placed unframed: $(where)"
+    xs_run wm openbox --sm-disable
+    wm=$(xs_pid wm)
+    xs__poll 20 wm_running || xs_fail "the window manager did not start again"
+}
+
+start_before_manager started
 check_framed started
 
 # Maximised: as started, but closed maximised before.
 "$bin/vreg" add 'HKCU\Software\Vantor\KVO\Settings' /v Max /t REG_DWORD /d 1 /f >/dev/null
-xs__end_pid "$wm"
-xs__poll 20 eval '! wm_running' || xs_fail "the window manager did not end"
-xs_run kvo KVO.EXE
-xs_wait_value KVO/About/AppReady True 60 || xs_fail "maximised: the catalogue did not become ready"
-win=$(xs_wait_window "$title" 30) || xs_fail "maximised: no main window"
-xs__poll 30 eval '[[ $(wf_client_rect "$win") == "0 0 800 600" ]]' || xs_fail "maximised: not placed unframed: $(where)"
-xs_run wm openbox --sm-disable
-wm=$(xs_pid wm)
-xs__poll 20 wm_running || xs_fail "the window manager did not start again"
+start_before_manager maximised
 maximised_on_screen() { wf_maximised "$win" && [[ $(wf_frame_rect "$win") == "0 0 800 600" ]]; }
 xs__poll 30 maximised_on_screen || xs_fail "maximised: framed late, $(where)"
 wf_stays 3 maximised_on_screen || xs_fail "maximised: on the screen for a moment only, $(where)"
