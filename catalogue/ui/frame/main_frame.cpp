@@ -890,9 +890,12 @@ void CMainFrame::ApplyMinimumTrackingSize(const QMargins& frameMargins)
 // resize takes it out of the maximised state. A manager restoring a window tells the new state
 // before it gives the frame its borders back, so each side of the frame counts at its widest: a
 // minimum left at the maximised client's size would push the restored frame off the screen.
+// Since each side only widens, a frame seen while maximised can lower the minimum, never raise it:
+// a window that started maximised with no frame (its minimum the whole screen) and was framed late
+// gets a minimum that lets its client fit below the caption.
 void CMainFrame::FitMinimumToFrame()
 {
-    if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))
+    if ((windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) && !m_normalFrame)
         return;
     const QWindow* window = windowHandle();
     const QMargins margins = window ? window->frameMargins() : QMargins();
