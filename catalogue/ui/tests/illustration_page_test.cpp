@@ -615,17 +615,7 @@ TEST_F(IllustrationPage, ShowPaneShowsOnePane)
 
 class IllustrationNotes : public IllustrationPage {
 protected:
-    void storeSectionNote(const std::string& text)
-    {
-        CKVOSectionNote note;
-        note.m_catalogue = 1;
-        note.m_group = 5;
-        note.m_section = 1;
-        CNotesDatabase* notes = doc->GetNotesDatabase();
-        ASSERT_TRUE(notes->EditSectionNote(&note));
-        note.m_text = text;
-        ASSERT_TRUE(notes->SaveSectionNote(&note));
-    }
+    void storeSectionNote(const std::string& text) { testing::storeSectionNote(*doc, text); }
     void storeUserNote(const std::string& location, const std::string& text)
     {
         CKVOUserNote note;

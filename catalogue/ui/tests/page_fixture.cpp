@@ -5,6 +5,7 @@
 #include "core/date_format.h"
 #include "core/language_texts.h"
 #include "core/notes.h"
+#include "core/notes_database.h"
 #include "qtui/testing/test_application.h"
 #include "lists/list_ctrl_base.h"
 #include "framework/template_builder.h"
@@ -178,6 +179,18 @@ std::vector<std::uint32_t> PageFixture::boxIds() const
         if (record.kind == vantor::messages::FakeMessageService::Kind::Box)
             ids.push_back(record.stringId.value_or(0));
     return ids;
+}
+
+void storeSectionNote(CPartsDoc& doc, const std::string& text, int catalogue)
+{
+    CKVOSectionNote note;
+    note.m_catalogue = static_cast<std::int16_t>(catalogue);
+    note.m_group = 5;
+    note.m_section = 1;
+    CNotesDatabase* notes = doc.GetNotesDatabase();
+    ASSERT_TRUE(notes->EditSectionNote(&note));
+    note.m_text = text;
+    ASSERT_TRUE(notes->SaveSectionNote(&note));
 }
 
 } // namespace kvo::ui::testing

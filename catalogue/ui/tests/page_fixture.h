@@ -43,6 +43,11 @@ std::vector<std::string> overlappingControls(const QWidget& page);
 // page's top edge ("the header of 1086 is cut off").
 std::vector<std::string> controlsUnderHeaders(const QWidget& page);
 
+// Stores `text` as the note of section 5/1 of `catalogue` in the document's notes database (the
+// first edition's Arvo is catalogue 1, the second edition's accessories 5); the section shows it
+// when it is shown next.
+void storeSectionNote(CPartsDoc& doc, const std::string& text, int catalogue = 1);
+
 class PageFixture : public ::testing::Test {
 protected:
     void SetUp() override;

@@ -6,6 +6,7 @@
 #include "app/kvoshot_print.h"
 #include "app/kvoshot_section.h"
 #include "app/kvoshot_vehicle.h"
+#include "page_fixture.h"
 #include "ui_test_app.h"
 
 #include "frame/app_value_store.h"
@@ -355,18 +356,9 @@ protected:
         }
     }
 
-    // The section note of section 5/1 of `catalogue` (the first edition's Arvo is 1, the second
-    // edition's accessories 5), read when the section is shown next.
     void storeSectionNote(const std::string& text, int catalogue = 1) const
     {
-        CKVOSectionNote note;
-        note.m_catalogue = static_cast<std::int16_t>(catalogue);
-        note.m_group = 5;
-        note.m_section = 1;
-        CNotesDatabase* notes = doc->GetNotesDatabase();
-        ASSERT_TRUE(notes->EditSectionNote(&note));
-        note.m_text = text;
-        ASSERT_TRUE(notes->SaveSectionNote(&note));
+        kvo::ui::testing::storeSectionNote(*doc, text, catalogue);
     }
 
     // Checks a printout of a section note of `lines` lines "Note line NNNN ...": every line printed
