@@ -75,6 +75,23 @@ printf 'MODULE n22_5678901234567890ab\nPRIVATE\nFUNCTION INT g9_456789(INT a)\nB
 "$jexa7" longframe.j7 --driver-flags 0x20 >out 2>&1 || fail "longframe.j7: status $? $(cat out)"
 "$qzmdump" longframe.qzm | grep -q '^  [0-9]* FUNCTION "N22_5678901234567890AB.g9_45678" size 4 line 3$' \
     || fail "longframe.qzm's frames: $("$qzmdump" longframe.qzm)"
+# A record whose frame name, cut to 31 characters, is that of the function before it: the module is
+# written as it would be without a word (module flags 4 only, the record's entry typed by the
+# function's frame), and the one warning stands under the record's declaration on standard output.
+m28=N28_567890123456789012345678
+printf 'MODULE %s\nTYPEDEF RECORD Rec ( INT p, INT q )\nPRIVATE\nFUNCTION INT Read(INT a)\nVAR Rec r\nBEGIN\n  r:p = a\n  RETURN r:q\nEND\n' \
+    $m28 >clash.j7
+"$jexa7" clash.j7 --driver-flags 0x20 >out 2>err \
+    || fail "clash: status $? $(cat out err)"
+[ -s err ] && fail "clash: standard error $(cat err)"
+[ "$(grep -c WARNING out)" = 1 ] || fail "clash: not one warning: $(cat out)"
+grep -A2 "^clash.j7, Line 2    TYPEDEF RECORD Rec ( INT p, INT q )$" out | grep -qxF "?? WARNING : Debug frame of \
+RECORD '$m28.Rec' not written - its name cut to 31 characters, '$m28.Re', is that of the frame of FUNCTION '$m28.Read'" \
+    || fail "clash: no warning under the record's declaration: $(cat out)"
+"$qzmdump" clash.qzm >dump
+grep -q '^flags 0x00000004$' dump || fail "clash.qzm flags: $(head -5 dump)"
+[ "$(sed -n '/^frames:$/,$p' dump | grep -c '^  [0-9]')" = 2 ] || fail "clash.qzm: not two frames: $(cat dump)"
+grep -q "^  [0-9]* FUNCTION \"$m28.Re\" size 12 line 4$" dump || fail "clash.qzm's frames: $(cat dump)"
 # Bad options.
 "$jexa7" inc.j7 --driver-flags many >/dev/null 2>&1 && fail "bad driver flags accepted"
 "$jexa7" inc.j7 -o >/dev/null 2>&1 && fail "-o without a name accepted"

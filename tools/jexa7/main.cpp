@@ -88,7 +88,9 @@ Each message is printed with its statement. The modules a module USES are found 
 path "Jexa7Include": the value under Software\Vantor\Ostrel in the registry, else the environment
 variable of that name (folders separated by ";"). A module with an error leaves no file of its own
 (an older module of that name stays as it was) and the exit status is 1; warnings alone keep it,
-with module flag 1. What --c and --java write: docs/jexa7-output.md.
+with module flag 1 (but for the warnings of debug frames not written, which leave the module as it
+would be without them). What --c and --java write, and the limits of debug frames:
+docs/jexa7-output.md.
 )"};
 
 std::string escaped(const char* text)

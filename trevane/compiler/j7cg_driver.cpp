@@ -3,6 +3,8 @@
 // module with an error.
 #include <algorithm>
 #include <cstdio>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "trevane/j7p.h"
 #include "trevane/j7s.h"
 #include "trevane/qzm.h"
+#include "trevane/qzmd.h"
 #include "trevane/st.h"
 
 namespace vantor::jexa7 {
@@ -171,21 +174,59 @@ struct Driver {
         return statement != nullptr ? J7T_StatementLineNumber(statement) : 0;
     }
 
+    // What a frame stands for: the function, record or enumeration (none for the statics), its
+    // full name and its class.
+    struct FrameOwner {
+        J7I_Identifier* identifier;
+        std::string fullName;
+        int frameClass;
+    };
+
+    // The owner of each frame written, by its stored name, and the identifiers whose frame was not
+    // written because another took its name.
+    std::map<std::string, FrameOwner> written;
+    std::set<J7I_Identifier*> displaced;
+
+    // A frame whose stored name another frame holds is not written, and its entries would be found
+    // in that other frame: the module stays as it is, but the user is told, once per frame (a
+    // record's or an enumeration's frame is asked for by every entry of its type). The warning
+    // stands under the declaration of what lost its frame.
+    void reportDisplaced(const FrameOwner& lost, const std::string& stored, const FrameOwner& holder)
+    {
+        if (!displaced.insert(lost.identifier).second)
+            return;
+        std::string text = "Debug frame of " + std::string(QZMD_ClassName(lost.frameClass)) + " '" + lost.fullName +
+                           "' not written - its name";
+        if (lost.fullName.size() > stored.size())
+            text += " cut to " + std::to_string(J7T_NAME_LENGTH) + " characters, '" + stored + "',";
+        text +=
+            " is that of the frame of " + std::string(QZMD_ClassName(holder.frameClass)) + " '" + holder.fullName + "'";
+        J7T_Warning(lost.identifier != nullptr ? J7I_IdentifierStatement(lost.identifier) : nullptr, text.c_str());
+    }
+
     // A frame, or null when one of that name is there already: nothing of it is written, so neither
     // its entries nor its own values are looked at (a size that would not fit is no error then).
-    QzmFrame* frame(const std::string& name, int frameClass, int64_t size, int64_t line)
+    // The same owner asking again (an enumeration of two variables) finds its own frame.
+    QzmFrame* frame(const FrameOwner& owner, int64_t size, int64_t line)
     {
-        if (QZMD_FindFrame(qzm, name.c_str()) != nullptr)
+        const std::string name = storedFrameName(owner.fullName);
+        if (auto holder = written.find(name); holder != written.end()) {
+            if (holder->second.identifier != owner.identifier)
+                reportDisplaced(owner, name, holder->second);
             return nullptr;
+        }
         if (!fits(size, name, "") || !fits(line, name, ""))
             return nullptr;
         QzmFrame* made = nullptr;
-        return QZMD_Frame(qzm, &made, name.c_str(), frameClass, int(size), int(line)) == QZM_SUCCESS ? made : nullptr;
+        if (QZMD_Frame(qzm, &made, name.c_str(), owner.frameClass, int(size), int(line)) != QZM_SUCCESS)
+            return nullptr;
+        written.emplace(name, owner);
+        return made;
     }
 
-    void enumerationFrame(J7I_Identifier* type, const std::string& name)
+    void enumerationFrame(J7I_Identifier* type)
     {
-        QzmFrame* f = frame(name, QZMD_ENUMERATION, 0, lineOf(type));
+        QzmFrame* f = frame({type, fullName(type), QZMD_ENUMERATION}, 0, lineOf(type));
         if (f == nullptr)
             return;
         for (int ordinal = 0; ordinal < J7IT_EnumRange(type); ++ordinal)
@@ -193,12 +234,11 @@ struct Driver {
                 QZMD_Entry(f, nullptr, J7I_IdentifierName(value), "", 0, 0, ordinal);
     }
 
-    void recordFrame(J7I_Identifier* type, const std::string& name)
+    void recordFrame(J7I_Identifier* type)
     {
-        QzmFrame* f = frame(name, QZMD_RECORD, J7IT_TypeSizeof(type, 0), lineOf(type));
-        if (f == nullptr)
-            return;
-        entries(f, name, J7IT_RecordScope(type));
+        const FrameOwner owner{type, fullName(type), QZMD_RECORD};
+        if (QzmFrame* f = frame(owner, J7IT_TypeSizeof(type, 0), lineOf(type)))
+            entries(f, storedFrameName(owner.fullName), J7IT_RecordScope(type));
     }
 
     void entry(QzmFrame* f, const std::string& frameName, J7I_Identifier* identifier)
@@ -214,13 +254,14 @@ struct Driver {
         }
         entryFlags += J7IT_TypeDebugType(type);
         std::string typeText = type != nullptr ? J7I_IdentifierName(type) : "";
-        // The type text names the type's frame: the same cut of the same full name.
+        // The type text names the type's frame: the same cut of the same full name (the frame of
+        // whatever took that name when the type's own frame is not written).
         if (isEnumeration(type) && type != J7IT_BoolType) {
             typeText = storedFrameName(fullName(type));
-            enumerationFrame(type, typeText);
+            enumerationFrame(type);
         } else if (isRecord(type)) {
             typeText = storedFrameName(fullName(type));
-            recordFrame(type, typeText);
+            recordFrame(type);
         }
         int dimension = J7I_IdentifierDimension(identifier, nullptr);
         if (dimension == J7IV_SCALAR)
@@ -246,19 +287,18 @@ struct Driver {
         for (J7I_Identifier* inner : identifiersOf(scope))
             if (inner != function && isCodeFunction(inner) && blockOf(inner) != nullptr)
                 functionFrames(inner);
-        const std::string name = storedFrameName(fullName(function));
-        int frameClass = J7IV_FunctionClass(function) == J7IV_CLASS_TREE ? QZMD_TREE : QZMD_FUNCTION;
-        QzmFrame* f = frame(name, frameClass, J7I_ScopeSize(scope), J7IV_GetFunctionLineNumber(function));
-        if (f != nullptr)
-            entries(f, name, scope);
+        const FrameOwner owner{function, fullName(function),
+                               J7IV_FunctionClass(function) == J7IV_CLASS_TREE ? QZMD_TREE : QZMD_FUNCTION};
+        if (QzmFrame* f = frame(owner, J7I_ScopeSize(scope), J7IV_GetFunctionLineNumber(function)))
+            entries(f, storedFrameName(owner.fullName), scope);
     }
 
     void debugFrames()
     {
         J7I_Scope* statics = J7P_ModuleStatics(module);
-        const std::string staticsName = storedFrameName(std::string(J7P_ModuleName(module)) + ".$STATICS");
-        if (QzmFrame* f = frame(staticsName, QZMD_STATIC_DATA, J7I_ScopeSize(statics), 0))
-            entries(f, staticsName, statics);
+        const FrameOwner owner{nullptr, std::string(J7P_ModuleName(module)) + ".$STATICS", QZMD_STATIC_DATA};
+        if (QzmFrame* f = frame(owner, J7I_ScopeSize(statics), 0))
+            entries(f, storedFrameName(owner.fullName), statics);
         for (J7I_Scope* scope : {J7P_ModuleGlobals(module), statics})
             for (J7I_Identifier* identifier : identifiersOf(scope))
                 if (isCodeFunction(identifier) && blockOf(identifier) != nullptr)
@@ -310,13 +350,17 @@ int J7CG_GenerateQZMCode(J7P_Module* module, int32_t flags, const char* file_nam
     d.valueSymbols();
     J7C_GenerateObjectCode(d.stream, d.qzm);
     d.undefinedFunctions();
+    // The debug frames' warnings (a frame not written) tell what the module holds without changing
+    // it: its warning flag counts only the warnings before them.
+    int warnings = 0;
+    J7T_GetCounters(nullptr, &warnings, nullptr);
     if ((flags & J7CG_DEBUG_FRAMES) != 0)
         d.debugFrames();
 
     // Errors are taken from every source: the module's result over all its sections, the message
     // counters and the stream's own fatal errors, so that none is lost between sections.
-    int information = 0, warnings = 0, errors = 0;
-    const bool noFatal = J7T_GetCounters(&information, &warnings, &errors) != 0;
+    int errors = 0;
+    const bool noFatal = J7T_GetCounters(nullptr, nullptr, &errors) != 0;
     uint32_t moduleFlags = J7C_StreamQzmFlags(d.stream);
     if ((flags & J7CG_DEBUG_FRAMES) != 0)
         moduleFlags |= J7CG_FLAG_DEBUG;

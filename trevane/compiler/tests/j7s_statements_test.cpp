@@ -29,6 +29,7 @@ struct Compiled {
     std::string code;                 // upper-case hexadecimal, bytes separated by blanks
     std::vector<std::string> symbols; // "CLASS NAME"
     std::vector<std::string> messages;
+    std::vector<std::string> warnings; // the texts of the messages raised as warnings
 };
 
 Compiled compile(const std::string& text, int32_t driverFlags = 0, int32_t moduleFlags = 0)
@@ -49,6 +50,9 @@ Compiled compile(const std::string& text, int32_t driverFlags = 0, int32_t modul
         J7P_DelModule(module);
     }
     c.messages = recorder.texts();
+    for (const j7test::Message& m : recorder.messages())
+        if (m.severity == J7T_WARNING)
+            c.warnings.push_back(m.text);
     QzmModule* qzm = nullptr;
     c.kept = fs::exists(out) && QZM_OpenModule(&qzm, out.c_str()) == QZM_SUCCESS;
     if (!c.kept)
@@ -363,6 +367,7 @@ TEST(J7sStatements, LongFrameNamesAreCutAndFoundByTheirFullNames)
                                  "  RETURN r:q\nEND\n";
         Compiled withFrames = compile(text, 0x20);
         ASSERT_TRUE(withFrames.kept) << ::testing::PrintToString(withFrames.messages);
+        EXPECT_TRUE(withFrames.warnings.empty()) << ::testing::PrintToString(withFrames.warnings);
         // The statics first; then the function (a, then r at 4: 12 bytes, line 4), whose entry r
         // declares the record's frame (8 bytes, line 2) before the function's frame is written.
         EXPECT_EQ(framesOf(out), (std::vector<std::string>{
@@ -403,6 +408,10 @@ TEST(J7sStatements, LongFrameNamesAreCutAndFoundByTheirFullNames)
                                  "  b INT offset 0",
                                  "  c INT offset 4",
                              }));
+    const std::vector<std::string> outerNotWritten{
+        "Debug frame of FUNCTION '" + module + "." + outer + "' not written - its name cut to 31 characters, '" +
+        module + ".f3', is that of the frame of FUNCTION '" + module + "." + inner + "'"};
+    EXPECT_EQ(clash.warnings, outerNotWritten);
 
     // Of two functions side by side the one declared later has its frame made first (a scope lists
     // its newest identifier first), and the other's frame is not written: nor is it held to the 16
@@ -418,6 +427,80 @@ TEST(J7sStatements, LongFrameNamesAreCutAndFoundByTheirFullNames)
                                  module + ".f3 size 4 line 9",
                                  "  a INT offset 0",
                              }));
+    EXPECT_EQ(large.warnings, outerNotWritten);
+}
+
+// A frame that is not written because another frame holds its stored name is one warning, naming
+// both by their full names; the module is written as before (its flags only the debug frames'
+// 4, with no warning flag for these), and a look-up by the lost frame's name finds the other.
+TEST(J7sStatements, AFrameNotWrittenIsOneWarningNamingTheFrameThatTookItsName)
+{
+    const std::string m30 = "N30_567890123456789012345678AB"; // 30 characters: with "." all 31
+    const std::string m28 = "N28_567890123456789012345678";   // 28: the cut keeps two after "."
+    const std::string m10 = "N10_567890";                     // 10: a 21-character name passes 31 by one
+    const std::string twin = "twin_678901234567890";          // 20 characters, then A or B
+    auto cut = [](const std::string& name, const std::string& stored, const std::string& holder,
+                  const std::string& lostClass, const std::string& holderClass) {
+        return "Debug frame of " + lostClass + " '" + name + "' not written - its name cut to 31 characters, '" +
+               stored + "', is that of the frame of " + holderClass + " '" + holder + "'";
+    };
+    struct Case {
+        std::string name, source;
+        std::vector<std::string> frames, warnings;
+        std::vector<std::pair<std::string, std::string>> lookups; // a name, the frame it finds
+    } cases[] = {
+        // The statics' frame is made first, as "N30_...AB." (31): g's frame (declared later, made
+        // next) and f's both cut to that and are not written; the statics are found for both.
+        {"module name of 30 characters",
+         "MODULE " + m30 + "\nPRIVATE\nFUNCTION INT f(INT a)\nBEGIN\n  RETURN a\nEND\n" +
+             "FUNCTION INT g(INT b, INT c)\nBEGIN\n  RETURN b + c\nEND\n",
+         {m30 + ". size 0 line 0"},
+         {cut(m30 + ".g", m30 + ".", m30 + ".$STATICS", "FUNCTION", "STATIC DATA"),
+          cut(m30 + ".f", m30 + ".", m30 + ".$STATICS", "FUNCTION", "STATIC DATA")},
+         {{m30 + ".f", m30 + "."}, {m30 + ".g", m30 + "."}}},
+        // Read's frame (a, then r at 4: 12 bytes, line 4) is made before the frames its entries
+        // name: Rec's cuts to "...8.Re" as Read's does, so r's type names Read's frame.
+        {"module name of 28 characters and a record",
+         "MODULE " + m28 + "\nTYPEDEF RECORD Rec ( INT p, INT q )\nPRIVATE\nFUNCTION INT Read(INT a)\n" +
+             "VAR Rec r\nBEGIN\n  r:p = a\n  RETURN r:q\nEND\n",
+         {m28 + ".$S size 0 line 0", m28 + ".Re size 12 line 4", "  a INT offset 0", "  r " + m28 + ".Re offset 4"},
+         {cut(m28 + ".Rec", m28 + ".Re", m28 + ".Read", "RECORD", "FUNCTION")},
+         {{m28 + ".Rec", m28 + ".Re"}}},
+        // Two functions alike in their first 31 characters: the later one (b and c: 8 bytes,
+        // line 7) has its frame made first; the earlier one's is not written and finds it.
+        {"two functions alike in 31 characters",
+         "MODULE " + m10 + "\nPRIVATE\nFUNCTION INT " + twin + "A(INT a)\nBEGIN\n  RETURN a\nEND\n" + "FUNCTION INT " +
+             twin + "B(INT b, INT c)\nBEGIN\n  RETURN b + c\nEND\n",
+         {m10 + ".$STATICS size 0 line 0", m10 + "." + twin + " size 8 line 7", "  b INT offset 0", "  c INT offset 4"},
+         {cut(m10 + "." + twin + "A", m10 + "." + twin, m10 + "." + twin + "B", "FUNCTION", "FUNCTION")},
+         {{m10 + "." + twin + "A", m10 + "." + twin}}},
+        // No clash: an enumeration of two variables asks twice for its one frame, a record's
+        // frame sits beside the function's; nothing is lost and nothing is said.
+        {"no clash",
+         "MODULE FINE\nENUM DAY = MON TUE\nTYPEDEF RECORD Rec ( INT p, INT q )\nPRIVATE\nVAR DAY d1, d2\n"
+         "FUNCTION INT F(INT a)\nVAR Rec r\nBEGIN\n  r:p = a\n  RETURN r:q\nEND\n",
+         {"FINE.$STATICS size 2 line 0", "  d1 FINE.DAY offset 0", "  d2 FINE.DAY offset 1", "FINE.DAY size 0 line 2",
+          "  MON  offset 0", "  TUE  offset 1", "FINE.F size 12 line 6", "  a INT offset 0", "  r FINE.Rec offset 4",
+          "FINE.Rec size 8 line 3", "  p INT offset 0", "  q INT offset 4"},
+         {},
+         {{"FINE.Rec", "FINE.Rec"}, {"FINE.DAY", "FINE.DAY"}}},
+    };
+    const fs::path out = vantor::testing::prefix() / "m.qzm";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Compiled compiled = compile(c.source, 0x20);
+        ASSERT_TRUE(compiled.kept) << ::testing::PrintToString(compiled.messages);
+        EXPECT_EQ(compiled.flags, 0x4u);
+        EXPECT_EQ(compiled.warnings, c.warnings);
+        EXPECT_EQ(framesOf(out), c.frames);
+        QzmModule* qzm = nullptr;
+        ASSERT_EQ(QZM_OpenModule(&qzm, out.c_str()), QZM_SUCCESS);
+        for (const auto& [name, found] : c.lookups) {
+            QzmFrame* frame = QZMD_FindFrame(qzm, name.c_str());
+            EXPECT_EQ(frame != nullptr ? QZMD_FrameName(frame) : "no frame", found) << name;
+        }
+        QZM_CloseModule(qzm, 0, 1);
+    }
 }
 
 // Bad input: deep nesting, many cases, a file ending inside a block give messages, no fault.
