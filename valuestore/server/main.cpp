@@ -1,5 +1,6 @@
-// KAPLO.EXE: the value store server. With "RegServer" or "UnregServer" on its command line it
-// writes or removes its registration and ends; otherwise it serves until it is idle.
+// KAPLO.EXE: the value store server. With "/RegServer" or "/UnregServer" ("-" for "/", any case)
+// ending its command line it writes or removes its registration and ends; otherwise it serves until
+// it is idle.
 #include "base/guarded_main.h"
 #include "base/checked_file.h"
 #include "base/error.h"
@@ -21,16 +22,22 @@
 
 namespace {
 
-// Other words on the command line (a client's "-Embedding") are ignored, as a server's are.
-const vantor::ProgramUsage kUsage{"KAPLO.EXE", R"(usage: KAPLO.EXE [RegServer | UnregServer]
+// Other words on the command line (a client's "-Embedding") are ignored, as a server's are; a
+// registration switch counts only as the end of the command line, its word after a "-" or "/".
+const vantor::ProgramUsage kUsage{"KAPLO.EXE", R"(usage: KAPLO.EXE [/RegServer | /UnregServer]
 
 The value store server of the suite's programs: serves the stores of one user on a socket of the
-runtime folder ($VANTOR_PREFIX/run) until it has had no client for a while. Clients start it through
-its registration; its log is KAPLO.log in the runtime folder (or the file named by
+runtime folder ($VANTOR_PREFIX/run; without VANTOR_PREFIX $XDG_RUNTIME_DIR/vantor, else
+/tmp/vantor-UID) until it has had no client for a while. Clients start it through its
+registration; its log is KAPLO.log in the runtime folder (or the file named by
 VANTOR_MESSAGES=log:FILE).
-  RegServer, UnregServer   write or remove its registration in the registry and end (also written
-                           /RegServer, -RegServer, ...)
-  -h, --help               print this help
+  /RegServer     write its registration in the registry and end
+  /UnregServer   remove its registration from the registry and end
+                 Either may be written with "-" for "/" and in any case (-regserver), and must
+                 end the command line. Status 0, or 1 with one line on standard error when the
+                 registry cannot be written. Any other command line serves, the bare words
+                 RegServer and UnregServer too.
+  -h, --help     print this help
 )"};
 
 // Where the server's reports go: the messages log when the environment names one (tests do),

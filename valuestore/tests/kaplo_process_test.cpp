@@ -1,12 +1,13 @@
 // KAPLO as a real process with real clients (vsctl and this test through the client library):
 // delivery order across processes, activation, idle shutdown, dead clients, other users and bad
-// bytes on the wire.
+// bytes on the wire; and its registration switches as its help names them.
 #include "process_helpers.h"
 #include "pump_until.h"
 
 #include "base/atomic_file.h"
 #include "base/prefix.h"
 #include "com/socket.h"
+#include "registry/registry.h"
 #include "testing/test_prefix.h"
 #include "valuestore/client/value_store_client.h"
 
@@ -24,6 +25,7 @@
 namespace vantor::valuestore {
 namespace {
 
+namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using namespace vantor::valuestore::testing;
 using com::Variant;
@@ -383,6 +385,58 @@ TEST_F(KaploProcess, ClientOfAnotherUserIsRefused)
 
     std::vector<std::string> names;
     EXPECT_EQ(manager.stores(names), com::S_OK);
+}
+
+// The program StoreManager's registration names as its server, as a client finds it through the
+// class's ProgID; empty when it is not registered.
+std::string registeredStoreManagerServer()
+{
+    const auto classId = registry::readString(HKEY_CLASSES_ROOT, "KAPLO.StoreManager\\CLSID", "");
+    if (!classId)
+        return {};
+    return registry::readString(HKEY_CLASSES_ROOT, "CLSID\\" + *classId + "\\LocalServer32", "").value_or("");
+}
+
+// What the help says of the command line: the switches it names, after "/" or "-" and in any case,
+// write or remove the registration and end with status 0; the bare words serve and register nothing.
+TEST(KaploCommandLine, HelpSwitchesRegisterAndTheBareWordsServe)
+{
+    const fs::path kaplo = vantor::testing::program("KAPLO.EXE");
+    Child help(kaplo, {"--help"});
+    const std::string text = help.readRest(20s);
+    ASSERT_EQ(help.wait(20s), 0);
+    EXPECT_EQ(text.substr(0, text.find('\n')), "usage: KAPLO.EXE [/RegServer | /UnregServer]");
+    EXPECT_NE(text.find("\"-\" for \"/\""), std::string::npos) << text;
+
+    const std::string program = fs::canonical(kaplo).string();
+    const struct {
+        std::vector<std::string> args;
+        std::string registered; // the server StoreManager's registration names afterwards
+    } switches[] = {
+        {{"/RegServer"}, program},
+        {{"/UnregServer"}, ""},
+        {{"-regserver"}, program},
+        {{"-UNREGSERVER"}, ""},
+        {{"-Embedding", "/RegServer"}, program},
+        {{"/unregserver"}, ""},
+    };
+    for (const auto& s : switches) {
+        Child child(kaplo, s.args);
+        EXPECT_EQ(child.wait(20s), 0) << s.args.back();
+        EXPECT_EQ(registeredStoreManagerServer(), s.registered) << s.args.back();
+    }
+
+    // The bare word: the server runs (it logs "serving"), and nothing is registered.
+    Child bare(kaplo, {"RegServer"});
+    const fs::path log = vantor::testing::prefix() / "messages.log";
+    const auto end = std::chrono::steady_clock::now() + 20s;
+    while (vantor::testing::readFile(log).find("serving") == std::string::npos &&
+           std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(20ms);
+    EXPECT_NE(vantor::testing::readFile(log).find("serving"), std::string::npos) << vantor::testing::readFile(log);
+    EXPECT_EQ(registeredStoreManagerServer(), "");
+    bare.kill(SIGTERM);
+    EXPECT_TRUE(bare.wait(20s).has_value());
 }
 
 } // namespace
