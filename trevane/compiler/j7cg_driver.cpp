@@ -184,8 +184,8 @@ struct Driver {
 
     // The owner of each frame written, by its stored name, and the identifiers whose frame was not
     // written because another took its name.
-    std::map<std::string, FrameOwner> written;
-    std::set<J7I_Identifier*> displaced;
+    std::map<std::string, FrameOwner> written{};
+    std::set<J7I_Identifier*> displaced{};
 
     // A frame whose stored name another frame holds is not written, and its entries would be found
     // in that other frame: the module stays as it is, but the user is told, once per frame (a
