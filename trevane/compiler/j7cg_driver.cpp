@@ -195,12 +195,18 @@ struct Driver {
     {
         if (!displaced.insert(lost.identifier).second)
             return;
+        const std::string cut = " cut to " + std::to_string(J7T_NAME_LENGTH) + " characters";
         std::string text = "Debug frame of " + std::string(QZMD_ClassName(lost.frameClass)) + " '" + lost.fullName +
                            "' not written - its name";
-        if (lost.fullName.size() > stored.size())
-            text += " cut to " + std::to_string(J7T_NAME_LENGTH) + " characters, '" + stored + "',";
+        const bool lostCut = lost.fullName.size() > stored.size();
+        if (lostCut)
+            text += cut + ", '" + stored + "',";
         text +=
             " is that of the frame of " + std::string(QZMD_ClassName(holder.frameClass)) + " '" + holder.fullName + "'";
+        // A name that fits whole can still be the cut of the other's longer one: say so, or the two
+        // names given would look unlike.
+        if (!lostCut && holder.fullName.size() > stored.size())
+            text += cut;
         J7T_Warning(lost.identifier != nullptr ? J7I_IdentifierStatement(lost.identifier) : nullptr, text.c_str());
     }
 

@@ -437,6 +437,7 @@ TEST(J7sStatements, AFrameNotWrittenIsOneWarningNamingTheFrameThatTookItsName)
 {
     const std::string m30 = "N30_567890123456789012345678AB"; // 30 characters: with "." all 31
     const std::string m28 = "N28_567890123456789012345678";   // 28: the cut keeps two after "."
+    const std::string m25 = "N25_567890123456789012345";      // 25: with "." and 5 more all 31
     const std::string m10 = "N10_567890";                     // 10: a 21-character name passes 31 by one
     const std::string twin = "twin_678901234567890";          // 20 characters, then A or B
     auto cut = [](const std::string& name, const std::string& stored, const std::string& holder,
@@ -474,6 +475,25 @@ TEST(J7sStatements, AFrameNotWrittenIsOneWarningNamingTheFrameThatTookItsName)
          {m10 + ".$STATICS size 0 line 0", m10 + "." + twin + " size 8 line 7", "  b INT offset 0", "  c INT offset 4"},
          {cut(m10 + "." + twin + "A", m10 + "." + twin, m10 + "." + twin + "B", "FUNCTION", "FUNCTION")},
          {{m10 + "." + twin + "A", m10 + "." + twin}}},
+        // A name of 31 characters whole is the cut of a longer one: abcdeX, declared later, is made
+        // first (b and c: 8 bytes, line 7) and holds "...5.abcde", so abcde's frame is not written.
+        {"a whole name that is the cut of another",
+         "MODULE " + m25 + "\nPRIVATE\nFUNCTION INT abcde(INT a)\nBEGIN\n  RETURN a\nEND\n" +
+             "FUNCTION INT abcdeX(INT b, INT c)\nBEGIN\n  RETURN b + c\nEND\n",
+         {m25 + ".$STAT size 0 line 0", m25 + ".abcde size 8 line 7", "  b INT offset 0", "  c INT offset 4"},
+         {"Debug frame of FUNCTION '" + m25 + ".abcde' not written - its name is that of the frame of FUNCTION '" +
+          m25 + ".abcdeX' cut to 31 characters"},
+         {{m25 + ".abcde", m25 + ".abcde"}, {m25 + ".abcdeX", m25 + ".abcde"}}},
+        // Two functions named alike inside two others: one full name, nothing cut. B's X (line 12)
+        // is made first, then B (line 11); A's X is not written, A (line 3) is.
+        {"one full name for two inner functions",
+         "MODULE DUP\nPRIVATE\nFUNCTION INT A(INT a)\nFUNCTION INT X(INT b)\nBEGIN\n  RETURN b\nEND\n"
+         "BEGIN\n  RETURN a\nEND\nFUNCTION INT B(INT a)\nFUNCTION INT X(INT b, INT c)\nBEGIN\n  RETURN b + c\n"
+         "END\nBEGIN\n  RETURN a\nEND\n",
+         {"DUP.$STATICS size 0 line 0", "DUP.X size 8 line 12", "  b INT offset 0", "  c INT offset 4",
+          "DUP.B size 4 line 11", "  a INT offset 0", "DUP.A size 4 line 3", "  a INT offset 0"},
+         {"Debug frame of FUNCTION 'DUP.X' not written - its name is that of the frame of FUNCTION 'DUP.X'"},
+         {{"DUP.X", "DUP.X"}}},
         // No clash: an enumeration of two variables asks twice for its one frame, a record's
         // frame sits beside the function's; nothing is lost and nothing is said.
         {"no clash",
