@@ -14,7 +14,9 @@
 #include <QBrush>
 #include <QMetaObject>
 #include <QPainter>
+#include <QPointF>
 #include <QPointer>
+#include <QTransform>
 #include <QWidget>
 
 #include <algorithm>
@@ -104,6 +106,26 @@ int clampToInt(std::int64_t v)
 int difference(int a, int b)
 {
     return clampToInt(std::int64_t(a) - b);
+}
+
+// The viewer's size in logical units, converted as a size and not cut to int: on a page near 2^31
+// pixels long, zoomed out, the window spans more units than an int holds.
+struct LogicalSize {
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+};
+
+LogicalSize logicalSize(const gdi::Dc& dc, int width, int height)
+{
+    bool invertible = false;
+    const QTransform inverse = dc.deviceTransform().inverted(&invertible);
+    if (!invertible)
+        return {width, height};
+    const QPointF size = inverse.map(QPointF(width, height)) - inverse.map(QPointF(0, 0));
+    // Rounded as the context rounds a conversion; bounded far beyond any window a mapping allows.
+    static constexpr double kBound = double(std::int64_t(1) << 52);
+    const auto rounded = [](double v) { return std::int64_t(std::floor(std::clamp(v, -kBound, kBound) + 0.5)); };
+    return {rounded(size.x()), rounded(size.y())};
 }
 
 // The largest picture, in device pixels, a zoom may make: the mapping's viewport extents and the
@@ -465,28 +487,34 @@ void GWV_CViewerWidget::Refresh(bool)
     InvalidateTree();
 }
 
+// In 64 bits: on a page near 2^31 pixels long the origin and a point lie near opposite ends of int,
+// and the window may span more units than an int holds.
 bool GWV_CViewerWidget::IsVisible(const int* x, const int* y)
 {
     gdi::Dc& dc = mappingDc();
     setMapping(dc);
-    const gdi::Point size = dc.dpToLp(gdi::Point{m_viewerWidth, m_viewerHeight});
+    const LogicalSize size = logicalSize(dc, m_viewerWidth, m_viewerHeight);
+    const auto inside = [](std::int64_t point, std::int64_t origin, std::int64_t extent) {
+        return -origin <= point && point <= extent - origin;
+    };
     bool visible = true;
     if (x)
-        visible = visible && -m_originX <= *x && *x <= size.x - m_originX;
+        visible = visible && inside(*x, m_originX, size.width);
     if (y)
-        visible = visible && -m_originY <= *y && *y <= size.y - m_originY;
+        visible = visible && inside(*y, m_originY, size.height);
     return visible;
 }
 
+// The origin is worked out in 64 bits and cut to int; the clamp then keeps it within the picture.
 void GWV_CViewerWidget::CentreOn(const int* x, const int* y)
 {
     gdi::Dc& dc = mappingDc();
     setMapping(dc);
-    const gdi::Point size = dc.dpToLp(gdi::Point{m_viewerWidth, m_viewerHeight});
+    const LogicalSize size = logicalSize(dc, m_viewerWidth, m_viewerHeight);
     if (x)
-        m_originX = size.x / 2 - *x;
+        m_originX = clampToInt(size.width / 2 - *x);
     if (y)
-        m_originY = size.y / 2 - *y;
+        m_originY = clampToInt(size.height / 2 - *y);
     clampOrigin();
     RelayoutChildren();
 }
@@ -1051,8 +1079,9 @@ void GWV_CViewerWidget::selectCgmGroups(int state)
 
 void GWV_CViewerWidget::revealHotspot(const CHotspot& hotspot)
 {
-    const int x = (hotspot.rect.left + hotspot.rect.right) / 2;
-    const int y = (hotspot.rect.top + hotspot.rect.bottom) / 2;
+    // Halves of sums that may pass the end of int; a half of two ints is an int again.
+    const int x = int((std::int64_t(hotspot.rect.left) + hotspot.rect.right) / 2);
+    const int y = int((std::int64_t(hotspot.rect.top) + hotspot.rect.bottom) / 2);
     if (!IsVisible(&x, nullptr) || !IsVisible(nullptr, &y)) {
         CentreOn(&x, &y);
         Refresh(true);
