@@ -1,5 +1,6 @@
 // The viewer widget: zoom levels and percentages, the worked mapping of a 1000 x 500 picture in a
-// 400 x 320 window, clicks against pans, hotspot drags, selection, the snapshot counter and printing.
+// 400 x 320 window, clicks against pans, hotspot drags, selection, centring and revealing on the
+// longest page the viewer shows, the snapshot counter and printing.
 #include "widget_fixture.h"
 
 #include "viewer/widgets/button_widget.h"
@@ -7,9 +8,11 @@
 
 #include "viewer/dib.h"
 #include "viewer/hotspot.h"
+#include "viewer/image_kit.h"
 #include "viewer/pcd.h"
 #include "viewer/picture.h"
 #include "viewer/picture_records.h"
+#include "viewer/tests/tiff_writer.h"
 
 #include "gdi/dc.h"
 #include "gdi/metrics.h"
@@ -21,6 +24,9 @@
 #include <QPainter>
 #include <QWidget>
 
+#include <tiffio.h>
+
+#include <climits>
 #include <functional>
 #include <memory>
 #include <span>
@@ -372,6 +378,173 @@ TEST_F(ViewerTest, SelectingAHotspotRevealsIt)
     EXPECT_EQ(centre.left, 200);
     EXPECT_EQ(centre.top, 160);
     EXPECT_FALSE(v->zoomCentrePending()); // selecting moves no zoom centre
+}
+
+// The longest page the viewer shows: a 1-bit page of 1 x (2^31 - 1) pixels (or turned, 2^31 - 1 x 1)
+// in an 800 x 600 viewer. Its mapping's window is (1, 214748364) and its viewport (80, 60), made
+// isotropic: along the page 60 device pixels per 214748364 units, the page 600 pixels long at level 0
+// (300 at level -1); across it a pixel a unit (the isotropic viewport would round to 0 and keeps 1).
+// The window is 800 x 2147483640 units at level 0 and 800 x 4294967280 at level -1, more than an int
+// holds. Level 0 starts at origin (399, -3): ((0 - 1 + 800) / 2, (0 - 2147483647 + 2147483640) / 2),
+// so y 3 to 2147483643 is visible. The clamp keeps the origin's device y within [300 - 600, 300] at
+// level 0, [0, 300] at level -1: logical -1073741820 to 1073741820, 0 to 2147483640. Turned, the axes
+// swap: (-3, 299), the window's half across it 300 instead of 400.
+class LongPageTest : public ViewerTest {
+protected:
+    // Coordinates along the page and across it.
+    struct Along {
+        int along, across;
+    };
+    gdi::Point point(Along a) const { return m_turned ? gdi::Point{a.along, a.across} : gdi::Point{a.across, a.along}; }
+    int centreAlongId() const { return m_turned ? gwv::kCentreX : gwv::kCentreY; }
+    int halfAcross() const { return m_turned ? 300 : 400; }
+
+    GWV_CViewerWidget* show(bool turned, int level)
+    {
+        m_turned = turned;
+        GWV_CViewerWidget* v = makeViewer(800, 600, 0, 0); // the previous viewer is gone: its image may go
+        dropImage();
+        std::string& tiff = m_tiffs[turned ? 1 : 0];
+        if (tiff.empty()) {
+            // The data holds the first 16 rows: the kit shows the rest white.
+            tiff = bilevelTiff(
+                1, 2147483647, COMPRESSION_CCITTFAX4, [](std::uint32_t, std::vector<std::uint8_t>&) {},
+                turned ? ORIENTATION_LEFTTOP : ORIENTATION_TOPLEFT, 16);
+        }
+        EXPECT_EQ(IG_load_mem(tiff.data(), tiff.size(), 1, 1, &m_image), 0);
+        EXPECT_EQ(v->SetValue(kSourceKitImage, m_image, 1), 1);
+        EXPECT_EQ(v->scrollOrigin(), point({-3, turned ? 299 : 399}));
+        if (level != 0) {
+            EXPECT_EQ(v->SetValue(gwv::kZoomLevel, level, 1), 1);
+            // Level 0's origin in device units less the window's half, halved, plus the half: the
+            // middle of the window stays at device 300 along, which is 1073741820 units at level -1.
+            EXPECT_EQ(v->scrollOrigin(), point({1073741820, halfAcross()}));
+        }
+        return v;
+    }
+    void dropImage()
+    {
+        if (m_image)
+            IG_image_delete(m_image);
+        m_image = 0;
+    }
+    void TearDown() override
+    {
+        delete m_root; // the viewer lets go of the image first
+        m_root = nullptr;
+        dropImage();
+        ViewerTest::TearDown();
+    }
+
+    bool m_turned = false;
+    std::string m_tiffs[2]; // upright, turned
+    HIGEAR m_image = 0;
+};
+
+// Selecting a hotspot reveals its centre, the integer half of its edges' sum: a visible one keeps the
+// view, another is centred (origin: the window's half minus the centre, along and across).
+TEST_F(LongPageTest, HotspotsAtTheEndsOfIntAreRevealed)
+{
+    constexpr int kStays = INT_MIN;
+    struct Case {
+        const char* name;
+        int level;
+        int from, to; // the hotspot's edges along the page; across it spans 0 to 1 (centre 0)
+        int origin;   // along, or kStays
+    };
+    const Case cases[] = {
+        {"the first pixel", 0, 0, 1, 1073741820},
+        {"the second pixel", 0, 1, 2, 1073741819},
+        {"the last pixel", 0, 2147483646, 2147483647, 1073741820 - 2147483646},
+        {"a line at the end of int", 0, 2147483647, 2147483647, 1073741820 - 2147483647},
+        {"the first visible row", 0, 3, 3, kStays},
+        {"the row before it", 0, 2, 2, 1073741818},
+        {"the last visible row", 0, 2147483643, 2147483643, kStays},
+        {"the row after it", 0, 2147483644, 2147483644, 1073741820 - 2147483644},
+        // At level -1 the whole page shows (y -1073741820 to 3221225460 is visible).
+        {"the first pixel, all in view", -1, 0, 1, kStays},
+        {"the last pixel, all in view", -1, 2147483646, 2147483647, kStays},
+    };
+    for (const bool turned : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (turned ? ", turned" : ""));
+            GWV_CViewerWidget* v = show(turned, c.level);
+            const gdi::Point before = v->scrollOrigin();
+            const gdi::Point a = point({c.from, 0}), b = point({c.to, 1});
+            addHotspot(v, "H", {a.x, a.y, b.x, b.y});
+            ASSERT_EQ(v->SetValue(gwv::kHotspotStates, kHotspotSelected, 1), 1);
+            EXPECT_EQ(v->scrollOrigin(), c.origin == kStays ? before : point({c.origin, halfAcross()}));
+            // Revealed, the centre is visible, and selecting it again keeps the view.
+            const gdi::Point revealed = v->scrollOrigin();
+            AttrValue centre = (std::int64_t(c.from) + c.to) / 2;
+            ASSERT_EQ(v->GetValue(centreAlongId(), &centre), 1);
+            EXPECT_EQ(centre, 1);
+            ASSERT_EQ(v->SetValue(gwv::kHotspotState, kHotspotSelected, 1), 1);
+            EXPECT_EQ(v->scrollOrigin(), revealed);
+        }
+    }
+}
+
+// The centring attribute puts a point along the page in the window's middle, within the clamp; its
+// get tells whether a point is in view (-origin <= point <= window - origin).
+TEST_F(LongPageTest, CentringAndVisibilityAlongThePage)
+{
+    struct Centring {
+        int level, value, origin;
+    };
+    const Centring centring[] = {
+        {0, 0, 1073741820},
+        {0, 1, 1073741819},
+        {0, 2147483647, 1073741820 - 2147483647},
+        // 1073741820 + 2^31 lies past the clamp: the page's start in the window's middle.
+        {0, INT_MIN, 1073741820},
+        // Half of 4294967280 units, less the point.
+        {-1, 0, 2147483640},
+        {-1, 2147483647, -7},
+    };
+    struct Visibility {
+        int level;
+        int centredOn; // the centring attribute's value first, or INT_MIN for the view as shown
+        int value;
+        bool visible;
+    };
+    const Visibility visibility[] = {
+        {0, INT_MIN, 2, false},
+        {0, INT_MIN, 3, true},
+        {0, INT_MIN, 2147483643, true},
+        {0, INT_MIN, 2147483644, false},
+        // Origin -1073741826: 1073741826 to 3221225466 is visible.
+        {0, 2147483646, 1073741825, false},
+        {0, 2147483646, 1073741826, true},
+        {0, 2147483646, 2147483647, true},
+        // Origin 1073741820 at level -1: -1073741820 to 3221225460.
+        {-1, INT_MIN, INT_MIN, false},
+        {-1, INT_MIN, -1073741820, true},
+        {-1, INT_MIN, 0, true},
+        {-1, INT_MIN, 2147483647, true},
+    };
+    for (const bool turned : {false, true}) {
+        for (const Centring& c : centring) {
+            SCOPED_TRACE("centred on " + std::to_string(c.value) + " at level " + std::to_string(c.level) +
+                         (turned ? ", turned" : ""));
+            GWV_CViewerWidget* v = show(turned, c.level);
+            const gdi::Point before = v->scrollOrigin();
+            ASSERT_EQ(v->SetValue(centreAlongId(), c.value, 1), 1);
+            // Only the coordinate along the page moves.
+            EXPECT_EQ(v->scrollOrigin(), point({c.origin, turned ? before.y : before.x}));
+        }
+        for (const Visibility& c : visibility) {
+            SCOPED_TRACE("is " + std::to_string(c.value) + " visible at level " + std::to_string(c.level) +
+                         (turned ? ", turned" : ""));
+            GWV_CViewerWidget* v = show(turned, c.level);
+            if (c.centredOn != INT_MIN) {
+                ASSERT_EQ(v->SetValue(centreAlongId(), c.centredOn, 1), 1);
+            }
+            AttrValue value = c.value;
+            ASSERT_EQ(v->GetValue(centreAlongId(), &value), 1);
+            EXPECT_EQ(value, c.visible ? 1 : 0);
+        }
+    }
 }
 
 TEST_F(ViewerTest, SelectionBySubIdZero)
