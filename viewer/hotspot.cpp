@@ -4,9 +4,23 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
+#include <limits>
 
 namespace vantor::viewer {
+
+namespace {
+
+// A host may put an edge anywhere in int and a width on top of it: the sum is worked out in 64
+// bits and the edge stays at the end of int that it passed.
+int clampedEdge(std::int64_t edge)
+{
+    return int(std::clamp<std::int64_t>(edge, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+} // namespace
 
 TextStyleFont textStyleFont(int style)
 {
@@ -22,23 +36,23 @@ TextStyleFont textStyleFont(int style)
 
 void CHotspot::SetLeft(int left)
 {
-    rect.right += left - rect.left;
+    rect.right = clampedEdge(std::int64_t(rect.right) + left - rect.left);
     rect.left = left;
 }
 
 void CHotspot::SetTop(int top)
 {
-    rect.bottom += top - rect.top;
+    rect.bottom = clampedEdge(std::int64_t(rect.bottom) + top - rect.top);
     rect.top = top;
 }
 
 void CHotspot::SetWidth(int width)
 {
-    rect.right = rect.left + width;
+    rect.right = clampedEdge(std::int64_t(rect.left) + width);
 }
 void CHotspot::SetHeight(int height)
 {
-    rect.bottom = rect.top + height;
+    rect.bottom = clampedEdge(std::int64_t(rect.top) + height);
 }
 
 void CHotspot::Paint(gdi::Dc& dc, gdi::Point offset) const

@@ -68,7 +68,8 @@ public:
     std::string id;
     int state = kHotspotDeselected;
 
-    // Position setters: left and top keep the size, width and height move the far edge.
+    // Position setters: left and top keep the size, width and height move the far edge. A far edge
+    // that would pass the end of int stops there.
     void SetLeft(int left);
     void SetTop(int top);
     void SetWidth(int width);
