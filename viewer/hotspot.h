@@ -56,6 +56,10 @@ struct TextStyleFont {
 };
 TextStyleFont textStyleFont(int style);
 
+// `rect` moved by `offset`, each edge stopping at the end of int it would pass: a hotspot may lie
+// anywhere in int, and the scroll origin or a drag moves it further.
+gdi::Rect movedRect(const gdi::Rect& rect, gdi::Point offset);
+
 class CHotspot {
 public:
     gdi::Rect rect;

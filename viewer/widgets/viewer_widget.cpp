@@ -1263,7 +1263,13 @@ void GWV_CViewerWidget::PaintContent(gdi::Dc& dc)
     if (m_draggedHotspot && dc.painter()) {
         const QBrush halftone(Qt::black, Qt::Dense4Pattern);
         const gdi::Size border = dragBorderSize();
-        const QRect r = m_dragRect.normalized().toQRect();
+        // Only the part near the window: a large hotspot's edges lie far out, and its size in pixels
+        // may be more than an int holds. An edge moved in stays outside the window with its border.
+        const gdi::Rect d = m_dragRect.normalized();
+        const int outside = std::max(border.cx, border.cy) + 1;
+        const auto across = [&](int x) { return std::clamp(x, clip.left - outside, clip.right + outside); };
+        const auto down = [&](int y) { return std::clamp(y, clip.top - outside, clip.bottom + outside); };
+        const QRect r = gdi::Rect{across(d.left), down(d.top), across(d.right), down(d.bottom)}.toQRect();
         QPainter& p = *dc.painter();
         p.save();
         p.resetTransform();
@@ -1356,7 +1362,7 @@ void GWV_CViewerWidget::OnButtonDown(int x, int y)
         const gdi::Point l = dc.dpToLp(gdi::Point{x, y});
         m_draggedHotspot = pic->HotspotHit(gdi::Point{difference(l.x, m_originX), difference(l.y, m_originY)});
         if (m_draggedHotspot) {
-            m_dragRect = dc.lpToDp(m_draggedHotspot->rect.offset(m_originX, m_originY));
+            m_dragRect = dc.lpToDp(movedRect(m_draggedHotspot->rect, gdi::Point{m_originX, m_originY}));
             m_lastDragRect = m_dragRect;
             client()->update();
         }
@@ -1377,7 +1383,7 @@ void GWV_CViewerWidget::OnPointerMove(int x, int y)
         if (std::abs(x - m_pressX) >= 2 || std::abs(y - m_pressY) >= 2)
             m_hotspotMoved = true;
         m_lastDragRect = m_dragRect;
-        m_dragRect = m_dragRect.offset(x - m_lastX, y - m_lastY);
+        m_dragRect = movedRect(m_dragRect, gdi::Point{x - m_lastX, y - m_lastY});
         m_lastX = x;
         m_lastY = y;
         client()->update();

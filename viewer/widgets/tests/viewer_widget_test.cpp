@@ -356,6 +356,44 @@ TEST_F(ViewerTest, AHostMayCloseTheViewerFromItsHandlers)
     }
 }
 
+// A host may stretch a hotspot to the end of int: moved by the scroll origin and by a drag its far
+// edge stays there, so it is painted where it lies and its drag frame follows the pointer.
+TEST_F(ViewerTest, AHotspotReachingTheEndOfIntIsPaintedAndDraggedWhereItLies)
+{
+    GWV_CViewerWidget* v = makeViewer(400, 320);
+    CHotspot* h = addHotspot(v, "long", {400, 10, 1400, INT_MAX - 5});
+    ASSERT_NE(h, nullptr);
+    for (const int look : {gwv::kDeselectedBackground, gwv::kDeselectedBorderColour})
+        v->SetValue(look, 0x0000FF, 0); // red
+    // Level 0 (origin (0, 150), 0.4 pixels a unit): from x 160 and y 64 down, past the window.
+    const QImage level0 = render();
+    const QColor red(255, 0, 0);
+    EXPECT_EQ(pixel(level0, 300, 100), red);
+    EXPECT_EQ(pixel(level0, 300, 310), red);
+    EXPECT_NE(pixel(level0, 300, 40), red);
+    EXPECT_NE(pixel(level0, 100, 100), red);
+
+    // Level 2 (origin (-375, -150), 1.6 pixels a unit): left at x 40, top at y -224, the bottom
+    // beyond what an int holds in pixels. Dragged by (10, 10) pixels, the frame's left border runs
+    // down the window from x 50; released, the hotspot moves by (6.25, 6.25) units, rounded.
+    ASSERT_EQ(v->SetValue(gwv::kZoomLevel, 2, 1), 1);
+    ASSERT_EQ(v->scrollOrigin(), (gdi::Point{-375, -150}));
+    v->SetValue(gwv::kMovableHotspots, 1, 0);
+    CallbackLog moved;
+    moved.attach(v, reason::kHotspotMoved);
+    v->mousePress(200, 160);
+    v->mouseMove(210, 170);
+    const QImage dragged = render();
+    int frame = 0;
+    for (int y = 100; y < 200; ++y)
+        frame += pixel(dragged, 51, y) == QColor(0, 0, 0);
+    EXPECT_GE(frame, 40); // a halftone: every other pixel
+    EXPECT_EQ(pixel(dragged, 60, 150), red);
+    v->mouseRelease(210, 170);
+    ASSERT_EQ(moved.calls.size(), 1u);
+    EXPECT_EQ(h->rect, (gdi::Rect{406, 16, 1406, INT_MAX}));
+}
+
 TEST_F(ViewerTest, SelectingAHotspotRevealsIt)
 {
     GWV_CViewerWidget* v = makeViewer(400, 320);
