@@ -440,10 +440,12 @@ void GWV_CViewerWidget::ResetView()
     m_level = 0;
     gdi::Dc& dc = mappingDc();
     setMapping(dc);
-    const gdi::Point logical = dc.dpToLp(gdi::Point{m_viewerWidth, m_viewerHeight});
+    // In 64 bits: a page near 2^31 pixels long in a window of another shape spans more units across
+    // the window than an int holds, while the origin that centres it fits.
+    const LogicalSize logical = logicalSize(dc, m_viewerWidth, m_viewerHeight);
     const gdi::Rect p = m_holder ? m_holder->GetPosition() : gdi::Rect{0, 0, 10, 10};
-    m_originX = (p.left - p.right + logical.x) / 2;
-    m_originY = (p.top - p.bottom + logical.y) / 2;
+    m_originX = clampToInt((std::int64_t(p.left) - p.right + logical.width) / 2);
+    m_originY = clampToInt((std::int64_t(p.top) - p.bottom + logical.height) / 2);
 }
 
 void GWV_CViewerWidget::Fit()
