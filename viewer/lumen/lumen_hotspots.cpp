@@ -13,7 +13,9 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace vantor::viewer {
@@ -40,6 +42,14 @@ int toPixels(std::int32_t value, float factor)
 int marginPixels(int hundredths, float factor)
 {
     return factor > 0.0f ? int(float(hundredths) / factor) : hundredths;
+}
+
+// A size grown by its margin; the host may give any size and text height, and a sum beyond 32 bits
+// stops at the end it passed.
+int grownBy(int size, int margin)
+{
+    return int(std::clamp<std::int64_t>(std::int64_t(size) + margin, std::numeric_limits<int>::min(),
+                                        std::numeric_limits<int>::max()));
 }
 
 } // namespace
@@ -207,8 +217,8 @@ std::int16_t CLumenCtrl::AddHotspot(const std::string& id, const std::string& di
         top = toPixels(top, m_verticalFactor);
     }
     const bool vector = m_viewer->holder() && m_viewer->holder()->IsVector() != 0;
-    width += vector ? marginPixels(600, m_horizontalFactor) : height;
-    boxHeight += vector ? marginPixels(250, m_verticalFactor) : height;
+    width = grownBy(width, vector ? marginPixels(600, m_horizontalFactor) : height);
+    boxHeight = grownBy(boxHeight, vector ? marginPixels(250, m_verticalFactor) : height);
 
     const AttrPair pairs[] = {
         {gwv::kHotspotCreate, ptrValue(displayText.c_str())},
