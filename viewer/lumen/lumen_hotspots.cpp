@@ -25,12 +25,14 @@ using com::Variant;
 namespace {
 
 // Host units to picture pixels: value / factor, rounded by adding 0.5 and truncating. Before any
-// load the factors are 0 and the value passes unchanged; results outside 32 bits are clamped.
+// load the factors are 0 and the value passes unchanged; results outside 32 bits are clamped. A
+// raster picture's factor is 1, and a float would hold its pixels exactly only up to 2^24.
 int toPixels(std::int32_t value, float factor)
 {
     if (!(factor > 0.0f))
         return value;
-    const double v = std::trunc(double(float(value) / factor + 0.5f));
+    const double v =
+        factor == 1.0f ? std::trunc(double(value) + 0.5) : std::trunc(double(float(value) / factor + 0.5f));
     if (v >= double(std::numeric_limits<int>::max()))
         return std::numeric_limits<int>::max();
     if (v <= double(std::numeric_limits<int>::min()))

@@ -217,8 +217,9 @@ TEST_F(LumenTest, AddHotspotConvertsHostUnitsAndAddsTheMargin)
 }
 
 // A host may place a hotspot anywhere in 32 bits, with any size and text height: on a raster picture
-// the margin (the text height) is added to the size and the size to the left and top, and an edge
-// that would pass the end of int stops there.
+// the position and size are pixels as they are (rounded by adding 0.5 and truncating, which moves a
+// negative value by one), the margin (the text height) is added to the size and the size to the
+// left and top, and an edge that would pass the end of int stops there.
 TEST_F(LumenTest, HotspotsPlacedAtTheEndsOfIntStopThere)
 {
     m_control->CreateViewer();
@@ -230,13 +231,14 @@ TEST_F(LumenTest, HotspotsPlacedAtTheEndsOfIntStopThere)
         gdi::Rect rect;
     };
     const Case cases[] = {
-        {"a left near the end", kNone, 2147483008, 5, 1000, 10, {2147483008, 5, INT_MAX, 27}},
+        // A float would hold 2147483000 as 2147483008.
+        {"a left near the end", kNone, 2147483000, 5, 1000, 10, {2147483000, 5, INT_MAX, 27}},
         {"the widest width", kNone, 1, 5, INT_MAX, 10, {1, 5, INT_MAX, 27}},
         {"the tallest height", kNone, 1, 5, 10, INT_MAX, {1, 5, 23, INT_MAX}},
         {"the tallest text", INT_MAX, 5, 5, 10, 10, {5, 5, INT_MAX, INT_MAX}},
-        // The text height alone makes the box's height, and the margin.
-        {"the most negative text", INT_MIN, 5, 5, 10, kNone, {5, 5, INT_MIN + 15, INT_MIN + 5}},
-        {"a negative box", kNone, INT_MIN, INT_MIN, -20, -20, {INT_MIN, INT_MIN, INT_MIN, INT_MIN}},
+        // Text height -2147483647: the box's height and its margin.
+        {"the most negative text", INT_MIN, 5, 5, 10, kNone, {5, 5, INT_MIN + 16, INT_MIN + 5}},
+        {"a negative box", kNone, INT_MIN, INT_MIN, -20, -20, {INT_MIN + 1, INT_MIN + 1, INT_MIN, INT_MIN}},
     };
     const auto argument = [](int v) {
         return v == kNone ? Variant::fromError(com::DISP_E_PARAMNOTFOUND) : Variant::fromI4(v);

@@ -155,17 +155,19 @@ TEST_F(LumenTest, LoadingWithoutAViewerKeepsTheResultsAndSizesAreZero)
 // it 29 pixels per 214748364 units, so the window spans 396 x 2191914336 units, more than an int
 // holds. Centred: origin ((0 - 1 + 396) / 2, (0 - 2147483647 + 2191914336) / 2) = (197, 22215344).
 // Turned, the window spans 396 x 214748364 / 39 = 2180521849.85, rounded 2180521850, by 296 units:
-// origin ((0 - 2147483647 + 2180521850) / 2, (0 - 1 + 296) / 2) = (16519101, 147).
-TEST_F(LumenTest, PagesTwoToThe31LongLoadCentred)
+// origin ((0 - 2147483647 + 2180521850) / 2, (0 - 1 + 296) / 2) = (16519101, 147). The control
+// reports the page's own size in pixels.
+TEST_F(LumenTest, PagesTwoToThe31LongLoadCentredAtTheirOwnSize)
 {
     struct Case {
         const char* name;
         std::uint16_t orientation;
         gdi::Point origin;
+        std::int32_t width, height;
     };
     const Case cases[] = {
-        {"upright", ORIENTATION_TOPLEFT, {197, 22215344}},
-        {"turned", ORIENTATION_LEFTTOP, {16519101, 147}},
+        {"upright", ORIENTATION_TOPLEFT, {197, 22215344}, 1, 2147483647},
+        {"turned", ORIENTATION_LEFTTOP, {16519101, 147}, 2147483647, 1},
     };
     m_control->CreateViewer();
     for (const Case& c : cases) {
@@ -174,6 +176,8 @@ TEST_F(LumenTest, PagesTwoToThe31LongLoadCentred)
             1, 2147483647, COMPRESSION_CCITTFAX4, [](std::uint32_t, std::vector<std::uint8_t>&) {}, c.orientation, 16);
         ASSERT_EQ(m_control->LoadImageFile(file("long.TIF", page), ""), 0);
         EXPECT_EQ(m_control->viewer()->scrollOrigin(), c.origin);
+        EXPECT_EQ(m_control->GetImageWidth(), c.width);
+        EXPECT_EQ(m_control->GetImageHeight(), c.height);
     }
 }
 
