@@ -10,6 +10,7 @@
 #include "viewer/qzm_picture.h"
 
 #include "gdi/dc.h"
+#include "gdi/mapping.h"
 
 #include <QBrush>
 #include <QMetaObject>
@@ -101,11 +102,12 @@ int clampToInt(std::int64_t v)
     return int(std::clamp<std::int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
-// `a` - `b` in 64 bits, cut to int: on a page near 2^31 pixels long a logical point and the origin
-// lie near opposite ends of int, and a point past the page's end stays past it.
-int difference(int a, int b)
+// Rounded as the context rounds a conversion, in 64 bits; bounded far beyond any window a mapping
+// allows.
+std::int64_t rounded(double v)
 {
-    return clampToInt(std::int64_t(a) - b);
+    static constexpr double kBound = double(std::int64_t(1) << 52);
+    return std::int64_t(std::floor(std::clamp(v, -kBound, kBound) + 0.5));
 }
 
 // The viewer's size in logical units, converted as a size and not cut to int: on a page near 2^31
@@ -122,10 +124,31 @@ LogicalSize logicalSize(const gdi::Dc& dc, int width, int height)
     if (!invertible)
         return {width, height};
     const QPointF size = inverse.map(QPointF(width, height)) - inverse.map(QPointF(0, 0));
-    // Rounded as the context rounds a conversion; bounded far beyond any window a mapping allows.
-    static constexpr double kBound = double(std::int64_t(1) << 52);
-    const auto rounded = [](double v) { return std::int64_t(std::floor(std::clamp(v, -kBound, kBound) + 0.5)); };
     return {rounded(size.x()), rounded(size.y())};
+}
+
+// A device point in logical units, and a logical point in device pixels, as the context converts
+// them but with logical units in 64 bits: where the window spans more units than an int holds, a
+// point near its far edge lies beyond int, and a point of the picture plus the origin may too.
+struct LogicalPoint {
+    std::int64_t x = 0;
+    std::int64_t y = 0;
+};
+
+LogicalPoint toLogical(const gdi::Dc& dc, int x, int y)
+{
+    bool invertible = false;
+    const QTransform inverse = dc.deviceTransform().inverted(&invertible);
+    if (!invertible)
+        return {x, y};
+    const QPointF l = inverse.map(QPointF(x, y));
+    return {rounded(l.x()), rounded(l.y())};
+}
+
+gdi::Point toDevice(const gdi::Dc& dc, std::int64_t x, std::int64_t y)
+{
+    const QPointF d = dc.deviceTransform().map(QPointF(double(x), double(y)));
+    return {gdi::gdiRound(d.x()), gdi::gdiRound(d.y())};
 }
 
 // The largest picture, in device pixels, a zoom may make: the mapping's viewport extents and the
@@ -396,9 +419,9 @@ bool GWV_CViewerWidget::clampOrigin()
     gdi::Point d = dc.lpToDp(gdi::Point{m_originX, m_originY});
     if (!clampDevice(d.x, d.y))
         return false;
-    const gdi::Point l = dc.dpToLp(d);
-    m_originX = l.x;
-    m_originY = l.y;
+    const LogicalPoint l = toLogical(dc, d.x, d.y);
+    m_originX = clampToInt(l.x);
+    m_originY = clampToInt(l.y);
     return true;
 }
 
@@ -554,9 +577,9 @@ int GWV_CViewerWidget::setZoomLevel(int v)
     o.x = truncToInt(o.x * f) + m_viewerWidth / 2;
     o.y = truncToInt(o.y * f) + m_viewerHeight / 2;
     setMapping(dc);
-    const gdi::Point l = dc.dpToLp(o);
-    m_originX = l.x;
-    m_originY = l.y;
+    const LogicalPoint l = toLogical(dc, o.x, o.y);
+    m_originX = clampToInt(l.x);
+    m_originY = clampToInt(l.y);
     storeDeviceSize();
     clampOrigin();
     discardSnapshot();
@@ -611,9 +634,9 @@ void GWV_CViewerWidget::zoomStep(bool in)
         o.x = truncToInt(in ? o.x * f : o.x / f) + m_viewerWidth / 2;
         o.y = truncToInt(in ? o.y * f : o.y / f) + m_viewerHeight / 2;
         setMapping(dc);
-        const gdi::Point l = dc.dpToLp(o);
-        m_originX = l.x;
-        m_originY = l.y;
+        const LogicalPoint l = toLogical(dc, o.x, o.y);
+        m_originX = clampToInt(l.x);
+        m_originY = clampToInt(l.y);
         storeDeviceSize();
     } else {
         // The CGM display zooms by its own command; the level only counts.
@@ -1361,10 +1384,13 @@ void GWV_CViewerWidget::OnButtonDown(int x, int y)
     m_markerPinned = false;
     m_hotspotMoved = false;
     if (m_movableHotspots != 0) {
-        const gdi::Point l = dc.dpToLp(gdi::Point{x, y});
-        m_draggedHotspot = pic->HotspotHit(gdi::Point{difference(l.x, m_originX), difference(l.y, m_originY)});
+        const LogicalPoint l = toLogical(dc, x, y);
+        m_draggedHotspot = pic->HotspotHit(gdi::Point{clampToInt(l.x - m_originX), clampToInt(l.y - m_originY)});
         if (m_draggedHotspot) {
-            m_dragRect = dc.lpToDp(movedRect(m_draggedHotspot->rect, gdi::Point{m_originX, m_originY}));
+            const gdi::Rect& r = m_draggedHotspot->rect;
+            const gdi::Point a = toDevice(dc, std::int64_t(r.left) + m_originX, std::int64_t(r.top) + m_originY);
+            const gdi::Point b = toDevice(dc, std::int64_t(r.right) + m_originX, std::int64_t(r.bottom) + m_originY);
+            m_dragRect = gdi::Rect{a.x, a.y, b.x, b.y};
             m_lastDragRect = m_dragRect;
             client()->update();
         }
@@ -1439,10 +1465,19 @@ void GWV_CViewerWidget::OnButtonUp(int x, int y)
     if (m_movableHotspots != 0 && m_draggedHotspot) {
         client()->update(); // erases the drag rectangle
         if (m_hotspotMoved) {
-            const gdi::Rect logical = dc.dpToLp(m_dragRect).normalized();
+            const LogicalPoint a = toLogical(dc, m_dragRect.left, m_dragRect.top);
+            const LogicalPoint b = toLogical(dc, m_dragRect.right, m_dragRect.bottom);
             CHotspot* moved = m_draggedHotspot;
-            moved->SetTop(difference(logical.top, m_originY));
-            moved->SetLeft(difference(logical.left, m_originX));
+            // The hotspot keeps its size: dropped so far that its far edge would pass the end of int,
+            // it stops where that edge reaches it.
+            const auto keepingSize = [](std::int64_t edge, int near, int far) {
+                const std::int64_t size = std::int64_t(far) - near;
+                return int(std::clamp(edge,
+                                      std::int64_t(std::numeric_limits<int>::min()) - std::min<std::int64_t>(size, 0),
+                                      std::int64_t(std::numeric_limits<int>::max()) - std::max<std::int64_t>(size, 0)));
+            };
+            moved->SetTop(keepingSize(std::min(a.y, b.y) - m_originY, moved->rect.top, moved->rect.bottom));
+            moved->SetLeft(keepingSize(std::min(a.x, b.x) - m_originX, moved->rect.left, moved->rect.right));
             m_buttonDown = false;
             m_panning = false;
             m_draggedHotspot = nullptr;
@@ -1456,9 +1491,9 @@ void GWV_CViewerWidget::OnButtonUp(int x, int y)
     if (m_panning) {
         m_panning = false;
         setMapping(dc);
-        const gdi::Point offset = dc.dpToLp(gdi::Point{m_panX, m_panY});
-        m_originX += offset.x;
-        m_originY += offset.y;
+        const LogicalPoint offset = toLogical(dc, m_panX, m_panY);
+        m_originX = clampToInt(m_originX + offset.x);
+        m_originY = clampToInt(m_originY + offset.y);
         m_panX = 0;
         m_panY = 0;
         click = false;
@@ -1466,10 +1501,10 @@ void GWV_CViewerWidget::OnButtonUp(int x, int y)
     m_buttonDown = false;
     if (click && pic) {
         m_zoomCentrePending = true;
-        const gdi::Point l = dc.dpToLp(gdi::Point{x, y});
-        m_centreX = difference(m_originX, l.x);
-        m_centreY = difference(m_originY, l.y);
-        if (CHotspot* hit = pic->HotspotHit(gdi::Point{difference(l.x, m_originX), difference(l.y, m_originY)})) {
+        const LogicalPoint l = toLogical(dc, x, y);
+        m_centreX = clampToInt(m_originX - l.x);
+        m_centreY = clampToInt(m_originY - l.y);
+        if (CHotspot* hit = pic->HotspotHit(gdi::Point{clampToInt(l.x - m_originX), clampToInt(l.y - m_originY)})) {
             FireCallbacks(reason::kHotspotTouched, hit);
             return;
         }

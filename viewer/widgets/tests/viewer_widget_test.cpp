@@ -375,7 +375,8 @@ TEST_F(ViewerTest, AHotspotReachingTheEndOfIntIsPaintedAndDraggedWhereItLies)
 
     // Level 2 (origin (-375, -150), 1.6 pixels a unit): left at x 40, top at y -224, the bottom
     // beyond what an int holds in pixels. Dragged by (10, 10) pixels, the frame's left border runs
-    // down the window from x 50; released, the hotspot moves by (6.25, 6.25) units, rounded.
+    // down the window from x 50; released, the hotspot moves right by 6.25 units, rounded 6, and
+    // down, keeping its size, until its bottom (INT_MAX - 5) reaches the end of int: by 5.
     ASSERT_EQ(v->SetValue(gwv::kZoomLevel, 2, 1), 1);
     ASSERT_EQ(v->scrollOrigin(), (gdi::Point{-375, -150}));
     v->SetValue(gwv::kMovableHotspots, 1, 0);
@@ -391,7 +392,7 @@ TEST_F(ViewerTest, AHotspotReachingTheEndOfIntIsPaintedAndDraggedWhereItLies)
     EXPECT_EQ(pixel(dragged, 60, 150), red);
     v->mouseRelease(210, 170);
     ASSERT_EQ(moved.calls.size(), 1u);
-    EXPECT_EQ(h->rect, (gdi::Rect{406, 16, 1406, INT_MAX}));
+    EXPECT_EQ(h->rect, (gdi::Rect{406, 15, 1406, INT_MAX}));
 }
 
 TEST_F(ViewerTest, SelectingAHotspotRevealsIt)
@@ -582,6 +583,47 @@ TEST_F(LongPageTest, CentringAndVisibilityAlongThePage)
             ASSERT_EQ(v->GetValue(centreAlongId(), &value), 1);
             EXPECT_EQ(value, c.visible ? 1 : 0);
         }
+    }
+}
+
+// At level -1 the window spans 4294967280 units along the page, more than an int holds; the page
+// lies at device 150 to 450 along it (200 to 600 turned), 7158278.8 units a pixel (214748364 / 30;
+// turned 5368709.1, 214748364 / 40), origin 1073741820. A hotspot over the page's last 47483647
+// units, from 2100000000, is pressed and dragged where it is shown.
+TEST_F(LongPageTest, AHotspotAtThePagesEndIsPressedAndDraggedWhereItIsShown)
+{
+    struct Case {
+        bool turned;
+        int press;   // along, in pixels: at 2126008804 units (447 x 7158278.8 or 596 x 5368709.1)
+        int movedUp; // the frame's top, round(3173741820 / units a pixel), 10 pixels up, less the origin
+    };
+    // Up: 433 x 7158278.8 - 1073741820 = 2025792900; turned 581 x 5368709.1 - 1073741820 = 2045478167.
+    const Case cases[] = {{false, 447, 2025792900}, {true, 596, 2045478167}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.turned ? "turned" : "upright");
+        GWV_CViewerWidget* v = show(c.turned, -1);
+        const gdi::Point a = point({2100000000, 0}), b = point({INT_MAX, 1});
+        CHotspot* h = addHotspot(v, "end", {a.x, a.y, b.x, b.y});
+        CallbackLog touched, moved;
+        touched.attach(v, reason::kHotspotTouched);
+        moved.attach(v, reason::kHotspotMoved);
+        const gdi::Point press = point({c.press, halfAcross()});
+        click(v, press.x, press.y);
+        ASSERT_EQ(touched.calls.size(), 1u);
+        EXPECT_EQ(touched.calls[0].callData, h);
+
+        v->SetValue(gwv::kMovableHotspots, 1, 0);
+        const gdi::Point up = point({-10, 0});
+        click(v, press.x, press.y, up.x, up.y);
+        ASSERT_EQ(moved.calls.size(), 1u);
+        const gdi::Point top = point({c.movedUp, 0}), bottom = point({c.movedUp + 47483647, 1});
+        EXPECT_EQ(h->rect, (gdi::Rect{top.x, top.y, bottom.x, bottom.y}));
+        // Dragged 20 pixels down it would pass the end of int: it keeps its size and ends there.
+        const gdi::Point down = point({20, 0});
+        const gdi::Point from = point({c.press - 10, halfAcross()});
+        click(v, from.x, from.y, down.x, down.y);
+        ASSERT_EQ(moved.calls.size(), 2u);
+        EXPECT_EQ(h->rect, (gdi::Rect{a.x, a.y, b.x, b.y}));
     }
 }
 
