@@ -544,13 +544,25 @@ void GWV_CViewerWidget::CentreOn(const int* x, const int* y)
     RelayoutChildren();
 }
 
-bool GWV_CViewerWidget::levelFits(int level) const
+bool GWV_CViewerWidget::levelFits(int level)
 {
     const double f = std::pow(double(m_factor), double(level));
     const double largest = double(std::max(m_baseWidth, m_baseHeight)) * f;
     const double smallest = double(std::min(m_baseWidth, m_baseHeight)) * f;
     // A viewport extent below one unit (a tenth of the base) would leave nothing to map.
-    return largest <= kMaxDeviceExtent && (smallest >= 10.0 || level >= 0);
+    if (!(largest <= kMaxDeviceExtent && (smallest >= 10.0 || level >= 0)))
+        return false;
+    // The clamp lets the scroll origin reach half the window from the picture's edges: a window of
+    // more than twice the units of an int (a page near 2^31 pixels long, zoomed out) would need an
+    // origin that no int holds.
+    gdi::Dc scratch;
+    const int current = m_level;
+    m_level = level;
+    setMapping(scratch);
+    m_level = current;
+    const LogicalSize window = logicalSize(scratch, m_viewerWidth, m_viewerHeight);
+    constexpr std::int64_t kMaxWindow = 2 * std::int64_t(std::numeric_limits<int>::max());
+    return std::abs(window.width) <= kMaxWindow && std::abs(window.height) <= kMaxWindow;
 }
 
 int GWV_CViewerWidget::setZoomLevel(int v)

@@ -586,6 +586,23 @@ TEST_F(LongPageTest, CentringAndVisibilityAlongThePage)
     }
 }
 
+// At level -2 the window would span 8589934560 units along the page, and the clamp would let the
+// origin reach half of it, more than an int holds: the level is refused, by the attribute and by
+// the zoom-out step, and the view stays. Level -1's window, 4294967280 units, is within twice
+// int's.
+TEST_F(LongPageTest, ALevelWhoseOriginNoIntHoldsIsRefused)
+{
+    for (const bool turned : {false, true}) {
+        SCOPED_TRACE(turned ? "turned" : "upright");
+        GWV_CViewerWidget* v = show(turned, -1);
+        const gdi::Point before = v->scrollOrigin();
+        EXPECT_EQ(v->SetValue(gwv::kZoomLevel, -2, 1), 0);
+        v->ZoomOut();
+        EXPECT_EQ(v->zoomLevel(), -1);
+        EXPECT_EQ(v->scrollOrigin(), before);
+    }
+}
+
 // At level -1 the window spans 4294967280 units along the page, more than an int holds; the page
 // lies at device 150 to 450 along it (200 to 600 turned), 7158278.8 units a pixel (214748364 / 30;
 // turned 5368709.1, 214748364 / 40), origin 1073741820. A hotspot over the page's last 47483647
