@@ -151,6 +151,32 @@ gdi::Point toDevice(const gdi::Dc& dc, std::int64_t x, std::int64_t y)
     return {gdi::gdiRound(d.x()), gdi::gdiRound(d.y())};
 }
 
+// A device rectangle in logical units, normalised, in 64 bits.
+struct LogicalRect {
+    std::int64_t left = 0, top = 0, right = 0, bottom = 0;
+};
+
+LogicalRect toLogical(const gdi::Dc& dc, const gdi::Rect& rect)
+{
+    const LogicalPoint a = toLogical(dc, rect.left, rect.top), b = toLogical(dc, rect.right, rect.bottom);
+    return {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+}
+
+// Where the window spans more units than an int holds (a page near 2^31 pixels long), the logical
+// units near its far edge have no int. The context then draws in the picture's own units: its window
+// origin moves to minus the shift, so that a picture point p is drawn where logical p + shift lies.
+// Elsewhere the context stays as it is, and draws unit for unit as it always has.
+bool drawInPictureUnits(gdi::Dc& dc, const LogicalRect& window, std::int64_t shiftX, std::int64_t shiftY)
+{
+    const auto inInt = [](std::int64_t v) {
+        return v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max();
+    };
+    if (inInt(window.left) && inInt(window.top) && inInt(window.right) && inInt(window.bottom))
+        return false;
+    dc.setWindowOrg(clampToInt(-shiftX), clampToInt(-shiftY));
+    return true;
+}
+
 // The largest picture, in device pixels, a zoom may make: the mapping's viewport extents and the
 // device sizes derived from them stay well inside int whatever the percentage and level.
 constexpr double kMaxDeviceExtent = double(1 << 26);
@@ -1174,45 +1200,62 @@ void GWV_CViewerWidget::DrawPicture(gdi::Dc& dc, const gdi::Rect& clip)
     gdi::Rect destination;
     gdi::Rect source;
     if (word32(word(attr::kPrinting)) != 1) {
-        const gdi::Rect logical = dc.dpToLp(clip).normalized();
-        destination = logical;
-        source = logical;
+        const LogicalRect window = toLogical(dc, clip);
         // In 64 bits: a page near 2^31 pixels long has logical units near the ends of int, and the
         // origin, a pan and the picture's edges added to them would leave it.
         std::int64_t shiftX = m_originX, shiftY = m_originY;
-        if (!m_panning) {
-            dc.intersectClipRect(logical.left, logical.top, logical.right, logical.bottom);
-        } else {
+        if (m_panning) {
             m_panning = false;
-            const gdi::Point pan = dc.dpToLp(gdi::Point{m_panX, m_panY});
+            const LogicalPoint pan = toLogical(dc, m_panX, m_panY);
             m_panning = true;
             shiftX += pan.x;
             shiftY += pan.y;
         }
-        if (m_holder->IsVector()) {
-            destination = gdi::Rect{clampToInt(logical.left + shiftX), clampToInt(logical.top + shiftY),
-                                    clampToInt(logical.right + shiftX), clampToInt(logical.bottom + shiftY)};
-        } else {
-            const std::int64_t left = logical.left - shiftX, top = logical.top - shiftY, right = logical.right - shiftX,
-                               bottom = logical.bottom - shiftY;
-            source = gdi::Rect{clampToInt(left), clampToInt(top), clampToInt(right), clampToInt(bottom)};
-            // Only the part of the source inside the picture: a bitmap stretched from outside its own
-            // pixels would paint what lies beyond them (the background stays around the picture).
+        if (drawInPictureUnits(dc, window, shiftX, shiftY)) {
+            // The part of the picture under the clip, in the picture's own units.
             const gdi::Rect p = m_holder->GetPosition();
-            const std::int64_t insideLeft = std::max<std::int64_t>(left, p.left),
-                               insideTop = std::max<std::int64_t>(top, p.top),
-                               insideRight = std::min<std::int64_t>(right, p.right),
-                               insideBottom = std::min<std::int64_t>(bottom, p.bottom);
-            const bool empty = insideRight <= insideLeft || insideBottom <= insideTop;
-            if (empty && m_holder->GetPictureObj())
-                return;
-            if (m_holder->GetPictureObj()) {
-                // Each edge moves in by what the picture cuts off: it stays within the logical clip.
-                destination = gdi::Rect{int(logical.left + (insideLeft - left)), int(logical.top + (insideTop - top)),
-                                        int(logical.right + (insideRight - right)),
-                                        int(logical.bottom + (insideBottom - bottom))};
-                // Within the picture's own edges.
-                source = gdi::Rect{int(insideLeft), int(insideTop), int(insideRight), int(insideBottom)};
+            source = gdi::Rect{clampToInt(window.left - shiftX), clampToInt(window.top - shiftY),
+                               clampToInt(window.right - shiftX), clampToInt(window.bottom - shiftY)};
+            if (!m_panning)
+                dc.intersectClipRect(source.left, source.top, source.right, source.bottom);
+            if (!m_holder->IsVector() && m_holder->GetPictureObj()) {
+                source = gdi::Rect{std::max(source.left, p.left), std::max(source.top, p.top),
+                                   std::min(source.right, p.right), std::min(source.bottom, p.bottom)};
+                if (source.isEmpty())
+                    return;
+            }
+            destination = source;
+        } else {
+            const gdi::Rect logical{int(window.left), int(window.top), int(window.right), int(window.bottom)};
+            destination = logical;
+            source = logical;
+            if (!m_panning)
+                dc.intersectClipRect(logical.left, logical.top, logical.right, logical.bottom);
+            if (m_holder->IsVector()) {
+                destination = gdi::Rect{clampToInt(logical.left + shiftX), clampToInt(logical.top + shiftY),
+                                        clampToInt(logical.right + shiftX), clampToInt(logical.bottom + shiftY)};
+            } else {
+                const std::int64_t left = logical.left - shiftX, top = logical.top - shiftY,
+                                   right = logical.right - shiftX, bottom = logical.bottom - shiftY;
+                source = gdi::Rect{clampToInt(left), clampToInt(top), clampToInt(right), clampToInt(bottom)};
+                // Only the part of the source inside the picture: a bitmap stretched from outside its
+                // own pixels would paint what lies beyond them (the background stays around the picture).
+                const gdi::Rect p = m_holder->GetPosition();
+                const std::int64_t insideLeft = std::max<std::int64_t>(left, p.left),
+                                   insideTop = std::max<std::int64_t>(top, p.top),
+                                   insideRight = std::min<std::int64_t>(right, p.right),
+                                   insideBottom = std::min<std::int64_t>(bottom, p.bottom);
+                const bool empty = insideRight <= insideLeft || insideBottom <= insideTop;
+                if (empty && m_holder->GetPictureObj())
+                    return;
+                if (m_holder->GetPictureObj()) {
+                    // Each edge moves in by what the picture cuts off: it stays within the logical clip.
+                    destination = gdi::Rect{
+                        int(logical.left + (insideLeft - left)), int(logical.top + (insideTop - top)),
+                        int(logical.right + (insideRight - right)), int(logical.bottom + (insideBottom - bottom))};
+                    // Within the picture's own edges.
+                    source = gdi::Rect{int(insideLeft), int(insideTop), int(insideRight), int(insideBottom)};
+                }
             }
         }
     } else {
@@ -1293,7 +1336,9 @@ void GWV_CViewerWidget::PaintContent(gdi::Dc& dc)
         if (CPicture* pic = picture()) {
             const int saved = dc.saveDC();
             setMapping(dc);
-            pic->PaintHotspots(dc, gdi::Point{m_originX, m_originY});
+            // Moved by the origin, as the picture is drawn.
+            const bool inPictureUnits = drawInPictureUnits(dc, toLogical(dc, clip), m_originX, m_originY);
+            pic->PaintHotspots(dc, inPictureUnits ? gdi::Point{0, 0} : gdi::Point{m_originX, m_originY});
             dc.restoreDC(saved);
         }
     }

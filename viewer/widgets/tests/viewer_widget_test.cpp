@@ -644,6 +644,45 @@ TEST_F(LongPageTest, AHotspotAtThePagesEndIsPressedAndDraggedWhereItIsShown)
     }
 }
 
+// At level -1 the window spans 4294967280 units along the page, more than an int holds. The page,
+// from origin 1073741820 to 1073741820 + 2147483647 units at 7158278.8 units a pixel (turned
+// 5368709.1), is drawn whole: device 150 to 450 along it (turned 200 to 600), on a grey background.
+// A hotspot over its last 47483647 units, from 2100000000, is drawn at 443.4 to 450 (turned 591.2
+// to 600).
+TEST_F(LongPageTest, AWindowBeyondIntShowsThePageWholeWithItsHotspots)
+{
+    struct Case {
+        bool turned;
+        int first, last; // device pixels along the page
+        int hotspot;     // a device pixel along the hotspot
+    };
+    const Case cases[] = {{false, 150, 449, 447}, {true, 200, 599, 596}};
+    const QColor white(255, 255, 255), grey(128, 128, 128), red(255, 0, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.turned ? "turned" : "upright");
+        GWV_CViewerWidget* v = show(c.turned, -1);
+        v->SetValue(attr::kBackground, 0x808080, 0);
+        const QImage page = render();
+        const auto at = [&](const QImage& image, int along) {
+            const gdi::Point p = point({along, halfAcross()});
+            return pixel(image, p.x, p.y);
+        };
+        EXPECT_EQ(at(page, c.first - 1), grey);
+        EXPECT_EQ(at(page, c.first), white);
+        EXPECT_EQ(at(page, (c.first + c.last) / 2), white);
+        EXPECT_EQ(at(page, c.last), white);
+        EXPECT_EQ(at(page, c.last + 1), grey);
+
+        const gdi::Point a = point({2100000000, 0}), b = point({INT_MAX, 1});
+        addHotspot(v, "end", {a.x, a.y, b.x, b.y});
+        for (const int look : {gwv::kDeselectedBackground, gwv::kDeselectedBorderColour})
+            v->SetValue(look, 0x0000FF, 0); // red
+        const QImage withHotspot = render();
+        EXPECT_EQ(at(withHotspot, c.hotspot), red);
+        EXPECT_EQ(at(withHotspot, (c.first + c.last) / 2), white);
+    }
+}
+
 TEST_F(ViewerTest, SelectionBySubIdZero)
 {
     GWV_CViewerWidget* v = makeViewer(400, 320);
