@@ -110,6 +110,15 @@ std::int64_t rounded(double v)
     return std::int64_t(std::floor(std::clamp(v, -kBound, kBound) + 0.5));
 }
 
+// Device to logical units, unrounded; a mapping without an inverse converts nothing, as the context's
+// own conversion does.
+QTransform deviceToLogical(const gdi::Dc& dc)
+{
+    bool invertible = false;
+    const QTransform inverse = dc.deviceTransform().inverted(&invertible);
+    return invertible ? inverse : QTransform();
+}
+
 // The viewer's size in logical units, converted as a size and not cut to int: on a page near 2^31
 // pixels long, zoomed out, the window spans more units than an int holds.
 struct LogicalSize {
@@ -119,10 +128,7 @@ struct LogicalSize {
 
 LogicalSize logicalSize(const gdi::Dc& dc, int width, int height)
 {
-    bool invertible = false;
-    const QTransform inverse = dc.deviceTransform().inverted(&invertible);
-    if (!invertible)
-        return {width, height};
+    const QTransform inverse = deviceToLogical(dc);
     const QPointF size = inverse.map(QPointF(width, height)) - inverse.map(QPointF(0, 0));
     return {rounded(size.x()), rounded(size.y())};
 }
@@ -137,11 +143,7 @@ struct LogicalPoint {
 
 LogicalPoint toLogical(const gdi::Dc& dc, int x, int y)
 {
-    bool invertible = false;
-    const QTransform inverse = dc.deviceTransform().inverted(&invertible);
-    if (!invertible)
-        return {x, y};
-    const QPointF l = inverse.map(QPointF(x, y));
+    const QPointF l = deviceToLogical(dc).map(QPointF(x, y));
     return {rounded(l.x()), rounded(l.y())};
 }
 
