@@ -379,7 +379,11 @@ void GWV_CViewerWidget::setZoomedViewportExt(gdi::Dc& dc)
     if (m_baseWidth == 0 && m_baseHeight == 0)
         takeViewerSizeAsBase();
     const double f = std::pow(double(m_factor), double(m_level));
-    dc.setViewportExt(truncToInt(m_baseWidth * f) / 10, truncToInt(m_baseHeight * f) / 10);
+    // Printing takes the viewer's size as the base at any level: zoomed, a base larger than the one
+    // the level was allowed for could pass the device range a zoom may reach, and int. It stops at
+    // the end of that range.
+    const auto zoomed = [f](int base) { return truncToInt(std::min(base * f, kMaxDeviceExtent)) / 10; };
+    dc.setViewportExt(zoomed(m_baseWidth), zoomed(m_baseHeight));
 }
 
 void GWV_CViewerWidget::setMapping(gdi::Dc& dc)

@@ -823,6 +823,31 @@ TEST_F(ViewerTest, OverviewCellAndButtons)
 }
 
 // A square picture printed into 200 x 100 device pixels: 100 x 100 with 50-pixel margins.
+// A 40 x 40 viewer zoomed by 1677721 to level 1 (40 x 1677721 = 67108840 pixels, within the 2^26 a
+// zoom may reach), enlarged to 2000 x 2000 and printed: printing takes 2000 as the base, and
+// 2000 x 1677721 would pass int. The zoomed base stops at 2^26: the viewport is 6710886 both ways,
+// made isotropic for the window (100, 50) at 67108.86 pixels a unit, so the 1000 x 500 picture is
+// 67108860 x 33554430 pixels.
+TEST_F(ViewerTest, PrintingAtALevelKeepsTheZoomWithinItsRange)
+{
+    GWV_CViewerWidget* v = makeViewer(40, 40);
+    ASSERT_EQ(v->SetValue(gwv::kZoomPercentage, 167772100, 1), 1);
+    ASSERT_EQ(v->SetValue(gwv::kZoomLevel, 1, 1), 1);
+    render(); // painted: a resize keeps the view
+    for (const int id : {attr::kWidth, attr::kHeight}) {
+        m_root->SetValue(id, 2000, 1);
+        v->SetValue(id, 2000, 1);
+    }
+    QImage page(300, 300, QImage::Format_RGB32);
+    {
+        gdi::Dc dc(page);
+        v->PrintRect(dc, 0, 0, 200, 100);
+    }
+    v->SetValue(attr::kWidth, 2001, 1); // stores the picture's size in pixels again
+    EXPECT_EQ(v->zoomLevel(), 1);
+    EXPECT_EQ(v->pictureDeviceSize(), (gdi::Size{67108860, 33554430}));
+}
+
 TEST_F(ViewerTest, PrintRectFitsAndCentres)
 {
     GWV_CViewerWidget* v = makeViewer(400, 320, 0, 0);
