@@ -4,9 +4,29 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
+#include <limits>
 
 namespace vantor::viewer {
+
+namespace {
+
+// A host may put an edge anywhere in int and a width or an offset on top of it: the sum is worked
+// out in 64 bits and the edge stays at the end of int that it passed.
+int clampedEdge(std::int64_t edge)
+{
+    return int(std::clamp<std::int64_t>(edge, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+} // namespace
+
+gdi::Rect movedRect(const gdi::Rect& rect, gdi::Point offset)
+{
+    return {clampedEdge(std::int64_t(rect.left) + offset.x), clampedEdge(std::int64_t(rect.top) + offset.y),
+            clampedEdge(std::int64_t(rect.right) + offset.x), clampedEdge(std::int64_t(rect.bottom) + offset.y)};
+}
 
 TextStyleFont textStyleFont(int style)
 {
@@ -22,23 +42,23 @@ TextStyleFont textStyleFont(int style)
 
 void CHotspot::SetLeft(int left)
 {
-    rect.right += left - rect.left;
+    rect.right = clampedEdge(std::int64_t(rect.right) + left - rect.left);
     rect.left = left;
 }
 
 void CHotspot::SetTop(int top)
 {
-    rect.bottom += top - rect.top;
+    rect.bottom = clampedEdge(std::int64_t(rect.bottom) + top - rect.top);
     rect.top = top;
 }
 
 void CHotspot::SetWidth(int width)
 {
-    rect.right = rect.left + width;
+    rect.right = clampedEdge(std::int64_t(rect.left) + width);
 }
 void CHotspot::SetHeight(int height)
 {
-    rect.bottom = rect.top + height;
+    rect.bottom = clampedEdge(std::int64_t(rect.top) + height);
 }
 
 void CHotspot::Paint(gdi::Dc& dc, gdi::Point offset) const
@@ -64,13 +84,13 @@ void CHotspot::Paint(gdi::Dc& dc, gdi::Point offset) const
     const gdi::ColorRef oldTextColour = dc.setTextColor(look.textColour);
     const int oldMode = dc.setBkMode(gdi::TRANSPARENT);
 
-    gdi::Rect r = rect.offset(offset.x, offset.y);
+    gdi::Rect r = movedRect(rect, offset);
     switch (shape) {
     case kShapeRectangle: dc.rectangle(r.left, r.top, r.right, r.bottom); break;
     case kShapeEllipse: dc.ellipse(r.left, r.top, r.right, r.bottom); break;
     case kShapeDiamond: {
-        const int cx = r.left + (r.right - r.left) / 2;
-        const int cy = r.top + (r.bottom - r.top) / 2;
+        const int cx = int(r.left + (std::int64_t(r.right) - r.left) / 2);
+        const int cy = int(r.top + (std::int64_t(r.bottom) - r.top) / 2);
         const std::array<gdi::Point, 4> corners{{{cx, r.top}, {r.right, cy}, {cx, r.bottom}, {r.left, cy}}};
         dc.polygon(corners);
         break;

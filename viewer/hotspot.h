@@ -56,6 +56,10 @@ struct TextStyleFont {
 };
 TextStyleFont textStyleFont(int style);
 
+// `rect` moved by `offset`, each edge stopping at the end of int it would pass: a hotspot may lie
+// anywhere in int, and the scroll origin or a drag moves it further.
+gdi::Rect movedRect(const gdi::Rect& rect, gdi::Point offset);
+
 class CHotspot {
 public:
     gdi::Rect rect;
@@ -68,7 +72,8 @@ public:
     std::string id;
     int state = kHotspotDeselected;
 
-    // Position setters: left and top keep the size, width and height move the far edge.
+    // Position setters: left and top keep the size, width and height move the far edge. A far edge
+    // that would pass the end of int stops there.
     void SetLeft(int left);
     void SetTop(int top);
     void SetWidth(int width);

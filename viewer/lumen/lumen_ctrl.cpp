@@ -14,6 +14,10 @@
 #include <QPainter>
 #include <QResizeEvent>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 namespace vantor::viewer {
 
 using com::Variant;
@@ -362,6 +366,13 @@ int CLumenCtrl::onTouched(void* object, int, std::intptr_t, void* callData)
     return 0;
 }
 
+std::int32_t CLumenCtrl::toHostUnits(int pixels, float factor)
+{
+    const double v = factor == 1.0f ? double(pixels) : double(float(pixels) * factor);
+    return std::int32_t(std::clamp(std::trunc(v), double(std::numeric_limits<std::int32_t>::min()),
+                                   double(std::numeric_limits<std::int32_t>::max())));
+}
+
 int CLumenCtrl::onMoved(void* object, int, std::intptr_t, void* callData)
 {
     auto* self = static_cast<CLumenCtrl*>(object);
@@ -380,8 +391,8 @@ int CLumenCtrl::onMoved(void* object, int, std::intptr_t, void* callData)
         hotspot->SetLeft(picture.width() - width);
     if (hotspot->rect.top + height > picture.height())
         hotspot->SetTop(picture.height() - height);
-    const auto x = std::int32_t(float(hotspot->rect.left) * self->m_horizontalFactor);
-    const auto y = std::int32_t(float(hotspot->rect.top) * self->m_verticalFactor);
+    const std::int32_t x = toHostUnits(hotspot->rect.left, self->m_horizontalFactor);
+    const std::int32_t y = toHostUnits(hotspot->rect.top, self->m_verticalFactor);
     self->fire(lumen::kHotspotMoved, {Variant::fromBstr(hotspot->id), Variant::fromI2(hotspot->subId),
                                       Variant::fromI4(x), Variant::fromI4(y)});
     return 0;

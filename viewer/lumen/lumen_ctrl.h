@@ -142,6 +142,10 @@ private:
     void selectHotspot(const std::string& id);
     std::int16_t setHotspotLook(const std::string& id, const std::vector<com::Variant>& args, const int (&ids)[7]);
     int measureTextWidth(const std::string& text, int height) const;
+    // Picture pixels in host units: times the factor in float, truncated. A raster picture's factor
+    // is 1 and its pixels pass as they are (a float holds them exactly only up to 2^24); beyond 32
+    // bits the result stops at the end it passed.
+    static std::int32_t toHostUnits(int pixels, float factor);
 
     static int onMaximise(void* object, int reason, std::intptr_t clientWord, void* callData);
     static int onRestore(void* object, int reason, std::intptr_t clientWord, void* callData);

@@ -13,7 +13,9 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace vantor::viewer {
@@ -23,12 +25,14 @@ using com::Variant;
 namespace {
 
 // Host units to picture pixels: value / factor, rounded by adding 0.5 and truncating. Before any
-// load the factors are 0 and the value passes unchanged; results outside 32 bits are clamped.
+// load the factors are 0 and the value passes unchanged; results outside 32 bits are clamped. A
+// raster picture's factor is 1, and a float would hold its pixels exactly only up to 2^24.
 int toPixels(std::int32_t value, float factor)
 {
     if (!(factor > 0.0f))
         return value;
-    const double v = std::trunc(double(float(value) / factor + 0.5f));
+    const double v =
+        factor == 1.0f ? std::trunc(double(value) + 0.5) : std::trunc(double(float(value) / factor + 0.5f));
     if (v >= double(std::numeric_limits<int>::max()))
         return std::numeric_limits<int>::max();
     if (v <= double(std::numeric_limits<int>::min()))
@@ -40,6 +44,14 @@ int toPixels(std::int32_t value, float factor)
 int marginPixels(int hundredths, float factor)
 {
     return factor > 0.0f ? int(float(hundredths) / factor) : hundredths;
+}
+
+// A size grown by its margin; the host may give any size and text height, and a sum beyond 32 bits
+// stops at the end it passed.
+int grownBy(int size, int margin)
+{
+    return int(std::clamp<std::int64_t>(std::int64_t(size) + margin, std::numeric_limits<int>::min(),
+                                        std::numeric_limits<int>::max()));
 }
 
 } // namespace
@@ -207,8 +219,8 @@ std::int16_t CLumenCtrl::AddHotspot(const std::string& id, const std::string& di
         top = toPixels(top, m_verticalFactor);
     }
     const bool vector = m_viewer->holder() && m_viewer->holder()->IsVector() != 0;
-    width += vector ? marginPixels(600, m_horizontalFactor) : height;
-    boxHeight += vector ? marginPixels(250, m_verticalFactor) : height;
+    width = grownBy(width, vector ? marginPixels(600, m_horizontalFactor) : height);
+    boxHeight = grownBy(boxHeight, vector ? marginPixels(250, m_verticalFactor) : height);
 
     const AttrPair pairs[] = {
         {gwv::kHotspotCreate, ptrValue(displayText.c_str())},

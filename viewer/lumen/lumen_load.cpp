@@ -111,8 +111,8 @@ std::int16_t CLumenCtrl::LoadImageFile(const std::string& fileName, const std::s
     } else {
         m_horizontalFactor = m_verticalFactor = 1.0f;
     }
-    m_imageWidth = std::int32_t(float(word32(m_viewer->GetValueOf(gwv::kImageWidth))) * m_horizontalFactor);
-    m_imageHeight = std::int32_t(float(word32(m_viewer->GetValueOf(gwv::kImageHeight))) * m_verticalFactor);
+    m_imageWidth = toHostUnits(word32(m_viewer->GetValueOf(gwv::kImageWidth)), m_horizontalFactor);
+    m_imageHeight = toHostUnits(word32(m_viewer->GetValueOf(gwv::kImageHeight)), m_verticalFactor);
     if (holder) {
         holder->SetFailDrawMessage(message);
         if (!holder->GetPictureObj())

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 namespace vantor::viewer {
 namespace {
 
@@ -101,6 +103,50 @@ TEST(HotspotTest, QueriesOfAnUnknownIdAndStateSetters)
     h.SetWidth(5);
     h.SetHeight(6);
     EXPECT_EQ(h.rect, (gdi::Rect{15, 0, 20, 6}));
+}
+
+// A host may give any left, top, width and height: an edge that would pass the end of int stops
+// there, and a far edge that stays within int keeps the size exactly.
+TEST(HotspotTest, PositionSettersStopAFarEdgeAtTheEndOfInt)
+{
+    constexpr int kMax = INT_MAX, kMin = INT_MIN;
+    enum Setter { kLeft, kTop, kWidth, kHeight };
+    struct Case {
+        const char* name;
+        gdi::Rect before;
+        Setter setter;
+        int value;
+        gdi::Rect after;
+    };
+    const Case cases[] = {
+        {"a width from a left near the end", {2147483000, 0, 2147483000, 0}, kWidth, 1012, {2147483000, 0, kMax, 0}},
+        {"a width that just reaches the end", {2147483000, 0, 2147483000, 0}, kWidth, 647, {2147483000, 0, kMax, 0}},
+        {"the widest from -1", {-1, 0, -1, 0}, kWidth, kMax, {-1, 0, kMax - 1, 0}},
+        {"the most negative width from 1", {1, 0, 1, 0}, kWidth, kMin, {1, 0, kMin + 1, 0}},
+        {"the most negative width from -1", {-1, 0, -1, 0}, kWidth, kMin, {-1, 0, kMin, 0}},
+        {"a height from a top near the end", {0, 2147483000, 0, 2147483000}, kHeight, 1012, {0, 2147483000, 0, kMax}},
+        {"a negative height from the start", {0, kMin, 0, kMin}, kHeight, -1, {0, kMin, 0, kMin}},
+        {"a left near the end of a 113-wide box", {0, 0, 113, 0}, kLeft, 2147483646, {2147483646, 0, kMax, 0}},
+        {"the last left of a 113-wide box", {0, 0, 113, 0}, kLeft, 2147483534, {2147483534, 0, kMax, 0}},
+        {"the first left of a box", {10, 0, 110, 0}, kLeft, kMin, {kMin, 0, kMin + 100, 0}},
+        {"a left of a box that is drawn backwards", {100, 0, -100, 0}, kLeft, kMin, {kMin, 0, kMin, 0}},
+        {"the widest box moved right", {-1, 0, kMax - 1, 0}, kLeft, 5, {5, 0, kMax, 0}},
+        {"the widest box moved back", {5, 0, kMax, 0}, kLeft, -1, {-1, 0, kMax - 6, 0}},
+        {"a top near the end of a tall box", {0, 0, 0, 22}, kTop, kMax, {0, kMax, 0, kMax}},
+        {"the first top of a tall box", {0, 0, 0, 22}, kTop, kMin, {0, kMin, 0, kMin + 22}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CHotspot h;
+        h.rect = c.before;
+        switch (c.setter) {
+        case kLeft: h.SetLeft(c.value); break;
+        case kTop: h.SetTop(c.value); break;
+        case kWidth: h.SetWidth(c.value); break;
+        case kHeight: h.SetHeight(c.value); break;
+        }
+        EXPECT_EQ(h.rect, c.after);
+    }
 }
 
 TEST(HotspotTest, TextStyleTable)

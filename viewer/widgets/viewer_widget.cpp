@@ -10,11 +10,14 @@
 #include "viewer/qzm_picture.h"
 
 #include "gdi/dc.h"
+#include "gdi/mapping.h"
 
 #include <QBrush>
 #include <QMetaObject>
 #include <QPainter>
+#include <QPointF>
 #include <QPointer>
+#include <QTransform>
 #include <QWidget>
 
 #include <algorithm>
@@ -99,11 +102,81 @@ int clampToInt(std::int64_t v)
     return int(std::clamp<std::int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
-// `a` - `b` in 64 bits, cut to int: on a page near 2^31 pixels long a logical point and the origin
-// lie near opposite ends of int, and a point past the page's end stays past it.
-int difference(int a, int b)
+// Rounded as the context rounds a conversion, in 64 bits; bounded far beyond any window a mapping
+// allows.
+std::int64_t rounded(double v)
 {
-    return clampToInt(std::int64_t(a) - b);
+    static constexpr double kBound = double(std::int64_t(1) << 52);
+    return std::int64_t(std::floor(std::clamp(v, -kBound, kBound) + 0.5));
+}
+
+// Device to logical units, unrounded; a mapping without an inverse converts nothing, as the context's
+// own conversion does.
+QTransform deviceToLogical(const gdi::Dc& dc)
+{
+    bool invertible = false;
+    const QTransform inverse = dc.deviceTransform().inverted(&invertible);
+    return invertible ? inverse : QTransform();
+}
+
+// The viewer's size in logical units, converted as a size and not cut to int: on a page near 2^31
+// pixels long, zoomed out, the window spans more units than an int holds.
+struct LogicalSize {
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+};
+
+LogicalSize logicalSize(const gdi::Dc& dc, int width, int height)
+{
+    const QTransform inverse = deviceToLogical(dc);
+    const QPointF size = inverse.map(QPointF(width, height)) - inverse.map(QPointF(0, 0));
+    return {rounded(size.x()), rounded(size.y())};
+}
+
+// A device point in logical units, and a logical point in device pixels, as the context converts
+// them but with logical units in 64 bits: where the window spans more units than an int holds, a
+// point near its far edge lies beyond int, and a point of the picture plus the origin may too.
+struct LogicalPoint {
+    std::int64_t x = 0;
+    std::int64_t y = 0;
+};
+
+LogicalPoint toLogical(const gdi::Dc& dc, int x, int y)
+{
+    const QPointF l = deviceToLogical(dc).map(QPointF(x, y));
+    return {rounded(l.x()), rounded(l.y())};
+}
+
+gdi::Point toDevice(const gdi::Dc& dc, std::int64_t x, std::int64_t y)
+{
+    const QPointF d = dc.deviceTransform().map(QPointF(double(x), double(y)));
+    return {gdi::gdiRound(d.x()), gdi::gdiRound(d.y())};
+}
+
+// A device rectangle in logical units, normalised, in 64 bits.
+struct LogicalRect {
+    std::int64_t left = 0, top = 0, right = 0, bottom = 0;
+};
+
+LogicalRect toLogical(const gdi::Dc& dc, const gdi::Rect& rect)
+{
+    const LogicalPoint a = toLogical(dc, rect.left, rect.top), b = toLogical(dc, rect.right, rect.bottom);
+    return {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+}
+
+// Where the window spans more units than an int holds (a page near 2^31 pixels long), the logical
+// units near its far edge have no int. The context then draws in the picture's own units: its window
+// origin moves to minus the shift, so that a picture point p is drawn where logical p + shift lies.
+// Elsewhere the context stays as it is, and draws unit for unit as it always has.
+bool drawInPictureUnits(gdi::Dc& dc, const LogicalRect& window, std::int64_t shiftX, std::int64_t shiftY)
+{
+    const auto inInt = [](std::int64_t v) {
+        return v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max();
+    };
+    if (inInt(window.left) && inInt(window.top) && inInt(window.right) && inInt(window.bottom))
+        return false;
+    dc.setWindowOrg(clampToInt(-shiftX), clampToInt(-shiftY));
+    return true;
 }
 
 // The largest picture, in device pixels, a zoom may make: the mapping's viewport extents and the
@@ -306,7 +379,11 @@ void GWV_CViewerWidget::setZoomedViewportExt(gdi::Dc& dc)
     if (m_baseWidth == 0 && m_baseHeight == 0)
         takeViewerSizeAsBase();
     const double f = std::pow(double(m_factor), double(m_level));
-    dc.setViewportExt(truncToInt(m_baseWidth * f) / 10, truncToInt(m_baseHeight * f) / 10);
+    // Printing takes the viewer's size as the base at any level: zoomed, a base larger than the one
+    // the level was allowed for could pass the device range a zoom may reach, and int. It stops at
+    // the end of that range.
+    const auto zoomed = [f](int base) { return truncToInt(std::min(base * f, kMaxDeviceExtent)) / 10; };
+    dc.setViewportExt(zoomed(m_baseWidth), zoomed(m_baseHeight));
 }
 
 void GWV_CViewerWidget::setMapping(gdi::Dc& dc)
@@ -374,9 +451,9 @@ bool GWV_CViewerWidget::clampOrigin()
     gdi::Point d = dc.lpToDp(gdi::Point{m_originX, m_originY});
     if (!clampDevice(d.x, d.y))
         return false;
-    const gdi::Point l = dc.dpToLp(d);
-    m_originX = l.x;
-    m_originY = l.y;
+    const LogicalPoint l = toLogical(dc, d.x, d.y);
+    m_originX = clampToInt(l.x);
+    m_originY = clampToInt(l.y);
     return true;
 }
 
@@ -418,10 +495,12 @@ void GWV_CViewerWidget::ResetView()
     m_level = 0;
     gdi::Dc& dc = mappingDc();
     setMapping(dc);
-    const gdi::Point logical = dc.dpToLp(gdi::Point{m_viewerWidth, m_viewerHeight});
+    // In 64 bits: a page near 2^31 pixels long in a window of another shape spans more units across
+    // the window than an int holds, while the origin that centres it fits.
+    const LogicalSize logical = logicalSize(dc, m_viewerWidth, m_viewerHeight);
     const gdi::Rect p = m_holder ? m_holder->GetPosition() : gdi::Rect{0, 0, 10, 10};
-    m_originX = (p.left - p.right + logical.x) / 2;
-    m_originY = (p.top - p.bottom + logical.y) / 2;
+    m_originX = clampToInt((std::int64_t(p.left) - p.right + logical.width) / 2);
+    m_originY = clampToInt((std::int64_t(p.top) - p.bottom + logical.height) / 2);
 }
 
 void GWV_CViewerWidget::Fit()
@@ -465,39 +544,57 @@ void GWV_CViewerWidget::Refresh(bool)
     InvalidateTree();
 }
 
+// In 64 bits: on a page near 2^31 pixels long the origin and a point lie near opposite ends of int,
+// and the window may span more units than an int holds.
 bool GWV_CViewerWidget::IsVisible(const int* x, const int* y)
 {
     gdi::Dc& dc = mappingDc();
     setMapping(dc);
-    const gdi::Point size = dc.dpToLp(gdi::Point{m_viewerWidth, m_viewerHeight});
+    const LogicalSize size = logicalSize(dc, m_viewerWidth, m_viewerHeight);
+    const auto inside = [](std::int64_t point, std::int64_t origin, std::int64_t extent) {
+        return -origin <= point && point <= extent - origin;
+    };
     bool visible = true;
     if (x)
-        visible = visible && -m_originX <= *x && *x <= size.x - m_originX;
+        visible = visible && inside(*x, m_originX, size.width);
     if (y)
-        visible = visible && -m_originY <= *y && *y <= size.y - m_originY;
+        visible = visible && inside(*y, m_originY, size.height);
     return visible;
 }
 
+// The origin is worked out in 64 bits and cut to int; the clamp then keeps it within the picture.
 void GWV_CViewerWidget::CentreOn(const int* x, const int* y)
 {
     gdi::Dc& dc = mappingDc();
     setMapping(dc);
-    const gdi::Point size = dc.dpToLp(gdi::Point{m_viewerWidth, m_viewerHeight});
+    const LogicalSize size = logicalSize(dc, m_viewerWidth, m_viewerHeight);
     if (x)
-        m_originX = size.x / 2 - *x;
+        m_originX = clampToInt(size.width / 2 - *x);
     if (y)
-        m_originY = size.y / 2 - *y;
+        m_originY = clampToInt(size.height / 2 - *y);
     clampOrigin();
     RelayoutChildren();
 }
 
-bool GWV_CViewerWidget::levelFits(int level) const
+bool GWV_CViewerWidget::levelFits(int level)
 {
     const double f = std::pow(double(m_factor), double(level));
     const double largest = double(std::max(m_baseWidth, m_baseHeight)) * f;
     const double smallest = double(std::min(m_baseWidth, m_baseHeight)) * f;
     // A viewport extent below one unit (a tenth of the base) would leave nothing to map.
-    return largest <= kMaxDeviceExtent && (smallest >= 10.0 || level >= 0);
+    if (!(largest <= kMaxDeviceExtent && (smallest >= 10.0 || level >= 0)))
+        return false;
+    // The clamp lets the scroll origin reach half the window from the picture's edges: a window of
+    // more than twice the units of an int (a page near 2^31 pixels long, zoomed out) would need an
+    // origin that no int holds.
+    gdi::Dc scratch;
+    const int current = m_level;
+    m_level = level;
+    setMapping(scratch);
+    m_level = current;
+    const LogicalSize window = logicalSize(scratch, m_viewerWidth, m_viewerHeight);
+    constexpr std::int64_t kMaxWindow = 2 * std::int64_t(std::numeric_limits<int>::max());
+    return std::abs(window.width) <= kMaxWindow && std::abs(window.height) <= kMaxWindow;
 }
 
 int GWV_CViewerWidget::setZoomLevel(int v)
@@ -524,9 +621,9 @@ int GWV_CViewerWidget::setZoomLevel(int v)
     o.x = truncToInt(o.x * f) + m_viewerWidth / 2;
     o.y = truncToInt(o.y * f) + m_viewerHeight / 2;
     setMapping(dc);
-    const gdi::Point l = dc.dpToLp(o);
-    m_originX = l.x;
-    m_originY = l.y;
+    const LogicalPoint l = toLogical(dc, o.x, o.y);
+    m_originX = clampToInt(l.x);
+    m_originY = clampToInt(l.y);
     storeDeviceSize();
     clampOrigin();
     discardSnapshot();
@@ -581,9 +678,9 @@ void GWV_CViewerWidget::zoomStep(bool in)
         o.x = truncToInt(in ? o.x * f : o.x / f) + m_viewerWidth / 2;
         o.y = truncToInt(in ? o.y * f : o.y / f) + m_viewerHeight / 2;
         setMapping(dc);
-        const gdi::Point l = dc.dpToLp(o);
-        m_originX = l.x;
-        m_originY = l.y;
+        const LogicalPoint l = toLogical(dc, o.x, o.y);
+        m_originX = clampToInt(l.x);
+        m_originY = clampToInt(l.y);
         storeDeviceSize();
     } else {
         // The CGM display zooms by its own command; the level only counts.
@@ -1051,8 +1148,9 @@ void GWV_CViewerWidget::selectCgmGroups(int state)
 
 void GWV_CViewerWidget::revealHotspot(const CHotspot& hotspot)
 {
-    const int x = (hotspot.rect.left + hotspot.rect.right) / 2;
-    const int y = (hotspot.rect.top + hotspot.rect.bottom) / 2;
+    // Halves of sums that may pass the end of int; a half of two ints is an int again.
+    const int x = int((std::int64_t(hotspot.rect.left) + hotspot.rect.right) / 2);
+    const int y = int((std::int64_t(hotspot.rect.top) + hotspot.rect.bottom) / 2);
     if (!IsVisible(&x, nullptr) || !IsVisible(nullptr, &y)) {
         CentreOn(&x, &y);
         Refresh(true);
@@ -1108,45 +1206,62 @@ void GWV_CViewerWidget::DrawPicture(gdi::Dc& dc, const gdi::Rect& clip)
     gdi::Rect destination;
     gdi::Rect source;
     if (word32(word(attr::kPrinting)) != 1) {
-        const gdi::Rect logical = dc.dpToLp(clip).normalized();
-        destination = logical;
-        source = logical;
+        const LogicalRect window = toLogical(dc, clip);
         // In 64 bits: a page near 2^31 pixels long has logical units near the ends of int, and the
         // origin, a pan and the picture's edges added to them would leave it.
         std::int64_t shiftX = m_originX, shiftY = m_originY;
-        if (!m_panning) {
-            dc.intersectClipRect(logical.left, logical.top, logical.right, logical.bottom);
-        } else {
+        if (m_panning) {
             m_panning = false;
-            const gdi::Point pan = dc.dpToLp(gdi::Point{m_panX, m_panY});
+            const LogicalPoint pan = toLogical(dc, m_panX, m_panY);
             m_panning = true;
             shiftX += pan.x;
             shiftY += pan.y;
         }
-        if (m_holder->IsVector()) {
-            destination = gdi::Rect{clampToInt(logical.left + shiftX), clampToInt(logical.top + shiftY),
-                                    clampToInt(logical.right + shiftX), clampToInt(logical.bottom + shiftY)};
-        } else {
-            const std::int64_t left = logical.left - shiftX, top = logical.top - shiftY, right = logical.right - shiftX,
-                               bottom = logical.bottom - shiftY;
-            source = gdi::Rect{clampToInt(left), clampToInt(top), clampToInt(right), clampToInt(bottom)};
-            // Only the part of the source inside the picture: a bitmap stretched from outside its own
-            // pixels would paint what lies beyond them (the background stays around the picture).
+        if (drawInPictureUnits(dc, window, shiftX, shiftY)) {
+            // The part of the picture under the clip, in the picture's own units.
             const gdi::Rect p = m_holder->GetPosition();
-            const std::int64_t insideLeft = std::max<std::int64_t>(left, p.left),
-                               insideTop = std::max<std::int64_t>(top, p.top),
-                               insideRight = std::min<std::int64_t>(right, p.right),
-                               insideBottom = std::min<std::int64_t>(bottom, p.bottom);
-            const bool empty = insideRight <= insideLeft || insideBottom <= insideTop;
-            if (empty && m_holder->GetPictureObj())
-                return;
-            if (m_holder->GetPictureObj()) {
-                // Each edge moves in by what the picture cuts off: it stays within the logical clip.
-                destination = gdi::Rect{int(logical.left + (insideLeft - left)), int(logical.top + (insideTop - top)),
-                                        int(logical.right + (insideRight - right)),
-                                        int(logical.bottom + (insideBottom - bottom))};
-                // Within the picture's own edges.
-                source = gdi::Rect{int(insideLeft), int(insideTop), int(insideRight), int(insideBottom)};
+            source = gdi::Rect{clampToInt(window.left - shiftX), clampToInt(window.top - shiftY),
+                               clampToInt(window.right - shiftX), clampToInt(window.bottom - shiftY)};
+            if (!m_panning)
+                dc.intersectClipRect(source.left, source.top, source.right, source.bottom);
+            if (!m_holder->IsVector() && m_holder->GetPictureObj()) {
+                source = gdi::Rect{std::max(source.left, p.left), std::max(source.top, p.top),
+                                   std::min(source.right, p.right), std::min(source.bottom, p.bottom)};
+                if (source.isEmpty())
+                    return;
+            }
+            destination = source;
+        } else {
+            const gdi::Rect logical{int(window.left), int(window.top), int(window.right), int(window.bottom)};
+            destination = logical;
+            source = logical;
+            if (!m_panning)
+                dc.intersectClipRect(logical.left, logical.top, logical.right, logical.bottom);
+            if (m_holder->IsVector()) {
+                destination = gdi::Rect{clampToInt(logical.left + shiftX), clampToInt(logical.top + shiftY),
+                                        clampToInt(logical.right + shiftX), clampToInt(logical.bottom + shiftY)};
+            } else {
+                const std::int64_t left = logical.left - shiftX, top = logical.top - shiftY,
+                                   right = logical.right - shiftX, bottom = logical.bottom - shiftY;
+                source = gdi::Rect{clampToInt(left), clampToInt(top), clampToInt(right), clampToInt(bottom)};
+                // Only the part of the source inside the picture: a bitmap stretched from outside its
+                // own pixels would paint what lies beyond them (the background stays around the picture).
+                const gdi::Rect p = m_holder->GetPosition();
+                const std::int64_t insideLeft = std::max<std::int64_t>(left, p.left),
+                                   insideTop = std::max<std::int64_t>(top, p.top),
+                                   insideRight = std::min<std::int64_t>(right, p.right),
+                                   insideBottom = std::min<std::int64_t>(bottom, p.bottom);
+                const bool empty = insideRight <= insideLeft || insideBottom <= insideTop;
+                if (empty && m_holder->GetPictureObj())
+                    return;
+                if (m_holder->GetPictureObj()) {
+                    // Each edge moves in by what the picture cuts off: it stays within the logical clip.
+                    destination = gdi::Rect{
+                        int(logical.left + (insideLeft - left)), int(logical.top + (insideTop - top)),
+                        int(logical.right + (insideRight - right)), int(logical.bottom + (insideBottom - bottom))};
+                    // Within the picture's own edges.
+                    source = gdi::Rect{int(insideLeft), int(insideTop), int(insideRight), int(insideBottom)};
+                }
             }
         }
     } else {
@@ -1227,14 +1342,22 @@ void GWV_CViewerWidget::PaintContent(gdi::Dc& dc)
         if (CPicture* pic = picture()) {
             const int saved = dc.saveDC();
             setMapping(dc);
-            pic->PaintHotspots(dc, gdi::Point{m_originX, m_originY});
+            // Moved by the origin, as the picture is drawn.
+            const bool inPictureUnits = drawInPictureUnits(dc, toLogical(dc, clip), m_originX, m_originY);
+            pic->PaintHotspots(dc, inPictureUnits ? gdi::Point{0, 0} : gdi::Point{m_originX, m_originY});
             dc.restoreDC(saved);
         }
     }
     if (m_draggedHotspot && dc.painter()) {
         const QBrush halftone(Qt::black, Qt::Dense4Pattern);
         const gdi::Size border = dragBorderSize();
-        const QRect r = m_dragRect.normalized().toQRect();
+        // Only the part near the window: a large hotspot's edges lie far out, and its size in pixels
+        // may be more than an int holds. An edge moved in stays outside the window with its border.
+        const gdi::Rect d = m_dragRect.normalized();
+        const int outside = std::max(border.cx, border.cy) + 1;
+        const auto across = [&](int x) { return std::clamp(x, clip.left - outside, clip.right + outside); };
+        const auto down = [&](int y) { return std::clamp(y, clip.top - outside, clip.bottom + outside); };
+        const QRect r = gdi::Rect{across(d.left), down(d.top), across(d.right), down(d.bottom)}.toQRect();
         QPainter& p = *dc.painter();
         p.save();
         p.resetTransform();
@@ -1324,10 +1447,13 @@ void GWV_CViewerWidget::OnButtonDown(int x, int y)
     m_markerPinned = false;
     m_hotspotMoved = false;
     if (m_movableHotspots != 0) {
-        const gdi::Point l = dc.dpToLp(gdi::Point{x, y});
-        m_draggedHotspot = pic->HotspotHit(gdi::Point{difference(l.x, m_originX), difference(l.y, m_originY)});
+        const LogicalPoint l = toLogical(dc, x, y);
+        m_draggedHotspot = pic->HotspotHit(gdi::Point{clampToInt(l.x - m_originX), clampToInt(l.y - m_originY)});
         if (m_draggedHotspot) {
-            m_dragRect = dc.lpToDp(m_draggedHotspot->rect.offset(m_originX, m_originY));
+            const gdi::Rect& r = m_draggedHotspot->rect;
+            const gdi::Point a = toDevice(dc, std::int64_t(r.left) + m_originX, std::int64_t(r.top) + m_originY);
+            const gdi::Point b = toDevice(dc, std::int64_t(r.right) + m_originX, std::int64_t(r.bottom) + m_originY);
+            m_dragRect = gdi::Rect{a.x, a.y, b.x, b.y};
             m_lastDragRect = m_dragRect;
             client()->update();
         }
@@ -1348,7 +1474,7 @@ void GWV_CViewerWidget::OnPointerMove(int x, int y)
         if (std::abs(x - m_pressX) >= 2 || std::abs(y - m_pressY) >= 2)
             m_hotspotMoved = true;
         m_lastDragRect = m_dragRect;
-        m_dragRect = m_dragRect.offset(x - m_lastX, y - m_lastY);
+        m_dragRect = movedRect(m_dragRect, gdi::Point{x - m_lastX, y - m_lastY});
         m_lastX = x;
         m_lastY = y;
         client()->update();
@@ -1402,10 +1528,19 @@ void GWV_CViewerWidget::OnButtonUp(int x, int y)
     if (m_movableHotspots != 0 && m_draggedHotspot) {
         client()->update(); // erases the drag rectangle
         if (m_hotspotMoved) {
-            const gdi::Rect logical = dc.dpToLp(m_dragRect).normalized();
+            const LogicalPoint a = toLogical(dc, m_dragRect.left, m_dragRect.top);
+            const LogicalPoint b = toLogical(dc, m_dragRect.right, m_dragRect.bottom);
             CHotspot* moved = m_draggedHotspot;
-            moved->SetTop(difference(logical.top, m_originY));
-            moved->SetLeft(difference(logical.left, m_originX));
+            // The hotspot keeps its size: dropped so far that its far edge would pass the end of int,
+            // it stops where that edge reaches it.
+            const auto keepingSize = [](std::int64_t edge, int near, int far) {
+                const std::int64_t size = std::int64_t(far) - near;
+                return int(std::clamp(edge,
+                                      std::int64_t(std::numeric_limits<int>::min()) - std::min<std::int64_t>(size, 0),
+                                      std::int64_t(std::numeric_limits<int>::max()) - std::max<std::int64_t>(size, 0)));
+            };
+            moved->SetTop(keepingSize(std::min(a.y, b.y) - m_originY, moved->rect.top, moved->rect.bottom));
+            moved->SetLeft(keepingSize(std::min(a.x, b.x) - m_originX, moved->rect.left, moved->rect.right));
             m_buttonDown = false;
             m_panning = false;
             m_draggedHotspot = nullptr;
@@ -1419,9 +1554,9 @@ void GWV_CViewerWidget::OnButtonUp(int x, int y)
     if (m_panning) {
         m_panning = false;
         setMapping(dc);
-        const gdi::Point offset = dc.dpToLp(gdi::Point{m_panX, m_panY});
-        m_originX += offset.x;
-        m_originY += offset.y;
+        const LogicalPoint offset = toLogical(dc, m_panX, m_panY);
+        m_originX = clampToInt(m_originX + offset.x);
+        m_originY = clampToInt(m_originY + offset.y);
         m_panX = 0;
         m_panY = 0;
         click = false;
@@ -1429,10 +1564,10 @@ void GWV_CViewerWidget::OnButtonUp(int x, int y)
     m_buttonDown = false;
     if (click && pic) {
         m_zoomCentrePending = true;
-        const gdi::Point l = dc.dpToLp(gdi::Point{x, y});
-        m_centreX = difference(m_originX, l.x);
-        m_centreY = difference(m_originY, l.y);
-        if (CHotspot* hit = pic->HotspotHit(gdi::Point{difference(l.x, m_originX), difference(l.y, m_originY)})) {
+        const LogicalPoint l = toLogical(dc, x, y);
+        m_centreX = clampToInt(m_originX - l.x);
+        m_centreY = clampToInt(m_originY - l.y);
+        if (CHotspot* hit = pic->HotspotHit(gdi::Point{clampToInt(l.x - m_originX), clampToInt(l.y - m_originY)})) {
             FireCallbacks(reason::kHotspotTouched, hit);
             return;
         }

@@ -209,8 +209,9 @@ private:
     void paintHotspots(const CHotspot* hotspot);
     int loadPicture(int source, AttrValue value);
     int setZoomLevel(int level);
-    // Whether the mapping of `level` keeps the picture within the device range a zoom may reach.
-    bool levelFits(int level) const;
+    // Whether the mapping of `level` keeps the picture within the device range a zoom may reach, and
+    // every scroll origin the clamp allows within int.
+    bool levelFits(int level);
     int setZoomPercentage(AttrValue value);
     void zoomStep(bool in);
     int setHotspotValue(int id, AttrValue value, bool* repaintHotspot);

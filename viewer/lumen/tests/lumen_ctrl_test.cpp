@@ -19,6 +19,7 @@
 #include <QImage>
 #include <QPdfWriter>
 
+#include <climits>
 #include <cstdlib>
 
 namespace vantor::viewer::testing {
@@ -213,6 +214,44 @@ TEST_F(LumenTest, AddHotspotConvertsHostUnitsAndAddsTheMargin)
     m_control->AddHotspot("10", "10", missing, Variant::fromI4(10), Variant::fromI4(10), Variant::fromI4(10),
                           Variant::fromI4(10));
     EXPECT_TRUE(m_control->viewer()->holder()->GetPictureObj()->hotspots().empty());
+}
+
+// A host may place a hotspot anywhere in 32 bits, with any size and text height: on a raster picture
+// the position and size are pixels as they are (rounded by adding 0.5 and truncating, which moves a
+// negative value by one), the margin (the text height) is added to the size and the size to the
+// left and top, and an edge that would pass the end of int stops there.
+TEST_F(LumenTest, HotspotsPlacedAtTheEndsOfIntStopThere)
+{
+    m_control->CreateViewer();
+    ASSERT_EQ(m_control->LoadImageFile(bmpFile(), ""), 0);
+    constexpr int kNone = 0x7EEEEEEE; // the argument is missing
+    struct Case {
+        const char* name;
+        int textHeight, x, y, w, h;
+        gdi::Rect rect;
+    };
+    const Case cases[] = {
+        // A float would hold 2147483000 as 2147483008.
+        {"a left near the end", kNone, 2147483000, 5, 1000, 10, {2147483000, 5, INT_MAX, 27}},
+        {"the widest width", kNone, 1, 5, INT_MAX, 10, {1, 5, INT_MAX, 27}},
+        {"the tallest height", kNone, 1, 5, 10, INT_MAX, {1, 5, 23, INT_MAX}},
+        {"the tallest text", INT_MAX, 5, 5, 10, 10, {5, 5, INT_MAX, INT_MAX}},
+        // Text height -2147483647: the box's height and its margin.
+        {"the most negative text", INT_MIN, 5, 5, 10, kNone, {5, 5, INT_MIN + 16, INT_MIN + 5}},
+        {"a negative box", kNone, INT_MIN, INT_MIN, -20, -20, {INT_MIN + 1, INT_MIN + 1, INT_MIN, INT_MIN}},
+    };
+    const auto argument = [](int v) {
+        return v == kNone ? Variant::fromError(com::DISP_E_PARAMNOTFOUND) : Variant::fromI4(v);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_control->AddHotspot(c.name, "H", argument(c.textHeight), argument(c.x), argument(c.y), argument(c.w),
+                              argument(c.h));
+        const CPicture* picture = m_control->viewer()->holder()->GetPictureObj();
+        ASSERT_FALSE(picture->hotspots().empty());
+        EXPECT_EQ(picture->hotspots().back()->id, c.name);
+        EXPECT_EQ(picture->hotspots().back()->rect, c.rect);
+    }
 }
 
 TEST_F(LumenTest, PrintPictureDrawsThroughARegisteredContextOnly)

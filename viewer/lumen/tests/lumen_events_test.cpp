@@ -239,6 +239,31 @@ TEST_F(LumenEvents, LargeBilevelPagesKeepTheirOwnSize)
     EXPECT_EQ(m_sink.events[0].args.front(), "pair");
 }
 
+// On a page 2^31 - 1 pixels long, a moved hotspot's top is reported as the pixel it is, beyond
+// what a float holds exactly. The control's 396 x 296 viewer shows the page at origin
+// (197, 22215344) with 29 pixels per 214748364 units, 7405116 units a pixel. The hotspot, 13 x
+// 20000012 with its margin at (0, 1000000001), starts at y 1022215345 / 7405116 = 138.04, rounded
+// 138; dragged by 2 pixels its top is 140 x 7405116 - 22215344 = 1014500896 (a float holds
+// 1014500864). Wider than the page, it ends at the page's right edge: left 1 - 13 = -12.
+TEST_F(LumenEvents, AHotspotMovedOnAPageTwoToThe31LongIsReportedExactly)
+{
+    const std::string page = testing::bilevelTiff(
+        1, 2147483647, COMPRESSION_CCITTFAX4, [](std::uint32_t, std::vector<std::uint8_t>&) {}, ORIENTATION_TOPLEFT,
+        16);
+    ASSERT_EQ(m_control->LoadImageFile(file("long.TIF", page), ""), 0);
+    ASSERT_EQ(viewer().scrollOrigin(), (gdi::Point{197, 22215344}));
+    m_control->SetMovableHotspots(1);
+    m_control->AddHotspot("tall", "T", kMissing, Variant::fromI4(0), Variant::fromI4(1000000001), Variant::fromI4(1),
+                          Variant::fromI4(20000000));
+    ASSERT_EQ(rectOf("tall"), (gdi::Rect{0, 1000000001, 13, 1020000013}));
+    viewer().mousePress(200, 139);
+    viewer().mouseMove(200, 141);
+    viewer().mouseRelease(200, 141);
+    ASSERT_EQ(m_sink.events.size(), 1u);
+    EXPECT_EQ(m_sink.events[0].dispid, lumen::kHotspotMoved);
+    EXPECT_EQ(m_sink.events[0].args, (std::vector<std::string>{"tall", "0", "-12", "1014500896"}));
+}
+
 TEST_F(LumenTest, AddHotspotOnAModulePictureSendsTheTraceLine)
 {
     // Listen where the control looks for the monitor.

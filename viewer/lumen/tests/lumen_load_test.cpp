@@ -3,6 +3,7 @@
 #include "lumen_fixture.h"
 
 #include "viewer/image_kit.h"
+#include "viewer/tests/tiff_writer.h"
 #include "viewer/pcd.h"
 #include "viewer/widgets/viewer_widget.h"
 
@@ -10,6 +11,8 @@
 #include "testing/test_prefix.h"
 
 #include <QImage>
+
+#include <tiffio.h>
 
 #include <sys/stat.h>
 
@@ -144,6 +147,38 @@ TEST_F(LumenTest, LoadingWithoutAViewerKeepsTheResultsAndSizesAreZero)
     expectBoxes(1);
     EXPECT_EQ(m_control->LoadImageFile("x.TIFF", ""), 1);
     EXPECT_EQ(m_boxes->boxTexts().size(), 1u);
+}
+
+// A 1-bit page 2^31 - 1 pixels long (only its first rows written), upright and turned, in the
+// control's 396 x 296 viewer. Upright, the mapping's window is (1, 214748364) and its viewport
+// (39, 29), made isotropic: across the page a pixel a unit (39 would round to 0 and keeps 1), along
+// it 29 pixels per 214748364 units, so the window spans 396 x 2191914336 units, more than an int
+// holds. Centred: origin ((0 - 1 + 396) / 2, (0 - 2147483647 + 2191914336) / 2) = (197, 22215344).
+// Turned, the window spans 396 x 214748364 / 39 = 2180521849.85, rounded 2180521850, by 296 units:
+// origin ((0 - 2147483647 + 2180521850) / 2, (0 - 1 + 296) / 2) = (16519101, 147). The control
+// reports the page's own size in pixels.
+TEST_F(LumenTest, PagesTwoToThe31LongLoadCentredAtTheirOwnSize)
+{
+    struct Case {
+        const char* name;
+        std::uint16_t orientation;
+        gdi::Point origin;
+        std::int32_t width, height;
+    };
+    const Case cases[] = {
+        {"upright", ORIENTATION_TOPLEFT, {197, 22215344}, 1, 2147483647},
+        {"turned", ORIENTATION_LEFTTOP, {16519101, 147}, 2147483647, 1},
+    };
+    m_control->CreateViewer();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string page = bilevelTiff(
+            1, 2147483647, COMPRESSION_CCITTFAX4, [](std::uint32_t, std::vector<std::uint8_t>&) {}, c.orientation, 16);
+        ASSERT_EQ(m_control->LoadImageFile(file("long.TIF", page), ""), 0);
+        EXPECT_EQ(m_control->viewer()->scrollOrigin(), c.origin);
+        EXPECT_EQ(m_control->GetImageWidth(), c.width);
+        EXPECT_EQ(m_control->GetImageHeight(), c.height);
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The viewer widget: zoom levels and percentages, the worked mapping of a 1000 x 500 picture in a
-// 400 x 320 window, clicks against pans, hotspot drags, selection, the snapshot counter and printing.
+// 400 x 320 window, clicks against pans, hotspot drags, selection, centring and revealing on the
+// longest page the viewer shows, the snapshot counter and printing.
 #include "widget_fixture.h"
 
 #include "viewer/widgets/button_widget.h"
@@ -7,9 +8,11 @@
 
 #include "viewer/dib.h"
 #include "viewer/hotspot.h"
+#include "viewer/image_kit.h"
 #include "viewer/pcd.h"
 #include "viewer/picture.h"
 #include "viewer/picture_records.h"
+#include "viewer/tests/tiff_writer.h"
 
 #include "gdi/dc.h"
 #include "gdi/metrics.h"
@@ -21,6 +24,9 @@
 #include <QPainter>
 #include <QWidget>
 
+#include <tiffio.h>
+
+#include <climits>
 #include <functional>
 #include <memory>
 #include <span>
@@ -350,6 +356,45 @@ TEST_F(ViewerTest, AHostMayCloseTheViewerFromItsHandlers)
     }
 }
 
+// A host may stretch a hotspot to the end of int: moved by the scroll origin and by a drag its far
+// edge stays there, so it is painted where it lies and its drag frame follows the pointer.
+TEST_F(ViewerTest, AHotspotReachingTheEndOfIntIsPaintedAndDraggedWhereItLies)
+{
+    GWV_CViewerWidget* v = makeViewer(400, 320);
+    CHotspot* h = addHotspot(v, "long", {400, 10, 1400, INT_MAX - 5});
+    ASSERT_NE(h, nullptr);
+    for (const int look : {gwv::kDeselectedBackground, gwv::kDeselectedBorderColour})
+        v->SetValue(look, 0x0000FF, 0); // red
+    // Level 0 (origin (0, 150), 0.4 pixels a unit): from x 160 and y 64 down, past the window.
+    const QImage level0 = render();
+    const QColor red(255, 0, 0);
+    EXPECT_EQ(pixel(level0, 300, 100), red);
+    EXPECT_EQ(pixel(level0, 300, 310), red);
+    EXPECT_NE(pixel(level0, 300, 40), red);
+    EXPECT_NE(pixel(level0, 100, 100), red);
+
+    // Level 2 (origin (-375, -150), 1.6 pixels a unit): left at x 40, top at y -224, the bottom
+    // beyond what an int holds in pixels. Dragged by (10, 10) pixels, the frame's left border runs
+    // down the window from x 50; released, the hotspot moves right by 6.25 units, rounded 6, and
+    // down, keeping its size, until its bottom (INT_MAX - 5) reaches the end of int: by 5.
+    ASSERT_EQ(v->SetValue(gwv::kZoomLevel, 2, 1), 1);
+    ASSERT_EQ(v->scrollOrigin(), (gdi::Point{-375, -150}));
+    v->SetValue(gwv::kMovableHotspots, 1, 0);
+    CallbackLog moved;
+    moved.attach(v, reason::kHotspotMoved);
+    v->mousePress(200, 160);
+    v->mouseMove(210, 170);
+    const QImage dragged = render();
+    int frame = 0;
+    for (int y = 100; y < 200; ++y)
+        frame += pixel(dragged, 51, y) == QColor(0, 0, 0);
+    EXPECT_GE(frame, 40); // a halftone: every other pixel
+    EXPECT_EQ(pixel(dragged, 60, 150), red);
+    v->mouseRelease(210, 170);
+    ASSERT_EQ(moved.calls.size(), 1u);
+    EXPECT_EQ(h->rect, (gdi::Rect{406, 15, 1406, INT_MAX}));
+}
+
 TEST_F(ViewerTest, SelectingAHotspotRevealsIt)
 {
     GWV_CViewerWidget* v = makeViewer(400, 320);
@@ -372,6 +417,270 @@ TEST_F(ViewerTest, SelectingAHotspotRevealsIt)
     EXPECT_EQ(centre.left, 200);
     EXPECT_EQ(centre.top, 160);
     EXPECT_FALSE(v->zoomCentrePending()); // selecting moves no zoom centre
+}
+
+// The longest page the viewer shows: a 1-bit page of 1 x (2^31 - 1) pixels (or turned, 2^31 - 1 x 1)
+// in an 800 x 600 viewer. Its mapping's window is (1, 214748364) and its viewport (80, 60), made
+// isotropic: along the page 60 device pixels per 214748364 units, the page 600 pixels long at level 0
+// (300 at level -1); across it a pixel a unit (the isotropic viewport would round to 0 and keeps 1).
+// The window is 800 x 2147483640 units at level 0 and 800 x 4294967280 at level -1, more than an int
+// holds. Level 0 starts at origin (399, -3): ((0 - 1 + 800) / 2, (0 - 2147483647 + 2147483640) / 2),
+// so y 3 to 2147483643 is visible. The clamp keeps the origin's device y within [300 - 600, 300] at
+// level 0, [0, 300] at level -1: logical -1073741820 to 1073741820, 0 to 2147483640. Turned, the axes
+// swap: (-3, 299), the window's half across it 300 instead of 400.
+class LongPageTest : public ViewerTest {
+protected:
+    // Coordinates along the page and across it.
+    struct Along {
+        int along, across;
+    };
+    gdi::Point point(Along a) const { return m_turned ? gdi::Point{a.along, a.across} : gdi::Point{a.across, a.along}; }
+    int centreAlongId() const { return m_turned ? gwv::kCentreX : gwv::kCentreY; }
+    int halfAcross() const { return m_turned ? 300 : 400; }
+
+    GWV_CViewerWidget* show(bool turned, int level)
+    {
+        m_turned = turned;
+        GWV_CViewerWidget* v = makeViewer(800, 600, 0, 0); // the previous viewer is gone: its image may go
+        dropImage();
+        std::string& tiff = m_tiffs[turned ? 1 : 0];
+        if (tiff.empty()) {
+            // The data holds the first 16 rows: the kit shows the rest white.
+            tiff = bilevelTiff(
+                1, 2147483647, COMPRESSION_CCITTFAX4, [](std::uint32_t, std::vector<std::uint8_t>&) {},
+                turned ? ORIENTATION_LEFTTOP : ORIENTATION_TOPLEFT, 16);
+        }
+        EXPECT_EQ(IG_load_mem(tiff.data(), tiff.size(), 1, 1, &m_image), 0);
+        EXPECT_EQ(v->SetValue(kSourceKitImage, m_image, 1), 1);
+        EXPECT_EQ(v->scrollOrigin(), point({-3, turned ? 299 : 399}));
+        if (level != 0) {
+            EXPECT_EQ(v->SetValue(gwv::kZoomLevel, level, 1), 1);
+            // Level 0's origin in device units less the window's half, halved, plus the half: the
+            // middle of the window stays at device 300 along, which is 1073741820 units at level -1.
+            EXPECT_EQ(v->scrollOrigin(), point({1073741820, halfAcross()}));
+        }
+        return v;
+    }
+    void dropImage()
+    {
+        if (m_image)
+            IG_image_delete(m_image);
+        m_image = 0;
+    }
+    void TearDown() override
+    {
+        delete m_root; // the viewer lets go of the image first
+        m_root = nullptr;
+        dropImage();
+        ViewerTest::TearDown();
+    }
+
+    bool m_turned = false;
+    std::string m_tiffs[2]; // upright, turned
+    HIGEAR m_image = 0;
+};
+
+// Selecting a hotspot reveals its centre, the integer half of its edges' sum: a visible one keeps the
+// view, another is centred (origin: the window's half minus the centre, along and across).
+TEST_F(LongPageTest, HotspotsAtTheEndsOfIntAreRevealed)
+{
+    constexpr int kStays = INT_MIN;
+    struct Case {
+        const char* name;
+        int level;
+        int from, to; // the hotspot's edges along the page; across it spans 0 to 1 (centre 0)
+        int origin;   // along, or kStays
+    };
+    const Case cases[] = {
+        {"the first pixel", 0, 0, 1, 1073741820},
+        {"the second pixel", 0, 1, 2, 1073741819},
+        {"the last pixel", 0, 2147483646, 2147483647, 1073741820 - 2147483646},
+        {"a line at the end of int", 0, 2147483647, 2147483647, 1073741820 - 2147483647},
+        {"the first visible row", 0, 3, 3, kStays},
+        {"the row before it", 0, 2, 2, 1073741818},
+        {"the last visible row", 0, 2147483643, 2147483643, kStays},
+        {"the row after it", 0, 2147483644, 2147483644, 1073741820 - 2147483644},
+        // At level -1 the whole page shows (y -1073741820 to 3221225460 is visible).
+        {"the first pixel, all in view", -1, 0, 1, kStays},
+        {"the last pixel, all in view", -1, 2147483646, 2147483647, kStays},
+    };
+    for (const bool turned : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (turned ? ", turned" : ""));
+            GWV_CViewerWidget* v = show(turned, c.level);
+            const gdi::Point before = v->scrollOrigin();
+            const gdi::Point a = point({c.from, 0}), b = point({c.to, 1});
+            addHotspot(v, "H", {a.x, a.y, b.x, b.y});
+            ASSERT_EQ(v->SetValue(gwv::kHotspotStates, kHotspotSelected, 1), 1);
+            EXPECT_EQ(v->scrollOrigin(), c.origin == kStays ? before : point({c.origin, halfAcross()}));
+            // Revealed, the centre is visible, and selecting it again keeps the view.
+            const gdi::Point revealed = v->scrollOrigin();
+            AttrValue centre = (std::int64_t(c.from) + c.to) / 2;
+            ASSERT_EQ(v->GetValue(centreAlongId(), &centre), 1);
+            EXPECT_EQ(centre, 1);
+            ASSERT_EQ(v->SetValue(gwv::kHotspotState, kHotspotSelected, 1), 1);
+            EXPECT_EQ(v->scrollOrigin(), revealed);
+        }
+    }
+}
+
+// The centring attribute puts a point along the page in the window's middle, within the clamp; its
+// get tells whether a point is in view (-origin <= point <= window - origin).
+TEST_F(LongPageTest, CentringAndVisibilityAlongThePage)
+{
+    struct Centring {
+        int level, value, origin;
+    };
+    const Centring centring[] = {
+        {0, 0, 1073741820},
+        {0, 1, 1073741819},
+        {0, 2147483647, 1073741820 - 2147483647},
+        // 1073741820 + 2^31 lies past the clamp: the page's start in the window's middle.
+        {0, INT_MIN, 1073741820},
+        // Half of 4294967280 units, less the point.
+        {-1, 0, 2147483640},
+        {-1, 2147483647, -7},
+    };
+    struct Visibility {
+        int level;
+        int centredOn; // the centring attribute's value first, or INT_MIN for the view as shown
+        int value;
+        bool visible;
+    };
+    const Visibility visibility[] = {
+        {0, INT_MIN, 2, false},
+        {0, INT_MIN, 3, true},
+        {0, INT_MIN, 2147483643, true},
+        {0, INT_MIN, 2147483644, false},
+        // Origin -1073741826: 1073741826 to 3221225466 is visible.
+        {0, 2147483646, 1073741825, false},
+        {0, 2147483646, 1073741826, true},
+        {0, 2147483646, 2147483647, true},
+        // Origin 1073741820 at level -1: -1073741820 to 3221225460.
+        {-1, INT_MIN, INT_MIN, false},
+        {-1, INT_MIN, -1073741820, true},
+        {-1, INT_MIN, 0, true},
+        {-1, INT_MIN, 2147483647, true},
+    };
+    for (const bool turned : {false, true}) {
+        for (const Centring& c : centring) {
+            SCOPED_TRACE("centred on " + std::to_string(c.value) + " at level " + std::to_string(c.level) +
+                         (turned ? ", turned" : ""));
+            GWV_CViewerWidget* v = show(turned, c.level);
+            const gdi::Point before = v->scrollOrigin();
+            ASSERT_EQ(v->SetValue(centreAlongId(), c.value, 1), 1);
+            // Only the coordinate along the page moves.
+            EXPECT_EQ(v->scrollOrigin(), point({c.origin, turned ? before.y : before.x}));
+        }
+        for (const Visibility& c : visibility) {
+            SCOPED_TRACE("is " + std::to_string(c.value) + " visible at level " + std::to_string(c.level) +
+                         (turned ? ", turned" : ""));
+            GWV_CViewerWidget* v = show(turned, c.level);
+            if (c.centredOn != INT_MIN) {
+                ASSERT_EQ(v->SetValue(centreAlongId(), c.centredOn, 1), 1);
+            }
+            AttrValue value = c.value;
+            ASSERT_EQ(v->GetValue(centreAlongId(), &value), 1);
+            EXPECT_EQ(value, c.visible ? 1 : 0);
+        }
+    }
+}
+
+// At level -2 the window would span 8589934560 units along the page, and the clamp would let the
+// origin reach half of it, more than an int holds: the level is refused, by the attribute and by
+// the zoom-out step, and the view stays. Level -1's window, 4294967280 units, is within twice
+// int's.
+TEST_F(LongPageTest, ALevelWhoseOriginNoIntHoldsIsRefused)
+{
+    for (const bool turned : {false, true}) {
+        SCOPED_TRACE(turned ? "turned" : "upright");
+        GWV_CViewerWidget* v = show(turned, -1);
+        const gdi::Point before = v->scrollOrigin();
+        EXPECT_EQ(v->SetValue(gwv::kZoomLevel, -2, 1), 0);
+        v->ZoomOut();
+        EXPECT_EQ(v->zoomLevel(), -1);
+        EXPECT_EQ(v->scrollOrigin(), before);
+    }
+}
+
+// At level -1 the window spans 4294967280 units along the page, more than an int holds; the page
+// lies at device 150 to 450 along it (200 to 600 turned), 7158278.8 units a pixel (214748364 / 30;
+// turned 5368709.1, 214748364 / 40), origin 1073741820. A hotspot over the page's last 47483647
+// units, from 2100000000, is pressed and dragged where it is shown.
+TEST_F(LongPageTest, AHotspotAtThePagesEndIsPressedAndDraggedWhereItIsShown)
+{
+    struct Case {
+        bool turned;
+        int press;   // along, in pixels: at 2126008804 units (447 x 7158278.8 or 596 x 5368709.1)
+        int movedUp; // the frame's top, round(3173741820 / units a pixel), 10 pixels up, less the origin
+    };
+    // Up: 433 x 7158278.8 - 1073741820 = 2025792900; turned 581 x 5368709.1 - 1073741820 = 2045478167.
+    const Case cases[] = {{false, 447, 2025792900}, {true, 596, 2045478167}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.turned ? "turned" : "upright");
+        GWV_CViewerWidget* v = show(c.turned, -1);
+        const gdi::Point a = point({2100000000, 0}), b = point({INT_MAX, 1});
+        CHotspot* h = addHotspot(v, "end", {a.x, a.y, b.x, b.y});
+        CallbackLog touched, moved;
+        touched.attach(v, reason::kHotspotTouched);
+        moved.attach(v, reason::kHotspotMoved);
+        const gdi::Point press = point({c.press, halfAcross()});
+        click(v, press.x, press.y);
+        ASSERT_EQ(touched.calls.size(), 1u);
+        EXPECT_EQ(touched.calls[0].callData, h);
+
+        v->SetValue(gwv::kMovableHotspots, 1, 0);
+        const gdi::Point up = point({-10, 0});
+        click(v, press.x, press.y, up.x, up.y);
+        ASSERT_EQ(moved.calls.size(), 1u);
+        const gdi::Point top = point({c.movedUp, 0}), bottom = point({c.movedUp + 47483647, 1});
+        EXPECT_EQ(h->rect, (gdi::Rect{top.x, top.y, bottom.x, bottom.y}));
+        // Dragged 20 pixels down it would pass the end of int: it keeps its size and ends there.
+        const gdi::Point down = point({20, 0});
+        const gdi::Point from = point({c.press - 10, halfAcross()});
+        click(v, from.x, from.y, down.x, down.y);
+        ASSERT_EQ(moved.calls.size(), 2u);
+        EXPECT_EQ(h->rect, (gdi::Rect{a.x, a.y, b.x, b.y}));
+    }
+}
+
+// At level -1 the window spans 4294967280 units along the page, more than an int holds. The page,
+// from origin 1073741820 to 1073741820 + 2147483647 units at 7158278.8 units a pixel (turned
+// 5368709.1), is drawn whole: device 150 to 450 along it (turned 200 to 600), on a grey background.
+// A hotspot over its last 47483647 units, from 2100000000, is drawn at 443.4 to 450 (turned 591.2
+// to 600).
+TEST_F(LongPageTest, AWindowBeyondIntShowsThePageWholeWithItsHotspots)
+{
+    struct Case {
+        bool turned;
+        int first, last; // device pixels along the page
+        int hotspot;     // a device pixel along the hotspot
+    };
+    const Case cases[] = {{false, 150, 449, 447}, {true, 200, 599, 596}};
+    const QColor white(255, 255, 255), grey(128, 128, 128), red(255, 0, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.turned ? "turned" : "upright");
+        GWV_CViewerWidget* v = show(c.turned, -1);
+        v->SetValue(attr::kBackground, 0x808080, 0);
+        const QImage page = render();
+        const auto at = [&](const QImage& image, int along) {
+            const gdi::Point p = point({along, halfAcross()});
+            return pixel(image, p.x, p.y);
+        };
+        EXPECT_EQ(at(page, c.first - 1), grey);
+        EXPECT_EQ(at(page, c.first), white);
+        EXPECT_EQ(at(page, (c.first + c.last) / 2), white);
+        EXPECT_EQ(at(page, c.last), white);
+        EXPECT_EQ(at(page, c.last + 1), grey);
+
+        const gdi::Point a = point({2100000000, 0}), b = point({INT_MAX, 1});
+        addHotspot(v, "end", {a.x, a.y, b.x, b.y});
+        for (const int look : {gwv::kDeselectedBackground, gwv::kDeselectedBorderColour})
+            v->SetValue(look, 0x0000FF, 0); // red
+        const QImage withHotspot = render();
+        EXPECT_EQ(at(withHotspot, c.hotspot), red);
+        EXPECT_EQ(at(withHotspot, (c.first + c.last) / 2), white);
+    }
 }
 
 TEST_F(ViewerTest, SelectionBySubIdZero)
@@ -514,6 +823,31 @@ TEST_F(ViewerTest, OverviewCellAndButtons)
 }
 
 // A square picture printed into 200 x 100 device pixels: 100 x 100 with 50-pixel margins.
+// A 40 x 40 viewer zoomed by 1677721 to level 1 (40 x 1677721 = 67108840 pixels, within the 2^26 a
+// zoom may reach), enlarged to 2000 x 2000 and printed: printing takes 2000 as the base, and
+// 2000 x 1677721 would pass int. The zoomed base stops at 2^26: the viewport is 6710886 both ways,
+// made isotropic for the window (100, 50) at 67108.86 pixels a unit, so the 1000 x 500 picture is
+// 67108860 x 33554430 pixels.
+TEST_F(ViewerTest, PrintingAtALevelKeepsTheZoomWithinItsRange)
+{
+    GWV_CViewerWidget* v = makeViewer(40, 40);
+    ASSERT_EQ(v->SetValue(gwv::kZoomPercentage, 167772100, 1), 1);
+    ASSERT_EQ(v->SetValue(gwv::kZoomLevel, 1, 1), 1);
+    render(); // painted: a resize keeps the view
+    for (const int id : {attr::kWidth, attr::kHeight}) {
+        m_root->SetValue(id, 2000, 1);
+        v->SetValue(id, 2000, 1);
+    }
+    QImage page(300, 300, QImage::Format_RGB32);
+    {
+        gdi::Dc dc(page);
+        v->PrintRect(dc, 0, 0, 200, 100);
+    }
+    v->SetValue(attr::kWidth, 2001, 1); // stores the picture's size in pixels again
+    EXPECT_EQ(v->zoomLevel(), 1);
+    EXPECT_EQ(v->pictureDeviceSize(), (gdi::Size{67108860, 33554430}));
+}
+
 TEST_F(ViewerTest, PrintRectFitsAndCentres)
 {
     GWV_CViewerWidget* v = makeViewer(400, 320, 0, 0);
