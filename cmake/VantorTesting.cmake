@@ -52,17 +52,19 @@ endfunction()
 set(VANTOR_WHOLE_PROGRAM_TIMEOUT 3600)
 
 # vantor_add_gtest(NAME SOURCES src... [LIBS lib...] [PROPERTIES prop value...]
-#                  [X_SESSION xsession-option...])
+#                  [X_SESSION xsession-option...] [TEST_PREFIX prefix])
 # Builds a GoogleTest program linked with the per-test prefix main and registers each case with CTest,
 # and the whole program shuffled as NAME.shuffled (label shuffle). With VANTOR_TEST_EACH_CASE off
 # (the sanitizer preset) the program is registered once, as NAME, run whole with its cases shuffled.
 # X_SESSION runs the listing and every case in a real X session of its own
 # (platform/testing/xsession.sh with these options, e.g. --wm --screen 3840x1080x24).
+# TEST_PREFIX goes before each case's name: for the same cases built into two programs (in two
+# kinds of X session, say).
 function(vantor_add_gtest name)
   if(NOT BUILD_TESTING)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;PROPERTIES;X_SESSION" ${ARGN})
+  cmake_parse_arguments(ARG "" "TEST_PREFIX" "SOURCES;LIBS;PROPERTIES;X_SESSION" ${ARGN})
   vantor_long_test_cost(cost ${ARG_PROPERTIES})
   add_executable(${name} ${ARG_SOURCES})
   vantor_mark_test_code(${name})
@@ -86,6 +88,7 @@ function(vantor_add_gtest name)
   # The test main knows the build tree and test root itself (compile definitions of
   # vantor_test_main): a list-valued ENVIRONMENT does not survive gtest_discover_tests.
   gtest_discover_tests(${name}
+    TEST_PREFIX "${ARG_TEST_PREFIX}"
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES FIXTURES_REQUIRED vantor_prefixes TIMEOUT 300 ${cost} ${ARG_PROPERTIES})

@@ -153,6 +153,15 @@ bool raiseWindowOfProcess(pid_t pid, WindowId requester)
     return false;
 }
 
+void setTransientFor(WindowId window, WindowId owner)
+{
+    xcb_connection_t* c = connection();
+    if (!c || window == 0)
+        return;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1, &owner);
+    xcb_flush(c);
+}
+
 bool windowManagerRunning()
 {
     xcb_connection_t* c = connection();

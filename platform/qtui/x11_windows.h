@@ -29,6 +29,10 @@ void restoreAndRaise(WindowId window, WindowId requester);
 // Restores and raises the first top-level window of the process; false when it has none (or
 // there is no display).
 bool raiseWindowOfProcess(pid_t pid, WindowId requester);
+// Names `owner` as the window `window` belongs to (WM_TRANSIENT_FOR), also when it names it
+// already: the window manager reads it again. A manager that framed `window` while `owner` was not
+// mapped yet did not take `window` for `owner`'s, and from now on keeps it in front of `owner`.
+void setTransientFor(WindowId window, WindowId owner);
 // An EWMH window manager runs on the display.
 bool windowManagerRunning();
 // The window the window manager holds active (the root's _NET_ACTIVE_WINDOW), whichever program

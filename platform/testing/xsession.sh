@@ -12,7 +12,8 @@
 #                                      KAPLO, the sample in the prefix (VANTOR_APPDIR; messages logged to
 #                                      $XS_DIR/messages.txt), each control (a name in build/bin or a path)
 #                                      registered with regsvr32 /s, KVO.EXE started as "kvo" and waited for
-#                                      until ready; XS_KVO is its main window, which gets the focus
+#                                      until ready and its splash window gone; XS_KVO is its main window,
+#                                      which gets the focus
 #   xs_catalogue_vehicle               in the catalogue's vehicle page (XS_KVO, model list focused): the
 #                                      first model (Arvo) and the year J - 1988 chosen by keys, applied
 #                                      with Enter
@@ -31,6 +32,8 @@
 #   xs_wait_exit NAME [S]              waits until NAME has ended; returns its exit status
 #   xs_wait_menu [S]                   waits until a pop-up or drop-down menu is shown (a menu opened
 #                                      by a key or click shows only once its program has read the event)
+#   xs_wait_no_splash [S]              waits until no splash window (a program's start-up picture) is
+#                                      shown: the catalogue's takes the first key or click to hide itself
 #   xs_stop NAME                       ends NAME (TERM, then KILL after 10 s) and waits for it
 #   xs_close NAME ID [S]               closes window ID of program NAME with Alt+F4 through the window
 #                                      manager, given again every 15 s while the window is still shown
@@ -279,6 +282,7 @@ xs_catalogue() {
     xs_run kvo KVO.EXE
     xs_wait_value KVO/About/AppReady True 60 || xs_fail "the catalogue did not become ready"
     XS_KVO=$(xs_wait_window '^KVO Electronic Parts Catalogue$' 30) || xs_fail "no main window"
+    xs_wait_no_splash 30 || xs_fail "the splash window stayed"
     xs_focus "$XS_KVO"
 }
 
@@ -394,6 +398,22 @@ xs_wait_menu() {
     local XS_IN_NAMED_WAIT=1
     xs__waiting "menu shown (bounded to ${XS_LAST_WAIT}s)"
     xs__poll "$XS_LAST_WAIT" xs__menu_shown || xs__timeout "menu shown"
+}
+
+# A splash window is a mapped window of the splash type (_NET_WM_WINDOW_TYPE_SPLASH).
+xs__splash_shown() {
+    local id
+    for id in $(timeout 10 xdotool search --onlyvisible --name '' 2>/dev/null); do
+        xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q '_NET_WM_WINDOW_TYPE_SPLASH' && return 0
+    done
+    return 1
+}
+
+xs_wait_no_splash() {
+    XS_LAST_WAIT=${1:-$XS_WAIT}
+    local XS_IN_NAMED_WAIT=1
+    xs__waiting "end of the splash window (bounded to ${XS_LAST_WAIT}s)"
+    xs__poll "$XS_LAST_WAIT" eval '! xs__splash_shown' || xs__timeout "end of the splash window"
 }
 
 xs_wait_exit() {

@@ -10,6 +10,7 @@
 #include "framework/resource_ids.h"
 #include "qtui/raise_window.h"
 #include "qtui/window_exposure.h"
+#include "qtui/x11_windows.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -139,6 +140,9 @@ SplashWindow::SplashWindow(QImage picture, QWidget* parent)
     // Left 50, top h - 65, right w - 50, bottom h - 40, right and bottom exclusive.
     m_progress->setGeometry(50, h - 65, w - 100, 25);
     g_statusText = toQt(LoadString(ids::kStarting));
+    // The window it belongs to is usually shown after it (the main window, once start-up is done).
+    if (parent)
+        parent->installEventFilter(this);
 }
 
 SplashWindow::~SplashWindow()
@@ -187,6 +191,33 @@ void SplashWindow::paintEvent(QPaintEvent* event)
     text(405, 48, [] { return toQt(DisplayedVersion(g_edition)); });
     text(405, 64, [&] { return toQt(GetRegistryString(vantor::HKEY_LOCAL_MACHINE, key, "MDB Date")); });
     text(50, statusTop(), [] { return g_statusText; });
+}
+
+bool SplashWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != parentWidget())
+        return false;
+    // The show event comes before the window is mapped: the splash follows once it is.
+    if (event->type() == QEvent::Show)
+        QMetaObject::invokeMethod(this, &SplashWindow::comeInFrontOfOwner, Qt::QueuedConnection);
+    // The program raised the window (bringing it to the front for the suite): the splash follows
+    // at once, which is all that keeps it in front where no window manager runs.
+    else if (event->type() == QEvent::ZOrderChange)
+        vantor::qtui::raiseWindow(*this);
+    return false;
+}
+
+void SplashWindow::comeInFrontOfOwner()
+{
+    // The window manager framed the splash while its owner was not mapped yet, and so did not take
+    // it for the owner's: the owner, shown later, came in front of it, and the splash, unseen, still
+    // took the user's first click or key to hide itself. Told again whose it is, the manager keeps
+    // it in front of the owner whenever it raises the owner; it is raised now.
+    namespace x11 = vantor::qtui::x11;
+    if (x11::connected())
+        x11::setTransientFor(static_cast<x11::WindowId>(winId()),
+                             static_cast<x11::WindowId>(parentWidget()->window()->winId()));
+    vantor::qtui::raiseWindow(*this);
 }
 
 void SplashWindow::timerEvent(QTimerEvent*)

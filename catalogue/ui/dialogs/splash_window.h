@@ -1,7 +1,8 @@
 // The splash window of the catalogue's start: the edition's picture with the program version, the
 // database date, a status text and a progress bar, driven through the plain functions below. A
 // key press or mouse click anywhere in the program hides it (SplashEventFilter in
-// splash_event_filter.h). At most one exists; every function is harmless without it.
+// splash_event_filter.h). Shown before the window it belongs to (the main window), it stays in
+// front of that window once it is shown. At most one exists; every function is harmless without it.
 #pragma once
 
 #include "core/edition.h"
@@ -34,11 +35,14 @@ public:
     void repaintStatus();
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
 
 private:
     friend void EndSplash();
+    // In front of the window the splash belongs to, which has just been shown.
+    void comeInFrontOfOwner();
     // The rows a line of text at y may ink.
     QRect textBand(int y) const;
     int statusTop() const;

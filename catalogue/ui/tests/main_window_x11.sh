@@ -23,6 +23,8 @@ bin=$VANTOR_BUILD_DIR/bin
 xs_run kvo KVO.EXE
 xs_wait_value KVO/About/Running True 60 || xs_fail "the catalogue did not register in the suite"
 win=$(xs_wait_window '^KVO Electronic Parts Catalogue$') || xs_fail "no main window"
+# The splash window stays a moment in front of the main window, whose grab it would spoil.
+xs_wait_no_splash 30 || xs_fail "the splash window stayed"
 hwnd=$("$bin/vsctl" get KVO/About/Hwnd)
 [[ $hwnd == "$win" ]] || xs_fail "Hwnd $hwnd is not the main window $win"
 [[ $(xdotool getwindowpid "$win") == $(xs_pid kvo) ]] || xs_fail "the window's _NET_WM_PID is not the program"

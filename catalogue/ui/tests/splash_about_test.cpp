@@ -3,6 +3,7 @@
 #include "dialogs/about_box.h"
 #include "dialogs/splash_event_filter.h"
 #include "dialogs/splash_window.h"
+#include "splash_bundle.h"
 #include "ui_test_app.h"
 
 #include "core/language_library.h"
@@ -31,29 +32,14 @@ protected:
     void SetUp() override
     {
         vantor::qtui::testApplication();
-        const fs::path folder = vantor::testing::prefix() / "app";
-        fs::create_directories(folder);
         QImage picture(500, 300, QImage::Format_RGB32);
         picture.fill(Qt::white);
-        ASSERT_TRUE(picture.save(QString::fromStdString((folder / "plain.png").string())));
-        vantor::testing::writeFile(folder / "KVO_xxx.json",
-                                   R"({"format": 1, "language": "xxx", "strings": {"11": "Version", "1332": "Starting",
-                                      "1333": "Ready", "1328": "Opening"}, "bitmaps": {"1040": "plain.png"}})");
-        LanguageLibraryHooks hooks;
-        hooks.folder = folder;
-        SetLanguageLibraryHooks(hooks);
-        ASSERT_TRUE(LoadLanguageLibrary("xxx"));
+        ASSERT_NO_FATAL_FAILURE(testing::loadSplashBundle(
+            picture, R"({"11": "Version", "1332": "Starting", "1333": "Ready", "1328": "Opening"})"));
         ASSERT_TRUE(SetRegistryString(vantor::HKEY_LOCAL_MACHINE, kFirstKey, "Version", "4.1.0.0"));
         ASSERT_TRUE(SetRegistryString(vantor::HKEY_LOCAL_MACHINE, kFirstKey, "MDB Date", "01/12/2026"));
-        EnableSplash(true);
     }
-    void TearDown() override
-    {
-        HideSplash();
-        EnableSplash(false);
-        SetLanguageLibraryHooks({});
-        SetLanguageBundle(nullptr);
-    }
+    void TearDown() override { testing::unloadSplashBundle(); }
 };
 
 // The first row and column in a box holding a pixel that is not white.

@@ -34,6 +34,8 @@ xs__poll 30 grep -q '^monitoring$' "$XS_DIR/monitor.log" || xs_fail "the monitor
 xs_run kvo KVO.EXE
 xs_wait_value KVO/About/AppReady True 60 || xs_fail "the catalogue did not become ready"
 win=$(xs_wait_window '^KVO ' 30) || xs_fail "no main window"
+# The splash window stays a moment in front of the main window, and hides on the first key.
+xs_wait_no_splash 30 || xs_fail "the splash window stayed"
 
 # The catalogue has carried out every store event sent before this one: it answers "HolvaneWnd"
 # (the first edition's host key) with its window only once it reads the request.

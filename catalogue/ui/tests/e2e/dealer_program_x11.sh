@@ -14,6 +14,8 @@ starts=$VANTOR_PREFIX/fakeapp-starts.log
 xs_run kvo KVO.EXE
 xs_wait_value KVO/About/AppReady True 60 || xs_fail "the catalogue did not become ready"
 win=$(xs_wait_window '^KVO Electronic Parts Catalogue$') || xs_fail "no main window"
+# The splash window stays a moment in front of the main window, and hides on the first key.
+xs_wait_no_splash 30 || xs_fail "the splash window stayed"
 dealer_system() { xs_key --window "$win" alt+t d; }
 hidden() { xprop -id "$1" _NET_WM_STATE 2>/dev/null | grep -q _NET_WM_STATE_HIDDEN; }
 count_starts() { [[ -f $starts ]] && wc -l <"$starts" || echo 0; }

@@ -73,6 +73,8 @@ check_toolbar() {
     xs_run app "$program"
     xs_wait_value "$key/About/AppReady" True 60 || xs_fail "$program $language: did not become ready"
     win=$(xs_wait_window "^$key " 30) || xs_fail "$program $language: no main window"
+    # The splash window stays a moment in front of the main window, and hides on the first click.
+    xs_wait_no_splash 30 || xs_fail "$program $language: the splash window stayed"
     shot=$artefacts/$key-$language.png
     # The pointer off the toolbar: a button under it is drawn raised, wider than its picture.
     timeout 10 xdotool mousemove 799 599 || true
