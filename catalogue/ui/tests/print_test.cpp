@@ -440,6 +440,38 @@ protected:
         }
     }
 
+    // Checks that the items 0 to count - 1 of one pass are printed in order, each once but for an
+    // item taller than a page, whose parts follow one another, each but the first at the top of the
+    // list on the next page; and that no page has column headings over no item.
+    static void checkItemsInOrder(const std::vector<LayoutLine>& lines, int count)
+    {
+        int expected = 0;
+        const LayoutLine* previous = nullptr;
+        std::map<unsigned, int> itemsOnPage;
+        for (const LayoutLine& line : lines) {
+            if (!isItem(line))
+                continue;
+            ++itemsOnPage[line.page];
+            const int index = itemIndex(line);
+            if (previous && index == itemIndex(*previous)) {
+                // The next part of the same item: the first thing of the list on the next page.
+                EXPECT_EQ(line.page, previous->page + 1) << line.element;
+                EXPECT_EQ(itemsOnPage[line.page], 1) << line.element << " on page " << line.page;
+            } else {
+                EXPECT_EQ(index, expected) << "on page " << line.page;
+                expected = index + 1;
+            }
+            previous = &line;
+        }
+        EXPECT_EQ(expected, count);
+        for (const LayoutLine& line : lines)
+            if (line.element == "rule" && line.page > 0) {
+                const bool picture = !named(lines, "picture", line.page).empty();
+                EXPECT_TRUE(picture || itemsOnPage[line.page] > 0 || !named(lines, "price:1", line.page).empty())
+                    << "page " << line.page << " has headings over no item";
+            }
+    }
+
     vantor::testing::SamplePaths sample;
     std::shared_ptr<FakeMessageService> messages = std::make_shared<FakeMessageService>();
     std::shared_ptr<vantor::qtui::FakeDialogService> dialogs = std::make_shared<vantor::qtui::FakeDialogService>();
@@ -1907,22 +1939,19 @@ TEST_F(LongSectionPrinting, FiveThousandLinesLongTextsAndAMissingFacePrintWithin
     EXPECT_GT(pageCount(real), 100u);
     EXPECT_EQ(pageCount(dry), pageCount(real));
     checkPageBreaks(real);
-    int expected = 0;
-    for (const LayoutLine& line : real) {
-        if (isItem(line)) {
-            EXPECT_EQ(itemIndex(line), expected++);
-        }
-    }
-    EXPECT_EQ(expected, rows);
-    // The long description wraps inside its column: the first line is many lines high. It is taller
-    // than the room below the section's note on the first page and starts the second whole.
+    checkItemsInOrder(real, rows);
+    // The long description wraps inside its column: the first line is many lines high, taller than
+    // the room a whole page gives the list (from below the rule to the page number). It starts
+    // below the section's note on the first page and goes on at the top of the second.
     const auto first = named(real, "item:0");
-    ASSERT_EQ(first.size(), 1u);
-    EXPECT_GT(first[0].bottom - first[0].top, 10 * 42);
-    EXPECT_EQ(first[0].page, 2u);
-    ASSERT_EQ(named(real, "note", 1).size(), 1u);
-    EXPECT_GT(first[0].bottom - first[0].top,
-              named(real, "pagenum", 1).at(0).bottom - named(real, "rule", 1).at(0).bottom);
+    ASSERT_EQ(first.size(), 2u);
+    const auto note = named(real, "note", 1);
+    ASSERT_EQ(note.size(), 1u);
+    EXPECT_EQ(first[0].page, 1u);
+    EXPECT_GT(first[0].top, note[0].bottom);
+    EXPECT_EQ(first[1].page, 2u);
+    EXPECT_GT(first[0].bottom - first[0].top + first[1].bottom - first[1].top,
+              named(real, "pagenum", 2).at(0).bottom - named(real, "rule", 2).at(0).bottom);
     // The long title is cut at a quarter of the page, leaving the page to the lines; its last line
     // printed ends in "…".
     for (const LayoutLine& title : named(real, "title"))
