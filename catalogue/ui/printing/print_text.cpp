@@ -102,7 +102,8 @@ void breakParagraph(const vantor::gdi::Dc& dc, const QString& paragraph, int wid
         // mark of a shortened one, past the edge; a run wider than the line is shortened to it.
         while (start < size && isBlank(paragraph.at(start)))
             ++start;
-        const qsizetype end = breaks[nextBreak(start)];
+        const std::size_t next = nextBreak(start);
+        const qsizetype end = next < breaks.size() ? breaks[next] : size;
         const QString run = lineText(paragraph, start, end);
         lines.push_back(dc.getTextExtent(run).cx <= width ? run : ShortenedToWidth(dc, run, width));
         start = end;

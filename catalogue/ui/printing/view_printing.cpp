@@ -531,6 +531,7 @@ void CPartsView::OnEndPrinting(Dc&, CPrintInfo&)
     if (m_print) {
         m_print->counting = false;
         m_print->log->close();
+        m_print->recorded.reset();
     }
     if (const CPartsDoc* doc = m_app ? m_app->GetDocument() : nullptr; doc && m_print && m_print->sectionsMode)
         m_illustration->ShowPicture(doc->GetSectionText1());
