@@ -145,6 +145,32 @@ bool firstModel(benchmark::State& state, kvo::CModelRecord& first)
     return true;
 }
 
+// The print jobs of a benchmark, one an iteration: their pages, their time and the peak resident
+// memory of any of them.
+struct PrintRuns {
+    int pages = 0;
+    double seconds = 0, peakMb = 0;
+};
+
+PrintRuns runPrints(benchmark::State& state, const kvo::ui::PrintShot& shot)
+{
+    PrintRuns runs;
+    for (auto _ : state) {
+        resetPeakRss();
+        const auto start = std::chrono::steady_clock::now();
+        if (const std::string error = kvo::ui::PrintCurrentPage(*app, shot); !error.empty()) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+        runs.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        runs.peakMb = std::max(runs.peakMb, statusMb("VmHWM"));
+        state.PauseTiming();
+        runs.pages += pdfPages(shot.output);
+        state.ResumeTiming();
+    }
+    return runs;
+}
+
 // Prints the range of the first model into a PDF and reports the counters.
 void printRange(benchmark::State& state, const std::string& from, const std::string& to)
 {
@@ -164,28 +190,13 @@ void printRange(benchmark::State& state, const std::string& from, const std::str
     shot.from = from;
     shot.to = to;
     shot.output = pdf.string();
-    int pages = 0;
-    double seconds = 0;
     const double rssBefore = statusMb("VmRSS");
-    double peak = 0;
-    for (auto _ : state) {
-        resetPeakRss();
-        const auto start = std::chrono::steady_clock::now();
-        if (const std::string error = kvo::ui::PrintCurrentPage(*started, shot); !error.empty()) {
-            state.SkipWithError(error.c_str());
-            break;
-        }
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        peak = std::max(peak, statusMb("VmHWM"));
-        state.PauseTiming();
-        pages += pdfPages(pdf);
-        state.ResumeTiming();
-    }
-    state.counters["pages"] = benchmark::Counter(pages, benchmark::Counter::kAvgIterations);
-    state.counters["pages_per_s"] = seconds > 0 ? pages / seconds : 0;
+    const PrintRuns runs = runPrints(state, shot);
+    state.counters["pages"] = benchmark::Counter(runs.pages, benchmark::Counter::kAvgIterations);
+    state.counters["pages_per_s"] = runs.seconds > 0 ? runs.pages / runs.seconds : 0;
     state.counters["rss_before_mb"] = rssBefore;
     state.counters["rss_after_mb"] = statusMb("VmRSS");
-    state.counters["peak_rss_mb"] = peak;
+    state.counters["peak_rss_mb"] = runs.peakMb;
     state.counters["heap_mb"] = heapMb();
     state.counters["sqlite_mb"] = double(sqlite3_memory_used()) / (1024.0 * 1024.0);
     fs::remove(pdf);
@@ -305,27 +316,16 @@ void SectionNoteOfManyLines(benchmark::State& state)
 }
 BENCHMARK(SectionNoteOfManyLines)->Arg(40)->Arg(4000)->Arg(40000)->Unit(benchmark::kSecond)->Iterations(1);
 
-// Prints the shown section with `shot`; the counters as the job leaves them.
+// Prints the shown section with `shot` and reports the counters.
 void printShown(benchmark::State& state, kvo::ui::PrintShot shot, const char* name)
 {
     const fs::path pdf = fs::temp_directory_path() / (name + std::to_string(::getpid()) + ".pdf");
     shot.what = "section";
     shot.output = pdf.string();
-    double seconds = 0, peak = 0;
-    for (auto _ : state) {
-        resetPeakRss();
-        const auto start = std::chrono::steady_clock::now();
-        if (const std::string error = kvo::ui::PrintCurrentPage(*app, shot); !error.empty()) {
-            state.SkipWithError(error.c_str());
-            break;
-        }
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        peak = std::max(peak, statusMb("VmHWM"));
-    }
-    const int pages = pdfPages(pdf);
-    state.counters["pages"] = pages;
-    state.counters["pages_per_s"] = seconds > 0 ? pages / seconds : 0;
-    state.counters["peak_rss_mb"] = peak;
+    const PrintRuns runs = runPrints(state, shot);
+    state.counters["pages"] = runs.pages;
+    state.counters["pages_per_s"] = runs.seconds > 0 ? runs.pages / runs.seconds : 0;
+    state.counters["peak_rss_mb"] = runs.peakMb;
     fs::remove(pdf);
 }
 

@@ -416,15 +416,7 @@ protected:
     // The dealer's note on part `partNo` of section 5/1 of `catalogue`.
     void storeDealerNote(const std::string& partNo, const std::string& text, int catalogue = 1) const
     {
-        CKVOUserNote note;
-        note.m_catalogue = static_cast<std::int16_t>(catalogue);
-        note.m_group = 5;
-        note.m_section = 1;
-        note.m_partNo = partNo;
-        CNotesDatabase* notes = doc->GetNotesDatabase();
-        ASSERT_TRUE(notes->EditUserNote(&note));
-        note.m_text = text;
-        ASSERT_TRUE(notes->SaveUserNote(&note));
+        kvo::ui::testing::storeUserNote(*doc, partNo, text, catalogue);
     }
 
     // Whether a printed word belongs to a laid-out element: on its page, its middle inside the
