@@ -518,6 +518,16 @@ protected:
             }
     }
 
+    // Whether an item of the pass was printed in parts, across pages.
+    static bool anItemInParts(const std::vector<LayoutLine>& lines)
+    {
+        std::map<std::string, int> parts;
+        for (const LayoutLine& line : lines)
+            if (isItem(line) && ++parts[line.element] > 1)
+                return true;
+        return false;
+    }
+
     vantor::testing::SamplePaths sample;
     std::shared_ptr<FakeMessageService> messages = std::make_shared<FakeMessageService>();
     std::shared_ptr<vantor::qtui::FakeDialogService> dialogs = std::make_shared<vantor::qtui::FakeDialogService>();
@@ -1273,12 +1283,7 @@ TEST_P(EveryPrintout, AnItemTallerThanAPageGoesOnAcrossThePagesWithEveryLineOnce
         EXPECT_EQ(pageCount(dry), pageCount(real));
         checkPageBreaks(real);
         checkItemsInOrder(real);
-        // The item with the note was printed in parts.
-        std::map<std::string, int> parts;
-        for (const LayoutLine& line : real)
-            if (isItem(line))
-                ++parts[line.element];
-        EXPECT_TRUE(std::any_of(parts.begin(), parts.end(), [](const auto& p) { return p.second > 1; }));
+        EXPECT_TRUE(anItemInParts(real));
     }
 }
 
@@ -1772,6 +1777,65 @@ TEST_F(EmptySectionPrinting, ASectionWithoutLinesIsLeftOutAndTheRangeEnds)
     ASSERT_EQ(print(0, "5/1", "5/2"), "");
     EXPECT_EQ(collapsed(pagePlaces()), (std::vector<std::pair<int, int>>{{5, 1}}));
     EXPECT_EQ(pageCount(layout("dry")), pageCount(layout("print")));
+}
+
+// The first part of section 5/1 with a description of 400 numbered words: taller than a page.
+class TallLinePrinting : public SectionsPrinting {
+protected:
+    void beforeStart() override
+    {
+        changeCatalogue("INSERT INTO DESCR SELECT 999999, 2, t, 1 FROM (WITH RECURSIVE w(i, t) AS (SELECT 1, 'd0001' "
+                        "UNION ALL SELECT i + 1, t || printf(' d%04d', i + 1) FROM w WHERE i < 400) SELECT t FROM w "
+                        "WHERE i = 400);"
+                        "UPDATE TEXTLINE SET DESCRIPTION_NO = 999999 WHERE CATALOGUE_NO = 1 AND GROUP_NO = 5 AND "
+                        "SECTION_NO = 1 AND PART_NO = '9746686';");
+    }
+};
+
+// The line taller than a page in the printouts that read it from the catalogue: a range of sections
+// (part lines, and picture and part lines) and the search results. It goes on across pages, every
+// word of it printed once and in order.
+TEST_F(TallLinePrinting, ALineTallerThanAPageGoesOnInARangeAndInTheSearchResults)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> show;
+        int kind;
+        const char* from;
+    };
+    const Case cases[] = {
+        {"a range of part lines", [&] { chooseVehicle(); }, 2, "5/1"},
+        {"a range of pictures and part lines", [&] { chooseVehicle(); }, 0, "5/1"},
+        {"search results",
+         [&] {
+             view->sheet()->setActivePage(view->searchPage());
+             ASSERT_TRUE(view->searchPage()->SearchFor(kSearchPartNumber, "9746686"));
+         },
+         -1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.show();
+        if (HasFatalFailure())
+            return;
+        ASSERT_EQ(print(c.kind, c.from, c.from), "");
+        const std::string text = pdfText();
+        std::size_t at = 0;
+        for (int i = 1; i <= 400; ++i) {
+            char word[8];
+            std::snprintf(word, sizeof word, "d%04d", i);
+            const std::size_t found = text.find(word, at);
+            ASSERT_NE(found, std::string::npos) << word << " (in order)";
+            EXPECT_EQ(text.find(word, found + 1), std::string::npos) << word << " printed twice";
+            at = found;
+        }
+        checkTextBoxes();
+        const auto real = layout();
+        EXPECT_EQ(pageCount(layout("dry")), pageCount(real));
+        checkPageBreaks(real);
+        checkItemsInOrder(real);
+        EXPECT_TRUE(anItemInParts(real));
+    }
 }
 
 class CgmPrinting : public SectionsPrinting {
