@@ -61,7 +61,8 @@ struct ViewPrintState {
         pageStarts[page] = static_cast<std::uint32_t>(item);
         pageOffsets[page] = offset;
     }
-    // The page before `page` ends where `page - 1` began: it printed nothing of the list.
+    // The page after page `page` goes on with the list where page `page` began, which printed
+    // nothing of it.
     void keepPageStart(std::size_t page) { setPageStart(page, pageStarts[page - 1], pageOffsets[page - 1]); }
     bool counting = false;
     int from = -1, to = -1;
