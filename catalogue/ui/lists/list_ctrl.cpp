@@ -5,6 +5,7 @@
 #include "core/pick_list.h"
 #include "core/textline.h"
 #include "framework/resource_ids.h"
+#include "lists/line_breaks.h"
 #include "lists/list_text.h"
 
 #include <QFontMetrics>
@@ -99,7 +100,7 @@ bool IsBreakingBlank(QChar c)
 }
 
 // `text` with a line feed put into every run that no line break divides (the text between two
-// places where its language allows a break: blanks, between ideographs, between Thai words) and
+// places where a line may break: blanks, between ideographs, between Thai words) and
 // that is wider than `room`, wherever its next character would no longer fit: word wrapping then
 // keeps every line inside the room instead of letting a long run (a run of part numbers, a long
 // compound) run past it. A character as printed (a letter and its marks, a pair of surrogates)
@@ -108,9 +109,8 @@ QString BrokenToFit(const QFontMetrics& metrics, const QString& text, int room)
 {
     QString out;
     out.reserve(text.size() + 8);
-    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
     qsizetype start = 0;
-    for (qsizetype end = breaks.toNextBoundary(); end > start; start = end, end = breaks.toNextBoundary()) {
+    for (const qsizetype end : LineBreakPlaces(text)) {
         // The blanks after a run print nothing where the line breaks.
         qsizetype runEnd = end;
         while (runEnd > start && IsBreakingBlank(text[runEnd - 1]))
@@ -136,6 +136,7 @@ QString BrokenToFit(const QFontMetrics& metrics, const QString& text, int room)
             out += run;
         }
         out += text.mid(runEnd, end - runEnd);
+        start = end;
     }
     return out;
 }

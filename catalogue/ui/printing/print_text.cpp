@@ -1,5 +1,7 @@
 #include "printing/print_text.h"
 
+#include "lists/line_breaks.h"
+
 #include "gdi/dc.h"
 
 #include <QTextBoundaryFinder>
@@ -28,19 +30,6 @@ QString lineText(const QString& text, qsizetype start, qsizetype end)
     return text.mid(start, end - start);
 }
 
-// Where the lines of one paragraph (no line feeds) may break, as its language allows: between
-// words at blanks, between ideographs, between Thai words; the paragraph's end last.
-std::vector<qsizetype> lineBreaks(const QString& paragraph)
-{
-    std::vector<qsizetype> breaks;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Line, paragraph);
-    for (qsizetype at = finder.toNextBoundary(); at > 0; at = finder.toNextBoundary())
-        breaks.push_back(at);
-    if (breaks.empty() || breaks.back() != paragraph.size())
-        breaks.push_back(paragraph.size());
-    return breaks;
-}
-
 // Breaks one paragraph (no line feeds) into lines where its language allows. A run that no break
 // divides and that is wider than a whole line is shortened to it with the ellipsis.
 void breakParagraph(const vantor::gdi::Dc& dc, const QString& paragraph, int width, int firstWidth,
@@ -51,7 +40,7 @@ void breakParagraph(const vantor::gdi::Dc& dc, const QString& paragraph, int wid
         lines.emplace_back();
         return;
     }
-    const std::vector<qsizetype> breaks = lineBreaks(paragraph);
+    const std::vector<qsizetype> breaks = LineBreakPlaces(paragraph);
     // The first break after `start`.
     auto nextBreak = [&breaks](qsizetype start) {
         return std::size_t(std::upper_bound(breaks.begin(), breaks.end(), start) - breaks.begin());

@@ -183,6 +183,9 @@ TEST_F(PrintText, TextsBreakWhereTheirLanguageAllowsAndKeepEveryCharacter)
          {"Bremsscheibe/", "Bremsbelag-", "Satz/", "Radlager-", "Lagerschale/", "Zylinderkopf-", "Dichtung"}},
         {"English", {"Brake ", "disc ", "front ", "left ", "with ", "screws ", "and ", "wheel ", "bearing"}},
         {"English without blanks", {"brake-", "disc/", "brake-", "pad/", "wheel-", "bearing"}},
+        // Qt's rules keep these figures together across their blanks; a blank breaks them all the same.
+        {"Part numbers and years",
+         {"97 ", "46 ", "686, ", "737258, ", "74 ", "64 ", "684, ", "1988-1989, ", "1990, ", "M47, ", "AW70"}},
     };
     for (const Case& c : cases) {
         QString text;
