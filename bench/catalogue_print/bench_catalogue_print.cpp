@@ -11,6 +11,11 @@
 //     grow about as N does.
 //   SectionNoteOfManyLines/N: the same with a note of N lines, run on across pages; its time
 //     should grow about as N does.
+//   SectionNoteWithoutBlanks/N: the same with a Japanese note of N characters and no blank, broken
+//     into lines between its characters; its time should grow about as N does.
+//   DealerNoteOfManyLines/N: the part lines of section 1/1 of the first model, whose first part
+//     has a dealer's note of N lines: a line taller than a page, run on across pages; its time
+//     should grow about as N does.
 // Counters: pages, pages per second (goal: at least 5), and memory in MB: the resident memory
 // before and after the job and its peak during the job (VmRSS, VmHWM started afresh with the
 // job), the heap in use after the job and, of it, SQLite's page caches. A job of ten times the
@@ -26,6 +31,8 @@
 #include "frame/kvo_app.h"
 #include "frame/main_frame.h"
 #include "frame/parts_view.h"
+#include "lists/list_ctrl.h"
+#include "pages/illustration_page.h"
 
 #include "core/catalogue_database.h"
 #include "core/notes.h"
@@ -138,6 +145,32 @@ bool firstModel(benchmark::State& state, kvo::CModelRecord& first)
     return true;
 }
 
+// The print jobs of a benchmark, one an iteration: their pages, their time and the peak resident
+// memory of any of them.
+struct PrintRuns {
+    int pages = 0;
+    double seconds = 0, peakMb = 0;
+};
+
+PrintRuns runPrints(benchmark::State& state, const kvo::ui::PrintShot& shot)
+{
+    PrintRuns runs;
+    for (auto _ : state) {
+        resetPeakRss();
+        const auto start = std::chrono::steady_clock::now();
+        if (const std::string error = kvo::ui::PrintCurrentPage(*app, shot); !error.empty()) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+        runs.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        runs.peakMb = std::max(runs.peakMb, statusMb("VmHWM"));
+        state.PauseTiming();
+        runs.pages += pdfPages(shot.output);
+        state.ResumeTiming();
+    }
+    return runs;
+}
+
 // Prints the range of the first model into a PDF and reports the counters.
 void printRange(benchmark::State& state, const std::string& from, const std::string& to)
 {
@@ -157,28 +190,13 @@ void printRange(benchmark::State& state, const std::string& from, const std::str
     shot.from = from;
     shot.to = to;
     shot.output = pdf.string();
-    int pages = 0;
-    double seconds = 0;
     const double rssBefore = statusMb("VmRSS");
-    double peak = 0;
-    for (auto _ : state) {
-        resetPeakRss();
-        const auto start = std::chrono::steady_clock::now();
-        if (const std::string error = kvo::ui::PrintCurrentPage(*started, shot); !error.empty()) {
-            state.SkipWithError(error.c_str());
-            break;
-        }
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        peak = std::max(peak, statusMb("VmHWM"));
-        state.PauseTiming();
-        pages += pdfPages(pdf);
-        state.ResumeTiming();
-    }
-    state.counters["pages"] = benchmark::Counter(pages, benchmark::Counter::kAvgIterations);
-    state.counters["pages_per_s"] = seconds > 0 ? pages / seconds : 0;
+    const PrintRuns runs = runPrints(state, shot);
+    state.counters["pages"] = benchmark::Counter(runs.pages, benchmark::Counter::kAvgIterations);
+    state.counters["pages_per_s"] = runs.seconds > 0 ? runs.pages / runs.seconds : 0;
     state.counters["rss_before_mb"] = rssBefore;
     state.counters["rss_after_mb"] = statusMb("VmRSS");
-    state.counters["peak_rss_mb"] = peak;
+    state.counters["peak_rss_mb"] = runs.peakMb;
     state.counters["heap_mb"] = heapMb();
     state.counters["sqlite_mb"] = double(sqlite3_memory_used()) / (1024.0 * 1024.0);
     fs::remove(pdf);
@@ -297,6 +315,79 @@ void SectionNoteOfManyLines(benchmark::State& state)
     fs::remove(pdf);
 }
 BENCHMARK(SectionNoteOfManyLines)->Arg(40)->Arg(4000)->Arg(40000)->Unit(benchmark::kSecond)->Iterations(1);
+
+// Prints the shown section with `shot` and reports the counters.
+void printShown(benchmark::State& state, kvo::ui::PrintShot shot, const char* name)
+{
+    const fs::path pdf = fs::temp_directory_path() / (name + std::to_string(::getpid()) + ".pdf");
+    shot.what = "section";
+    shot.output = pdf.string();
+    const PrintRuns runs = runPrints(state, shot);
+    state.counters["pages"] = runs.pages;
+    state.counters["pages_per_s"] = runs.seconds > 0 ? runs.pages / runs.seconds : 0;
+    state.counters["peak_rss_mb"] = runs.peakMb;
+    fs::remove(pdf);
+}
+
+// Prints section 1/1 of the first model, picture only, whose section note is `characters`
+// Japanese characters without a blank.
+void SectionNoteWithoutBlanks(benchmark::State& state)
+{
+    kvo::CModelRecord model;
+    if (!firstModel(state, model))
+        return;
+    const std::string sentence = "今日は良い天気ですね。明日も晴れるでしょう。私たちは部品の番号を確かめました。";
+    std::string note;
+    for (qsizetype n = 0; n < state.range(0); n += QString::fromStdString(sentence).size())
+        note += sentence;
+    if (const std::string error = showSectionWithNote(*app, model, note); !error.empty()) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    kvo::ui::PrintShot shot;
+    shot.kind = 1;
+    printShown(state, shot, "bench_catalogue_blanks_");
+}
+BENCHMARK(SectionNoteWithoutBlanks)->Arg(350)->Arg(35000)->Arg(350000)->Unit(benchmark::kSecond)->Iterations(1);
+
+// Prints the part lines of section 1/1 of the first model, whose first part has a dealer's note of
+// `lines` lines (the section note is one line).
+void DealerNoteOfManyLines(benchmark::State& state)
+{
+    kvo::CModelRecord model;
+    if (!firstModel(state, model))
+        return;
+    if (const std::string error = showSectionWithNote(*app, model, "Section note"); !error.empty()) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    kvo::ui::CPartsPageIllustration* page = app->GetMainFrame()->GetActiveView()->illustrationPage();
+    std::string partNo;
+    for (int i = 0; partNo.empty() && i < page->PartList()->Model().rowCount(); ++i)
+        partNo = page->Line(i)->m_partNo;
+    kvo::CKVOUserNote note;
+    note.m_catalogue = model.m_modelNo;
+    note.m_group = 1;
+    note.m_section = 1;
+    note.m_partNo = partNo;
+    kvo::CNotesDatabase* notes = app->GetDocument()->GetNotesDatabase();
+    if (partNo.empty() || !notes->EditUserNote(&note)) {
+        state.SkipWithError("no part to note");
+        return;
+    }
+    note.m_text.clear();
+    for (int i = 1; i <= state.range(0); ++i)
+        note.m_text += "Dealer line " + std::to_string(i) + " keeps its place\n";
+    // Shown again, the section's lines carry the note.
+    if (!notes->SaveUserNote(&note) || !showSectionWithNote(*app, model, "Section note").empty()) {
+        state.SkipWithError("the dealer's note was not saved");
+        return;
+    }
+    kvo::ui::PrintShot shot;
+    shot.kind = 2;
+    printShown(state, shot, "bench_catalogue_dealer_");
+}
+BENCHMARK(DealerNoteOfManyLines)->Arg(200)->Arg(2000)->Arg(20000)->Unit(benchmark::kSecond)->Iterations(1);
 
 } // namespace
 

@@ -45,6 +45,8 @@ namespace kvo::ui {
 
 class CKVOApp;
 struct ViewPrintState;
+struct ItemDrawers;
+class ItemRecording;
 class CMainFrame;
 class CommandMap;
 
@@ -234,15 +236,23 @@ private:
     bool SectionHasLines(int entry);
     void SkipEmptySections();
     std::string NormalModeTitle() const;
-    void PrintItems(vantor::gdi::Dc& dc, CPrintInfo& info, int left, int right, int y, int bottom);
+    // The list's items: what of them a page holds between `top` and `bottom` (ViewPrintState's
+    // plan; `freshRoom` is the height a page with nothing above its headings gives them), and the
+    // planned items drawn from y down.
+    void PlanItems(vantor::gdi::Dc& dc, CPrintInfo& info, int left, int right, int top, int bottom, int freshRoom);
+    void PrintItems(vantor::gdi::Dc& dc, CPrintInfo& info, int left, int right, int y);
+    ItemDrawers PrintDrawers(vantor::gdi::Dc& dc, int left, int right);
+    const ItemRecording& RecordedItem(QPainter& painter, const ItemDrawers& drawers, std::size_t index, int left,
+                                      int right, int height);
     void PrintHeadings(vantor::gdi::Dc& dc, CPrintInfo& info, int left, int width, int y);
     // The part lines' columns for a page `width` wide, measured in the font selected (the bold).
     std::array<int, 5> PrintColumns(vantor::gdi::Dc& dc, int width);
     void PrintPictureInto(vantor::gdi::Dc& dc, CPrintInfo& info, int left, int top, int width, int height);
     bool PicturePage(const CPrintInfo& info) const;
     // The page's headings, rule, number and items below y (both editions).
-    void FinishPage(vantor::gdi::Dc& dc, CPrintInfo& info, vantor::gdi::Rect pageRect, int y, int kindHeight,
-                    bool picturePage);
+    // `freshY`: where y would stand on a page without the section note and the picture above.
+    void FinishPage(vantor::gdi::Dc& dc, CPrintInfo& info, vantor::gdi::Rect pageRect, int y, int freshY,
+                    int kindHeight, bool picturePage);
     void PrintPriceTexts(vantor::gdi::Dc& dc, CPrintInfo& info, int left, int right, int y);
     void RunPriceTextDialog(vantor::gdi::Dc& dc);
 

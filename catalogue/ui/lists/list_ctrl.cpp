@@ -5,6 +5,7 @@
 #include "core/pick_list.h"
 #include "core/textline.h"
 #include "framework/resource_ids.h"
+#include "lists/line_breaks.h"
 #include "lists/list_text.h"
 
 #include <QFontMetrics>
@@ -15,6 +16,7 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTextBoundaryFinder>
 #include <QToolTip>
 
 #include <algorithm>
@@ -97,40 +99,44 @@ bool IsBreakingBlank(QChar c)
     return c == QLatin1Char(' ') || c == QLatin1Char('\n') || c == QLatin1Char('\t');
 }
 
-// `text` with a line feed put into every word wider than `room`, wherever its next piece would
-// no longer fit: word wrapping then keeps every line inside the room instead of letting a long
-// word (a run of part numbers, a long compound) run past it.
+// `text` with a line feed put into every run that no line break divides (the text between two
+// places where a line may break: blanks, between ideographs, between Thai words) and
+// that is wider than `room`, wherever its next character would no longer fit: word wrapping then
+// keeps every line inside the room instead of letting a long run (a run of part numbers, a long
+// compound) run past it. A character as printed (a letter and its marks, a pair of surrogates)
+// is never divided.
 QString BrokenToFit(const QFontMetrics& metrics, const QString& text, int room)
 {
     QString out;
     out.reserve(text.size() + 8);
-    qsizetype i = 0;
-    while (i < text.size()) {
-        if (IsBreakingBlank(text[i])) {
-            out += text[i++];
-            continue;
+    qsizetype start = 0;
+    for (const qsizetype end : LineBreakPlaces(text)) {
+        // The blanks after a run print nothing where the line breaks.
+        qsizetype runEnd = end;
+        while (runEnd > start && IsBreakingBlank(text[runEnd - 1]))
+            --runEnd;
+        const QString run = text.mid(start, runEnd - start);
+        if (metrics.horizontalAdvance(run) > room) {
+            QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, run);
+            qsizetype piece = 0;
+            // At least one character a line.
+            for (qsizetype stop = characters.toNextBoundary(); stop > 0;) {
+                const qsizetype next = characters.toNextBoundary();
+                if (next > 0 && metrics.horizontalAdvance(run.mid(piece, next - piece)) <= room) {
+                    stop = next;
+                    continue;
+                }
+                out += run.mid(piece, stop - piece);
+                if (next > 0)
+                    out += QLatin1Char('\n');
+                piece = stop;
+                stop = next;
+            }
+        } else {
+            out += run;
         }
-        qsizetype end = i;
-        while (end < text.size() && !IsBreakingBlank(text[end]))
-            ++end;
-        const QString word = text.mid(i, end - i);
-        i = end;
-        if (metrics.horizontalAdvance(word) <= room) {
-            out += word;
-            continue;
-        }
-        qsizetype start = 0;
-        while (start < word.size()) {
-            // At least one character a line, and never half of a surrogate pair.
-            auto next = [&](qsizetype at) { return at + (word[at].isHighSurrogate() && at + 1 < word.size() ? 2 : 1); };
-            qsizetype stop = next(start);
-            while (stop < word.size() && metrics.horizontalAdvance(word.mid(start, next(stop) - start)) <= room)
-                stop = next(stop);
-            out += word.mid(start, stop - start);
-            if (stop < word.size())
-                out += QLatin1Char('\n');
-            start = stop;
-        }
+        out += text.mid(runEnd, end - runEnd);
+        start = end;
     }
     return out;
 }

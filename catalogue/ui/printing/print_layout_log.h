@@ -2,7 +2,8 @@
 // draws is appended to FILE as one line of tab-separated fields: the pass ("dry" for the run that
 // counts the pages, "print" for the real one), the page number, the element's name ("page",
 // "dealer", "kindtitle", "title", "note", "heading:<string id>", "rule", "pagenum", "picture",
-// "logo", "price:<1-3>", "item:<index>") and its left, top, right and bottom in device pixels.
+// "logo", "price:<1-3>", "item:<index>", once for each page that holds a part of an item taller
+// than a page) and its left, top, right and bottom in device pixels.
 // Without the setting nothing is written and nothing costs.
 #pragma once
 

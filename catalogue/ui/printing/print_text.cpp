@@ -1,5 +1,7 @@
 #include "printing/print_text.h"
 
+#include "lists/line_breaks.h"
+
 #include "gdi/dc.h"
 
 #include <QTextBoundaryFinder>
@@ -10,56 +12,90 @@ namespace kvo::ui {
 
 namespace {
 
+bool isBlank(QChar c)
+{
+    return c == QLatin1Char(' ');
+}
+
 bool breaksWords(QChar c)
 {
-    return c == QLatin1Char(' ') || c == QLatin1Char('\n');
+    return isBlank(c) || c == QLatin1Char('\n');
 }
 
-// The end of the word that starts at `at` or after the blanks there.
-qsizetype wordEnd(const QString& text, qsizetype at)
+// `text` from `start` to `end` without the blanks at its end, which print nothing at a line's end.
+QString lineText(const QString& text, qsizetype start, qsizetype end)
 {
-    while (at < text.size() && text.at(at) == QLatin1Char(' '))
-        ++at;
-    while (at < text.size() && text.at(at) != QLatin1Char(' '))
-        ++at;
-    return at;
+    while (end > start && isBlank(text.at(end - 1)))
+        --end;
+    return text.mid(start, end - start);
 }
 
-// Breaks one paragraph (no line feeds; no word wider than `width`) into lines at its blanks.
+// Breaks one paragraph (no line feeds) into lines where its language allows. A run that no break
+// divides and that is wider than a whole line is shortened to it with the ellipsis.
 void breakParagraph(const vantor::gdi::Dc& dc, const QString& paragraph, int width, int firstWidth,
                     std::vector<QString>& lines, std::size_t maxLines)
 {
     const qsizetype size = paragraph.size();
+    if (paragraph.trimmed().isEmpty()) {
+        lines.emplace_back();
+        return;
+    }
+    const std::vector<qsizetype> breaks = LineBreakPlaces(paragraph);
+    // The first break after `start`.
+    auto nextBreak = [&breaks](qsizetype start) {
+        return std::size_t(std::upper_bound(breaks.begin(), breaks.end(), start) - breaks.begin());
+    };
     qsizetype start = 0;
     do {
         if (lines.size() > maxLines)
             return;
         const int room = lines.empty() ? firstWidth : width;
-        // The line takes words while it stays within its room; `end` ends the last one taken.
-        qsizetype end = -1;
-        for (qsizetype next = wordEnd(paragraph, start); next > std::max(start, end); next = wordEnd(paragraph, next)) {
-            if (dc.getTextExtent(paragraph.mid(start, next - start)).cx > room)
+        // A line ends at a break and holds more than blanks.
+        const auto fits = [&](std::size_t b) {
+            const QString text = lineText(paragraph, start, breaks[b]);
+            return !text.trimmed().isEmpty() && dc.getTextExtent(text).cx <= room;
+        };
+        // The line takes runs while it stays within its room: the last break that fits is found by
+        // doubling and halving, so that a line is measured a few times, not once per run (a
+        // paragraph of ideographs has a break after every character).
+        const std::size_t first = nextBreak(start);
+        std::size_t fitting = breaks.size(), tooFar = breaks.size(); // none fits; none was too wide
+        for (std::size_t offset = 0; first + offset < breaks.size(); offset = 2 * offset + 1) {
+            const std::size_t b = first + offset;
+            if (fits(b)) {
+                fitting = b;
+            } else if (!lineText(paragraph, start, breaks[b]).trimmed().isEmpty()) {
+                tooFar = b;
                 break;
-            end = next;
+            } // else only the indentation: neither fits nor is too wide
         }
-        if (end < 0) {
-            // A word too wide for a narrower first line starts on the next line; on a whole line it
-            // is as narrow as shortening made it, and takes the line.
-            if (room < width && start < size) {
-                lines.emplace_back();
-                continue;
+        if (fitting != breaks.size()) {
+            std::size_t low = fitting, high = tooFar; // `low` fits; `high` does not (or is the end)
+            while (high - low > 1) {
+                const std::size_t middle = low + (high - low) / 2;
+                if (fits(middle))
+                    low = middle;
+                else
+                    high = middle;
             }
-            // The paragraph's indentation gives way to it, else it would push the word's end, and
-            // the mark of a shortened one, past the edge.
-            while (start < size && paragraph.at(start) == QLatin1Char(' '))
-                ++start;
-            end = wordEnd(paragraph, start);
+            lines.push_back(lineText(paragraph, start, breaks[low]));
+            start = breaks[low];
+            continue;
         }
-        lines.push_back(paragraph.mid(start, end - start));
-        // The blanks where the line breaks belong to neither line.
-        start = end;
-        while (start < size && paragraph.at(start) == QLatin1Char(' '))
+        // Not even the first run fits. On a narrower first line it starts on the next line.
+        if (room < width) {
+            lines.emplace_back();
+            continue;
+        }
+        // The paragraph's indentation gives way to it, else it would push the run's end, and the
+        // mark of a shortened one, past the edge; a run wider than the line is shortened to it.
+        while (start < size && isBlank(paragraph.at(start)))
             ++start;
+        const std::size_t next = nextBreak(start);
+        const qsizetype end = next < breaks.size() ? breaks[next] : size;
+        const QString run = lineText(paragraph, start, end);
+        lines.push_back(dc.getTextExtent(run).cx <= width ? run : ShortenedToWidth(dc, run, width));
+        start = end;
     } while (start < size);
 }
 
@@ -95,43 +131,23 @@ QString ShortenedToWidth(const vantor::gdi::Dc& dc, const QString& text, int wid
     return beginning(fits) + ellipsis;
 }
 
-QString WithLongWordsShortened(const vantor::gdi::Dc& dc, const QString& text, int width)
-{
-    QString result;
-    result.reserve(text.size());
-    qsizetype start = 0;
-    while (start <= text.size()) {
-        qsizetype end = start;
-        while (end < text.size() && !breaksWords(text.at(end)))
-            ++end;
-        const QString word = text.mid(start, end - start);
-        if (!word.isEmpty() && dc.getTextExtent(word).cx > width)
-            result += ShortenedToWidth(dc, word, width);
-        else
-            result += word;
-        if (end < text.size())
-            result += text.at(end);
-        start = end + 1;
-    }
-    return result;
-}
-
 std::vector<QString> PrintLines(const vantor::gdi::Dc& dc, const QString& text, int width, int firstWidth,
                                 std::size_t maxLines)
 {
     std::vector<QString> lines;
     // Blanks and line feeds at the end print nothing: without them, a line beyond `maxLines` says
     // that more text follows, even where that line is a blank one.
-    QString shortened = WithLongWordsShortened(dc, text, width);
-    qsizetype size = shortened.size();
-    while (size > 0 && breaksWords(shortened.at(size - 1)))
+    qsizetype size = text.size();
+    while (size > 0 && breaksWords(text.at(size - 1)))
         --size;
-    shortened.truncate(size);
-    for (qsizetype start = 0; start <= shortened.size() && lines.size() <= maxLines;) {
-        qsizetype end = shortened.indexOf(QLatin1Char('\n'), start);
-        if (end < 0)
-            end = shortened.size();
-        breakParagraph(dc, shortened.mid(start, end - start), width, firstWidth, lines, maxLines);
+    for (qsizetype start = 0; start < size && lines.size() <= maxLines;) {
+        qsizetype end = text.indexOf(QLatin1Char('\n'), start);
+        if (end < 0 || end > size)
+            end = size;
+        if (end == start)
+            lines.emplace_back();
+        else
+            breakParagraph(dc, text.mid(start, end - start), width, firstWidth, lines, maxLines);
         start = end + 1;
     }
     if (lines.size() <= maxLines)

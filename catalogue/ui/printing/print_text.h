@@ -1,6 +1,7 @@
-// Text on paper in the device context's selected font: a word too wide for its line shortened with
-// an ellipsis, a text broken into the lines it prints as, and a run of lines cut to a number of
-// lines with the ellipsis where it was cut, so that no text is left out without a mark.
+// Text on paper in the device context's selected font: a text broken into the lines it prints as,
+// where its language allows, a run too wide for any line shortened with an ellipsis, and a run of
+// lines cut to a number of lines with the ellipsis where it was cut, so that no text is left out
+// without a mark.
 #pragma once
 
 #include <QString>
@@ -24,16 +25,13 @@ QString PrintEllipsis();
 // so that a word of many thousand characters is measured a few times, not once per character.
 QString ShortenedToWidth(const vantor::gdi::Dc& dc, const QString& text, int width);
 
-// `text` with each word (the characters between blanks and line feeds) wider than `width`
-// shortened to fit with the ellipsis: word wrapping breaks lines only between words, and a word
-// wider than its line would otherwise run off it unmarked.
-QString WithLongWordsShortened(const vantor::gdi::Dc& dc, const QString& text, int width);
-
-// `text` broken into the lines it prints as: at its line feeds, and at a blank where the next word
-// would make the line wider than `width` (the first line: `firstWidth`, which may be narrower; a
-// word that does not fit a narrower first line starts on the second). Words wider than `width` are
-// shortened with the ellipsis; blank lines at the end are left out. Stops once it has more than
-// `maxLines` lines, since a caller that keeps no more needs no more.
+// `text` broken into the lines it prints as: at its line feeds, and where its language allows a
+// break (a blank, between ideographs, between Thai words) when the next run would make the line
+// wider than `width` (the first line: `firstWidth`, which may be narrower; a run that does not fit
+// a narrower first line starts on the second). Only a run that no such break divides and that is
+// wider than `width` is shortened with the ellipsis; blanks at a line's end and blank lines at the
+// end are left out. Stops once it has more than `maxLines` lines, since a caller that keeps no
+// more needs no more.
 std::vector<QString> PrintLines(const vantor::gdi::Dc& dc, const QString& text, int width, int firstWidth,
                                 std::size_t maxLines = std::numeric_limits<std::size_t>::max());
 

@@ -131,15 +131,6 @@ Rect PrintTitle(Dc& dc, const QString& title, const Rect& pageRect, const Rect& 
     return TextBlock(dc, title, place, firstWidth, pageRect.height() / 4, counting);
 }
 
-// The Qt font of a print font at the context's size.
-QFont qtFont(Dc& dc, const LogFont& font)
-{
-    const LogFont previous = dc.selectFont(font);
-    QFont result = dc.deviceFont();
-    dc.selectFont(previous);
-    return result;
-}
-
 // The dealer block of the first edition's settings: name, address, telephone and fax, the
 // non-empty ones on lines of their own.
 std::string DealerBlock()
@@ -266,7 +257,7 @@ NotePart PrintNotePart(Dc& dc, const CPrintInfo& info, ViewPrintState& s, const 
 void FinishNotePage(Dc& dc, CPrintInfo& info, ViewPrintState& s, const Rect& pageRect)
 {
     PrintPageNumber(dc, info, s, pageRect);
-    s.pageStarts[info.curPage] = s.pageStarts[info.curPage - 1];
+    s.keepPageStart(info.curPage);
     s.notePage = true;
     info.continuePrinting = true;
 }
@@ -464,18 +455,19 @@ void CPartsView::Paginate(Dc& dc, CPrintInfo& info)
 {
     ViewPrintState& s = *m_print;
     s.pageStarts.assign(1, 0);
+    s.pageOffsets.assign(1, 0);
+    s.recorded.reset();
     s.counting = true;
     s.firstPage = 1;
     s.noteLinesDone = 0;
     do {
         OnPrepareDC(dc, info);
-        if (s.pageStarts.size() <= info.curPage)
-            s.pageStarts.resize(info.curPage + 1);
-        s.pageStarts[info.curPage] = 0;
+        s.setPageStart(info.curPage, 0, 0);
         OnPrint(dc, info);
         ++info.curPage;
     } while (info.continuePrinting && s.pageStarts.size() <= kMaxJobPages);
     s.counting = false;
+    s.recorded.reset();
     info.curPage = 1;
     info.maxPage = static_cast<unsigned>(s.pageStarts.size() - 1);
 }
@@ -539,6 +531,7 @@ void CPartsView::OnEndPrinting(Dc&, CPrintInfo&)
     if (m_print) {
         m_print->counting = false;
         m_print->log->close();
+        m_print->recorded.reset();
     }
     if (const CPartsDoc* doc = m_app ? m_app->GetDocument() : nullptr; doc && m_print && m_print->sectionsMode)
         m_illustration->ShowPicture(doc->GetSectionText1());
@@ -567,6 +560,7 @@ void CPartsView::ReadSectionLines(int entry)
         return;
     s.items.clear();
     s.sectionLines.clear();
+    s.recorded.reset();
     s.linesEntry = entry;
     CCatalogueDatabase& db = *s.database;
     auto line = std::make_unique<CKVOTextline>();
@@ -785,6 +779,7 @@ void CPartsView::PrintPage(Dc& dc, CPrintInfo& info, const std::string& title)
     s.log->write(s.counting, info.curPage, "title", titleRect);
     header = std::max(header, titleRect.height());
     int y = pageRect.top + header;
+    const int headerBottom = y;
 
     // The section note prints whole between the header and what the first page holds below it,
     // which follows it on the page where it ends, given a quarter of the page.
@@ -806,134 +801,57 @@ void CPartsView::PrintPage(Dc& dc, CPrintInfo& info, const std::string& title)
         }
     }
 
-    FinishPage(dc, info, pageRect, y, kindHeight, PicturePage(info));
+    FinishPage(dc, info, pageRect, y, headerBottom, kindHeight, PicturePage(info));
     dc.selectFont(previousFont);
 }
 
-void CPartsView::FinishPage(Dc& dc, CPrintInfo& info, Rect pageRect, int y, int kindHeight, bool picturePage)
+void CPartsView::FinishPage(Dc& dc, CPrintInfo& info, Rect pageRect, int y, int freshY, int kindHeight,
+                            bool picturePage)
 {
     ViewPrintState& s = *m_print;
     const int width = pageRect.width();
     s.columns = PrintColumns(dc, width);
     // Half a heading line between the title (or the note) above and the column headings, which
     // would otherwise touch its last line.
-    if (!picturePage)
-        y += kindHeight / 2;
-    if (!picturePage && !s.counting)
-        PrintHeadings(dc, info, pageRect.left, width, y);
-
-    y += kindHeight;
-    if (!s.counting) {
-        dc.moveTo(pageRect.left, y);
-        dc.lineTo(pageRect.right, y);
-    }
-    s.log->write(s.counting, info.curPage, "rule", pageRect.left, y, pageRect.right, y);
-    y += kindHeight / 2;
-
+    const int headingsTop = picturePage ? y : y + kindHeight / 2;
+    const int rule = headingsTop + kindHeight;
+    const int itemsTop = rule + kindHeight / 2;
     pageRect.bottom = PrintPageNumber(dc, info, s, pageRect);
+
+    const bool listPage = !picturePage && !(s.itemKind == 1 && s.printedPage == m_illustration);
+    if (listPage) {
+        // A page without the note and the picture would give the list their height as well.
+        PlanItems(dc, info, pageRect.left, pageRect.right, itemsTop, pageRect.bottom,
+                  pageRect.bottom - itemsTop + (y - freshY));
+        if (s.plan.parts.empty() && !s.plan.priceTexts && s.plan.more) {
+            // Not a line of the next item fits below the note or the picture: the column headings
+            // go with it to the next page rather than stand here over nothing.
+            s.keepPageStart(info.curPage);
+            info.continuePrinting = true;
+            return;
+        }
+    }
+    if (!picturePage && !s.counting)
+        PrintHeadings(dc, info, pageRect.left, width, headingsTop);
+    if (!s.counting) {
+        dc.moveTo(pageRect.left, rule);
+        dc.lineTo(pageRect.right, rule);
+    }
+    s.log->write(s.counting, info.curPage, "rule", pageRect.left, rule, pageRect.right, rule);
 
     dc.selectFont(s.fonts->normal);
     if (picturePage) {
-        PrintPictureInto(dc, info, pageRect.left, y, width, pageRect.bottom - y);
+        PrintPictureInto(dc, info, pageRect.left, itemsTop, width, pageRect.bottom - itemsTop);
         info.continuePrinting = s.itemKind == 0;
-        s.pageStarts[info.curPage] = 0;
-    } else if (s.itemKind == 1 && s.printedPage == m_illustration) {
+        s.setPageStart(info.curPage, 0, 0);
+    } else if (!listPage) {
         info.continuePrinting = false;
     } else {
-        PrintItems(dc, info, pageRect.left, pageRect.right, y, pageRect.bottom);
+        PrintItems(dc, info, pageRect.left, pageRect.right, itemsTop);
     }
 }
 
 // --- Lines and price texts ---
-
-void CPartsView::PrintItems(Dc& dc, CPrintInfo& info, int left, int right, int y, int bottom)
-{
-    ViewPrintState& s = *m_print;
-    QPainter* painter = dc.painter();
-    if (!painter) {
-        info.continuePrinting = false;
-        return;
-    }
-    const QFont normal = dc.deviceFont();
-    const QFont fixed = qtFont(dc, s.fonts->fixed);
-    const QFont bold = qtFont(dc, s.fonts->bold);
-    painter->save();
-    painter->setFont(normal);
-    painter->setPen(Qt::black);
-
-    // The lists that measure and draw the items: a page's own, or a stand-in before it has one.
-    CKVONoteCtrl* notes = m_admin->List();
-    if (!notes) {
-        if (!s.spareNotes)
-            s.spareNotes = std::make_unique<CKVONoteCtrl>();
-        notes = s.spareNotes.get();
-    }
-    CKVOListCtrl* lines = m_pickList->List();
-    if (!lines) {
-        if (!s.spareList)
-            s.spareList = std::make_unique<CKVOListCtrl>();
-        lines = s.spareList.get();
-    }
-    CKVOListCtrl* drawing = lines;
-    if (s.printedPage == m_search && m_search->Results())
-        drawing = m_search->Results();
-    lines->SetPrintBoldFont(bold);
-    drawing->SetPrintBoldFont(bold);
-    lines->SetPrintColumns(right - left, s.columns);
-    drawing->SetPrintColumns(right - left, s.columns);
-    const bool noteItems = s.printedPage == m_admin;
-
-    const int available = bottom - y;
-    const std::size_t first = s.pageStarts[info.curPage - 1];
-    int used = 0;
-    info.continuePrinting = false;
-    for (std::size_t index = first; index < s.items.size(); ++index) {
-        const CObject* item = s.items[index];
-        const auto* note = dynamic_cast<const CKVONote*>(item);
-        const auto* line = dynamic_cast<const CKVOTextline*>(item);
-        if (s.priceTexts && line && !line->m_partNo.empty()) {
-            // The sheet's total: the three price texts in place of the first part, and the job ends.
-            PrintPriceTexts(dc, info, left, right, y);
-            info.continuePrinting = false;
-            break;
-        }
-        const QRect probe(left, y, right - left, 1);
-        const int height = noteItems ? notes->DrawItemContent(*painter, note, probe, true)
-                                     : lines->MeasurePrintedItem(*painter, line, probe, fixed);
-        // An item taller than a whole page is printed on a page of its own, cut at its bottom,
-        // so that every page moves the job on; below a note or a picture, an item that does not fit
-        // starts the next page.
-        const bool alone = index == first && !s.itemsBelowOther;
-        if (used + height > available && !alone) {
-            info.continuePrinting = true;
-            s.pageStarts[info.curPage] = static_cast<std::uint32_t>(index);
-            break;
-        }
-        const int itemBottom = std::min(y + height, bottom);
-        if (!s.counting) {
-            painter->save();
-            painter->setClipRect(QRect(left, y, right - left, itemBottom - y));
-            const QRect rect(left, y, right - left, height);
-            if (noteItems)
-                notes->DrawItemContent(*painter, note, rect, false);
-            else
-                drawing->DrawItemContent(*painter, line, rect, fixed, false, s.pickList);
-            painter->restore();
-        }
-        s.log->write(s.counting, info.curPage, "item:" + std::to_string(index), left, y, right, itemBottom);
-        used += height;
-        y = itemBottom;
-        if (height > available) {
-            // The rest of an item too tall for any page is left out; the next item starts a page.
-            if (index + 1 < s.items.size()) {
-                info.continuePrinting = true;
-                s.pageStarts[info.curPage] = static_cast<std::uint32_t>(index + 1);
-            }
-            break;
-        }
-    }
-    painter->restore();
-}
 
 void CPartsView::PrintPriceTexts(Dc& dc, CPrintInfo& info, int left, int right, int y)
 {
@@ -1022,6 +940,7 @@ void CPartsView::PrintPageYrn(Dc& dc, CPrintInfo& info, const std::string& title
     s.log->write(s.counting, info.curPage, "title", titleRect);
     // Below the logo, and below a title longer than the logo is high.
     int y = std::max(logoRect.bottom, titleRect.bottom);
+    const int headerBottom = y;
 
     if (s.printedPage == m_illustration && s.firstPage == 1) {
         // The section note prints whole; the picture and the first lines follow it on the page
@@ -1046,7 +965,7 @@ void CPartsView::PrintPageYrn(Dc& dc, CPrintInfo& info, const std::string& title
         y += y / 2;
     }
 
-    FinishPage(dc, info, pageRect, y, kindHeight, false);
+    FinishPage(dc, info, pageRect, y, s.printedPage == m_illustration ? headerBottom : y, kindHeight, false);
     dc.selectFont(previousFont);
 }
 

@@ -618,15 +618,7 @@ protected:
     void storeSectionNote(const std::string& text) { testing::storeSectionNote(*doc, text); }
     void storeUserNote(const std::string& location, const std::string& text)
     {
-        CKVOUserNote note;
-        note.m_catalogue = 1;
-        note.m_group = 5;
-        note.m_section = 1;
-        note.m_partNo = location;
-        CNotesDatabase* notes = doc->GetNotesDatabase();
-        ASSERT_TRUE(notes->EditUserNote(&note));
-        note.m_text = text;
-        ASSERT_TRUE(notes->SaveUserNote(&note));
+        testing::storeUserNote(*doc, location, text);
     }
     std::string storedSection()
     {

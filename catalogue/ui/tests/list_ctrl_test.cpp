@@ -633,6 +633,50 @@ TEST_F(PartListFixture, APartNumberInADescriptionWrapsAsAWhole)
               (std::vector<QString>{"Gasket", "(44 95 060)"}));
 }
 
+// Years and a run of part numbers wrap at their blanks, on screen and on paper: Qt's line-break
+// rules keep figures and the blanks between them together ("1989, 1990", "1234567 1234567"), which
+// made one run of them, wider than the room, and broke it inside a number.
+TEST_F(PartListFixture, FiguresWrapAtTheirBlanksNotInsideANumber)
+{
+    CKVOTextline& line = addLine("1234567");
+    line.m_usage = "1988-1989, 1990";
+    line.m_allNotes = QString("1234567 ").repeated(12).trimmed().toStdString();
+    const QFontMetrics metrics(list->NormalFont(), list->viewport());
+    const int blank = metrics.horizontalAdvance(QLatin1Char(' '));
+    // The usage's room (its column less a blank) ends inside "1990"; the notes' room, from the
+    // description's column to the end of the part number's, inside the ninth number.
+    list->SetColumnWidth(2, metrics.horizontalAdvance("1988-1989, 19") + blank);
+    const int notesRoom = metrics.horizontalAdvance(QString("1234567 ").repeated(8) + "1234");
+    const int columnsRight = list->ColumnWidth(2) + list->ColumnWidth(3) + list->ColumnWidth(4);
+    list->SetColumnWidth(1, notesRoom + blank + 1 - columnsRight);
+    list->SetItemHeight(0);
+
+    testing::RecordingPaintDevice device(*list->viewport());
+    QPainter painter(&device);
+    list->DisplayItem(painter, 0, QRect(0, 0, list->viewport()->width(), list->GetItemHeight(0)), Qt::black, Qt::white);
+    EXPECT_EQ(textsBetween(device.engine().texts, list->GetColumnLeft(2), list->GetColumnLeft(3)),
+              (std::vector<QString>{"1988-1989,", "1990"}));
+    std::vector<QString> notes;
+    for (const QString& text : textsBetween(device.engine().texts, list->GetColumnLeft(1), list->GetColumnLeft(2)))
+        if (text.startsWith(QLatin1Char('1')))
+            notes.push_back(text);
+    EXPECT_EQ(notes, (std::vector<QString>{QString("1234567 ").repeated(8).trimmed(),
+                                           QString("1234567 ").repeated(4).trimmed()}));
+
+    // On paper the usage's column is 65 to 95 % of the width: a width whose usage room ends inside
+    // "1990".
+    device.engine().texts.clear();
+    QFont font(testing::kTestFontFace);
+    font.setPixelSize(40);
+    painter.setFont(font);
+    const QFontMetrics paper(font, &device);
+    const int width = (paper.horizontalAdvance("1988-1989, 19") + paper.horizontalAdvance(QLatin1Char(' '))) * 100 / 30;
+    list->DrawItemContent(painter, &line, QRect(0, 0, width, 3000), font, false, false);
+    painter.end();
+    EXPECT_EQ(textsBetween(device.engine().texts, width * 65 / 100, width * 95 / 100),
+              (std::vector<QString>{"1988-1989,", "1990"}));
+}
+
 TEST_F(PartListFixture, APartWithoutEquivalentKeepsAGreyedBoxThatClicksLeaveAlone)
 {
     addLine("", "Heading");                                           // no part at all: no box

@@ -193,4 +193,17 @@ void storeSectionNote(CPartsDoc& doc, const std::string& text, int catalogue)
     ASSERT_TRUE(notes->SaveSectionNote(&note));
 }
 
+void storeUserNote(CPartsDoc& doc, const std::string& location, const std::string& text, int catalogue)
+{
+    CKVOUserNote note;
+    note.m_catalogue = static_cast<std::int16_t>(catalogue);
+    note.m_group = 5;
+    note.m_section = 1;
+    note.m_partNo = location;
+    CNotesDatabase* notes = doc.GetNotesDatabase();
+    ASSERT_TRUE(notes->EditUserNote(&note));
+    note.m_text = text;
+    ASSERT_TRUE(notes->SaveUserNote(&note));
+}
+
 } // namespace kvo::ui::testing

@@ -47,6 +47,9 @@ std::vector<std::string> controlsUnderHeaders(const QWidget& page);
 // first edition's Arvo is catalogue 1, the second edition's accessories 5); the section shows it
 // when it is shown next.
 void storeSectionNote(CPartsDoc& doc, const std::string& text, int catalogue = 1);
+// Stores `text` as the dealer's note on `location` (a part number, or a line's place) in section 5/1
+// of `catalogue`.
+void storeUserNote(CPartsDoc& doc, const std::string& location, const std::string& text, int catalogue = 1);
 
 class PageFixture : public ::testing::Test {
 protected:

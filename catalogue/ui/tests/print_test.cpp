@@ -374,15 +374,7 @@ protected:
         for (std::size_t i = 0; i < notes.size(); ++i)
             EXPECT_EQ(std::tie(dryNotes[i].page, dryNotes[i].top, dryNotes[i].bottom),
                       std::tie(notes[i].page, notes[i].top, notes[i].bottom));
-        const std::string text = pdfText();
-        std::size_t at = 0;
-        for (int i = 1; i <= lines; ++i) {
-            const std::string line = noteLine(i);
-            const std::size_t found = text.find(line, at);
-            ASSERT_NE(found, std::string::npos) << line << " (in order)";
-            EXPECT_EQ(text.find(line, found + 1), std::string::npos) << line << " printed twice";
-            at = found + line.size();
-        }
+        checkNumberedLinesOnce("Note line", lines);
         const LayoutLine& last = notes.back();
         for (const std::string& element : follows) {
             const auto after = named(real, element);
@@ -392,18 +384,69 @@ protected:
                 << last.page << " at " << last.bottom;
         }
     }
-    static std::string noteLine(int i)
+    // "LABEL 0001 keeps its place" and so on, a line each.
+    static std::string numberedLine(const char* label, int i)
     {
         char number[8];
         std::snprintf(number, sizeof number, "%04d", i);
-        return std::string("Note line ") + number + " keeps its place";
+        return std::string(label) + " " + number + " keeps its place";
     }
-    static std::string noteOfLines(int lines)
+    static std::string numberedLines(const char* label, int lines)
     {
         std::string text;
         for (int i = 1; i <= lines; ++i)
-            text += (i > 1 ? "\n" : "") + noteLine(i);
+            text += (i > 1 ? "\n" : "") + numberedLine(label, i);
         return text;
+    }
+    static std::string noteOfLines(int lines) { return numberedLines("Note line", lines); }
+    // Every numbered line is in the printout's text once, whole, and in order.
+    void checkNumberedLinesOnce(const char* label, int lines) const
+    {
+        const std::string text = pdfText();
+        std::size_t at = 0;
+        for (int i = 1; i <= lines; ++i) {
+            const std::string line = numberedLine(label, i);
+            const std::size_t found = text.find(line, at);
+            ASSERT_NE(found, std::string::npos) << line << " (in order)";
+            EXPECT_EQ(text.find(line, found + 1), std::string::npos) << line << " printed twice";
+            at = found + line.size();
+        }
+    }
+
+    // The dealer's note on part `partNo` of section 5/1 of `catalogue`.
+    void storeDealerNote(const std::string& partNo, const std::string& text, int catalogue = 1) const
+    {
+        kvo::ui::testing::storeUserNote(*doc, partNo, text, catalogue);
+    }
+
+    // Whether a printed word belongs to a laid-out element: on its page, its middle inside the
+    // element (a face that stands in for missing letters may reach higher and lower than the line).
+    static bool wordWithin(const PdfWord& w, const LayoutLine& l)
+    {
+        const double middle = (w.top + w.bottom) / 2;
+        return static_cast<unsigned>(w.page) == l.page && w.left >= toPoints(l.left) - 0.5 &&
+               w.right <= toPoints(l.right) + 0.5 && middle >= toPoints(l.top) && middle <= toPoints(l.bottom);
+    }
+    // The printed words of the laid-out elements `within` (but not of those `except`), run together
+    // without the blanks between them, in the order pdftotext reads them.
+    std::string textWithin(const std::vector<LayoutLine>& within, const std::vector<LayoutLine>& except = {}) const
+    {
+        const auto inAny = [](const PdfWord& w, const std::vector<LayoutLine>& elements) {
+            return std::any_of(elements.begin(), elements.end(), [&](const LayoutLine& l) { return wordWithin(w, l); });
+        };
+        std::string text;
+        for (const PdfWord& w : pdfWords())
+            if (inAny(w, within) && !inAny(w, except))
+                text += w.text;
+        return text;
+    }
+    static std::string withoutBlanks(const std::string& text)
+    {
+        std::string out;
+        for (const char c : text)
+            if (c != ' ' && c != '\n')
+                out += c;
+        return out;
     }
 
     CommandUi state(int id) const
@@ -438,6 +481,51 @@ protected:
             const LayoutLine& first = next->second.front();
             EXPECT_GT(onPage.back().bottom + (first.bottom - first.top), printableBottom[page]) << first.element;
         }
+    }
+
+    // Checks that the items of one pass (0 to count - 1 where `count` is given) are printed in
+    // order, each once but for an item taller than a page, whose parts follow one another, each but
+    // the first at the top of the list on the next page; and that no page has column headings over
+    // no item.
+    static void checkItemsInOrder(const std::vector<LayoutLine>& lines, int count = -1)
+    {
+        int expected = 0;
+        const LayoutLine* previous = nullptr;
+        std::map<unsigned, int> itemsOnPage;
+        for (const LayoutLine& line : lines) {
+            if (!isItem(line))
+                continue;
+            ++itemsOnPage[line.page];
+            const int index = itemIndex(line);
+            if (previous && index == itemIndex(*previous)) {
+                // The next part of the same item: the first thing of the list on the next page.
+                EXPECT_EQ(line.page, previous->page + 1) << line.element;
+                EXPECT_EQ(itemsOnPage[line.page], 1) << line.element << " on page " << line.page;
+            } else {
+                EXPECT_EQ(index, expected) << "on page " << line.page;
+                expected = index + 1;
+            }
+            previous = &line;
+        }
+        if (count >= 0) {
+            EXPECT_EQ(expected, count);
+        }
+        for (const LayoutLine& line : lines)
+            if (line.element == "rule" && line.page > 0) {
+                const bool picture = !named(lines, "picture", line.page).empty();
+                EXPECT_TRUE(picture || itemsOnPage[line.page] > 0 || !named(lines, "price:1", line.page).empty())
+                    << "page " << line.page << " has headings over no item";
+            }
+    }
+
+    // Whether an item of the pass was printed in parts, across pages.
+    static bool anItemInParts(const std::vector<LayoutLine>& lines)
+    {
+        std::map<std::string, int> parts;
+        for (const LayoutLine& line : lines)
+            if (isItem(line) && ++parts[line.element] > 1)
+                return true;
+        return false;
     }
 
     vantor::testing::SamplePaths sample;
@@ -760,6 +848,21 @@ protected:
         view->pickListPage()->RefreshList();
         ASSERT_EQ(view->pickListPage()->List()->Model().rowCount(), count);
     }
+    // The administration page listing the part notes of ArvoJ's group 5, as the user lists them.
+    void listGroupPartNotes()
+    {
+        ASSERT_TRUE(view->sheet()->setActivePage(view->adminPage()));
+        CPartsPageAdmin* admin = view->adminPage();
+        admin->controls().itemAs<QAbstractButton>(1206)->click();
+        for (auto [id, index] : {std::pair{1054, 1}, std::pair{1059, 5}}) {
+            auto* box = admin->controls().itemAs<QComboBox>(id);
+            if (box->isEnabled() && box->count() > index) {
+                box->setCurrentIndex(index);
+                emit box->activated(index);
+            }
+        }
+        admin->ListSince("", 1);
+    }
     // The width of a text in the bold print font at 300 dpi.
     static int boldWidth(const std::string& text)
     {
@@ -847,15 +950,7 @@ TEST_F(ListPrinting, NotesPrintUnderTheAdministrationHeadings)
         note.m_text = "note " + std::to_string(i);
         ASSERT_TRUE(notes->SaveUserNote(&note));
     }
-    ASSERT_TRUE(view->sheet()->setActivePage(view->adminPage()));
-    CPartsPageAdmin* admin = view->adminPage();
-    admin->controls().itemAs<QAbstractButton>(1206)->click();
-    for (auto [id, index] : {std::pair{1054, 1}, std::pair{1059, 5}}) {
-        auto* box = admin->controls().itemAs<QComboBox>(id);
-        box->setCurrentIndex(index);
-        emit box->activated(index);
-    }
-    admin->ListSince("", 1);
+    listGroupPartNotes();
     ASSERT_TRUE(view->adminPage()->CanPrint());
     ASSERT_EQ(print(), "");
     const auto lines = layout();
@@ -1000,18 +1095,7 @@ TEST_P(EveryPrintout, NoTextRunsIntoAnotherOrPastTheMargins)
                  note.m_text = "Zylinderkopfdichtungsverschraubungssatz note " + std::to_string(i);
                  ASSERT_TRUE(notes->SaveUserNote(&note));
              }
-             // Listed as part notes of the group, as the administration page lists them.
-             ASSERT_TRUE(view->sheet()->setActivePage(view->adminPage()));
-             CPartsPageAdmin* admin = view->adminPage();
-             admin->controls().itemAs<QAbstractButton>(1206)->click();
-             for (auto [id, index] : {std::pair{1054, 1}, std::pair{1059, 5}}) {
-                 auto* box = admin->controls().itemAs<QComboBox>(id);
-                 if (box->isEnabled() && box->count() > index) {
-                     box->setCurrentIndex(index);
-                     emit box->activated(index);
-                 }
-             }
-             admin->ListSince("", 1);
+             listGroupPartNotes();
          },
          -1},
     };
@@ -1136,6 +1220,71 @@ TEST_P(EveryPrintout, ThePartLinesTakeTheEditionsIndentAndPosition)
         ++screws;
     }
     EXPECT_EQ(screws, 2) << pdfText(1);
+}
+
+// A dealer's note of 200 lines on the section's first part, a list item taller than a page, in every
+// printout that prints it (the administration page lists it as a part note; the pick list's line
+// holds as many lines of notes): the item starts where it stands and goes on across the pages after it, cut between its
+// lines, every line printed once, in order, inside the margins, and no page has column headings over
+// nothing.
+TEST_P(EveryPrintout, AnItemTallerThanAPageGoesOnAcrossThePagesWithEveryLineOnce)
+{
+    const std::string note = numberedLines("Dealer line", 200);
+    showEditionSection();
+    if (HasFatalFailure())
+        return;
+    std::string firstPart;
+    for (int i = 0; firstPart.empty() && i < view->illustrationPage()->PartList()->Model().rowCount(); ++i)
+        firstPart = view->illustrationPage()->Line(i)->m_partNo;
+    ASSERT_FALSE(firstPart.empty());
+    storeDealerNote(firstPart, note, secondEdition() ? 5 : 1);
+    struct Kind {
+        const char* name;
+        std::function<void()> show;
+        int kind;
+    };
+    const auto pickListWithNote = [&] {
+        showTestPickList();
+        // A pick list file holds a line's notes as they came.
+        app->GetPickList().RemoveAll();
+        CKVOTextline line;
+        line.m_catalogue = 1;
+        line.m_group = 5;
+        line.m_section = 1;
+        line.m_lineNo = 1;
+        line.m_position = "1";
+        line.m_partNo = "1000001";
+        line.m_description = "Screw";
+        line.m_allNotes = note;
+        line.m_orderQuantity = 1;
+        app->GetPickList().AddItem(line);
+        view->pickListPage()->RefreshList();
+    };
+    std::vector<Kind> kinds;
+    if (secondEdition())
+        kinds = {{"the sheet", [&] { showEditionSection(); }, -1},
+                 {"the section's pick list", [&] { showEditionSectionPicks(); }, -1},
+                 {"the pick list", pickListWithNote, -1}};
+    else
+        kinds = {{"part lines", [&] { showEditionSection(); }, 2},
+                 {"picture and part lines", [&] { showEditionSection(); }, 0},
+                 {"the section's pick list", [&] { showEditionSectionPicks(); }, -1},
+                 {"the pick list", pickListWithNote, -1},
+                 {"notes", [&] { listGroupPartNotes(); }, -1}};
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        kind.show();
+        if (HasFatalFailure())
+            return;
+        ASSERT_EQ(print(kind.kind), "");
+        checkNumberedLinesOnce("Dealer line", 200);
+        checkTextBoxes();
+        const auto real = layout(), dry = layout("dry");
+        EXPECT_EQ(pageCount(dry), pageCount(real));
+        checkPageBreaks(real);
+        checkItemsInOrder(real);
+        EXPECT_TRUE(anItemInParts(real));
+    }
 }
 
 // The section's heading at the top left ran into the centred kind title beside it ("Arvo / 1988 /
@@ -1630,6 +1779,65 @@ TEST_F(EmptySectionPrinting, ASectionWithoutLinesIsLeftOutAndTheRangeEnds)
     EXPECT_EQ(pageCount(layout("dry")), pageCount(layout("print")));
 }
 
+// The first part of section 5/1 with a description of 400 numbered words: taller than a page.
+class TallLinePrinting : public SectionsPrinting {
+protected:
+    void beforeStart() override
+    {
+        changeCatalogue("INSERT INTO DESCR SELECT 999999, 2, t, 1 FROM (WITH RECURSIVE w(i, t) AS (SELECT 1, 'd0001' "
+                        "UNION ALL SELECT i + 1, t || printf(' d%04d', i + 1) FROM w WHERE i < 400) SELECT t FROM w "
+                        "WHERE i = 400);"
+                        "UPDATE TEXTLINE SET DESCRIPTION_NO = 999999 WHERE CATALOGUE_NO = 1 AND GROUP_NO = 5 AND "
+                        "SECTION_NO = 1 AND PART_NO = '9746686';");
+    }
+};
+
+// The line taller than a page in the printouts that read it from the catalogue: a range of sections
+// (part lines, and picture and part lines) and the search results. It goes on across pages, every
+// word of it printed once and in order.
+TEST_F(TallLinePrinting, ALineTallerThanAPageGoesOnInARangeAndInTheSearchResults)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> show;
+        int kind;
+        const char* from;
+    };
+    const Case cases[] = {
+        {"a range of part lines", [&] { chooseVehicle(); }, 2, "5/1"},
+        {"a range of pictures and part lines", [&] { chooseVehicle(); }, 0, "5/1"},
+        {"search results",
+         [&] {
+             view->sheet()->setActivePage(view->searchPage());
+             ASSERT_TRUE(view->searchPage()->SearchFor(kSearchPartNumber, "9746686"));
+         },
+         -1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.show();
+        if (HasFatalFailure())
+            return;
+        ASSERT_EQ(print(c.kind, c.from, c.from), "");
+        const std::string text = pdfText();
+        std::size_t at = 0;
+        for (int i = 1; i <= 400; ++i) {
+            char word[8];
+            std::snprintf(word, sizeof word, "d%04d", i);
+            const std::size_t found = text.find(word, at);
+            ASSERT_NE(found, std::string::npos) << word << " (in order)";
+            EXPECT_EQ(text.find(word, found + 1), std::string::npos) << word << " printed twice";
+            at = found;
+        }
+        checkTextBoxes();
+        const auto real = layout();
+        EXPECT_EQ(pageCount(layout("dry")), pageCount(real));
+        checkPageBreaks(real);
+        checkItemsInOrder(real);
+        EXPECT_TRUE(anItemInParts(real));
+    }
+}
+
 class CgmPrinting : public SectionsPrinting {
 protected:
     void beforeStart() override
@@ -1907,22 +2115,19 @@ TEST_F(LongSectionPrinting, FiveThousandLinesLongTextsAndAMissingFacePrintWithin
     EXPECT_GT(pageCount(real), 100u);
     EXPECT_EQ(pageCount(dry), pageCount(real));
     checkPageBreaks(real);
-    int expected = 0;
-    for (const LayoutLine& line : real) {
-        if (isItem(line)) {
-            EXPECT_EQ(itemIndex(line), expected++);
-        }
-    }
-    EXPECT_EQ(expected, rows);
-    // The long description wraps inside its column: the first line is many lines high. It is taller
-    // than the room below the section's note on the first page and starts the second whole.
+    checkItemsInOrder(real, rows);
+    // The long description wraps inside its column: the first line is many lines high, taller than
+    // the room a whole page gives the list (from below the rule to the page number). It starts
+    // below the section's note on the first page and goes on at the top of the second.
     const auto first = named(real, "item:0");
-    ASSERT_EQ(first.size(), 1u);
-    EXPECT_GT(first[0].bottom - first[0].top, 10 * 42);
-    EXPECT_EQ(first[0].page, 2u);
-    ASSERT_EQ(named(real, "note", 1).size(), 1u);
-    EXPECT_GT(first[0].bottom - first[0].top,
-              named(real, "pagenum", 1).at(0).bottom - named(real, "rule", 1).at(0).bottom);
+    ASSERT_EQ(first.size(), 2u);
+    const auto note = named(real, "note", 1);
+    ASSERT_EQ(note.size(), 1u);
+    EXPECT_EQ(first[0].page, 1u);
+    EXPECT_GT(first[0].top, note[0].bottom);
+    EXPECT_EQ(first[1].page, 2u);
+    EXPECT_GT(first[0].bottom - first[0].top + first[1].bottom - first[1].top,
+              named(real, "pagenum", 2).at(0).bottom - named(real, "rule", 2).at(0).bottom);
     // The long title is cut at a quarter of the page, leaving the page to the lines; its last line
     // printed ends in "…".
     for (const LayoutLine& title : named(real, "title"))
@@ -1972,6 +2177,137 @@ TEST_F(Printing, NotesOfNoLineOneLineAndThousandsOfLinesPrintWhole)
             EXPECT_LE(note.bottom, number.empty() ? kBottom : number[0].bottom) << "page " << note.page;
         }
         EXPECT_EQ(pageCount(layout("dry")), pageCount(lines));
+    }
+}
+
+// A section note of 20 lines, and a dealer's note of 45 lines on the first part: the part's line no
+// longer fits below the note, but a page of its own holds it whole. The first page holds the note
+// and no column headings; the second begins with the headings and the whole line.
+TEST_F(Printing, ALineThatDoesNotFitBelowTheSectionNoteTakesTheHeadingsToTheNextPage)
+{
+    storeSectionNote(noteOfLines(20));
+    storeDealerNote("9746686", numberedLines("Dealer line", 45));
+    showSection("5/1");
+    ASSERT_EQ(print(2), "");
+    checkNumberedLinesOnce("Note line", 20);
+    checkNumberedLinesOnce("Dealer line", 45);
+    checkTextBoxes();
+    for (const std::string pass : {"dry", "print"}) {
+        SCOPED_TRACE(pass);
+        const auto lines = layout(pass);
+        EXPECT_EQ(named(lines, "note", 1).size(), 1u);
+        // The headings stand over the rule (the dry run lays out the rule only).
+        EXPECT_TRUE(named(lines, "rule", 1).empty());
+        const auto first = named(lines, "item:0");
+        ASSERT_EQ(first.size(), 1u);
+        EXPECT_EQ(first[0].page, 2u);
+        EXPECT_EQ(named(lines, "rule", 2).size(), 1u);
+        checkPageBreaks(lines);
+        checkItemsInOrder(lines, view->illustrationPage()->PartList()->Model().rowCount());
+    }
+    EXPECT_TRUE(named(layout(), "heading:1368", 1).empty());
+    EXPECT_EQ(named(layout(), "heading:1368", 2).size(), 1u);
+}
+
+// Texts of the scripts the catalogue's languages write in, with and without blanks between words,
+// each repeated to some 350 characters.
+struct ScriptText {
+    const char* name;
+    const char* text;
+    bool ownScript; // no letter of it is Latin
+};
+const ScriptText kScriptTexts[] = {
+    {"Japanese", "今日は良い天気ですね。明日も晴れるでしょう。私たちは部品の番号を確かめました。", true},
+    {"Japanese with blanks", "部品 番号 を 確認 して ください。 ", true},
+    {"Chinese", "我们今天去公园散步吧，天气很好。明天也会是晴天。请检查零件号码。", true},
+    {"Traditional Chinese", "我們今天去公園散步吧，天氣很好。請檢查零件號碼。", true},
+    {"Thai", "สวัสดีครับวันนี้อากาศดีมากเราจะไปเที่ยวทะเลกัน", true},
+    {"Thai with blanks", "สวัสดีครับ วันนี้อากาศดี มาก ", true},
+    {"German", "Die Bremsscheibe vorn links wird mit neuen Schrauben und dem Radlager gewechselt. ", false},
+    {"German without blanks", "Bremsscheibe/Bremsbelag-Satz/Radlager-Lagerschale/Zylinderkopf-Dichtung/", false},
+    {"English", "The front left brake disc is changed with new screws and the wheel bearing. ", false},
+    {"English without blanks", "brake-disc/brake-pad/wheel-bearing/cylinder-head/", false},
+};
+
+std::string repeatedTo(const char* text, std::size_t characters)
+{
+    const QString once = QString::fromUtf8(text);
+    std::string out;
+    for (qsizetype n = 0; n < static_cast<qsizetype>(characters); n += once.size())
+        out += text;
+    return out;
+}
+
+// A section note, the dealer's address and a dealer's note of each script print every character
+// once: lines break where the language allows, not only at blanks, and no text is shortened.
+TEST_F(Printing, NotesAndTheDealerBlockOfEveryScriptPrintEveryCharacterOnce)
+{
+    for (const ScriptText& script : kScriptTexts) {
+        SCOPED_TRACE(script.name);
+        const std::string note = repeatedTo(script.text, 350);
+        storeSectionNote(note);
+        storeDealerNote("9746686", note);
+        setDealer("Autohaus Beispiel", script.text, "", "");
+        showSection("5/1");
+        ASSERT_EQ(print(2), "");
+        const auto lines = layout();
+        const std::string expected = withoutBlanks(note);
+        // The note's caption, then the note.
+        const std::string printedNote = textWithin(named(lines, "note"));
+        EXPECT_TRUE(printedNote.size() >= expected.size() &&
+                    printedNote.compare(printedNote.size() - expected.size(), expected.size(), expected) == 0)
+            << printedNote;
+        const std::string dealer = textWithin(named(lines, "dealer", 1));
+        EXPECT_NE(dealer.find(withoutBlanks(script.text)), std::string::npos) << dealer;
+        if (script.ownScript) {
+            // The dealer's note below the first part's description: its words of the script.
+            std::string printed;
+            const auto items = named(lines, "item:0");
+            for (const PdfWord& w : pdfWords())
+                if (static_cast<unsigned char>(w.text[0]) >= 0x80 &&
+                    std::any_of(items.begin(), items.end(), [&](const LayoutLine& l) { return wordWithin(w, l); }))
+                    printed += w.text;
+            EXPECT_EQ(printed, expected);
+        }
+        EXPECT_EQ(pdfText().find("\xE2\x80\xA6"), std::string::npos) << "a text was shortened";
+        checkTextBoxes();
+    }
+}
+
+// Group 7's name in Japanese and in Thai, without blanks and wider than the heading's place.
+class ScriptHeadingPrinting : public Printing {
+protected:
+    static std::string groupName(int group)
+    {
+        return repeatedTo(group == 7 ? kScriptTexts[0].text : kScriptTexts[4].text, 70);
+    }
+    void beforeStart() override
+    {
+        for (const int group : {7, 5})
+            changeCatalogue("UPDATE DESCR SET DESCRIPTION_TEXT = '" + groupName(group) +
+                            "' WHERE DESCRIPTION_NO = (SELECT DESCRIPTION_NO FROM CATALOGUE_GROUP WHERE CATALOGUE_NO "
+                            "= 1 AND GROUP_NO = " +
+                            std::to_string(group) + ");");
+    }
+};
+
+// The section's heading runs on over the lines of its place where the language allows, whole.
+TEST_F(ScriptHeadingPrinting, AHeadingWithoutBlanksBreaksWhereItsLanguageAllows)
+{
+    for (const int group : {7, 5}) {
+        SCOPED_TRACE(group);
+        showSection(std::to_string(group) + "/1");
+        ASSERT_EQ(print(2), "");
+        const auto title = named(layout(), "title", 1);
+        ASSERT_EQ(title.size(), 1u);
+        // The kind title stands on the heading's first line.
+        const std::string printed = textWithin(title, named(layout(), "kindtitle", 1));
+        const std::string name = withoutBlanks(groupName(group));
+        const std::size_t at = printed.find(name);
+        ASSERT_NE(at, std::string::npos) << printed;
+        EXPECT_EQ(printed.find(name, at + 1), std::string::npos) << printed;
+        EXPECT_EQ(printed.find("\xE2\x80\xA6"), std::string::npos) << printed;
+        checkTextBoxes();
     }
 }
 
@@ -2116,6 +2452,72 @@ TEST(KvoshotPrint, WritesTheRangeTheCommandLineNamesIntoThePdf)
                   {"--vehicle", "Arvo/1988", "--print", "sections", "--from", "5/9", "-o", pdf.string()})
                   .exit,
               0);
+}
+
+// kvoshot's printouts of a section note and of a dealer's note of 200 lines each: the notes printout
+// of the administration page and the part lines of the section print every line once, in order,
+// going on across pages.
+TEST(KvoshotPrint, NotesOfTwoHundredLinesPrintWhole)
+{
+    installSampleForKvoshot();
+    if (HasFatalFailure())
+        return;
+    const auto numbered = [](const char* label, int i) {
+        char line[64];
+        std::snprintf(line, sizeof line, "%s %04d keeps its place", label, i);
+        return std::string(line);
+    };
+    std::string sectionNote, dealerNote;
+    for (int i = 1; i <= 200; ++i) {
+        sectionNote += (i > 1 ? "\n" : "") + numbered("Note line", i);
+        dealerNote += (i > 1 ? "\n" : "") + numbered("Dealer line", i);
+    }
+    {
+        sqlite3* db = nullptr;
+        const fs::path notes = vantor::testing::prefix() / "drive_c" / "TOVI" / "KVO" / "NOTES" / "KVONOTES.MDB";
+        ASSERT_EQ(sqlite3_open(notes.c_str(), &db), SQLITE_OK);
+        // In place of the sample's notes of the section and the part.
+        ASSERT_EQ(sqlite3_exec(db,
+                               "DELETE FROM SECTION_NOTES WHERE CATALOGUE_NO = 1 AND GROUP_NO = 5 AND SECTION_NO = 1;"
+                               "DELETE FROM USER_NOTES WHERE CATALOGUE_NO = 1 AND PART_NO = '9746686';",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_stmt* insert = nullptr;
+        for (const auto& [sql, text] :
+             {std::pair{"INSERT INTO SECTION_NOTES VALUES(1, 5, 1, '2024-01-01 00:00:00', ?)", sectionNote},
+              std::pair{"INSERT INTO USER_NOTES VALUES(1, 5, 1, '9746686', '2024-01-01 00:00:00', ?)", dealerNote}}) {
+            ASSERT_EQ(sqlite3_prepare_v2(db, sql, -1, &insert, nullptr), SQLITE_OK);
+            sqlite3_bind_text(insert, 1, text.c_str(), -1, SQLITE_TRANSIENT);
+            EXPECT_EQ(sqlite3_step(insert), SQLITE_DONE);
+            sqlite3_finalize(insert);
+        }
+        sqlite3_close(db);
+    }
+    const fs::path pdf = vantor::testing::prefix() / "notes.pdf";
+    struct Case {
+        std::vector<std::string> args;
+        const char* label;
+    };
+    const Case cases[] = {
+        {{"--vehicle", "Arvo/1988", "--group", "5", "--admin", "2000-01-01", "--print", "notes"}, "Note line"},
+        {{"--vehicle", "Arvo/1988", "--section", "5/1", "--print", "section", "--kind", "2"}, "Dealer line"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        SCOPED_TRACE(args[args.size() - 1]);
+        args.insert(args.end(), {"-o", pdf.string()});
+        const auto run = vantor::testing::runProgram(vantor::testing::program("kvoshot"), args);
+        ASSERT_EQ(run.exit, 0) << run.err;
+        const std::string text = vantor::testing::runProgram("/usr/bin/pdftotext", {pdf.string(), "-"}).out;
+        std::size_t at = 0;
+        for (int i = 1; i <= 200; ++i) {
+            const std::string line = numbered(c.label, i);
+            const std::size_t found = text.find(line, at);
+            ASSERT_NE(found, std::string::npos) << line << " (in order)";
+            EXPECT_EQ(text.find(line, found + 1), std::string::npos) << line << " printed twice";
+            at = found + line.size();
+        }
+    }
 }
 
 // The window prints the sections of the group chosen on the content page; kvoshot's --group chooses it

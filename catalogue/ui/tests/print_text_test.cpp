@@ -10,6 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace kvo::ui {
 namespace {
 
@@ -152,6 +157,78 @@ TEST_F(PrintText, AnIndentedWordAsWideAsTheLineKeepsToIt)
         // The word itself, on the last line.
         EXPECT_TRUE(last.startsWith(text.split(QLatin1Char(' '), Qt::SkipEmptyParts).last().left(5)))
             << last.toStdString();
+    }
+}
+
+// Texts of every script, with and without blanks, broken into lines of several rooms: each line
+// keeps to its room and ends where the language allows a break, between the runs listed here (a
+// run keeps the blanks after it, which the line's end drops), and every character is on a line
+// once, none left out or shortened.
+TEST_F(PrintText, TextsBreakWhereTheirLanguageAllowsAndKeepEveryCharacter)
+{
+    struct Case {
+        const char* name;
+        std::vector<const char*> runs;
+    };
+    const Case cases[] = {
+        {"Japanese",
+         {"今", "日", "は", "良", "い", "天", "気", "で", "す", "ね。", "明", "日", "も", "晴", "れ", "る", "で",
+          "しょ", "う。"}},
+        {"Japanese with blanks", {"部", "品 ", "番", "号 ", "を ", "確", "認 ", "し", "て ", "く", "だ", "さ", "い"}},
+        {"Chinese", {"我", "们", "今", "天", "去", "公", "园", "散", "步", "吧，", "天", "气", "很", "好。"}},
+        {"Thai", {"สวัสดี", "ครับ", "วัน", "นี้", "อากาศ", "ดี", "มาก", "เรา", "จะ", "ไป", "เที่ยว", "ทะเล", "กัน"}},
+        {"Thai with blanks", {"สวัสดี", "ครับ ", "วัน", "นี้", "อากาศ", "ดี ", "มาก"}},
+        {"German", {"Bremsscheibe ", "vorn ", "links ", "mit ", "Schrauben ", "und ", "Radlager"}},
+        {"German without blanks",
+         {"Bremsscheibe/", "Bremsbelag-", "Satz/", "Radlager-", "Lagerschale/", "Zylinderkopf-", "Dichtung"}},
+        {"English", {"Brake ", "disc ", "front ", "left ", "with ", "screws ", "and ", "wheel ", "bearing"}},
+        {"English without blanks", {"brake-", "disc/", "brake-", "pad/", "wheel-", "bearing"}},
+        // Qt's rules keep these figures together across their blanks; a blank breaks them all the same.
+        {"Part numbers and years",
+         {"97 ", "46 ", "686, ", "737258, ", "74 ", "64 ", "684, ", "1988-1989, ", "1990, ", "M47, ", "AW70"}},
+    };
+    for (const Case& c : cases) {
+        QString text;
+        int widest = 0;
+        for (const char* run : c.runs) {
+            text += QString::fromUtf8(run);
+            widest = std::max(widest, width(QString::fromUtf8(run).trimmed()));
+        }
+        // From the widest run, which takes a line of its own, to a room for many runs.
+        for (const int room : {widest, widest * 2, widest * 5}) {
+            SCOPED_TRACE(std::string(c.name) + " in " + std::to_string(room));
+            const std::vector<QString> lines = PrintLines(dc, text, room, room);
+            ASSERT_FALSE(lines.empty());
+            // Each line is the next runs, whole, without the blanks at its end.
+            std::size_t next = 0;
+            for (const QString& line : lines) {
+                EXPECT_LE(width(line), room) << line.toStdString();
+                QString taken;
+                while (next < c.runs.size() && taken.size() < line.size())
+                    taken += QString::fromUtf8(c.runs[next++]);
+                EXPECT_EQ(taken.trimmed(), line) << "a line that does not end between two runs";
+            }
+            EXPECT_EQ(next, c.runs.size()) << "runs left out";
+        }
+    }
+}
+
+// A run that no break divides, wider than a whole line, is the only text shortened: the runs before
+// and after it print whole on lines of their own.
+TEST_F(PrintText, OnlyARunWiderThanTheLineIsShortened)
+{
+    const QString run(300, QLatin1Char('W'));
+    const int room = 1000;
+    for (const auto& [before, after] : {std::pair{QStringLiteral("今日は"), QStringLiteral("です")},
+                                        std::pair{QStringLiteral("Brake "), QStringLiteral(" disc")}}) {
+        SCOPED_TRACE(before.toStdString());
+        const std::vector<QString> lines = PrintLines(dc, before + run + after, room, room);
+        ASSERT_EQ(lines.size(), 3u);
+        EXPECT_EQ(lines[0], before.trimmed());
+        EXPECT_TRUE(lines[1].startsWith(QStringLiteral("WWW")) && lines[1].endsWith(PrintEllipsis()))
+            << lines[1].toStdString();
+        EXPECT_LE(width(lines[1]), room);
+        EXPECT_EQ(lines[2], after.trimmed());
     }
 }
 
