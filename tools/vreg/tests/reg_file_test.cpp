@@ -338,6 +338,80 @@ TEST(RegFile, ANulInAKeyOrValueNameIsRefusedAndTheFileWritesNothing)
     EXPECT_FALSE(fs::exists(fresh / "registry"));
 }
 
+// UTF-16LE bytes with the byte-order mark: each char16_t of `units` one code unit, lone surrogates
+// included.
+std::string utf16leFile(std::u16string_view units)
+{
+    std::string bytes = "\xff\xfe";
+    for (char16_t unit : units) {
+        bytes += static_cast<char>(unit & 0xFF);
+        bytes += static_cast<char>(unit >> 8);
+    }
+    return bytes;
+}
+
+// The registry holds its names and texts as UTF-8. A line of a Unicode file that is not Unicode
+// text (an overlong or stray UTF-8 sequence, a UTF-16 surrogate without its pair) would be stored
+// as given or changed to U+FFFD: it is refused, naming it, and the file writes nothing. A pair is
+// one character; an 8-bit file's bytes that are not UTF-8 are Windows-1252.
+TEST(RegFile, TextThatIsNotUnicodeIsRefusedAndTheFileWritesNothing)
+{
+    const std::string head = "Windows Registry Editor Version 5.00\r\n"
+                             "\r\n"
+                             "[HKEY_LOCAL_MACHINE\\Software\\Vantor]\r\n" // line 3
+                             "\"Keep\"=\"changed\"\r\n"                   // line 4
+                             "[HKEY_LOCAL_MACHINE\\Software\\New]\r\n";   // line 5
+    const std::u16string head16 = u"Windows Registry Editor Version 5.00\r\n"
+                                  u"\r\n"
+                                  u"[HKEY_LOCAL_MACHINE\\Software\\Vantor]\r\n"
+                                  u"\"Keep\"=\"changed\"\r\n"
+                                  u"[HKEY_LOCAL_MACHINE\\Software\\New]\r\n";
+    const std::string notUtf8 = "not UTF-8 text";
+    const std::string notUtf16 = "not UTF-16 text (a lone surrogate)";
+    struct Case {
+        std::string bytes;
+        std::string problem; // of line 6
+    } cases[] = {
+        {head + "[HKEY_LOCAL_MACHINE\\Software\\A\xc0\x80]\r\n", notUtf8}, // an overlong NUL
+        {head + "[-HKEY_LOCAL_MACHINE\\Software\\Vantor\xc0\x80]\r\n", notUtf8},
+        {head + "\"Keep\xc0\x80\"=-\r\n", notUtf8},
+        {head + "\"a\"=\"\xed\xa0\x80\"\r\n", notUtf8}, // a surrogate written as UTF-8
+        {head + "; \xe2\x82\r\n", notUtf8},             // a sequence cut short
+        {utf16leFile(head16 + u"[HKEY_LOCAL_MACHINE\\Software\\A\xd800]\r\n"), notUtf16},
+        {utf16leFile(head16 + u"\"Keep\xdc00\"=\"overwritten\"\r\n"), notUtf16},
+        {utf16leFile(head16 + u"\"a\"=\"\xdc00\xd800\"\r\n"), notUtf16}, // the pair's halves swapped
+        {head + "\"a\"=hex(1):41,00,00,d8,00,00\r\n", "UTF-16 text data with a lone surrogate"},
+    };
+    registry::writeString(HKEY_LOCAL_MACHINE, "Software\\Vantor", "Keep", "original");
+    const std::vector<std::string> keys = registry::subkeys(HKEY_LOCAL_MACHINE, "Software");
+    const fs::path file = testing::prefix() / "text.reg";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes.substr(c.bytes.size() - 40));
+        writeFileAtomically(file, c.bytes);
+        expectOneLineError(vreg({"import", file.string()}), file.string() + ":6: " + c.problem);
+        EXPECT_EQ(std::optional<std::string>("original"),
+                  registry::readString(HKEY_LOCAL_MACHINE, "Software\\Vantor", "Keep"));
+        EXPECT_FALSE(registry::keyExists(HKEY_LOCAL_MACHINE, "Software\\New"));
+        EXPECT_EQ(registry::subkeys(HKEY_LOCAL_MACHINE, "Software"), keys);
+    }
+
+    // A surrogate pair is the one character it stands for. A REGEDIT4 line that is not UTF-8 is
+    // Windows-1252 (0xFC "\xc3\xbc", 0xC0 "\xc3\x80", 0x80 the euro sign); one that is stays.
+    writeFileAtomically(file, utf16leFile(head16 + u"\"Car \xd83d\xde97\"=\"\xd83d\xde97\"\r\n"));
+    const auto pair = vreg({"import", file.string()});
+    ASSERT_EQ(pair.exit, 0) << pair.err;
+    EXPECT_EQ(std::optional<std::string>("\xf0\x9f\x9a\x97"),
+              registry::readString(HKEY_LOCAL_MACHINE, "Software\\New", "Car \xf0\x9f\x9a\x97"));
+    writeFileAtomically(file, "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\M\xfcller\xc0\x80]\r\n"
+                              "\"\xfc\"=\"\x80 5\"\r\n"
+                              "\"utf8\"=\"\xc3\xbc\"\r\n");
+    const auto legacy = vreg({"import", file.string()});
+    ASSERT_EQ(legacy.exit, 0) << legacy.err;
+    const std::string key = "M\xc3\xbcller\xc3\x80\xe2\x82\xac";
+    EXPECT_EQ(std::optional<std::string>("\xe2\x82\xac 5"), registry::readString(HKEY_CURRENT_USER, key, "\xc3\xbc"));
+    EXPECT_EQ(std::optional<std::string>("\xc3\xbc"), registry::readString(HKEY_CURRENT_USER, key, "utf8"));
+}
+
 // A file name is taken up to its first NUL by the system: the name is refused rather than another
 // file read.
 TEST(RegFile, AFileNameHoldingANulIsRefusedNotCut)
