@@ -88,6 +88,12 @@ constexpr int kIdleMessage = 0xE001;
 // button among them, leaves the box about 130 pixels.
 constexpr int kNarrowestLanguageBox = 100;
 
+// Neither maximised, full screen nor minimised: the state whose frame the minimum size counts.
+bool normalState(Qt::WindowStates state)
+{
+    return !(state & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized));
+}
+
 } // namespace
 
 // --- Status-bar texts ---
@@ -803,8 +809,11 @@ void CMainFrame::ApplyFramePlace()
         PlaceUnframed(frame);
         return;
     }
-    const QWindow* window = windowHandle();
-    const QMargins margins = window ? window->frameMargins() : QMargins();
+    // Borders no frame has tell nothing of the frame: the place waits for the manager's own.
+    const std::optional<QMargins> known = FrameMargins();
+    if (!known)
+        return;
+    const QMargins margins = *known;
     m_placedMargins = margins;
     FitMinimumToFrame();
     if (margins.isNull()) {
@@ -840,7 +849,7 @@ void CMainFrame::ApplyFramePlace()
         QTimer::singleShot(kFrameWaitMs, this, [this] {
             m_frameSettling = false;
             FitMinimumToFrame();
-            if (m_framePlace && windowHandle() && windowHandle()->frameMargins() != m_placedMargins)
+            if (m_framePlace && FrameMargins() != m_placedMargins)
                 ApplyFramePlace();
             else
                 m_framePlace.reset();
@@ -876,8 +885,35 @@ void CMainFrame::ApplyMinimumTrackingSize(const QMargins& frameMargins)
     QSize frame = kMinimumFrameSize;
     if (const QScreen* where = screen())
         frame = frame.boundedTo(where->availableGeometry().size());
-    setMinimumSize(std::max(1, frame.width() - frameMargins.left() - frameMargins.right()),
-                   std::max(1, frame.height() - frameMargins.top() - frameMargins.bottom()));
+    // In 64 bits: two sides of the largest int together do not overflow.
+    const auto inside = [](int whole, int before, int after) {
+        return static_cast<int>(std::max<std::int64_t>(1, std::int64_t{whole} - before - after));
+    };
+    setMinimumSize(inside(frame.width(), frameMargins.left(), frameMargins.right()),
+                   inside(frame.height(), frameMargins.top(), frameMargins.bottom()));
+    // The window manager learns of it now: a change made outside the handling of a window-system
+    // event (a frame that held for a while) would otherwise wait for the next one.
+    vantor::qtui::x11::flush();
+}
+
+// Any client may write a window's _NET_FRAME_EXTENTS, which Qt reads as the frame's borders. A side
+// below zero, or two opposite sides together wider than a quarter of the screen, is no frame's:
+// such borders are left aside, as if the property had not changed, rather than followed off the
+// screen.
+std::optional<QMargins> CMainFrame::FrameMargins() const
+{
+    const QWindow* window = windowHandle();
+    if (!window)
+        return QMargins();
+    const QMargins margins = window->frameMargins();
+    const QScreen* where = screen();
+    const QSize area = where ? where->geometry().size() : kMinimumFrameSize;
+    const std::int64_t across = std::int64_t{margins.left()} + margins.right();
+    const std::int64_t down = std::int64_t{margins.top()} + margins.bottom();
+    if (margins.left() < 0 || margins.right() < 0 || margins.top() < 0 || margins.bottom() < 0 ||
+        across * 4 > area.width() || down * 4 > area.height())
+        return std::nullopt;
+    return margins;
 }
 
 // The minimum is the normal window's: it counts the frame a window manager draws around the window
@@ -893,27 +929,44 @@ void CMainFrame::ApplyMinimumTrackingSize(const QMargins& frameMargins)
 // Since each side only widens, a frame seen while maximised can lower the minimum, never raise it:
 // a window that started maximised with no frame (its minimum the whole screen) and was framed late
 // gets a minimum that lets its client fit below the caption.
+// A normal window's frame that stays narrower than the widest seen (a theme with thinner borders,
+// or another client's borders that the manager wrote over) is taken as the normal frame once it
+// has held for the frame's settling time: a restore's borders come back well before that.
 void CMainFrame::FitMinimumToFrame()
 {
-    if ((windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) && !m_normalFrame)
+    const bool normal = normalState(windowState());
+    if (!normal && !m_normalFrame)
         return;
-    const QWindow* window = windowHandle();
-    const QMargins margins = window ? window->frameMargins() : QMargins();
-    if (margins.isNull() && !m_unframed)
+    const std::optional<QMargins> known = FrameMargins();
+    if (!known || (known->isNull() && !m_unframed))
         return;
-    const QMargins known = m_normalFrame.value_or(margins);
-    const QMargins widest(std::max(known.left(), margins.left()), std::max(known.top(), margins.top()),
-                          std::max(known.right(), margins.right()), std::max(known.bottom(), margins.bottom()));
-    if (m_normalFrame == widest)
-        return;
-    m_normalFrame = widest;
-    ApplyMinimumTrackingSize(widest);
+    const QMargins margins = *known;
+    const QMargins normalFrame = m_normalFrame.value_or(margins);
+    const QMargins widest(std::max(normalFrame.left(), margins.left()), std::max(normalFrame.top(), margins.top()),
+                          std::max(normalFrame.right(), margins.right()),
+                          std::max(normalFrame.bottom(), margins.bottom()));
+    if (m_normalFrame != widest) {
+        m_normalFrame = widest;
+        ApplyMinimumTrackingSize(widest);
+    }
+    if (normal && margins != widest && m_narrowerFrame != margins) {
+        m_narrowerFrame = margins;
+        QTimer::singleShot(kFrameWaitMs, this, [this, margins] {
+            if (m_narrowerFrame != margins)
+                return;
+            m_narrowerFrame.reset();
+            if (normalState(windowState()) && FrameMargins() == margins && m_normalFrame != margins) {
+                m_normalFrame = margins;
+                ApplyMinimumTrackingSize(margins);
+            }
+        });
+    }
 }
 
 void CMainFrame::FollowFrame()
 {
     FitMinimumToFrame();
-    if (m_framePlace && windowHandle() && windowHandle()->frameMargins() != m_placedMargins)
+    if (m_framePlace && windowHandle() && FrameMargins() != m_placedMargins)
         ApplyFramePlace();
 }
 
@@ -945,7 +998,8 @@ void CMainFrame::SavePlacement()
     WriteProfileInt(m_edition, "Max", isMaximized() ? 1 : 0);
     if (isMinimized() || isMaximized())
         return;
-    const QRect place = frameGeometry();
+    // The frame as the manager draws it: borders no frame has count as the normal frame's.
+    const QRect place = geometry().marginsAdded(FrameMargins().value_or(m_normalFrame.value_or(QMargins())));
     WriteProfileInt(m_edition, "x", std::max(0, place.x()));
     WriteProfileInt(m_edition, "y", std::max(0, place.y()));
     WriteProfileInt(m_edition, "cx", place.width());
