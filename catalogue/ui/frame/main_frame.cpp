@@ -42,14 +42,17 @@
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QMenuBar>
 #include <QScreen>
 #include <QStandardItemModel>
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleOptionComboBox>
+#include <QStyleOptionToolBar>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QWindow>
 #include <QWidgetAction>
 
@@ -83,10 +86,13 @@ constexpr std::uint32_t kLabelStrings[10] = {0, 32770, 0, 0, 32771, 0, 32772, 0,
 constexpr int kHelpFinder = 0xE143, kHelp = 0xE146, kHelpIndex = 0xE142, kDefaultHelp = 0xE147;
 constexpr int kAppAbout = 0xE140, kAppExit = 0xE141;
 constexpr int kIdleMessage = 0xE001;
-// The language box asks for the width of its longest name, and makes do with this much: on the
-// smallest window (800 pixels wide, frame included) every toolbar button shown, the host's Hide
-// button among them, leaves the box about 130 pixels.
+// The language box asks for the width of its longest name and never takes less than its chosen
+// name needs, nor than this much: where a window is too narrow even for the smallest pictures (a
+// screen narrower than the smallest window), the box gives way to the buttons.
 constexpr int kNarrowestLanguageBox = 100;
+// The toolbar's pictures: the style's size where the toolbar has room, else these, the smallest
+// that of the first toolbars' bitmaps.
+constexpr int kSmallerToolBarIcons[] = {20, 16};
 
 // Neither maximised, full screen nor minimised: the state whose frame the minimum size counts.
 bool normalState(Qt::WindowStates state)
@@ -413,6 +419,8 @@ void CMainFrame::BuildToolBar()
         // The switch empties and fills the box again: it runs once the box's signal has returned.
         connect(
             m_languageBox, &QComboBox::activated, this, [this](int) { OnLanguageSelChange(); }, Qt::QueuedConnection);
+        connect(m_languageBox, &QComboBox::currentIndexChanged, this, [this] { FitToolBar(); });
+        connect(m_toolbar, &QToolBar::topLevelChanged, this, [this] { FitToolBar(); });
     }
     m_toolbar->clear();
     const auto edition = m_edition == Edition::Second ? ids::Edition::Second : ids::Edition::First;
@@ -434,6 +442,10 @@ void CMainFrame::BuildToolBar()
     }
     // Taken out of the cleared toolbar, the box was hidden; it comes back with its action.
     m_languageBox->setVisible(true);
+    // A button shown or hidden later (the host's Hide button) changes the room the box has.
+    for (QAction* action : m_toolbar->actions())
+        connect(action, &QAction::visibleChanged, this, &CMainFrame::FitToolBar,
+                Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
     FillLanguageBox();
     if (QAction* filter = m_router->action(ID_VIEW_FILTER))
         filter->setCheckable(true);
@@ -454,18 +466,69 @@ void CMainFrame::FillLanguageBox()
                 item->setEnabled(catalogue->HoldsLanguage(catalogue->GetPath(), LanguageDbNumber(index)));
     if (selected >= 0)
         m_languageBox->setCurrentIndex(selected);
-    // The box takes the width of its longest name where the toolbar has room (AdjustToContents);
-    // on the smallest window it gives way (kNarrowestLanguageBox), so that no button goes behind
-    // the toolbar's extension. Its list shows the names whole.
-    const QFontMetrics metrics(m_languageBox->font());
+    // The box takes the width of its longest name where the toolbar has room (AdjustToContents),
+    // and at least its chosen name's (FitToolBar). Its list shows the names whole.
     int widest = 0;
     for (int i = 0; i < m_languageBox->count(); ++i)
-        widest = std::max(widest, metrics.horizontalAdvance(m_languageBox->itemText(i)));
+        widest = std::max(widest, LanguageBoxWidth(m_languageBox->itemText(i)));
+    m_languageBox->view()->setMinimumWidth(widest);
+    FitToolBar();
+}
+
+int CMainFrame::LanguageBoxWidth(const QString& name) const
+{
+    const QFontMetrics metrics(m_languageBox->font());
     QStyleOptionComboBox option;
     option.initFrom(m_languageBox);
-    const QSize needed = m_languageBox->style()->sizeFromContents(QStyle::CT_ComboBox, &option,
-                                                                  QSize(widest, metrics.height()), m_languageBox);
-    m_languageBox->view()->setMinimumWidth(needed.width());
+    return m_languageBox->style()
+        ->sizeFromContents(QStyle::CT_ComboBox, &option, QSize(metrics.horizontalAdvance(name), metrics.height()),
+                           m_languageBox)
+        .width();
+}
+
+// The language box shows its chosen name whole, and no button goes behind the toolbar's extension:
+// where the docked toolbar lacks the room for both with the style's pictures (an 800-pixel window
+// with the longest English names, the host's Hide button shown), its buttons take smaller ones.
+void CMainFrame::FitToolBar()
+{
+    if (!m_toolbar || !m_languageBox)
+        return;
+    const int shown = std::max(kNarrowestLanguageBox, LanguageBoxWidth(m_languageBox->currentText()));
+    const int standard = style()->pixelMetric(QStyle::PM_ToolBarIconSize, nullptr, m_toolbar);
+    const int current = m_toolbar->iconSize().width();
+    // The toolbar's length with pictures of `icons` pixels, laid out as its layout does: the shown
+    // items one after the other, the box as wide as its chosen name needs, a button as wide as now
+    // with its picture's difference (the style draws the same frame round any picture).
+    QStyleOptionToolBar option;
+    option.initFrom(m_toolbar);
+    const int handle =
+        m_toolbar->isMovable() ? style()->pixelMetric(QStyle::PM_ToolBarHandleExtent, &option, m_toolbar) : 0;
+    const QMargins margins = m_toolbar->layout()->contentsMargins();
+    const int spacing = m_toolbar->layout()->spacing();
+    const auto length = [&](int icons) {
+        int total = handle + margins.left() + margins.right();
+        int items = 0;
+        for (QAction* action : m_toolbar->actions()) {
+            const QWidget* item = action->isVisible() ? m_toolbar->widgetForAction(action) : nullptr;
+            if (!item)
+                continue;
+            int width = item->sizeHint().width();
+            if (item == m_languageBox)
+                width = shown;
+            else if (qobject_cast<const QToolButton*>(item))
+                width += icons - current;
+            total += width + (items++ > 0 ? spacing : 0);
+        }
+        return total;
+    };
+    int icons = standard;
+    for (int smaller : kSmallerToolBarIcons)
+        if (!m_toolbar->isFloating() && length(icons) > width() && smaller < icons)
+            icons = smaller;
+    const bool fits = m_toolbar->isFloating() || length(icons) <= width();
+    if (icons != current)
+        m_toolbar->setIconSize(QSize(icons, icons));
+    m_languageBox->setMinimumWidth(fits ? shown : kNarrowestLanguageBox);
 }
 
 namespace {
@@ -591,6 +654,7 @@ bool CMainFrame::SelectLanguage(const std::string& code, bool quiet)
         const QSignalBlocker silent(m_languageBox);
         m_languageBox->setCurrentIndex(index);
     }
+    FitToolBar();
     OnLanguageSelChange();
     return true;
 }
@@ -653,6 +717,7 @@ void CMainFrame::SwitchLanguageTo(int index)
         const QSignalBlocker silent(m_languageBox);
         m_languageBox->setCurrentIndex(doc->GetLanguageIndex());
     }
+    FitToolBar();
     m_panes[0]->setText(toQt(LoadString(kIdleMessage)));
     if (m_view)
         m_view->FocusActivePage();
@@ -980,6 +1045,7 @@ void CMainFrame::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
     FollowFrame();
+    FitToolBar();
 }
 
 // A window manager that frames the window late (it was busy, or started after the program) leaves

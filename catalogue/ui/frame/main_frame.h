@@ -166,6 +166,9 @@ private:
     void BuildToolBar();
     void BuildStatusBar();
     void FillLanguageBox();
+    // The width the language box needs to show `name` whole.
+    int LanguageBoxWidth(const QString& name) const;
+    void FitToolBar();
     void LoadMenu();
     void SetTitle();
     void PublishLanguage(const std::string& code);
