@@ -187,9 +187,15 @@ else()
 endif()
 # -H writes the tree of includes (one line a header, as many dots as it lies deep) to standard
 # error, from which a fault's chain of includes is shown.
+# A file of the lower layers need not be C++ on its own: a README or a picture, or a fragment whose
+# #if tests a macro of the file that includes it. The preprocessor reports its errors and still
+# names every file it included, which is what the check holds to the layers (the compile reports
+# the errors of what it compiles). Only a run that wrote no dependency output (a compiler that
+# could not start, or refused the flags) leaves the check without an answer.
+file(REMOVE "${DEPFILE}")
 execute_process(COMMAND "${COMPILER}" -x c++ ${flags} -M -MG -H -MF "${DEPFILE}" -MT "${target}" "${file}"
                 RESULT_VARIABLE result OUTPUT_VARIABLE tree ERROR_VARIABLE tree)
-if(NOT result EQUAL 0)
+if(NOT result EQUAL 0 AND NOT EXISTS "${DEPFILE}")
   message(FATAL_ERROR "The layer check cannot read what ${file} includes:\n${tree}")
 endif()
 dependencies("${DEPFILE}" "" included)
