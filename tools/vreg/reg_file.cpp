@@ -468,9 +468,21 @@ std::string hexLines(std::string prefix, std::string_view bytes)
     return out;
 }
 
+// The registry takes any bytes as a name, a .reg file holds text: a name that is not UTF-8 is
+// written as the Windows-1252 text it stands for, as a text value's bytes are (utf8ToUtf16le), so
+// that import, which refuses a line that is not UTF-8, reads back what export wrote. A key path is
+// so written name by name.
+std::string keyText(std::string_view key)
+{
+    std::string out;
+    for (const std::string& name : split(key, '\\'))
+        out += (out.empty() ? "" : "\\") + decodeLegacyText(name);
+    return out;
+}
+
 std::string valueText(const registry::NamedValue& value)
 {
-    std::string line = value.name.empty() ? "@=" : escaped(value.name) + "=";
+    std::string line = value.name.empty() ? "@=" : escaped(decodeLegacyText(value.name)) + "=";
     // A text too long for one line goes as hex(1), whose lines are short.
     if (value.type == REG_SZ && plainString(value.data)) {
         std::string text = line + escaped(value.data.substr(0, value.data.size() - 1));
@@ -508,7 +520,7 @@ void exportKey(std::string& out, HKEY root, const std::string& path)
 {
     const std::string key = registry::rootName(root) + (path.empty() ? "" : "\\" + path);
     checkName(key, key);
-    out += "[" + key + "]\r\n";
+    out += "[" + keyText(key) + "]\r\n";
     for (const auto& value : registry::values(root, path)) {
         checkName(value.name, key);
         out += valueText(value) + "\r\n";

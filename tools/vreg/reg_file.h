@@ -14,7 +14,7 @@
 // What is written: UTF-8 without a byte-order mark and CR LF line ends; REG_SZ data as a quoted
 // string when it is text ending in one NUL (otherwise hex(1)), REG_DWORD as dword:, REG_BINARY as
 // hex:, everything else as hex(N):, with REG_SZ, REG_EXPAND_SZ and REG_MULTI_SZ bytes in UTF-16LE
-// as regedit writes them.
+// as regedit writes them. Names and text data that are not UTF-8 are written as Windows-1252 text.
 #pragma once
 
 #include "registry/registry.h"

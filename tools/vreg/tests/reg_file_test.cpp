@@ -96,6 +96,32 @@ TEST(RegFile, ExportThenImportIntoAnEmptyPrefixGivesTheSameRegistry)
     EXPECT_EQ(original, snapshot(HKEY_LOCAL_MACHINE, "Software\\Vantor\\RT")) << "every byte and type";
 }
 
+// The registry takes any bytes as a name; a .reg file holds UTF-8 text, which import refuses
+// where it is not. A name that is not UTF-8 (a Windows-1252 name another program wrote) is
+// exported as the Windows-1252 text it stands for, as a text value's bytes are, name by name of a
+// key path: the file imports, giving the names and text as UTF-8.
+TEST(RegFile, NamesThatAreNotUtf8ExportAsWindows1252AndImportBack)
+{
+    const std::string parent = "Software\\Gr\xc3\xbc\xc3\x9f"
+                               "e";
+    registry::writeString(HKEY_CURRENT_USER, parent + "\\K\xe4se", "M\xfcller",
+                          "Stra\xdf"
+                          "e \x80");
+    registry::writeString(HKEY_CURRENT_USER, parent, "caf\xc3\xa9", "ok");
+    const fs::path file = testing::prefix() / "latin.reg";
+    ASSERT_EQ(0, vreg({"export", "HKCU\\Software", file.string()}).exit);
+
+    const fs::path other = testing::prefix() / "other";
+    fs::create_directories(other);
+    const auto import = vreg({"import", file.string()}, other);
+    ASSERT_EQ(0, import.exit) << import.err;
+    OtherPrefix switched(other);
+    EXPECT_EQ(std::optional<std::string>("Stra\xc3\x9f"
+                                         "e \xe2\x82\xac"),
+              registry::readString(HKEY_CURRENT_USER, parent + "\\K\xc3\xa4se", "M\xc3\xbcller"));
+    EXPECT_EQ(std::optional<std::string>("ok"), registry::readString(HKEY_CURRENT_USER, parent, "caf\xc3\xa9"));
+}
+
 TEST(RegFile, ExportWritesRegeditText)
 {
     registry::writeString(HKEY_CURRENT_USER, "Software\\Vantor\\Small", "", "C:\\TOVI\\");
