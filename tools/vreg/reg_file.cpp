@@ -206,9 +206,12 @@ private:
     // The registry holds names and texts as UTF-8: a line of a Unicode file that is not Unicode
     // text would be stored as bytes no program reads back as they were written (an overlong
     // C0 80 is no NUL to them, nor a lone surrogate a character). An 8-bit file ("REGEDIT4") is
-    // read as the platform reads legacy text: bytes that are not UTF-8 are Windows-1252.
+    // read as the platform reads legacy text: bytes that are not UTF-8 are Windows-1252. A comment
+    // is passed over whole: nothing of it is stored.
     void checkText()
     {
+        if (trimLeft(m_text).starts_with(';'))
+            return;
         if (m_reader.utf16()) {
             if (m_reader.unpaired())
                 fail("not UTF-16 text (a lone surrogate)");

@@ -379,7 +379,8 @@ std::string utf16leFile(std::u16string_view units)
 // The registry holds its names and texts as UTF-8. A line of a Unicode file that is not Unicode
 // text (an overlong or stray UTF-8 sequence, a UTF-16 surrogate without its pair) would be stored
 // as given or changed to U+FFFD: it is refused, naming it, and the file writes nothing. A pair is
-// one character; an 8-bit file's bytes that are not UTF-8 are Windows-1252.
+// one character; a comment is passed over; an 8-bit file's bytes that are not UTF-8 are
+// Windows-1252.
 TEST(RegFile, TextThatIsNotUnicodeIsRefusedAndTheFileWritesNothing)
 {
     const std::string head = "Windows Registry Editor Version 5.00\r\n"
@@ -402,7 +403,7 @@ TEST(RegFile, TextThatIsNotUnicodeIsRefusedAndTheFileWritesNothing)
         {head + "[-HKEY_LOCAL_MACHINE\\Software\\Vantor\xc0\x80]\r\n", notUtf8},
         {head + "\"Keep\xc0\x80\"=-\r\n", notUtf8},
         {head + "\"a\"=\"\xed\xa0\x80\"\r\n", notUtf8}, // a surrogate written as UTF-8
-        {head + "; \xe2\x82\r\n", notUtf8},             // a sequence cut short
+        {head + "\"a\"=\"\xe2\x82\"\r\n", notUtf8},     // a sequence cut short
         {utf16leFile(head16 + u"[HKEY_LOCAL_MACHINE\\Software\\A\xd800]\r\n"), notUtf16},
         {utf16leFile(head16 + u"\"Keep\xdc00\"=\"overwritten\"\r\n"), notUtf16},
         {utf16leFile(head16 + u"\"a\"=\"\xdc00\xd800\"\r\n"), notUtf16}, // the pair's halves swapped
@@ -428,6 +429,16 @@ TEST(RegFile, TextThatIsNotUnicodeIsRefusedAndTheFileWritesNothing)
     ASSERT_EQ(pair.exit, 0) << pair.err;
     EXPECT_EQ(std::optional<std::string>("\xf0\x9f\x9a\x97"),
               registry::readString(HKEY_LOCAL_MACHINE, "Software\\New", "Car \xf0\x9f\x9a\x97"));
+    // A comment is passed over whole: nothing of it is stored, whatever bytes it holds.
+    for (const std::string& bytes : {head + "; f\xfcr M\xfcller \xe2\x82\r\n\"Comment\"=\"after\"\r\n",
+                                     utf16leFile(head16 + u"; \xd800\r\n\"Comment\"=\"after\"\r\n")}) {
+        registry::deleteValue(HKEY_LOCAL_MACHINE, "Software\\New", "Comment");
+        writeFileAtomically(file, bytes);
+        const auto commented = vreg({"import", file.string()});
+        ASSERT_EQ(commented.exit, 0) << commented.err;
+        EXPECT_EQ(std::optional<std::string>("after"),
+                  registry::readString(HKEY_LOCAL_MACHINE, "Software\\New", "Comment"));
+    }
     writeFileAtomically(file, "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\M\xfcller\xc0\x80]\r\n"
                               "\"\xfc\"=\"\x80 5\"\r\n"
                               "\"utf8\"=\"\xc3\xbc\"\r\n");
