@@ -28,7 +28,7 @@
 // --picklist; search: --search; notes: --admin; sections: --vehicle with --page vehicle or
 // content, --group choosing the content page's group as the user chooses it, on the content page
 // when no page is named) with File Print into the PDF file, the print dialog answered with --kind
-// and the range --from/--to. --group goes with --page, --admin and --print sections only.
+// and the range --from/--to. --group goes with --page content, --print sections and --admin only.
 #include "app/kvoshot_print.h"
 #include "app/catalogue_start_up.h"
 #include "base/checked_file.h"
@@ -111,7 +111,7 @@ and saves its windows as PNG files (printing each file and what it shows).
   --print WHAT     print the page the other options set up into the PDF file -o, the print dialog
                    answered with --kind and the range --from/--to; sections: those of --vehicle,
                    of group G of --group on the content page
-  --group G        the group of --page, --admin or --print sections, and of nothing else
+  --group G        the group of --page content, --print sections or --admin, and of nothing else
   -o FILE          the picture (or PDF) to write
   -h, --help       print this help
 )"};
@@ -349,11 +349,11 @@ static int programMain(int argc, char** argv)
             vehicleShot.page = "content";
         printShot.output = output;
     }
-    // Only the content and administration pages choose a group: taken anywhere else, it would be
-    // dropped without a word.
-    if (!adminGroup.empty() && mode != "--admin" && mode != "--vehicle-page")
-        return vantor::reportUsageError(
-            kUsage, "--group goes with --page, --admin or --print sections (--section names its own group)");
+    // Only the content and administration pages choose a group: taken anywhere else (the vehicle
+    // page, whose vehicle is not applied, among them), it would be dropped or not found.
+    if (!adminGroup.empty() && mode != "--admin" && (mode != "--vehicle-page" || vehicleShot.page != "content"))
+        return vantor::reportUsageError(kUsage, "--group goes with --page content, --print sections or --admin "
+                                                "(--section names its own group)");
     if (mode.empty() || (edition != "KVO" && edition != "YRN"))
         return usage();
     // The user's state folder first: a prefix that cannot be made ends the run with one line naming

@@ -2210,8 +2210,9 @@ TEST(KvoshotPrint, AGroupOrVehicleWithoutSectionsToPrintIsRefused)
 }
 
 // --group chooses a group on the content or the administration page; anywhere else it would be
-// dropped without a word, printing or showing another group than the one asked for: it is refused
-// as a mistaken command line, before anything starts.
+// dropped without a word, printing or showing another group than the one asked for, or sought on
+// the vehicle page, which lists none: it is refused as a mistaken command line, before anything
+// starts.
 TEST(KvoshotPrint, AGroupWhereNoPageChoosesOneIsRefused)
 {
     const fs::path out = vantor::testing::prefix() / "refused.pdf";
@@ -2220,13 +2221,15 @@ TEST(KvoshotPrint, AGroupWhereNoPageChoosesOneIsRefused)
         {"--vehicle", "Arvo/1988", "--group", "2", "--section", "5/1", "-o", out.string()},
         {"--search", "word:Brake", "--group", "5", "--print", "search", "-o", out.string()},
         {"--window", "--group", "5", "-o", out.string()},
+        {"--page", "1", "--group", "5", "-o", out.string()},
+        {"--vehicle", "Arvo/1988", "--page", "vehicle", "--group", "5", "--print", "sections", "-o", out.string()},
     };
     for (const auto& args : cases) {
         SCOPED_TRACE(args[2]);
         const auto run = vantor::testing::runProgram(vantor::testing::program("kvoshot"), args);
         EXPECT_EQ(run.exit, 2);
-        EXPECT_EQ(run.err.rfind("kvoshot: --group goes with --page, --admin or --print sections (--section names its "
-                                "own group)\nusage: kvoshot ",
+        EXPECT_EQ(run.err.rfind("kvoshot: --group goes with --page content, --print sections or --admin (--section "
+                                "names its own group)\nusage: kvoshot ",
                                 0),
                   0u)
             << run.err;
