@@ -944,8 +944,8 @@ void CMainFrame::PlaceUnframed(const QRect& frame)
 // The smallest window is 800 x 600 with its frame, or the screen's work area where that is smaller:
 // on a screen of that size the caption, the borders and the status bar all lie on the screen, and a
 // maximised window, which is the work area, is never pushed past it. Qt's minimum counts the client
-// area alone.
-void CMainFrame::ApplyMinimumTrackingSize(const QMargins& frameMargins)
+// area alone. The minimum goes no higher than `ceiling`.
+void CMainFrame::ApplyMinimumTrackingSize(const QMargins& frameMargins, const QSize& ceiling)
 {
     QSize frame = kMinimumFrameSize;
     if (const QScreen* where = screen())
@@ -954,8 +954,8 @@ void CMainFrame::ApplyMinimumTrackingSize(const QMargins& frameMargins)
     const auto inside = [](int whole, int before, int after) {
         return static_cast<int>(std::max<std::int64_t>(1, std::int64_t{whole} - before - after));
     };
-    setMinimumSize(inside(frame.width(), frameMargins.left(), frameMargins.right()),
-                   inside(frame.height(), frameMargins.top(), frameMargins.bottom()));
+    setMinimumSize(std::min(ceiling.width(), inside(frame.width(), frameMargins.left(), frameMargins.right())),
+                   std::min(ceiling.height(), inside(frame.height(), frameMargins.top(), frameMargins.bottom())));
     // The window manager learns of it now: a change made outside the handling of a window-system
     // event (a frame that held for a while) would otherwise wait for the next one.
     vantor::qtui::x11::flush();
@@ -996,7 +996,10 @@ std::optional<QMargins> CMainFrame::FrameMargins() const
 // gets a minimum that lets its client fit below the caption.
 // A normal window's frame that stays narrower than the widest seen (a theme with thinner borders,
 // or another client's borders that the manager wrote over) is taken as the normal frame once it
-// has held for the frame's settling time: a restore's borders come back well before that.
+// has held for the frame's settling time: a restore's borders come back well before that. The
+// minimum it raises does not grow the window past its size: borders narrower than the manager's
+// own, written by another client, would otherwise leave a window whose frame reaches off the screen
+// once the manager's borders come back.
 void CMainFrame::FitMinimumToFrame()
 {
     const bool normal = normalState(windowState());
@@ -1022,7 +1025,7 @@ void CMainFrame::FitMinimumToFrame()
             m_narrowerFrame.reset();
             if (normalState(windowState()) && FrameMargins() == margins && m_normalFrame != margins) {
                 m_normalFrame = margins;
-                ApplyMinimumTrackingSize(margins);
+                ApplyMinimumTrackingSize(margins, size());
             }
         });
     }

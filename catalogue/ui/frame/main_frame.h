@@ -153,7 +153,8 @@ private:
     void PlaceUnframed(const QRect& frame);
     // How long a window manager is given to frame the shown window before it is taken to have none.
     static constexpr int kFrameWaitMs = 1000;
-    void ApplyMinimumTrackingSize(const QMargins& frameMargins);
+    void ApplyMinimumTrackingSize(const QMargins& frameMargins,
+                                  const QSize& ceiling = QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
     // The frame's borders (none before a window manager frames the window); nothing for borders
     // that no frame has.
     std::optional<QMargins> FrameMargins() const;

@@ -5,8 +5,8 @@
 # frame has leave the window where it is and its minimum size as it was: each side 2^31 - 1, each
 # 2^32 - 1 (-1 to a signed reader), and sides wider together than a quarter of the screen. Borders
 # a frame may have are followed, wider or narrower: the minimum grows to fit wider borders and
-# returns once the window manager's own come back. A close with borders no frame has keeps the
-# screen as the window's placement.
+# returns once the window manager's own come back; narrower ones do not grow the window. A close
+# with borders no frame has keeps the screen as the window's placement.
 # Usage: foreign_frame_extents_x11.sh   (ctest gives VANTOR_BUILD_DIR, VANTOR_SOURCE_DIR, VANTOR_TEST_ROOT)
 set -eu
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -56,6 +56,14 @@ for bogus in '2147483647 2147483647 2147483647 2147483647' '4294967295 429496729
     xs__poll 30 minimum_for "$frame" || xs_fail "borders $bogus, $wider, then the frame's again: $(where)"
     [[ $(wf_client_rect "$win") == "$client" ]] || xs_fail "borders $bogus: the window moved: $(where)"
 done
+
+# Borders narrower than the manager's own, which a frame may have: the minimum they raise does not
+# grow the window, whose frame would reach off the screen once the manager's borders come back.
+set_extents '1 1 1 1'
+wf_stays 5 eval '[[ $(wf_client_rect "$win") == "$client" ]]' || xs_fail "borders 1 1 1 1: the window grew: $(where)"
+set_extents "$frame"
+xs__poll 30 minimum_for "$frame" || xs_fail "borders 1 1 1 1, then the frame's again: $(where)"
+framed_on_screen || xs_fail "borders 1 1 1 1, then the frame's again: the frame left the screen: $(where)"
 
 set_extents '2147483647 2147483647 2147483647 2147483647'
 xs_close kvo "$win" || xs_fail "the catalogue did not end on its close"
