@@ -5,7 +5,8 @@
 # line break, a comment or a digraph in the directive, #import, behind the NDEBUG or __OPTIMIZE__
 # guard the compile takes) and through every way round (a header of another file name, a header
 # outside the lower layers), as is a bare file name; behind the guard the compile does not take, it
-# passes.
+# passes. A file that is no C++ on its own (a README, a fragment testing its includer's macro) is
+# held to what it includes, not to its errors.
 # Run as cmake -DSOURCE_DIR=<source root> -DWORK=<empty folder to use> -DCOMPILER=<c++>
 #   -DFRAMEWORK_FLAGS_FILE=<file> -DLISTS_FLAGS_FILE=<file> -DCOMPILE_COMMANDS=<compile_commands.json>
 #   -P check_ui_layers_test.cmake
@@ -166,7 +167,9 @@ set(cases
   "lists/detail.hh|#include \"pages/${pages_header}\"|pages/${pages_header}|lists/detail.hh="
   "framework/qt_string.h|#include \"ui/bridge.h\"|dialogs/${dialogs_header}|bridge.h=#include \"dialogs/${dialogs_header}\""
   "lists/list_text.h|#include \"bridge/upward.h\"|frame/${frame_header}|../bridge/upward.h=#pragma once\n#include \"ui/frame/${frame_header}\""
-  "lists/list_text.h|#include \"qt_string.h\"||")
+  "lists/list_text.h|#include \"qt_string.h\"||"
+  "framework/README.md|It's checked at every build.||framework/README.md=# The framework\n\nDon't include `lists/`.|passes"
+  "lists/notes.txt|#include \"pages/${pages_header}\"|pages/${pages_header}|lists/notes.txt=# Notes\n#if KVO_WIDE(1)\n#endif")
 # An include behind an NDEBUG or an __OPTIMIZE__ guard (the build type's -DNDEBUG and -O set them):
 # refused behind the guard that the library's compile takes, passing behind the other.
 foreach(macro NDEBUG __OPTIMIZE__)

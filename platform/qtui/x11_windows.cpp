@@ -206,4 +206,10 @@ bool isFrameExtentsChange(const char* eventType, const void* message, WindowId w
     return frameExtents != XCB_ATOM_NONE && change->atom == frameExtents;
 }
 
+void flush()
+{
+    if (xcb_connection_t* c = connection())
+        xcb_flush(c);
+}
+
 } // namespace vantor::qtui::x11

@@ -43,5 +43,8 @@ std::optional<WindowId> activeWindow();
 // was framed, lost its frame or got other borders. Nothing else gives notice of that when the
 // window itself neither moves nor changes its size.
 bool isFrameExtentsChange(const char* eventType, const void* message, WindowId window);
+// Sends what the program has asked of the X server so far. Qt sends it when it next reads an X
+// event: a change made from a timer (a window's size hints) would otherwise wait for one.
+void flush();
 
 } // namespace vantor::qtui::x11

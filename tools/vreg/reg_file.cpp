@@ -92,11 +92,17 @@ public:
         }
         if (!any)
             return false;
-        line = m_unit == 2 ? utf16leToUtf8(raw) : std::move(raw);
+        m_unpaired = false;
+        line = m_unit == 2 ? utf16leToUtf8(raw, m_unpaired) : std::move(raw);
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         return true;
     }
+
+    // Whether the file is UTF-16LE.
+    bool utf16() const { return m_unit == 2; }
+    // Whether the line last read held a UTF-16 surrogate without its pair, given as U+FFFD.
+    bool unpaired() const { return m_unpaired; }
 
 private:
     static constexpr std::size_t kStep = 64 * 1024;
@@ -136,6 +142,7 @@ private:
     std::size_t m_unit = 1;
     bool m_started = false;
     bool m_end = false;
+    bool m_unpaired = false;
 };
 
 // The header is a short line: what is not one by this length is no registry file, however long it
@@ -160,6 +167,7 @@ public:
             m_unicode = false;
         else if (overlong || header != kHeader)
             fail("not a registry file (the first line must be \"" + std::string(kHeader) + "\")");
+        m_headerRead = true;
         while (nextLine(overlong)) {
             const std::string_view line = trimLeft(m_text);
             if (line.empty() || line.front() == ';')
@@ -190,7 +198,29 @@ private:
         ++m_line;
         if (overlong && limit == kMaxRegLineBytes)
             fail("line longer than " + std::to_string(kMaxRegLineBytes) + " bytes");
+        if (m_headerRead)
+            checkText();
         return true;
+    }
+
+    // The registry holds names and texts as UTF-8: a line of a Unicode file that is not Unicode
+    // text would be stored as bytes no program reads back as they were written (an overlong
+    // C0 80 is no NUL to them, nor a lone surrogate a character). An 8-bit file ("REGEDIT4") is
+    // read as the platform reads legacy text: bytes that are not UTF-8 are Windows-1252. A comment
+    // is passed over whole: nothing of it is stored.
+    void checkText()
+    {
+        if (trimLeft(m_text).starts_with(';'))
+            return;
+        if (m_reader.utf16()) {
+            if (m_reader.unpaired())
+                fail("not UTF-16 text (a lone surrogate)");
+        } else if (m_unicode) {
+            if (!isValidUtf8(m_text))
+                fail("not UTF-8 text");
+        } else {
+            m_text = decodeLegacyText(m_text);
+        }
     }
 
     // [KEY] or [-KEY]
@@ -378,7 +408,10 @@ private:
             } else {
                 if (bytes.size() % 2 != 0)
                     fail("UTF-16 text data with an odd number of bytes");
-                entry.data = utf16leToUtf8(bytes);
+                bool unpaired = false;
+                entry.data = utf16leToUtf8(bytes, unpaired);
+                if (unpaired)
+                    fail("UTF-16 text data with a lone surrogate");
             }
         } else {
             entry.data = std::move(bytes);
@@ -390,6 +423,7 @@ private:
     std::string m_file;
     std::size_t m_line = 0;
     bool m_unicode = true;
+    bool m_headerRead = false;
     bool m_haveKey = false;
     HKEY m_root{};
     std::string m_path;
@@ -437,9 +471,21 @@ std::string hexLines(std::string prefix, std::string_view bytes)
     return out;
 }
 
+// The registry takes any bytes as a name, a .reg file holds text: a name that is not UTF-8 is
+// written as the Windows-1252 text it stands for, as a text value's bytes are (utf8ToUtf16le), so
+// that import, which refuses a line that is not UTF-8, reads back what export wrote. A key path is
+// so written name by name.
+std::string keyText(std::string_view key)
+{
+    std::string out;
+    for (const std::string& name : split(key, '\\'))
+        out += (out.empty() ? "" : "\\") + decodeLegacyText(name);
+    return out;
+}
+
 std::string valueText(const registry::NamedValue& value)
 {
-    std::string line = value.name.empty() ? "@=" : escaped(value.name) + "=";
+    std::string line = value.name.empty() ? "@=" : escaped(decodeLegacyText(value.name)) + "=";
     // A text too long for one line goes as hex(1), whose lines are short.
     if (value.type == REG_SZ && plainString(value.data)) {
         std::string text = line + escaped(value.data.substr(0, value.data.size() - 1));
@@ -477,7 +523,7 @@ void exportKey(std::string& out, HKEY root, const std::string& path)
 {
     const std::string key = registry::rootName(root) + (path.empty() ? "" : "\\" + path);
     checkName(key, key);
-    out += "[" + key + "]\r\n";
+    out += "[" + keyText(key) + "]\r\n";
     for (const auto& value : registry::values(root, path)) {
         checkName(value.name, key);
         out += valueText(value) + "\r\n";

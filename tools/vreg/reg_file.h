@@ -6,13 +6,15 @@
 // (deletes the key tree); value lines "name"=... or @=... with "text" (backslash escapes \\ and
 // \"), dword:XXXXXXXX, hex:.., hex(N):.. (continued over lines ending in "\"), and - (deletes the
 // value); blank lines and ";" comments. The file may be UTF-8 (with or without a byte-order mark)
-// or UTF-16LE with its byte-order mark, as regedit writes it. A key or value name holding a NUL is
-// a bad line: the registry would take the name only up to it.
+// or UTF-16LE with its byte-order mark, as regedit writes it; a REGEDIT4 file's text is Windows-1252
+// where it is not UTF-8. A key or value name holding a NUL is a bad line, the registry would take
+// the name only up to it; so is a line of a Unicode file that is not UTF-8 or UTF-16 text (an
+// overlong sequence, a lone surrogate), which the registry would hold changed or unreadable.
 //
 // What is written: UTF-8 without a byte-order mark and CR LF line ends; REG_SZ data as a quoted
 // string when it is text ending in one NUL (otherwise hex(1)), REG_DWORD as dword:, REG_BINARY as
 // hex:, everything else as hex(N):, with REG_SZ, REG_EXPAND_SZ and REG_MULTI_SZ bytes in UTF-16LE
-// as regedit writes them.
+// as regedit writes them. Names and text data that are not UTF-8 are written as Windows-1252 text.
 #pragma once
 
 #include "registry/registry.h"

@@ -134,8 +134,9 @@ std::string utf8ToUtf16le(std::string_view utf8)
     return out;
 }
 
-std::string utf16leToUtf8(std::string_view bytes)
+std::string utf16leToUtf8(std::string_view bytes, bool& unpaired)
 {
+    unpaired = false;
     if (bytes.size() % 2 != 0)
         throw std::invalid_argument("odd number of bytes in UTF-16 text");
     std::string out;
@@ -154,8 +155,10 @@ std::string utf16leToUtf8(std::string_view bytes)
                 continue;
             }
         }
-        if (unit >= 0xD800 && unit <= 0xDFFF)
+        if (unit >= 0xD800 && unit <= 0xDFFF) {
             unit = 0xFFFD;
+            unpaired = true;
+        }
         appendUtf8(out, unit);
     }
     return out;

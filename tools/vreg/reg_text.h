@@ -21,8 +21,9 @@ std::string displayData(vantor::DWORD type, std::string_view data);
 
 // UTF-8 to UTF-16LE bytes. Bytes that are not UTF-8 are taken as Windows-1252.
 std::string utf8ToUtf16le(std::string_view utf8);
-// UTF-16LE bytes to UTF-8; an unpaired surrogate becomes U+FFFD. Throws std::invalid_argument for
-// an odd number of bytes.
-std::string utf16leToUtf8(std::string_view bytes);
+// UTF-16LE bytes to UTF-8. An unpaired surrogate, which is no character and which UTF-8 cannot
+// carry, becomes U+FFFD and sets `unpaired`, so that a caller can refuse text that would change.
+// Throws std::invalid_argument for an odd number of bytes.
+std::string utf16leToUtf8(std::string_view bytes, bool& unpaired);
 
 } // namespace vreg

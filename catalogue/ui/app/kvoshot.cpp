@@ -8,7 +8,7 @@
 //           |--widget partlist|picklist|notes --section CAT/GRP/SECT [--width W] [--check LINE]...
 //            [--prices FILE] [-o FILE.png]
 //   kvoshot ... --print section|picklist|search|notes|sections [--from GRP/SECT --to GRP/SECT] [--kind N]
-//           [--group N] -o FILE.pdf
+//           -o FILE.pdf
 // --window waits (up to 3 s) for the suite registration when a value store answers; --page N makes
 // page N (0 vehicle ... 5 administration) current first; --menu ID opens the main menu's pop-up
 // that holds command ID and saves it. --search runs a search on the search page (KIND: word, keyword,
@@ -28,7 +28,7 @@
 // --picklist; search: --search; notes: --admin; sections: --vehicle with --page vehicle or
 // content, --group choosing the content page's group as the user chooses it, on the content page
 // when no page is named) with File Print into the PDF file, the print dialog answered with --kind
-// and the range --from/--to.
+// and the range --from/--to. --group goes with --page content, --print sections and --admin only.
 #include "app/kvoshot_print.h"
 #include "app/catalogue_start_up.h"
 #include "base/checked_file.h"
@@ -87,7 +87,7 @@ MODE is one of:
   --widget partlist|picklist|notes --section CAT/GRP/SECT [--width W] [--check LINE]... [--prices FILE]
 and any of them may print instead of saving a picture:
   ... --print section|picklist|search|notes|sections [--from GRP/SECT --to GRP/SECT] [--kind N]
-      [--group N] -o FILE.pdf
+      -o FILE.pdf
 
 Runs the catalogue's start-up in this process, offscreen, on $VANTOR_PREFIX and $VANTOR_APPDIR,
 and saves its windows as PNG files (printing each file and what it shows).
@@ -109,7 +109,9 @@ and saves its windows as PNG files (printing each file and what it shows).
   --widget KIND    one list on its own filled from the section (--prices: "PART<TAB>TEXT" lines the
                    price server would answer), with one "item LINE TOP HEIGHT" line per item
   --print WHAT     print the page the other options set up into the PDF file -o, the print dialog
-                   answered with --kind and the range --from/--to
+                   answered with --kind and the range --from/--to; sections: those of --vehicle,
+                   of group G of --group on the content page
+  --group G        the group of --page content, --print sections or --admin, and of nothing else
   -o FILE          the picture (or PDF) to write
   -h, --help       print this help
 )"};
@@ -347,6 +349,11 @@ static int programMain(int argc, char** argv)
             vehicleShot.page = "content";
         printShot.output = output;
     }
+    // Only the content and administration pages choose a group: taken anywhere else (the vehicle
+    // page, whose vehicle is not applied, among them), it would be dropped or not found.
+    if (!adminGroup.empty() && mode != "--admin" && (mode != "--vehicle-page" || vehicleShot.page != "content"))
+        return vantor::reportUsageError(kUsage, "--group goes with --page content, --print sections or --admin "
+                                                "(--section names its own group)");
     if (mode.empty() || (edition != "KVO" && edition != "YRN"))
         return usage();
     // The user's state folder first: a prefix that cannot be made ends the run with one line naming

@@ -42,14 +42,17 @@
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QMenuBar>
 #include <QScreen>
 #include <QStandardItemModel>
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleOptionComboBox>
+#include <QStyleOptionToolBar>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QWindow>
 #include <QWidgetAction>
 
@@ -83,10 +86,19 @@ constexpr std::uint32_t kLabelStrings[10] = {0, 32770, 0, 0, 32771, 0, 32772, 0,
 constexpr int kHelpFinder = 0xE143, kHelp = 0xE146, kHelpIndex = 0xE142, kDefaultHelp = 0xE147;
 constexpr int kAppAbout = 0xE140, kAppExit = 0xE141;
 constexpr int kIdleMessage = 0xE001;
-// The language box asks for the width of its longest name, and makes do with this much: on the
-// smallest window (800 pixels wide, frame included) every toolbar button shown, the host's Hide
-// button among them, leaves the box about 130 pixels.
+// The language box asks for the width of its longest name and never takes less than its chosen
+// name needs, nor than this much: where a window is too narrow even for the smallest pictures (a
+// screen narrower than the smallest window), the box gives way to the buttons.
 constexpr int kNarrowestLanguageBox = 100;
+// The toolbar's pictures: the style's size where the toolbar has room, else these, the smallest
+// that of the first toolbars' bitmaps.
+constexpr int kSmallerToolBarIcons[] = {20, 16};
+
+// Neither maximised, full screen nor minimised: the state whose frame the minimum size counts.
+bool normalState(Qt::WindowStates state)
+{
+    return !(state & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized));
+}
 
 } // namespace
 
@@ -407,6 +419,8 @@ void CMainFrame::BuildToolBar()
         // The switch empties and fills the box again: it runs once the box's signal has returned.
         connect(
             m_languageBox, &QComboBox::activated, this, [this](int) { OnLanguageSelChange(); }, Qt::QueuedConnection);
+        connect(m_languageBox, &QComboBox::currentIndexChanged, this, [this] { FitToolBar(); });
+        connect(m_toolbar, &QToolBar::topLevelChanged, this, [this] { FitToolBar(); });
     }
     m_toolbar->clear();
     const auto edition = m_edition == Edition::Second ? ids::Edition::Second : ids::Edition::First;
@@ -428,6 +442,10 @@ void CMainFrame::BuildToolBar()
     }
     // Taken out of the cleared toolbar, the box was hidden; it comes back with its action.
     m_languageBox->setVisible(true);
+    // A button shown or hidden later (the host's Hide button) changes the room the box has.
+    for (QAction* action : m_toolbar->actions())
+        connect(action, &QAction::visibleChanged, this, &CMainFrame::FitToolBar,
+                Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
     FillLanguageBox();
     if (QAction* filter = m_router->action(ID_VIEW_FILTER))
         filter->setCheckable(true);
@@ -448,18 +466,69 @@ void CMainFrame::FillLanguageBox()
                 item->setEnabled(catalogue->HoldsLanguage(catalogue->GetPath(), LanguageDbNumber(index)));
     if (selected >= 0)
         m_languageBox->setCurrentIndex(selected);
-    // The box takes the width of its longest name where the toolbar has room (AdjustToContents);
-    // on the smallest window it gives way (kNarrowestLanguageBox), so that no button goes behind
-    // the toolbar's extension. Its list shows the names whole.
-    const QFontMetrics metrics(m_languageBox->font());
+    // The box takes the width of its longest name where the toolbar has room (AdjustToContents),
+    // and at least its chosen name's (FitToolBar). Its list shows the names whole.
     int widest = 0;
     for (int i = 0; i < m_languageBox->count(); ++i)
-        widest = std::max(widest, metrics.horizontalAdvance(m_languageBox->itemText(i)));
+        widest = std::max(widest, LanguageBoxWidth(m_languageBox->itemText(i)));
+    m_languageBox->view()->setMinimumWidth(widest);
+    FitToolBar();
+}
+
+int CMainFrame::LanguageBoxWidth(const QString& name) const
+{
+    const QFontMetrics metrics(m_languageBox->font());
     QStyleOptionComboBox option;
     option.initFrom(m_languageBox);
-    const QSize needed = m_languageBox->style()->sizeFromContents(QStyle::CT_ComboBox, &option,
-                                                                  QSize(widest, metrics.height()), m_languageBox);
-    m_languageBox->view()->setMinimumWidth(needed.width());
+    return m_languageBox->style()
+        ->sizeFromContents(QStyle::CT_ComboBox, &option, QSize(metrics.horizontalAdvance(name), metrics.height()),
+                           m_languageBox)
+        .width();
+}
+
+// The language box shows its chosen name whole, and no button goes behind the toolbar's extension:
+// where the docked toolbar lacks the room for both with the style's pictures (an 800-pixel window
+// with the longest English names, the host's Hide button shown), its buttons take smaller ones.
+void CMainFrame::FitToolBar()
+{
+    if (!m_toolbar || !m_languageBox)
+        return;
+    const int shown = std::max(kNarrowestLanguageBox, LanguageBoxWidth(m_languageBox->currentText()));
+    const int standard = style()->pixelMetric(QStyle::PM_ToolBarIconSize, nullptr, m_toolbar);
+    const int current = m_toolbar->iconSize().width();
+    // The toolbar's length with pictures of `icons` pixels, laid out as its layout does: the shown
+    // items one after the other, the box as wide as its chosen name needs, a button as wide as now
+    // with its picture's difference (the style draws the same frame round any picture).
+    QStyleOptionToolBar option;
+    option.initFrom(m_toolbar);
+    const int handle =
+        m_toolbar->isMovable() ? style()->pixelMetric(QStyle::PM_ToolBarHandleExtent, &option, m_toolbar) : 0;
+    const QMargins margins = m_toolbar->layout()->contentsMargins();
+    const int spacing = m_toolbar->layout()->spacing();
+    const auto length = [&](int icons) {
+        int total = handle + margins.left() + margins.right();
+        int items = 0;
+        for (QAction* action : m_toolbar->actions()) {
+            const QWidget* item = action->isVisible() ? m_toolbar->widgetForAction(action) : nullptr;
+            if (!item)
+                continue;
+            int width = item->sizeHint().width();
+            if (item == m_languageBox)
+                width = shown;
+            else if (qobject_cast<const QToolButton*>(item))
+                width += icons - current;
+            total += width + (items++ > 0 ? spacing : 0);
+        }
+        return total;
+    };
+    int icons = standard;
+    for (int smaller : kSmallerToolBarIcons)
+        if (!m_toolbar->isFloating() && length(icons) > width() && smaller < icons)
+            icons = smaller;
+    const bool fits = m_toolbar->isFloating() || length(icons) <= width();
+    if (icons != current)
+        m_toolbar->setIconSize(QSize(icons, icons));
+    m_languageBox->setMinimumWidth(fits ? shown : kNarrowestLanguageBox);
 }
 
 namespace {
@@ -585,6 +654,7 @@ bool CMainFrame::SelectLanguage(const std::string& code, bool quiet)
         const QSignalBlocker silent(m_languageBox);
         m_languageBox->setCurrentIndex(index);
     }
+    FitToolBar();
     OnLanguageSelChange();
     return true;
 }
@@ -647,6 +717,7 @@ void CMainFrame::SwitchLanguageTo(int index)
         const QSignalBlocker silent(m_languageBox);
         m_languageBox->setCurrentIndex(doc->GetLanguageIndex());
     }
+    FitToolBar();
     m_panes[0]->setText(toQt(LoadString(kIdleMessage)));
     if (m_view)
         m_view->FocusActivePage();
@@ -803,8 +874,11 @@ void CMainFrame::ApplyFramePlace()
         PlaceUnframed(frame);
         return;
     }
-    const QWindow* window = windowHandle();
-    const QMargins margins = window ? window->frameMargins() : QMargins();
+    // Borders no frame has tell nothing of the frame: the place waits for the manager's own.
+    const std::optional<QMargins> known = FrameMargins();
+    if (!known)
+        return;
+    const QMargins margins = *known;
     m_placedMargins = margins;
     FitMinimumToFrame();
     if (margins.isNull()) {
@@ -840,7 +914,7 @@ void CMainFrame::ApplyFramePlace()
         QTimer::singleShot(kFrameWaitMs, this, [this] {
             m_frameSettling = false;
             FitMinimumToFrame();
-            if (m_framePlace && windowHandle() && windowHandle()->frameMargins() != m_placedMargins)
+            if (m_framePlace && FrameMargins() != m_placedMargins)
                 ApplyFramePlace();
             else
                 m_framePlace.reset();
@@ -870,14 +944,41 @@ void CMainFrame::PlaceUnframed(const QRect& frame)
 // The smallest window is 800 x 600 with its frame, or the screen's work area where that is smaller:
 // on a screen of that size the caption, the borders and the status bar all lie on the screen, and a
 // maximised window, which is the work area, is never pushed past it. Qt's minimum counts the client
-// area alone.
-void CMainFrame::ApplyMinimumTrackingSize(const QMargins& frameMargins)
+// area alone. The minimum goes no higher than `ceiling`.
+void CMainFrame::ApplyMinimumTrackingSize(const QMargins& frameMargins, const QSize& ceiling)
 {
     QSize frame = kMinimumFrameSize;
     if (const QScreen* where = screen())
         frame = frame.boundedTo(where->availableGeometry().size());
-    setMinimumSize(std::max(1, frame.width() - frameMargins.left() - frameMargins.right()),
-                   std::max(1, frame.height() - frameMargins.top() - frameMargins.bottom()));
+    // In 64 bits: two sides of the largest int together do not overflow.
+    const auto inside = [](int whole, int before, int after) {
+        return static_cast<int>(std::max<std::int64_t>(1, std::int64_t{whole} - before - after));
+    };
+    setMinimumSize(std::min(ceiling.width(), inside(frame.width(), frameMargins.left(), frameMargins.right())),
+                   std::min(ceiling.height(), inside(frame.height(), frameMargins.top(), frameMargins.bottom())));
+    // The window manager learns of it now: a change made outside the handling of a window-system
+    // event (a frame that held for a while) would otherwise wait for the next one.
+    vantor::qtui::x11::flush();
+}
+
+// Any client may write a window's _NET_FRAME_EXTENTS, which Qt reads as the frame's borders. A side
+// below zero, or two opposite sides together wider than a quarter of the screen, is no frame's:
+// such borders are left aside, as if the property had not changed, rather than followed off the
+// screen.
+std::optional<QMargins> CMainFrame::FrameMargins() const
+{
+    const QWindow* window = windowHandle();
+    if (!window)
+        return QMargins();
+    const QMargins margins = window->frameMargins();
+    const QScreen* where = screen();
+    const QSize area = where ? where->geometry().size() : kMinimumFrameSize;
+    const std::int64_t across = std::int64_t{margins.left()} + margins.right();
+    const std::int64_t down = std::int64_t{margins.top()} + margins.bottom();
+    if (margins.left() < 0 || margins.right() < 0 || margins.top() < 0 || margins.bottom() < 0 ||
+        across * 4 > area.width() || down * 4 > area.height())
+        return std::nullopt;
+    return margins;
 }
 
 // The minimum is the normal window's: it counts the frame a window manager draws around the window
@@ -893,27 +994,47 @@ void CMainFrame::ApplyMinimumTrackingSize(const QMargins& frameMargins)
 // Since each side only widens, a frame seen while maximised can lower the minimum, never raise it:
 // a window that started maximised with no frame (its minimum the whole screen) and was framed late
 // gets a minimum that lets its client fit below the caption.
+// A normal window's frame that stays narrower than the widest seen (a theme with thinner borders,
+// or another client's borders that the manager wrote over) is taken as the normal frame once it
+// has held for the frame's settling time: a restore's borders come back well before that. The
+// minimum it raises does not grow the window past its size: borders narrower than the manager's
+// own, written by another client, would otherwise leave a window whose frame reaches off the screen
+// once the manager's borders come back.
 void CMainFrame::FitMinimumToFrame()
 {
-    if ((windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) && !m_normalFrame)
+    const bool normal = normalState(windowState());
+    if (!normal && !m_normalFrame)
         return;
-    const QWindow* window = windowHandle();
-    const QMargins margins = window ? window->frameMargins() : QMargins();
-    if (margins.isNull() && !m_unframed)
+    const std::optional<QMargins> known = FrameMargins();
+    if (!known || (known->isNull() && !m_unframed))
         return;
-    const QMargins known = m_normalFrame.value_or(margins);
-    const QMargins widest(std::max(known.left(), margins.left()), std::max(known.top(), margins.top()),
-                          std::max(known.right(), margins.right()), std::max(known.bottom(), margins.bottom()));
-    if (m_normalFrame == widest)
-        return;
-    m_normalFrame = widest;
-    ApplyMinimumTrackingSize(widest);
+    const QMargins margins = *known;
+    const QMargins normalFrame = m_normalFrame.value_or(margins);
+    const QMargins widest(std::max(normalFrame.left(), margins.left()), std::max(normalFrame.top(), margins.top()),
+                          std::max(normalFrame.right(), margins.right()),
+                          std::max(normalFrame.bottom(), margins.bottom()));
+    if (m_normalFrame != widest) {
+        m_normalFrame = widest;
+        ApplyMinimumTrackingSize(widest);
+    }
+    if (normal && margins != widest && m_narrowerFrame != margins) {
+        m_narrowerFrame = margins;
+        QTimer::singleShot(kFrameWaitMs, this, [this, margins] {
+            if (m_narrowerFrame != margins)
+                return;
+            m_narrowerFrame.reset();
+            if (normalState(windowState()) && FrameMargins() == margins && m_normalFrame != margins) {
+                m_normalFrame = margins;
+                ApplyMinimumTrackingSize(margins, size());
+            }
+        });
+    }
 }
 
 void CMainFrame::FollowFrame()
 {
     FitMinimumToFrame();
-    if (m_framePlace && windowHandle() && windowHandle()->frameMargins() != m_placedMargins)
+    if (m_framePlace && windowHandle() && FrameMargins() != m_placedMargins)
         ApplyFramePlace();
 }
 
@@ -927,6 +1048,7 @@ void CMainFrame::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
     FollowFrame();
+    FitToolBar();
 }
 
 // A window manager that frames the window late (it was busy, or started after the program) leaves
@@ -945,7 +1067,8 @@ void CMainFrame::SavePlacement()
     WriteProfileInt(m_edition, "Max", isMaximized() ? 1 : 0);
     if (isMinimized() || isMaximized())
         return;
-    const QRect place = frameGeometry();
+    // The frame as the manager draws it: borders no frame has count as the normal frame's.
+    const QRect place = geometry().marginsAdded(FrameMargins().value_or(m_normalFrame.value_or(QMargins())));
     WriteProfileInt(m_edition, "x", std::max(0, place.x()));
     WriteProfileInt(m_edition, "y", std::max(0, place.y()));
     WriteProfileInt(m_edition, "cx", place.width());

@@ -153,7 +153,11 @@ private:
     void PlaceUnframed(const QRect& frame);
     // How long a window manager is given to frame the shown window before it is taken to have none.
     static constexpr int kFrameWaitMs = 1000;
-    void ApplyMinimumTrackingSize(const QMargins& frameMargins);
+    void ApplyMinimumTrackingSize(const QMargins& frameMargins,
+                                  const QSize& ceiling = QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+    // The frame's borders (none before a window manager frames the window); nothing for borders
+    // that no frame has.
+    std::optional<QMargins> FrameMargins() const;
     void FitMinimumToFrame();
     // The frame came, went or changed: the minimum and a placement still kept follow it.
     void FollowFrame();
@@ -163,6 +167,9 @@ private:
     void BuildToolBar();
     void BuildStatusBar();
     void FillLanguageBox();
+    // The width the language box needs to show `name` whole.
+    int LanguageBoxWidth(const QString& name) const;
+    void FitToolBar();
     void LoadMenu();
     void SetTitle();
     void PublishLanguage(const std::string& code);
@@ -191,9 +198,10 @@ private:
     std::optional<std::string> m_pendingLanguage; // a language from the store, not yet switched to
     std::optional<QRect> m_framePlace;            // the outer rectangle to fit once the frame is known
     QMargins m_placedMargins;
-    bool m_unframed = false;               // placed as a window that nobody frames
-    bool m_frameSettling = false;          // fitted to a frame that may still change
-    std::optional<QMargins> m_normalFrame; // the normal window's frame, the minimum size's
+    bool m_unframed = false;                 // placed as a window that nobody frames
+    bool m_frameSettling = false;            // fitted to a frame that may still change
+    std::optional<QMargins> m_normalFrame;   // the normal window's frame, the minimum size's
+    std::optional<QMargins> m_narrowerFrame; // a narrower one, taken should it hold
     // The window in front when a language came from the store: this program's (which a rebuild
     // may replace) and, on X11, whichever program's window the window manager held active.
     QPointer<QWidget> m_foregroundBeforeLanguage;

@@ -380,7 +380,14 @@ bool CPartsView::OnPreparePrinting(CPrintInfo& info)
     const bool secondEdition = doc && doc->IsSecondEdition();
     short model = -1, group = 0, section = 0;
     if (current == m_vehicle || current == m_content || current == m_illustration) {
-        model = m_vehicle->GetSelectedModelNumber();
+        // The vehicle page prints the model chosen on it. The content and illustration pages show
+        // the groups and sections of the document's model, which a search hit or a hand-over sets
+        // without the vehicle page (that never lists the second edition's accessories): they print
+        // those, not another model's sections under their group's number.
+        if (current == m_vehicle)
+            model = m_vehicle->GetSelectedModelNumber();
+        else
+            model = doc ? doc->GetModel() : short(-1);
         if (current != m_vehicle)
             group = std::max<short>(0, m_content->GetGroupNumber());
         if (current == m_illustration)

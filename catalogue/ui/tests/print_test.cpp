@@ -2547,9 +2547,39 @@ TEST(KvoshotPrint, AGroupChosenOnTheContentPagePrintsOnlyItsSections)
     }
 }
 
-// A group that is not a group number of the chosen model, or a model whose sections the vehicle
-// page cannot offer (the second edition's accessories catalogue), is refused with one line, and
-// nothing is written, rather than printing every section of the model or a page of headings.
+// The content page prints the sections of the model whose groups it lists, also one the vehicle
+// page does not list: the second edition's accessories catalogue, applied as a hand-over applies
+// it. Its group 2 (Engine) holds sections 1 and 2, each printed with its lines over its pages.
+TEST(KvoshotPrint, TheAccessoriesGroupOnTheContentPagePrintsItsSections)
+{
+    installSampleForKvoshot();
+    if (HasFatalFailure())
+        return;
+    const fs::path pdf = vantor::testing::prefix() / "accessories.pdf";
+    for (const std::vector<std::string>& page : {std::vector<std::string>{"--page", "content"}, {}}) {
+        SCOPED_TRACE(page.empty() ? "no page named" : "the content page");
+        std::vector<std::string> args{"--edition", "YRN", "--vehicle", "ACCE./1998"};
+        args.insert(args.end(), page.begin(), page.end());
+        args.insert(args.end(), {"--group", "2", "--print", "sections", "-o", pdf.string()});
+        fs::remove(pdf);
+        const auto run = vantor::testing::runProgram(vantor::testing::program("kvoshot"), args);
+        ASSERT_EQ(run.exit, 0) << run.err;
+        const std::string text = vantor::testing::runProgram("/usr/bin/pdftotext", {"-layout", pdf.string(), "-"}).out;
+        // Each page's title names its group and section; a section's later pages repeat it.
+        std::vector<std::string> sections;
+        const std::regex title(R"((\d+) (\w+) *\n\s*(\d{4}) )");
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), title); it != std::sregex_iterator(); ++it) {
+            const std::string place = (*it)[1].str() + " " + (*it)[2].str() + "/" + (*it)[3].str();
+            if (sections.empty() || sections.back() != place)
+                sections.push_back(place);
+        }
+        EXPECT_EQ(sections, (std::vector<std::string>{"2 Engine/0001", "2 Engine/0002"})) << text;
+    }
+}
+
+// A group that is not a group number of the chosen model, or a model the vehicle page does not
+// list and so cannot offer (the second edition's accessories catalogue), is refused with one line,
+// and nothing is written, rather than printing every section of the model or a page of headings.
 TEST(KvoshotPrint, AGroupOrVehicleWithoutSectionsToPrintIsRefused)
 {
     installSampleForKvoshot();
@@ -2567,8 +2597,7 @@ TEST(KvoshotPrint, AGroupOrVehicleWithoutSectionsToPrintIsRefused)
         {{"--vehicle", "Arvo/1988", "--group", "5x"}, "kvoshot: no group 5x\n"},
         {{"--vehicle", "Arvo/1988", "--group", "11"}, "kvoshot: no group 11\n"},
         {{"--edition", "YRN", "--vehicle", "ACCE./1998"}, "kvoshot: the vehicle page offers no section to print\n"},
-        {{"--edition", "YRN", "--vehicle", "ACCE./1998", "--group", "5"},
-         "kvoshot: the vehicle page offers no section to print\n"},
+        {{"--edition", "YRN", "--vehicle", "ACCE./1998", "--group", "11"}, "kvoshot: no group 11\n"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = c.args;
@@ -2579,6 +2608,34 @@ TEST(KvoshotPrint, AGroupOrVehicleWithoutSectionsToPrintIsRefused)
         EXPECT_EQ(run.exit, 1);
         EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
         EXPECT_FALSE(fs::exists(pdf));
+    }
+}
+
+// --group chooses a group on the content or the administration page; anywhere else it would be
+// dropped without a word, printing or showing another group than the one asked for, or sought on
+// the vehicle page, which lists none: it is refused as a mistaken command line, before anything
+// starts.
+TEST(KvoshotPrint, AGroupWhereNoPageChoosesOneIsRefused)
+{
+    const fs::path out = vantor::testing::prefix() / "refused.pdf";
+    const std::vector<std::string> cases[] = {
+        {"--vehicle", "Arvo/1988", "--section", "5/1", "--print", "section", "--group", "2", "-o", out.string()},
+        {"--vehicle", "Arvo/1988", "--group", "2", "--section", "5/1", "-o", out.string()},
+        {"--search", "word:Brake", "--group", "5", "--print", "search", "-o", out.string()},
+        {"--window", "--group", "5", "-o", out.string()},
+        {"--page", "1", "--group", "5", "-o", out.string()},
+        {"--vehicle", "Arvo/1988", "--page", "vehicle", "--group", "5", "--print", "sections", "-o", out.string()},
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args[2]);
+        const auto run = vantor::testing::runProgram(vantor::testing::program("kvoshot"), args);
+        EXPECT_EQ(run.exit, 2);
+        EXPECT_EQ(run.err.rfind("kvoshot: --group goes with --page content, --print sections or --admin (--section "
+                                "names its own group)\nusage: kvoshot ",
+                                0),
+                  0u)
+            << run.err;
+        EXPECT_FALSE(fs::exists(out));
     }
 }
 

@@ -11,6 +11,7 @@
 #include "frame/kvo_app.h"
 #include "frame/main_frame.h"
 #include "frame/parts_view.h"
+#include "framework/command_router.h"
 #include "framework/property_sheet.h"
 #include "framework/dialog_units.h"
 #include "framework/template_builder.h"
@@ -129,10 +130,12 @@ protected:
             client.AttachStore(store);
             return store;
         });
+        CPartsView::SetHostWindowCheck([](std::int32_t) { return true; });
     }
     void TearDown() override
     {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        CPartsView::SetHostWindowCheck(nullptr);
         app.reset();
         AppValueStore::SetConnector(nullptr);
         vantor::messages::setMessageService(previousMessages);
@@ -172,9 +175,45 @@ TEST_P(ShippedLayouts, NoComboBoxEditOrStatusPaneCutsItsTextAndTheToolbarShowsEv
     app->GetDocument()->SetVin("YV1BR1127X1512345");
     frame->UpdateStatusBar();
 
-    std::vector<std::string> cuts;
-    for (const QSize size : {QSize(800, 600), QSize(1280, 1024)}) {
+    // Connected to the store: the toolbar shows its Hide button while the store names a host's
+    // window, which it does once the window has its size, widening the toolbar.
+    app->GetValueStoreClient()->OnConnected(7);
+    constexpr int kHideToHost = 32813;
+    const auto showHide = [&](bool shown) {
+        if (shown)
+            store->values["HostWnd"] = vantor::com::Variant::fromI4(0x1234);
+        else
+            store->values.erase("HostWnd");
+        CommandUi hide;
+        hide.id = kHideToHost;
+        frame->GetActiveView()->commands()->update(hide);
+        // The toolbar fits itself to the button once told of it, and is laid out after that.
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        return hide.enabled && frame->router()->action(kHideToHost)->isVisible();
+    };
+    const auto resizeThenShowHide = [&](QSize size) {
+        EXPECT_FALSE(showHide(false));
         frame->resize(size);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(showHide(true));
+    };
+
+    std::vector<std::string> cuts;
+    // The language box shows its name whole, on the smallest window too, where none of the
+    // toolbar's buttons goes behind the toolbar's extension.
+    const auto checkToolBar = [&](const std::string& where) {
+        if (std::string cut = cutText(frame->languageBox(), where + " toolbar"); !cut.empty())
+            cuts.push_back(cut);
+        QToolBar* bar = frame->toolBar();
+        for (QAction* action : bar->actions())
+            if (const QWidget* item = bar->widgetForAction(action);
+                action->isVisible() && (!item || !item->isVisible()))
+                cuts.push_back(where + " toolbar: '" + action->text().toStdString() + "' (" +
+                               std::to_string(action->data().toInt()) + ") is behind the extension");
+    };
+    for (const QSize size : {QSize(800, 600), QSize(1280, 1024)}) {
+        resizeThenShowHide(size);
         CKVOSheet* sheet = frame->GetActiveView()->sheet();
         for (int page = 0; page < sheet->pageCount(); ++page) {
             if (!sheet->setActivePage(page))
@@ -195,29 +234,23 @@ TEST_P(ShippedLayouts, NoComboBoxEditOrStatusPaneCutsItsTextAndTheToolbarShowsEv
         for (int pane = 1; pane < 10; ++pane)
             if (std::string cut = cutText(frame->statusPane(pane), where + " status"); !cut.empty())
                 cuts.push_back(cut);
-        // With room the language box shows its name whole. On the smallest window it gives way to
-        // the toolbar's buttons, none of which goes behind the toolbar's extension, and its list
-        // still shows the names whole.
+        checkToolBar(where);
+        // The box's list shows the names whole.
         QComboBox* box = frame->languageBox();
-        if (size.width() > 800) {
-            if (std::string cut = cutText(box, where + " toolbar"); !cut.empty())
-                cuts.push_back(cut);
-        } else {
-            box->showPopup();
-            QCoreApplication::processEvents();
-            const QFontMetrics listMetrics(box->view()->font());
-            for (int i = 0; i < box->count(); ++i)
-                if (listMetrics.horizontalAdvance(box->itemText(i)) > box->view()->viewport()->width())
-                    cuts.push_back(where + " language list: '" + box->itemText(i).toStdString() + "' has " +
-                                   std::to_string(box->view()->viewport()->width()));
-            box->hidePopup();
-        }
-        QToolBar* bar = frame->toolBar();
-        for (QAction* action : bar->actions())
-            if (const QWidget* item = bar->widgetForAction(action);
-                action->isVisible() && (!item || !item->isVisible()))
-                cuts.push_back(where + " toolbar: '" + action->text().toStdString() + "' (" +
-                               std::to_string(action->data().toInt()) + ") is behind the extension");
+        box->showPopup();
+        QCoreApplication::processEvents();
+        const QFontMetrics listMetrics(box->view()->font());
+        for (int i = 0; i < box->count(); ++i)
+            if (listMetrics.horizontalAdvance(box->itemText(i)) > box->view()->viewport()->width())
+                cuts.push_back(where + " language list: '" + box->itemText(i).toStdString() + "' has " +
+                               std::to_string(box->view()->viewport()->width()));
+        box->hidePopup();
+    }
+    // The same at every width in between, the Hide button coming once the toolbar is laid out
+    // without it.
+    for (int width = 800; width <= 1280; width += 4) {
+        resizeThenShowHide(QSize(width, 768));
+        checkToolBar(std::to_string(width) + "x768");
     }
     std::string all;
     for (const std::string& cut : cuts)

@@ -96,6 +96,32 @@ TEST(RegFile, ExportThenImportIntoAnEmptyPrefixGivesTheSameRegistry)
     EXPECT_EQ(original, snapshot(HKEY_LOCAL_MACHINE, "Software\\Vantor\\RT")) << "every byte and type";
 }
 
+// The registry takes any bytes as a name; a .reg file holds UTF-8 text, which import refuses
+// where it is not. A name that is not UTF-8 (a Windows-1252 name another program wrote) is
+// exported as the Windows-1252 text it stands for, as a text value's bytes are, name by name of a
+// key path: the file imports, giving the names and text as UTF-8.
+TEST(RegFile, NamesThatAreNotUtf8ExportAsWindows1252AndImportBack)
+{
+    const std::string parent = "Software\\Gr\xc3\xbc\xc3\x9f"
+                               "e";
+    registry::writeString(HKEY_CURRENT_USER, parent + "\\K\xe4se", "M\xfcller",
+                          "Stra\xdf"
+                          "e \x80");
+    registry::writeString(HKEY_CURRENT_USER, parent, "caf\xc3\xa9", "ok");
+    const fs::path file = testing::prefix() / "latin.reg";
+    ASSERT_EQ(0, vreg({"export", "HKCU\\Software", file.string()}).exit);
+
+    const fs::path other = testing::prefix() / "other";
+    fs::create_directories(other);
+    const auto import = vreg({"import", file.string()}, other);
+    ASSERT_EQ(0, import.exit) << import.err;
+    OtherPrefix switched(other);
+    EXPECT_EQ(std::optional<std::string>("Stra\xc3\x9f"
+                                         "e \xe2\x82\xac"),
+              registry::readString(HKEY_CURRENT_USER, parent + "\\K\xc3\xa4se", "M\xc3\xbcller"));
+    EXPECT_EQ(std::optional<std::string>("ok"), registry::readString(HKEY_CURRENT_USER, parent, "caf\xc3\xa9"));
+}
+
 TEST(RegFile, ExportWritesRegeditText)
 {
     registry::writeString(HKEY_CURRENT_USER, "Software\\Vantor\\Small", "", "C:\\TOVI\\");
@@ -336,6 +362,91 @@ TEST(RegFile, ANulInAKeyOrValueNameIsRefusedAndTheFileWritesNothing)
     writeFileAtomically(file, head + cases[0].line + "\r\n");
     expectOneLineError(vreg({"import", file.string()}, fresh), file.string() + ":6: " + keyName);
     EXPECT_FALSE(fs::exists(fresh / "registry"));
+}
+
+// UTF-16LE bytes with the byte-order mark: each char16_t of `units` one code unit, lone surrogates
+// included.
+std::string utf16leFile(std::u16string_view units)
+{
+    std::string bytes = "\xff\xfe";
+    for (char16_t unit : units) {
+        bytes += static_cast<char>(unit & 0xFF);
+        bytes += static_cast<char>(unit >> 8);
+    }
+    return bytes;
+}
+
+// The registry holds its names and texts as UTF-8. A line of a Unicode file that is not Unicode
+// text (an overlong or stray UTF-8 sequence, a UTF-16 surrogate without its pair) would be stored
+// as given or changed to U+FFFD: it is refused, naming it, and the file writes nothing. A pair is
+// one character; a comment is passed over; an 8-bit file's bytes that are not UTF-8 are
+// Windows-1252.
+TEST(RegFile, TextThatIsNotUnicodeIsRefusedAndTheFileWritesNothing)
+{
+    const std::string head = "Windows Registry Editor Version 5.00\r\n"
+                             "\r\n"
+                             "[HKEY_LOCAL_MACHINE\\Software\\Vantor]\r\n" // line 3
+                             "\"Keep\"=\"changed\"\r\n"                   // line 4
+                             "[HKEY_LOCAL_MACHINE\\Software\\New]\r\n";   // line 5
+    const std::u16string head16 = u"Windows Registry Editor Version 5.00\r\n"
+                                  u"\r\n"
+                                  u"[HKEY_LOCAL_MACHINE\\Software\\Vantor]\r\n"
+                                  u"\"Keep\"=\"changed\"\r\n"
+                                  u"[HKEY_LOCAL_MACHINE\\Software\\New]\r\n";
+    const std::string notUtf8 = "not UTF-8 text";
+    const std::string notUtf16 = "not UTF-16 text (a lone surrogate)";
+    struct Case {
+        std::string bytes;
+        std::string problem; // of line 6
+    } cases[] = {
+        {head + "[HKEY_LOCAL_MACHINE\\Software\\A\xc0\x80]\r\n", notUtf8}, // an overlong NUL
+        {head + "[-HKEY_LOCAL_MACHINE\\Software\\Vantor\xc0\x80]\r\n", notUtf8},
+        {head + "\"Keep\xc0\x80\"=-\r\n", notUtf8},
+        {head + "\"a\"=\"\xed\xa0\x80\"\r\n", notUtf8}, // a surrogate written as UTF-8
+        {head + "\"a\"=\"\xe2\x82\"\r\n", notUtf8},     // a sequence cut short
+        {utf16leFile(head16 + u"[HKEY_LOCAL_MACHINE\\Software\\A\xd800]\r\n"), notUtf16},
+        {utf16leFile(head16 + u"\"Keep\xdc00\"=\"overwritten\"\r\n"), notUtf16},
+        {utf16leFile(head16 + u"\"a\"=\"\xdc00\xd800\"\r\n"), notUtf16}, // the pair's halves swapped
+        {head + "\"a\"=hex(1):41,00,00,d8,00,00\r\n", "UTF-16 text data with a lone surrogate"},
+    };
+    registry::writeString(HKEY_LOCAL_MACHINE, "Software\\Vantor", "Keep", "original");
+    const std::vector<std::string> keys = registry::subkeys(HKEY_LOCAL_MACHINE, "Software");
+    const fs::path file = testing::prefix() / "text.reg";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes.substr(c.bytes.size() - 40));
+        writeFileAtomically(file, c.bytes);
+        expectOneLineError(vreg({"import", file.string()}), file.string() + ":6: " + c.problem);
+        EXPECT_EQ(std::optional<std::string>("original"),
+                  registry::readString(HKEY_LOCAL_MACHINE, "Software\\Vantor", "Keep"));
+        EXPECT_FALSE(registry::keyExists(HKEY_LOCAL_MACHINE, "Software\\New"));
+        EXPECT_EQ(registry::subkeys(HKEY_LOCAL_MACHINE, "Software"), keys);
+    }
+
+    // A surrogate pair is the one character it stands for. A REGEDIT4 line that is not UTF-8 is
+    // Windows-1252 (0xFC "\xc3\xbc", 0xC0 "\xc3\x80", 0x80 the euro sign); one that is stays.
+    writeFileAtomically(file, utf16leFile(head16 + u"\"Car \xd83d\xde97\"=\"\xd83d\xde97\"\r\n"));
+    const auto pair = vreg({"import", file.string()});
+    ASSERT_EQ(pair.exit, 0) << pair.err;
+    EXPECT_EQ(std::optional<std::string>("\xf0\x9f\x9a\x97"),
+              registry::readString(HKEY_LOCAL_MACHINE, "Software\\New", "Car \xf0\x9f\x9a\x97"));
+    // A comment is passed over whole: nothing of it is stored, whatever bytes it holds.
+    for (const std::string& bytes : {head + "; f\xfcr M\xfcller \xe2\x82\r\n\"Comment\"=\"after\"\r\n",
+                                     utf16leFile(head16 + u"; \xd800\r\n\"Comment\"=\"after\"\r\n")}) {
+        registry::deleteValue(HKEY_LOCAL_MACHINE, "Software\\New", "Comment");
+        writeFileAtomically(file, bytes);
+        const auto commented = vreg({"import", file.string()});
+        ASSERT_EQ(commented.exit, 0) << commented.err;
+        EXPECT_EQ(std::optional<std::string>("after"),
+                  registry::readString(HKEY_LOCAL_MACHINE, "Software\\New", "Comment"));
+    }
+    writeFileAtomically(file, "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\M\xfcller\xc0\x80]\r\n"
+                              "\"\xfc\"=\"\x80 5\"\r\n"
+                              "\"utf8\"=\"\xc3\xbc\"\r\n");
+    const auto legacy = vreg({"import", file.string()});
+    ASSERT_EQ(legacy.exit, 0) << legacy.err;
+    const std::string key = "M\xc3\xbcller\xc3\x80\xe2\x82\xac";
+    EXPECT_EQ(std::optional<std::string>("\xe2\x82\xac 5"), registry::readString(HKEY_CURRENT_USER, key, "\xc3\xbc"));
+    EXPECT_EQ(std::optional<std::string>("\xc3\xbc"), registry::readString(HKEY_CURRENT_USER, key, "utf8"));
 }
 
 // A file name is taken up to its first NUL by the system: the name is refused rather than another
