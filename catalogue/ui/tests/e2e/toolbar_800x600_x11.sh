@@ -85,14 +85,8 @@ check_toolbar() {
     read -r cx cy _ < <(wf_client_rect "$win")
     before=$(help_boxes)
     xs_focus "$win" || true
-    # A click given within the first seconds after the window showed can be lost (the program is
-    # still busy with its start): it is given again, up to three times, 10 s apart.
-    local tries=0
-    until ((tries++ == 3)); do
-        xs_click $((cx + x)) $((cy + y)) || xs_fail "$program $language: the click failed"
-        ! xs__poll 10 eval '(($(help_boxes) > before))' || break
-    done
-    (($(help_boxes) > before)) ||
+    xs_click $((cx + x)) $((cy + y)) || xs_fail "$program $language: the click failed"
+    xs__poll 30 eval '(($(help_boxes) > before))' ||
         xs_fail "$program $language: the click on the toolbar's last button at $x,$y showed no help (see $shot)"
     xs_close app "$win" || xs_fail "$program $language: did not end on its close"
 }
