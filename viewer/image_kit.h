@@ -58,6 +58,11 @@ inline constexpr std::uint64_t kMaxBilevelDecodedRowBytes = kMaxBilevelPixels / 
 inline constexpr std::uint64_t kMaxBilevelRowBytes = std::uint64_t(8) << 20;
 inline constexpr std::uint64_t kMaxBilevelTileBytes = std::uint64_t(4) << 20;
 inline constexpr std::uint64_t kMaxBilevelTileRowBytes = std::uint64_t(16) << 20;
+// An LZW strip (whose decoder costs some 2 microseconds a call) is decoded a chunk of rows at a time:
+// whole up to 4 MB of rows, else in chunks of at most 8 MB through a copy of its coded bytes when
+// they are at most 16 MB (a strip that packs fewer rows a byte is read row by row).
+inline constexpr std::uint64_t kMaxBilevelLzwChunkBytes = std::uint64_t(8) << 20;
+inline constexpr std::uint64_t kMaxBilevelLzwCopiedBytes = std::uint64_t(16) << 20;
 // A grey or colour image whose header claims more than kMaxColourPixels pixels or a side over
 // kMaxDibSide (no DIB the viewer paints holds more), or whose DIB's rows, each padded to 4 bytes, would
 // take more than kMaxColourDibBytes at the depth its samples may need (8 bits for grey, else 24), is
@@ -108,9 +113,9 @@ std::string imageKitLastError();
 // wrote, and its row, strip, tile and conversion buffers (not libtiff's own); and the most a 1-bit
 // page may take.
 std::uint64_t imageKitLastDecodeBytes();
-inline constexpr std::uint64_t kMaxBilevelDecodeBytes = kMaxBilevelPixels / 8 + 4 * 65536 + 64 +
-                                                        3 * (kMaxBilevelRowBytes + 8) + kMaxBilevelTileBytes +
-                                                        kMaxBilevelTileRowBytes;
+inline constexpr std::uint64_t kMaxBilevelDecodeBytes =
+    kMaxBilevelPixels / 8 + 4 * 65536 + 64 + 3 * (kMaxBilevelRowBytes + 8) + kMaxBilevelTileBytes +
+    kMaxBilevelTileRowBytes + kMaxBilevelLzwChunkBytes + kMaxBilevelLzwCopiedBytes + 4096;
 
 // Loads a file through the bound kit (the path is mapped as paths from data are). A result other
 // than 0 shows its message box: 1 "File %s\ncontains an unsupported file compression type (LZH)

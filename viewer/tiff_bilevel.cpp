@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace vantor::viewer::tiffkit {
@@ -99,23 +100,77 @@ bool readBilevelRows(TIFF* tif, std::uint32_t width, std::uint32_t height, Decod
         return true;
     }
     const std::uint64_t rowsPerStrip = stripRows(tif, height);
-    std::uint16_t compression = COMPRESSION_NONE;
+    std::uint16_t compression = COMPRESSION_NONE, predictor = PREDICTOR_NONE;
     TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+    // LZW is decoded a chunk of rows at a time; a predictor, which no 1-bit page may have, is left
+    // to libtiff's row reading to refuse. (Only a coding with a predictor knows the tag.)
+    if (compression == COMPRESSION_LZW)
+        TIFFGetFieldDefaulted(tif, TIFFTAG_PREDICTOR, &predictor);
+    const bool lzw = compression == COMPRESSION_LZW && predictor == PREDICTOR_NONE;
     const tmsize_t scanline = TIFFScanlineSize(tif);
     if (scanline <= 0 || std::size_t(scanline) < rowBytes)
         return failed("rows whose size cannot be worked out");
     std::vector<BYTE> line(static_cast<std::size_t>(scanline));
     context.filledBytes += line.size();
+    DibBlock chunk;
     // In 64 bits: the last strip of a page near 2^32 rows high may start past what 32 bits hold.
     for (std::uint64_t top = 0; top < height; top += rowsPerStrip) {
         const std::uint32_t y = std::uint32_t(top);
         const std::uint32_t strip = TIFFComputeStrip(tif, y, 0);
         const std::uint64_t rows =
             describedRows(tif, compression, strip, std::min<std::uint64_t>(rowsPerStrip, height - top));
+        auto where = [&](std::uint64_t first, std::uint64_t last) {
+            return (first == last ? "row " + std::to_string(first)
+                                  : "rows " + std::to_string(first) + " to " + std::to_string(last)) +
+                   " of " + std::to_string(height) + " (strip " + std::to_string(strip) + ") cannot be decoded";
+        };
+        if (lzw && rows > 1) {
+            LzwStripReader reader(tif, strip, rows * std::uint64_t(scanline), context);
+            if (reader.ready()) {
+                if (chunk.size() < reader.chunkBytes()) {
+                    try {
+                        chunk = DibBlock(reader.chunkBytes());
+                    } catch (const std::bad_alloc&) {
+                        refuse(diagnostics, kKitTooLarge, "no memory for the rows of strip " + std::to_string(strip));
+                        return false;
+                    }
+                    context.filledBytes += chunk.size();
+                }
+                // A chunk's bytes are whole rows, or end inside one that the next chunk completes.
+                const std::size_t chunkBytes = reader.chunkBytes(), rowSize = std::size_t(scanline);
+                std::uint64_t next = top; // the row `line` gathers
+                std::size_t gathered = 0;
+                for (std::uint64_t decoded = 0; decoded < rows * rowSize; decoded += chunkBytes) {
+                    if (!reader.next(chunk.data(), diagnostics)) {
+                        refuse(diagnostics, kKitDecodeFailed,
+                               where(top + decoded / rowSize,
+                                     std::min(top + rows, top + (decoded + chunkBytes - 1) / rowSize + 1) - 1) +
+                                   ": " +
+                                   (diagnostics.first.empty() ? "the LZW data cannot be decoded" : diagnostics.first));
+                        return false;
+                    }
+                    for (std::size_t at = 0; at < chunkBytes;) {
+                        if (gathered == 0 && chunkBytes - at >= rowSize) {
+                            row(std::uint32_t(next++), chunk.data() + at);
+                            at += rowSize;
+                            continue;
+                        }
+                        const std::size_t n = std::min(rowSize - gathered, chunkBytes - at);
+                        std::memcpy(line.data() + gathered, chunk.data() + at, n);
+                        gathered += n;
+                        at += n;
+                        if (gathered == rowSize) {
+                            row(std::uint32_t(next++), line.data());
+                            gathered = 0;
+                        }
+                    }
+                }
+                continue;
+            }
+        }
         for (std::uint32_t r = 0; r < rows; ++r) {
             if (TIFFReadScanline(tif, line.data(), y + r, 0) < 0) {
-                const std::string at = "row " + std::to_string(y + r) + " of " + std::to_string(height) + " (strip " +
-                                       std::to_string(strip) + ") cannot be decoded";
+                const std::string at = where(y + r, y + r);
                 return failed(diagnostics.firstWarning.empty() ? at : at + ": " + diagnostics.firstWarning);
             }
             // An error the codec recovered from (a bad fax code word) fails the page all the same:

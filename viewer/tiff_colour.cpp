@@ -214,12 +214,9 @@ public:
     }
 
 private:
-    struct Closer {
-        void operator()(TIFF* tif) const { TIFFClose(tif); }
-    };
     MemoryTiffSource m_source;
     TiffDiagnostics m_diagnostics;
-    std::unique_ptr<TIFF, Closer> m_tif; // closed first: it reads the two above
+    TiffHandle m_tif; // closed first: it reads the two above
 };
 
 // The reading of one image: the RGBA conversion set up by TIFFRGBAImageBegin, the rows handed on

@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace vantor::viewer::tiffkit {
@@ -45,6 +46,11 @@ struct DecodedImage {
 // Opens a TIFF held in memory with the kit's limits on libtiff, its errors and warnings reported
 // into `diagnostics` (which, like `source`, must outlive it); null when libtiff refuses it.
 TIFF* openTiff(const char* name, MemoryTiffSource& source, TiffDiagnostics& diagnostics);
+
+struct TiffCloser {
+    void operator()(TIFF* tif) const { TIFFClose(tif); }
+};
+using TiffHandle = std::unique_ptr<TIFF, TiffCloser>;
 
 // Records a refusal's reason (the first one wins) and gives its result code.
 int refuse(TiffDiagnostics& diagnostics, int result, std::string why);
@@ -78,6 +84,41 @@ int decodeBilevel(TIFF* tif, std::uint32_t width, std::uint32_t height, std::uin
 // Any other image libtiff's RGBA conversion takes.
 int decodeColour(TIFF* tif, std::uint32_t width, std::uint32_t height, std::uint16_t orientation,
                  std::uint16_t photometric, DecodeContext& context, DecodedImage& out);
+
+// One strip of a 1-bit LZW page, decoded a chunk of its bytes at a time (a row a call costs some 2
+// microseconds a row, tiff_lzw_strip.cpp): a strip of up to 4 MB whole in one call, a larger one
+// through a reader of its own, whose directory describes the strip's coded bytes, copied behind it,
+// as rows of a chunk's bytes. Chunks divide the strip's bytes, so that none ends past its data.
+class LzwStripReader {
+public:
+    // Strip `strip` of `tif`, of which `bytes` are to be decoded (its rows times a row's bytes); the
+    // copy of its coded bytes is counted into `context`.
+    LzwStripReader(TIFF* tif, std::uint32_t strip, std::uint64_t bytes, DecodeContext& context);
+    LzwStripReader(const LzwStripReader&) = delete;
+    LzwStripReader& operator=(const LzwStripReader&) = delete;
+
+    // False for a strip to read row by row instead: one whose coded bytes are not all in the file
+    // (libtiff then fails it as it reads it) or are more than 16 MB.
+    bool ready() const;
+    // The bytes each next() decodes.
+    std::size_t chunkBytes() const { return std::size_t(m_chunkBytes); }
+    // Decodes the strip's next chunk into `into`; false when libtiff cannot, its first error then
+    // in `diagnostics`.
+    bool next(BYTE* into, TiffDiagnostics& diagnostics);
+
+private:
+    TIFF* m_tif;
+    std::uint32_t m_strip;
+    std::uint64_t m_bytes;
+    DecodeContext& m_context;
+    std::uint64_t m_chunkBytes = 0;
+    bool m_whole = false;
+    std::uint32_t m_next = 0; // the chunk next() decodes
+    DibBlock m_block;         // the directory and the strip's coded bytes
+    MemoryTiffSource m_source;
+    TiffDiagnostics m_diagnostics;
+    TiffHandle m_chunks; // closed first: it reads the three above
+};
 
 // 0 when the image's data can describe the picture its header claims at its coding's densest;
 // else the refusal (kKitDecodeFailed, or kKitUnsupportedCompression for a coding without a bound).
