@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace vantor::viewer::tiffkit {
 
@@ -85,6 +86,37 @@ int decodeBilevel(TIFF* tif, std::uint32_t width, std::uint32_t height, std::uin
 int decodeColour(TIFF* tif, std::uint32_t width, std::uint32_t height, std::uint16_t orientation,
                  std::uint16_t photometric, DecodeContext& context, DecodedImage& out);
 
+// How a reader of one strip or tile describes it: `rows` rows of `width` pixels of `samples` samples
+// of `bitsPerSample` bits, in one strip.
+struct StripShape {
+    std::uint32_t width = 0, rows = 0;
+    std::uint16_t bitsPerSample = 8, samples = 1;
+};
+
+// A second reader of one strip or tile of a TIFF (tiff_strile_strip.cpp): a directory of its own
+// describes the strile's coded bytes as one strip of `shape`, with the first reader's coding, its
+// options, byte and bit order and photometric, so that libtiff decodes it a row at a time (a tile
+// it would decode whole). With `copy`, the coded bytes are copied behind the directory and read as a
+// mapped file; else the directory is put in front of the first reader's own bytes.
+class StrileStrip {
+public:
+    StrileStrip(TIFF* tif, std::uint32_t strile, const StripShape& shape, bool copy, DecodeContext& context);
+    StrileStrip(const StrileStrip&) = delete;
+    StrileStrip& operator=(const StrileStrip&) = delete;
+
+    // Null when it cannot be made (the strile's bytes out of the file, offsets past 32 bits).
+    TIFF* tif() const { return m_tif.get(); }
+    // Passes its first error on to `diagnostics`, unless they hold one already.
+    void report(TiffDiagnostics& diagnostics) const;
+
+private:
+    std::vector<unsigned char> m_head; // the header and directory
+    DibBlock m_copy;                   // with `copy`: the header, the directory and the coded bytes
+    MemoryTiffSource m_source;
+    TiffDiagnostics m_diagnostics;
+    TiffHandle m_tif; // closed first: it reads the four above
+};
+
 // One strip of a 1-bit LZW page, decoded a chunk of its bytes at a time (a row a call costs some 2
 // microseconds a row, tiff_lzw_strip.cpp): a strip of up to 4 MB whole in one call, a larger one
 // through a reader of its own, whose directory describes the strip's coded bytes, copied behind it,
@@ -110,14 +142,10 @@ private:
     TIFF* m_tif;
     std::uint32_t m_strip;
     std::uint64_t m_bytes;
-    DecodeContext& m_context;
     std::uint64_t m_chunkBytes = 0;
     bool m_whole = false;
-    std::uint32_t m_next = 0; // the chunk next() decodes
-    DibBlock m_block;         // the directory and the strip's coded bytes
-    MemoryTiffSource m_source;
-    TiffDiagnostics m_diagnostics;
-    TiffHandle m_chunks; // closed first: it reads the three above
+    std::uint32_t m_next = 0;              // the chunk next() decodes
+    std::unique_ptr<StrileStrip> m_chunks; // the strip as rows of a chunk's bytes
 };
 
 // 0 when the image's data can describe the picture its header claims at its coding's densest;

@@ -8,9 +8,7 @@
 #include "viewer/image_kit.h"
 
 #include <cmath>
-#include <cstring>
 #include <limits>
-#include <new>
 
 namespace vantor::viewer::tiffkit {
 
@@ -46,96 +44,31 @@ std::uint64_t chunkBytesFor(std::uint64_t bytes)
     return best;
 }
 
-void put16(std::vector<unsigned char>& out, std::uint16_t v)
-{
-    out.push_back(static_cast<unsigned char>(v));
-    out.push_back(static_cast<unsigned char>(v >> 8));
-}
-
-void put32(std::vector<unsigned char>& out, std::uint32_t v)
-{
-    put16(out, static_cast<std::uint16_t>(v));
-    put16(out, static_cast<std::uint16_t>(v >> 16));
-}
-
 } // namespace
 
 LzwStripReader::LzwStripReader(TIFF* tif, std::uint32_t strip, std::uint64_t bytes, DecodeContext& context)
-    : m_tif(tif), m_strip(strip), m_bytes(bytes), m_context(context)
+    : m_tif(tif), m_strip(strip), m_bytes(bytes)
 {
     if (bytes <= kWholeStripBytes) {
         m_chunkBytes = bytes;
         m_whole = true;
         return;
     }
-    // The coded bytes must lie in the file: a strip past its end is read row by row, which fails
-    // as libtiff fails it. More than kMaxBilevelLzwCopiedBytes of them each decode to fewer than 32
-    // bytes (a strip decodes to 2^29 at most): short strings, which libtiff reads row by row quickly.
-    const std::uint64_t fileSize = TIFFGetSizeProc(tif)(TIFFClientdata(tif));
-    const std::uint64_t offset = TIFFGetStrileOffset(tif, strip);
-    const std::uint64_t coded = TIFFGetStrileByteCount(tif, strip);
-    if (coded == 0 || coded > kMaxBilevelLzwCopiedBytes || offset > fileSize || coded > fileSize - offset)
+    // More than kMaxBilevelLzwCopiedBytes of coded bytes each decode to fewer than 32 bytes (a strip
+    // decodes to 2^29 at most): short strings, which libtiff reads row by row quickly.
+    if (TIFFGetStrileByteCount(tif, strip) > kMaxBilevelLzwCopiedBytes)
         return;
-    std::uint16_t fillOrder = FILLORDER_MSB2LSB;
-    TIFFGetFieldDefaulted(tif, TIFFTAG_FILLORDER, &fillOrder);
     m_chunkBytes = chunkBytesFor(bytes);
-
-    // A little-endian header and one directory: a 1-bit image of bytes / chunk rows of a chunk's
-    // bytes in one strip, the strip's coded bytes behind it.
-    struct Entry {
-        std::uint16_t tag, type;
-        std::uint32_t value;
-    };
-    constexpr std::uint16_t kShort = 3, kLong = 4;
-    constexpr std::uint32_t kEntries = 11;
-    const std::uint32_t dataOffset = 8 + 2 + 12 * kEntries + 4;
-    const auto rows = std::uint32_t(bytes / m_chunkBytes);
-    const Entry entries[kEntries] = {
-        {TIFFTAG_IMAGEWIDTH, kLong, std::uint32_t(m_chunkBytes * 8)},
-        {TIFFTAG_IMAGELENGTH, kLong, rows},
-        {TIFFTAG_BITSPERSAMPLE, kShort, 1},
-        {TIFFTAG_COMPRESSION, kShort, COMPRESSION_LZW},
-        {TIFFTAG_PHOTOMETRIC, kShort, PHOTOMETRIC_MINISBLACK},
-        {TIFFTAG_FILLORDER, kShort, fillOrder},
-        {TIFFTAG_STRIPOFFSETS, kLong, dataOffset},
-        {TIFFTAG_SAMPLESPERPIXEL, kShort, 1},
-        {TIFFTAG_ROWSPERSTRIP, kLong, rows},
-        {TIFFTAG_STRIPBYTECOUNTS, kLong, std::uint32_t(coded)},
-        {TIFFTAG_PLANARCONFIG, kShort, PLANARCONFIG_CONTIG},
-    };
-    std::vector<unsigned char> head = {'I', 'I'};
-    put16(head, 42);
-    put32(head, 8);
-    put16(head, kEntries);
-    for (const Entry& e : entries) {
-        put16(head, e.tag);
-        put16(head, e.type);
-        put32(head, 1);
-        if (e.type == kShort) {
-            put16(head, std::uint16_t(e.value));
-            put16(head, 0);
-        } else {
-            put32(head, e.value);
-        }
-    }
-    put32(head, 0);
-    try {
-        m_block = DibBlock(head.size() + std::size_t(coded));
-    } catch (const std::bad_alloc&) {
-        return;
-    }
-    std::memcpy(m_block.data(), head.data(), head.size());
-    if (TIFFReadRawStrip(tif, strip, m_block.data() + head.size(), tmsize_t(coded)) != tmsize_t(coded))
-        return;
-    m_context.filledBytes += m_block.size();
-    m_source = {m_block.data(), toff_t(m_block.size()), 0};
-    m_chunks.reset(openTiff(TIFFFileName(tif), m_source, m_diagnostics));
-    m_diagnostics = {}; // what it said of its own directory is no fault of the file's
+    // Copied and read as a mapped file: libtiff reads an unmapped strip a row at a time through a
+    // buffer of 32 rows' bytes, 256 MB for chunks of 8 MB.
+    m_chunks = std::make_unique<StrileStrip>(
+        tif, strip, StripShape{std::uint32_t(m_chunkBytes * 8), std::uint32_t(bytes / m_chunkBytes), 1, 1}, true,
+        context);
 }
 
 bool LzwStripReader::ready() const
 {
-    return m_whole || m_chunks != nullptr;
+    return m_whole || (m_chunks && m_chunks->tif());
 }
 
 bool LzwStripReader::next(BYTE* into, TiffDiagnostics& diagnostics)
@@ -144,11 +77,8 @@ bool LzwStripReader::next(BYTE* into, TiffDiagnostics& diagnostics)
     if (m_whole) {
         ok = TIFFReadEncodedStrip(m_tif, m_strip, into, tmsize_t(m_bytes)) == tmsize_t(m_bytes);
     } else {
-        ok = TIFFReadScanline(m_chunks.get(), into, m_next, 0) >= 0;
-        if (m_diagnostics.failed && !diagnostics.failed) {
-            diagnostics.failed = true;
-            diagnostics.first = m_diagnostics.first;
-        }
+        ok = TIFFReadScanline(m_chunks->tif(), into, m_next, 0) >= 0;
+        m_chunks->report(diagnostics);
     }
     ++m_next;
     return ok && !diagnostics.failed;
