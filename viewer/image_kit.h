@@ -65,8 +65,9 @@ inline constexpr std::uint64_t kMaxBilevelLzwChunkBytes = std::uint64_t(8) << 20
 inline constexpr std::uint64_t kMaxBilevelLzwCopiedBytes = std::uint64_t(16) << 20;
 // A grey or colour image whose header claims more than kMaxColourPixels pixels or a side over
 // kMaxDibSide (no DIB the viewer paints holds more), or whose DIB's rows, each padded to 4 bytes, would
-// take more than kMaxColourDibBytes at the depth its samples may need (8 bits for grey, else 24), is
-// refused with kKitTooLarge before any pixel is decoded: 2^28 pixels, just over an A0 scan at 400 dpi
+// take more than kMaxColourDibBytes at the depth it makes (8 bits for grey samples and for a palette's
+// pixels while they are grey, else 24), is refused with kKitTooLarge: before any pixel is decoded, or
+// for a palette's page at its first coloured pixel. 2^28 pixels, just over an A0 scan at 400 dpi
 // (18720 x 13240), take 768 MB as a 24-bit DIB. So is, with kKitDecodeFailed, one any of whose strips
 // or tiles has too few bytes to decode to its rows even at its coding's densest (tiff_codings.cpp), and
 // with kKitUnsupportedCompression one whose coding has no such bound (JBIG, LERC).
@@ -74,16 +75,21 @@ inline constexpr std::uint64_t kMaxColourPixels = std::uint64_t(1) << 28;
 inline constexpr std::uint64_t kMaxColourDibBytes = 3 * kMaxColourPixels;
 // The DIB is the one copy of the picture the decoding makes: beside it, a few rows as stored (each
 // plane of separate planes from a reader of its own, subsampled YCbCr a block row at a time) or one
-// tile, and their colours. A stored row (block row, all planes) of more bytes than kMaxColourRowBytes,
-// or a tile (all planes) of more than kMaxColourTileBytes, is refused with kKitTooLarge, and so is a
-// subsampled YCbCr strip that has to be decoded whole (old-style JPEG, block rows that libtiff's rows
-// do not divide, a strip before the last that ends inside a block) of more than kMaxColourTileBytes;
-// an image that ends inside a block row is read to that block row's end. The first coloured pixel
-// turns the 8-bit DIB into a 24-bit one, giving back the 8-bit rows as it copies them.
+// tile, and their colours. A stored row (block row, all planes) of more bytes than kMaxColourRowBytes
+// is refused with kKitTooLarge. A tile (all planes), or a subsampled YCbCr strip that has to be decoded
+// whole (old-style JPEG, block rows that libtiff's rows do not divide, a strip before the last that
+// ends inside a block), may take kMaxColourTileBytes, or more when the page needs it: no side more
+// than twice the page's (a page padded to one tile) and at most kMaxColourDibBytes; a larger one is
+// refused with kKitTooLarge. A tile larger than kMaxColourTileBytes is read a few rows at a time by a
+// reader of its own (StrileStrip) when its coding allows (none, LZW, Deflate, LZMA, Zstandard), else
+// decoded whole and, like such a strip, given back as its rows are converted. An image that ends
+// inside a block row is read to that block row's end. The first coloured pixel turns the 8-bit DIB
+// into a 24-bit one, giving back the 8-bit rows as it copies them.
 inline constexpr std::uint64_t kMaxColourRowBytes = std::uint64_t(8) << 20;
 inline constexpr std::uint64_t kMaxColourTileBytes = std::uint64_t(16) << 20;
-// The most a grey or colour load fills beside its DIB (imageKitLastDecodeBytes): rows as stored, a
-// tile or a strip decoded whole, and at most 1 MB of their colours.
+// The most a grey or colour load of a page in strips or tiles of up to kMaxColourTileBytes fills
+// beside its DIB (imageKitLastDecodeBytes): rows as stored, a tile or a strip decoded whole, and at
+// most 1 MB of their colours.
 inline constexpr std::uint64_t kMaxColourBufferBytes =
     kMaxColourRowBytes + kMaxColourTileBytes + (std::uint64_t(1) << 20);
 

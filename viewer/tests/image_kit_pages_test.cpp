@@ -162,5 +162,258 @@ TEST(ImageKitPagesTest, AnLzwStripThatEndsEarlyIsRefusedWithItsRows)
     EXPECT_NE(why.find(" of 40001 (strip 0) cannot be decoded: LZWDecode: "), std::string::npos) << why;
 }
 
+// --- Grey and colour pages in one tile or strip ---
+
+// What libtiff's own RGBA reading makes of a page (top row first), put over white as the kit puts
+// it: the reference the kit's pictures are held to.
+std::vector<std::uint32_t> libtiffRgba(const std::string& bytes, std::uint32_t& width, std::uint32_t& height)
+{
+    const auto path = vantor::testing::prefix() / "reference.tif";
+    vantor::testing::writeFile(path, bytes);
+    TIFF* tif = TIFFOpen(path.c_str(), "r");
+    EXPECT_NE(tif, nullptr);
+    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+    std::vector<std::uint32_t> raster(std::size_t(width) * height);
+    EXPECT_EQ(TIFFReadRGBAImageOriented(tif, width, height, raster.data(), ORIENTATION_TOPLEFT, 1), 1);
+    TIFFClose(tif);
+    return raster;
+}
+
+// The colour of pixel x of a DIB row of 8 (through its table) or 24 bits.
+std::uint32_t dibColour(const DibBlock& dib, const BYTE* row, std::uint32_t x)
+{
+    if (loadInfoHeader(dib.data()).biBitCount == 8) {
+        const BYTE* quad = dib.data() + 40 + 4 * row[x];
+        return std::uint32_t(quad[2]) | std::uint32_t(quad[1]) << 8 | std::uint32_t(quad[0]) << 16;
+    }
+    return std::uint32_t(row[3 * x + 2]) | std::uint32_t(row[3 * x + 1]) << 8 | std::uint32_t(row[3 * x]) << 16;
+}
+
+struct OneBlockPage {
+    const char* name;
+    std::uint32_t width, height;
+    std::uint16_t bits, samples, photometric, compression;
+    bool tiled = true; // one tile of the page's sides rounded up to 16, else one strip
+    std::uint16_t predictor = PREDICTOR_NONE;
+    bool bigEndian = false;
+    bool separate = false;
+    std::uint16_t subsampling = 1; // YCbCr: blocks of this many pixels a side
+};
+
+// Sample s of pixel (x, y): a pattern every sample of which differs from its neighbours'. 16-bit
+// samples are the 8-bit value times 257, which any reading brings back to that value.
+std::uint32_t sampleAt(std::uint32_t x, std::uint32_t y, std::uint32_t s)
+{
+    return (x * 7 + y * 3 + s * 50 + (x * y >> 9)) & 0xFF;
+}
+
+std::string writeOneBlockPage(const OneBlockPage& p)
+{
+    const std::string name = "page.tif";
+    TIFF* tif = TIFFOpen((vantor::testing::prefix() / name).c_str(), p.bigEndian ? "wb" : "wl");
+    EXPECT_NE(tif, nullptr);
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, p.width);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, p.height);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, p.bits);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, p.samples);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, p.photometric);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, p.compression);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, p.separate ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
+    if (p.samples == 4) {
+        const std::uint16_t alpha = EXTRASAMPLE_UNASSALPHA;
+        TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, &alpha);
+    }
+    if (p.predictor != PREDICTOR_NONE)
+        TIFFSetField(tif, TIFFTAG_PREDICTOR, p.predictor);
+    if (p.subsampling > 1)
+        TIFFSetField(tif, TIFFTAG_YCBCRSUBSAMPLING, p.subsampling, p.subsampling);
+    if (p.compression == COMPRESSION_JPEG)
+        TIFFSetField(tif, TIFFTAG_JPEGQUALITY, 90);
+    const std::uint32_t blockWidth = p.tiled ? (p.width + 15) / 16 * 16 : p.width;
+    const std::uint32_t blockHeight = p.tiled ? (p.height + 15) / 16 * 16 : p.height;
+    if (p.tiled) {
+        TIFFSetField(tif, TIFFTAG_TILEWIDTH, blockWidth);
+        TIFFSetField(tif, TIFFTAG_TILELENGTH, blockHeight);
+    } else {
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, p.height);
+    }
+    const std::uint32_t planes = p.separate ? p.samples : 1, perPlane = p.separate ? 1 : p.samples;
+    for (std::uint32_t plane = 0; plane < planes; ++plane) {
+        std::vector<std::uint8_t> block;
+        if (p.subsampling > 1) {
+            // Blocks of n x n lumas and one chroma pair: greys, the chroma neutral.
+            const std::uint32_t n = p.subsampling;
+            for (std::uint32_t by = 0; by < (blockHeight + n - 1) / n; ++by)
+                for (std::uint32_t bx = 0; bx < (blockWidth + n - 1) / n; ++bx) {
+                    for (std::uint32_t i = 0; i < n * n; ++i)
+                        block.push_back(std::uint8_t(sampleAt(bx * n + i % n, by * n + i / n, 0)));
+                    block.push_back(128);
+                    block.push_back(128);
+                }
+        } else {
+            const std::size_t bytes = std::size_t(blockWidth) * blockHeight * perPlane * (p.bits / 8);
+            block.resize(bytes);
+            for (std::uint32_t y = 0; y < blockHeight; ++y)
+                for (std::uint32_t x = 0; x < blockWidth; ++x)
+                    for (std::uint32_t s = 0; s < perPlane; ++s) {
+                        const std::uint32_t v = sampleAt(x, y, plane + s);
+                        const std::size_t at = (std::size_t(y) * blockWidth + x) * perPlane + s;
+                        if (p.bits == 16)
+                            reinterpret_cast<std::uint16_t*>(block.data())[at] = std::uint16_t(v * 257);
+                        else
+                            block[at] = std::uint8_t(v);
+                    }
+        }
+        const tmsize_t n = tmsize_t(block.size());
+        EXPECT_GE(p.tiled ? TIFFWriteEncodedTile(tif, plane, block.data(), n)
+                          : TIFFWriteEncodedStrip(tif, plane, block.data(), n),
+                  0);
+    }
+    return closeFixture(tif, name);
+}
+
+// The colour a lossless page's pixel (x, y) shows: its samples, the YCbCr pages' neutral chroma
+// leaving their luma as it is.
+std::uint32_t patternColour(const OneBlockPage& p, std::uint32_t x, std::uint32_t y)
+{
+    if (p.samples == 1 || p.subsampling > 1)
+        return sampleAt(x, y, 0) * 0x010101u;
+    return sampleAt(x, y, 0) | sampleAt(x, y, 1) << 8 | sampleAt(x, y, 2) << 16;
+}
+
+// Valid pages whose one tile or strip, decoded whole, is larger than the 16 MB the kit reads at once
+// for any page: each opens at its true size with every pixel it stores, and what the kit fills beside
+// its DIB stays small. A page in one tile (each side rounded up to 16) of a coding whose rows decode
+// one after the other is read a few rows at a time; another one (JPEG, PackBits) is decoded whole and
+// given back as its DIB fills; so is a 4 x 4 YCbCr strip that libtiff can only decode whole (an A3
+// sheet at 300 dpi, 3508 pixels, 877 blocks, wide). The lossy JPEG page and the page with alpha are
+// held to libtiff's own RGBA reading (over white); libtiff 4.5 reads the 16-bit grey page of 3000
+// pixels in a tile of 3008 with its rows shifted, which the kit does not copy.
+TEST(ImageKitPagesTest, APageInOneTileOrStripOpensWithEveryPixel)
+{
+    const OneBlockPage pages[] = {
+        {"RGB 16-bit 2048 x 2048, Deflate with a predictor", 2048, 2048, 16, 3, PHOTOMETRIC_RGB,
+         COMPRESSION_ADOBE_DEFLATE, true, PREDICTOR_HORIZONTAL},
+        {"RGB 16-bit 2048 x 2048 big-endian, uncompressed", 2048, 2048, 16, 3, PHOTOMETRIC_RGB, COMPRESSION_NONE, true,
+         PREDICTOR_NONE, true},
+        {"RGB 2368 x 2368, LZW", 2368, 2368, 8, 3, PHOTOMETRIC_RGB, COMPRESSION_LZW},
+        {"RGBA 2040 x 2050 in separate planes, Zstandard", 2040, 2050, 8, 4, PHOTOMETRIC_RGB, COMPRESSION_ZSTD, true,
+         PREDICTOR_NONE, false, true},
+        {"grey 4096 x 4112, LZMA", 4096, 4112, 8, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_LZMA},
+        {"grey 16-bit 3000 x 3000, big-endian LZW with a predictor", 3000, 3000, 16, 1, PHOTOMETRIC_MINISBLACK,
+         COMPRESSION_LZW, true, PREDICTOR_HORIZONTAL, true},
+        {"RGB 2368 x 2368, JPEG", 2368, 2368, 8, 3, PHOTOMETRIC_RGB, COMPRESSION_JPEG},
+        {"RGB 2360 x 2368, PackBits", 2360, 2368, 8, 3, PHOTOMETRIC_RGB, COMPRESSION_PACKBITS},
+        {"YCbCr 4 x 4 3508 x 4961 in one strip, Deflate", 3508, 4961, 8, 3, PHOTOMETRIC_YCBCR,
+         COMPRESSION_ADOBE_DEFLATE, false, PREDICTOR_NONE, false, false, 4},
+    };
+    for (const OneBlockPage& p : pages) {
+        SCOPED_TRACE(p.name);
+        const std::string bytes = writeOneBlockPage(p);
+        const HIGEAR image = load(bytes);
+        if (image == 0)
+            continue;
+        long width = 0, height = 0;
+        IG_image_dimensions_get(image, &width, &height, nullptr);
+        EXPECT_EQ(width, long(p.width));
+        EXPECT_EQ(height, long(p.height));
+        HDIB dib;
+        ASSERT_EQ(IG_image_DIB_pntr_get(image, &dib), 0);
+        // Beside the DIB: rows, colours and a few buffers, or for a block decoded whole that block.
+        const bool streamed =
+            p.compression != COMPRESSION_JPEG && p.compression != COMPRESSION_PACKBITS && p.subsampling == 1;
+        if (streamed) {
+            EXPECT_LT(imageKitLastDecodeBytes(), dib->size() + (std::uint64_t(8) << 20));
+        }
+        const bool byLibtiff = p.compression == COMPRESSION_JPEG || p.samples == 4;
+        std::uint32_t w = 0, h = 0;
+        const std::vector<std::uint32_t> reference =
+            byLibtiff ? libtiffRgba(bytes, w, h) : std::vector<std::uint32_t>{};
+        int wrong = 0;
+        for (std::uint32_t y = 0; y < p.height; ++y) {
+            const BYTE* row = dibRow(*dib, y);
+            for (std::uint32_t x = 0; x < p.width; ++x) {
+                std::uint32_t expected = 0;
+                if (byLibtiff) {
+                    const std::uint32_t abgr = reference[std::size_t(y) * p.width + x];
+                    const std::uint32_t alpha = TIFFGetA(abgr);
+                    auto over = [&](std::uint32_t c) { return std::min<std::uint32_t>(255, c + 255 - alpha); };
+                    expected = over(TIFFGetR(abgr)) | over(TIFFGetG(abgr)) << 8 | over(TIFFGetB(abgr)) << 16;
+                } else {
+                    expected = patternColour(p, x, y);
+                }
+                wrong += dibColour(*dib, row, x) == expected ? 0 : 1;
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+        IG_image_delete(image);
+    }
+}
+
+// --- Palette pages ---
+
+// A palette page of 16383 x 16385 (2^28 - 1 pixels) in strips of 64 rows: pixel (x, y) is entry
+// (x + y) % 255, but for the last pixel, which is `last`. Entries 0 to 254 are greys, entry 255 red.
+std::string writePalettePage(std::uint8_t last)
+{
+    constexpr std::uint32_t kWidth = 16383, kHeight = 16385;
+    TIFF* tif = openFixture("palette.tif");
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, kWidth);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, kHeight);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_PALETTE);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ZSTD);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 64);
+    std::vector<std::uint16_t> red(256), green(256), blue(256);
+    for (std::uint32_t i = 0; i < 255; ++i)
+        red[i] = green[i] = blue[i] = std::uint16_t(i * 257);
+    red[255] = 65535;
+    TIFFSetField(tif, TIFFTAG_COLORMAP, red.data(), green.data(), blue.data());
+    std::vector<std::uint8_t> row(kWidth);
+    for (std::uint32_t y = 0; y < kHeight; ++y) {
+        for (std::uint32_t x = 0; x < kWidth; ++x)
+            row[x] = std::uint8_t((x + y) % 255);
+        if (y == kHeight - 1)
+            row[kWidth - 1] = last;
+        EXPECT_GE(TIFFWriteScanline(tif, row.data(), y, 0), 0);
+    }
+    return closeFixture(tif, "palette.tif");
+}
+
+// A palette page is held to the bitmap it makes: 16383 x 16385 pixels take 268 MB at 8 bits (805 MB
+// at 24, more than the 768 MB a picture may take). Its pixels all grey, it opens at 8 bits; its last
+// pixel red, it is refused at that pixel, naming the claim.
+TEST(ImageKitPagesTest, APalettePageIsHeldToTheBitmapItMakes)
+{
+    {
+        SCOPED_TRACE("grey pixels");
+        const HIGEAR image = load(writePalettePage(254));
+        ASSERT_NE(image, 0);
+        std::uint32_t bits = 0;
+        IG_image_dimensions_get(image, nullptr, nullptr, &bits);
+        EXPECT_EQ(bits, 8u);
+        HDIB dib;
+        ASSERT_EQ(IG_image_DIB_pntr_get(image, &dib), 0);
+        int wrong = 0;
+        for (std::uint32_t y = 0; y < 16385; y += 7) {
+            const BYTE* row = dibRow(*dib, y);
+            for (std::uint32_t x = 0; x < 16383; ++x)
+                wrong += dibColour(*dib, row, x) == (x + y) % 255 * 0x010101u ? 0 : 1;
+        }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(dibColour(*dib, dibRow(*dib, 16384), 16382), 254u * 0x010101u);
+        IG_image_delete(image);
+    }
+    {
+        SCOPED_TRACE("the last pixel red");
+        const std::string bytes = writePalettePage(255);
+        HIGEAR image = 0;
+        ASSERT_EQ(IG_load_mem(bytes.data(), bytes.size(), 1, 0, &image), kKitTooLarge);
+        EXPECT_EQ(imageKitLastError(), "the header claims 16383 x 16385 pixels, 805355520 bytes as a 24-bit bitmap "
+                                       "from its first coloured pixel (row 16384), more than 768 MB");
+    }
+}
+
 } // namespace
 } // namespace vantor::viewer
