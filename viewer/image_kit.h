@@ -53,8 +53,10 @@ inline constexpr std::uint64_t kMaxBilevelPixels = std::uint64_t(1) << 31;
 inline constexpr std::uint64_t kMaxBilevelSide = 0x7FFFFFFF;
 inline constexpr std::uint64_t kMaxBilevelDecodedRowBytes = kMaxBilevelPixels / 4;
 // The rows of a 1-bit page are decoded one at a time (strips) or one row of tiles at a time: a row
-// of more bytes than this, or a tile or a row of tiles of more than these, is refused with
-// kKitTooLarge.
+// of more bytes than kMaxBilevelRowBytes is refused with kKitTooLarge. A tile of more than
+// kMaxBilevelTileBytes, or a row of tiles of more than kMaxBilevelTileRowBytes, is read when the page
+// needs it (no side of a tile more than twice the page's, neither more than kMaxBilevelPixels / 8
+// bytes) and else refused with kKitTooLarge; a page one tile wide is read from its tile.
 inline constexpr std::uint64_t kMaxBilevelRowBytes = std::uint64_t(8) << 20;
 inline constexpr std::uint64_t kMaxBilevelTileBytes = std::uint64_t(4) << 20;
 inline constexpr std::uint64_t kMaxBilevelTileRowBytes = std::uint64_t(16) << 20;

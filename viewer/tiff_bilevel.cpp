@@ -70,16 +70,32 @@ bool readBilevelRows(TIFF* tif, std::uint32_t width, std::uint32_t height, Decod
         const tmsize_t tileRowBytes = TIFFTileRowSize(tif);
         if (tileSize <= 0 || tileRowBytes <= 0 || std::uint64_t(tileRowBytes) * tileLength > std::uint64_t(tileSize))
             return failed("tiles of " + pixels(tileWidth, tileLength) + " whose size cannot be worked out");
-        if (std::uint64_t(tileSize) > kMaxBilevelTileBytes ||
-            std::uint64_t(rowBytes) * tileLength > kMaxBilevelTileRowBytes) {
+        // A tile of up to kMaxBilevelTileBytes and a row of tiles of up to kMaxBilevelTileRowBytes are
+        // read whatever the page; larger ones when the page needs them: no side of a tile more than
+        // twice the page's (a page padded to one tile), and each no larger than the largest 1-bit DIB.
+        // A page one tile wide is read from the tile itself, without a row of tiles.
+        const bool oneAcross = tileWidth >= width;
+        const std::uint64_t bandBytes = oneAcross ? 0 : std::uint64_t(rowBytes) * tileLength;
+        const bool small = std::uint64_t(tileSize) <= kMaxBilevelTileBytes && bandBytes <= kMaxBilevelTileRowBytes;
+        const bool needed = tileWidth <= 2 * std::uint64_t(width) && tileLength <= 2 * std::uint64_t(height) &&
+                            std::uint64_t(tileSize) <= kMaxBilevelPixels / 8 && bandBytes <= kMaxBilevelPixels / 8;
+        if (!small && !needed) {
             refuse(diagnostics, kKitTooLarge,
-                   "tiles of " + pixels(tileWidth, tileLength) + " on a page " + std::to_string(width) +
-                       " pixels wide, more than " + std::to_string(kMaxBilevelTileBytes >> 20) + " MB a tile or " +
-                       std::to_string(kMaxBilevelTileRowBytes >> 20) + " MB a row of tiles");
+                   "tiles of " + pixels(tileWidth, tileLength) + " on a page of " + pixels(width, height) +
+                       ", more than " + std::to_string(kMaxBilevelTileBytes >> 20) + " MB a tile or " +
+                       std::to_string(kMaxBilevelTileRowBytes >> 20) +
+                       " MB a row of tiles and more than the page needs (twice its sides, " +
+                       std::to_string(kMaxBilevelPixels / 8 >> 20) + " MB)");
             return false;
         }
-        std::vector<BYTE> tile(static_cast<std::size_t>(tileSize));
-        std::vector<BYTE> band(rowBytes * tileLength);
+        DibBlock tile, band;
+        try {
+            tile = DibBlock(std::size_t(tileSize));
+            band = DibBlock(std::size_t(bandBytes));
+        } catch (const std::bad_alloc&) {
+            refuse(diagnostics, kKitTooLarge, "no memory for tiles of " + pixels(tileWidth, tileLength));
+            return false;
+        }
         context.filledBytes += tile.size() + band.size();
         for (std::uint64_t top = 0; top < height; top += tileLength) {
             const auto rows = std::uint32_t(std::min<std::uint64_t>(tileLength, height - top));
@@ -90,15 +106,31 @@ bool readBilevelRows(TIFF* tif, std::uint32_t width, std::uint32_t height, Decod
                                   " cannot be decoded");
                 if (diagnostics.failed)
                     return failed(diagnostics.first);
+                if (oneAcross)
+                    break;
                 const std::size_t bytes = std::min<std::size_t>(tileRowBytes, rowBytes - left / 8);
                 for (std::uint32_t r = 0; r < rows; ++r)
                     std::memcpy(band.data() + r * rowBytes + left / 8, tile.data() + r * tileRowBytes, bytes);
             }
-            for (std::uint32_t r = 0; r < rows; ++r)
-                row(std::uint32_t(top + r), band.data() + r * rowBytes);
+            // One tile across larger than a small one's bound is given back a megabyte at a time as
+            // its rows go into the page.
+            std::size_t returned = 0;
+            for (std::uint32_t r = 0; r < rows; ++r) {
+                if (!oneAcross) {
+                    row(std::uint32_t(top + r), band.data() + r * rowBytes);
+                    continue;
+                }
+                row(std::uint32_t(top + r), tile.data() + std::size_t(r) * tileRowBytes);
+                const std::size_t used = std::size_t(r + 1) * tileRowBytes;
+                if (tile.size() > kMaxBilevelTileBytes && used >= returned + (std::size_t(1) << 20)) {
+                    tile.discard(returned, used - returned);
+                    returned = used;
+                }
+            }
         }
         return true;
     }
+
     const std::uint64_t rowsPerStrip = stripRows(tif, height);
     std::uint16_t compression = COMPRESSION_NONE, predictor = PREDICTOR_NONE;
     TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);

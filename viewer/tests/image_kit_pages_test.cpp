@@ -162,6 +162,59 @@ TEST(ImageKitPagesTest, AnLzwStripThatEndsEarlyIsRefusedWithItsRows)
     EXPECT_NE(why.find(" of 40001 (strip 0) cannot be decoded: LZWDecode: "), std::string::npos) << why;
 }
 
+// A 1-bit G4 page of inkRow's rows in tiles of `tile` x `tile` (one tile when it covers the page).
+std::string writeBilevelTiles(std::uint32_t width, std::uint32_t height, std::uint32_t tile)
+{
+    TIFF* tif = openFixture("tiles.tif");
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+    TIFFSetField(tif, TIFFTAG_TILEWIDTH, tile);
+    TIFFSetField(tif, TIFFTAG_TILELENGTH, tile);
+    const std::size_t tileRow = tile / 8;
+    std::vector<std::uint8_t> ink((width + 7) / 8), block(tileRow * tile);
+    for (std::uint32_t top = 0; top < height; top += tile)
+        for (std::uint32_t left = 0; left < width; left += tile) {
+            std::fill(block.begin(), block.end(), 0);
+            for (std::uint32_t r = 0; r < tile && top + r < height; ++r) {
+                inkRow(top + r, ink);
+                const std::size_t from = left / 8;
+                std::copy_n(ink.begin() + std::ptrdiff_t(from), std::min(tileRow, ink.size() - from),
+                            block.begin() + std::ptrdiff_t(r * tileRow));
+            }
+            EXPECT_GE(TIFFWriteTile(tif, block.data(), left, top, 0, 0), 0);
+        }
+    return closeFixture(tif, "tiles.tif");
+}
+
+// 1-bit pages whose tile or row of tiles is larger than the 4 MB and 16 MB read for any page open
+// with every row: 16384 x 16384 in one tile of 32 MB (read from the tile, given back as it goes)
+// and 40960 x 4100 in tiles of 4096 x 4096, 20 MB a row of tiles.
+TEST(ImageKitPagesTest, BilevelPagesInLargeTilesKeepEveryRow)
+{
+    struct Case {
+        std::uint32_t width, height, tile;
+    };
+    for (const Case& c : {Case{16384, 16384, 16384}, Case{40960, 4100, 4096}}) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        const HIGEAR image = load(writeBilevelTiles(c.width, c.height, c.tile));
+        ASSERT_NE(image, 0);
+        HDIB dib;
+        ASSERT_EQ(IG_image_DIB_pntr_get(image, &dib), 0);
+        ASSERT_EQ(CDIB::DIBWidth(*dib), LONG(c.width));
+        std::vector<std::uint8_t> ink(c.width / 8);
+        int wrong = 0;
+        for (std::uint32_t y = 0; y < c.height; ++y) {
+            inkRow(y, ink);
+            wrong += std::memcmp(dibRow(*dib, y), ink.data(), ink.size()) == 0 ? 0 : 1;
+        }
+        EXPECT_EQ(wrong, 0);
+        IG_image_delete(image);
+    }
+}
+
 // --- Grey and colour pages in one tile or strip ---
 
 // What libtiff's own RGBA reading makes of a page (top row first), put over white as the kit puts

@@ -986,8 +986,14 @@ TEST_F(ImageKitTest, ForgedHeadersOpenWithWhatTheyHoldOrAreRefused)
         // One tile of 512 x 512 written of 128 x 128: the second has no data.
         {"G4 tiled 65535 x 65535", claimingTiff(65535, 65535, COMPRESSION_CCITTFAX4, 1, 0, 512, 512), kKitDecodeFailed,
          0, 0, 0, "TIFFFillTile: 0: Invalid tile byte count, tile 1"},
-        {"G4 tiles of 8192 x 8192", claimingTiff(8192, 65535, COMPRESSION_CCITTFAX4, 1, 0, 8192, 8192), kKitTooLarge, 0,
-         0, 0, "tiles of 8192 x 8192 pixels on a page 8192 pixels wide, more than 4 MB a tile or 16 MB a row"},
+        // A 1-bit tile of more than 4 MB is read when its sides are at most twice the page's: the
+        // first of 8 MB decodes, the second has no data.
+        {"G4 tiles of 8192 x 8192", claimingTiff(8192, 65535, COMPRESSION_CCITTFAX4, 1, 0, 8192, 8192),
+         kKitDecodeFailed, 0, 0, 0, "TIFFFillTile: 0: Invalid tile byte count, tile 1"},
+        {"G4 16 x 16 in a tile of 8192 x 8192", claimingTiff(16, 16, COMPRESSION_CCITTFAX4, 1, 0, 8192, 8192),
+         kKitTooLarge, 0, 0, 0,
+         "tiles of 8192 x 8192 pixels on a page of 16 x 16 pixels, more than 4 MB a tile or 16 MB a row of tiles "
+         "and more than the page needs (twice its sides, 256 MB)"},
         {"grey 65535 x 65535", claimingTiff(65535, 65535, COMPRESSION_LZW, 8, 16), kKitTooLarge, 0, 0, 0,
          "the header claims 65535 x 65535 pixels, more than 2^28"},
         {"grey 32768 x 32768", claimingTiff(32768, 32768, COMPRESSION_LZW, 8, 16), kKitTooLarge, 0, 0, 0,
