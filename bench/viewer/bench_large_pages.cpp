@@ -6,9 +6,15 @@
 //   - 8192 x 8192 RGB pages, white with a coloured row every 1024 (LZW, LZW with the horizontal
 //     predictor, Deflate, PackBits, JPEG, LZMA, Zstandard, lossless WebP), and the same page in
 //     grey (LZW): 192 MB as a 24-bit DIB, 64 MB as grey.
+// Then pages whose one tile or strip is as large as the page (BM_OpenPageInOneBlock): RGB of
+// 2048 x 2048 at 16 bits (Deflate), 4096 x 4096 and 2368 x 2368 (LZW), grey of 4096 x 4112 (Deflate),
+// each in one tile of its own size; a palette page of 16383 x 16385 (2^28 - 1 pixels, Deflate, greys)
+// in strips; an A3 scan at 300 dpi, 3508 x 4961, in one strip of 4 x 4 YCbCr (Deflate), which libtiff
+// decodes only whole.
 // Reports the time of one opening and painting, the process's peak resident size during it (the
-// counter "peak_MB", the peak reset before each case, the process's own start included) and the
-// DIB's size ("dib_MB"). The fixtures are written once, before any case is timed.
+// counter "peak_MB", the peak reset before each case, the process's own start included), how far it
+// rose above the resident size before the opening ("rise_MB") and the DIB's size ("dib_MB"). The
+// fixtures are written once, before any case is timed.
 #include "viewer/dib.h"
 #include "viewer/image_kit.h"
 
@@ -31,6 +37,7 @@ namespace {
 
 using vantor::bench::peakResidentKb;
 using vantor::bench::resetPeakResident;
+using vantor::bench::residentKb;
 
 std::filesystem::path g_folder;
 
@@ -136,18 +143,108 @@ bool writePage(const Page& p, const std::filesystem::path& path)
     return ok;
 }
 
-// Opens the page and paints it into `target` (a window, or lumenview's picture), as a fitted view.
-void BM_OpenAndPaint(benchmark::State& state, QSize target)
+// A page whose one tile (each side rounded up to 16) or strip holds all of it.
+struct BlockPage {
+    const char* name;
+    std::uint32_t width, height;
+    std::uint16_t bits, samples, photometric, compression;
+    bool tiled = true;
+    std::uint16_t subsampling = 1; // YCbCr blocks of this many pixels a side, in one strip
+};
+
+const std::vector<BlockPage>& blockPages()
+{
+    static const std::vector<BlockPage> all = {
+        {"RGB16_one_tile_2048x2048", 2048, 2048, 16, 3, PHOTOMETRIC_RGB, COMPRESSION_ADOBE_DEFLATE},
+        {"RGB_one_tile_4096x4096", 4096, 4096, 8, 3, PHOTOMETRIC_RGB, COMPRESSION_LZW},
+        {"RGB_one_tile_2368x2368", 2368, 2368, 8, 3, PHOTOMETRIC_RGB, COMPRESSION_LZW},
+        {"grey_one_tile_4096x4112", 4096, 4112, 8, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_ADOBE_DEFLATE},
+        {"palette_16383x16385", 16383, 16385, 8, 1, PHOTOMETRIC_PALETTE, COMPRESSION_ADOBE_DEFLATE, false},
+        {"YCbCr44_A3_3508x4961_one_strip", 3508, 4961, 8, 3, PHOTOMETRIC_YCBCR, COMPRESSION_ADOBE_DEFLATE, false, 4},
+    };
+    return all;
+}
+
+// Sample s of pixel (x, y): a gradient with some texture.
+std::uint32_t blockSample(std::uint32_t x, std::uint32_t y, std::uint32_t s)
+{
+    return (x * 7 + y * 3 + s * 50 + (x * y >> 9)) & 0xFF;
+}
+
+bool writeBlockPage(const BlockPage& p, const std::filesystem::path& path)
+{
+    TIFF* tif = TIFFOpen(path.c_str(), "w");
+    if (!tif)
+        return false;
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, p.width);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, p.height);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, p.bits);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, p.samples);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, p.photometric);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, p.compression);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    bool ok = true;
+    if (p.photometric == PHOTOMETRIC_PALETTE) {
+        std::vector<std::uint16_t> grey(256);
+        for (std::uint32_t i = 0; i < 256; ++i)
+            grey[i] = std::uint16_t(i * 257);
+        TIFFSetField(tif, TIFFTAG_COLORMAP, grey.data(), grey.data(), grey.data());
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 64);
+        std::vector<std::uint8_t> row(p.width);
+        for (std::uint32_t y = 0; y < p.height && ok; ++y) {
+            for (std::uint32_t x = 0; x < p.width; ++x)
+                row[x] = std::uint8_t(blockSample(x, y, 0));
+            ok = TIFFWriteScanline(tif, row.data(), y, 0) >= 0;
+        }
+        TIFFClose(tif);
+        return ok;
+    }
+    std::vector<std::uint8_t> block;
+    if (p.subsampling > 1) {
+        const std::uint32_t n = p.subsampling;
+        TIFFSetField(tif, TIFFTAG_YCBCRSUBSAMPLING, n, n);
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, p.height);
+        for (std::uint32_t by = 0; by < (p.height + n - 1) / n; ++by)
+            for (std::uint32_t bx = 0; bx < (p.width + n - 1) / n; ++bx) {
+                for (std::uint32_t i = 0; i < n * n; ++i)
+                    block.push_back(std::uint8_t(16 + blockSample(bx * n + i % n, by * n + i / n, 0) * 219 / 255));
+                block.push_back(std::uint8_t(128 + bx % 40 - 20));
+                block.push_back(std::uint8_t(128 + by % 40 - 20));
+            }
+        ok = TIFFWriteEncodedStrip(tif, 0, block.data(), tmsize_t(block.size())) >= 0;
+        TIFFClose(tif);
+        return ok;
+    }
+    const std::uint32_t w = (p.width + 15) / 16 * 16, h = (p.height + 15) / 16 * 16;
+    TIFFSetField(tif, TIFFTAG_TILEWIDTH, w);
+    TIFFSetField(tif, TIFFTAG_TILELENGTH, h);
+    block.resize(std::size_t(w) * h * p.samples * (p.bits / 8));
+    for (std::uint32_t y = 0; y < h; ++y)
+        for (std::uint32_t x = 0; x < w; ++x)
+            for (std::uint32_t s = 0; s < p.samples; ++s) {
+                const std::size_t at = (std::size_t(y) * w + x) * p.samples + s;
+                const std::uint32_t v = blockSample(x, y, s);
+                if (p.bits == 16)
+                    reinterpret_cast<std::uint16_t*>(block.data())[at] = std::uint16_t(v * 257 + (x & 1));
+                else
+                    block[at] = std::uint8_t(v);
+            }
+    ok = TIFFWriteEncodedTile(tif, 0, block.data(), tmsize_t(block.size())) >= 0;
+    TIFFClose(tif);
+    return ok;
+}
+
+// Opens the file and paints it into `target` (a window, or lumenview's picture), as a fitted view.
+void openAndPaint(benchmark::State& state, const std::filesystem::path& path, const std::string& name, QSize target)
 {
     using namespace vantor::viewer;
-    const Page& page = pages()[std::size_t(state.range(0))];
-    const auto path = g_folder / (std::string(page.name) + ".tif");
     if (!std::filesystem::exists(path)) {
         state.SkipWithError("the page was not written");
         return;
     }
     const auto bytes = std::filesystem::file_size(path);
     resetPeakResident();
+    const long before = residentKb();
     long peak = 0;
     double dib = 0;
     for (auto _ : state) {
@@ -175,9 +272,16 @@ void BM_OpenAndPaint(benchmark::State& state, QSize target)
         IG_image_delete(image);
         peak = std::max(peak, peakResidentKb());
     }
-    state.SetLabel(std::string(page.name) + " (" + std::to_string(bytes) + " bytes)");
+    state.SetLabel(name + " (" + std::to_string(bytes) + " bytes)");
     state.counters["peak_MB"] = double(peak) / 1024.0;
+    state.counters["rise_MB"] = double(peak - before) / 1024.0;
     state.counters["dib_MB"] = dib;
+}
+
+void BM_OpenAndPaint(benchmark::State& state, QSize target)
+{
+    const Page& page = pages()[std::size_t(state.range(0))];
+    openAndPaint(state, g_folder / (std::string(page.name) + ".tif"), page.name, target);
 }
 
 void BM_OpenIntoWindow(benchmark::State& state)
@@ -190,6 +294,16 @@ void BM_OpenAndDrawAt4096(benchmark::State& state)
 }
 BENCHMARK(BM_OpenIntoWindow)->DenseRange(0, 10)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_OpenAndDrawAt4096)->DenseRange(0, 10)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_OpenPageInOneBlock(benchmark::State& state)
+{
+    const BlockPage& page = blockPages()[std::size_t(state.range(0))];
+    openAndPaint(state, g_folder / (std::string(page.name) + ".tif"), page.name, QSize(800, 600));
+}
+BENCHMARK(BM_OpenPageInOneBlock)
+    ->DenseRange(0, int(blockPages().size()) - 1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 } // namespace
 
@@ -205,6 +319,9 @@ int main(int argc, char** argv)
     // The fixtures first, so that writing them costs no case its time or its peak.
     for (const Page& page : pages())
         if (!writePage(page, g_folder / (std::string(page.name) + ".tif")))
+            return 1;
+    for (const BlockPage& page : blockPages())
+        if (!writeBlockPage(page, g_folder / (std::string(page.name) + ".tif")))
             return 1;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
