@@ -17,6 +17,7 @@
 // fixtures are written once, before any case is timed.
 #include "viewer/dib.h"
 #include "viewer/image_kit.h"
+#include "viewer/tests/block_pages.h"
 
 #include "gdi/dc.h"
 #include "peak_memory.h"
@@ -143,14 +144,7 @@ bool writePage(const Page& p, const std::filesystem::path& path)
     return ok;
 }
 
-// A page whose one tile (each side rounded up to 16) or strip holds all of it.
-struct BlockPage {
-    const char* name;
-    std::uint32_t width, height;
-    std::uint16_t bits, samples, photometric, compression;
-    bool tiled = true;
-    std::uint16_t subsampling = 1; // YCbCr blocks of this many pixels a side, in one strip
-};
+using vantor::viewer::testing::BlockPage;
 
 const std::vector<BlockPage>& blockPages()
 {
@@ -160,78 +154,10 @@ const std::vector<BlockPage>& blockPages()
         {"RGB_one_tile_2368x2368", 2368, 2368, 8, 3, PHOTOMETRIC_RGB, COMPRESSION_LZW},
         {"grey_one_tile_4096x4112", 4096, 4112, 8, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_ADOBE_DEFLATE},
         {"palette_16383x16385", 16383, 16385, 8, 1, PHOTOMETRIC_PALETTE, COMPRESSION_ADOBE_DEFLATE, false},
-        {"YCbCr44_A3_3508x4961_one_strip", 3508, 4961, 8, 3, PHOTOMETRIC_YCBCR, COMPRESSION_ADOBE_DEFLATE, false, 4},
+        {"YCbCr44_A3_3508x4961_one_strip", 3508, 4961, 8, 3, PHOTOMETRIC_YCBCR, COMPRESSION_ADOBE_DEFLATE, false,
+         PREDICTOR_NONE, false, false, 4},
     };
     return all;
-}
-
-// Sample s of pixel (x, y): a gradient with some texture.
-std::uint32_t blockSample(std::uint32_t x, std::uint32_t y, std::uint32_t s)
-{
-    return (x * 7 + y * 3 + s * 50 + (x * y >> 9)) & 0xFF;
-}
-
-bool writeBlockPage(const BlockPage& p, const std::filesystem::path& path)
-{
-    TIFF* tif = TIFFOpen(path.c_str(), "w");
-    if (!tif)
-        return false;
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, p.width);
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, p.height);
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, p.bits);
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, p.samples);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, p.photometric);
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, p.compression);
-    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    bool ok = true;
-    if (p.photometric == PHOTOMETRIC_PALETTE) {
-        std::vector<std::uint16_t> grey(256);
-        for (std::uint32_t i = 0; i < 256; ++i)
-            grey[i] = std::uint16_t(i * 257);
-        TIFFSetField(tif, TIFFTAG_COLORMAP, grey.data(), grey.data(), grey.data());
-        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 64);
-        std::vector<std::uint8_t> row(p.width);
-        for (std::uint32_t y = 0; y < p.height && ok; ++y) {
-            for (std::uint32_t x = 0; x < p.width; ++x)
-                row[x] = std::uint8_t(blockSample(x, y, 0));
-            ok = TIFFWriteScanline(tif, row.data(), y, 0) >= 0;
-        }
-        TIFFClose(tif);
-        return ok;
-    }
-    std::vector<std::uint8_t> block;
-    if (p.subsampling > 1) {
-        const std::uint32_t n = p.subsampling;
-        TIFFSetField(tif, TIFFTAG_YCBCRSUBSAMPLING, n, n);
-        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, p.height);
-        for (std::uint32_t by = 0; by < (p.height + n - 1) / n; ++by)
-            for (std::uint32_t bx = 0; bx < (p.width + n - 1) / n; ++bx) {
-                for (std::uint32_t i = 0; i < n * n; ++i)
-                    block.push_back(std::uint8_t(16 + blockSample(bx * n + i % n, by * n + i / n, 0) * 219 / 255));
-                block.push_back(std::uint8_t(128 + bx % 40 - 20));
-                block.push_back(std::uint8_t(128 + by % 40 - 20));
-            }
-        ok = TIFFWriteEncodedStrip(tif, 0, block.data(), tmsize_t(block.size())) >= 0;
-        TIFFClose(tif);
-        return ok;
-    }
-    const std::uint32_t w = (p.width + 15) / 16 * 16, h = (p.height + 15) / 16 * 16;
-    TIFFSetField(tif, TIFFTAG_TILEWIDTH, w);
-    TIFFSetField(tif, TIFFTAG_TILELENGTH, h);
-    block.resize(std::size_t(w) * h * p.samples * (p.bits / 8));
-    for (std::uint32_t y = 0; y < h; ++y)
-        for (std::uint32_t x = 0; x < w; ++x)
-            for (std::uint32_t s = 0; s < p.samples; ++s) {
-                const std::size_t at = (std::size_t(y) * w + x) * p.samples + s;
-                const std::uint32_t v = blockSample(x, y, s);
-                if (p.bits == 16)
-                    reinterpret_cast<std::uint16_t*>(block.data())[at] = std::uint16_t(v * 257 + (x & 1));
-                else
-                    block[at] = std::uint8_t(v);
-            }
-    ok = TIFFWriteEncodedTile(tif, 0, block.data(), tmsize_t(block.size())) >= 0;
-    TIFFClose(tif);
-    return ok;
 }
 
 // Opens the file and paints it into `target` (a window, or lumenview's picture), as a fitted view.
@@ -321,8 +247,7 @@ int main(int argc, char** argv)
         if (!writePage(page, g_folder / (std::string(page.name) + ".tif")))
             return 1;
     for (const BlockPage& page : blockPages())
-        if (!writeBlockPage(page, g_folder / (std::string(page.name) + ".tif")))
-            return 1;
+        vantor::viewer::testing::writeBlockPage(page, g_folder / (std::string(page.name) + ".tif"));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -2,6 +2,7 @@
 // grey and colour pages whose one tile or strip, decoded whole, is as large as the page.
 #include "viewer/image_kit.h"
 
+#include "block_pages.h"
 #include "testing/test_prefix.h"
 #include "tiff_writer.h"
 
@@ -38,6 +39,18 @@ HIGEAR load(const std::string& bytes)
     const int result = IG_load_mem(bytes.data(), bytes.size(), 1, 0, &image);
     EXPECT_EQ(result, 0) << imageKitLastError();
     return result == 0 ? image : 0;
+}
+
+// The DIB of a loaded image, which the kit reports at `width` x `height`.
+HDIB dibOf(HIGEAR image, std::uint32_t width, std::uint32_t height)
+{
+    long w = 0, h = 0;
+    IG_image_dimensions_get(image, &w, &h, nullptr);
+    EXPECT_EQ(w, long(width));
+    EXPECT_EQ(h, long(height));
+    HDIB dib;
+    EXPECT_EQ(IG_image_DIB_pntr_get(image, &dib), 0);
+    return dib;
 }
 
 // The bytes of row y (top-down) of a bottom-up packed DIB.
@@ -113,12 +126,8 @@ TEST(ImageKitPagesTest, LzwPagesDecodedInChunksKeepEveryRow)
         SCOPED_TRACE(p.name);
         const HIGEAR image = load(writeLzwPage(p));
         ASSERT_NE(image, 0);
-        long width = 0, height = 0;
-        IG_image_dimensions_get(image, &width, &height, nullptr);
-        EXPECT_EQ(width, long(p.width));
-        EXPECT_EQ(height, long(p.height));
-        HDIB dib;
-        ASSERT_EQ(IG_image_DIB_pntr_get(image, &dib), 0);
+        const HDIB dib = dibOf(image, p.width, p.height);
+        ASSERT_TRUE(dib);
         std::vector<std::uint8_t> ink((p.width + 7) / 8);
         int wrong = 0;
         if (p.width > 8) {
@@ -201,8 +210,7 @@ TEST(ImageKitPagesTest, BilevelPagesInLargeTilesKeepEveryRow)
         SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
         const HIGEAR image = load(writeBilevelTiles(c.width, c.height, c.tile));
         ASSERT_NE(image, 0);
-        HDIB dib;
-        ASSERT_EQ(IG_image_DIB_pntr_get(image, &dib), 0);
+        const HDIB dib = dibOf(image, c.width, c.height);
         ASSERT_EQ(CDIB::DIBWidth(*dib), LONG(c.width));
         std::vector<std::uint8_t> ink(c.width / 8);
         int wrong = 0;
@@ -243,96 +251,13 @@ std::uint32_t dibColour(const DibBlock& dib, const BYTE* row, std::uint32_t x)
     return std::uint32_t(row[3 * x + 2]) | std::uint32_t(row[3 * x + 1]) << 8 | std::uint32_t(row[3 * x]) << 16;
 }
 
-struct OneBlockPage {
-    const char* name;
-    std::uint32_t width, height;
-    std::uint16_t bits, samples, photometric, compression;
-    bool tiled = true; // one tile of the page's sides rounded up to 16, else one strip
-    std::uint16_t predictor = PREDICTOR_NONE;
-    bool bigEndian = false;
-    bool separate = false;
-    std::uint16_t subsampling = 1; // YCbCr: blocks of this many pixels a side
-};
-
-// Sample s of pixel (x, y): a pattern every sample of which differs from its neighbours'. 16-bit
-// samples are the 8-bit value times 257, which any reading brings back to that value.
-std::uint32_t sampleAt(std::uint32_t x, std::uint32_t y, std::uint32_t s)
-{
-    return (x * 7 + y * 3 + s * 50 + (x * y >> 9)) & 0xFF;
-}
-
-std::string writeOneBlockPage(const OneBlockPage& p)
-{
-    const std::string name = "page.tif";
-    TIFF* tif = TIFFOpen((vantor::testing::prefix() / name).c_str(), p.bigEndian ? "wb" : "wl");
-    EXPECT_NE(tif, nullptr);
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, p.width);
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, p.height);
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, p.bits);
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, p.samples);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, p.photometric);
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, p.compression);
-    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, p.separate ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
-    if (p.samples == 4) {
-        const std::uint16_t alpha = EXTRASAMPLE_UNASSALPHA;
-        TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, &alpha);
-    }
-    if (p.predictor != PREDICTOR_NONE)
-        TIFFSetField(tif, TIFFTAG_PREDICTOR, p.predictor);
-    if (p.subsampling > 1)
-        TIFFSetField(tif, TIFFTAG_YCBCRSUBSAMPLING, p.subsampling, p.subsampling);
-    if (p.compression == COMPRESSION_JPEG)
-        TIFFSetField(tif, TIFFTAG_JPEGQUALITY, 90);
-    const std::uint32_t blockWidth = p.tiled ? (p.width + 15) / 16 * 16 : p.width;
-    const std::uint32_t blockHeight = p.tiled ? (p.height + 15) / 16 * 16 : p.height;
-    if (p.tiled) {
-        TIFFSetField(tif, TIFFTAG_TILEWIDTH, blockWidth);
-        TIFFSetField(tif, TIFFTAG_TILELENGTH, blockHeight);
-    } else {
-        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, p.height);
-    }
-    const std::uint32_t planes = p.separate ? p.samples : 1, perPlane = p.separate ? 1 : p.samples;
-    for (std::uint32_t plane = 0; plane < planes; ++plane) {
-        std::vector<std::uint8_t> block;
-        if (p.subsampling > 1) {
-            // Blocks of n x n lumas and one chroma pair: greys, the chroma neutral.
-            const std::uint32_t n = p.subsampling;
-            for (std::uint32_t by = 0; by < (blockHeight + n - 1) / n; ++by)
-                for (std::uint32_t bx = 0; bx < (blockWidth + n - 1) / n; ++bx) {
-                    for (std::uint32_t i = 0; i < n * n; ++i)
-                        block.push_back(std::uint8_t(sampleAt(bx * n + i % n, by * n + i / n, 0)));
-                    block.push_back(128);
-                    block.push_back(128);
-                }
-        } else {
-            const std::size_t bytes = std::size_t(blockWidth) * blockHeight * perPlane * (p.bits / 8);
-            block.resize(bytes);
-            for (std::uint32_t y = 0; y < blockHeight; ++y)
-                for (std::uint32_t x = 0; x < blockWidth; ++x)
-                    for (std::uint32_t s = 0; s < perPlane; ++s) {
-                        const std::uint32_t v = sampleAt(x, y, plane + s);
-                        const std::size_t at = (std::size_t(y) * blockWidth + x) * perPlane + s;
-                        if (p.bits == 16)
-                            reinterpret_cast<std::uint16_t*>(block.data())[at] = std::uint16_t(v * 257);
-                        else
-                            block[at] = std::uint8_t(v);
-                    }
-        }
-        const tmsize_t n = tmsize_t(block.size());
-        EXPECT_GE(p.tiled ? TIFFWriteEncodedTile(tif, plane, block.data(), n)
-                          : TIFFWriteEncodedStrip(tif, plane, block.data(), n),
-                  0);
-    }
-    return closeFixture(tif, name);
-}
-
 // The colour a lossless page's pixel (x, y) shows: its samples, the YCbCr pages' neutral chroma
 // leaving their luma as it is.
-std::uint32_t patternColour(const OneBlockPage& p, std::uint32_t x, std::uint32_t y)
+std::uint32_t patternColour(const testing::BlockPage& p, std::uint32_t x, std::uint32_t y)
 {
     if (p.samples == 1 || p.subsampling > 1)
-        return sampleAt(x, y, 0) * 0x010101u;
-    return sampleAt(x, y, 0) | sampleAt(x, y, 1) << 8 | sampleAt(x, y, 2) << 16;
+        return testing::blockSample(x, y, 0) * 0x010101u;
+    return testing::blockSample(x, y, 0) | testing::blockSample(x, y, 1) << 8 | testing::blockSample(x, y, 2) << 16;
 }
 
 // Valid pages whose one tile or strip, decoded whole, is larger than the 16 MB the kit reads at once
@@ -345,7 +270,7 @@ std::uint32_t patternColour(const OneBlockPage& p, std::uint32_t x, std::uint32_
 // pixels in a tile of 3008 with its rows shifted, which the kit does not copy.
 TEST(ImageKitPagesTest, APageInOneTileOrStripOpensWithEveryPixel)
 {
-    const OneBlockPage pages[] = {
+    const testing::BlockPage pages[] = {
         {"RGB 16-bit 2048 x 2048, Deflate with a predictor", 2048, 2048, 16, 3, PHOTOMETRIC_RGB,
          COMPRESSION_ADOBE_DEFLATE, true, PREDICTOR_HORIZONTAL},
         {"RGB 16-bit 2048 x 2048 big-endian, uncompressed", 2048, 2048, 16, 3, PHOTOMETRIC_RGB, COMPRESSION_NONE, true,
@@ -361,18 +286,14 @@ TEST(ImageKitPagesTest, APageInOneTileOrStripOpensWithEveryPixel)
         {"YCbCr 4 x 4 3508 x 4961 in one strip, Deflate", 3508, 4961, 8, 3, PHOTOMETRIC_YCBCR,
          COMPRESSION_ADOBE_DEFLATE, false, PREDICTOR_NONE, false, false, 4},
     };
-    for (const OneBlockPage& p : pages) {
+    for (const testing::BlockPage& p : pages) {
         SCOPED_TRACE(p.name);
-        const std::string bytes = writeOneBlockPage(p);
+        const std::string bytes = testing::writeBlockPage(p, vantor::testing::prefix() / "page.tif");
         const HIGEAR image = load(bytes);
         if (image == 0)
             continue;
-        long width = 0, height = 0;
-        IG_image_dimensions_get(image, &width, &height, nullptr);
-        EXPECT_EQ(width, long(p.width));
-        EXPECT_EQ(height, long(p.height));
-        HDIB dib;
-        ASSERT_EQ(IG_image_DIB_pntr_get(image, &dib), 0);
+        const HDIB dib = dibOf(image, p.width, p.height);
+        ASSERT_TRUE(dib);
         // Beside the DIB: rows, colours and a few buffers, or for a block decoded whole that block.
         const bool streamed =
             p.compression != COMPRESSION_JPEG && p.compression != COMPRESSION_PACKBITS && p.subsampling == 1;
