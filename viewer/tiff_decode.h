@@ -1,7 +1,9 @@
 // Decoding the first image of a TIFF into a packed DIB, for the imaging kit (image_kit.cpp): 1-bit
-// pages row by row into a 1-bit DIB (tiff_bilevel.cpp), grey and colour images a few rows or a tile
-// at a time into an 8- or 24-bit DIB (tiff_colour.cpp), and the checks that refuse a coding whose data cannot
-// describe the picture its header claims, before anything is decoded (tiff_codings.cpp).
+// pages row by row into a 1-bit DIB (tiff_bilevel.cpp, LZW strips a chunk of rows at a time in
+// tiff_lzw_strip.cpp), grey and colour images a few rows or a tile at a time into an 8- or 24-bit DIB
+// (tiff_colour.cpp), a second reader that reads one strip or tile a few rows at a time
+// (tiff_strile_strip.cpp), and the checks that refuse a coding whose data cannot describe the
+// picture its header claims, before anything is decoded (tiff_codings.cpp).
 //
 // Each decoder writes the DIB's rows as it decodes them: the DIB starts as the system's zero pages
 // (ZeroPageAllocator), so the rows a header claims but its data never reaches take no memory.
@@ -95,8 +97,8 @@ struct StripShape {
 
 // A second reader of one strip or tile of a TIFF (tiff_strile_strip.cpp): a directory of its own
 // describes the strile's coded bytes as one strip of `shape`, with the first reader's coding, its
-// options, byte and bit order and photometric, so that libtiff decodes it a row at a time (a tile
-// it would decode whole). With `copy`, the coded bytes are copied behind the directory and read as a
+// options (predictor, sample format, fax options), byte and bit order (and a 1-bit page's
+// photometric), so that libtiff decodes it a row at a time (a tile it would decode whole). With `copy`, the coded bytes are copied behind the directory and read as a
 // mapped file; else the directory is put in front of the first reader's own bytes.
 class StrileStrip {
 public:
@@ -117,8 +119,8 @@ private:
     TiffHandle m_tif; // closed first: it reads the four above
 };
 
-// One strip of a 1-bit LZW page, decoded a chunk of its bytes at a time (a row a call costs some 2
-// microseconds a row, tiff_lzw_strip.cpp): a strip of up to 4 MB whole in one call, a larger one
+// One strip of a 1-bit LZW page, decoded a chunk of its bytes at a time (libtiff's LZW costs some 2
+// microseconds a call, tiff_lzw_strip.cpp): a strip of up to 4 MB whole in one call, a larger one
 // through a reader of its own, whose directory describes the strip's coded bytes, copied behind it,
 // as rows of a chunk's bytes. Chunks divide the strip's bytes, so that none ends past its data.
 class LzwStripReader {
