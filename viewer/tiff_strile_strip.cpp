@@ -106,10 +106,12 @@ StrileStrip::StrileStrip(TIFF* tif, std::uint32_t strile, const StripShape& shap
     TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &sampleFormat);
     if (hasPredictor(compression))
         TIFFGetFieldDefaulted(tif, TIFFTAG_PREDICTOR, &predictor);
-    // A 1-bit page keeps its photometric (a fax codec may look at it); samples of colour are read as
-    // they are stored whatever they are, as grey with extra samples.
-    if (shape.bitsPerSample == 1 && shape.samples == 1)
-        TIFFGetFieldDefaulted(tif, TIFFTAG_PHOTOMETRIC, &photometric);
+    // A 1-bit grey page keeps its photometric (a fax codec may look at it); any other samples are
+    // read as they are stored, as grey with extra samples: a palette's indices too, whose colour
+    // table this directory lacks (libtiff opens no palette page without one).
+    if (std::uint16_t stored = 0; shape.bitsPerSample == 1 && shape.samples == 1 &&
+                                  TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &stored) && stored == PHOTOMETRIC_MINISWHITE)
+        photometric = stored;
     std::vector<Entry> entries = {
         {TIFFTAG_IMAGEWIDTH, kLong, {shape.width}},
         {TIFFTAG_IMAGELENGTH, kLong, {shape.rows}},

@@ -389,5 +389,46 @@ TEST(ImageKitPagesTest, APalettePageIsHeldToTheBitmapItMakes)
     }
 }
 
+// A 1-bit palette page of 5800 x 5800 in one LZW tile of 11600 x 11600 (16.8 MB, more than is read
+// at once for any page) is read a few rows at a time like a grey page's tile: its indices come back
+// through the page's own table, entry 0 a light grey (224) and entry 1 a dark one (32), so that the
+// picture stays 8 bits a pixel. Pixel (x, y) is entry (x / 3 + y / 5) % 2.
+TEST(ImageKitPagesTest, A1BitPalettePageInOneLargeTileOpens)
+{
+    constexpr std::uint32_t kSide = 5800, kTile = 11600;
+    auto entry = [](std::uint32_t x, std::uint32_t y) { return (x / 3 + y / 5) % 2; };
+    TIFF* tif = openFixture("palette1.tif");
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, kSide);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, kSide);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_PALETTE);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+    TIFFSetField(tif, TIFFTAG_TILEWIDTH, kTile);
+    TIFFSetField(tif, TIFFTAG_TILELENGTH, kTile);
+    std::uint16_t grey[2] = {224 * 257, 32 * 257};
+    TIFFSetField(tif, TIFFTAG_COLORMAP, grey, grey, grey);
+    std::vector<std::uint8_t> tile(std::size_t(kTile / 8) * kTile, 0);
+    for (std::uint32_t y = 0; y < kSide; ++y)
+        for (std::uint32_t x = 0; x < kSide; ++x)
+            if (entry(x, y))
+                tile[std::size_t(y) * (kTile / 8) + x / 8] |= std::uint8_t(0x80 >> (x % 8));
+    ASSERT_GE(TIFFWriteEncodedTile(tif, 0, tile.data(), tmsize_t(tile.size())), 0);
+    const HIGEAR image = load(closeFixture(tif, "palette1.tif"));
+    ASSERT_NE(image, 0);
+    std::uint32_t bits = 0;
+    IG_image_dimensions_get(image, nullptr, nullptr, &bits);
+    EXPECT_EQ(bits, 8u);
+    const HDIB dib = dibOf(image, kSide, kSide);
+    ASSERT_TRUE(dib);
+    int wrong = 0;
+    for (std::uint32_t y = 0; y < kSide; ++y) {
+        const BYTE* row = dibRow(*dib, y);
+        for (std::uint32_t x = 0; x < kSide; ++x)
+            wrong += dibColour(*dib, row, x) == (entry(x, y) ? 32u : 224u) * 0x010101u ? 0 : 1;
+    }
+    EXPECT_EQ(wrong, 0);
+    IG_image_delete(image);
+}
+
 } // namespace
 } // namespace vantor::viewer
