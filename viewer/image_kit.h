@@ -61,8 +61,8 @@ inline constexpr std::uint64_t kMaxBilevelRowBytes = std::uint64_t(8) << 20;
 inline constexpr std::uint64_t kMaxBilevelTileBytes = std::uint64_t(4) << 20;
 inline constexpr std::uint64_t kMaxBilevelTileRowBytes = std::uint64_t(16) << 20;
 // An LZW strip (whose decoder costs some 2 microseconds a call) is decoded a chunk of rows at a time:
-// whole up to 4 MB of rows, else in chunks of at most 8 MB through a copy of its coded bytes when
-// they are at most 16 MB (a strip that packs fewer rows a byte is read row by row).
+// whole up to 4 MB of rows, else in chunks of at most 8 MB through a copy of its coded bytes, at most
+// 16 MB of them (a strip whose data goes on past them packs fewer rows a byte: it is read row by row).
 inline constexpr std::uint64_t kMaxBilevelLzwChunkBytes = std::uint64_t(8) << 20;
 inline constexpr std::uint64_t kMaxBilevelLzwCopiedBytes = std::uint64_t(16) << 20;
 // A grey or colour image whose header claims more than kMaxColourPixels pixels or a side over

@@ -172,8 +172,17 @@ bool readBilevelRows(TIFF* tif, std::uint32_t width, std::uint32_t height, Decod
                 const std::size_t chunkBytes = reader.chunkBytes(), rowSize = std::size_t(scanline);
                 std::uint64_t next = top; // the row `line` gathers
                 std::size_t gathered = 0;
-                for (std::uint64_t decoded = 0; decoded < rows * rowSize; decoded += chunkBytes) {
+                bool byRows = false;
+                for (std::uint64_t decoded = 0; decoded < rows * rowSize && !byRows; decoded += chunkBytes) {
                     if (!reader.next(chunk.data(), diagnostics)) {
+                        // Data that goes on past the bytes copied: the strip is read again row by row
+                        // (the rows handed on already are handed on again, the same).
+                        if (reader.cut()) {
+                            diagnostics.failed = false;
+                            diagnostics.first.clear();
+                            byRows = true;
+                            break;
+                        }
                         refuse(diagnostics, kKitDecodeFailed,
                                where(top + decoded / rowSize,
                                      std::min(top + rows, top + (decoded + chunkBytes - 1) / rowSize + 1) - 1) +
@@ -197,7 +206,8 @@ bool readBilevelRows(TIFF* tif, std::uint32_t width, std::uint32_t height, Decod
                         }
                     }
                 }
-                continue;
+                if (!byRows)
+                    continue;
             }
         }
         for (std::uint32_t r = 0; r < rows; ++r) {

@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -99,10 +100,12 @@ struct StripShape {
 // describes the strile's coded bytes as one strip of `shape`, with the first reader's coding, its
 // options (predictor, sample format, fax options), byte and bit order (and a 1-bit page's
 // photometric), so that libtiff decodes it a row at a time (a tile it would decode whole). With `copy`, the coded bytes are copied behind the directory and read as a
-// mapped file; else the directory is put in front of the first reader's own bytes.
+// mapped file; else the directory is put in front of the first reader's own bytes. Of the strile's
+// coded bytes, at most `codedLimit` are taken.
 class StrileStrip {
 public:
-    StrileStrip(TIFF* tif, std::uint32_t strile, const StripShape& shape, bool copy, DecodeContext& context);
+    StrileStrip(TIFF* tif, std::uint32_t strile, const StripShape& shape, bool copy, DecodeContext& context,
+                std::uint64_t codedLimit = std::numeric_limits<std::uint64_t>::max());
     StrileStrip(const StrileStrip&) = delete;
     StrileStrip& operator=(const StrileStrip&) = delete;
 
@@ -132,8 +135,11 @@ public:
     LzwStripReader& operator=(const LzwStripReader&) = delete;
 
     // False for a strip to read row by row instead: one whose coded bytes are not all in the file
-    // (libtiff then fails it as it reads it) or are more than 16 MB.
+    // (libtiff then fails it as it reads it).
     bool ready() const;
+    // True when only the first kMaxBilevelLzwCopiedBytes of the strip's coded bytes are decoded: a
+    // chunk that next() cannot decode then asks for the strip to be read row by row.
+    bool cut() const { return m_cut; }
     // The bytes each next() decodes.
     std::size_t chunkBytes() const { return std::size_t(m_chunkBytes); }
     // Decodes the strip's next chunk into `into`; false when libtiff cannot, its first error then
@@ -146,6 +152,7 @@ private:
     std::uint64_t m_bytes;
     std::uint64_t m_chunkBytes = 0;
     bool m_whole = false;
+    bool m_cut = false;
     std::uint32_t m_next = 0;              // the chunk next() decodes
     std::unique_ptr<StrileStrip> m_chunks; // the strip as rows of a chunk's bytes
 };

@@ -54,16 +54,17 @@ LzwStripReader::LzwStripReader(TIFF* tif, std::uint32_t strip, std::uint64_t byt
         m_whole = true;
         return;
     }
-    // More than kMaxBilevelLzwCopiedBytes of coded bytes each decode to fewer than 32 bytes (a strip
-    // decodes to 2^29 at most): short strings, which libtiff reads row by row quickly.
-    if (TIFFGetStrileByteCount(tif, strip) > kMaxBilevelLzwCopiedBytes)
-        return;
+    // Of a strip that claims more than kMaxBilevelLzwCopiedBytes, that many are copied: a white page's
+    // strip padded past its data decodes from them; the data of a dense one goes on past them, and
+    // more than kMaxBilevelLzwCopiedBytes of codes each decode to fewer than 32 bytes (a strip decodes
+    // to 2^29 at most), short strings which libtiff reads row by row quickly (cut()).
+    m_cut = TIFFGetStrileByteCount(tif, strip) > kMaxBilevelLzwCopiedBytes;
     m_chunkBytes = chunkBytesFor(bytes);
-    // Copied and read as a mapped file: libtiff reads an unmapped strip a row at a time through a
-    // buffer of 32 rows' bytes, 256 MB for chunks of 8 MB.
+    // Copied and read as a mapped file: libtiff would copy an unmapped strip whole into a buffer of
+    // its own.
     m_chunks = std::make_unique<StrileStrip>(
         tif, strip, StripShape{std::uint32_t(m_chunkBytes * 8), std::uint32_t(bytes / m_chunkBytes), 1, 1}, true,
-        context);
+        context, kMaxBilevelLzwCopiedBytes);
 }
 
 bool LzwStripReader::ready() const

@@ -3,6 +3,7 @@
 // an LZW strip only a row a call.
 #include "viewer/tiff_decode.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -87,14 +88,15 @@ bool hasPredictor(std::uint16_t compression)
 
 } // namespace
 
-StrileStrip::StrileStrip(TIFF* tif, std::uint32_t strile, const StripShape& shape, bool copy, DecodeContext& context)
+StrileStrip::StrileStrip(TIFF* tif, std::uint32_t strile, const StripShape& shape, bool copy, DecodeContext& context,
+                         std::uint64_t codedLimit)
 {
     void* base = nullptr;
     toff_t fileSize = 0;
     if (!TIFFGetMapFileProc(tif)(TIFFClientdata(tif), &base, &fileSize))
         return;
     const std::uint64_t offset = TIFFGetStrileOffset(tif, strile);
-    const std::uint64_t coded = TIFFGetStrileByteCount(tif, strile);
+    const std::uint64_t coded = std::min(TIFFGetStrileByteCount(tif, strile), codedLimit);
     if (coded == 0 || offset > fileSize || coded > fileSize - offset ||
         coded > std::numeric_limits<std::uint32_t>::max())
         return;

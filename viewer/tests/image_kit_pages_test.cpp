@@ -79,13 +79,36 @@ void inkRow(std::uint32_t y, std::vector<std::uint8_t>& ink)
     }
 }
 
+// Row y of a page of noise: every byte from a generator seeded by y, so that LZW codes it in more
+// bytes than it takes.
+void noiseRow(std::uint32_t y, std::vector<std::uint8_t>& ink)
+{
+    std::uint64_t state = 0x9E3779B97F4A7C15u * (std::uint64_t(y) + 1);
+    for (std::uint8_t& byte : ink) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        byte = std::uint8_t(state >> 24);
+    }
+}
+
 struct LzwPage {
     const char* name;
     std::uint32_t width, height;
     std::uint32_t rowsPerStrip; // 0: one strip
     std::uint16_t photometric = PHOTOMETRIC_MINISWHITE;
     std::uint16_t fillOrder = FILLORDER_MSB2LSB;
+    bool noise = false;        // noiseRow's rows, else inkRow's
+    std::uint32_t padding = 0; // bytes of zeros the one strip's byte count takes in past its data
 };
+
+void pageRow(const LzwPage& p, std::uint32_t y, std::vector<std::uint8_t>& ink)
+{
+    if (p.noise)
+        noiseRow(y, ink);
+    else
+        inkRow(y, ink);
+}
 
 std::string writeLzwPage(const LzwPage& p)
 {
@@ -99,12 +122,20 @@ std::string writeLzwPage(const LzwPage& p)
     TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, p.rowsPerStrip ? p.rowsPerStrip : p.height);
     std::vector<std::uint8_t> ink((p.width + 7) / 8), stored(ink.size());
     for (std::uint32_t y = 0; y < p.height; ++y) {
-        inkRow(y, ink);
+        pageRow(p, y, ink);
         for (std::size_t i = 0; i < ink.size(); ++i)
             stored[i] = p.photometric == PHOTOMETRIC_MINISBLACK ? std::uint8_t(~ink[i]) : ink[i];
         EXPECT_GE(TIFFWriteScanline(tif, stored.data(), y, 0), 0);
     }
-    return closeFixture(tif, "lzw.tif");
+    const std::string bytes = closeFixture(tif, "lzw.tif");
+    if (p.padding == 0)
+        return bytes;
+    tif = TIFFOpen((vantor::testing::prefix() / "lzw.tif").c_str(), "r");
+    EXPECT_NE(tif, nullptr);
+    const auto coded = std::uint32_t(TIFFGetStrileByteCount(tif, 0));
+    TIFFClose(tif);
+    // The strip is followed by the directory (libtiff writes it last), then the zeros.
+    return testing::retagged(bytes, {{TIFFTAG_STRIPBYTECOUNTS, coded + p.padding}}) + std::string(p.padding, '\0');
 }
 
 // Pages of several MB of rows in one LZW strip are decoded in chunks of about 1 MB that divide the
@@ -112,7 +143,10 @@ std::string writeLzwPage(const LzwPage& p)
 // each ending 25 and 438 bytes into a row (the second stored min-is-black and with its bits in the
 // reverse order); 4000 x 40001 in strips of 1001 rows, each decoded whole; 8 x 8388607 in 47 chunks
 // of 178,481 one-byte rows and 8 x 8388593 (a prime number of rows) in one chunk of 8 MB, both held
-// reduced by 128. Every row comes back as it was written.
+// reduced by 128. Of a strip that claims more than 16 MB, 16 MB are copied: 4000 x 40001 whose byte
+// count takes in 17 MB of zeros past its data decodes from them in chunks; 4096 x 32768 of noise,
+// some 21 MB of codes, decodes some chunks, fails past the copy and is read again row by row. Every
+// row comes back as it was written.
 TEST(ImageKitPagesTest, LzwPagesDecodedInChunksKeepEveryRow)
 {
     const LzwPage pages[] = {
@@ -121,6 +155,9 @@ TEST(ImageKitPagesTest, LzwPagesDecodedInChunksKeepEveryRow)
         {"4000 x 40001, strips of 1001 rows", 4000, 40001, 1001},
         {"8 x 8388607, one strip", 8, 8388607, 0},
         {"8 x 8388593, one strip", 8, 8388593, 0},
+        {"4000 x 40001, 17 MB of zeros in its byte count", 4000, 40001, 0, PHOTOMETRIC_MINISWHITE, FILLORDER_MSB2LSB,
+         false, 17u << 20},
+        {"4096 x 32768 of noise, one strip", 4096, 32768, 0, PHOTOMETRIC_MINISWHITE, FILLORDER_MSB2LSB, true},
     };
     for (const LzwPage& p : pages) {
         SCOPED_TRACE(p.name);
@@ -133,7 +170,7 @@ TEST(ImageKitPagesTest, LzwPagesDecodedInChunksKeepEveryRow)
         if (p.width > 8) {
             // Held whole: each DIB row is the row's ink (black is 1).
             for (std::uint32_t y = 0; y < p.height; ++y) {
-                inkRow(y, ink);
+                pageRow(p, y, ink);
                 wrong += std::memcmp(dibRow(*dib, y), ink.data(), ink.size()) == 0 ? 0 : 1;
             }
         } else {
