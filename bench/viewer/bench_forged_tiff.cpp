@@ -300,6 +300,7 @@ struct BilevelClaim {
     std::uint16_t compression;
     bool inked;
     std::uint16_t orientation = ORIENTATION_TOPLEFT;
+    std::uint32_t padding = 0; // zeros the strip's bytes go on with past its data
 };
 
 const std::vector<BilevelClaim>& bilevelClaims()
@@ -323,6 +324,9 @@ const std::vector<BilevelClaim>& bilevelClaims()
         {"LZW_white_512x8388608", 512, 8388608, COMPRESSION_LZW, false},
         {"LZW_white_8x8388607", 8, 8388607, COMPRESSION_LZW, false},
         {"Deflate_white_64x8388608", 64, 8388608, COMPRESSION_ADOBE_DEFLATE, false},
+        // The same LZW page whose strip goes on with 17 MB of zeros past its data (a byte count
+        // padded beyond the bytes the kit copies to decode a strip in chunks).
+        {"LZW_white_64x8388608_padded", 64, 8388608, COMPRESSION_LZW, false, ORIENTATION_TOPLEFT, 17u << 20},
     };
     return claims;
 }
@@ -377,6 +381,21 @@ bool writeClaim(const BilevelClaim& c, const std::filesystem::path& path)
         for (std::uint32_t y = 0; y < c.height && ok; ++y)
             ok = TIFFWriteScanline(tif, const_cast<std::uint8_t*>(row.data()), y, 0) >= 0;
     }
+    TIFFClose(tif);
+    if (!ok || c.padding == 0)
+        return ok;
+    // The page again, its strip's coded bytes followed by the zeros.
+    tif = TIFFOpen(path.c_str(), "r");
+    if (!tif)
+        return false;
+    std::string strip(std::size_t(TIFFGetStrileByteCount(tif, 0)), '\0');
+    ok = TIFFReadRawStrip(tif, 0, strip.data(), tmsize_t(strip.size())) == tmsize_t(strip.size());
+    TIFFClose(tif);
+    strip.append(c.padding, '\0');
+    tif = openBilevelPage(path, c.width, c.height, c.compression, c.orientation);
+    if (!tif)
+        return false;
+    ok = ok && TIFFWriteRawStrip(tif, 0, strip.data(), tmsize_t(strip.size())) >= 0;
     TIFFClose(tif);
     return ok;
 }
