@@ -521,7 +521,8 @@ private:
                     if (!readers.back()->tif()) {
                         refuse(m_context.diagnostics, kKitDecodeFailed,
                                "the tile at " + std::to_string(left) + ", " + std::to_string(top) +
-                                   " has no data in the file");
+                                   (m_planes > 1 ? " (plane " + std::to_string(p) + ")" : "") +
+                                   " cannot be read: " + readers.back()->failure());
                         return false;
                     }
                 }

@@ -109,8 +109,10 @@ public:
     StrileStrip(const StrileStrip&) = delete;
     StrileStrip& operator=(const StrileStrip&) = delete;
 
-    // Null when it cannot be made (the strile's bytes out of the file, offsets past 32 bits).
+    // Null when it cannot be made (the strile's bytes out of the file, offsets past 32 bits); then
+    // failure() says why.
     TIFF* tif() const { return m_tif.get(); }
+    const std::string& failure() const { return m_failure; }
     // Passes its first error on to `diagnostics`, unless they hold one already.
     void report(TiffDiagnostics& diagnostics) const;
 
@@ -119,6 +121,7 @@ private:
     DibBlock m_copy;                   // with `copy`: the header, the directory and the coded bytes
     MemoryTiffSource m_source;
     TiffDiagnostics m_diagnostics;
+    std::string m_failure;
     TiffHandle m_tif; // closed first: it reads the four above
 };
 

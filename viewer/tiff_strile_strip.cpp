@@ -93,13 +93,18 @@ StrileStrip::StrileStrip(TIFF* tif, std::uint32_t strile, const StripShape& shap
 {
     void* base = nullptr;
     toff_t fileSize = 0;
-    if (!TIFFGetMapFileProc(tif)(TIFFClientdata(tif), &base, &fileSize))
+    if (!TIFFGetMapFileProc(tif)(TIFFClientdata(tif), &base, &fileSize)) {
+        m_failure = "its file is not in memory";
         return;
+    }
     const std::uint64_t offset = TIFFGetStrileOffset(tif, strile);
     const std::uint64_t coded = std::min(TIFFGetStrileByteCount(tif, strile), codedLimit);
     if (coded == 0 || offset > fileSize || coded > fileSize - offset ||
-        coded > std::numeric_limits<std::uint32_t>::max())
+        coded > std::numeric_limits<std::uint32_t>::max()) {
+        m_failure = "its " + std::to_string(coded) + " bytes at offset " + std::to_string(offset) +
+                    " are not all in the file of " + std::to_string(fileSize) + " bytes";
         return;
+    }
 
     std::uint16_t compression = COMPRESSION_NONE, fillOrder = FILLORDER_MSB2LSB, photometric = PHOTOMETRIC_MINISBLACK;
     std::uint16_t predictor = PREDICTOR_NONE, sampleFormat = SAMPLEFORMAT_UINT;
@@ -141,14 +146,17 @@ StrileStrip::StrileStrip(TIFF* tif, std::uint32_t strile, const StripShape& shap
 
     const std::uint32_t headSize = DirectoryWriter::size(entries);
     const std::uint64_t dataOffset = copy ? headSize : headSize + offset;
-    if (dataOffset > std::numeric_limits<std::uint32_t>::max())
+    if (dataOffset > std::numeric_limits<std::uint32_t>::max()) {
+        m_failure = "it starts past 4 GB";
         return;
+    }
     entries[6].values = {std::uint32_t(dataOffset)};
     m_head = DirectoryWriter(TIFFIsBigEndian(tif)).write(entries);
     if (copy) {
         try {
             m_copy = DibBlock(m_head.size() + std::size_t(coded));
         } catch (const std::bad_alloc&) {
+            m_failure = "no memory for a copy of its " + std::to_string(coded) + " bytes";
             return;
         }
         std::memcpy(m_copy.data(), m_head.data(), m_head.size());
@@ -160,6 +168,8 @@ StrileStrip::StrileStrip(TIFF* tif, std::uint32_t strile, const StripShape& shap
         m_source = {static_cast<const unsigned char*>(base), fileSize, 0, m_head.data(), toff_t(m_head.size())};
     }
     m_tif.reset(openTiff(TIFFFileName(tif), m_source, m_diagnostics));
+    if (!m_tif)
+        m_failure = m_diagnostics.first.empty() ? "libtiff cannot read it" : m_diagnostics.first;
     m_diagnostics = {}; // what it said of its own directory is no fault of the file's
 }
 

@@ -362,6 +362,26 @@ TEST(ImageKitPagesTest, APageInOneTileOrStripOpensWithEveryPixel)
     }
 }
 
+// A page in one tile larger than the 16 MB read at once, whose tile's byte count runs 4096 bytes past
+// the file's end, is refused naming the tile and its bytes (its reader of its own takes only bytes
+// the file holds).
+TEST(ImageKitPagesTest, ALargeTilePastTheFilesEndIsRefusedNamingItsBytes)
+{
+    const testing::BlockPage page = {"grey 4096 x 4112, LZW", 4096,           4112, 8, 1,
+                                     PHOTOMETRIC_MINISBLACK,  COMPRESSION_LZW};
+    const std::string whole = testing::writeBlockPage(page, vantor::testing::prefix() / "page.tif");
+    TIFF* tif = TIFFOpen((vantor::testing::prefix() / "page.tif").c_str(), "r");
+    ASSERT_NE(tif, nullptr);
+    const std::uint64_t offset = TIFFGetStrileOffset(tif, 0), coded = TIFFGetStrileByteCount(tif, 0) + 4096;
+    TIFFClose(tif);
+    const std::string bytes = testing::retagged(whole, {{TIFFTAG_TILEBYTECOUNTS, std::uint32_t(coded)}});
+    HIGEAR image = 0;
+    ASSERT_EQ(IG_load_mem(bytes.data(), bytes.size(), 1, 0, &image), kKitDecodeFailed);
+    EXPECT_EQ(imageKitLastError(), "the tile at 0, 0 cannot be read: its " + std::to_string(coded) +
+                                       " bytes at offset " + std::to_string(offset) + " are not all in the file of " +
+                                       std::to_string(bytes.size()) + " bytes");
+}
+
 // --- Palette pages ---
 
 // A palette page of 16383 x 16385 (2^28 - 1 pixels) in strips of 64 rows: pixel (x, y) is entry
