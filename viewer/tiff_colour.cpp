@@ -562,7 +562,8 @@ private:
                     if (TIFFReadTile(m_tif, buffers[p].data(), left, top, 0, p) < 0)
                         return false;
                 const std::uint32_t w = std::min(m_tileWidth, m_width - left);
-                const std::uint32_t chunk = chunkRows(w, m_vertical, 0);
+                // Whole rows of the tile are converted (convert()), however little of them shows.
+                const std::uint32_t chunk = chunkRows(m_tileWidth, m_vertical, 0);
                 std::size_t returned = 0;
                 for (std::uint32_t r = 0; r < rows; r += chunk) {
                     const std::size_t at = std::size_t(r / m_vertical * m_unitBytes);

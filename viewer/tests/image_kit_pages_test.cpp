@@ -382,6 +382,43 @@ TEST(ImageKitPagesTest, ALargeTilePastTheFilesEndIsRefusedNamingItsBytes)
                                        std::to_string(bytes.size()) + " bytes");
 }
 
+// A grey page one pixel wider than its tiles of 4096 x 4096 (16 MB each, decoded whole): each row
+// of its last column of tiles shows one pixel, yet the tile's whole rows are converted. Every pixel
+// comes back, and beside its DIB the kit fills no more than its bound for any page in such tiles
+// (a tile, rows as stored and 1 MB of colours).
+TEST(ImageKitPagesTest, ATileCutToOnePixelByThePagesEdgeKeepsToTheBound)
+{
+    constexpr std::uint32_t kWidth = 4097, kHeight = 4096, kTile = 4096;
+    TIFF* tif = openFixture("edge.tif");
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, kWidth);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, kHeight);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+    TIFFSetField(tif, TIFFTAG_TILEWIDTH, kTile);
+    TIFFSetField(tif, TIFFTAG_TILELENGTH, kTile);
+    std::vector<std::uint8_t> tile(std::size_t(kTile) * kTile);
+    for (std::uint32_t left = 0; left < kWidth; left += kTile) {
+        for (std::uint32_t y = 0; y < kTile; ++y)
+            for (std::uint32_t x = 0; x < kTile; ++x)
+                tile[std::size_t(y) * kTile + x] = std::uint8_t(testing::blockSample(left + x, y, 0));
+        ASSERT_GE(TIFFWriteTile(tif, tile.data(), left, 0, 0, 0), 0);
+    }
+    const HIGEAR image = load(closeFixture(tif, "edge.tif"));
+    ASSERT_NE(image, 0);
+    const HDIB dib = dibOf(image, kWidth, kHeight);
+    ASSERT_TRUE(dib);
+    EXPECT_LE(imageKitLastDecodeBytes(), dib->size() + kMaxColourBufferBytes);
+    int wrong = 0;
+    for (std::uint32_t y = 0; y < kHeight; ++y) {
+        const BYTE* row = dibRow(*dib, y);
+        for (std::uint32_t x = 0; x < kWidth; ++x)
+            wrong += dibColour(*dib, row, x) == testing::blockSample(x, y, 0) * 0x010101u ? 0 : 1;
+    }
+    EXPECT_EQ(wrong, 0);
+    IG_image_delete(image);
+}
+
 // --- Palette pages ---
 
 // A palette page of 16383 x 16385 (2^28 - 1 pixels) in strips of 64 rows: pixel (x, y) is entry
