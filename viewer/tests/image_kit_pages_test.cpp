@@ -18,11 +18,22 @@
 namespace vantor::viewer {
 namespace {
 
-// Opens a little-endian TIFF for writing in the test's prefix.
-TIFF* openFixture(const std::string& name)
+// Opens a little-endian TIFF for writing in the test's prefix: a page of `width` x `height` of one
+// sample of `bits`, in tiles of `tile` x `tile` (0: in strips, their rows for the caller to set).
+TIFF* openFixture(const std::string& name, std::uint32_t width, std::uint32_t height, std::uint16_t bits,
+                  std::uint16_t photometric, std::uint16_t compression, std::uint32_t tile = 0)
 {
     TIFF* tif = TIFFOpen((vantor::testing::prefix() / name).c_str(), "wl");
     EXPECT_NE(tif, nullptr);
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, bits);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, photometric);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
+    if (tile != 0) {
+        TIFFSetField(tif, TIFFTAG_TILEWIDTH, tile);
+        TIFFSetField(tif, TIFFTAG_TILELENGTH, tile);
+    }
     return tif;
 }
 
@@ -112,12 +123,7 @@ void pageRow(const LzwPage& p, std::uint32_t y, std::vector<std::uint8_t>& ink)
 
 std::string writeLzwPage(const LzwPage& p)
 {
-    TIFF* tif = openFixture("lzw.tif");
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, p.width);
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, p.height);
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, p.photometric);
+    TIFF* tif = openFixture("lzw.tif", p.width, p.height, 1, p.photometric, COMPRESSION_LZW);
     TIFFSetField(tif, TIFFTAG_FILLORDER, p.fillOrder);
     TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, p.rowsPerStrip ? p.rowsPerStrip : p.height);
     std::vector<std::uint8_t> ink((p.width + 7) / 8), stored(ink.size());
@@ -211,14 +217,7 @@ TEST(ImageKitPagesTest, AnLzwStripThatEndsEarlyIsRefusedWithItsRows)
 // A 1-bit G4 page of inkRow's rows in tiles of `tile` x `tile` (one tile when it covers the page).
 std::string writeBilevelTiles(std::uint32_t width, std::uint32_t height, std::uint32_t tile)
 {
-    TIFF* tif = openFixture("tiles.tif");
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-    TIFFSetField(tif, TIFFTAG_TILEWIDTH, tile);
-    TIFFSetField(tif, TIFFTAG_TILELENGTH, tile);
+    TIFF* tif = openFixture("tiles.tif", width, height, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX4, tile);
     const std::size_t tileRow = tile / 8;
     std::vector<std::uint8_t> ink((width + 7) / 8), block(tileRow * tile);
     for (std::uint32_t top = 0; top < height; top += tile)
@@ -389,14 +388,7 @@ TEST(ImageKitPagesTest, ALargeTilePastTheFilesEndIsRefusedNamingItsBytes)
 TEST(ImageKitPagesTest, ATileCutToOnePixelByThePagesEdgeKeepsToTheBound)
 {
     constexpr std::uint32_t kWidth = 4097, kHeight = 4096, kTile = 4096;
-    TIFF* tif = openFixture("edge.tif");
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, kWidth);
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, kHeight);
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
-    TIFFSetField(tif, TIFFTAG_TILEWIDTH, kTile);
-    TIFFSetField(tif, TIFFTAG_TILELENGTH, kTile);
+    TIFF* tif = openFixture("edge.tif", kWidth, kHeight, 8, PHOTOMETRIC_MINISBLACK, COMPRESSION_ADOBE_DEFLATE, kTile);
     std::vector<std::uint8_t> tile(std::size_t(kTile) * kTile);
     for (std::uint32_t left = 0; left < kWidth; left += kTile) {
         for (std::uint32_t y = 0; y < kTile; ++y)
@@ -426,12 +418,7 @@ TEST(ImageKitPagesTest, ATileCutToOnePixelByThePagesEdgeKeepsToTheBound)
 std::string writePalettePage(std::uint8_t last)
 {
     constexpr std::uint32_t kWidth = 16383, kHeight = 16385;
-    TIFF* tif = openFixture("palette.tif");
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, kWidth);
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, kHeight);
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_PALETTE);
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ZSTD);
+    TIFF* tif = openFixture("palette.tif", kWidth, kHeight, 8, PHOTOMETRIC_PALETTE, COMPRESSION_ZSTD);
     TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 64);
     std::vector<std::uint16_t> red(256), green(256), blue(256);
     for (std::uint32_t i = 0; i < 255; ++i)
@@ -491,14 +478,7 @@ TEST(ImageKitPagesTest, A1BitPalettePageInOneLargeTileOpens)
 {
     constexpr std::uint32_t kSide = 5800, kTile = 11600;
     auto entry = [](std::uint32_t x, std::uint32_t y) { return (x / 3 + y / 5) % 2; };
-    TIFF* tif = openFixture("palette1.tif");
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, kSide);
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, kSide);
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_PALETTE);
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
-    TIFFSetField(tif, TIFFTAG_TILEWIDTH, kTile);
-    TIFFSetField(tif, TIFFTAG_TILELENGTH, kTile);
+    TIFF* tif = openFixture("palette1.tif", kSide, kSide, 1, PHOTOMETRIC_PALETTE, COMPRESSION_LZW, kTile);
     std::uint16_t grey[2] = {224 * 257, 32 * 257};
     TIFFSetField(tif, TIFFTAG_COLORMAP, grey, grey, grey);
     std::vector<std::uint8_t> tile(std::size_t(kTile / 8) * kTile, 0);
