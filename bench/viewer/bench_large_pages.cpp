@@ -10,11 +10,16 @@
 // 2048 x 2048 at 16 bits (Deflate), 4096 x 4096 and 2368 x 2368 (LZW), grey of 4096 x 4112 (Deflate),
 // each in one tile of its own size; a palette page of 16383 x 16385 (2^28 - 1 pixels, Deflate, greys)
 // in strips; an A3 scan at 300 dpi, 3508 x 4961, in one strip of 4 x 4 YCbCr (Deflate), which libtiff
-// decodes only whole.
+// decodes only whole. Their samples are a pattern that codes to a fraction of their size; the same
+// pages as a scanned photograph (smooth shading with grain, which codes to about its own size)
+// follow, in one tile of each coding, and the A3 scan: what a real scan takes beside its bitmap.
 // Reports the time of one opening and painting, the process's peak resident size during it (the
 // counter "peak_MB", the peak reset before each case, the process's own start included), how far it
-// rose above the resident size before the opening ("rise_MB") and the DIB's size ("dib_MB"). The
-// fixtures are written once, before any case is timed.
+// rose above the resident size before the opening ("rise_MB"; "load_rise_MB" up to the end of the
+// loading, before the painting), the file's size ("file_MB", which the kit reads whole into memory)
+// and the DIB's ("dib_MB"), and what the loading took beside the file, in DIBs: "load_x_dib",
+// (load_rise_MB - file_MB) / dib_MB. Run one case a process for figures that no earlier case's
+// freed memory lowers. The fixtures are written once, before any case is timed.
 #include "viewer/dib.h"
 #include "viewer/image_kit.h"
 #include "viewer/tests/block_pages.h"
@@ -28,6 +33,8 @@
 
 #include <QGuiApplication>
 #include <QImage>
+
+#include <malloc.h>
 
 #include <algorithm>
 #include <functional>
@@ -146,6 +153,20 @@ bool writePage(const Page& p, const std::filesystem::path& path)
 
 using vantor::viewer::testing::BlockPage;
 
+// A scanned photograph in one tile.
+BlockPage scanPage(const char* name, std::uint32_t width, std::uint32_t height, std::uint16_t bits,
+                   std::uint16_t samples, std::uint16_t compression)
+{
+    return {.name = name,
+            .width = width,
+            .height = height,
+            .bits = bits,
+            .samples = samples,
+            .photometric = std::uint16_t(samples == 1 ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB),
+            .compression = compression,
+            .scan = true};
+}
+
 const std::vector<BlockPage>& blockPages()
 {
     static const std::vector<BlockPage> all = {
@@ -156,6 +177,26 @@ const std::vector<BlockPage>& blockPages()
         {"palette_16383x16385", 16383, 16385, 8, 1, PHOTOMETRIC_PALETTE, COMPRESSION_ADOBE_DEFLATE, false},
         {"YCbCr44_A3_3508x4961_one_strip", 3508, 4961, 8, 3, PHOTOMETRIC_YCBCR, COMPRESSION_ADOBE_DEFLATE, false,
          PREDICTOR_NONE, false, false, 4},
+        scanPage("grey_scan_one_tile_4096x4112_LZW", 4096, 4112, 8, 1, COMPRESSION_LZW),
+        scanPage("grey_scan_one_tile_4096x4112_Zstandard", 4096, 4112, 8, 1, COMPRESSION_ZSTD),
+        scanPage("grey_scan_one_tile_4096x4112_Deflate", 4096, 4112, 8, 1, COMPRESSION_ADOBE_DEFLATE),
+        scanPage("grey_scan_one_tile_4096x4112_LZMA", 4096, 4112, 8, 1, COMPRESSION_LZMA),
+        scanPage("RGB_scan_one_tile_4096x4096_LZW", 4096, 4096, 8, 3, COMPRESSION_LZW),
+        scanPage("RGB_scan_one_tile_2368x2368_Deflate", 2368, 2368, 8, 3, COMPRESSION_ADOBE_DEFLATE),
+        scanPage("RGB16_scan_one_tile_2048x2048_LZW", 2048, 2048, 16, 3, COMPRESSION_LZW),
+        scanPage("RGB_scan_one_tile_2368x2368_uncompressed", 2368, 2368, 8, 3, COMPRESSION_NONE),
+        scanPage("RGB_scan_one_tile_2368x2368_PackBits", 2368, 2368, 8, 3, COMPRESSION_PACKBITS),
+        scanPage("RGB_scan_one_tile_2368x2368_JPEG", 2368, 2368, 8, 3, COMPRESSION_JPEG),
+        {.name = "YCbCr44_scan_A3_3508x4961_one_strip",
+         .width = 3508,
+         .height = 4961,
+         .bits = 8,
+         .samples = 3,
+         .photometric = PHOTOMETRIC_YCBCR,
+         .compression = COMPRESSION_ADOBE_DEFLATE,
+         .tiled = false,
+         .subsampling = 4,
+         .scan = true},
     };
     return all;
 }
@@ -169,9 +210,12 @@ void openAndPaint(benchmark::State& state, const std::filesystem::path& path, co
         return;
     }
     const auto bytes = std::filesystem::file_size(path);
+    // The heap's free pages (of the fixtures, of earlier cases) go back first: the case's own
+    // allocations would reuse them without the resident size rising.
+    malloc_trim(0);
     resetPeakResident();
     const long before = residentKb();
-    long peak = 0;
+    long peak = 0, loadPeak = 0;
     double dib = 0;
     for (auto _ : state) {
         HIGEAR image = 0;
@@ -179,6 +223,7 @@ void openAndPaint(benchmark::State& state, const std::filesystem::path& path, co
             state.SkipWithError(("the page did not open: " + imageKitLastError()).c_str());
             return;
         }
+        loadPeak = std::max(loadPeak, peakResidentKb());
         HDIB block;
         IG_image_DIB_pntr_get(image, &block);
         long width = 0, height = 0;
@@ -201,7 +246,10 @@ void openAndPaint(benchmark::State& state, const std::filesystem::path& path, co
     state.SetLabel(name + " (" + std::to_string(bytes) + " bytes)");
     state.counters["peak_MB"] = double(peak) / 1024.0;
     state.counters["rise_MB"] = double(peak - before) / 1024.0;
+    state.counters["load_rise_MB"] = double(loadPeak - before) / 1024.0;
+    state.counters["file_MB"] = double(bytes) / (1024.0 * 1024.0);
     state.counters["dib_MB"] = dib;
+    state.counters["load_x_dib"] = (double(loadPeak - before) / 1024.0 - double(bytes) / (1024.0 * 1024.0)) / dib;
 }
 
 void BM_OpenAndPaint(benchmark::State& state, QSize target)

@@ -1,6 +1,7 @@
 // Writing pages in one tile or strip through libtiff.
 #include "block_pages.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -14,7 +15,25 @@ std::uint32_t blockSample(std::uint32_t x, std::uint32_t y, std::uint32_t s)
     return (x * 7 + y * 3 + s * 50 + (x * y >> 9)) & 0xFF;
 }
 
+std::uint32_t scanSample(std::uint32_t x, std::uint32_t y, std::uint32_t s)
+{
+    // A ramp across the page that folds back at both ends, its phase different in each sample.
+    const std::uint32_t ramp = (x / 8 + y / 5 + s * 85) % 512;
+    const int shade = int(ramp < 256 ? ramp : 511 - ramp);
+    std::uint32_t hash = (x * 0x9E3779B1u) ^ ((y + 0x7F4A7C15u * (s + 1)) * 0x85EBCA77u);
+    hash ^= hash >> 15;
+    hash *= 0x2C1B3C6Du;
+    hash ^= hash >> 12;
+    const int grain = int(hash % 25) - 12;
+    return std::uint32_t(std::clamp(shade + grain, 0, 255));
+}
+
 namespace {
+
+std::uint32_t sampleOf(const BlockPage& p, std::uint32_t x, std::uint32_t y, std::uint32_t s)
+{
+    return p.scan ? scanSample(x, y, s) : blockSample(x, y, s);
+}
 
 // The samples of the block of `width` x `height` pixels of one plane (`plane` of separate planes,
 // else all samples of each pixel).
@@ -28,7 +47,7 @@ std::vector<std::uint8_t> blockSamples(const BlockPage& p, std::uint32_t width, 
         for (std::uint32_t by = 0; by < (height + n - 1) / n; ++by)
             for (std::uint32_t bx = 0; bx < (width + n - 1) / n; ++bx) {
                 for (std::uint32_t i = 0; i < n * n; ++i)
-                    block.push_back(std::uint8_t(blockSample(bx * n + i % n, by * n + i / n, 0)));
+                    block.push_back(std::uint8_t(sampleOf(p, bx * n + i % n, by * n + i / n, 0)));
                 block.push_back(128);
                 block.push_back(128);
             }
@@ -39,7 +58,7 @@ std::vector<std::uint8_t> blockSamples(const BlockPage& p, std::uint32_t width, 
     for (std::uint32_t y = 0; y < height; ++y)
         for (std::uint32_t x = 0; x < width; ++x)
             for (std::uint32_t s = 0; s < perPixel; ++s) {
-                const std::uint32_t v = blockSample(x, y, plane + s);
+                const std::uint32_t v = sampleOf(p, x, y, plane + s);
                 const std::size_t at = (std::size_t(y) * width + x) * perPixel + s;
                 if (p.bits == 16) {
                     const auto wide = std::uint16_t(v * 257);
@@ -85,7 +104,7 @@ std::string writeBlockPage(const BlockPage& p, const std::filesystem::path& path
         std::vector<std::uint8_t> row(p.width);
         for (std::uint32_t y = 0; y < p.height && ok; ++y) {
             for (std::uint32_t x = 0; x < p.width; ++x)
-                row[x] = std::uint8_t(blockSample(x, y, 0));
+                row[x] = std::uint8_t(sampleOf(p, x, y, 0));
             ok = TIFFWriteScanline(tif, row.data(), y, 0) >= 0;
         }
     } else {
