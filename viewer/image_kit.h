@@ -61,8 +61,9 @@ inline constexpr std::uint64_t kMaxBilevelRowBytes = std::uint64_t(8) << 20;
 inline constexpr std::uint64_t kMaxBilevelTileBytes = std::uint64_t(4) << 20;
 inline constexpr std::uint64_t kMaxBilevelTileRowBytes = std::uint64_t(16) << 20;
 // An LZW strip (whose decoder costs some 2 microseconds a call) is decoded a chunk of rows at a time:
-// whole up to 4 MB of rows, else in chunks of at most 8 MB through a copy of its coded bytes, at most
-// 16 MB of them (a strip whose data goes on past them packs fewer rows a byte: it is read row by row).
+// whole up to 4 MB of rows, else in chunks of at most 8 MB from its coded bytes where they lie in the
+// file, at most 16 MB of them (a strip whose data goes on past them packs fewer rows a byte: it is
+// read row by row).
 inline constexpr std::uint64_t kMaxBilevelLzwChunkBytes = std::uint64_t(8) << 20;
 inline constexpr std::uint64_t kMaxBilevelLzwCopiedBytes = std::uint64_t(16) << 20;
 // A grey or colour image whose header claims more than kMaxColourPixels pixels or a side over
@@ -83,10 +84,11 @@ inline constexpr std::uint64_t kMaxColourDibBytes = 3 * kMaxColourPixels;
 // ends inside a block), may take kMaxColourTileBytes, or more when the page needs it: no side more
 // than twice the page's (a page padded to one tile) and at most kMaxColourDibBytes; a larger one is
 // refused with kKitTooLarge. A tile larger than kMaxColourTileBytes is read a few rows at a time by a
-// reader of its own (StrileStrip) when its coding allows (none, LZW, Deflate, LZMA, Zstandard), else
-// decoded whole and, like such a strip, given back as its rows are converted. An image that ends
-// inside a block row is read to that block row's end. The first coloured pixel turns the 8-bit DIB
-// into a 24-bit one, giving back the 8-bit rows as it copies them.
+// reader of its own (StrileStrip) when its coding allows (none, LZW, Deflate, LZMA, Zstandard), from
+// its coded bytes where they lie in the file (libtiff copies them only to reverse bits stored in the
+// other order), else decoded whole and, like such a strip, given back as its rows are converted. An
+// image that ends inside a block row is read to that block row's end. The first coloured pixel turns
+// the 8-bit DIB into a 24-bit one, giving back the 8-bit rows as it copies them.
 inline constexpr std::uint64_t kMaxColourRowBytes = std::uint64_t(8) << 20;
 inline constexpr std::uint64_t kMaxColourTileBytes = std::uint64_t(16) << 20;
 // The most a grey or colour load of a page in strips or tiles of up to kMaxColourTileBytes fills
@@ -121,9 +123,9 @@ std::string imageKitLastError();
 // wrote, and its row, strip, tile and conversion buffers (not libtiff's own); and the most a 1-bit
 // page may take.
 std::uint64_t imageKitLastDecodeBytes();
-inline constexpr std::uint64_t kMaxBilevelDecodeBytes =
-    kMaxBilevelPixels / 8 + 4 * 65536 + 64 + 3 * (kMaxBilevelRowBytes + 8) + kMaxBilevelTileBytes +
-    kMaxBilevelTileRowBytes + kMaxBilevelLzwChunkBytes + kMaxBilevelLzwCopiedBytes + 4096;
+inline constexpr std::uint64_t kMaxBilevelDecodeBytes = kMaxBilevelPixels / 8 + 4 * 65536 + 64 +
+                                                        3 * (kMaxBilevelRowBytes + 8) + kMaxBilevelTileBytes +
+                                                        kMaxBilevelTileRowBytes + kMaxBilevelLzwChunkBytes + 4096;
 
 // Loads a file through the bound kit (the path is mapped as paths from data are). A result other
 // than 0 shows its message box: 1 "File %s\ncontains an unsupported file compression type (LZH)

@@ -25,8 +25,10 @@ tsize_t memoryTiffRead(thandle_t handle, tdata_t buffer, tsize_t count)
         done = std::min(n, source->headSize - source->position);
         std::memcpy(to, source->head + source->position, std::size_t(done));
     }
-    if (done < n)
-        std::memcpy(to + done, source->data + (source->position + done - source->headSize), std::size_t(n - done));
+    // A strip libtiff reads into a buffer set at the strip's own bytes (StrileStrip) is there already.
+    const unsigned char* from = source->data + (source->position + done - source->headSize);
+    if (done < n && to + done != from)
+        std::memcpy(to + done, from, std::size_t(n - done));
     source->position += n;
     return tsize_t(n);
 }

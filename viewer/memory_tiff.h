@@ -18,7 +18,8 @@ struct MemoryTiffSource {
 };
 
 // Opens `source` read-only, as a mapped file (the buffer is the mapping) unless it has a head, with
-// libtiff's `options` (which may be null).
+// libtiff's `options` (which may be null). A read into the very bytes it reads copies nothing: a
+// strip's raw buffer may be set at the strip's own bytes (TIFFReadBufferSetup).
 // Returns null when libtiff refuses the data; the caller closes what it gets with TIFFClose.
 TIFF* openMemoryTiff(const char* name, MemoryTiffSource& source, TIFFOpenOptions* options);
 

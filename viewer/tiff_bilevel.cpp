@@ -157,7 +157,7 @@ bool readBilevelRows(TIFF* tif, std::uint32_t width, std::uint32_t height, Decod
                    " of " + std::to_string(height) + " (strip " + std::to_string(strip) + ") cannot be decoded";
         };
         if (lzw && rows > 1) {
-            LzwStripReader reader(tif, strip, rows * std::uint64_t(scanline), context);
+            LzwStripReader reader(tif, strip, rows * std::uint64_t(scanline));
             if (reader.ready()) {
                 if (chunk.size() < reader.chunkBytes()) {
                     try {
@@ -175,7 +175,7 @@ bool readBilevelRows(TIFF* tif, std::uint32_t width, std::uint32_t height, Decod
                 bool byRows = false;
                 for (std::uint64_t decoded = 0; decoded < rows * rowSize && !byRows; decoded += chunkBytes) {
                     if (!reader.next(chunk.data(), diagnostics)) {
-                        // Data that goes on past the bytes copied: the strip is read again row by row
+                        // Data that goes on past the bytes taken: the strip is read again row by row
                         // (the rows handed on already are handed on again, the same).
                         if (reader.cut()) {
                             diagnostics.failed = false;

@@ -516,8 +516,8 @@ private:
             for (std::uint32_t left = 0; left < m_width; left += m_tileWidth) {
                 std::vector<std::unique_ptr<StrileStrip>> readers;
                 for (std::uint16_t p = 0; p < m_planes; ++p) {
-                    readers.push_back(std::make_unique<StrileStrip>(m_tif, TIFFComputeTile(m_tif, left, top, 0, p),
-                                                                    shape, false, m_context));
+                    readers.push_back(
+                        std::make_unique<StrileStrip>(m_tif, TIFFComputeTile(m_tif, left, top, 0, p), shape));
                     if (!readers.back()->tif()) {
                         refuse(m_context.diagnostics, kKitDecodeFailed,
                                "the tile at " + std::to_string(left) + ", " + std::to_string(top) +

@@ -1,9 +1,10 @@
 // Decoding the first image of a TIFF into a packed DIB, for the imaging kit (image_kit.cpp): 1-bit
 // pages row by row into a 1-bit DIB (tiff_bilevel.cpp, LZW strips a chunk of rows at a time in
 // tiff_lzw_strip.cpp), grey and colour images a few rows or a tile at a time into an 8- or 24-bit DIB
-// (tiff_colour.cpp), a second reader that reads one strip or tile a few rows at a time
-// (tiff_strile_strip.cpp), and the checks that refuse a coding whose data cannot describe the
-// picture its header claims, before anything is decoded (tiff_codings.cpp).
+// (tiff_colour.cpp), a second reader that decodes one strip or tile a few rows at a time from its
+// coded bytes where they lie in the file (tiff_strile_strip.cpp), and the checks that refuse a coding
+// whose data cannot describe the picture its header claims, before anything is decoded
+// (tiff_codings.cpp).
 //
 // Each decoder writes the DIB's rows as it decodes them: the DIB starts as the system's zero pages
 // (ZeroPageAllocator), so the rows a header claims but its data never reaches take no memory.
@@ -96,15 +97,16 @@ struct StripShape {
     std::uint16_t bitsPerSample = 8, samples = 1;
 };
 
-// A second reader of one strip or tile of a TIFF (tiff_strile_strip.cpp): a directory of its own
-// describes the strile's coded bytes as one strip of `shape`, with the first reader's coding, its
-// options (predictor, sample format, fax options), byte and bit order (and a 1-bit page's
-// photometric), so that libtiff decodes it a row at a time (a tile it would decode whole). With `copy`, the coded bytes are copied behind the directory and read as a
-// mapped file; else the directory is put in front of the first reader's own bytes. Of the strile's
-// coded bytes, at most `codedLimit` are taken.
+// A second reader of one strip or tile of a TIFF (tiff_strile_strip.cpp): a directory of its own,
+// put in front of the first reader's bytes, describes the strile's coded bytes as one strip of
+// `shape`, with the first reader's coding, its options (predictor, sample format, fax options), byte
+// and bit order (and a 1-bit page's photometric), so that libtiff decodes it a row at a time (a tile
+// it would decode whole). libtiff decodes the coded bytes where they lie in the file, without a copy,
+// unless their bits are stored in reverse order (it copies them to reverse them); uncompressed bytes
+// it reads a few rows at a time. Of the strile's coded bytes, at most `codedLimit` are taken.
 class StrileStrip {
 public:
-    StrileStrip(TIFF* tif, std::uint32_t strile, const StripShape& shape, bool copy, DecodeContext& context,
+    StrileStrip(TIFF* tif, std::uint32_t strile, const StripShape& shape,
                 std::uint64_t codedLimit = std::numeric_limits<std::uint64_t>::max());
     StrileStrip(const StrileStrip&) = delete;
     StrileStrip& operator=(const StrileStrip&) = delete;
@@ -118,22 +120,20 @@ public:
 
 private:
     std::vector<unsigned char> m_head; // the header and directory
-    DibBlock m_copy;                   // with `copy`: the header, the directory and the coded bytes
     MemoryTiffSource m_source;
     TiffDiagnostics m_diagnostics;
     std::string m_failure;
-    TiffHandle m_tif; // closed first: it reads the four above
+    TiffHandle m_tif; // closed first: it reads the three above
 };
 
 // One strip of a 1-bit LZW page, decoded a chunk of its bytes at a time (libtiff's LZW costs some 2
 // microseconds a call, tiff_lzw_strip.cpp): a strip of up to 4 MB whole in one call, a larger one
-// through a reader of its own, whose directory describes the strip's coded bytes, copied behind it,
-// as rows of a chunk's bytes. Chunks divide the strip's bytes, so that none ends past its data.
+// through a reader of its own (StrileStrip), whose directory describes the strip's coded bytes as rows
+// of a chunk's bytes. Chunks divide the strip's bytes, so that none ends past its data.
 class LzwStripReader {
 public:
-    // Strip `strip` of `tif`, of which `bytes` are to be decoded (its rows times a row's bytes); the
-    // copy of its coded bytes is counted into `context`.
-    LzwStripReader(TIFF* tif, std::uint32_t strip, std::uint64_t bytes, DecodeContext& context);
+    // Strip `strip` of `tif`, of which `bytes` are to be decoded (its rows times a row's bytes).
+    LzwStripReader(TIFF* tif, std::uint32_t strip, std::uint64_t bytes);
     LzwStripReader(const LzwStripReader&) = delete;
     LzwStripReader& operator=(const LzwStripReader&) = delete;
 

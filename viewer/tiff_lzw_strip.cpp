@@ -46,7 +46,7 @@ std::uint64_t chunkBytesFor(std::uint64_t bytes)
 
 } // namespace
 
-LzwStripReader::LzwStripReader(TIFF* tif, std::uint32_t strip, std::uint64_t bytes, DecodeContext& context)
+LzwStripReader::LzwStripReader(TIFF* tif, std::uint32_t strip, std::uint64_t bytes)
     : m_tif(tif), m_strip(strip), m_bytes(bytes)
 {
     if (bytes <= kWholeStripBytes) {
@@ -54,17 +54,16 @@ LzwStripReader::LzwStripReader(TIFF* tif, std::uint32_t strip, std::uint64_t byt
         m_whole = true;
         return;
     }
-    // Of a strip that claims more than kMaxBilevelLzwCopiedBytes, that many are copied: a white page's
-    // strip padded past its data decodes from them; the data of a dense one goes on past them, and
-    // more than kMaxBilevelLzwCopiedBytes of codes each decode to fewer than 32 bytes (a strip decodes
-    // to 2^29 at most), short strings which libtiff reads row by row quickly (cut()).
+    // Of a strip that claims more than kMaxBilevelLzwCopiedBytes, that many are taken (libtiff copies
+    // them to reverse bits stored in the other order): a white page's strip padded past its data
+    // decodes from them; the data of a dense one goes on past them, and more than
+    // kMaxBilevelLzwCopiedBytes of codes each decode to fewer than 32 bytes (a strip decodes to 2^29
+    // at most), short strings which libtiff reads row by row quickly (cut()).
     m_cut = TIFFGetStrileByteCount(tif, strip) > kMaxBilevelLzwCopiedBytes;
     m_chunkBytes = chunkBytesFor(bytes);
-    // Copied and read as a mapped file: libtiff would copy an unmapped strip whole into a buffer of
-    // its own.
     m_chunks = std::make_unique<StrileStrip>(
-        tif, strip, StripShape{std::uint32_t(m_chunkBytes * 8), std::uint32_t(bytes / m_chunkBytes), 1, 1}, true,
-        context, kMaxBilevelLzwCopiedBytes);
+        tif, strip, StripShape{std::uint32_t(m_chunkBytes * 8), std::uint32_t(bytes / m_chunkBytes), 1, 1},
+        kMaxBilevelLzwCopiedBytes);
 }
 
 bool LzwStripReader::ready() const

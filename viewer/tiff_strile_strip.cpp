@@ -1,12 +1,10 @@
 // A second reader of one strip or tile, whose directory of its own describes the strile's coded
-// bytes as one strip: libtiff reads a strip a row at a time, where it decodes a tile only whole and
-// an LZW strip only a row a call.
+// bytes as one strip: libtiff decodes a strip a row at a time, where it decodes a tile only whole and
+// an LZW strip only a row a call. The coded bytes stay where they are in the file.
 #include "viewer/tiff_decode.h"
 
 #include <algorithm>
-#include <cstring>
 #include <limits>
-#include <new>
 
 namespace vantor::viewer::tiffkit {
 
@@ -88,8 +86,7 @@ bool hasPredictor(std::uint16_t compression)
 
 } // namespace
 
-StrileStrip::StrileStrip(TIFF* tif, std::uint32_t strile, const StripShape& shape, bool copy, DecodeContext& context,
-                         std::uint64_t codedLimit)
+StrileStrip::StrileStrip(TIFF* tif, std::uint32_t strile, const StripShape& shape, std::uint64_t codedLimit)
 {
     void* base = nullptr;
     toff_t fileSize = 0;
@@ -144,33 +141,30 @@ StrileStrip::StrileStrip(TIFF* tif, std::uint32_t strile, const StripShape& shap
     if (sampleFormat != SAMPLEFORMAT_UINT)
         entries.push_back({TIFFTAG_SAMPLEFORMAT, kShort, std::vector<std::uint32_t>(shape.samples, sampleFormat)});
 
-    const std::uint32_t headSize = DirectoryWriter::size(entries);
-    const std::uint64_t dataOffset = copy ? headSize : headSize + offset;
+    const std::uint64_t dataOffset = DirectoryWriter::size(entries) + offset;
     if (dataOffset > std::numeric_limits<std::uint32_t>::max()) {
         m_failure = "it starts past 4 GB";
         return;
     }
     entries[6].values = {std::uint32_t(dataOffset)};
     m_head = DirectoryWriter(TIFFIsBigEndian(tif)).write(entries);
-    if (copy) {
-        try {
-            m_copy = DibBlock(m_head.size() + std::size_t(coded));
-        } catch (const std::bad_alloc&) {
-            m_failure = "no memory for a copy of its " + std::to_string(coded) + " bytes";
-            return;
-        }
-        std::memcpy(m_copy.data(), m_head.data(), m_head.size());
-        std::memcpy(m_copy.data() + m_head.size(), static_cast<const unsigned char*>(base) + offset,
-                    std::size_t(coded));
-        context.filledBytes += m_copy.size();
-        m_source = {m_copy.data(), toff_t(m_copy.size()), 0};
-    } else {
-        m_source = {static_cast<const unsigned char*>(base), fileSize, 0, m_head.data(), toff_t(m_head.size())};
-    }
+    // The directory in front of the file's bytes: a file in two pieces, which libtiff reads as an
+    // unmapped one.
+    m_source = {static_cast<const unsigned char*>(base), fileSize, 0, m_head.data(), toff_t(m_head.size())};
     m_tif.reset(openTiff(TIFFFileName(tif), m_source, m_diagnostics));
     if (!m_tif)
         m_failure = m_diagnostics.first.empty() ? "libtiff cannot read it" : m_diagnostics.first;
     m_diagnostics = {}; // what it said of its own directory is no fault of the file's
+    if (!m_tif)
+        return;
+    // libtiff reads an unmapped strip's coded bytes whole into its raw buffer before it decodes a
+    // row: a copy as large as the strip, up to the bitmap's size again for a page in one tile. Its
+    // raw buffer is set at those bytes in the file instead (which the read then leaves as they are),
+    // unless libtiff would write into it: to reverse a strip's bits stored in the other order, or to
+    // read into it, one after the other, the strips it cuts a single uncompressed strip into.
+    if (compression != COMPRESSION_NONE && fillOrder == FILLORDER_MSB2LSB)
+        TIFFReadBufferSetup(m_tif.get(), const_cast<unsigned char*>(static_cast<const unsigned char*>(base) + offset),
+                            tmsize_t(coded));
 }
 
 void StrileStrip::report(TiffDiagnostics& diagnostics) const

@@ -88,6 +88,8 @@ std::string writeBlockPage(const BlockPage& p, const std::filesystem::path& path
         const std::uint16_t alpha = EXTRASAMPLE_UNASSALPHA;
         TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, &alpha);
     }
+    if (p.fillOrder != FILLORDER_MSB2LSB)
+        TIFFSetField(tif, TIFFTAG_FILLORDER, p.fillOrder);
     if (p.predictor != PREDICTOR_NONE)
         TIFFSetField(tif, TIFFTAG_PREDICTOR, p.predictor);
     if (p.subsampling > 1)

@@ -19,9 +19,10 @@ struct BlockPage {
     bool tiled = true; // one tile, else one strip (a palette's page: strips of 64 rows)
     std::uint16_t predictor = PREDICTOR_NONE;
     bool bigEndian = false;
-    bool separate = false;         // planes one after the other, a tile each
-    std::uint16_t subsampling = 1; // YCbCr: blocks of this many pixels a side, the chroma neutral
-    bool scan = false;             // scanSample's photograph, else blockSample's pattern
+    bool separate = false;                       // planes one after the other, a tile each
+    std::uint16_t subsampling = 1;               // YCbCr: blocks of this many pixels a side, the chroma neutral
+    bool scan = false;                           // scanSample's photograph, else blockSample's pattern
+    std::uint16_t fillOrder = FILLORDER_MSB2LSB; // FILLORDER_LSB2MSB: each byte's bits in reverse order
 };
 
 // Sample s of pixel (x, y), 0 to 255: a pattern every sample of which differs from its neighbours'.

@@ -1,5 +1,6 @@
 // The imaging kit on pages at its bounds: 1-bit LZW strips decoded a chunk of rows at a time, and
-// grey and colour pages whose one tile or strip, decoded whole, is as large as the page.
+// grey and colour pages whose one tile or strip, decoded whole, is as large as the page. The pages
+// load from memory that may only be read: the kit decodes strips where they lie, never writing there.
 #include "viewer/image_kit.h"
 
 #include "block_pages.h"
@@ -7,11 +8,13 @@
 #include "tiff_writer.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <tiffio.h>
 
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -43,11 +46,36 @@ std::string closeFixture(TIFF* tif, const std::string& name)
     return vantor::testing::readFile(vantor::testing::prefix() / name);
 }
 
-// Loads `bytes` through the kit; 0 when it was refused.
+// A copy of bytes in memory that may only be read, as a caller's mapped file: whatever writes into
+// it (the kit, or libtiff in a buffer the kit set at a strip's bytes) ends the test with SIGSEGV.
+class ReadOnlyBytes {
+public:
+    explicit ReadOnlyBytes(const std::string& bytes) : m_size(std::max<std::size_t>(bytes.size(), 1))
+    {
+        void* block = ::mmap(nullptr, m_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (block == MAP_FAILED)
+            throw std::bad_alloc();
+        std::memcpy(block, bytes.data(), bytes.size());
+        ::mprotect(block, m_size, PROT_READ);
+        m_block = block;
+    }
+    ReadOnlyBytes(const ReadOnlyBytes&) = delete;
+    ReadOnlyBytes& operator=(const ReadOnlyBytes&) = delete;
+    ~ReadOnlyBytes() { ::munmap(m_block, m_size); }
+
+    const void* data() const { return m_block; }
+
+private:
+    std::size_t m_size;
+    void* m_block = nullptr;
+};
+
+// Loads `bytes` through the kit, from read-only memory; 0 when it was refused.
 HIGEAR load(const std::string& bytes)
 {
     HIGEAR image = 0;
-    const int result = IG_load_mem(bytes.data(), bytes.size(), 1, 0, &image);
+    const ReadOnlyBytes file(bytes);
+    const int result = IG_load_mem(file.data(), bytes.size(), 1, 0, &image);
     EXPECT_EQ(result, 0) << imageKitLastError();
     return result == 0 ? image : 0;
 }
@@ -299,7 +327,8 @@ std::uint32_t patternColour(const testing::BlockPage& p, std::uint32_t x, std::u
 // Valid pages whose one tile or strip, decoded whole, is larger than the 16 MB the kit reads at once
 // for any page: each opens at its true size with every pixel it stores, and what the kit fills beside
 // its DIB stays small. A page in one tile (each side rounded up to 16) of a coding whose rows decode
-// one after the other is read a few rows at a time; another one (JPEG, PackBits) is decoded whole and
+// one after the other is read a few rows at a time, from its coded bytes where they lie (but for the
+// page whose bits are stored in reverse order, which libtiff copies to reverse); another one (JPEG, PackBits) is decoded whole and
 // given back as its DIB fills; so is a 4 x 4 YCbCr strip that libtiff can only decode whole (an A3
 // sheet at 300 dpi, 3508 pixels, 877 blocks, wide). The lossy JPEG page and the page with alpha are
 // held to libtiff's own RGBA reading (over white); libtiff 4.5 reads the 16-bit grey page of 3000
@@ -315,6 +344,14 @@ TEST(ImageKitPagesTest, APageInOneTileOrStripOpensWithEveryPixel)
         {"RGBA 2040 x 2050 in separate planes, Zstandard", 2040, 2050, 8, 4, PHOTOMETRIC_RGB, COMPRESSION_ZSTD, true,
          PREDICTOR_NONE, false, true},
         {"grey 4096 x 4112, LZMA", 4096, 4112, 8, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_LZMA},
+        {.name = "grey 4096 x 4112, LZW, bits reversed",
+         .width = 4096,
+         .height = 4112,
+         .bits = 8,
+         .samples = 1,
+         .photometric = PHOTOMETRIC_MINISBLACK,
+         .compression = COMPRESSION_LZW,
+         .fillOrder = FILLORDER_LSB2MSB},
         {"grey 16-bit 3000 x 3000, big-endian LZW with a predictor", 3000, 3000, 16, 1, PHOTOMETRIC_MINISBLACK,
          COMPRESSION_LZW, true, PREDICTOR_HORIZONTAL, true},
         {"RGB 2368 x 2368, JPEG", 2368, 2368, 8, 3, PHOTOMETRIC_RGB, COMPRESSION_JPEG},
