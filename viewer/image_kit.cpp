@@ -116,6 +116,7 @@ using tiffkit::DecodedImage;
 using tiffkit::pixels;
 using tiffkit::refuse;
 using tiffkit::TiffDiagnostics;
+using tiffkit::TiffHandle;
 
 // An image: its own size and bits (what the kit reports), and its DIB, which for a 1-bit page
 // beyond kMaxBilevelPixels is a copy reduced by a whole factor.
@@ -173,11 +174,6 @@ public:
 private:
     TIFFOpenOptions* m_options;
 };
-
-struct TiffCloser {
-    void operator()(TIFF* tif) const { TIFFClose(tif); }
-};
-using TiffHandle = std::unique_ptr<TIFF, TiffCloser>;
 
 int decode(TIFF* tif, DecodeContext& context, KitImage& out)
 {

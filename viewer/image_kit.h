@@ -53,15 +53,24 @@ inline constexpr std::uint64_t kMaxBilevelPixels = std::uint64_t(1) << 31;
 inline constexpr std::uint64_t kMaxBilevelSide = 0x7FFFFFFF;
 inline constexpr std::uint64_t kMaxBilevelDecodedRowBytes = kMaxBilevelPixels / 4;
 // The rows of a 1-bit page are decoded one at a time (strips) or one row of tiles at a time: a row
-// of more bytes than this, or a tile or a row of tiles of more than these, is refused with
-// kKitTooLarge.
+// of more bytes than kMaxBilevelRowBytes is refused with kKitTooLarge. A tile of more than
+// kMaxBilevelTileBytes, or a row of tiles of more than kMaxBilevelTileRowBytes, is read when the page
+// needs it (no side of a tile more than twice the page's, neither more than kMaxBilevelPixels / 8
+// bytes) and else refused with kKitTooLarge; a page one tile wide is read from its tile.
 inline constexpr std::uint64_t kMaxBilevelRowBytes = std::uint64_t(8) << 20;
 inline constexpr std::uint64_t kMaxBilevelTileBytes = std::uint64_t(4) << 20;
 inline constexpr std::uint64_t kMaxBilevelTileRowBytes = std::uint64_t(16) << 20;
+// An LZW strip (whose decoder costs some 2 microseconds a call) is decoded a chunk of rows at a time:
+// whole up to 4 MB of rows, else in chunks of at most 8 MB from its coded bytes where they lie in the
+// file, at most 16 MB of them (a strip whose data goes on past them packs fewer rows a byte: it is
+// read row by row).
+inline constexpr std::uint64_t kMaxBilevelLzwChunkBytes = std::uint64_t(8) << 20;
+inline constexpr std::uint64_t kMaxBilevelLzwCopiedBytes = std::uint64_t(16) << 20;
 // A grey or colour image whose header claims more than kMaxColourPixels pixels or a side over
 // kMaxDibSide (no DIB the viewer paints holds more), or whose DIB's rows, each padded to 4 bytes, would
-// take more than kMaxColourDibBytes at the depth its samples may need (8 bits for grey, else 24), is
-// refused with kKitTooLarge before any pixel is decoded: 2^28 pixels, just over an A0 scan at 400 dpi
+// take more than kMaxColourDibBytes at the depth it makes (8 bits for grey samples and for a palette's
+// pixels while they are grey, else 24), is refused with kKitTooLarge: before any pixel is decoded, or
+// for a palette's page at its first coloured pixel. 2^28 pixels, just over an A0 scan at 400 dpi
 // (18720 x 13240), take 768 MB as a 24-bit DIB. So is, with kKitDecodeFailed, one any of whose strips
 // or tiles has too few bytes to decode to its rows even at its coding's densest (tiff_codings.cpp), and
 // with kKitUnsupportedCompression one whose coding has no such bound (JBIG, LERC).
@@ -69,16 +78,22 @@ inline constexpr std::uint64_t kMaxColourPixels = std::uint64_t(1) << 28;
 inline constexpr std::uint64_t kMaxColourDibBytes = 3 * kMaxColourPixels;
 // The DIB is the one copy of the picture the decoding makes: beside it, a few rows as stored (each
 // plane of separate planes from a reader of its own, subsampled YCbCr a block row at a time) or one
-// tile, and their colours. A stored row (block row, all planes) of more bytes than kMaxColourRowBytes,
-// or a tile (all planes) of more than kMaxColourTileBytes, is refused with kKitTooLarge, and so is a
-// subsampled YCbCr strip that has to be decoded whole (old-style JPEG, block rows that libtiff's rows
-// do not divide, a strip before the last that ends inside a block) of more than kMaxColourTileBytes;
-// an image that ends inside a block row is read to that block row's end. The first coloured pixel
-// turns the 8-bit DIB into a 24-bit one, giving back the 8-bit rows as it copies them.
+// tile, and their colours. A stored row (block row, all planes) of more bytes than kMaxColourRowBytes
+// is refused with kKitTooLarge. A tile (all planes), or a subsampled YCbCr strip that has to be decoded
+// whole (old-style JPEG, block rows that libtiff's rows do not divide, a strip before the last that
+// ends inside a block), may take kMaxColourTileBytes, or more when the page needs it: no side more
+// than twice the page's (a page padded to one tile) and at most kMaxColourDibBytes; a larger one is
+// refused with kKitTooLarge. A tile larger than kMaxColourTileBytes is read a few rows at a time by a
+// reader of its own (StrileStrip) when its coding allows (none, LZW, Deflate, LZMA, Zstandard), from
+// its coded bytes where they lie in the file (libtiff copies them only to reverse bits stored in the
+// other order), else decoded whole and, like such a strip, given back as its rows are converted. An
+// image that ends inside a block row is read to that block row's end. The first coloured pixel turns
+// the 8-bit DIB into a 24-bit one, giving back the 8-bit rows as it copies them.
 inline constexpr std::uint64_t kMaxColourRowBytes = std::uint64_t(8) << 20;
 inline constexpr std::uint64_t kMaxColourTileBytes = std::uint64_t(16) << 20;
-// The most a grey or colour load fills beside its DIB (imageKitLastDecodeBytes): rows as stored, a
-// tile or a strip decoded whole, and at most 1 MB of their colours.
+// The most a grey or colour load of a page in strips or tiles of up to kMaxColourTileBytes fills
+// beside its DIB (imageKitLastDecodeBytes): rows as stored, a tile or a strip decoded whole, and at
+// most 1 MB of their colours.
 inline constexpr std::uint64_t kMaxColourBufferBytes =
     kMaxColourRowBytes + kMaxColourTileBytes + (std::uint64_t(1) << 20);
 
@@ -110,7 +125,7 @@ std::string imageKitLastError();
 std::uint64_t imageKitLastDecodeBytes();
 inline constexpr std::uint64_t kMaxBilevelDecodeBytes = kMaxBilevelPixels / 8 + 4 * 65536 + 64 +
                                                         3 * (kMaxBilevelRowBytes + 8) + kMaxBilevelTileBytes +
-                                                        kMaxBilevelTileRowBytes;
+                                                        kMaxBilevelTileRowBytes + kMaxBilevelLzwChunkBytes + 4096;
 
 // Loads a file through the bound kit (the path is mapped as paths from data are). A result other
 // than 0 shows its message box: 1 "File %s\ncontains an unsupported file compression type (LZH)

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace vantor::viewer::tiffkit {
@@ -69,16 +70,32 @@ bool readBilevelRows(TIFF* tif, std::uint32_t width, std::uint32_t height, Decod
         const tmsize_t tileRowBytes = TIFFTileRowSize(tif);
         if (tileSize <= 0 || tileRowBytes <= 0 || std::uint64_t(tileRowBytes) * tileLength > std::uint64_t(tileSize))
             return failed("tiles of " + pixels(tileWidth, tileLength) + " whose size cannot be worked out");
-        if (std::uint64_t(tileSize) > kMaxBilevelTileBytes ||
-            std::uint64_t(rowBytes) * tileLength > kMaxBilevelTileRowBytes) {
+        // A tile of up to kMaxBilevelTileBytes and a row of tiles of up to kMaxBilevelTileRowBytes are
+        // read whatever the page; larger ones when the page needs them: no side of a tile more than
+        // twice the page's (a page padded to one tile), and each no larger than the largest 1-bit DIB.
+        // A page one tile wide is read from the tile itself, without a row of tiles.
+        const bool oneAcross = tileWidth >= width;
+        const std::uint64_t bandBytes = oneAcross ? 0 : std::uint64_t(rowBytes) * tileLength;
+        const bool small = std::uint64_t(tileSize) <= kMaxBilevelTileBytes && bandBytes <= kMaxBilevelTileRowBytes;
+        const bool needed = tileWidth <= 2 * std::uint64_t(width) && tileLength <= 2 * std::uint64_t(height) &&
+                            std::uint64_t(tileSize) <= kMaxBilevelPixels / 8 && bandBytes <= kMaxBilevelPixels / 8;
+        if (!small && !needed) {
             refuse(diagnostics, kKitTooLarge,
-                   "tiles of " + pixels(tileWidth, tileLength) + " on a page " + std::to_string(width) +
-                       " pixels wide, more than " + std::to_string(kMaxBilevelTileBytes >> 20) + " MB a tile or " +
-                       std::to_string(kMaxBilevelTileRowBytes >> 20) + " MB a row of tiles");
+                   "tiles of " + pixels(tileWidth, tileLength) + " on a page of " + pixels(width, height) +
+                       ", more than " + std::to_string(kMaxBilevelTileBytes >> 20) + " MB a tile or " +
+                       std::to_string(kMaxBilevelTileRowBytes >> 20) +
+                       " MB a row of tiles and more than the page needs (twice its sides, " +
+                       std::to_string(kMaxBilevelPixels / 8 >> 20) + " MB)");
             return false;
         }
-        std::vector<BYTE> tile(static_cast<std::size_t>(tileSize));
-        std::vector<BYTE> band(rowBytes * tileLength);
+        DibBlock tile, band;
+        try {
+            tile = DibBlock(std::size_t(tileSize));
+            band = DibBlock(std::size_t(bandBytes));
+        } catch (const std::bad_alloc&) {
+            refuse(diagnostics, kKitTooLarge, "no memory for tiles of " + pixels(tileWidth, tileLength));
+            return false;
+        }
         context.filledBytes += tile.size() + band.size();
         for (std::uint64_t top = 0; top < height; top += tileLength) {
             const auto rows = std::uint32_t(std::min<std::uint64_t>(tileLength, height - top));
@@ -89,33 +106,113 @@ bool readBilevelRows(TIFF* tif, std::uint32_t width, std::uint32_t height, Decod
                                   " cannot be decoded");
                 if (diagnostics.failed)
                     return failed(diagnostics.first);
+                if (oneAcross)
+                    break;
                 const std::size_t bytes = std::min<std::size_t>(tileRowBytes, rowBytes - left / 8);
                 for (std::uint32_t r = 0; r < rows; ++r)
                     std::memcpy(band.data() + r * rowBytes + left / 8, tile.data() + r * tileRowBytes, bytes);
             }
-            for (std::uint32_t r = 0; r < rows; ++r)
-                row(std::uint32_t(top + r), band.data() + r * rowBytes);
+            // One tile across larger than a small one's bound is given back a megabyte at a time as
+            // its rows go into the page.
+            std::size_t returned = 0;
+            for (std::uint32_t r = 0; r < rows; ++r) {
+                if (!oneAcross) {
+                    row(std::uint32_t(top + r), band.data() + r * rowBytes);
+                    continue;
+                }
+                row(std::uint32_t(top + r), tile.data() + std::size_t(r) * tileRowBytes);
+                const std::size_t used = std::size_t(r + 1) * tileRowBytes;
+                if (tile.size() > kMaxBilevelTileBytes && used >= returned + (std::size_t(1) << 20)) {
+                    tile.discard(returned, used - returned);
+                    returned = used;
+                }
+            }
         }
         return true;
     }
+
     const std::uint64_t rowsPerStrip = stripRows(tif, height);
-    std::uint16_t compression = COMPRESSION_NONE;
+    std::uint16_t compression = COMPRESSION_NONE, predictor = PREDICTOR_NONE;
     TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+    // LZW is decoded a chunk of rows at a time; a predictor, which no 1-bit page may have, is left
+    // to libtiff's row reading to refuse. (Only a coding with a predictor knows the tag.)
+    if (compression == COMPRESSION_LZW)
+        TIFFGetFieldDefaulted(tif, TIFFTAG_PREDICTOR, &predictor);
+    const bool lzw = compression == COMPRESSION_LZW && predictor == PREDICTOR_NONE;
     const tmsize_t scanline = TIFFScanlineSize(tif);
     if (scanline <= 0 || std::size_t(scanline) < rowBytes)
         return failed("rows whose size cannot be worked out");
     std::vector<BYTE> line(static_cast<std::size_t>(scanline));
     context.filledBytes += line.size();
+    DibBlock chunk;
     // In 64 bits: the last strip of a page near 2^32 rows high may start past what 32 bits hold.
     for (std::uint64_t top = 0; top < height; top += rowsPerStrip) {
         const std::uint32_t y = std::uint32_t(top);
         const std::uint32_t strip = TIFFComputeStrip(tif, y, 0);
         const std::uint64_t rows =
             describedRows(tif, compression, strip, std::min<std::uint64_t>(rowsPerStrip, height - top));
+        auto where = [&](std::uint64_t first, std::uint64_t last) {
+            return (first == last ? "row " + std::to_string(first)
+                                  : "rows " + std::to_string(first) + " to " + std::to_string(last)) +
+                   " of " + std::to_string(height) + " (strip " + std::to_string(strip) + ") cannot be decoded";
+        };
+        if (lzw && rows > 1) {
+            LzwStripReader reader(tif, strip, rows * std::uint64_t(scanline));
+            if (reader.ready()) {
+                if (chunk.size() < reader.chunkBytes()) {
+                    try {
+                        chunk = DibBlock(reader.chunkBytes());
+                    } catch (const std::bad_alloc&) {
+                        refuse(diagnostics, kKitTooLarge, "no memory for the rows of strip " + std::to_string(strip));
+                        return false;
+                    }
+                    context.filledBytes += chunk.size();
+                }
+                // A chunk's bytes are whole rows, or end inside one that the next chunk completes.
+                const std::size_t chunkBytes = reader.chunkBytes(), rowSize = std::size_t(scanline);
+                std::uint64_t next = top; // the row `line` gathers
+                std::size_t gathered = 0;
+                bool byRows = false;
+                for (std::uint64_t decoded = 0; decoded < rows * rowSize && !byRows; decoded += chunkBytes) {
+                    if (!reader.next(chunk.data(), diagnostics)) {
+                        // Data that goes on past the bytes taken: the strip is read again row by row
+                        // (the rows handed on already are handed on again, the same).
+                        if (reader.cut()) {
+                            diagnostics.failed = false;
+                            diagnostics.first.clear();
+                            byRows = true;
+                            break;
+                        }
+                        refuse(diagnostics, kKitDecodeFailed,
+                               where(top + decoded / rowSize,
+                                     std::min(top + rows, top + (decoded + chunkBytes - 1) / rowSize + 1) - 1) +
+                                   ": " +
+                                   (diagnostics.first.empty() ? "the LZW data cannot be decoded" : diagnostics.first));
+                        return false;
+                    }
+                    for (std::size_t at = 0; at < chunkBytes;) {
+                        if (gathered == 0 && chunkBytes - at >= rowSize) {
+                            row(std::uint32_t(next++), chunk.data() + at);
+                            at += rowSize;
+                            continue;
+                        }
+                        const std::size_t n = std::min(rowSize - gathered, chunkBytes - at);
+                        std::memcpy(line.data() + gathered, chunk.data() + at, n);
+                        gathered += n;
+                        at += n;
+                        if (gathered == rowSize) {
+                            row(std::uint32_t(next++), line.data());
+                            gathered = 0;
+                        }
+                    }
+                }
+                if (!byRows)
+                    continue;
+            }
+        }
         for (std::uint32_t r = 0; r < rows; ++r) {
             if (TIFFReadScanline(tif, line.data(), y + r, 0) < 0) {
-                const std::string at = "row " + std::to_string(y + r) + " of " + std::to_string(height) + " (strip " +
-                                       std::to_string(strip) + ") cannot be decoded";
+                const std::string at = where(y + r, y + r);
                 return failed(diagnostics.firstWarning.empty() ? at : at + ": " + diagnostics.firstWarning);
             }
             // An error the codec recovered from (a bad fax code word) fails the page all the same:

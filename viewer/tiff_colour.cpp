@@ -10,6 +10,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <span>
 #include <vector>
 
 namespace vantor::viewer::tiffkit {
@@ -76,11 +77,15 @@ public:
 
     bool valid() const { return m_dib != nullptr; }
     unsigned bits() const { return m_bits; }
+    // True when a coloured pixel came whose 24-bit DIB would be larger than kMaxColourDibBytes.
+    bool tooLargeInColour() const { return m_tooLargeInColour; }
+    // The row of the first coloured pixel, once one came.
+    std::uint32_t firstColourRow() const { return m_firstColourRow; }
     HDIB take() { return std::move(m_dib); }
     std::uint64_t filledBytes() const { return kInfoHeaderSize + (m_bits == 8 ? 1024 : 0) + m_touchedRows * m_stride; }
 
     // Puts `w` pixels of picture row y (top-left origin) from column x on, rightwards or leftwards;
-    // false when no memory is left for colour.
+    // false when the picture cannot turn to colour (no memory, or a 24-bit DIB beyond the bound).
     bool putRow(std::uint32_t y, std::uint32_t x, std::uint32_t w, bool leftwards, const std::uint32_t* abgr)
     {
         BYTE* row = rowOf(y);
@@ -95,6 +100,7 @@ public:
             }
             if (i == w)
                 return true;
+            m_firstColourRow = y;
             if (!toColour())
                 return false;
             row = rowOf(y);
@@ -131,6 +137,10 @@ private:
     // as they are copied, so that the two DIBs together take little more than the 24-bit one alone.
     bool toColour()
     {
+        if (dibStride(m_width, 24) * m_height > kMaxColourDibBytes) {
+            m_tooLargeInColour = true;
+            return false;
+        }
         HDIB colour = newDib(m_width, m_height, 24, 0);
         if (!colour)
             return false;
@@ -166,6 +176,8 @@ private:
     unsigned m_bits = 8;
     std::vector<bool> m_touched;
     std::uint64_t m_touchedRows = 0;
+    bool m_tooLargeInColour = false;
+    std::uint32_t m_firstColourRow = 0;
 };
 
 // Where the converted pixels of stored rows go: `put(y, x, w, h, raster)` places a block of h stored
@@ -214,12 +226,9 @@ public:
     }
 
 private:
-    struct Closer {
-        void operator()(TIFF* tif) const { TIFFClose(tif); }
-    };
     MemoryTiffSource m_source;
     TiffDiagnostics m_diagnostics;
-    std::unique_ptr<TIFF, Closer> m_tif; // closed first: it reads the two above
+    TiffHandle m_tif; // closed first: it reads the two above
 };
 
 // The reading of one image: the RGBA conversion set up by TIFFRGBAImageBegin, the rows handed on
@@ -260,12 +269,12 @@ public:
             if (m_tileWidth == 0 || m_tileLength == 0 || m_unitBytes == 0 || bytes == 0)
                 return refuse(diagnostics, kKitDecodeFailed,
                               "tiles of " + pixels(m_tileWidth, m_tileLength) + " whose size cannot be worked out");
-            if (bytes > kMaxColourTileBytes / m_planes)
+            if (const std::string beyond = beyondDecodedWhole(m_tileWidth, m_tileLength, bytes); !beyond.empty())
                 return refuse(diagnostics, kKitTooLarge,
                               "tiles of " + pixels(m_tileWidth, m_tileLength) + ", " + std::to_string(bytes) +
                                   " bytes each" +
                                   (m_planes > 1 ? " in each of " + std::to_string(m_planes) + " planes" : "") +
-                                  ", more than " + std::to_string(kMaxColourTileBytes >> 20) + " MB a tile");
+                                  ", more than " + std::to_string(kMaxColourTileBytes >> 20) + " MB a tile" + beyond);
             return 0;
         }
         m_scanline = TIFFScanlineSize64(m_tif);
@@ -294,11 +303,11 @@ public:
             TIFFSetField(m_tif, TIFFTAG_IMAGELENGTH, m_height + missing))
             m_rowsPastEnd = missing;
         m_wholeStripBytes = std::max(wholeStripBytes(m_rowsPerStrip), wholeStripBytes(lastRows));
-        if (m_wholeStripBytes > kMaxColourTileBytes)
+        if (const std::string beyond = beyondDecodedWhole(m_width, m_rowsPerStrip, m_wholeStripBytes); !beyond.empty())
             return refuse(diagnostics, kKitTooLarge,
                           "YCbCr strips of " + pixels(m_width, m_rowsPerStrip) + " that have to be decoded whole, " +
                               std::to_string(m_wholeStripBytes) + " bytes, more than " +
-                              std::to_string(kMaxColourTileBytes >> 20) + " MB a strip");
+                              std::to_string(kMaxColourTileBytes >> 20) + " MB a strip" + beyond);
         return 0;
     }
 
@@ -312,22 +321,54 @@ public:
     }
 
 private:
+    // A tile or strip decoded whole, `bytes` in each plane, takes up to kMaxColourTileBytes, or more
+    // when it is no larger than the page needs: no side more than twice the page's (a page padded to
+    // one tile, or a tile reaching past its edge) and at most kMaxColourDibBytes in all planes. Empty
+    // when it fits; else what it is beyond.
+    std::string beyondDecodedWhole(std::uint32_t w, std::uint32_t h, std::uint64_t bytes) const
+    {
+        if (bytes <= kMaxColourTileBytes / m_planes)
+            return {};
+        if (std::uint64_t(w) > 2 * std::uint64_t(m_width) || std::uint64_t(h) > 2 * std::uint64_t(m_height))
+            return " on a page of " + pixels(m_width, m_height) + ", whose sides it passes by more than their length";
+        if (bytes > kMaxColourDibBytes / m_planes)
+            return " and more than " + std::to_string(kMaxColourDibBytes >> 20) + " MB in all";
+        return {};
+    }
+
+    // Gives back the bytes of each of `buffers` before `used` once they are larger than
+    // kMaxColourTileBytes (a page in one tile or strip, which its DIB as it fills then replaces), a
+    // step at a time; `returned` is where the bytes not given back start.
+    static void giveBack(std::span<Buffer> buffers, std::size_t& returned, std::size_t used)
+    {
+        if (buffers.empty() || buffers[0].size() <= kMaxColourTileBytes || used < returned + kReturnedBytes)
+            return;
+        for (Buffer& buffer : buffers)
+            buffer.discard(returned, used - returned);
+        returned = used;
+    }
+
     // Converts h stored rows at (x, y), w pixels of rows `skip` pixels longer, from the samples at
     // from[0] (contiguous), or from[0..3] (planes: red, green, blue, alpha; grey in the first), and
-    // hands them on.
+    // hands them on. The rows are converted whole and cut to w pixels afterwards: libtiff's 16-bit
+    // grey conversion steps over `skip` bytes where it means pixels (its own RGBA reading of a tile
+    // cut by the picture's right edge shifts such rows).
     bool convert(std::uint32_t x, std::uint32_t y, std::uint32_t w, std::uint32_t h, std::int32_t skip,
                  unsigned char* from[4])
     {
-        std::uint32_t* raster = rasterFor(std::size_t(w) * h);
+        const std::uint32_t whole = w + std::uint32_t(skip);
+        std::uint32_t* raster = rasterFor(std::size_t(whole) * h);
         if (!raster)
             return false;
         if (m_img.isContig) {
-            m_img.put.contig(&m_img, raster, x, y, w, h, skip, 0, from[0]);
+            m_img.put.contig(&m_img, raster, x, y, whole, h, 0, 0, from[0]);
         } else {
             if (m_colourPlanes == 1)
                 from[1] = from[2] = from[0];
-            m_img.put.separate(&m_img, raster, x, y, w, h, skip, 0, from[0], from[1], from[2], from[3]);
+            m_img.put.separate(&m_img, raster, x, y, whole, h, 0, 0, from[0], from[1], from[2], from[3]);
         }
+        for (std::uint32_t r = 1; skip != 0 && r < h; ++r)
+            std::memmove(raster + std::size_t(r) * w, raster + std::size_t(r) * whole, std::size_t(w) * 4);
         return m_put(m_sink, y, x, w, h, raster);
     }
 
@@ -429,18 +470,87 @@ private:
         if (TIFFReadEncodedStrip(m_tif, TIFFComputeStrip(m_tif, top, 0), whole.data(), tmsize_t(whole.size())) < 0)
             return false;
         const std::uint32_t chunk = chunkRows(m_width, m_vertical, 0);
+        std::size_t returned = 0;
         for (std::uint32_t r = 0; r < rows; r += chunk) {
             unsigned char* from[4] = {whole.data() + std::size_t(r / m_vertical * m_unitBytes)};
             if (!convert(0, top + r, m_width, std::min(chunk, rows - r), 0, from))
                 return false;
+            giveBack({&whole, 1}, returned, std::size_t((r + chunk) / m_vertical * m_unitBytes));
         }
         return true;
     }
 
     // Tiles, one at a time (every plane of it for separate planes), converted a chunk of rows at a
     // time.
+    // Tiles larger than kMaxColourTileBytes (a page in one tile) of a coding whose rows decode one
+    // after the other in a strip as in a tile are read a chunk of rows at a time, each plane of each
+    // tile through a reader of its own: not subsampled YCbCr, whose strips libtiff reads its own way,
+    // nor PackBits, whose runs it cuts at a strip's rows but not at a tile's.
+    bool streamedTiles() const
+    {
+        if (m_subsampled || TIFFTileSize64(m_tif) <= kMaxColourTileBytes / m_planes)
+            return false;
+        switch (m_compression) {
+        case COMPRESSION_NONE:
+        case COMPRESSION_LZW:
+        case COMPRESSION_ADOBE_DEFLATE:
+        case COMPRESSION_DEFLATE:
+        case COMPRESSION_ZSTD:
+        case COMPRESSION_LZMA: return true;
+        default: return false;
+        }
+    }
+
+    bool readStreamedTiles()
+    {
+        const std::uint64_t rowBytes = TIFFTileRowSize64(m_tif); // of one plane
+        const StripShape shape{m_tileWidth, m_tileLength, m_img.bitspersample,
+                               std::uint16_t(m_img.isContig ? m_img.samplesperpixel : 1)};
+        const std::uint32_t chunk = chunkRows(m_tileWidth, 1, rowBytes * m_planes);
+        std::vector<Buffer> lines(m_planes);
+        for (Buffer& b : lines)
+            if (!allocate(b, chunk * rowBytes))
+                return false;
+        for (std::uint32_t top = 0; top < m_height; top += m_tileLength) {
+            const std::uint32_t rows = std::min(m_tileLength, m_height - top);
+            for (std::uint32_t left = 0; left < m_width; left += m_tileWidth) {
+                std::vector<std::unique_ptr<StrileStrip>> readers;
+                for (std::uint16_t p = 0; p < m_planes; ++p) {
+                    readers.push_back(
+                        std::make_unique<StrileStrip>(m_tif, TIFFComputeTile(m_tif, left, top, 0, p), shape));
+                    if (!readers.back()->tif()) {
+                        refuse(m_context.diagnostics, kKitDecodeFailed,
+                               "the tile at " + std::to_string(left) + ", " + std::to_string(top) +
+                                   (m_planes > 1 ? " (plane " + std::to_string(p) + ")" : "") +
+                                   " cannot be read: " + readers.back()->failure());
+                        return false;
+                    }
+                }
+                const std::uint32_t w = std::min(m_tileWidth, m_width - left);
+                bool ok = true;
+                for (std::uint32_t r = 0; r < rows && ok; r += chunk) {
+                    const std::uint32_t n = std::min(chunk, rows - r);
+                    unsigned char* from[4] = {};
+                    for (std::uint16_t p = 0; p < m_planes && ok; ++p) {
+                        for (std::uint32_t i = 0; i < n && ok; ++i)
+                            ok = TIFFReadScanline(readers[p]->tif(), lines[p].data() + i * rowBytes, r + i, 0) >= 0;
+                        from[planeSlot(p)] = lines[p].data();
+                    }
+                    ok = ok && convert(left, top + r, w, n, std::int32_t(m_tileWidth - w), from);
+                }
+                for (const auto& reader : readers)
+                    reader->report(m_context.diagnostics);
+                if (!ok)
+                    return false;
+            }
+        }
+        return true;
+    }
+
     bool readTiles()
     {
+        if (streamedTiles())
+            return readStreamedTiles();
         std::vector<Buffer> buffers(m_planes);
         for (Buffer& b : buffers)
             if (!allocate(b, TIFFTileSize64(m_tif)))
@@ -452,7 +562,9 @@ private:
                     if (TIFFReadTile(m_tif, buffers[p].data(), left, top, 0, p) < 0)
                         return false;
                 const std::uint32_t w = std::min(m_tileWidth, m_width - left);
-                const std::uint32_t chunk = chunkRows(w, m_vertical, 0);
+                // Whole rows of the tile are converted (convert()), however little of them shows.
+                const std::uint32_t chunk = chunkRows(m_tileWidth, m_vertical, 0);
+                std::size_t returned = 0;
                 for (std::uint32_t r = 0; r < rows; r += chunk) {
                     const std::size_t at = std::size_t(r / m_vertical * m_unitBytes);
                     unsigned char* from[4] = {};
@@ -460,6 +572,7 @@ private:
                         from[planeSlot(p)] = buffers[p].data() + at;
                     if (!convert(left, top + r, w, std::min(chunk, rows - r), std::int32_t(m_tileWidth - w), from))
                         return false;
+                    giveBack(buffers, returned, std::size_t((r + chunk) / m_vertical * m_unitBytes));
                 }
             }
         }
@@ -525,15 +638,20 @@ int decodeColour(TIFF* tif, std::uint32_t width, std::uint32_t height, std::uint
     const bool transposed = transposedOrientation(orientation);
     const std::uint32_t pictureWidth = transposed ? height : width;
     const std::uint32_t pictureHeight = transposed ? width : height;
-    // The DIB's rows as they may end: grey samples stay 8 bits a pixel, any others may need 24.
-    const unsigned mostBits =
-        img.photometric == PHOTOMETRIC_MINISBLACK || img.photometric == PHOTOMETRIC_MINISWHITE ? 8 : 24;
-    const std::uint64_t dibBytes = dibStride(pictureWidth, mostBits) * pictureHeight;
-    if (dibBytes > kMaxColourDibBytes)
-        return refuse(diagnostics, kKitTooLarge,
-                      "the header claims " + pixels(width, height) + ", " + std::to_string(dibBytes) + " bytes as a " +
-                          std::to_string(mostBits) + "-bit bitmap, more than " +
-                          std::to_string(kMaxColourDibBytes >> 20) + " MB");
+    // The DIB's rows as they may end: grey samples stay 8 bits a pixel, colour samples need 24. A
+    // palette's page makes 8 bits while its pixels are grey: it is held to the 24-bit bound only
+    // once a coloured pixel comes (ColourPicture::toColour).
+    const bool greyOrPalette = img.photometric == PHOTOMETRIC_MINISBLACK || img.photometric == PHOTOMETRIC_MINISWHITE ||
+                               img.photometric == PHOTOMETRIC_PALETTE;
+    const unsigned leastBits = greyOrPalette ? 8 : 24;
+    auto claims = [&](unsigned bits) {
+        return "the header claims " + pixels(width, height) + ", " +
+               std::to_string(dibStride(pictureWidth, bits) * pictureHeight) + " bytes as a " + std::to_string(bits) +
+               "-bit bitmap";
+    };
+    const std::string beyond = ", more than " + std::to_string(kMaxColourDibBytes >> 20) + " MB";
+    if (dibStride(pictureWidth, leastBits) * pictureHeight > kMaxColourDibBytes)
+        return refuse(diagnostics, kKitTooLarge, claims(leastBits) + beyond);
     StoredRows rows(tif, img, width, height, context);
     if (const int refused = rows.check())
         return refused;
@@ -566,6 +684,10 @@ int decodeColour(TIFF* tif, std::uint32_t width, std::uint32_t height, std::uint
     };
     const bool ok = rows.read(sink);
     context.filledBytes += picture.filledBytes();
+    if (picture.tooLargeInColour())
+        return refuse(diagnostics, kKitTooLarge,
+                      claims(24) + " from its first coloured pixel (row " + std::to_string(picture.firstColourRow()) +
+                          ")" + beyond);
     if (outOfMemory)
         return refuse(diagnostics, kKitTooLarge, "no memory for " + pixels(pictureWidth, pictureHeight) + " in colour");
     if (!ok) {

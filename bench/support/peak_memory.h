@@ -17,6 +17,16 @@ inline long peakResidentKb()
     return -1;
 }
 
+// The resident memory now, in KB, or -1 where /proc does not say.
+inline long residentKb()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6));
+    return -1;
+}
+
 // Starts the peak afresh at the current resident size, so that the next peak is the case's own.
 inline void resetPeakResident()
 {

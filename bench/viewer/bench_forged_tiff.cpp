@@ -4,10 +4,10 @@
 // Zstandard images of 8192 x 8192 holding 16 rows, and 16 x 16 JPEG and WebP strips in headers that
 // claim 8192 x 8192; last a valid, nearly blank grey LZW page of 8000 x 8000 that opens), and 1-bit
 // pages up to 2^32 - 1 rows high whose data describes all their white rows or their first inked
-// ones (BM_OpenForgedBilevelPage), and valid dense 1-bit pages of fine detail and all black, upright,
-// mirrored and stored turned (BM_OpenDenseBilevelPage): each is loaded through the imaging kit
-// and, when it opens, painted whole into an 800 x 600 window, as the viewer shows a picture on
-// opening. Reports the time of one opening, the process's peak resident size while opening it (the
+// ones, and valid white pages of 2^23 narrow rows in one LZW strip (BM_OpenForgedBilevelPage), and
+// valid dense 1-bit pages of fine detail and all black, upright, mirrored and stored turned
+// (BM_OpenDenseBilevelPage): each is loaded through the imaging kit and, when it opens, painted
+// whole into an 800 x 600 window, as the viewer shows a picture on opening. Reports the time of one opening, the process's peak resident size while opening it (the
 // counter "peak_MB", the peak reset before each case) and the bytes the kit's decoder allocated
 // ("decoder_MB"; libtiff's own strip buffers are not among them); the opening alone is "open_ms".
 //
@@ -291,14 +291,16 @@ void BM_OpenColourPage(benchmark::State& state)
 BENCHMARK(BM_OpenColourPage)->DenseRange(0, 7)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // 1-bit pages of a few hundred bytes to a few hundred kilobytes whose data describes every row they
-// claim (white rows, a bit a G4 row, 4 bytes a Zstandard run of 128 KiB of zeros) or only their
-// first 16 (inked: a black byte at byte y of row y), up to 2^32 - 1 rows high.
+// claim (white rows, a bit a G4 row, 4 bytes a Zstandard run of 128 KiB of zeros, LZW and Deflate
+// as libtiff codes them) or only their first 16 (inked: a black byte at byte y of row y), up to
+// 2^32 - 1 rows high.
 struct BilevelClaim {
     const char* name;
     std::uint32_t width, height;
     std::uint16_t compression;
     bool inked;
     std::uint16_t orientation = ORIENTATION_TOPLEFT;
+    std::uint32_t padding = 0; // zeros the strip's bytes go on with past its data
 };
 
 const std::vector<BilevelClaim>& bilevelClaims()
@@ -316,6 +318,15 @@ const std::vector<BilevelClaim>& bilevelClaims()
         {"G4_white_8x8388608", 8, 8388608, COMPRESSION_CCITTFAX4, false},
         {"Zstandard_white_8x8388608", 8, 8388608, COMPRESSION_ZSTD, false},
         {"G4_white_65536x65536", 65536, 65536, COMPRESSION_CCITTFAX4, false},
+        // White pages in one LZW strip, whose decoder costs some 2 microseconds a call (16 s read a
+        // row a call), and one Deflate page beside them.
+        {"LZW_white_64x8388608", 64, 8388608, COMPRESSION_LZW, false},
+        {"LZW_white_512x8388608", 512, 8388608, COMPRESSION_LZW, false},
+        {"LZW_white_8x8388607", 8, 8388607, COMPRESSION_LZW, false},
+        {"Deflate_white_64x8388608", 64, 8388608, COMPRESSION_ADOBE_DEFLATE, false},
+        // The same LZW page whose strip goes on with 17 MB of zeros past its data (a byte count
+        // padded beyond the bytes the kit copies to decode a strip in chunks).
+        {"LZW_white_64x8388608_padded", 64, 8388608, COMPRESSION_LZW, false, ORIENTATION_TOPLEFT, 17u << 20},
     };
     return claims;
 }
@@ -361,10 +372,30 @@ bool writeClaim(const BilevelClaim& c, const std::filesystem::path& path)
                 row[y] = 0xFF;
             ok = TIFFWriteScanline(tif, row.data(), y, 0) >= 0;
         }
-    } else {
+    } else if (c.compression == COMPRESSION_CCITTFAX4 || c.compression == COMPRESSION_ZSTD) {
         std::string strip = whiteStrip(c);
         ok = TIFFWriteRawStrip(tif, 0, strip.data(), tmsize_t(strip.size())) >= 0;
+    } else { // coded by libtiff, a white row at a time
+        ok = TIFFWriteBufferSetup(tif, nullptr, 1 << 16) != 0;
+        const std::vector<std::uint8_t> row((std::size_t(c.width) + 7) / 8, 0);
+        for (std::uint32_t y = 0; y < c.height && ok; ++y)
+            ok = TIFFWriteScanline(tif, const_cast<std::uint8_t*>(row.data()), y, 0) >= 0;
     }
+    TIFFClose(tif);
+    if (!ok || c.padding == 0)
+        return ok;
+    // The page again, its strip's coded bytes followed by the zeros.
+    tif = TIFFOpen(path.c_str(), "r");
+    if (!tif)
+        return false;
+    std::string strip(std::size_t(TIFFGetStrileByteCount(tif, 0)), '\0');
+    ok = TIFFReadRawStrip(tif, 0, strip.data(), tmsize_t(strip.size())) == tmsize_t(strip.size());
+    TIFFClose(tif);
+    strip.append(c.padding, '\0');
+    tif = openBilevelPage(path, c.width, c.height, c.compression, c.orientation);
+    if (!tif)
+        return false;
+    ok = ok && TIFFWriteRawStrip(tif, 0, strip.data(), tmsize_t(strip.size())) >= 0;
     TIFFClose(tif);
     return ok;
 }

@@ -6,11 +6,23 @@
 //   - 8192 x 8192 RGB pages, white with a coloured row every 1024 (LZW, LZW with the horizontal
 //     predictor, Deflate, PackBits, JPEG, LZMA, Zstandard, lossless WebP), and the same page in
 //     grey (LZW): 192 MB as a 24-bit DIB, 64 MB as grey.
+// Then pages whose one tile or strip is as large as the page (BM_OpenPageInOneBlock): RGB of
+// 2048 x 2048 at 16 bits (Deflate), 4096 x 4096 and 2368 x 2368 (LZW), grey of 4096 x 4112 (Deflate),
+// each in one tile of its own size; a palette page of 16383 x 16385 (2^28 - 1 pixels, Deflate, greys)
+// in strips; an A3 scan at 300 dpi, 3508 x 4961, in one strip of 4 x 4 YCbCr (Deflate), which libtiff
+// decodes only whole. Their samples are a pattern that codes to a fraction of their size; the same
+// pages as a scanned photograph (smooth shading with grain, which codes to about its own size)
+// follow, in one tile of each coding, and the A3 scan: what a real scan takes beside its bitmap.
 // Reports the time of one opening and painting, the process's peak resident size during it (the
-// counter "peak_MB", the peak reset before each case, the process's own start included) and the
-// DIB's size ("dib_MB"). The fixtures are written once, before any case is timed.
+// counter "peak_MB", the peak reset before each case, the process's own start included), how far it
+// rose above the resident size before the opening ("rise_MB"; "load_rise_MB" up to the end of the
+// loading, before the painting), the file's size ("file_MB", which the kit reads whole into memory)
+// and the DIB's ("dib_MB"), and what the loading took beside the file, in DIBs: "load_x_dib",
+// (load_rise_MB - file_MB) / dib_MB. Run one case a process for figures that no earlier case's
+// freed memory lowers. The fixtures are written once, before any case is timed.
 #include "viewer/dib.h"
 #include "viewer/image_kit.h"
+#include "viewer/tests/block_pages.h"
 
 #include "gdi/dc.h"
 #include "peak_memory.h"
@@ -22,6 +34,8 @@
 #include <QGuiApplication>
 #include <QImage>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <functional>
 #include <string>
@@ -31,6 +45,7 @@ namespace {
 
 using vantor::bench::peakResidentKb;
 using vantor::bench::resetPeakResident;
+using vantor::bench::residentKb;
 
 std::filesystem::path g_folder;
 
@@ -136,19 +151,71 @@ bool writePage(const Page& p, const std::filesystem::path& path)
     return ok;
 }
 
-// Opens the page and paints it into `target` (a window, or lumenview's picture), as a fitted view.
-void BM_OpenAndPaint(benchmark::State& state, QSize target)
+using vantor::viewer::testing::BlockPage;
+
+// A scanned photograph in one tile.
+BlockPage scanPage(const char* name, std::uint32_t width, std::uint32_t height, std::uint16_t bits,
+                   std::uint16_t samples, std::uint16_t compression)
+{
+    return {.name = name,
+            .width = width,
+            .height = height,
+            .bits = bits,
+            .samples = samples,
+            .photometric = std::uint16_t(samples == 1 ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB),
+            .compression = compression,
+            .scan = true};
+}
+
+const std::vector<BlockPage>& blockPages()
+{
+    static const std::vector<BlockPage> all = {
+        {"RGB16_one_tile_2048x2048", 2048, 2048, 16, 3, PHOTOMETRIC_RGB, COMPRESSION_ADOBE_DEFLATE},
+        {"RGB_one_tile_4096x4096", 4096, 4096, 8, 3, PHOTOMETRIC_RGB, COMPRESSION_LZW},
+        {"RGB_one_tile_2368x2368", 2368, 2368, 8, 3, PHOTOMETRIC_RGB, COMPRESSION_LZW},
+        {"grey_one_tile_4096x4112", 4096, 4112, 8, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_ADOBE_DEFLATE},
+        {"palette_16383x16385", 16383, 16385, 8, 1, PHOTOMETRIC_PALETTE, COMPRESSION_ADOBE_DEFLATE, false},
+        {"YCbCr44_A3_3508x4961_one_strip", 3508, 4961, 8, 3, PHOTOMETRIC_YCBCR, COMPRESSION_ADOBE_DEFLATE, false,
+         PREDICTOR_NONE, false, false, 4},
+        scanPage("grey_scan_one_tile_4096x4112_LZW", 4096, 4112, 8, 1, COMPRESSION_LZW),
+        scanPage("grey_scan_one_tile_4096x4112_Zstandard", 4096, 4112, 8, 1, COMPRESSION_ZSTD),
+        scanPage("grey_scan_one_tile_4096x4112_Deflate", 4096, 4112, 8, 1, COMPRESSION_ADOBE_DEFLATE),
+        scanPage("grey_scan_one_tile_4096x4112_LZMA", 4096, 4112, 8, 1, COMPRESSION_LZMA),
+        scanPage("RGB_scan_one_tile_4096x4096_LZW", 4096, 4096, 8, 3, COMPRESSION_LZW),
+        scanPage("RGB_scan_one_tile_2368x2368_Deflate", 2368, 2368, 8, 3, COMPRESSION_ADOBE_DEFLATE),
+        scanPage("RGB16_scan_one_tile_2048x2048_LZW", 2048, 2048, 16, 3, COMPRESSION_LZW),
+        scanPage("RGB_scan_one_tile_2368x2368_uncompressed", 2368, 2368, 8, 3, COMPRESSION_NONE),
+        scanPage("RGB_scan_one_tile_2368x2368_PackBits", 2368, 2368, 8, 3, COMPRESSION_PACKBITS),
+        scanPage("RGB_scan_one_tile_2368x2368_JPEG", 2368, 2368, 8, 3, COMPRESSION_JPEG),
+        {.name = "YCbCr44_scan_A3_3508x4961_one_strip",
+         .width = 3508,
+         .height = 4961,
+         .bits = 8,
+         .samples = 3,
+         .photometric = PHOTOMETRIC_YCBCR,
+         .compression = COMPRESSION_ADOBE_DEFLATE,
+         .tiled = false,
+         .subsampling = 4,
+         .scan = true},
+    };
+    return all;
+}
+
+// Opens the file and paints it into `target` (a window, or lumenview's picture), as a fitted view.
+void openAndPaint(benchmark::State& state, const std::filesystem::path& path, const std::string& name, QSize target)
 {
     using namespace vantor::viewer;
-    const Page& page = pages()[std::size_t(state.range(0))];
-    const auto path = g_folder / (std::string(page.name) + ".tif");
     if (!std::filesystem::exists(path)) {
         state.SkipWithError("the page was not written");
         return;
     }
     const auto bytes = std::filesystem::file_size(path);
+    // The heap's free pages (of the fixtures, of earlier cases) go back first: the case's own
+    // allocations would reuse them without the resident size rising.
+    malloc_trim(0);
     resetPeakResident();
-    long peak = 0;
+    const long before = residentKb();
+    long peak = 0, loadPeak = 0;
     double dib = 0;
     for (auto _ : state) {
         HIGEAR image = 0;
@@ -156,6 +223,7 @@ void BM_OpenAndPaint(benchmark::State& state, QSize target)
             state.SkipWithError(("the page did not open: " + imageKitLastError()).c_str());
             return;
         }
+        loadPeak = std::max(loadPeak, peakResidentKb());
         HDIB block;
         IG_image_DIB_pntr_get(image, &block);
         long width = 0, height = 0;
@@ -175,9 +243,19 @@ void BM_OpenAndPaint(benchmark::State& state, QSize target)
         IG_image_delete(image);
         peak = std::max(peak, peakResidentKb());
     }
-    state.SetLabel(std::string(page.name) + " (" + std::to_string(bytes) + " bytes)");
+    state.SetLabel(name + " (" + std::to_string(bytes) + " bytes)");
     state.counters["peak_MB"] = double(peak) / 1024.0;
+    state.counters["rise_MB"] = double(peak - before) / 1024.0;
+    state.counters["load_rise_MB"] = double(loadPeak - before) / 1024.0;
+    state.counters["file_MB"] = double(bytes) / (1024.0 * 1024.0);
     state.counters["dib_MB"] = dib;
+    state.counters["load_x_dib"] = (double(loadPeak - before) / 1024.0 - double(bytes) / (1024.0 * 1024.0)) / dib;
+}
+
+void BM_OpenAndPaint(benchmark::State& state, QSize target)
+{
+    const Page& page = pages()[std::size_t(state.range(0))];
+    openAndPaint(state, g_folder / (std::string(page.name) + ".tif"), page.name, target);
 }
 
 void BM_OpenIntoWindow(benchmark::State& state)
@@ -190,6 +268,16 @@ void BM_OpenAndDrawAt4096(benchmark::State& state)
 }
 BENCHMARK(BM_OpenIntoWindow)->DenseRange(0, 10)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_OpenAndDrawAt4096)->DenseRange(0, 10)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_OpenPageInOneBlock(benchmark::State& state)
+{
+    const BlockPage& page = blockPages()[std::size_t(state.range(0))];
+    openAndPaint(state, g_folder / (std::string(page.name) + ".tif"), page.name, QSize(800, 600));
+}
+BENCHMARK(BM_OpenPageInOneBlock)
+    ->DenseRange(0, int(blockPages().size()) - 1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 } // namespace
 
@@ -206,6 +294,8 @@ int main(int argc, char** argv)
     for (const Page& page : pages())
         if (!writePage(page, g_folder / (std::string(page.name) + ".tif")))
             return 1;
+    for (const BlockPage& page : blockPages())
+        vantor::viewer::testing::writeBlockPage(page, g_folder / (std::string(page.name) + ".tif"));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

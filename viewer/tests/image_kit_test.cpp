@@ -852,9 +852,9 @@ TEST_F(ImageKitTest, ForgedHeadersOpenWithWhatTheyHoldOrAreRefused)
         return page;
     };
     // A 16 x 16 grey page in one tile of w x h, white but for the first 8 pixels of row 0.
-    auto tiledPage = [&](std::uint32_t w, std::uint32_t h) {
+    auto tiledPage = [&](std::uint32_t w, std::uint32_t h, std::uint32_t side = 16) {
         RunPage page =
-            stripPage(16, 16, 1, {zstdFrame({bytesOf(std::string(8, '\0')), {std::uint64_t(w) * h - 8, 0xFF}})});
+            stripPage(side, side, 1, {zstdFrame({bytesOf(std::string(8, '\0')), {std::uint64_t(w) * h - 8, 0xFF}})});
         page.tileWidth = w;
         page.tileLength = h;
         return runs(page);
@@ -866,6 +866,11 @@ TEST_F(ImageKitTest, ForgedHeadersOpenWithWhatTheyHoldOrAreRefused)
         page.orientation = orientation;
         return runs(page);
     };
+    // 16-bit RGBA of 12000 x 12000 in one tile: 1,152,000,000 bytes, its DIB 432 MB.
+    RunPage rgba16Tile = stripPage(12000, 12000, 4, {zstdFrame({{std::uint64_t(12000) * 12000 * 8, 0xFF}})});
+    rgba16Tile.bitsPerSample = 16;
+    rgba16Tile.extraSamples = 1;
+    rgba16Tile.tileWidth = rgba16Tile.tileLength = 12000;
     // 16-bit RGBA in separate planes, one strip each: white, the last pixel red.
     const std::uint64_t plane16 = std::uint64_t(8192) * 8192 * 2;
     RunPage rgba16 = stripPage(8192, 8192, 4,
@@ -981,8 +986,14 @@ TEST_F(ImageKitTest, ForgedHeadersOpenWithWhatTheyHoldOrAreRefused)
         // One tile of 512 x 512 written of 128 x 128: the second has no data.
         {"G4 tiled 65535 x 65535", claimingTiff(65535, 65535, COMPRESSION_CCITTFAX4, 1, 0, 512, 512), kKitDecodeFailed,
          0, 0, 0, "TIFFFillTile: 0: Invalid tile byte count, tile 1"},
-        {"G4 tiles of 8192 x 8192", claimingTiff(8192, 65535, COMPRESSION_CCITTFAX4, 1, 0, 8192, 8192), kKitTooLarge, 0,
-         0, 0, "tiles of 8192 x 8192 pixels on a page 8192 pixels wide, more than 4 MB a tile or 16 MB a row"},
+        // A 1-bit tile of more than 4 MB is read when its sides are at most twice the page's: the
+        // first of 8 MB decodes, the second has no data.
+        {"G4 tiles of 8192 x 8192", claimingTiff(8192, 65535, COMPRESSION_CCITTFAX4, 1, 0, 8192, 8192),
+         kKitDecodeFailed, 0, 0, 0, "TIFFFillTile: 0: Invalid tile byte count, tile 1"},
+        {"G4 16 x 16 in a tile of 8192 x 8192", claimingTiff(16, 16, COMPRESSION_CCITTFAX4, 1, 0, 8192, 8192),
+         kKitTooLarge, 0, 0, 0,
+         "tiles of 8192 x 8192 pixels on a page of 16 x 16 pixels, more than 4 MB a tile or 16 MB a row of tiles "
+         "and more than the page needs (twice its sides, 256 MB)"},
         {"grey 65535 x 65535", claimingTiff(65535, 65535, COMPRESSION_LZW, 8, 16), kKitTooLarge, 0, 0, 0,
          "the header claims 65535 x 65535 pixels, more than 2^28"},
         {"grey 32768 x 32768", claimingTiff(32768, 32768, COMPRESSION_LZW, 8, 16), kKitTooLarge, 0, 0, 0,
@@ -1044,6 +1055,16 @@ TEST_F(ImageKitTest, ForgedHeadersOpenWithWhatTheyHoldOrAreRefused)
          "tiles of 4096 x 4112 pixels, 16842752 bytes each, more than 16 MB a tile", 0},
         {"grey 16 x 16 in a tile of 4096 x 4096", tiledPage(4096, 4096), 0, 16, 16, 1, "",
          pictureBytes(16, 16, 8) + kMaxColourTileBytes, false, tiledShows},
+        // A larger tile is read when the page needs it: its sides at most twice the page's (read a
+        // few rows at a time), and at most 768 MB.
+        {"grey 2056 x 2056 in a tile of 4112 x 4112", tiledPage(4112, 4112, 2056), 0, 2056, 2056, 1, "",
+         pictureBytes(2056, 2056, 8) + kMaxColourRowBytes, false, tiledShows},
+        {"grey 2055 x 2055 in a tile of 4112 x 4112", tiledPage(4112, 4112, 2055), kKitTooLarge, 0, 0, 0,
+         "tiles of 4112 x 4112 pixels, 16908544 bytes each, more than 16 MB a tile on a page of 2055 x 2055 "
+         "pixels, whose sides it passes by more than their length",
+         0},
+        {"RGBA 16-bit 12000 x 12000 in one tile", runs(rgba16Tile), kKitTooLarge, 0, 0, 0,
+         "tiles of 12000 x 12000 pixels, 1152000000 bytes each, more than 16 MB a tile and more than 768 MB in all", 0},
         // A row as stored, all its samples, of up to 8 MB.
         {"RGB and 125 extra samples, 65536 x 1", wideRows(125), 0, 65536, 1, 1, "",
          pictureBytes(65536, 1, 24) + kMaxColourRowBytes, false, wideShows},
