@@ -2,6 +2,7 @@
 #include "gdi/dc.h"
 
 #include "gdi/clip_region.h"
+#include "gdi/raster_clip_parts.h"
 
 #include <QPagedPaintDevice>
 #include <QPaintDevice>
@@ -472,6 +473,9 @@ QBrush Dc::qBrush(const Brush& brush) const
     }
 }
 
+// The painter gets the clip within its device, in parts when Qt could not hold it whole (see
+// raster_clip_parts.h): one part stays set on the painter, several are set in turn by
+// paintThroughClip.
 void Dc::applyClip()
 {
     if (!m_painter || !m_clipDirty)
@@ -480,10 +484,27 @@ void Dc::applyClip()
     std::optional<QRegion> effective = m_state.clip;
     if (m_metaRegion)
         effective = effective ? (*effective & *m_metaRegion) : *m_metaRegion;
-    if (effective)
-        m_painter->setClipRegion(*effective);
-    else
+    if (!effective) {
+        m_clipParts.clear();
         m_painter->setClipping(false);
+        return;
+    }
+    m_clipParts = rasterClipParts(*effective & deviceRect());
+    if (m_clipParts.size() == 1)
+        m_painter->setClipRegion(m_clipParts.front());
+}
+
+void Dc::paintThroughClip(const std::function<void()>& paint)
+{
+    applyClip();
+    if (m_clipParts.size() <= 1) {
+        paint();
+        return;
+    }
+    for (const QRegion& part : m_clipParts) {
+        m_painter->setClipRegion(part);
+        paint();
+    }
 }
 
 void Dc::recordBounds(const QRectF& deviceBox)
@@ -506,19 +527,21 @@ void Dc::drawShape(const QPainterPath& fill, const QPainterPath& outline, bool c
     recordBounds(outline.boundingRect().united(fill.boundingRect()));
     if (!m_painter)
         return;
-    applyClip();
-    if (closed && !m_state.brush.isNull()) {
-        QPainterPath f = fill;
-        f.setFillRule(m_state.polyFillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
-        if (m_state.brush.style == BS_HATCHED && m_state.bkMode == OPAQUE)
-            m_painter->fillPath(f, QBrush(qColor(m_state.bkColor)));
-        m_painter->fillPath(f, qBrush(m_state.brush));
-    }
-    if (!m_state.pen.isNull()) {
-        m_painter->setBrush(Qt::NoBrush);
-        m_painter->setPen(qPen());
-        m_painter->drawPath(outline);
-    }
+    QPainterPath f = fill;
+    f.setFillRule(m_state.polyFillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
+    const bool filled = closed && !m_state.brush.isNull();
+    paintThroughClip([&] {
+        if (filled) {
+            if (m_state.brush.style == BS_HATCHED && m_state.bkMode == OPAQUE)
+                m_painter->fillPath(f, QBrush(qColor(m_state.bkColor)));
+            m_painter->fillPath(f, qBrush(m_state.brush));
+        }
+        if (!m_state.pen.isNull()) {
+            m_painter->setBrush(Qt::NoBrush);
+            m_painter->setPen(qPen());
+            m_painter->drawPath(outline);
+        }
+    });
 }
 
 void Dc::strokeOpen(const QPainterPath& path)
@@ -853,10 +876,11 @@ bool Dc::fillRect(const Rect& rect, const Brush& brush)
     recordBounds(path.boundingRect());
     if (!m_painter || brush.isNull())
         return true;
-    applyClip();
-    if (brush.style == BS_HATCHED && m_state.bkMode == OPAQUE)
-        m_painter->fillPath(path, QBrush(qColor(m_state.bkColor)));
-    m_painter->fillPath(path, qBrush(brush));
+    paintThroughClip([&] {
+        if (brush.style == BS_HATCHED && m_state.bkMode == OPAQUE)
+            m_painter->fillPath(path, QBrush(qColor(m_state.bkColor)));
+        m_painter->fillPath(path, qBrush(brush));
+    });
     return true;
 }
 
@@ -878,8 +902,7 @@ bool Dc::setPixel(int x, int y, ColorRef color)
     recordBounds(QRectF(d, QSizeF(1, 1)));
     if (!m_painter)
         return true;
-    applyClip();
-    m_painter->fillRect(QRectF(d, QSizeF(1, 1)), qColor(color));
+    paintThroughClip([&] { m_painter->fillRect(QRectF(d, QSizeF(1, 1)), qColor(color)); });
     return true;
 }
 

@@ -64,6 +64,7 @@
 #include <QString>
 #include <QTransform>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -270,6 +271,9 @@ private:
     QPen qPen() const;
     QBrush qBrush(const Brush& brush) const;
     void applyClip();
+    // Runs `paint` with the painter clipped to the context's clip: once, or once for each part of a
+    // clip too complex for Qt to hold whole.
+    void paintThroughClip(const std::function<void()>& paint);
     // Fills and outlines a closed device shape (or adds it to the open path).
     void drawShape(const QPainterPath& fill, const QPainterPath& outline, bool closed);
     void strokeOpen(const QPainterPath& path);
@@ -287,6 +291,7 @@ private:
     State m_state;
     std::vector<State> m_saved;
     std::optional<QRegion> m_metaRegion;
+    std::vector<QRegion> m_clipParts; // the clip as the painter gets it; none without a clip
     bool m_clipDirty = true;
     bool m_pathOpen = false;
     bool m_pathReady = false;

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <fstream>
 #include <sys/stat.h>
@@ -419,6 +420,102 @@ TEST(EmfTest, HugeClipShapesAreBuiltWithinThePicture)
                                                           {75, 50, kBlueColour},
                                                           {55, 45, kRedColour}})
             EXPECT_EQ(pixel(image, spot.x, spot.y), spot.colour) << spot.x << "," << spot.y;
+    }
+}
+
+// A square picture of `side` pixels at the tests' screen (one reference-device unit a pixel),
+// drawn by `draw`, then the stock black brush and pen filling it through the clip.
+Metafile squareFilledThroughTheClip(int side, const std::function<void(EmfWriter&)>& draw)
+{
+    EmfWriter w;
+    draw(w);
+    w.selectObject(emf::kStockObject | 4);
+    w.rectangle({0, 0, side, side});
+    return w.finish(screenMetrics(), Rect{0, 0, side * 3125 / 100, side * 3125 / 100}, {});
+}
+
+// How many pixels of a square picture played 1:1 differ from `black` (black where it holds,
+// white elsewhere).
+int wrongPixels(const Metafile& m, int side, const std::function<bool(int x, int y)>& black)
+{
+    QImage image = whiteImage(side, side);
+    {
+        Dc dc(image);
+        EXPECT_TRUE(playEnhMetaFile(dc, m, {0, 0, side, side}));
+    }
+    int wrong = 0;
+    for (int y = 0; y < side; ++y) {
+        const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < side; ++x)
+            wrong += (row[x] & 0xFFFFFF) != (black(x, y) ? 0u : 0xFFFFFFu);
+    }
+    return wrong;
+}
+
+// Clips whose regions hold a band a row over a picture of 4096 rows. Qt's raster engine sizes its
+// span table as rows times rectangles in an int: 2048 x 1,200,128 overflows it, 4096 x 409,600 asks
+// for 27 GB, and the engine wrote past what it got. Every pixel comes out as the clip says:
+// - a region of 2 x 1 rectangles at x = 3k (k < 586) on each of the first 2048 rows: black where
+//   x < 1758 and x mod 3 is 0 or 1 on those rows;
+// - a clip path of 130 parallelograms (4i, 0), (4i + 2, 0), (4i + 2 + 4096, 4096), (4i + 4096, 4096),
+//   slanted a pixel a row: row y holds x = 4i + y and 4i + y + 1, so black where d = x - y lies in
+//   0 .. 519 with d mod 4 < 2;
+// - a clip path of one zigzag of 200 points between the top and bottom rows, closed from the last
+//   point at the bottom right back to the top left: its pixels are those of Qt's own polygon region.
+TEST(EmfTest, ClipsTooComplexForQtToHoldWholeClipEveryPixel)
+{
+    constexpr int kSide = 4096;
+    {
+        SCOPED_TRACE("region of 1,200,128 rectangles");
+        std::vector<Rect> rects;
+        for (int y = 0; y < 2048; ++y)
+            for (int k = 0; k < 586; ++k)
+                rects.push_back({3 * k, y, 3 * k + 2, y + 1});
+        const Metafile m = squareFilledThroughTheClip(kSide, [&](EmfWriter& w) { w.selectClipRects(rects, RGN_COPY); });
+        EXPECT_EQ(wrongPixels(m, kSide, [](int x, int y) { return y < 2048 && x < 1758 && x % 3 != 2; }), 0);
+    }
+    {
+        SCOPED_TRACE("clip path of 130 slanted strips");
+        const Metafile m = squareFilledThroughTheClip(kSide, [&](EmfWriter& w) {
+            w.recordInts(emf::EMR_BEGINPATH, {});
+            for (int i = 0; i < 130; ++i) {
+                const Point strip[] = {{4 * i, 0}, {4 * i + 2, 0}, {4 * i + 2 + kSide, kSide}, {4 * i + kSide, kSide}};
+                w.poly(emf::EMR_POLYGON, strip);
+            }
+            w.recordInts(emf::EMR_ENDPATH, {});
+            w.recordInts(emf::EMR_SELECTCLIPPATH, {RGN_COPY});
+        });
+        EXPECT_EQ(wrongPixels(m, kSide,
+                              [](int x, int y) {
+                                  const int d = x - y;
+                                  return d >= 0 && d < 520 && d % 4 < 2;
+                              }),
+                  0);
+    }
+    {
+        SCOPED_TRACE("clip path of a zigzag of 200 points");
+        std::vector<Point> zigzag;
+        QPolygon polygon;
+        for (int i = 0; i < 200; ++i) {
+            zigzag.push_back({i * (kSide - 1) / 199, i % 2 ? kSide - 1 : 0});
+            polygon << QPoint(zigzag.back().x, zigzag.back().y);
+        }
+        const QRegion qtRegion(polygon, Qt::OddEvenFill);
+        const Metafile m = squareFilledThroughTheClip(kSide, [&](EmfWriter& w) {
+            w.recordInts(emf::EMR_BEGINPATH, {});
+            w.poly(emf::EMR_POLYGON, zigzag);
+            w.recordInts(emf::EMR_ENDPATH, {});
+            w.recordInts(emf::EMR_SELECTCLIPPATH, {RGN_COPY});
+        });
+        EXPECT_GT(qtRegion.rectCount(), 400000);
+        std::vector<bool> inside(std::size_t(kSide) * kSide);
+        for (const QRect& r : qtRegion)
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x)
+                    inside[std::size_t(y) * kSide + std::size_t(x)] = true;
+        EXPECT_EQ(
+            wrongPixels(m, kSide, [&](int x, int y) { return bool(inside[std::size_t(y) * kSide + std::size_t(x)]); }),
+            0);
     }
 }
 
