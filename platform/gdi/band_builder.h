@@ -7,6 +7,8 @@
 #include <QRegion>
 
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -15,6 +17,12 @@ namespace vantor::gdi {
 class BandBuilder {
 public:
     using Spans = std::vector<std::pair<std::int64_t, std::int64_t>>; // [left, right), sorted, apart
+    using Sink = std::function<void(std::span<const QRect>)>;
+
+    BandBuilder() = default;
+    // Hands the finished rectangles to `sink` whenever `batch` of them have gathered, and the rest
+    // at finish(), so that a fill of millions of spans holds a batch at a time.
+    BandBuilder(Sink sink, std::size_t batch) : m_sink(std::move(sink)), m_batch(batch) {}
 
     // The spans of row `y`, each row one below the one before.
     void row(std::int64_t y, const Spans& spans)
@@ -35,6 +43,15 @@ public:
         return std::move(m_rects);
     }
 
+    // Hands what remains to the sink.
+    void finish()
+    {
+        flush();
+        if (m_sink && !m_rects.empty())
+            m_sink(m_rects);
+        m_rects.clear();
+    }
+
     QRegion region()
     {
         const std::vector<QRect> rects = takeRects();
@@ -52,7 +69,14 @@ private:
                 m_rects.emplace_back(int(left), int(m_top), int(right - left), int(m_rows));
         m_spans.clear();
         m_rows = 0;
+        if (m_sink && m_rects.size() >= m_batch) {
+            m_sink(m_rects);
+            m_rects.clear();
+        }
     }
+
+    Sink m_sink;
+    std::size_t m_batch = 0;
 
     Spans m_spans;
     std::int64_t m_top = 0;

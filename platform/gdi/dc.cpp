@@ -3,8 +3,10 @@
 
 #include "gdi/clip_region.h"
 #include "gdi/raster_clip_parts.h"
+#include "gdi/raster_fill.h"
 
 #include <QPagedPaintDevice>
+#include <QPaintEngine>
 #include <QPaintDevice>
 #include <QPainter>
 
@@ -498,13 +500,39 @@ void Dc::paintThroughClip(const std::function<void()>& paint)
 {
     applyClip();
     if (m_clipParts.size() <= 1) {
+        m_paintedPart = m_clipParts.empty() ? nullptr : &m_clipParts.front();
         paint();
         return;
     }
     for (const QRegion& part : m_clipParts) {
+        m_paintedPart = &part;
         m_painter->setClipRegion(part);
         paint();
     }
+}
+
+// Qt's fill of a path of many lines can cost its rows times its lines squared (raster_fill.h):
+// on an image, where the raster engine draws, the same pixels are worked out by rows and filled as
+// rectangles, within the rectangle Qt's rasterizer would keep to (the device within the clip's
+// bounds).
+void Dc::fillDevicePath(const QPainterPath& path, const QBrush& brush)
+{
+    QPaintEngine* engine = m_painter->paintEngine();
+    if (fillsByRows(path) && engine && engine->type() == QPaintEngine::Raster &&
+        m_painter->device()->devType() == QInternal::Image && engine->systemClip().isEmpty() &&
+        m_painter->deviceTransform().isIdentity()) {
+        QRect within = deviceRect();
+        if (m_paintedPart)
+            within &= m_paintedPart->boundingRect();
+        m_painter->save();
+        m_painter->setPen(Qt::NoPen);
+        m_painter->setBrush(brush);
+        fillByRows(path, within,
+                   [this](std::span<const QRect> rects) { m_painter->drawRects(rects.data(), int(rects.size())); });
+        m_painter->restore();
+        return;
+    }
+    m_painter->fillPath(path, brush);
 }
 
 void Dc::recordBounds(const QRectF& deviceBox)
@@ -533,8 +561,8 @@ void Dc::drawShape(const QPainterPath& fill, const QPainterPath& outline, bool c
     paintThroughClip([&] {
         if (filled) {
             if (m_state.brush.style == BS_HATCHED && m_state.bkMode == OPAQUE)
-                m_painter->fillPath(f, QBrush(qColor(m_state.bkColor)));
-            m_painter->fillPath(f, qBrush(m_state.brush));
+                fillDevicePath(f, QBrush(qColor(m_state.bkColor)));
+            fillDevicePath(f, qBrush(m_state.brush));
         }
         if (!m_state.pen.isNull()) {
             m_painter->setBrush(Qt::NoBrush);

@@ -274,6 +274,8 @@ private:
     // Runs `paint` with the painter clipped to the context's clip: once, or once for each part of a
     // clip too complex for Qt to hold whole.
     void paintThroughClip(const std::function<void()>& paint);
+    // Fills a device path with the brush, through the painter's clip.
+    void fillDevicePath(const QPainterPath& path, const QBrush& brush);
     // Fills and outlines a closed device shape (or adds it to the open path).
     void drawShape(const QPainterPath& fill, const QPainterPath& outline, bool closed);
     void strokeOpen(const QPainterPath& path);
@@ -291,7 +293,8 @@ private:
     State m_state;
     std::vector<State> m_saved;
     std::optional<QRegion> m_metaRegion;
-    std::vector<QRegion> m_clipParts; // the clip as the painter gets it; none without a clip
+    std::vector<QRegion> m_clipParts;       // the clip as the painter gets it; none without a clip
+    const QRegion* m_paintedPart = nullptr; // the part paintThroughClip paints through; none: no clip
     bool m_clipDirty = true;
     bool m_pathOpen = false;
     bool m_pathReady = false;

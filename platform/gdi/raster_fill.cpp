@@ -1,0 +1,231 @@
+#include "gdi/raster_fill.h"
+
+#include "gdi/band_builder.h"
+#include "gdi/scanline_sweep.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <span>
+
+namespace vantor::gdi {
+
+namespace {
+
+// 16.16 fixed point, in 64 bits as Qt keeps it on 64-bit machines.
+using Fixed = std::int64_t;
+constexpr Fixed kOne = 65536, kHalf = kOne / 2;
+
+Fixed fromPos(std::int64_t pos26dot6)
+{
+    return pos26dot6 * 1024;
+}
+int toInt(Fixed f)
+{
+    return int(f >> 16); // floor
+}
+Fixed multiply(Fixed a, Fixed b)
+{
+    return Fixed((__int128(a) * b) >> 16);
+}
+
+// A point in 26.6 fixed point.
+struct Pos {
+    std::int64_t x = 0, y = 0;
+    bool operator==(const Pos&) const = default;
+};
+
+Pos posOf(QPointF p)
+{
+    // The device keeps its points within 2^26 pixels: 2^32 in 26.6 fits.
+    return {qRound64(p.x() * 64), qRound64(p.y() * 64)};
+}
+
+// A line as the scan converter keeps it: its crossing of row `top` (16.16, the pixel's left edge
+// plus a half, so that the crossing's floor is the rounded crossing), the change per row, its rows
+// top .. bottom (both included) and its direction.
+struct Line {
+    Fixed x = 0;
+    Fixed delta = 0;
+    std::int64_t top = 0, bottom = 0;
+    int change = 0;
+
+    std::int64_t firstRow() const { return top; }
+    std::int64_t endRow() const { return bottom + 1; }
+    std::int64_t crossing(std::int64_t row) const { return toInt(x + (row - top) * delta); }
+    bool steep() const { return std::abs(delta) < kOne / 4; }
+    // The first row whose crossing leaves column `at`.
+    std::int64_t nextChange(std::int64_t, std::int64_t at) const
+    {
+        if (delta > 0)
+            return top + ((at + 1) * kOne - x + delta - 1) / delta;
+        if (delta < 0)
+            return top + (x - at * kOne + 1 + (-delta) - 1) / -delta;
+        return endRow();
+    }
+};
+
+class ScanConverter {
+public:
+    ScanConverter(int top, int bottom, int left, int right)
+        : m_top(top), m_bottom(bottom), m_leftFP(Fixed(left) * kOne), m_rightFP(Fixed(right + 1) * kOne)
+    {}
+
+    void mergeLine(Pos a, Pos b);
+    const std::vector<Line>& lines() const { return m_lines; }
+
+private:
+    bool clip(Fixed& xFP, int& iTop, int& iBottom, Fixed slopeFP, Fixed edgeFP, int winding);
+    void add(Fixed x, Fixed delta, int top, int bottom, int winding)
+    {
+        m_lines.push_back({x, delta, top, bottom, winding});
+    }
+
+    int m_top, m_bottom;
+    Fixed m_leftFP, m_rightFP;
+    std::vector<Line> m_lines;
+};
+
+// The part of a line beyond the clip rectangle's side `edgeFP` is held upright at that side; true
+// when nothing of it is left inside.
+bool ScanConverter::clip(Fixed& xFP, int& iTop, int& iBottom, Fixed slopeFP, Fixed edgeFP, int winding)
+{
+    const bool right = edgeFP == m_rightFP;
+    if (xFP == edgeFP) {
+        if ((slopeFP > 0) ^ right)
+            return false;
+        add(edgeFP, 0, iTop, iBottom, winding);
+        return true;
+    }
+    const Fixed lastFP = xFP + slopeFP * (iBottom - iTop);
+    if (lastFP == edgeFP) {
+        if ((slopeFP < 0) ^ right)
+            return false;
+        add(edgeFP, 0, iTop, iBottom, winding);
+        return true;
+    }
+    if ((lastFP < edgeFP) ^ (xFP < edgeFP)) { // the line crosses the side
+        const Fixed deltaY = Fixed(double(edgeFP - xFP) / (double(slopeFP) * (1. / 65536.)));
+        if ((xFP < edgeFP) ^ right) { // its top part lies beyond
+            const int iHeight = toInt(deltaY + 1);
+            const int iMiddle = iTop + iHeight;
+            add(edgeFP, 0, iTop, iMiddle, winding);
+            if (iMiddle == iBottom)
+                return true;
+            xFP += slopeFP * (iHeight + 1);
+            iTop = iMiddle + 1;
+        } else { // its bottom part lies beyond
+            const int iHeight = toInt(deltaY);
+            const int iMiddle = iTop + iHeight;
+            if (iMiddle != iBottom) {
+                add(edgeFP, 0, iMiddle + 1, iBottom, winding);
+                iBottom = iMiddle;
+            }
+        }
+        return false;
+    }
+    if ((xFP < edgeFP) ^ right) { // wholly beyond
+        add(edgeFP, 0, iTop, iBottom, winding);
+        return true;
+    }
+    return false;
+}
+
+void ScanConverter::mergeLine(Pos a, Pos b)
+{
+    int winding = 1;
+    if (a.y > b.y) {
+        std::swap(a, b);
+        winding = -1;
+    }
+    int iTop = std::max(m_top, int((a.y + 32) >> 6));
+    int iBottom = std::min(m_bottom, int((b.y - 32) >> 6));
+    if (iTop > iBottom)
+        return;
+    const Fixed aFP = kHalf + fromPos(a.x);
+    if (b.x == a.x) {
+        add(std::clamp(aFP, m_leftFP, m_rightFP), 0, iTop, iBottom, winding);
+        return;
+    }
+    const double slope = double(b.x - a.x) / double(b.y - a.y);
+    const Fixed slopeFP = Fixed(slope * 65536.);
+    Fixed xFP = aFP + multiply(slopeFP, Fixed(iTop) * kOne + kHalf - fromPos(a.y));
+    if (clip(xFP, iTop, iBottom, slopeFP, m_leftFP, winding))
+        return;
+    if (clip(xFP, iTop, iBottom, slopeFP, m_rightFP, winding))
+        return;
+    add(xFP, slopeFP, iTop, iBottom, winding);
+}
+
+} // namespace
+
+bool fillsByRows(const QPainterPath& path)
+{
+    constexpr int kScannedLineByLine = 32;
+    if (path.elementCount() <= kScannedLineByLine + 1)
+        return false;
+    for (int i = 0; i < path.elementCount(); ++i)
+        if (path.elementAt(i).isCurveTo())
+            return false;
+    return true;
+}
+
+void fillByRows(const QPainterPath& path, const QRect& clipRect,
+                const std::function<void(std::span<const QRect>)>& fill)
+{
+    // The figures as Qt's outline mapper gives them: each closed by a line back to its first point
+    // unless it ends there, a move at the very end left out.
+    std::vector<Pos> points;
+    std::vector<std::size_t> contourEnds;
+    std::size_t figureStart = 0;
+    QPointF figureFirst, last;
+    const auto closeFigure = [&] {
+        if (points.size() > figureStart && last != figureFirst)
+            points.push_back(points[figureStart]);
+    };
+    const int count = path.elementCount();
+    for (int i = 0; i < count; ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        if (e.isMoveTo()) {
+            if (i == count - 1)
+                continue;
+            closeFigure();
+            if (!points.empty())
+                contourEnds.push_back(points.size() - 1);
+            figureStart = points.size();
+            figureFirst = e;
+        }
+        points.push_back(posOf(e));
+        last = e;
+    }
+    closeFigure();
+    if (points.size() < 3 || clipRect.isEmpty())
+        return;
+    contourEnds.push_back(points.size() - 1);
+
+    std::int64_t minY = points.front().y, maxY = minY;
+    for (const Pos& p : points) {
+        minY = std::min(minY, p.y);
+        maxY = std::max(maxY, p.y);
+    }
+    const int top = std::max(clipRect.top(), int((minY + 32) >> 6));
+    const int bottom = std::min(clipRect.bottom(), int((maxY - 32) >> 6));
+    if (top > bottom)
+        return;
+    ScanConverter converter(top, bottom, clipRect.left(), clipRect.right());
+    std::size_t first = 0;
+    for (const std::size_t end : contourEnds) {
+        for (std::size_t j = first; j < end; ++j)
+            converter.mergeLine(points[j], points[j + 1]);
+        first = end + 1;
+    }
+    // Crossings lie within the clip rectangle's columns and one past them; rows from `top`.
+    const QRect rows(clipRect.left(), top, clipRect.width(), bottom - top + 1);
+    const int mask = path.fillRule() == Qt::WindingFill ? ~0 : 1;
+    BandBuilder bands(fill, 65536);
+    sweepRows<Line>(
+        converter.lines(), rows, {}, [mask](int winding) { return (winding & mask) != 0; }, bands);
+    bands.finish();
+}
+
+} // namespace vantor::gdi
