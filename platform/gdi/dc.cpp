@@ -483,7 +483,7 @@ void Dc::applyClip()
     if (!m_painter || !m_clipDirty)
         return;
     m_clipDirty = false;
-    std::optional<QRegion> effective = m_state.clip;
+    std::optional<QRegion> effective = clipRegion();
     if (m_metaRegion)
         effective = effective ? (*effective & *m_metaRegion) : *m_metaRegion;
     if (!effective) {
@@ -943,15 +943,32 @@ QRect Dc::deviceRect() const
     return QRect(0, 0, m_metrics.horzRes, m_metrics.vertRes);
 }
 
-// A turned rectangle is a polygon, whose region is built over the device's rows only: its corners
-// may lie 2^26 pixels away. An upright one is a single rectangle whatever its size.
-QRegion Dc::clipRectRegion(const Rect& r) const
+// An upright rectangle is a region of one rectangle whatever its size; a turned one a polygon,
+// whose pixels are built over the device's rows only (its corners may lie 2^26 pixels away).
+DeviceClip Dc::clipRectShape(const Rect& r) const
 {
     if (axisAligned())
-        return QRegion(deviceBox(r));
+        return DeviceClip::region(QRegion(deviceBox(r)), deviceRect(), m_clipWork);
     const Point corners[] = {{r.left, r.top}, {r.right, r.top}, {r.right, r.bottom}, {r.left, r.bottom}};
-    const QPolygonF polygon = toDevice(corners);
-    return boundedPolygonRegion(std::span(&polygon, 1), Qt::OddEvenFill, deviceRect());
+    QPainterPath polygon;
+    polygon.addPolygon(toDevice(corners));
+    polygon.closeSubpath();
+    polygon.setFillRule(Qt::OddEvenFill);
+    return DeviceClip::path(polygon, deviceRect(), m_clipWork);
+}
+
+// Joins a clip of one shape to the state's clip. No clip stands for the whole plane, a region
+// reaching 2^24 pixels each way.
+void Dc::combineClip(int mode, DeviceClip shape)
+{
+    m_clipDirty = true;
+    if (mode == RGN_COPY) {
+        m_state.clip = std::move(shape);
+        return;
+    }
+    if (!m_state.clip)
+        m_state.clip = DeviceClip::region(everywhere(), deviceRect(), m_clipWork);
+    m_state.clip->combine(mode, shape, deviceRect(), m_clipWork);
 }
 
 bool Dc::intersectClipRect(int left, int top, int right, int bottom)
@@ -959,39 +976,44 @@ bool Dc::intersectClipRect(int left, int top, int right, int bottom)
     const Rect r{left, top, right, bottom};
     if (m_recorder)
         m_recorder->intersectClipRect(r);
-    const QRegion region = clipRectRegion(r);
-    m_state.clip = m_state.clip ? (*m_state.clip & region) : region;
-    m_clipDirty = true;
+    combineClip(m_state.clip ? RGN_AND : RGN_COPY, clipRectShape(r));
     return true;
 }
 
 bool Dc::excludeClipRect(int left, int top, int right, int bottom)
 {
-    const QRegion region = clipRectRegion({left, top, right, bottom});
-    m_state.clip = (m_state.clip ? *m_state.clip : everywhere()) - region;
-    m_clipDirty = true;
+    combineClip(RGN_DIFF, clipRectShape({left, top, right, bottom}));
     return true;
 }
 
 bool Dc::selectClipRegion(const QRegion* deviceRegion, int mode)
 {
-    if (mode == RGN_COPY) {
-        m_state.clip = deviceRegion ? std::optional<QRegion>(*deviceRegion) : std::nullopt;
+    if (mode < RGN_AND || mode > RGN_COPY)
+        return false;
+    if (!deviceRegion) {
+        if (mode != RGN_COPY)
+            return false;
+        m_state.clip.reset();
         m_clipDirty = true;
         return true;
     }
-    if (!deviceRegion)
-        return false;
-    const QRegion current = m_state.clip ? *m_state.clip : everywhere();
-    switch (mode) {
-    case RGN_AND: m_state.clip = current & *deviceRegion; break;
-    case RGN_OR: m_state.clip = current | *deviceRegion; break;
-    case RGN_XOR: m_state.clip = current ^ *deviceRegion; break;
-    case RGN_DIFF: m_state.clip = current - *deviceRegion; break;
-    default: return false;
-    }
-    m_clipDirty = true;
+    combineClip(mode, DeviceClip::region(*deviceRegion, deviceRect(), m_clipWork));
     return true;
+}
+
+bool Dc::selectClipRects(std::vector<QRect> deviceRects, int mode)
+{
+    if (mode < RGN_AND || mode > RGN_COPY)
+        return false;
+    combineClip(mode, DeviceClip::rects(std::move(deviceRects), deviceRect(), m_clipWork));
+    return true;
+}
+
+std::optional<QRegion> Dc::clipRegion() const
+{
+    if (!m_state.clip)
+        return std::nullopt;
+    return m_state.clip->onDevice(deviceRect(), m_clipWork);
 }
 
 bool Dc::offsetClipRegion(int dx, int dy)
@@ -1004,14 +1026,14 @@ bool Dc::offsetClipRegion(int dx, int dy)
     // every device, and bounding it keeps the region's own arithmetic inside an int.
     static constexpr std::int64_t kFarthest = std::int64_t(1) << 28;
     const auto shift = [](int to, int from) { return int(std::clamp(std::int64_t(to) - from, -kFarthest, kFarthest)); };
-    m_state.clip->translate(shift(moved.x, origin.x), shift(moved.y, origin.y));
+    m_state.clip->offset(shift(moved.x, origin.x), shift(moved.y, origin.y));
     m_clipDirty = true;
     return true;
 }
 
 Rect Dc::getClipBox() const
 {
-    const QRect box = m_state.clip ? m_state.clip->boundingRect() : deviceRect();
+    const QRect box = m_state.clip ? clipRegion()->boundingRect() : deviceRect();
     return dpToLp(Rect::fromQRect(box)).normalized();
 }
 
@@ -1097,9 +1119,11 @@ bool Dc::selectClipPath(int mode)
         return false;
     QPainterPath p = m_path;
     p.setFillRule(m_state.polyFillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
-    const QRegion region = boundedPathRegion(p, deviceRect());
     abortPath();
-    return selectClipRegion(&region, mode);
+    if (mode < RGN_AND || mode > RGN_COPY)
+        return false;
+    combineClip(mode, DeviceClip::path(p, deviceRect(), m_clipWork));
+    return true;
 }
 
 } // namespace vantor::gdi

@@ -43,15 +43,16 @@
 // reached); restoreDC(n) goes back to level n, or to n levels up when n is negative.
 // Clipping: intersectClipRect and excludeClipRect take logical rectangles; selectClipRegion combines a
 // device-pixel region (RGN_AND, RGN_OR, RGN_XOR, RGN_DIFF, RGN_COPY; none with RGN_COPY removes the
-// clip). A metafile player sets a meta region that every clip stays inside. Clips made from shapes (a
-// clip path, a turned clip rectangle) keep to the device's pixels (deviceRect()): a shape far larger
-// than any device costs what the device holds; the part cut off is not brought back by a later
-// offsetClipRegion.
+// clip). A metafile player sets a meta region that every clip stays inside. A clip is built only on
+// the device's pixels (deviceRect()), so that a shape far larger than any device costs what the
+// device holds; each state keeps the shapes that made its clip and builds it again when
+// offsetClipRegion moves it, bringing in what lay outside the device (device_clip.h).
 // Paths: between beginPath and endPath the line and shape primitives build a path instead of drawing;
 // fillPath, strokePath, strokeAndFillPath and selectClipPath then use and drop it.
 #pragma once
 
 #include "gdi/dc_recorder.h"
+#include "gdi/device_clip.h"
 #include "gdi/gdi_types.h"
 #include "gdi/mapping.h"
 #include "gdi/metrics.h"
@@ -226,7 +227,11 @@ public:
     bool excludeClipRect(int left, int top, int right, int bottom);
     bool selectClipRegion(const QRegion* deviceRegion, int mode);
     bool offsetClipRegion(int dx, int dy); // logical offset
-    std::optional<QRegion> clipRegion() const { return m_state.clip; }
+    // RGN_* of rectangles in device pixels (empty ones add nothing), their union built within the
+    // device.
+    bool selectClipRects(std::vector<QRect> deviceRects, int mode);
+    // The clip's pixels on the device; none without a clip.
+    std::optional<QRegion> clipRegion() const;
     Rect getClipBox() const; // logical
     void setMetaRegion(std::optional<QRegion> region);
     std::optional<QRegion> metaRegion() const { return m_metaRegion; }
@@ -258,7 +263,7 @@ private:
         int rop2 = R2_COPYPEN;
         int stretchMode = 1;
         Point current;
-        std::optional<QRegion> clip;
+        std::optional<DeviceClip> clip;
     };
 
     void init();
@@ -266,7 +271,8 @@ private:
     QPolygonF toDevice(std::span<const Point> points) const;
     bool axisAligned() const;
     QRect deviceBox(const Rect& r) const; // rounded, normalised, exclusive edges
-    QRegion clipRectRegion(const Rect& r) const;
+    DeviceClip clipRectShape(const Rect& r) const;
+    void combineClip(int mode, DeviceClip shape);
     double penDeviceWidth() const;
     QPen qPen() const;
     QBrush qBrush(const Brush& brush) const;
@@ -293,6 +299,7 @@ private:
     State m_state;
     std::vector<State> m_saved;
     std::optional<QRegion> m_metaRegion;
+    mutable ClipWork m_clipWork;
     std::vector<QRegion> m_clipParts;       // the clip as the painter gets it; none without a clip
     const QRegion* m_paintedPart = nullptr; // the part paintThroughClip paints through; none: no clip
     bool m_clipDirty = true;

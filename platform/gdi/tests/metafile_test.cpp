@@ -274,6 +274,34 @@ QImage filledThroughTheClip(const std::vector<std::uint8_t>& records)
 
 const QColor kBlackColour(0, 0, 0);
 
+// EXTSELECTCLIPRGN of the rectangles (reference-device pixels) with `mode`.
+std::vector<std::uint8_t> clipRegionRecord(const std::vector<Rect>& rects, int mode)
+{
+    emf::ByteWriter region;
+    region.u32(emf::EMR_EXTSELECTCLIPRGN);
+    region.u32(std::uint32_t(16 + 32 + 16 * rects.size()));
+    region.u32(std::uint32_t(32 + 16 * rects.size()));
+    region.u32(std::uint32_t(mode));
+    for (const std::uint32_t v :
+         {32u, 1u, std::uint32_t(rects.size()), std::uint32_t(16 * rects.size()), 0u, 0u, 0u, 0u})
+        region.u32(v);
+    for (const Rect& r : rects)
+        for (const int v : {r.left, r.top, r.right, r.bottom})
+            region.i32(v);
+    return region.data();
+}
+
+// SETWORLDTRANSFORM of (m11, m12, m21, m22, dx, dy).
+std::vector<std::uint8_t> worldTransformRecord(std::initializer_list<float> values)
+{
+    emf::ByteWriter turn;
+    turn.u32(emf::EMR_SETWORLDTRANSFORM);
+    turn.u32(32);
+    for (const float v : values)
+        turn.f32(v);
+    return turn.data();
+}
+
 struct ColourAt {
     int x, y;
     QColor colour;
@@ -378,12 +406,8 @@ TEST(EmfTest, HugeClipShapesAreBuiltWithinThePicture)
     // kept within 2^26 pixels, around the picture.
     {
         SCOPED_TRACE("turned clip rectangle");
-        emf::ByteWriter turn;
-        turn.u32(emf::EMR_SETWORLDTRANSFORM);
-        turn.u32(32);
-        for (const float v : {0.70710678f, 0.70710678f, -0.70710678f, 0.70710678f, 0.0f, 0.0f})
-            turn.f32(v);
-        std::vector<std::uint8_t> records = turn.data();
+        std::vector<std::uint8_t> records =
+            worldTransformRecord({0.70710678f, 0.70710678f, -0.70710678f, 0.70710678f, 0.0f, 0.0f});
         append(records, intsRecord(emf::EMR_INTERSECTCLIPRECT, {kMin, kMin, kMax, kMax}));
         append(records, intsRecord(emf::EMR_MODIFYWORLDTRANSFORM, {0, 0, 0, 0, 0, 0, MWT_IDENTITY}));
         const QImage image = filledThroughTheClip(records);
@@ -401,24 +425,91 @@ TEST(EmfTest, HugeClipShapesAreBuiltWithinThePicture)
                              -4998 - (i * 3571) % 60000});
         for (int y = 99; y >= 0; --y)
             rects.push_back({0, y, 50, y + 1});
-        emf::ByteWriter region;
-        region.u32(emf::EMR_EXTSELECTCLIPRGN);
-        region.u32(std::uint32_t(16 + 32 + 16 * rects.size()));
-        region.u32(std::uint32_t(32 + 16 * rects.size()));
-        region.u32(RGN_COPY);
-        for (const std::uint32_t v :
-             {32u, 1u, std::uint32_t(rects.size()), std::uint32_t(16 * rects.size()), 0u, 0u, 0u, 0u})
-            region.u32(v);
-        for (const Rect& r : rects)
-            for (const int v : {r.left, r.top, r.right, r.bottom})
-                region.i32(v);
-        const QImage image = filledThroughTheClip(region.data());
+        const QImage image = filledThroughTheClip(clipRegionRecord(rects, RGN_COPY));
         for (const ColourAt& spot : std::vector<ColourAt>{{5, 5, kBlackColour},
                                                           {30, 40, kBlackColour},
                                                           {49, 99, kBlackColour},
                                                           {50, 0, kBlueColour},
                                                           {75, 50, kBlueColour},
                                                           {55, 45, kRedColour}})
+            EXPECT_EQ(pixel(image, spot.x, spot.y), spot.colour) << spot.x << "," << spot.y;
+    }
+}
+
+// A clip moved after it was made keeps what lay outside the picture: the move brings it in. Worked
+// by hand on the 100 x 100 picture (blue, the red box (20, 30)-(60, 50)), each clip then filled
+// black; "all" is every pixel black.
+// - the region (-100, 0)-(50, 100) moved by (50, 0) is (-50, 0)-(100, 100): all;
+// - (-300, 20)-(-200, 60), wholly outside, moved by (250, 0) is (-50, 20)-(50, 60): x 0 .. 49 of
+//   rows 20 .. 59;
+// - the same as a clip path, and a clip path of the triangle (-150000, -150000), (150000,
+//   -150000), (0, 150000) around the picture, moved by (50, 0): all;
+// - INTERSECTCLIPRECT (0, 0)-(100, 150) under the turn (x, y) -> (100 - y, x) is the device's
+//   (-50, 0)-(100, 100); turned back and moved by (50, 0): all;
+// - a region moved out by 1000 (or 2^26) and back is itself: (0, 0)-(50, 100);
+// - SAVEDC, a move off the picture, RESTOREDC: the region as saved, whose move by (50, 0) then
+//   takes all; a move inside a saved level is undone by RESTOREDC: the region then moved by
+//   (25, 0) is (-75, 0)-(75, 100), black x 0 .. 74.
+TEST(EmfTest, MovedClipsBringInWhatLayOutsideThePicture)
+{
+    const std::vector<ColourAt> all = {{0, 0, kBlackColour},   {49, 99, kBlackColour}, {50, 0, kBlackColour},
+                                       {99, 99, kBlackColour}, {30, 40, kBlackColour}, {75, 50, kBlackColour}};
+    const std::vector<ColourAt> leftHalf = {{0, 0, kBlackColour}, {49, 99, kBlackColour}, {30, 40, kBlackColour},
+                                            {50, 0, kBlueColour}, {55, 45, kRedColour},   {99, 99, kBlueColour}};
+    const std::vector<ColourAt> band = {{0, 20, kBlackColour}, {49, 59, kBlackColour}, {30, 40, kBlackColour},
+                                        {0, 19, kBlueColour},  {0, 60, kBlueColour},   {50, 20, kBlueColour},
+                                        {55, 45, kRedColour}};
+    const std::vector<ColourAt> threeQuarters = {{0, 0, kBlackColour},
+                                                 {74, 99, kBlackColour},
+                                                 {55, 45, kBlackColour},
+                                                 {75, 0, kBlueColour},
+                                                 {99, 50, kBlueColour}};
+    const auto offset = [](int dx, int dy) { return intsRecord(emf::EMR_OFFSETCLIPRGN, {dx, dy}); };
+    const auto join = [](std::initializer_list<std::vector<std::uint8_t>> parts) {
+        std::vector<std::uint8_t> records;
+        for (const auto& part : parts)
+            append(records, part);
+        return records;
+    };
+    const auto triangle = [] {
+        std::vector<std::uint8_t> records = intsRecord(emf::EMR_BEGINPATH, {});
+        append(records, intsRecord(emf::EMR_POLYGON, {0, 0, 0, 0, 3, -150000, -150000, 150000, -150000, 0, 150000}));
+        append(records, intsRecord(emf::EMR_ENDPATH, {}));
+        append(records, intsRecord(emf::EMR_SELECTCLIPPATH, {RGN_COPY}));
+        return records;
+    };
+    const auto left = clipRegionRecord({{-100, 0, 50, 100}}, RGN_COPY);
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> records;
+        const std::vector<ColourAt>& spots;
+    } cases[] = {
+        {"region half outside", join({left, offset(50, 0)}), all},
+        {"region wholly outside", join({clipRegionRecord({{-300, 20, -200, 60}}, RGN_COPY), offset(250, 0)}), band},
+        {"clip path half outside", join({clipPath(emf::EMR_RECTANGLE, {-100, 0, 50, 100}, RGN_COPY), offset(50, 0)}),
+         all},
+        {"clip path around the picture", join({triangle(), offset(50, 0)}), all},
+        {"turned clip rectangle",
+         join({worldTransformRecord({0, 1, -1, 0, 100, 0}), intsRecord(emf::EMR_INTERSECTCLIPRECT, {0, 0, 100, 150}),
+               intsRecord(emf::EMR_MODIFYWORLDTRANSFORM, {0, 0, 0, 0, 0, 0, MWT_IDENTITY}), offset(50, 0)}),
+         all},
+        {"out by 1000 and back",
+         join({clipRegionRecord({{0, 0, 50, 100}}, RGN_COPY), offset(-1000, 0), offset(1000, 0)}), leftHalf},
+        {"out by 2^26 and back",
+         join({clipRegionRecord({{0, 0, 50, 100}}, RGN_COPY), offset(0, 1 << 26), offset(0, -(1 << 26))}), leftHalf},
+        {"saved, moved off, restored",
+         join({left, intsRecord(emf::EMR_SAVEDC, {}), offset(-200, 0), intsRecord(emf::EMR_RESTOREDC, {-1}),
+               offset(50, 0)}),
+         all},
+        {"moved in a saved level, restored and moved",
+         join({left, intsRecord(emf::EMR_SAVEDC, {}), offset(50, 0), intsRecord(emf::EMR_RESTOREDC, {-1}),
+               offset(25, 0)}),
+         threeQuarters},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage image = filledThroughTheClip(c.records);
+        for (const ColourAt& spot : c.spots)
             EXPECT_EQ(pixel(image, spot.x, spot.y), spot.colour) << spot.x << "," << spot.y;
     }
 }

@@ -1,0 +1,194 @@
+#include "gdi/device_clip.h"
+
+#include "gdi/clip_region.h"
+#include "gdi/gdi_types.h"
+
+#include <algorithm>
+
+namespace vantor::gdi {
+
+struct DeviceClip::Piece {
+    enum Kind { kRegion, kRects, kPath };
+    Kind kind = kRegion;
+    QRegion region;
+    std::vector<QRect> rects;
+    QPainterPath path;
+    QRectF extent; // where its pixels can lie
+
+    std::int64_t size() const
+    {
+        switch (kind) {
+        case kRegion: return region.rectCount();
+        case kRects: return std::int64_t(rects.size());
+        case kPath: return path.elementCount();
+        }
+        return 0;
+    }
+    // The cost of building it within bounds: its size and the bounds' rows.
+    std::int64_t work(const QRect& bounds) const { return size() + bounds.height(); }
+    QRegion within(const QRect& bounds) const
+    {
+        switch (kind) {
+        case kRegion: return region & bounds;
+        case kRects: return boundedRectsRegion(rects, bounds);
+        case kPath: return boundedPathRegion(path, bounds);
+        }
+        return {};
+    }
+};
+
+namespace {
+
+QRegion combined(const QRegion& a, const QRegion& b, int mode)
+{
+    switch (mode) {
+    case RGN_AND: return a & b;
+    case RGN_OR: return a | b;
+    case RGN_XOR: return a ^ b;
+    case RGN_DIFF: return a - b;
+    default: return b;
+    }
+}
+
+// Offsets add up within 2^28 pixels: any clip of the device's shapes (within 2^26) is then off every
+// device, and the sums stay within int.
+int boundedShift(std::int64_t v)
+{
+    constexpr std::int64_t kFarthestShift = std::int64_t(1) << 28;
+    return int(std::clamp(v, -kFarthestShift, kFarthestShift));
+}
+
+} // namespace
+
+DeviceClip DeviceClip::of(std::shared_ptr<const Piece> piece, const QRect& device, ClipWork& work)
+{
+    DeviceClip clip;
+    work.built += piece->work(device);
+    clip.m_onDevice = piece->within(device);
+    clip.m_builtFor = device;
+    clip.m_steps.push_back({RGN_COPY, std::move(piece), {}});
+    return clip;
+}
+
+DeviceClip DeviceClip::region(const QRegion& region, const QRect& device, ClipWork& work)
+{
+    auto piece = std::make_shared<Piece>();
+    piece->kind = Piece::kRegion;
+    piece->region = region;
+    piece->extent = region.boundingRect();
+    return of(std::move(piece), device, work);
+}
+
+DeviceClip DeviceClip::rects(std::vector<QRect> rects, const QRect& device, ClipWork& work)
+{
+    auto piece = std::make_shared<Piece>();
+    piece->kind = Piece::kRects;
+    std::erase_if(rects, [](const QRect& r) { return r.isEmpty(); });
+    QRect extent;
+    for (const QRect& r : rects)
+        extent |= r;
+    piece->extent = extent;
+    piece->rects = std::move(rects);
+    return of(std::move(piece), device, work);
+}
+
+DeviceClip DeviceClip::path(const QPainterPath& path, const QRect& device, ClipWork& work)
+{
+    auto piece = std::make_shared<Piece>();
+    piece->kind = Piece::kPath;
+    piece->path = path;
+    // A pixel whose point lies within a pixel of the shape may be inside it.
+    piece->extent = path.controlPointRect().adjusted(-1, -1, 1, 1);
+    return of(std::move(piece), device, work);
+}
+
+void DeviceClip::combine(int mode, const DeviceClip& other, const QRect& device, ClipWork& work)
+{
+    const QRegion current = onDevice(device, work);
+    m_onDevice = combined(current, other.m_onDevice, mode);
+    // Regions join whole while they stay small: clips of rectangles (intersected and excluded one by
+    // one) keep everything, in one step.
+    constexpr int kMostJoinedRects = 4096;
+    const Step& only = m_steps.front();
+    const Step& next = other.m_steps.front();
+    if (m_steps.size() == 1 && other.m_steps.size() == 1 && only.piece->kind == Piece::kRegion &&
+        next.piece->kind == Piece::kRegion) {
+        const QRegion joined =
+            combined(only.piece->region.translated(m_shift - only.shiftWhenMade), next.piece->region, mode);
+        if (joined.rectCount() <= kMostJoinedRects) {
+            auto piece = std::make_shared<Piece>();
+            piece->kind = Piece::kRegion;
+            piece->region = joined;
+            piece->extent = joined.boundingRect();
+            m_steps.assign(1, Step{RGN_COPY, std::move(piece), m_shift});
+            return;
+        }
+    }
+    for (const Step& step : other.m_steps)
+        m_steps.push_back({mode, step.piece, m_shift});
+    // A clip wholly on the device is its part there, whatever moves it later: one step will do.
+    if (allOnDevice(device) || m_steps.size() > kMaxSteps)
+        keepOnDevice();
+}
+
+void DeviceClip::offset(int dx, int dy)
+{
+    m_shift = QPoint(boundedShift(std::int64_t(m_shift.x()) + dx), boundedShift(std::int64_t(m_shift.y()) + dy));
+}
+
+const QRegion& DeviceClip::onDevice(const QRect& device, ClipWork& work) const
+{
+    if (m_builtAt == m_shift && m_builtFor == device)
+        return m_onDevice;
+    const std::int64_t cost = rebuildWork(device);
+    if (work.mayRebuild(cost)) {
+        work.rebuilt += cost;
+        m_onDevice = build(device);
+    } else {
+        m_onDevice = m_onDevice.translated(m_shift - m_builtAt) & device;
+        m_builtAt = m_shift;
+        keepOnDevice();
+    }
+    m_builtAt = m_shift;
+    m_builtFor = device;
+    return m_onDevice;
+}
+
+QRegion DeviceClip::build(const QRect& device) const
+{
+    QRegion region;
+    for (const Step& step : m_steps) {
+        const QPoint moved = m_shift - step.shiftWhenMade;
+        const QRegion part = step.piece->within(device.translated(-moved)).translated(moved);
+        region = step.mode == RGN_COPY ? part : combined(region, part, step.mode);
+    }
+    return region;
+}
+
+std::int64_t DeviceClip::rebuildWork(const QRect& device) const
+{
+    std::int64_t work = 0;
+    for (const Step& step : m_steps)
+        work += step.piece->work(device);
+    return work;
+}
+
+void DeviceClip::keepOnDevice() const
+{
+    auto piece = std::make_shared<Piece>();
+    piece->kind = Piece::kRegion;
+    piece->region = m_onDevice;
+    piece->extent = m_onDevice.boundingRect();
+    m_steps.assign(1, Step{RGN_COPY, std::move(piece), m_builtAt});
+}
+
+bool DeviceClip::allOnDevice(const QRect& device) const
+{
+    const QRectF within(device);
+    return std::all_of(m_steps.begin(), m_steps.end(), [&](const Step& step) {
+        const QRectF extent = step.piece->extent.translated(m_shift - step.shiftWhenMade);
+        return extent.isEmpty() || within.contains(extent);
+    });
+}
+
+} // namespace vantor::gdi
