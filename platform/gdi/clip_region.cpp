@@ -72,6 +72,7 @@ public:
     }
     void lineTo(QPointF p)
     {
+        ++m_points;
         const Pixel current = pixelOf(p);
         add(m_previous, current);
         m_previous = current;
@@ -93,7 +94,8 @@ public:
         close();
     }
 
-    QRegion scan();
+    // The region; adds the steps it took to *work when given.
+    QRegion scan(std::int64_t* work = nullptr);
 
 private:
     using Pixel = std::pair<std::int64_t, std::int64_t>;
@@ -108,6 +110,7 @@ private:
     std::vector<int> m_leftCount; // per row of the bounds (and one past), the change of the count
     Pixel m_first, m_previous;
     bool m_open = false;
+    std::int64_t m_points = 0;
 };
 
 void EdgeTable::add(const Pixel& from, const Pixel& to)
@@ -129,25 +132,28 @@ void EdgeTable::add(const Pixel& from, const Pixel& to)
     m_edges.push_back({top.second, top.first, bottom.first - top.first, bottom.second - top.second, step(winding)});
 }
 
-QRegion EdgeTable::scan()
+QRegion EdgeTable::scan(std::int64_t* work)
 {
     close();
     BandBuilder bands;
-    sweepRows<Edge>(
-        m_edges, m_bounds, m_leftCount, [this](int count) { return inside(count); }, bands);
+    const auto isInside = [this](int count) { return inside(count); };
+    const std::int64_t steps = sweepRows<Edge>(m_edges, m_bounds, m_leftCount, isInside, bands);
+    if (work)
+        *work += m_points + steps;
     return bands.region();
 }
 
 // Halves united, then their unions: each union costs what its two halves hold, where uniting one
 // rectangle at a time costs what the whole region holds for every rectangle.
-QRegion unionOf(std::span<const QRect> rects)
+QRegion unionOf(std::span<const QRect> rects, std::int64_t& steps)
 {
     if (rects.empty())
         return {};
+    steps += std::int64_t(rects.size());
     if (rects.size() == 1)
         return QRegion(rects.front());
     const std::size_t half = rects.size() / 2;
-    return unionOf(rects.first(half)) | unionOf(rects.subspan(half));
+    return unionOf(rects.first(half), steps) | unionOf(rects.subspan(half), steps);
 }
 
 // Whether the points all lie beyond one side of `reach`.
@@ -196,22 +202,23 @@ void addPath(EdgeTable& table, const QPainterPath& path, const QRect& bounds)
 
 } // namespace
 
-QRegion boundedPolygonRegion(std::span<const QPolygonF> polygons, Qt::FillRule rule, const QRect& bounds)
+QRegion boundedPolygonRegion(std::span<const QPolygonF> polygons, Qt::FillRule rule, const QRect& bounds,
+                             std::int64_t* work)
 {
     EdgeTable table(rule, bounds);
     for (const QPolygonF& polygon : polygons)
         table.addPolygon(polygon);
-    return table.scan();
+    return table.scan(work);
 }
 
-QRegion boundedPathRegion(const QPainterPath& path, const QRect& bounds)
+QRegion boundedPathRegion(const QPainterPath& path, const QRect& bounds, std::int64_t* work)
 {
     EdgeTable table(path.fillRule(), bounds);
     addPath(table, path, bounds);
-    return table.scan();
+    return table.scan(work);
 }
 
-QRegion boundedRectsRegion(std::span<const QRect> rects, const QRect& bounds)
+QRegion boundedRectsRegion(std::span<const QRect> rects, const QRect& bounds, std::int64_t* work)
 {
     std::vector<QRect> inside;
     inside.reserve(rects.size());
@@ -222,7 +229,11 @@ QRegion boundedRectsRegion(std::span<const QRect> rects, const QRect& bounds)
         if (const QRect part = rect & bounds; !part.isEmpty())
             inside.push_back(part);
     }
-    return unionOf(inside);
+    std::int64_t steps = std::int64_t(rects.size());
+    QRegion region = unionOf(inside, steps);
+    if (work)
+        *work += steps;
+    return region;
 }
 
 } // namespace vantor::gdi

@@ -13,25 +13,16 @@ struct DeviceClip::Piece {
     QRegion region;
     std::vector<QRect> rects;
     QPainterPath path;
-    QRectF extent; // where its pixels can lie
+    QRectF extent;         // where its pixels can lie
+    std::int64_t cost = 0; // the steps its first building took (clip_region.h)
 
-    std::int64_t size() const
+    // Its part within the bounds; adds the steps that took to *work.
+    QRegion within(const QRect& bounds, std::int64_t* work) const
     {
         switch (kind) {
-        case kRegion: return region.rectCount();
-        case kRects: return std::int64_t(rects.size());
-        case kPath: return path.elementCount();
-        }
-        return 0;
-    }
-    // The cost of building it within bounds: its size and the bounds' rows.
-    std::int64_t work(const QRect& bounds) const { return size() + bounds.height(); }
-    QRegion within(const QRect& bounds) const
-    {
-        switch (kind) {
-        case kRegion: return region & bounds;
-        case kRects: return boundedRectsRegion(rects, bounds);
-        case kPath: return boundedPathRegion(path, bounds);
+        case kRegion: *work += region.rectCount() + 1; return region & bounds;
+        case kRects: return boundedRectsRegion(rects, bounds, work);
+        case kPath: return boundedPathRegion(path, bounds, work);
         }
         return {};
     }
@@ -60,11 +51,11 @@ int boundedShift(std::int64_t v)
 
 } // namespace
 
-DeviceClip DeviceClip::of(std::shared_ptr<const Piece> piece, const QRect& device, ClipWork& work)
+DeviceClip DeviceClip::of(std::shared_ptr<Piece> piece, const QRect& device, ClipWork& work)
 {
     DeviceClip clip;
-    work.built += piece->work(device);
-    clip.m_onDevice = piece->within(device);
+    clip.m_onDevice = piece->within(device, &piece->cost);
+    work.built += piece->cost;
     clip.m_builtFor = device;
     clip.m_steps.push_back({RGN_COPY, std::move(piece), {}});
     return clip;
@@ -120,6 +111,7 @@ void DeviceClip::combine(int mode, const DeviceClip& other, const QRect& device,
             piece->kind = Piece::kRegion;
             piece->region = joined;
             piece->extent = joined.boundingRect();
+            piece->cost = joined.rectCount() + 1;
             m_steps.assign(1, Step{RGN_COPY, std::move(piece), m_shift});
             return;
         }
@@ -140,10 +132,8 @@ const QRegion& DeviceClip::onDevice(const QRect& device, ClipWork& work) const
 {
     if (m_builtAt == m_shift && m_builtFor == device)
         return m_onDevice;
-    const std::int64_t cost = rebuildWork(device);
-    if (work.mayRebuild(cost)) {
-        work.rebuilt += cost;
-        m_onDevice = build(device);
+    if (work.mayRebuild(rebuildCost())) {
+        m_onDevice = build(device, work.rebuilt);
     } else {
         m_onDevice = m_onDevice.translated(m_shift - m_builtAt) & device;
         m_builtAt = m_shift;
@@ -154,23 +144,23 @@ const QRegion& DeviceClip::onDevice(const QRect& device, ClipWork& work) const
     return m_onDevice;
 }
 
-QRegion DeviceClip::build(const QRect& device) const
+QRegion DeviceClip::build(const QRect& device, std::int64_t& work) const
 {
     QRegion region;
     for (const Step& step : m_steps) {
         const QPoint moved = m_shift - step.shiftWhenMade;
-        const QRegion part = step.piece->within(device.translated(-moved)).translated(moved);
+        const QRegion part = step.piece->within(device.translated(-moved), &work).translated(moved);
         region = step.mode == RGN_COPY ? part : combined(region, part, step.mode);
     }
     return region;
 }
 
-std::int64_t DeviceClip::rebuildWork(const QRect& device) const
+std::int64_t DeviceClip::rebuildCost() const
 {
-    std::int64_t work = 0;
+    std::int64_t cost = 0;
     for (const Step& step : m_steps)
-        work += step.piece->work(device);
-    return work;
+        cost += step.piece->cost;
+    return cost;
 }
 
 void DeviceClip::keepOnDevice() const
@@ -179,6 +169,7 @@ void DeviceClip::keepOnDevice() const
     piece->kind = Piece::kRegion;
     piece->region = m_onDevice;
     piece->extent = m_onDevice.boundingRect();
+    piece->cost = m_onDevice.rectCount() + 1;
     m_steps.assign(1, Step{RGN_COPY, std::move(piece), m_builtAt});
 }
 

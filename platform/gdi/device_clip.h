@@ -10,9 +10,9 @@
 // Rebuilding costs what building cost; a picture that moves a costly clip over and over pays that
 // each time it draws after a move. So that this stays in proportion to what the picture's clips
 // cost to make, the rebuilding that a context does may add up to a few times the building (and a
-// floor), counted in the pieces' sizes and the device's rows (ClipWork); past that, and for a clip
-// of more steps than kMaxSteps, the clip is kept as its part on the device, which a move then
-// carries without what lay outside.
+// floor), counted in the builder's steps (ClipWork); past that, and for a clip of more steps than
+// kMaxSteps, the clip is kept as its part on the device, which a move then carries without what lay
+// outside.
 #pragma once
 
 #include <QPainterPath>
@@ -32,7 +32,7 @@ struct ClipWork {
     std::int64_t rebuilt = 0;
     // Rebuilding may take this many times the building, plus the floor.
     static constexpr std::int64_t kRebuildFactor = 8;
-    static constexpr std::int64_t kRebuildFloor = std::int64_t(1) << 24;
+    static constexpr std::int64_t kRebuildFloor = std::int64_t(1) << 28;
     bool mayRebuild(std::int64_t work) const { return rebuilt + work <= kRebuildFactor * built + kRebuildFloor; }
 };
 
@@ -65,9 +65,11 @@ private:
     };
 
     DeviceClip() = default;
-    static DeviceClip of(std::shared_ptr<const Piece> piece, const QRect& device, ClipWork& work);
-    QRegion build(const QRect& device) const;
-    std::int64_t rebuildWork(const QRect& device) const;
+    static DeviceClip of(std::shared_ptr<Piece> piece, const QRect& device, ClipWork& work);
+    // Builds the clip within the device from its steps, adding the steps that took to `work`.
+    QRegion build(const QRect& device, std::int64_t& work) const;
+    // What building the clip again costs, as its pieces cost when first built.
+    std::int64_t rebuildCost() const;
     // Keeps only the clip's part on the device, as one step.
     void keepOnDevice() const;
     bool allOnDevice(const QRect& device) const;

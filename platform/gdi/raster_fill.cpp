@@ -223,8 +223,8 @@ void fillByRows(const QPainterPath& path, const QRect& clipRect,
     const QRect rows(clipRect.left(), top, clipRect.width(), bottom - top + 1);
     const int mask = path.fillRule() == Qt::WindingFill ? ~0 : 1;
     BandBuilder bands(fill, 65536);
-    sweepRows<Line>(
-        converter.lines(), rows, {}, [mask](int winding) { return (winding & mask) != 0; }, bands);
+    const auto inside = [mask](int winding) { return (winding & mask) != 0; };
+    (void)sweepRows<Line>(converter.lines(), rows, {}, inside, bands);
     bands.finish();
 }
 

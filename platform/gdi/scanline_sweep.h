@@ -64,12 +64,14 @@ private:
 //   change                what it adds to the count.
 // besideChanges holds, per row of the bounds (and one past), the change of a count that edges left
 // of the bounds add to every pixel of the row (empty: none); inside(count) tells a pixel's state.
+// Returns the steps it took: edges placed and moved, and per row its words and changes read.
 template <class Edge, class Inside>
-void sweepRows(std::span<const Edge> edges, const QRect& bounds, std::span<const int> besideChanges, Inside inside,
-               BandBuilder& bands)
+std::int64_t sweepRows(std::span<const Edge> edges, const QRect& bounds, std::span<const int> besideChanges,
+                       Inside inside, BandBuilder& bands)
 {
     if (bounds.isEmpty())
-        return;
+        return 0;
+    std::int64_t steps = std::int64_t(edges.size());
     const std::int64_t left = bounds.left(), right = std::int64_t(bounds.right()) + 1;
     const std::int64_t first = bounds.top(), end = std::int64_t(bounds.bottom()) + 1;
     const std::size_t width = std::size_t(right - left), rows = std::size_t(end - first);
@@ -90,6 +92,7 @@ void sweepRows(std::span<const Edge> edges, const QRect& bounds, std::span<const
     std::vector<std::size_t> shallow;
     ColumnChanges changes(width);
     const auto place = [&](std::size_t i, std::int64_t at) {
+        ++steps;
         const std::size_t c = columnOf(at);
         if (c != column[i]) {
             changes.add(column[i], -edges[i].change);
@@ -155,7 +158,9 @@ void sweepRows(std::span<const Edge> edges, const QRect& bounds, std::span<const
             else
                 spans.emplace_back(from, to);
         };
+        steps += std::int64_t(width / 64 + 1);
         changes.forEach([&](std::size_t c, int change) {
+            ++steps;
             const bool wasInside = inside(count);
             count += change;
             if (!wasInside && inside(count))
@@ -167,6 +172,7 @@ void sweepRows(std::span<const Edge> edges, const QRect& bounds, std::span<const
             addSpan(start, right);
         bands.row(y, spans);
     }
+    return steps;
 }
 
 } // namespace vantor::gdi
