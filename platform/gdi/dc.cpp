@@ -483,15 +483,19 @@ void Dc::applyClip()
     if (!m_painter || !m_clipDirty)
         return;
     m_clipDirty = false;
+    // The parts of the clip before go first: a clip of millions of rectangles is held once.
+    m_clipParts.clear();
     std::optional<QRegion> effective = clipRegion();
     if (m_metaRegion)
         effective = effective ? (*effective & *m_metaRegion) : *m_metaRegion;
     if (!effective) {
-        m_clipParts.clear();
         m_painter->setClipping(false);
         return;
     }
-    m_clipParts = rasterClipParts(*effective & deviceRect());
+    const QRect device = deviceRect();
+    if (!device.contains(effective->boundingRect()))
+        *effective &= device;
+    m_clipParts = rasterClipParts(*effective);
     if (m_clipParts.size() == 1)
         m_painter->setClipRegion(m_clipParts.front());
 }

@@ -133,6 +133,7 @@ const QRegion& DeviceClip::onDevice(const QRect& device, ClipWork& work) const
     if (m_builtAt == m_shift && m_builtFor == device)
         return m_onDevice;
     if (work.mayRebuild(rebuildCost())) {
+        m_onDevice = QRegion(); // held once: the region may hold millions of rectangles
         m_onDevice = build(device, work.rebuilt);
     } else {
         m_onDevice = m_onDevice.translated(m_shift - m_builtAt) & device;

@@ -16,9 +16,9 @@
 
 namespace vantor::gdi {
 
-// Spans Qt may size its table for: 2^22 spans of 16 bytes, 64 MB of address space at most, far
-// within the int Qt counts them in even on a painter that scales rows up.
-constexpr std::int64_t kRasterClipSpanBudget = std::int64_t(1) << 22;
+// Spans Qt may size its table for: 2^20 spans of 16 bytes, 16 MB at most, far within the int Qt
+// counts them in even on a painter that scales rows up.
+constexpr std::int64_t kRasterClipSpanBudget = std::int64_t(1) << 20;
 
 // What Qt sizes its span table for when clipping to `region`.
 std::int64_t rasterClipSpans(const QRegion& region);
