@@ -448,8 +448,8 @@ TEST_F(RealFilesTest, ClipPathsFarLargerThanThePictureAreDrawnWithinIt)
 // clips hold a band a row, each filled black through its clip: Qt's raster engine sized its span
 // table for them as rows x rectangles in an int and wrote past it (the program ended with SIGSEGV,
 // at once under malloc checking). lumenview draws each under glibc's malloc checking
-// (MALLOC_CHECK_=3, with its debugging library where installed), with as many black pixels as the
-// clip holds, worked out by hand:
+// (MALLOC_CHECK_=3, with its debugging library where installed; in the sanitizer build under
+// AddressSanitizer), with as many black pixels as the clip holds, worked out by hand:
 // - a region record of 2 x 1 rectangles at x = 3k (k < 586) on each of the first 2048 rows:
 //   2 x 586 x 2048 = 2,400,256 pixels;
 // - a clip path of 130 parallelograms (4i, 0), (4i + 2, 0), (4i + 4098, 4096), (4i + 4096, 4096): on
@@ -463,9 +463,11 @@ TEST(ComplexClipTest, ClipsOfABandARowDrawUnderMallocChecking)
     const QString lumenview = QString::fromStdString(vantor::testing::program("lumenview").string());
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("MALLOC_CHECK_"), QStringLiteral("3"));
+#ifndef __SANITIZE_ADDRESS__ // the sanitizer build checks the heap itself, and must come first
     for (const char* folder : {"/lib/x86_64-linux-gnu", "/usr/lib/x86_64-linux-gnu"})
         if (fs::exists(fs::path(folder) / "libc_malloc_debug.so.0"))
             environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral("libc_malloc_debug.so.0"));
+#endif
     const auto clipPath = [](EmfWriter& w, const std::vector<std::vector<Point>>& polygons) {
         w.recordInts(emf::EMR_BEGINPATH, {});
         for (const auto& polygon : polygons)
