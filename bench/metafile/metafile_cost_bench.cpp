@@ -6,11 +6,8 @@
 // written once, then loaded and played at its own size (4096 x 4096 pixels) into an image, as
 // `lumenview -o` paints it. Reports the time of one opening and the process's peak resident size
 // while opening it ("peak_MB", reset before each case; the picture alone is 64 MB).
-#include "gdi/dc.h"
-#include "gdi/metafile/emf_player.h"
 #include "gdi/metafile/emf_writer.h"
-#include "gdi/metafile/load_metafile.h"
-#include "peak_memory.h"
+#include "metafile_opening.h"
 #include "private_prefix.h"
 
 #include <benchmark/benchmark.h>
@@ -18,7 +15,6 @@
 #include <QGuiApplication>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -26,8 +22,6 @@
 namespace {
 
 using namespace vantor::gdi;
-using vantor::bench::peakResidentKb;
-using vantor::bench::resetPeakResident;
 
 constexpr int kSide = 4096;
 std::filesystem::path g_folder;
@@ -61,6 +55,16 @@ void clipPathOf(EmfWriter& w, const std::function<void(EmfWriter&)>& figure)
     figure(w);
     w.recordInts(emf::EMR_ENDPATH, {});
     w.recordInts(emf::EMR_SELECTCLIPPATH, {RGN_COPY});
+}
+
+// A path of an n-point zigzag filled with the stock black brush (FILLPATH: no pen).
+void fillPathOfZigzag(EmfWriter& w, int n)
+{
+    w.selectObject(emf::kStockObject | 4);
+    w.recordInts(emf::EMR_BEGINPATH, {});
+    poly16(w, emf::EMR_POLYGON16, zigzag(n));
+    w.recordInts(emf::EMR_ENDPATH, {});
+    w.recordInts(emf::EMR_FILLPATH, {0, 0, 0, 0});
 }
 
 // The stock black brush and pen over the whole picture.
@@ -106,22 +110,8 @@ const std::vector<Costly>& costlyFiles()
              w.selectObject(emf::kStockObject | 4);
              poly16(w, emf::EMR_POLYGON16, zigzag(3000));
          }},
-        {"fill_path_zigzag_10000",
-         [](EmfWriter& w) {
-             w.selectObject(emf::kStockObject | 4);
-             w.recordInts(emf::EMR_BEGINPATH, {});
-             poly16(w, emf::EMR_POLYGON16, zigzag(10000));
-             w.recordInts(emf::EMR_ENDPATH, {});
-             w.recordInts(emf::EMR_FILLPATH, {0, 0, 0, 0});
-         }},
-        {"fill_path_zigzag_100000",
-         [](EmfWriter& w) {
-             w.selectObject(emf::kStockObject | 4);
-             w.recordInts(emf::EMR_BEGINPATH, {});
-             poly16(w, emf::EMR_POLYGON16, zigzag(100000));
-             w.recordInts(emf::EMR_ENDPATH, {});
-             w.recordInts(emf::EMR_FILLPATH, {0, 0, 0, 0});
-         }},
+        {"fill_path_zigzag_10000", [](EmfWriter& w) { fillPathOfZigzag(w, 10000); }},
+        {"fill_path_zigzag_100000", [](EmfWriter& w) { fillPathOfZigzag(w, 100000); }},
         {"clip_path_zigzag_100000",
          [](EmfWriter& w) {
              clipPathOf(w, [](EmfWriter& p) { poly16(p, emf::EMR_POLYGON16, zigzag(100000)); });
@@ -164,30 +154,11 @@ void BM_OpenCostlyMetafile(benchmark::State& state)
 {
     const Costly& costly = costlyFiles()[std::size_t(state.range(0))];
     state.SetLabel(costly.name);
-    const auto path = g_folder / (std::string(costly.name) + ".emf");
-    {
-        EmfWriter w;
-        costly.draw(w);
-        // The frame: 4096 pixels of the reference screen (320 x 240 mm at 1024 x 768) a side.
-        const Metafile m = w.finish(DeviceMetrics{}, Rect{0, 0, kSide * 3125 / 100, kSide * 3125 / 100}, {});
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(m.bytes().data()), std::streamsize(m.bytes().size()));
-    }
-    resetPeakResident();
-    long peak = 0;
-    for (auto _ : state) {
-        const LoadedMetafile loaded = loadMetafileFile(path.string());
-        QImage picture(kSide, kSide, QImage::Format_RGB32);
-        picture.fill(Qt::white);
-        {
-            Dc dc(picture);
-            playEnhMetaFile(dc, loaded.metafile, {0, 0, kSide, kSide});
-        }
-        benchmark::DoNotOptimize(picture.constBits());
-        peak = std::max(peak, peakResidentKb());
-    }
-    state.counters["file_KB"] = double(std::filesystem::file_size(path)) / 1024.0;
-    state.counters["peak_MB"] = double(peak) / 1024.0;
+    EmfWriter w;
+    costly.draw(w);
+    // The frame: 4096 pixels of the reference screen (320 x 240 mm at 1024 x 768) a side.
+    const Metafile m = w.finish(DeviceMetrics{}, Rect{0, 0, kSide * 3125 / 100, kSide * 3125 / 100}, {});
+    vantor::bench::benchmarkMetafileOpening(state, g_folder / (std::string(costly.name) + ".emf"), m, kSide, kSide);
 }
 BENCHMARK(BM_OpenCostlyMetafile)->DenseRange(0, 8)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -61,12 +61,20 @@ DeviceClip DeviceClip::of(std::shared_ptr<Piece> piece, const QRect& device, Cli
     return clip;
 }
 
-DeviceClip DeviceClip::region(const QRegion& region, const QRect& device, ClipWork& work)
+std::shared_ptr<DeviceClip::Piece> DeviceClip::regionPiece(const QRegion& region)
 {
     auto piece = std::make_shared<Piece>();
     piece->kind = Piece::kRegion;
     piece->region = region;
     piece->extent = region.boundingRect();
+    piece->cost = region.rectCount() + 1;
+    return piece;
+}
+
+DeviceClip DeviceClip::region(const QRegion& region, const QRect& device, ClipWork& work)
+{
+    auto piece = regionPiece(region);
+    piece->cost = 0; // counted as it is built
     return of(std::move(piece), device, work);
 }
 
@@ -107,12 +115,7 @@ void DeviceClip::combine(int mode, const DeviceClip& other, const QRect& device,
         const QRegion joined =
             combined(only.piece->region.translated(m_shift - only.shiftWhenMade), next.piece->region, mode);
         if (joined.rectCount() <= kMostJoinedRects) {
-            auto piece = std::make_shared<Piece>();
-            piece->kind = Piece::kRegion;
-            piece->region = joined;
-            piece->extent = joined.boundingRect();
-            piece->cost = joined.rectCount() + 1;
-            m_steps.assign(1, Step{RGN_COPY, std::move(piece), m_shift});
+            m_steps.assign(1, Step{RGN_COPY, regionPiece(joined), m_shift});
             return;
         }
     }
@@ -166,12 +169,7 @@ std::int64_t DeviceClip::rebuildCost() const
 
 void DeviceClip::keepOnDevice() const
 {
-    auto piece = std::make_shared<Piece>();
-    piece->kind = Piece::kRegion;
-    piece->region = m_onDevice;
-    piece->extent = m_onDevice.boundingRect();
-    piece->cost = m_onDevice.rectCount() + 1;
-    m_steps.assign(1, Step{RGN_COPY, std::move(piece), m_builtAt});
+    m_steps.assign(1, Step{RGN_COPY, regionPiece(m_onDevice), m_builtAt});
 }
 
 bool DeviceClip::allOnDevice(const QRect& device) const

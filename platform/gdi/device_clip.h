@@ -66,6 +66,7 @@ private:
 
     DeviceClip() = default;
     static DeviceClip of(std::shared_ptr<Piece> piece, const QRect& device, ClipWork& work);
+    static std::shared_ptr<Piece> regionPiece(const QRegion& region);
     // Builds the clip within the device from its steps, adding the steps that took to `work`.
     QRegion build(const QRect& device, std::int64_t& work) const;
     // What building the clip again costs, as its pieces cost when first built.
