@@ -164,9 +164,15 @@ bool fillsByRows(const QPainterPath& path)
     constexpr int kScannedLineByLine = 32;
     if (path.elementCount() <= kScannedLineByLine + 1)
         return false;
-    for (int i = 0; i < path.elementCount(); ++i)
-        if (path.elementAt(i).isCurveTo())
+    // Whole pixels within 2^26 of the origin, as the device context keeps its points: the fixed-point
+    // products below then stay within 64 bits.
+    constexpr double kFarthest = double(1 << 26);
+    const auto whole = [](double v) { return std::abs(v) <= kFarthest && v == std::floor(v); };
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        if (e.isCurveTo() || !whole(e.x) || !whole(e.y))
             return false;
+    }
     return true;
 }
 

@@ -19,8 +19,9 @@
 
 namespace vantor::gdi {
 
-// Whether `path` is one whose fill is worked out here rather than left to Qt: only lines, and more
-// than Qt's scan converter follows line by line (32).
+// Whether `path` is one whose fill is worked out here rather than left to Qt: only lines, between
+// whole pixels within 2^26 of the origin, and more than Qt's scan converter follows line by line
+// (32).
 bool fillsByRows(const QPainterPath& path);
 
 // The pixels of the fill of `path` (lines only, device pixels, under its fill rule) within
