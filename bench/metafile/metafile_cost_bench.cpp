@@ -1,11 +1,12 @@
 // Metafiles whose drawing cost could grow faster than the file: clips of a band a row over a tall
 // picture (Qt's span table for them overflowed), polygons and clip paths of many near-upright edges
-// zigzagging between the top and bottom rows, clip paths of curves bulging far off the picture, and
-// a costly clip moved and used over and over (each fill through a clip of millions of rectangles
-// costs what Qt takes to clip to them, about a fifth of a second at this size). Each metafile is
-// written once, then loaded and played at its own size (4096 x 4096 pixels) into an image, as
-// `lumenview -o` paints it. Reports the time of one opening and the process's peak resident size
-// while opening it ("peak_MB", reset before each case; the picture alone is 64 MB).
+// zigzagging between the top and bottom rows (filled, or a polyline under a wide pen), clip paths of
+// curves bulging far off the picture, and a costly clip moved and used over and over (each fill
+// through a clip of millions of rectangles costs what Qt takes to clip to them, about a fifth of a
+// second at this size). Each metafile is written once, then loaded and played at its own size
+// (4096 x 4096 pixels) into an image, as `lumenview -o` paints it. Reports the time of one opening
+// and the process's peak resident size while opening it ("peak_MB", reset before each case; the
+// picture alone is 64 MB).
 #include "gdi/metafile/emf_writer.h"
 #include "metafile_opening.h"
 #include "private_prefix.h"
@@ -110,6 +111,12 @@ const std::vector<Costly>& costlyFiles()
              w.selectObject(emf::kStockObject | 4);
              poly16(w, emf::EMR_POLYGON16, zigzag(3000));
          }},
+        {"polyline16_zigzag_3000_pen_3",
+         [](EmfWriter& w) {
+             w.createPen(1, Pen{PS_SOLID, 3, 0});
+             w.selectObject(1);
+             poly16(w, emf::EMR_POLYLINE16, zigzag(3000));
+         }},
         {"fill_path_zigzag_10000", [](EmfWriter& w) { fillPathOfZigzag(w, 10000); }},
         {"fill_path_zigzag_100000", [](EmfWriter& w) { fillPathOfZigzag(w, 100000); }},
         {"clip_path_zigzag_100000",
@@ -160,7 +167,7 @@ void BM_OpenCostlyMetafile(benchmark::State& state)
     const Metafile m = w.finish(DeviceMetrics{}, Rect{0, 0, kSide * 3125 / 100, kSide * 3125 / 100}, {});
     vantor::bench::benchmarkMetafileOpening(state, g_folder / (std::string(costly.name) + ".emf"), m, kSide, kSide);
 }
-BENCHMARK(BM_OpenCostlyMetafile)->DenseRange(0, 8)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_OpenCostlyMetafile)->DenseRange(0, 9)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

@@ -9,6 +9,7 @@
 #include <QPaintEngine>
 #include <QPaintDevice>
 #include <QPainter>
+#include <QPainterPathStroker>
 
 #include <algorithm>
 #include <cmath>
@@ -519,24 +520,47 @@ void Dc::paintThroughClip(const std::function<void()>& paint)
 // on an image, where the raster engine draws, the same pixels are worked out by rows and filled as
 // rectangles, within the rectangle Qt's rasterizer would keep to (the device within the clip's
 // bounds).
+bool Dc::fillsOwnRows() const
+{
+    const QPaintEngine* engine = m_painter->paintEngine();
+    return engine && engine->type() == QPaintEngine::Raster && m_painter->device()->devType() == QInternal::Image &&
+           engine->systemClip().isEmpty() && m_painter->deviceTransform().isIdentity();
+}
+
+void Dc::fillRows(const QPainterPath& path, const QBrush& brush)
+{
+    QRect within = deviceRect();
+    if (m_paintedPart)
+        within &= m_paintedPart->boundingRect();
+    m_painter->save();
+    m_painter->setPen(Qt::NoPen);
+    m_painter->setBrush(brush);
+    fillByRows(path, within,
+               [this](std::span<const QRect> rects) { m_painter->drawRects(rects.data(), int(rects.size())); });
+    m_painter->restore();
+}
+
 void Dc::fillDevicePath(const QPainterPath& path, const QBrush& brush)
 {
-    QPaintEngine* engine = m_painter->paintEngine();
-    if (fillsByRows(path) && engine && engine->type() == QPaintEngine::Raster &&
-        m_painter->device()->devType() == QInternal::Image && engine->systemClip().isEmpty() &&
-        m_painter->deviceTransform().isIdentity()) {
-        QRect within = deviceRect();
-        if (m_paintedPart)
-            within &= m_paintedPart->boundingRect();
-        m_painter->save();
-        m_painter->setPen(Qt::NoPen);
-        m_painter->setBrush(brush);
-        fillByRows(path, within,
-                   [this](std::span<const QRect> rects) { m_painter->drawRects(rects.data(), int(rects.size())); });
-        m_painter->restore();
-        return;
+    if (fillsByRows(path) && fillsOwnRows())
+        fillRows(path, brush);
+    else
+        m_painter->fillPath(path, brush);
+}
+
+// A wide pen's stroke is its stroker's outline filled under the winding rule with the pen's brush,
+// as Qt strokes it (QPaintEngineEx::stroke); a long outline is filled by rows.
+void Dc::strokeDevicePath(const QPainterPath& path, const QPen& pen)
+{
+    constexpr int kLeftToQt = 64; // elements: a stroke of fewer has fewer than 256
+    if (!pen.isCosmetic() && pen.style() == Qt::SolidLine && path.elementCount() > kLeftToQt && fillsOwnRows()) {
+        const QPainterPath stroke = QPainterPathStroker(pen).createStroke(path);
+        if (fillsByRows(stroke)) {
+            fillRows(stroke, pen.brush());
+            return;
+        }
     }
-    m_painter->fillPath(path, brush);
+    m_painter->drawPath(path);
 }
 
 void Dc::recordBounds(const QRectF& deviceBox)
@@ -569,9 +593,10 @@ void Dc::drawShape(const QPainterPath& fill, const QPainterPath& outline, bool c
             fillDevicePath(f, qBrush(m_state.brush));
         }
         if (!m_state.pen.isNull()) {
+            const QPen pen = qPen();
             m_painter->setBrush(Qt::NoBrush);
-            m_painter->setPen(qPen());
-            m_painter->drawPath(outline);
+            m_painter->setPen(pen);
+            strokeDevicePath(outline, pen);
         }
     });
 }

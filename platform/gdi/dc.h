@@ -280,8 +280,13 @@ private:
     // Runs `paint` with the painter clipped to the context's clip: once, or once for each part of a
     // clip too complex for Qt to hold whole.
     void paintThroughClip(const std::function<void()>& paint);
-    // Fills a device path with the brush, through the painter's clip.
+    // Fills a device path with the brush, or strokes it with the pen, through the painter's clip.
     void fillDevicePath(const QPainterPath& path, const QBrush& brush);
+    void strokeDevicePath(const QPainterPath& path, const QPen& pen);
+    // Whether the painter draws where fills by rows give Qt's own pixels (raster_fill.h), and such a
+    // fill through the painted part of the clip.
+    bool fillsOwnRows() const;
+    void fillRows(const QPainterPath& path, const QBrush& brush);
     // Fills and outlines a closed device shape (or adds it to the open path).
     void drawShape(const QPainterPath& fill, const QPainterPath& outline, bool closed);
     void strokeOpen(const QPainterPath& path);

@@ -157,20 +157,67 @@ void ScanConverter::mergeLine(Pos a, Pos b)
     add(xFP, slopeFP, iTop, iBottom, winding);
 }
 
+// The points that flatten a cubic curve from `p1` (not itself added), as Qt's outline mapper adds
+// them before it scan-converts a path (QBezier::addToPolygon at a quarter of a pixel): the curve is
+// halved at its middle until both control points lie close enough to the chord (their distances
+// from it, times the chord's length, summed, under a quarter of the chord's Manhattan length, or of
+// one pixel for a chord shorter than that), nine halvings at most.
+void flattenCurve(QPointF p1, QPointF p2, QPointF p3, QPointF p4, std::vector<QPointF>& points)
+{
+    struct Curve {
+        QPointF p1, p2, p3, p4;
+    };
+    constexpr double kThreshold = 0.25;
+    const auto mid = [](QPointF a, QPointF b) { return (a + b) * .5; };
+    Curve curves[10];
+    int levels[10];
+    curves[0] = {p1, p2, p3, p4};
+    levels[0] = 9;
+    int top = 0;
+    while (top >= 0) {
+        const Curve& c = curves[top];
+        const double dy = c.p4.y() - c.p1.y(), dx = c.p4.x() - c.p1.x();
+        double length = std::abs(dx) + std::abs(dy);
+        double off = 0;
+        if (length > 1.) {
+            off = std::abs(dx * (c.p1.y() - c.p2.y()) - dy * (c.p1.x() - c.p2.x())) +
+                  std::abs(dx * (c.p1.y() - c.p3.y()) - dy * (c.p1.x() - c.p3.x()));
+        } else {
+            off = std::abs(c.p1.x() - c.p2.x()) + std::abs(c.p1.y() - c.p2.y()) + std::abs(c.p1.x() - c.p3.x()) +
+                  std::abs(c.p1.y() - c.p3.y());
+            length = 1.;
+        }
+        if (off < kThreshold * length || levels[top] == 0) {
+            points.push_back(c.p4);
+            --top;
+            continue;
+        }
+        // The first half goes on top of the second.
+        const QPointF m12 = mid(c.p1, c.p2), m23 = mid(c.p2, c.p3), m34 = mid(c.p3, c.p4);
+        const QPointF m123 = mid(m12, m23), m234 = mid(m23, m34), middle = mid(m123, m234);
+        const Curve first{c.p1, m12, m123, middle}, second{middle, m234, m34, c.p4};
+        curves[top] = second;
+        curves[top + 1] = first;
+        levels[top + 1] = --levels[top];
+        ++top;
+    }
+}
+
 } // namespace
 
 bool fillsByRows(const QPainterPath& path)
 {
-    constexpr int kScannedLineByLine = 32;
-    if (path.elementCount() <= kScannedLineByLine + 1)
+    // Qt is quick with paths of a few hundred lines; the degenerate cost grows with their square.
+    constexpr int kLeftToQt = 256;
+    if (path.elementCount() <= kLeftToQt)
         return false;
-    // Whole pixels within 2^26 of the origin, as the device context keeps its points: the fixed-point
+    // Points within 2^26 pixels of the origin, as the device context keeps them: the fixed-point
     // products below then stay within 64 bits.
     constexpr double kFarthest = double(1 << 26);
-    const auto whole = [](double v) { return std::abs(v) <= kFarthest && v == std::floor(v); };
+    const auto near = [](double v) { return std::abs(v) <= kFarthest; }; // false for NaN
     for (int i = 0; i < path.elementCount(); ++i) {
         const QPainterPath::Element e = path.elementAt(i);
-        if (e.isCurveTo() || !whole(e.x) || !whole(e.y))
+        if (!near(e.x) || !near(e.y))
             return false;
     }
     return true;
@@ -179,15 +226,14 @@ bool fillsByRows(const QPainterPath& path)
 void fillByRows(const QPainterPath& path, const QRect& clipRect,
                 const std::function<void(std::span<const QRect>)>& fill)
 {
-    // The figures as Qt's outline mapper gives them: each closed by a line back to its first point
-    // unless it ends there, a move at the very end left out.
-    std::vector<Pos> points;
+    // The figures as Qt's outline mapper gives them: curves flattened, each figure closed by a line
+    // back to its first point unless it ends there, a move at the very end left out.
+    std::vector<QPointF> elements;
     std::vector<std::size_t> contourEnds;
     std::size_t figureStart = 0;
-    QPointF figureFirst, last;
     const auto closeFigure = [&] {
-        if (points.size() > figureStart && last != figureFirst)
-            points.push_back(points[figureStart]);
+        if (elements.size() > figureStart && elements.back() != elements[figureStart])
+            elements.push_back(elements[figureStart]);
     };
     const int count = path.elementCount();
     for (int i = 0; i < count; ++i) {
@@ -196,18 +242,25 @@ void fillByRows(const QPainterPath& path, const QRect& clipRect,
             if (i == count - 1)
                 continue;
             closeFigure();
-            if (!points.empty())
-                contourEnds.push_back(points.size() - 1);
-            figureStart = points.size();
-            figureFirst = e;
+            if (!elements.empty())
+                contourEnds.push_back(elements.size() - 1);
+            figureStart = elements.size();
+            elements.push_back(e);
+        } else if (e.isLineTo()) {
+            elements.push_back(e);
+        } else if (e.isCurveTo() && i + 2 < count && !elements.empty()) {
+            flattenCurve(elements.back(), e, path.elementAt(i + 1), path.elementAt(i + 2), elements);
+            i += 2;
         }
-        points.push_back(posOf(e));
-        last = e;
     }
     closeFigure();
-    if (points.size() < 3 || clipRect.isEmpty())
+    if (elements.size() < 3 || clipRect.isEmpty())
         return;
-    contourEnds.push_back(points.size() - 1);
+    contourEnds.push_back(elements.size() - 1);
+    std::vector<Pos> points;
+    points.reserve(elements.size());
+    for (const QPointF& e : elements)
+        points.push_back(posOf(e));
 
     std::int64_t minY = points.front().y, maxY = minY;
     for (const Pos& p : points) {

@@ -1,6 +1,7 @@
-// Polygons of many lines filled through the device context, which works their pixels out by rows:
-// the pixels of Qt's own fill of the same path, for both fill rules, brushes of every kind, shapes
-// reaching past the image and far beyond it, and clips whole and in parts.
+// Shapes of many lines drawn through the device context, which works the pixels of their fills out
+// by rows: polygons and figures of curves filled, polylines stroked with wide pens. Each comes out
+// with the pixels of Qt's own drawing of the same path, for both fill rules, brushes of every kind,
+// shapes reaching past the image and far beyond it, and clips whole and in parts.
 #include "gdi/dc.h"
 #include "gdi/raster_clip_parts.h"
 #include "gdi/testing/gdi_test_support.h"
@@ -18,56 +19,83 @@ namespace {
 
 using testing::whiteImage;
 
-struct Fill {
-    std::vector<Point> points;
+enum class Kind { Polygon, Curves, WideLine };
+
+struct Drawing {
+    Kind kind = Kind::Polygon;
+    std::vector<Point> points; // for curves, 1 + 3n
     int mode = ALTERNATE;
     Brush brush = Brush::solid(rgb(200, 30, 40));
+    int penWidth = 0; // for wide lines
     std::optional<QRegion> clip;
 };
 
-// The polygon filled with the null pen through a device context.
-QImage filledByTheContext(const Fill& f, QSize size)
+QImage drawnByTheContext(const Drawing& d, QSize size)
 {
     QImage image = whiteImage(size.width(), size.height());
     Dc dc(image);
-    if (f.clip)
-        dc.selectClipRegion(&*f.clip, RGN_COPY);
-    dc.setPolyFillMode(f.mode);
+    if (d.clip)
+        dc.selectClipRegion(&*d.clip, RGN_COPY);
+    dc.setPolyFillMode(d.mode);
     dc.setBkMode(OPAQUE);
     dc.setBkColor(rgb(10, 200, 10));
     dc.selectPen(Pen::null());
-    dc.selectBrush(f.brush);
-    dc.polygon(f.points);
+    dc.selectBrush(d.brush);
+    switch (d.kind) {
+    case Kind::Polygon: dc.polygon(d.points); break;
+    case Kind::Curves:
+        dc.beginPath();
+        dc.polyBezier(d.points);
+        dc.closeFigure();
+        dc.endPath();
+        dc.fillPath();
+        break;
+    case Kind::WideLine:
+        dc.selectPen({PS_SOLID, d.penWidth, rgb(20, 20, 160)});
+        dc.polyline(d.points);
+        break;
+    }
     return image;
 }
 
-// The same path filled by Qt itself (through each part of a clip too complex for Qt to hold
-// whole), with the brushes the context gives Qt.
-QImage filledByQt(const Fill& f, QSize size)
+// The same path drawn by Qt itself (through each part of a clip too complex for Qt to hold whole),
+// with the brushes and pens the context gives Qt.
+QImage drawnByQt(const Drawing& d, QSize size)
 {
     QImage image = whiteImage(size.width(), size.height());
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing, false);
-    QPolygonF polygon;
-    for (const Point& point : f.points)
-        polygon << QPointF(point.x, point.y);
-    QPainterPath path;
-    path.addPolygon(polygon);
-    path.closeSubpath();
-    path.setFillRule(f.mode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
-    const auto fill = [&] {
-        if (f.brush.style == BS_HATCHED)
+    QPainterPath path(QPointF(d.points.front().x, d.points.front().y));
+    if (d.kind == Kind::Curves) {
+        for (std::size_t i = 1; i + 2 < d.points.size(); i += 3)
+            path.cubicTo(QPointF(d.points[i].x, d.points[i].y), QPointF(d.points[i + 1].x, d.points[i + 1].y),
+                         QPointF(d.points[i + 2].x, d.points[i + 2].y));
+    } else {
+        for (std::size_t i = 1; i < d.points.size(); ++i)
+            path.lineTo(d.points[i].x, d.points[i].y);
+    }
+    if (d.kind != Kind::WideLine)
+        path.closeSubpath();
+    path.setFillRule(d.mode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
+    const auto draw = [&] {
+        if (d.kind == Kind::WideLine) {
+            p.setBrush(Qt::NoBrush);
+            p.setPen(QPen(qColor(rgb(20, 20, 160)), d.penWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            p.drawPath(path);
+            return;
+        }
+        if (d.brush.style == BS_HATCHED)
             p.fillPath(path, QColor(10, 200, 10));
-        const QColor colour = qColor(f.brush.color);
-        p.fillPath(path, f.brush.style == BS_HATCHED ? QBrush(colour, Qt::BDiagPattern) : QBrush(colour));
+        const QColor colour = qColor(d.brush.color);
+        p.fillPath(path, d.brush.style == BS_HATCHED ? QBrush(colour, Qt::BDiagPattern) : QBrush(colour));
     };
-    if (!f.clip) {
-        fill();
+    if (!d.clip) {
+        draw();
         return image;
     }
-    for (const QRegion& part : rasterClipParts(*f.clip & image.rect())) {
+    for (const QRegion& part : rasterClipParts(*d.clip & image.rect())) {
         p.setClipRegion(part);
-        fill();
+        draw();
     }
     return image;
 }
@@ -90,40 +118,55 @@ std::vector<Point> randomPoints(std::mt19937& random, int count, QRect within)
     return points;
 }
 
-// Seeded random polygons and zigzags over a 300 x 200 image: inside it, past its sides (where Qt
-// holds a line's part beyond the clip upright at its side), far beyond it (2^22 pixels), shallow
-// and steep; each pixel as Qt fills it.
-TEST(RasterFillTest, ManyLinesFillQtsOwnPixels)
+// Seeded random shapes over a 300 x 200 image: inside it, past its sides (where Qt holds a line's
+// part beyond the clip upright at its side), far beyond it (2^22 pixels), shallow and steep;
+// zigzags; figures of curves; polylines under pens 2 to 9 pixels wide. Each pixel as Qt draws it.
+TEST(RasterFillTest, ShapesOfManyLinesGiveQtsOwnPixels)
 {
     const QSize size(300, 200);
     std::mt19937 random(95);
-    std::vector<Fill> fills;
+    const QRect places[] = {QRect(-100, -100, 500, 400), QRect(20, 10, 260, 180), QRect(-4000000, -50, 8000000, 300)};
+    std::vector<Drawing> drawings;
     for (int i = 0; i < 60; ++i) {
-        Fill f;
-        const QRect within = i % 3 == 0   ? QRect(-100, -100, 500, 400)
-                             : i % 3 == 1 ? QRect(20, 10, 260, 180)
-                                          : QRect(-4000000, -50, 8000000, 300);
-        f.points = randomPoints(random, 33 + int(random() % 300), within);
-        f.mode = i % 2 ? WINDING : ALTERNATE;
+        Drawing d;
+        d.points = randomPoints(random, 260 + int(random() % 300), places[i % 3]);
+        d.mode = i % 2 ? WINDING : ALTERNATE;
         if (i % 5 == 0)
-            f.brush = Brush::hatched(HS_FDIAGONAL, rgb(0, 0, 255)); // Qt's backward diagonal
-        fills.push_back(std::move(f));
+            d.brush = Brush::hatched(HS_FDIAGONAL, rgb(0, 0, 255)); // Qt's backward diagonal
+        drawings.push_back(std::move(d));
     }
-    for (const int n : {40, 301, 3000}) {
-        Fill zigzag;
+    for (int i = 0; i < 30; ++i) {
+        Drawing d;
+        d.kind = Kind::Curves;
+        d.points = randomPoints(random, 1 + 3 * (90 + int(random() % 60)), places[i % 2]);
+        d.mode = i % 2 ? WINDING : ALTERNATE;
+        drawings.push_back(std::move(d));
+    }
+    for (int i = 0; i < 30; ++i) {
+        Drawing d;
+        d.kind = Kind::WideLine;
+        d.points = randomPoints(random, 70 + int(random() % 200), places[i % 2]);
+        d.penWidth = 2 + i % 8;
+        drawings.push_back(std::move(d));
+    }
+    for (const int n : {300, 3000}) {
+        Drawing zigzag;
         for (int i = 0; i < n; ++i)
             zigzag.points.push_back({i * 299 / (n - 1), i % 2 ? 199 : 0});
-        fills.push_back(zigzag);
+        drawings.push_back(zigzag);
+        zigzag.kind = Kind::WideLine;
+        zigzag.penWidth = 3;
+        drawings.push_back(zigzag);
     }
     int wrong = 0;
-    for (const Fill& f : fills)
-        wrong += differingPixels(filledByTheContext(f, size), filledByQt(f, size)) != 0;
+    for (const Drawing& d : drawings)
+        wrong += differingPixels(drawnByTheContext(d, size), drawnByQt(d, size)) != 0;
     EXPECT_EQ(wrong, 0);
 }
 
 // Through clips: a few rectangles, a staircase of one band a row, and over 1,200 rows a staircase
 // of 600 rectangles a row, which the context gives Qt in parts (Qt is then given the same parts).
-TEST(RasterFillTest, ManyLinesFillThroughClipsWholeAndInParts)
+TEST(RasterFillTest, ShapesOfManyLinesDrawThroughClipsWholeAndInParts)
 {
     const auto staircase = [](int rows, int perRow) {
         std::vector<QRect> rects;
@@ -146,12 +189,14 @@ TEST(RasterFillTest, ManyLinesFillThroughClipsWholeAndInParts)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.size.height());
-        for (int i = 0; i < 4; ++i) {
-            Fill f;
-            f.points = randomPoints(random, 60, QRect(-50, -50, c.size.width() + 100, c.size.height() + 100));
-            f.mode = i % 2 ? WINDING : ALTERNATE;
-            f.clip = c.clip;
-            EXPECT_EQ(differingPixels(filledByTheContext(f, c.size), filledByQt(f, c.size)), 0) << i;
+        for (int i = 0; i < 6; ++i) {
+            Drawing d;
+            d.kind = i < 4 ? Kind::Polygon : Kind::WideLine;
+            d.points = randomPoints(random, 300, QRect(-50, -50, c.size.width() + 100, c.size.height() + 100));
+            d.mode = i % 2 ? WINDING : ALTERNATE;
+            d.penWidth = 5;
+            d.clip = c.clip;
+            EXPECT_EQ(differingPixels(drawnByTheContext(d, c.size), drawnByQt(d, c.size)), 0) << i;
         }
     }
     EXPECT_GT(rasterClipParts(staircase(1200, 600)).size(), 1u);
