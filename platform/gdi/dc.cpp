@@ -529,13 +529,14 @@ bool Dc::fillsOwnRows() const
 
 void Dc::fillRows(const QPainterPath& path, const QBrush& brush)
 {
-    QRect within = deviceRect();
+    const QRect device(0, 0, m_painter->device()->width(), m_painter->device()->height());
+    QRect within = device;
     if (m_paintedPart)
         within &= m_paintedPart->boundingRect();
     m_painter->save();
     m_painter->setPen(Qt::NoPen);
     m_painter->setBrush(brush);
-    fillByRows(path, within,
+    fillByRows(path, device, within,
                [this](std::span<const QRect> rects) { m_painter->drawRects(rects.data(), int(rects.size())); });
     m_painter->restore();
 }

@@ -203,6 +203,78 @@ void flattenCurve(QPointF p1, QPointF p2, QPointF p3, QPointF p4, std::vector<QP
     }
 }
 
+// The figures of a path as Qt's outline mapper gives them to its scan converter: curves flattened
+// (a curve wholly off the device as the line to its end), each figure closed by a line back to its
+// first point unless it ends there, a move at the very end left out.
+struct Outline {
+    std::vector<QPointF> points;
+    std::vector<std::size_t> figureEnds; // the index of each figure's last point
+};
+
+Outline outlineOf(const QPainterPath& path, const QRectF& device)
+{
+    Outline outline;
+    std::vector<QPointF>& points = outline.points;
+    std::size_t figureStart = 0;
+    const auto closeFigure = [&] {
+        if (points.size() > figureStart && points.back() != points[figureStart])
+            points.push_back(points[figureStart]);
+    };
+    const int count = path.elementCount();
+    for (int i = 0; i < count; ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        if (e.isMoveTo()) {
+            if (i == count - 1)
+                continue;
+            closeFigure();
+            if (!points.empty())
+                outline.figureEnds.push_back(points.size() - 1);
+            figureStart = points.size();
+            points.push_back(e);
+        } else if (e.isLineTo()) {
+            points.push_back(e);
+        } else if (e.isCurveTo() && i + 2 < count && !points.empty()) {
+            const QPointF c1 = e, c2 = path.elementAt(i + 1), end = path.elementAt(i + 2);
+            i += 2;
+            if (!device.contains(end)) {
+                // Qt tests the curve's control points' box as QRectF does: an empty box meets nothing.
+                const QPointF start = points.back();
+                const double left = std::min({start.x(), c1.x(), c2.x(), end.x()});
+                const double top = std::min({start.y(), c1.y(), c2.y(), end.y()});
+                const QRectF box(left, top, std::max({start.x(), c1.x(), c2.x(), end.x()}) - left,
+                                 std::max({start.y(), c1.y(), c2.y(), end.y()}) - top);
+                if (!box.intersects(device)) {
+                    points.push_back(end);
+                    continue;
+                }
+            }
+            flattenCurve(points.back(), c1, c2, end, points);
+        }
+    }
+    closeFigure();
+    if (!points.empty())
+        outline.figureEnds.push_back(points.size() - 1);
+    return outline;
+}
+
+// Qt's raster engine takes points within 2^23 - 1 pixels (on 64-bit machines); an outline reaching
+// past that, or wider or taller, it first cuts to the device with QPainterPath::intersected, and
+// scan-converts what that leaves.
+constexpr double kRasterCoordLimit = (1 << 23) - 1;
+
+bool beyondRasterLimit(const std::vector<QPointF>& points)
+{
+    double left = points.front().x(), right = left, top = points.front().y(), bottom = top;
+    for (const QPointF& p : points) {
+        left = std::min(left, p.x());
+        right = std::max(right, p.x());
+        top = std::min(top, p.y());
+        bottom = std::max(bottom, p.y());
+    }
+    return left < -kRasterCoordLimit || right > kRasterCoordLimit || top < -kRasterCoordLimit ||
+           bottom > kRasterCoordLimit || right - left > kRasterCoordLimit || bottom - top > kRasterCoordLimit;
+}
+
 } // namespace
 
 bool fillsByRows(const QPainterPath& path)
@@ -223,40 +295,38 @@ bool fillsByRows(const QPainterPath& path)
     return true;
 }
 
-void fillByRows(const QPainterPath& path, const QRect& clipRect,
+void fillByRows(const QPainterPath& path, const QRect& deviceRect, const QRect& clipRect,
                 const std::function<void(std::span<const QRect>)>& fill)
 {
-    // The figures as Qt's outline mapper gives them: curves flattened, each figure closed by a line
-    // back to its first point unless it ends there, a move at the very end left out.
-    std::vector<QPointF> elements;
-    std::vector<std::size_t> contourEnds;
-    std::size_t figureStart = 0;
-    const auto closeFigure = [&] {
-        if (elements.size() > figureStart && elements.back() != elements[figureStart])
-            elements.push_back(elements[figureStart]);
-    };
-    const int count = path.elementCount();
-    for (int i = 0; i < count; ++i) {
-        const QPainterPath::Element e = path.elementAt(i);
-        if (e.isMoveTo()) {
-            if (i == count - 1)
-                continue;
-            closeFigure();
-            if (!elements.empty())
-                contourEnds.push_back(elements.size() - 1);
-            figureStart = elements.size();
-            elements.push_back(e);
-        } else if (e.isLineTo()) {
-            elements.push_back(e);
-        } else if (e.isCurveTo() && i + 2 < count && !elements.empty()) {
-            flattenCurve(elements.back(), e, path.elementAt(i + 1), path.elementAt(i + 2), elements);
-            i += 2;
-        }
-    }
-    closeFigure();
-    if (elements.size() < 3 || clipRect.isEmpty())
+    QRect limited = deviceRect;
+    limited.setWidth(std::min(limited.width(), int(kRasterCoordLimit)));
+    limited.setHeight(std::min(limited.height(), int(kRasterCoordLimit)));
+    Outline outline = outlineOf(path, limited);
+    if (outline.points.size() < 3 || clipRect.isEmpty())
         return;
-    contourEnds.push_back(elements.size() - 1);
+    Qt::FillRule fillRule = path.fillRule();
+    if (beyondRasterLimit(outline.points)) {
+        QPainterPath figures;
+        figures.setFillRule(fillRule);
+        std::size_t first = 0;
+        for (const std::size_t end : outline.figureEnds) {
+            figures.moveTo(outline.points[first]);
+            for (std::size_t j = first + 1; j <= end; ++j)
+                figures.lineTo(outline.points[j]);
+            first = end + 1;
+        }
+        QPainterPath device;
+        device.addRect(limited);
+        const QPainterPath cut = figures.intersected(device);
+        if (cut.isEmpty())
+            return;
+        fillRule = cut.fillRule();
+        outline = outlineOf(cut, limited);
+        if (outline.points.size() < 3)
+            return;
+    }
+    const std::vector<QPointF>& elements = outline.points;
+    const std::vector<std::size_t>& contourEnds = outline.figureEnds;
     std::vector<Pos> points;
     points.reserve(elements.size());
     for (const QPointF& e : elements)
@@ -280,7 +350,7 @@ void fillByRows(const QPainterPath& path, const QRect& clipRect,
     }
     // Crossings lie within the clip rectangle's columns and one past them; rows from `top`.
     const QRect rows(clipRect.left(), top, clipRect.width(), bottom - top + 1);
-    const int mask = path.fillRule() == Qt::WindingFill ? ~0 : 1;
+    const int mask = fillRule == Qt::WindingFill ? ~0 : 1;
     BandBuilder bands(fill, 65536);
     const auto inside = [mask](int winding) { return (winding & mask) != 0; };
     (void)sweepRows<Line>(converter.lines(), rows, {}, inside, bands);

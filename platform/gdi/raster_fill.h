@@ -25,11 +25,11 @@ namespace vantor::gdi {
 bool fillsByRows(const QPainterPath& path);
 
 // The pixels of the fill of `path` (device pixels, under its fill rule; curves flattened as Qt
-// flattens them) within
-// `clipRect` (the device's pixels within the bounding box of the painter's clip, where Qt's
-// rasterizer stops), as rectangles handed to `fill` in batches, top to bottom: each row's spans,
-// rows with equal spans merged.
-void fillByRows(const QPainterPath& path, const QRect& clipRect,
+// flattens them) on a device of `deviceRect` (an outline reaching past Qt's coordinate range cut to
+// it first, as Qt cuts it) within `clipRect` (the device's pixels within the bounding box of the
+// painter's clip, where Qt's rasterizer stops), as rectangles handed to `fill` in batches, top to
+// bottom: each row's spans, rows with equal spans merged.
+void fillByRows(const QPainterPath& path, const QRect& deviceRect, const QRect& clipRect,
                 const std::function<void(std::span<const QRect>)>& fill);
 
 } // namespace vantor::gdi

@@ -164,6 +164,32 @@ TEST(RasterFillTest, ShapesOfManyLinesGiveQtsOwnPixels)
     EXPECT_EQ(wrong, 0);
 }
 
+// Shapes reaching past 2^23 pixels, or wider or taller than that, which Qt's raster engine cuts to
+// the device before it fills them: the pixels are those of the cut shape, not of the whole one (whose
+// slopes, over tens of millions of rows, the fixed point cannot hold).
+TEST(RasterFillTest, ShapesPastQtsCoordinateRangeGiveQtsOwnPixels)
+{
+    const QSize size(300, 200);
+    std::mt19937 random(2023);
+    const QRect places[] = {QRect(-20000000, -50, 40000000, 300), QRect(-50, -30000000, 400, 60000000),
+                            QRect(-4300000, -40, 8600000, 280), QRect(-60000000, -60000000, 120000000, 120000000)};
+    std::vector<Drawing> drawings;
+    for (const QRect& place : places) {
+        for (int i = 0; i < 6; ++i) {
+            Drawing d;
+            d.kind = i < 3 ? Kind::Polygon : (i < 5 ? Kind::Curves : Kind::WideLine);
+            d.points = randomPoints(random, d.kind == Kind::Curves ? 1 + 3 * 100 : 300, place);
+            d.mode = i % 2 ? WINDING : ALTERNATE;
+            d.penWidth = 4;
+            drawings.push_back(std::move(d));
+        }
+    }
+    int wrong = 0;
+    for (const Drawing& d : drawings)
+        wrong += differingPixels(drawnByTheContext(d, size), drawnByQt(d, size)) != 0;
+    EXPECT_EQ(wrong, 0);
+}
+
 // Through clips: a few rectangles, a staircase of one band a row, and over 1,200 rows a staircase
 // of 600 rectangles a row, which the context gives Qt in parts (Qt is then given the same parts).
 TEST(RasterFillTest, ShapesOfManyLinesDrawThroughClipsWholeAndInParts)
