@@ -4,8 +4,16 @@
 #include "gdi/gdi_types.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace vantor::gdi {
+
+namespace {
+
+// Rectangles joined into one region, while they stay this few.
+constexpr int kMostJoinedRects = 4096;
+
+} // namespace
 
 struct DeviceClip::Piece {
     enum Kind { kRegion, kRects, kPath };
@@ -15,6 +23,19 @@ struct DeviceClip::Piece {
     QPainterPath path;
     QRectF extent;         // where its pixels can lie
     std::int64_t cost = 0; // the steps its first building took (clip_region.h)
+
+    // Its pixels wherever they lie, when it is rectangles few enough to hold whole.
+    std::optional<QRegion> whole() const
+    {
+        if (kind == kRegion)
+            return region;
+        if (kind == kRects && rects.size() <= std::size_t(kMostJoinedRects)) {
+            // The rectangles lie within 2^26 pixels (as the context keeps them).
+            constexpr int kFar = 1 << 27;
+            return boundedRectsRegion(rects, QRect(QPoint(-kFar, -kFar), QPoint(kFar, kFar)));
+        }
+        return std::nullopt;
+    }
 
     // Its part within the bounds; adds the steps that took to *work.
     QRegion within(const QRect& bounds, std::int64_t* work) const
@@ -105,18 +126,22 @@ void DeviceClip::combine(int mode, const DeviceClip& other, const QRect& device,
 {
     const QRegion current = onDevice(device, work);
     m_onDevice = combined(current, other.m_onDevice, mode);
-    // Regions join whole while they stay small: clips of rectangles (intersected and excluded one by
-    // one) keep everything, in one step.
-    constexpr int kMostJoinedRects = 4096;
-    const Step& only = m_steps.front();
-    const Step& next = other.m_steps.front();
-    if (m_steps.size() == 1 && other.m_steps.size() == 1 && only.piece->kind == Piece::kRegion &&
-        next.piece->kind == Piece::kRegion) {
-        const QRegion joined =
-            combined(only.piece->region.translated(m_shift - only.shiftWhenMade), next.piece->region, mode);
-        if (joined.rectCount() <= kMostJoinedRects) {
-            m_steps.assign(1, Step{RGN_COPY, regionPiece(joined), m_shift});
-            return;
+    // Rectangles join whole while they stay few: clips of rectangles (intersected, excluded or
+    // selected one by one) keep everything, in one step. So do rectangles joined one after another
+    // in one mode to a clip of other shapes (a clip path, then rectangles added one by one):
+    // (X - A) - B is X - (A | B), and each other mode is its own join.
+    const Step& last = m_steps.back();
+    const bool first = m_steps.size() == 1;
+    if (other.m_steps.size() == 1 && (first || last.mode == mode)) {
+        const std::optional<QRegion> lastRegion = last.piece->whole(),
+                                     nextRegion = other.m_steps.front().piece->whole();
+        if (lastRegion && nextRegion) {
+            const int join = first ? mode : (mode == RGN_DIFF ? RGN_OR : mode);
+            const QRegion joined = combined(lastRegion->translated(m_shift - last.shiftWhenMade), *nextRegion, join);
+            if (joined.rectCount() <= kMostJoinedRects) {
+                m_steps.back() = Step{first ? RGN_COPY : mode, regionPiece(joined), m_shift};
+                return;
+            }
         }
     }
     for (const Step& step : other.m_steps)

@@ -449,7 +449,11 @@ TEST(EmfTest, HugeClipShapesAreBuiltWithinThePicture)
 // - a region moved out by 1000 (or 2^26) and back is itself: (0, 0)-(50, 100);
 // - SAVEDC, a move off the picture, RESTOREDC: the region as saved, whose move by (50, 0) then
 //   takes all; a move inside a saved level is undone by RESTOREDC: the region then moved by
-//   (25, 0) is (-75, 0)-(75, 100), black x 0 .. 74.
+//   (25, 0) is (-75, 0)-(75, 100), black x 0 .. 74;
+// - a clip path of (-100, 0)-(50, 100) with 100 rectangles added one by one (2 x 2 at x 60 .. 96),
+//   moved by (50, 0): all;
+// - a clip path of (-100, 0)-(100, 100) less 100 pixels taken one by one at x = -40 + 3i, rows 0,
+//   10, .. 90, moved by (50, 0): all but the pixels at x = 10 + 3i on those rows.
 TEST(EmfTest, MovedClipsBringInWhatLayOutsideThePicture)
 {
     const std::vector<ColourAt> all = {{0, 0, kBlackColour},   {49, 99, kBlackColour}, {50, 0, kBlackColour},
@@ -479,6 +483,15 @@ TEST(EmfTest, MovedClipsBringInWhatLayOutsideThePicture)
         return records;
     };
     const auto left = clipRegionRecord({{-100, 0, 50, 100}}, RGN_COPY);
+    std::vector<std::uint8_t> added = clipPath(emf::EMR_RECTANGLE, {-100, 0, 50, 100}, RGN_COPY);
+    std::vector<std::uint8_t> taken = clipPath(emf::EMR_RECTANGLE, {-100, 0, 100, 100}, RGN_COPY);
+    for (int i = 0; i < 100; ++i) {
+        const int x = i % 10, y = i / 10 * 10;
+        append(added, clipRegionRecord({{60 + 4 * x, y, 62 + 4 * x, y + 2}}, RGN_OR));
+        append(taken, clipRegionRecord({{-40 + 3 * x, y, -39 + 3 * x, y + 1}}, RGN_DIFF));
+    }
+    const std::vector<ColourAt> holes = {{0, 0, kBlackColour},  {10, 0, kBlueColour},   {11, 0, kBlackColour},
+                                         {37, 90, kBlueColour}, {37, 91, kBlackColour}, {99, 99, kBlackColour}};
     const struct {
         const char* name;
         std::vector<std::uint8_t> records;
@@ -505,6 +518,8 @@ TEST(EmfTest, MovedClipsBringInWhatLayOutsideThePicture)
          join({left, intsRecord(emf::EMR_SAVEDC, {}), offset(50, 0), intsRecord(emf::EMR_RESTOREDC, {-1}),
                offset(25, 0)}),
          threeQuarters},
+        {"clip path and 100 rectangles added, moved", join({added, offset(50, 0)}), all},
+        {"clip path less 100 pixels, moved", join({taken, offset(50, 0)}), holes},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
