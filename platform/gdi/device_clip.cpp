@@ -147,8 +147,21 @@ void DeviceClip::combine(int mode, const DeviceClip& other, const QRect& device,
     for (const Step& step : other.m_steps)
         m_steps.push_back({mode, step.piece, m_shift});
     // A clip wholly on the device is its part there, whatever moves it later: one step will do.
-    if (allOnDevice(device) || m_steps.size() > kMaxSteps)
+    if (allOnDevice(device)) {
         keepOnDevice();
+    } else if (m_steps.size() > kMaxSteps) {
+        // Too many steps to build again at each move: a clip whose shapes lie within four times
+        // the device's area is built whole, once, over their reach (a region of at most a rectangle
+        // every other pixel there, 16 bytes each: a few times the memory of the device's pixels);
+        // one reaching farther keeps its part on the device.
+        const QRect reach = reachOfSteps();
+        if (std::int64_t(reach.width()) * reach.height() <=
+            kNearDevice * std::int64_t(device.width()) * device.height()) {
+            m_steps.assign(1, Step{RGN_COPY, regionPiece(build(reach, work.built)), m_shift});
+        } else {
+            keepOnDevice();
+        }
+    }
 }
 
 void DeviceClip::offset(int dx, int dy)
@@ -195,6 +208,14 @@ std::int64_t DeviceClip::rebuildCost() const
 void DeviceClip::keepOnDevice() const
 {
     m_steps.assign(1, Step{RGN_COPY, regionPiece(m_onDevice), m_builtAt});
+}
+
+QRect DeviceClip::reachOfSteps() const
+{
+    QRectF reach;
+    for (const Step& step : m_steps)
+        reach |= step.piece->extent.translated(m_shift - step.shiftWhenMade);
+    return reach.toAlignedRect();
 }
 
 bool DeviceClip::allOnDevice(const QRect& device) const

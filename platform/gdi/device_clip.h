@@ -10,9 +10,10 @@
 // Rebuilding costs what building cost; a picture that moves a costly clip over and over pays that
 // each time it draws after a move. So that this stays in proportion to what the picture's clips
 // cost to make, the rebuilding that a context does may add up to a few times the building (and a
-// floor), counted in the builder's steps (ClipWork); past that, and for a clip of more steps than
-// kMaxSteps, the clip is kept as its part on the device, which a move then carries without what lay
-// outside.
+// floor), counted in the builder's steps (ClipWork); past that the clip is kept as its part on the
+// device, which a move then carries without what lay outside. A clip of more steps than kMaxSteps is
+// built once into one region: whole when its shapes lie within four times the device's area, else
+// its part on the device.
 #pragma once
 
 #include <QPainterPath>
@@ -39,6 +40,9 @@ struct ClipWork {
 class DeviceClip {
 public:
     static constexpr std::size_t kMaxSteps = 64;
+    // A clip of more steps whose shapes lie within this many times the device's area is built
+    // whole over them.
+    static constexpr std::int64_t kNearDevice = 4;
 
     // A clip of one shape in device pixels: a region (kept whole), rectangles (united within the
     // device when built) or a path (filled under its own fill rule).
@@ -74,6 +78,8 @@ private:
     // Keeps only the clip's part on the device, as one step.
     void keepOnDevice() const;
     bool allOnDevice(const QRect& device) const;
+    // Where the pixels of the clip's shapes can lie.
+    QRect reachOfSteps() const;
 
     mutable std::vector<Step> m_steps;
     QPoint m_shift;

@@ -453,7 +453,8 @@ TEST(EmfTest, HugeClipShapesAreBuiltWithinThePicture)
 // - a clip path of (-100, 0)-(50, 100) with 100 rectangles added one by one (2 x 2 at x 60 .. 96),
 //   moved by (50, 0): all;
 // - a clip path of (-100, 0)-(100, 100) less 100 pixels taken one by one at x = -40 + 3i, rows 0,
-//   10, .. 90, moved by (50, 0): all but the pixels at x = 10 + 3i on those rows.
+//   10, .. 90, moved by (50, 0): all but the pixels at x = 10 + 3i on those rows;
+// - the first clip path with 100 clip paths of the same rectangles added one by one, moved: all.
 TEST(EmfTest, MovedClipsBringInWhatLayOutsideThePicture)
 {
     const std::vector<ColourAt> all = {{0, 0, kBlackColour},   {49, 99, kBlackColour}, {50, 0, kBlackColour},
@@ -485,9 +486,11 @@ TEST(EmfTest, MovedClipsBringInWhatLayOutsideThePicture)
     const auto left = clipRegionRecord({{-100, 0, 50, 100}}, RGN_COPY);
     std::vector<std::uint8_t> added = clipPath(emf::EMR_RECTANGLE, {-100, 0, 50, 100}, RGN_COPY);
     std::vector<std::uint8_t> taken = clipPath(emf::EMR_RECTANGLE, {-100, 0, 100, 100}, RGN_COPY);
+    std::vector<std::uint8_t> paths = clipPath(emf::EMR_RECTANGLE, {-100, 0, 50, 100}, RGN_COPY);
     for (int i = 0; i < 100; ++i) {
         const int x = i % 10, y = i / 10 * 10;
         append(added, clipRegionRecord({{60 + 4 * x, y, 62 + 4 * x, y + 2}}, RGN_OR));
+        append(paths, clipPath(emf::EMR_RECTANGLE, {60 + 4 * x, y, 62 + 4 * x, y + 2}, RGN_OR));
         append(taken, clipRegionRecord({{-40 + 3 * x, y, -39 + 3 * x, y + 1}}, RGN_DIFF));
     }
     const std::vector<ColourAt> holes = {{0, 0, kBlackColour},  {10, 0, kBlueColour},   {11, 0, kBlackColour},
@@ -520,6 +523,7 @@ TEST(EmfTest, MovedClipsBringInWhatLayOutsideThePicture)
          threeQuarters},
         {"clip path and 100 rectangles added, moved", join({added, offset(50, 0)}), all},
         {"clip path less 100 pixels, moved", join({taken, offset(50, 0)}), holes},
+        {"clip path and 100 clip paths added, moved", join({paths, offset(50, 0)}), all},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
