@@ -478,7 +478,8 @@ QBrush Dc::qBrush(const Brush& brush) const
 
 // The painter gets the clip within its device, in parts when Qt could not hold it whole (see
 // raster_clip_parts.h): one part stays set on the painter, several are set in turn by
-// paintThroughClip.
+// paintThroughClip. A PDF or SVG engine keeps a clip as a path, whole: parts would only repeat
+// every drawing in the document and leave seams between them where a viewer smooths edges.
 void Dc::applyClip()
 {
     if (!m_painter || !m_clipDirty)
@@ -496,7 +497,12 @@ void Dc::applyClip()
     const QRect device = deviceRect();
     if (!device.contains(effective->boundingRect()))
         *effective &= device;
-    m_clipParts = rasterClipParts(*effective);
+    const QPaintEngine* engine = m_painter->paintEngine();
+    const bool keepsPaths = engine && (engine->type() == QPaintEngine::Pdf || engine->type() == QPaintEngine::SVG);
+    if (keepsPaths)
+        m_clipParts.push_back(*effective);
+    else
+        m_clipParts = rasterClipParts(*effective);
     if (m_clipParts.size() == 1)
         m_painter->setClipRegion(m_clipParts.front());
 }

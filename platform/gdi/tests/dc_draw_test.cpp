@@ -4,9 +4,13 @@
 #include "gdi/sys_colors.h"
 #include "gdi/testing/gdi_test_support.h"
 
+#include <QPaintDevice>
+#include <QPaintEngine>
+
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <vector>
 
 namespace vantor::gdi {
 namespace {
@@ -330,6 +334,76 @@ TEST(DcDrawTest, ASourceReachingPastItsImageDrawsOnlyTheImage)
                 wrong += pixel(image, x, y) != (x >= c.redFrom && x < c.redTo && y < rows ? kRed : kWhite);
         EXPECT_EQ(wrong, 0);
     }
+}
+
+// A device whose engine keeps what it is asked to draw as a PDF engine would: the clip regions it is
+// given and how many shapes it draws.
+class RecordingPdfDevice : public QPaintDevice {
+public:
+    class Engine : public QPaintEngine {
+    public:
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState& changed) override
+        {
+            if (changed.state() & (QPaintEngine::DirtyClipRegion | QPaintEngine::DirtyClipPath))
+                clips.push_back(changed.clipRegion());
+        }
+        void drawPath(const QPainterPath&) override { ++shapes; }
+        void drawRects(const QRectF*, int) override { ++shapes; }
+        void drawPolygon(const QPointF*, int, PolygonDrawMode) override { ++shapes; }
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+        Type type() const override { return QPaintEngine::Pdf; }
+
+        std::vector<QRegion> clips;
+        int shapes = 0;
+    };
+
+    QPaintEngine* paintEngine() const override { return &m_engine; }
+    Engine& engine() { return m_engine; }
+
+protected:
+    int metric(PaintDeviceMetric m) const override
+    {
+        switch (m) {
+        case PdmWidth: return 2480;
+        case PdmHeight: return 3508;
+        case PdmWidthMM: return 210;
+        case PdmHeightMM: return 297;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY: return 300;
+        case PdmDepth: return 32;
+        default: return QPaintDevice::metric(m);
+        }
+    }
+
+private:
+    mutable Engine m_engine;
+};
+
+// A clip of 2 x 1 rectangles at x = 3k (k < 400) on each of 3000 rows, far more than Qt's raster
+// engine can hold whole, goes to a PDF engine whole and once, and a fill through it is one shape
+// (drawn through parts it would repeat in the document and leave seams between them).
+TEST(DcDrawTest, APdfEngineGetsAComplexClipWhole)
+{
+    std::vector<QRect> rects;
+    for (int y = 0; y < 3000; ++y)
+        for (int k = 0; k < 400; ++k)
+            rects.emplace_back(3 * k, y, 2, 1);
+    QRegion clip;
+    clip.setRects(rects.data(), int(rects.size()));
+    RecordingPdfDevice device;
+    {
+        Dc dc(device);
+        dc.selectClipRegion(&clip, RGN_COPY);
+        dc.selectPen(Pen::null());
+        dc.fillRect({0, 0, 2000, 3000}, Brush::solid(rgb(0, 0, 0)));
+    }
+    ASSERT_EQ(device.engine().clips.size(), 1u);
+    EXPECT_TRUE((device.engine().clips.front() ^ clip).isEmpty());
+    EXPECT_EQ(device.engine().shapes, 1);
 }
 
 TEST(SysColorTest, StandardSchemeValues)
