@@ -246,6 +246,22 @@ int Dc::saveDC()
 {
     if (int(m_saved.size()) >= kMaxSaveDepth)
         return 0;
+    // The rectangles of the clip regions the states would hold, each region counted once (a state
+    // saved and not changed since shares its region with the one before).
+    std::int64_t held = 0;
+    const QRect* previous = nullptr;
+    for (const State* state = m_saved.empty() ? &m_state : &m_saved.front();;) {
+        if (state->clip && state->clip->held().begin() != previous) {
+            held += state->clip->held().rectCount();
+            previous = state->clip->held().begin();
+        }
+        if (state == &m_state)
+            break;
+        state = state == &m_saved.back() ? &m_state : state + 1;
+    }
+    const QRect device = deviceRect();
+    if (held > std::max(kMostSavedClipRects, std::int64_t(device.width()) * device.height()))
+        return 0;
     m_saved.push_back(m_state);
     if (m_recorder)
         m_recorder->saveDC();

@@ -40,7 +40,10 @@
 //
 // State: saveDC() pushes the whole state (mapping, world transform, objects, colours, modes, current
 // position, clip region) and returns the new level (0 when the depth limit of kMaxSaveDepth is
-// reached); restoreDC(n) goes back to level n, or to n levels up when n is negative.
+// reached, or when the clip regions the saved states would hold, each as built on the device, pass
+// kMostSavedClipRects or one a pixel of the device: a clip of millions of rectangles moved in
+// level after level would otherwise hold a copy a level); restoreDC(n) goes back to level n, or to
+// n levels up when n is negative.
 // Clipping: intersectClipRect and excludeClipRect take logical rectangles; selectClipRegion combines a
 // device-pixel region (RGN_AND, RGN_OR, RGN_XOR, RGN_DIFF, RGN_COPY; none with RGN_COPY removes the
 // clip). A metafile player sets a meta region that every clip stays inside. A clip is built only on
@@ -87,6 +90,7 @@ struct TextMetrics {
 class Dc {
 public:
     static constexpr int kMaxSaveDepth = 4096;
+    static constexpr std::int64_t kMostSavedClipRects = std::int64_t(1) << 22;
 
     explicit Dc(QPaintDevice& device);
     Dc(QPainter& painter, const DeviceMetrics& metrics);

@@ -59,6 +59,8 @@ public:
     const QRegion& onDevice(const QRect& device, ClipWork& work) const;
 
     std::size_t steps() const { return m_steps.size(); }
+    // The region as last built, which the clip holds (possibly shared with its copies).
+    const QRegion& held() const { return m_onDevice; }
 
 private:
     struct Piece;

@@ -336,6 +336,36 @@ TEST(DcDrawTest, ASourceReachingPastItsImageDrawsOnlyTheImage)
     }
 }
 
+// A clip of 450 one-pixel rectangles on each of 1000 rows (x = 2k, one more on odd rows: 450,000
+// rectangles), moved 2 pixels right and drawn through after each SAVEDC, so that every saved state
+// holds a region of its own. States may hold 2^22 = 4,194,304 rectangles (more than the 1000 x 1000
+// device's pixels): before the n-th save they would hold n x 450,000, so the first nine saves are
+// taken and the tenth and later ones refused; a restore goes back to the ninth level, saved after
+// eight moves.
+TEST(DcDrawTest, SavedStatesHoldABoundedAmountOfClipRegion)
+{
+    std::vector<QRect> rects;
+    for (int y = 0; y < 1000; ++y)
+        for (int k = 0; k < 450; ++k)
+            rects.emplace_back(2 * k + y % 2, y, 1, 1);
+    QRegion clip;
+    clip.setRects(rects.data(), int(rects.size()));
+    ASSERT_EQ(clip.rectCount(), 450000);
+    QImage image = whiteImage(1000, 1000);
+    Dc dc(image);
+    dc.selectClipRegion(&clip, RGN_COPY);
+    std::vector<int> levels;
+    for (int n = 1; n <= 12; ++n) {
+        levels.push_back(dc.saveDC());
+        dc.offsetClipRegion(2, 0);
+        dc.setPixel(500, 500, rgb(0, 0, 0));
+    }
+    EXPECT_EQ(levels, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0, 0}));
+    EXPECT_TRUE(dc.restoreDC(-1));
+    EXPECT_EQ(dc.saveLevel(), 8);
+    EXPECT_TRUE((*dc.clipRegion() ^ clip.translated(16, 0)).isEmpty());
+}
+
 // A device whose engine keeps what it is asked to draw as a PDF engine would: the clip regions it is
 // given and how many shapes it draws.
 class RecordingPdfDevice : public QPaintDevice {
