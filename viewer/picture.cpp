@@ -21,6 +21,16 @@ bool fileStatusReadable(const std::string& path)
     return !path.empty() && pathExists(path);
 }
 
+// A metafile frame's extent (a coordinate, or the difference of two, which may pass int's range)
+// divided by a picture scale, in whole pixels toward zero, held within 2^26 pixels as the module
+// pictures hold theirs: a header's frame may claim anything.
+int framePixels(double extent, float scale)
+{
+    constexpr double kCoordinateLimit = double(1 << 26);
+    const double pixels = double(float(extent) / scale);
+    return int(std::clamp(pixels, -kCoordinateLimit, kCoordinateLimit));
+}
+
 } // namespace
 
 PictureScale screenTenthsPerPixel()
@@ -388,8 +398,8 @@ gdi::Rect CEMF_picture::frameAtTenths() const
     if (!m_metafile)
         return {};
     const gdi::Rect f = m_metafile.header().frame;
-    return gdi::Rect{int(float(f.left) / m_scale.horizontal), int(float(f.top) / m_scale.vertical),
-                     int(float(f.right) / m_scale.horizontal), int(float(f.bottom) / m_scale.vertical)}
+    return gdi::Rect{framePixels(f.left, m_scale.horizontal), framePixels(f.top, m_scale.vertical),
+                     framePixels(f.right, m_scale.horizontal), framePixels(f.bottom, m_scale.vertical)}
         .normalized();
 }
 
@@ -401,7 +411,8 @@ CEMF_picture::CEMF_picture(const gdi::Metafile& metafile)
         return;
     const PictureScale hundredths = screenHundredthsPerPixel();
     const gdi::Rect f = m_metafile.header().frame.normalized();
-    m_position = {0, 0, int(float(f.width()) / hundredths.horizontal), int(float(f.height()) / hundredths.vertical)};
+    m_position = {0, 0, framePixels(double(f.right) - f.left, hundredths.horizontal),
+                  framePixels(double(f.bottom) - f.top, hundredths.vertical)};
 }
 
 CEMF_picture::CEMF_picture(const gdi::Metafile& metafile, const gdi::Rect& rect)

@@ -2,11 +2,8 @@
 // loaded and played at its own size (800 x 600 pixels) into an image, as the viewer opens it, with a
 // fill through the clip. Reports the time of one opening and the process's peak resident size while
 // opening it (the counter "peak_MB", the peak reset before each case).
-#include "gdi/dc.h"
-#include "gdi/metafile/emf_player.h"
 #include "gdi/metafile/emf_writer.h"
-#include "gdi/metafile/load_metafile.h"
-#include "peak_memory.h"
+#include "metafile_opening.h"
 #include "private_prefix.h"
 
 #include <benchmark/benchmark.h>
@@ -14,15 +11,12 @@
 #include <QGuiApplication>
 
 #include <climits>
-#include <fstream>
 #include <string>
 #include <vector>
 
 namespace {
 
 using namespace vantor::gdi;
-using vantor::bench::peakResidentKb;
-using vantor::bench::resetPeakResident;
 
 std::filesystem::path g_folder;
 
@@ -101,27 +95,8 @@ void BM_OpenForgedMetafile(benchmark::State& state)
 {
     const Forged& forged = forgedFiles()[std::size_t(state.range(0))];
     state.SetLabel(forged.name);
-    const auto path = g_folder / (std::string(forged.name) + ".emf");
-    {
-        const Metafile m = forgedMetafile(forged);
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(m.bytes().data()), std::streamsize(m.bytes().size()));
-    }
-    resetPeakResident();
-    long peak = 0;
-    for (auto _ : state) {
-        const LoadedMetafile loaded = loadMetafileFile(path.string());
-        QImage window(kWidth, kHeight, QImage::Format_RGB32);
-        window.fill(Qt::white);
-        {
-            Dc dc(window);
-            playEnhMetaFile(dc, loaded.metafile, {0, 0, kWidth, kHeight});
-        }
-        benchmark::DoNotOptimize(window.constBits());
-        peak = std::max(peak, peakResidentKb());
-    }
-    state.counters["file_KB"] = double(std::filesystem::file_size(path)) / 1024.0;
-    state.counters["peak_MB"] = double(peak) / 1024.0;
+    vantor::bench::benchmarkMetafileOpening(state, g_folder / (std::string(forged.name) + ".emf"),
+                                            forgedMetafile(forged), kWidth, kHeight);
 }
 BENCHMARK(BM_OpenForgedMetafile)->DenseRange(0, 9)->Unit(benchmark::kMillisecond);
 

@@ -1,5 +1,8 @@
 #include "gdi/clip_region.h"
 
+#include "gdi/band_builder.h"
+#include "gdi/scanline_sweep.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -21,176 +24,136 @@ std::int64_t devicePixel(double v)
     return qRound(std::clamp(v, -kFarthest, kFarthest));
 }
 
-// One polygon edge, running down from (x, top) by (dx, dy); it covers rows top .. top + dy - 1.
+// One polygon edge, running down from (x, top) by (dx, dy); it covers rows top .. top + dy - 1 and
+// crosses row y at x + ceil((y - top) dx / dy).
 struct Edge {
     std::int64_t top = 0;
     std::int64_t x = 0;
     std::int64_t dx = 0;
     std::int64_t dy = 0;
-    int winding = 0; // +1 drawn downwards, -1 upwards
+    int change = 0; // what it adds to the count of a pixel at or right of its crossing
 
-    std::int64_t bottom() const { return top + dy; }
+    std::int64_t firstRow() const { return top; }
+    std::int64_t endRow() const { return top + dy; }
     std::int64_t crossing(std::int64_t row) const
     {
         const std::int64_t run = (row - top) * dx;
         return x + run / dy + (run % dy > 0 ? 1 : 0); // the ceiling of run / dy
     }
+    bool steep() const { return 4 * std::abs(dx) < dy; }
+    // The crossing at stays while (row' - top) dx lies within ((k - 1) dy, k dy], k = at - x.
+    std::int64_t nextChange(std::int64_t, std::int64_t at) const
+    {
+        const std::int64_t k = at - x;
+        if (dx > 0)
+            return top + k * dy / dx + 1;
+        if (dx < 0)
+            return top + ((1 - k) * dy + (-dx) - 1) / -dx;
+        return endRow();
+    }
 };
 
-// The polygon's edges that can change a pixel of `bounds`: those on its rows and not wholly to its
-// right (an edge's crossings lie between its ends' x, and only crossings at or left of a pixel count).
-void addEdges(const QPolygonF& polygon, const QRect& bounds, std::vector<Edge>& edges)
-{
-    if (polygon.size() < 2)
-        return;
-    const auto pointAt = [&](qsizetype i) {
-        return std::pair{devicePixel(polygon[i].x()), devicePixel(polygon[i].y())};
-    };
-    auto previous = pointAt(polygon.size() - 1); // closed: the last point joins the first
-    for (qsizetype i = 0; i < polygon.size(); ++i) {
-        const auto current = pointAt(i);
-        if (current.second != previous.second) {
-            const bool down = previous.second < current.second;
-            const auto& top = down ? previous : current;
-            const auto& bottom = down ? current : previous;
-            if (bottom.second > bounds.top() && top.second <= bounds.bottom() &&
-                std::min(top.first, bottom.first) <= bounds.right())
-                edges.push_back(
-                    {top.second, top.first, bottom.first - top.first, bottom.second - top.second, down ? 1 : -1});
-        }
-        previous = current;
-    }
-}
-
-// The rows' spans gathered into bands of equal rows, each band's spans one rectangle: the form
-// QRegion keeps (sorted by y, then x; one height to a band; spans neither touching nor overlapping;
-// equal neighbouring rows merged).
-class BandBuilder {
+// The edges of closed figures, given point by point, that can change a pixel of the bounds: those
+// on its rows and not wholly to its right (an edge's crossings lie between its ends' x, and only
+// crossings at or left of a pixel count). An edge wholly at or left of the bounds' first column
+// counts for every pixel of each of its rows alike: only its count is kept, per row, so that a row
+// costs what crosses the bounds, not every edge beside them.
+class EdgeTable {
 public:
-    using Spans = std::vector<std::pair<std::int64_t, std::int64_t>>; // [left, right)
+    EdgeTable(Qt::FillRule rule, const QRect& bounds)
+        : m_rule(rule), m_bounds(bounds), m_leftCount(bounds.isEmpty() ? 0 : std::size_t(bounds.height()) + 1, 0)
+    {}
 
-    void row(std::int64_t y, const Spans& spans)
+    void moveTo(QPointF p)
     {
-        if (m_rows > 0 && spans == m_spans) {
-            ++m_rows;
+        close();
+        m_first = m_previous = pixelOf(p);
+        m_open = true;
+    }
+    void lineTo(QPointF p)
+    {
+        ++m_points;
+        const Pixel current = pixelOf(p);
+        add(m_previous, current);
+        m_previous = current;
+    }
+    // Closes the open figure with an edge back to its first point.
+    void close()
+    {
+        if (m_open)
+            add(m_previous, m_first);
+        m_open = false;
+    }
+    void addPolygon(const QPolygonF& polygon)
+    {
+        if (polygon.isEmpty())
             return;
-        }
-        flush();
-        m_spans = spans;
-        m_top = y;
-        m_rows = spans.empty() ? 0 : 1;
+        moveTo(polygon.front());
+        for (qsizetype i = 1; i < polygon.size(); ++i)
+            lineTo(polygon[i]);
+        close();
     }
 
-    QRegion region()
-    {
-        flush();
-        QRegion region;
-        if (!m_rects.empty())
-            region.setRects(m_rects.data(), int(m_rects.size()));
-        return region;
-    }
+    // The region; adds the steps it took to *work when given.
+    QRegion scan(std::int64_t* work = nullptr);
 
 private:
-    void flush()
-    {
-        for (const auto& [left, right] : m_spans)
-            if (m_rows > 0)
-                m_rects.emplace_back(int(left), int(m_top), int(right - left), int(m_rows));
-        m_spans.clear();
-        m_rows = 0;
-    }
+    using Pixel = std::pair<std::int64_t, std::int64_t>;
+    static Pixel pixelOf(QPointF p) { return {devicePixel(p.x()), devicePixel(p.y())}; }
+    void add(const Pixel& from, const Pixel& to);
+    int step(int winding) const { return m_rule == Qt::OddEvenFill ? 1 : winding; }
+    bool inside(int count) const { return m_rule == Qt::OddEvenFill ? (count & 1) != 0 : count != 0; }
 
-    Spans m_spans;
-    std::int64_t m_top = 0;
-    std::int64_t m_rows = 0;
-    std::vector<QRect> m_rects;
+    Qt::FillRule m_rule;
+    QRect m_bounds;
+    std::vector<Edge> m_edges;
+    std::vector<int> m_leftCount; // per row of the bounds (and one past), the change of the count
+    Pixel m_first, m_previous;
+    bool m_open = false;
+    std::int64_t m_points = 0;
 };
 
-QRegion scan(std::vector<Edge> edges, Qt::FillRule rule, const QRect& bounds)
+void EdgeTable::add(const Pixel& from, const Pixel& to)
 {
-    if (edges.empty() || bounds.isEmpty())
-        return {};
-    std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.top < b.top; });
-    std::int64_t lowest = edges.front().bottom();
-    for (const Edge& e : edges)
-        lowest = std::max(lowest, e.bottom());
-    const std::int64_t left = bounds.left(), right = std::int64_t(bounds.right()) + 1;
-    const std::int64_t first = std::max<std::int64_t>(edges.front().top, bounds.top());
-    const std::int64_t end = std::min<std::int64_t>(lowest, std::int64_t(bounds.bottom()) + 1);
-    if (first >= end)
-        return {};
-
-    // An edge that crosses every row at or left of the bounds' first column counts for each pixel of
-    // those rows alike: its part of the count is added up once per row here, so that a row costs
-    // what crosses the bounds, not every edge beside them.
-    std::vector<int> leftCount(std::size_t(end - first) + 1, 0);
-    std::erase_if(edges, [&](const Edge& e) {
-        if (std::max(e.x, e.x + e.dx) > left)
-            return false;
-        const std::int64_t from = std::max(e.top, first), to = std::min(e.bottom(), end);
-        if (from < to) {
-            const int step = rule == Qt::OddEvenFill ? 1 : e.winding;
-            leftCount[std::size_t(from - first)] += step;
-            leftCount[std::size_t(to - first)] -= step;
-        }
-        return true;
-    });
-
-    std::vector<const Edge*> active;
-    std::size_t next = 0;
-    std::vector<std::pair<std::int64_t, int>> crossings;
-    BandBuilder::Spans spans;
-    BandBuilder bands;
-    const auto inside = [rule](int count) { return rule == Qt::OddEvenFill ? (count & 1) != 0 : count != 0; };
-    const auto addSpan = [&](std::int64_t from, std::int64_t to) {
-        from = std::max(from, left);
-        to = std::min(to, right);
-        if (from >= to)
-            return;
-        if (!spans.empty() && spans.back().second == from)
-            spans.back().second = to;
-        else
-            spans.emplace_back(from, to);
-    };
-    int besideCount = 0;
-    for (std::int64_t y = first; y < end; ++y) {
-        while (next < edges.size() && edges[next].top <= y)
-            active.push_back(&edges[next++]);
-        std::erase_if(active, [y](const Edge* e) { return e->bottom() <= y; });
-        crossings.clear();
-        for (const Edge* e : active)
-            crossings.emplace_back(e->crossing(y), e->winding);
-        std::sort(crossings.begin(), crossings.end());
-        // Edges wholly to the right were left out: a row may end inside, up to the bounds' edge.
-        spans.clear();
-        besideCount += leftCount[std::size_t(y - first)];
-        int count = besideCount;
-        std::int64_t start = left;
-        for (const auto& [x, direction] : crossings) {
-            const bool wasInside = inside(count);
-            count += rule == Qt::OddEvenFill ? 1 : direction;
-            if (!wasInside && inside(count))
-                start = x;
-            else if (wasInside && !inside(count))
-                addSpan(start, x);
-        }
-        if (inside(count))
-            addSpan(start, right);
-        bands.row(y, spans);
+    if (from.second == to.second || m_bounds.isEmpty())
+        return;
+    const bool down = from.second < to.second;
+    const Pixel& top = down ? from : to;
+    const Pixel& bottom = down ? to : from;
+    const std::int64_t first = m_bounds.top(), end = std::int64_t(m_bounds.bottom()) + 1;
+    if (bottom.second <= first || top.second >= end || std::min(top.first, bottom.first) > m_bounds.right())
+        return;
+    const int winding = down ? 1 : -1;
+    if (std::max(top.first, bottom.first) <= m_bounds.left()) {
+        m_leftCount[std::size_t(std::max(top.second, first) - first)] += step(winding);
+        m_leftCount[std::size_t(std::min(bottom.second, end) - first)] -= step(winding);
+        return;
     }
+    m_edges.push_back({top.second, top.first, bottom.first - top.first, bottom.second - top.second, step(winding)});
+}
+
+QRegion EdgeTable::scan(std::int64_t* work)
+{
+    close();
+    BandBuilder bands;
+    const auto isInside = [this](int count) { return inside(count); };
+    const std::int64_t steps = sweepRows<Edge>(m_edges, m_bounds, m_leftCount, isInside, bands);
+    if (work)
+        *work += m_points + steps;
     return bands.region();
 }
 
 // Halves united, then their unions: each union costs what its two halves hold, where uniting one
 // rectangle at a time costs what the whole region holds for every rectangle.
-QRegion unionOf(std::span<const QRect> rects)
+QRegion unionOf(std::span<const QRect> rects, std::int64_t& steps)
 {
     if (rects.empty())
         return {};
+    steps += std::int64_t(rects.size());
     if (rects.size() == 1)
         return QRegion(rects.front());
     const std::size_t half = rects.size() / 2;
-    return unionOf(rects.first(half)) | unionOf(rects.subspan(half));
+    return unionOf(rects.first(half), steps) | unionOf(rects.subspan(half), steps);
 }
 
 // Whether the points all lie beyond one side of `reach`.
@@ -203,62 +166,59 @@ bool allBeyond(std::initializer_list<QPointF> points, const QRectF& reach)
            all([&](QPointF p) { return p.y() >= reach.bottom(); });
 }
 
-// The path's subpaths flattened as QPainterPath::toSubpathPolygons flattens them, except that a
+// The path's figures as QPainterPath::toSubpathPolygons flattens them, each closed, except that a
 // curve whose control points all lie beyond one side of the bounds (with a margin for rounding)
 // becomes its chord. The curve lies within the hull of its control points, and so does the chord:
 // the two enclose no pixel of the bounds, which every edge then crosses as often, each way. A
-// curve far off the device so costs one edge instead of hundreds.
-QList<QPolygonF> subpathPolygons(const QPainterPath& path, const QRect& bounds)
+// curve far off the device so costs one edge instead of hundreds. Curves are flattened one at a
+// time, straight into the table, which keeps only the edges that reach the bounds.
+void addPath(EdgeTable& table, const QPainterPath& path, const QRect& bounds)
 {
     const QRectF reach = QRectF(bounds).adjusted(-2, -2, 2, 2);
-    QList<QPolygonF> polygons;
-    QPolygonF current;
-    for (int i = 0; i < path.elementCount(); ++i) {
+    const int count = path.elementCount();
+    for (int i = 0; i < count; ++i) {
         const QPainterPath::Element e = path.elementAt(i);
         if (e.isMoveTo()) {
-            if (current.size() > 1)
-                polygons.append(current);
-            current = QPolygonF{e};
+            table.moveTo(e);
         } else if (e.isLineTo()) {
-            current.append(e);
-        } else if (e.isCurveTo() && i >= 1 && i + 2 < path.elementCount()) {
+            table.lineTo(e);
+        } else if (e.isCurveTo() && i >= 1 && i + 2 < count) {
             const QPointF from = path.elementAt(i - 1), c1 = e, c2 = path.elementAt(i + 1), to = path.elementAt(i + 2);
             i += 2;
             if (allBeyond({from, c1, c2, to}, reach)) {
-                current.append(to);
+                table.lineTo(to);
                 continue;
             }
             QPainterPath curve(from);
             curve.cubicTo(c1, c2, to);
             const QList<QPolygonF> flat = curve.toSubpathPolygons();
             if (!flat.isEmpty())
-                current.append(flat.front().sliced(1));
+                for (qsizetype k = 1; k < flat.front().size(); ++k)
+                    table.lineTo(flat.front()[k]);
         }
     }
-    if (current.size() > 1)
-        polygons.append(current);
-    return polygons;
+    table.close();
 }
 
 } // namespace
 
-QRegion boundedPolygonRegion(std::span<const QPolygonF> polygons, Qt::FillRule rule, const QRect& bounds)
+QRegion boundedPolygonRegion(std::span<const QPolygonF> polygons, Qt::FillRule rule, const QRect& bounds,
+                             std::int64_t* work)
 {
-    std::vector<Edge> edges;
-    if (bounds.isEmpty())
-        return {};
+    EdgeTable table(rule, bounds);
     for (const QPolygonF& polygon : polygons)
-        addEdges(polygon, bounds, edges);
-    return scan(std::move(edges), rule, bounds);
+        table.addPolygon(polygon);
+    return table.scan(work);
 }
 
-QRegion boundedPathRegion(const QPainterPath& path, const QRect& bounds)
+QRegion boundedPathRegion(const QPainterPath& path, const QRect& bounds, std::int64_t* work)
 {
-    const QList<QPolygonF> polygons = subpathPolygons(path, bounds);
-    return boundedPolygonRegion(std::span(polygons.constData(), std::size_t(polygons.size())), path.fillRule(), bounds);
+    EdgeTable table(path.fillRule(), bounds);
+    addPath(table, path, bounds);
+    return table.scan(work);
 }
 
-QRegion boundedRectsRegion(std::span<const QRect> rects, const QRect& bounds)
+QRegion boundedRectsRegion(std::span<const QRect> rects, const QRect& bounds, std::int64_t* work)
 {
     std::vector<QRect> inside;
     inside.reserve(rects.size());
@@ -269,7 +229,11 @@ QRegion boundedRectsRegion(std::span<const QRect> rects, const QRect& bounds)
         if (const QRect part = rect & bounds; !part.isEmpty())
             inside.push_back(part);
     }
-    return unionOf(inside);
+    std::int64_t steps = std::int64_t(rects.size());
+    QRegion region = unionOf(inside, steps);
+    if (work)
+        *work += steps;
+    return region;
 }
 
 } // namespace vantor::gdi

@@ -19,18 +19,23 @@
 #include <QRect>
 #include <QRegion>
 
+#include <cstdint>
 #include <span>
 
 namespace vantor::gdi {
 
+// Each function adds to `*work`, when given, the steps it took (points and rectangles taken,
+// rows and crossings gone through), so that a caller can weigh what building again would cost.
+
 // The part inside `bounds` of the region the closed polygons fill together under `rule`.
-QRegion boundedPolygonRegion(std::span<const QPolygonF> polygons, Qt::FillRule rule, const QRect& bounds);
+QRegion boundedPolygonRegion(std::span<const QPolygonF> polygons, Qt::FillRule rule, const QRect& bounds,
+                             std::int64_t* work = nullptr);
 
 // The part inside `bounds` of the region a path fills under its own fill rule: its subpaths,
 // flattened and each closed, are filled together.
-QRegion boundedPathRegion(const QPainterPath& path, const QRect& bounds);
+QRegion boundedPathRegion(const QPainterPath& path, const QRect& bounds, std::int64_t* work = nullptr);
 
 // The union of the rectangles, kept to `bounds`; empty rectangles add nothing.
-QRegion boundedRectsRegion(std::span<const QRect> rects, const QRect& bounds);
+QRegion boundedRectsRegion(std::span<const QRect> rects, const QRect& bounds, std::int64_t* work = nullptr);
 
 } // namespace vantor::gdi

@@ -2,10 +2,14 @@
 #include "gdi/dc.h"
 
 #include "gdi/clip_region.h"
+#include "gdi/raster_clip_parts.h"
+#include "gdi/raster_fill.h"
 
 #include <QPagedPaintDevice>
+#include <QPaintEngine>
 #include <QPaintDevice>
 #include <QPainter>
+#include <QPainterPathStroker>
 
 #include <algorithm>
 #include <cmath>
@@ -242,6 +246,22 @@ int Dc::saveDC()
 {
     if (int(m_saved.size()) >= kMaxSaveDepth)
         return 0;
+    // The rectangles of the clip regions the states would hold, each region counted once (a state
+    // saved and not changed since shares its region with the one before).
+    std::int64_t held = 0;
+    const QRect* previous = nullptr;
+    for (const State* state = m_saved.empty() ? &m_state : &m_saved.front();;) {
+        if (state->clip && state->clip->held().begin() != previous) {
+            held += state->clip->held().rectCount();
+            previous = state->clip->held().begin();
+        }
+        if (state == &m_state)
+            break;
+        state = state == &m_saved.back() ? &m_state : state + 1;
+    }
+    const QRect device = deviceRect();
+    if (held > std::max(kMostSavedClipRects, std::int64_t(device.width()) * device.height()))
+        return 0;
     m_saved.push_back(m_state);
     if (m_recorder)
         m_recorder->saveDC();
@@ -472,18 +492,98 @@ QBrush Dc::qBrush(const Brush& brush) const
     }
 }
 
+// The painter gets the clip within its device, in parts when Qt could not hold it whole (see
+// raster_clip_parts.h): one part stays set on the painter, several are set in turn by
+// paintThroughClip. A PDF or SVG engine keeps a clip as a path, whole: parts would only repeat
+// every drawing in the document and leave seams between them where a viewer smooths edges.
 void Dc::applyClip()
 {
     if (!m_painter || !m_clipDirty)
         return;
     m_clipDirty = false;
-    std::optional<QRegion> effective = m_state.clip;
+    // The parts of the clip before go first: a clip of millions of rectangles is held once.
+    m_clipParts.clear();
+    std::optional<QRegion> effective = clipRegion();
     if (m_metaRegion)
         effective = effective ? (*effective & *m_metaRegion) : *m_metaRegion;
-    if (effective)
-        m_painter->setClipRegion(*effective);
-    else
+    if (!effective) {
         m_painter->setClipping(false);
+        return;
+    }
+    const QRect device = deviceRect();
+    if (!device.contains(effective->boundingRect()))
+        *effective &= device;
+    const QPaintEngine* engine = m_painter->paintEngine();
+    const bool keepsPaths = engine && (engine->type() == QPaintEngine::Pdf || engine->type() == QPaintEngine::SVG);
+    if (keepsPaths)
+        m_clipParts.push_back(*effective);
+    else
+        m_clipParts = rasterClipParts(*effective);
+    if (m_clipParts.size() == 1)
+        m_painter->setClipRegion(m_clipParts.front());
+}
+
+void Dc::paintThroughClip(const std::function<void()>& paint)
+{
+    applyClip();
+    if (m_clipParts.size() <= 1) {
+        m_paintedPart = m_clipParts.empty() ? nullptr : &m_clipParts.front();
+        paint();
+        return;
+    }
+    for (const QRegion& part : m_clipParts) {
+        m_paintedPart = &part;
+        m_painter->setClipRegion(part);
+        paint();
+    }
+}
+
+// Qt's fill of a path of many lines can cost its rows times its lines squared (raster_fill.h):
+// on an image, where the raster engine draws, the same pixels are worked out by rows and filled as
+// rectangles, within the rectangle Qt's rasterizer would keep to (the device within the clip's
+// bounds).
+bool Dc::fillsOwnRows() const
+{
+    const QPaintEngine* engine = m_painter->paintEngine();
+    return engine && engine->type() == QPaintEngine::Raster && m_painter->device()->devType() == QInternal::Image &&
+           engine->systemClip().isEmpty() && m_painter->deviceTransform().isIdentity();
+}
+
+void Dc::fillRows(const QPainterPath& path, const QBrush& brush)
+{
+    const QRect device(0, 0, m_painter->device()->width(), m_painter->device()->height());
+    QRect within = device;
+    if (m_paintedPart)
+        within &= m_paintedPart->boundingRect();
+    m_painter->save();
+    m_painter->setPen(Qt::NoPen);
+    m_painter->setBrush(brush);
+    fillByRows(path, device, within,
+               [this](std::span<const QRect> rects) { m_painter->drawRects(rects.data(), int(rects.size())); });
+    m_painter->restore();
+}
+
+void Dc::fillDevicePath(const QPainterPath& path, const QBrush& brush)
+{
+    if (fillsByRows(path) && fillsOwnRows())
+        fillRows(path, brush);
+    else
+        m_painter->fillPath(path, brush);
+}
+
+// A wide pen's stroke is its stroker's outline filled under the winding rule with the pen's brush,
+// as Qt strokes it (QPaintEngineEx::stroke); a long outline is filled by rows.
+void Dc::strokeDevicePath(const QPainterPath& path, const QPen& pen)
+{
+    constexpr int kLeftToQt = 64; // elements: a stroke of fewer has fewer than 256
+    if (!pen.isCosmetic() && pen.style() == Qt::SolidLine && path.elementCount() > kLeftToQt && fillsOwnRows()) {
+        const QPainterPath stroke = QPainterPathStroker(pen).createStroke(path);
+        if (fillsByRows(stroke)) {
+            fillRows(stroke, pen.brush());
+            return;
+        }
+    }
+    m_painter->drawPath(path);
 }
 
 void Dc::recordBounds(const QRectF& deviceBox)
@@ -506,19 +606,22 @@ void Dc::drawShape(const QPainterPath& fill, const QPainterPath& outline, bool c
     recordBounds(outline.boundingRect().united(fill.boundingRect()));
     if (!m_painter)
         return;
-    applyClip();
-    if (closed && !m_state.brush.isNull()) {
-        QPainterPath f = fill;
-        f.setFillRule(m_state.polyFillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
-        if (m_state.brush.style == BS_HATCHED && m_state.bkMode == OPAQUE)
-            m_painter->fillPath(f, QBrush(qColor(m_state.bkColor)));
-        m_painter->fillPath(f, qBrush(m_state.brush));
-    }
-    if (!m_state.pen.isNull()) {
-        m_painter->setBrush(Qt::NoBrush);
-        m_painter->setPen(qPen());
-        m_painter->drawPath(outline);
-    }
+    QPainterPath f = fill;
+    f.setFillRule(m_state.polyFillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
+    const bool filled = closed && !m_state.brush.isNull();
+    paintThroughClip([&] {
+        if (filled) {
+            if (m_state.brush.style == BS_HATCHED && m_state.bkMode == OPAQUE)
+                fillDevicePath(f, QBrush(qColor(m_state.bkColor)));
+            fillDevicePath(f, qBrush(m_state.brush));
+        }
+        if (!m_state.pen.isNull()) {
+            const QPen pen = qPen();
+            m_painter->setBrush(Qt::NoBrush);
+            m_painter->setPen(pen);
+            strokeDevicePath(outline, pen);
+        }
+    });
 }
 
 void Dc::strokeOpen(const QPainterPath& path)
@@ -853,10 +956,11 @@ bool Dc::fillRect(const Rect& rect, const Brush& brush)
     recordBounds(path.boundingRect());
     if (!m_painter || brush.isNull())
         return true;
-    applyClip();
-    if (brush.style == BS_HATCHED && m_state.bkMode == OPAQUE)
-        m_painter->fillPath(path, QBrush(qColor(m_state.bkColor)));
-    m_painter->fillPath(path, qBrush(brush));
+    paintThroughClip([&] {
+        if (brush.style == BS_HATCHED && m_state.bkMode == OPAQUE)
+            m_painter->fillPath(path, QBrush(qColor(m_state.bkColor)));
+        m_painter->fillPath(path, qBrush(brush));
+    });
     return true;
 }
 
@@ -878,8 +982,7 @@ bool Dc::setPixel(int x, int y, ColorRef color)
     recordBounds(QRectF(d, QSizeF(1, 1)));
     if (!m_painter)
         return true;
-    applyClip();
-    m_painter->fillRect(QRectF(d, QSizeF(1, 1)), qColor(color));
+    paintThroughClip([&] { m_painter->fillRect(QRectF(d, QSizeF(1, 1)), qColor(color)); });
     return true;
 }
 
@@ -892,15 +995,32 @@ QRect Dc::deviceRect() const
     return QRect(0, 0, m_metrics.horzRes, m_metrics.vertRes);
 }
 
-// A turned rectangle is a polygon, whose region is built over the device's rows only: its corners
-// may lie 2^26 pixels away. An upright one is a single rectangle whatever its size.
-QRegion Dc::clipRectRegion(const Rect& r) const
+// An upright rectangle is a region of one rectangle whatever its size; a turned one a polygon,
+// whose pixels are built over the device's rows only (its corners may lie 2^26 pixels away).
+DeviceClip Dc::clipRectShape(const Rect& r) const
 {
     if (axisAligned())
-        return QRegion(deviceBox(r));
+        return DeviceClip::region(QRegion(deviceBox(r)), deviceRect(), m_clipWork);
     const Point corners[] = {{r.left, r.top}, {r.right, r.top}, {r.right, r.bottom}, {r.left, r.bottom}};
-    const QPolygonF polygon = toDevice(corners);
-    return boundedPolygonRegion(std::span(&polygon, 1), Qt::OddEvenFill, deviceRect());
+    QPainterPath polygon;
+    polygon.addPolygon(toDevice(corners));
+    polygon.closeSubpath();
+    polygon.setFillRule(Qt::OddEvenFill);
+    return DeviceClip::path(polygon, deviceRect(), m_clipWork);
+}
+
+// Joins a clip of one shape to the state's clip. No clip stands for the whole plane, a region
+// reaching 2^24 pixels each way.
+void Dc::combineClip(int mode, DeviceClip shape)
+{
+    m_clipDirty = true;
+    if (mode == RGN_COPY) {
+        m_state.clip = std::move(shape);
+        return;
+    }
+    if (!m_state.clip)
+        m_state.clip = DeviceClip::region(everywhere(), deviceRect(), m_clipWork);
+    m_state.clip->combine(mode, shape, deviceRect(), m_clipWork);
 }
 
 bool Dc::intersectClipRect(int left, int top, int right, int bottom)
@@ -908,39 +1028,44 @@ bool Dc::intersectClipRect(int left, int top, int right, int bottom)
     const Rect r{left, top, right, bottom};
     if (m_recorder)
         m_recorder->intersectClipRect(r);
-    const QRegion region = clipRectRegion(r);
-    m_state.clip = m_state.clip ? (*m_state.clip & region) : region;
-    m_clipDirty = true;
+    combineClip(m_state.clip ? RGN_AND : RGN_COPY, clipRectShape(r));
     return true;
 }
 
 bool Dc::excludeClipRect(int left, int top, int right, int bottom)
 {
-    const QRegion region = clipRectRegion({left, top, right, bottom});
-    m_state.clip = (m_state.clip ? *m_state.clip : everywhere()) - region;
-    m_clipDirty = true;
+    combineClip(RGN_DIFF, clipRectShape({left, top, right, bottom}));
     return true;
 }
 
 bool Dc::selectClipRegion(const QRegion* deviceRegion, int mode)
 {
-    if (mode == RGN_COPY) {
-        m_state.clip = deviceRegion ? std::optional<QRegion>(*deviceRegion) : std::nullopt;
+    if (mode < RGN_AND || mode > RGN_COPY)
+        return false;
+    if (!deviceRegion) {
+        if (mode != RGN_COPY)
+            return false;
+        m_state.clip.reset();
         m_clipDirty = true;
         return true;
     }
-    if (!deviceRegion)
-        return false;
-    const QRegion current = m_state.clip ? *m_state.clip : everywhere();
-    switch (mode) {
-    case RGN_AND: m_state.clip = current & *deviceRegion; break;
-    case RGN_OR: m_state.clip = current | *deviceRegion; break;
-    case RGN_XOR: m_state.clip = current ^ *deviceRegion; break;
-    case RGN_DIFF: m_state.clip = current - *deviceRegion; break;
-    default: return false;
-    }
-    m_clipDirty = true;
+    combineClip(mode, DeviceClip::region(*deviceRegion, deviceRect(), m_clipWork));
     return true;
+}
+
+bool Dc::selectClipRects(std::vector<QRect> deviceRects, int mode)
+{
+    if (mode < RGN_AND || mode > RGN_COPY)
+        return false;
+    combineClip(mode, DeviceClip::rects(std::move(deviceRects), deviceRect(), m_clipWork));
+    return true;
+}
+
+std::optional<QRegion> Dc::clipRegion() const
+{
+    if (!m_state.clip)
+        return std::nullopt;
+    return m_state.clip->onDevice(deviceRect(), m_clipWork);
 }
 
 bool Dc::offsetClipRegion(int dx, int dy)
@@ -953,14 +1078,14 @@ bool Dc::offsetClipRegion(int dx, int dy)
     // every device, and bounding it keeps the region's own arithmetic inside an int.
     static constexpr std::int64_t kFarthest = std::int64_t(1) << 28;
     const auto shift = [](int to, int from) { return int(std::clamp(std::int64_t(to) - from, -kFarthest, kFarthest)); };
-    m_state.clip->translate(shift(moved.x, origin.x), shift(moved.y, origin.y));
+    m_state.clip->offset(shift(moved.x, origin.x), shift(moved.y, origin.y));
     m_clipDirty = true;
     return true;
 }
 
 Rect Dc::getClipBox() const
 {
-    const QRect box = m_state.clip ? m_state.clip->boundingRect() : deviceRect();
+    const QRect box = m_state.clip ? clipRegion()->boundingRect() : deviceRect();
     return dpToLp(Rect::fromQRect(box)).normalized();
 }
 
@@ -1046,9 +1171,11 @@ bool Dc::selectClipPath(int mode)
         return false;
     QPainterPath p = m_path;
     p.setFillRule(m_state.polyFillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
-    const QRegion region = boundedPathRegion(p, deviceRect());
     abortPath();
-    return selectClipRegion(&region, mode);
+    if (mode < RGN_AND || mode > RGN_COPY)
+        return false;
+    combineClip(mode, DeviceClip::path(p, deviceRect(), m_clipWork));
+    return true;
 }
 
 } // namespace vantor::gdi

@@ -40,18 +40,22 @@
 //
 // State: saveDC() pushes the whole state (mapping, world transform, objects, colours, modes, current
 // position, clip region) and returns the new level (0 when the depth limit of kMaxSaveDepth is
-// reached); restoreDC(n) goes back to level n, or to n levels up when n is negative.
+// reached, or when the clip regions the saved states would hold, each as built on the device, pass
+// kMostSavedClipRects or one a pixel of the device: a clip of millions of rectangles moved in
+// level after level would otherwise hold a copy a level); restoreDC(n) goes back to level n, or to
+// n levels up when n is negative.
 // Clipping: intersectClipRect and excludeClipRect take logical rectangles; selectClipRegion combines a
 // device-pixel region (RGN_AND, RGN_OR, RGN_XOR, RGN_DIFF, RGN_COPY; none with RGN_COPY removes the
-// clip). A metafile player sets a meta region that every clip stays inside. Clips made from shapes (a
-// clip path, a turned clip rectangle) keep to the device's pixels (deviceRect()): a shape far larger
-// than any device costs what the device holds; the part cut off is not brought back by a later
-// offsetClipRegion.
+// clip). A metafile player sets a meta region that every clip stays inside. A clip is built only on
+// the device's pixels (deviceRect()), so that a shape far larger than any device costs what the
+// device holds; each state keeps the shapes that made its clip and builds it again when
+// offsetClipRegion moves it, bringing in what lay outside the device (device_clip.h).
 // Paths: between beginPath and endPath the line and shape primitives build a path instead of drawing;
 // fillPath, strokePath, strokeAndFillPath and selectClipPath then use and drop it.
 #pragma once
 
 #include "gdi/dc_recorder.h"
+#include "gdi/device_clip.h"
 #include "gdi/gdi_types.h"
 #include "gdi/mapping.h"
 #include "gdi/metrics.h"
@@ -64,6 +68,7 @@
 #include <QString>
 #include <QTransform>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -85,6 +90,7 @@ struct TextMetrics {
 class Dc {
 public:
     static constexpr int kMaxSaveDepth = 4096;
+    static constexpr std::int64_t kMostSavedClipRects = std::int64_t(1) << 22;
 
     explicit Dc(QPaintDevice& device);
     Dc(QPainter& painter, const DeviceMetrics& metrics);
@@ -225,7 +231,11 @@ public:
     bool excludeClipRect(int left, int top, int right, int bottom);
     bool selectClipRegion(const QRegion* deviceRegion, int mode);
     bool offsetClipRegion(int dx, int dy); // logical offset
-    std::optional<QRegion> clipRegion() const { return m_state.clip; }
+    // RGN_* of rectangles in device pixels (empty ones add nothing), their union built within the
+    // device.
+    bool selectClipRects(std::vector<QRect> deviceRects, int mode);
+    // The clip's pixels on the device; none without a clip.
+    std::optional<QRegion> clipRegion() const;
     Rect getClipBox() const; // logical
     void setMetaRegion(std::optional<QRegion> region);
     std::optional<QRegion> metaRegion() const { return m_metaRegion; }
@@ -257,7 +267,7 @@ private:
         int rop2 = R2_COPYPEN;
         int stretchMode = 1;
         Point current;
-        std::optional<QRegion> clip;
+        std::optional<DeviceClip> clip;
     };
 
     void init();
@@ -265,11 +275,22 @@ private:
     QPolygonF toDevice(std::span<const Point> points) const;
     bool axisAligned() const;
     QRect deviceBox(const Rect& r) const; // rounded, normalised, exclusive edges
-    QRegion clipRectRegion(const Rect& r) const;
+    DeviceClip clipRectShape(const Rect& r) const;
+    void combineClip(int mode, DeviceClip shape);
     double penDeviceWidth() const;
     QPen qPen() const;
     QBrush qBrush(const Brush& brush) const;
     void applyClip();
+    // Runs `paint` with the painter clipped to the context's clip: once, or once for each part of a
+    // clip too complex for Qt to hold whole.
+    void paintThroughClip(const std::function<void()>& paint);
+    // Fills a device path with the brush, or strokes it with the pen, through the painter's clip.
+    void fillDevicePath(const QPainterPath& path, const QBrush& brush);
+    void strokeDevicePath(const QPainterPath& path, const QPen& pen);
+    // Whether the painter draws where fills by rows give Qt's own pixels (raster_fill.h), and such a
+    // fill through the painted part of the clip.
+    bool fillsOwnRows() const;
+    void fillRows(const QPainterPath& path, const QBrush& brush);
     // Fills and outlines a closed device shape (or adds it to the open path).
     void drawShape(const QPainterPath& fill, const QPainterPath& outline, bool closed);
     void strokeOpen(const QPainterPath& path);
@@ -287,6 +308,9 @@ private:
     State m_state;
     std::vector<State> m_saved;
     std::optional<QRegion> m_metaRegion;
+    mutable ClipWork m_clipWork;
+    std::vector<QRegion> m_clipParts;       // the clip as the painter gets it; none without a clip
+    const QRegion* m_paintedPart = nullptr; // the part paintThroughClip paints through; none: no clip
     bool m_clipDirty = true;
     bool m_pathOpen = false;
     bool m_pathReady = false;

@@ -153,36 +153,36 @@ void Dc::drawTextRun(QPointF p, const QString& text, std::span<const int> dx, un
     recordBounds(text2device.mapRect(box).united(opaqueBox));
     if (!m_painter)
         return;
-    applyClip();
-    m_painter->save();
-    if (rect && (options & ETO_CLIPPED))
-        m_painter->setClipRect(opaqueBox, m_painter->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
-    if (rect && (options & ETO_OPAQUE))
-        m_painter->fillRect(opaqueBox, qColor(m_state.bkColor));
-    m_painter->setTransform(text2device);
-    if (m_state.bkMode == OPAQUE && !(rect && (options & ETO_OPAQUE)))
-        m_painter->fillRect(box, qColor(m_state.bkColor));
-    m_painter->setFont(font);
-    m_painter->setPen(qColor(m_state.textColor));
-    if (advances.empty()) {
-        m_painter->drawText(QPointF(xOffset, yOffset), text);
-    } else {
-        // A stand-in face wider than the one the text was laid out with would overlap its
-        // neighbours: its glyphs are narrowed to the run's width as the advances give it.
-        const double natural = fm.horizontalAdvance(text);
-        const double narrow = natural > width && width > 0 ? width / natural : 1.0;
-        double at = t.m11() < 0 ? xOffset + width : xOffset;
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            const double step = advances[std::size_t(i)];
-            const QTransform glyph =
-                QTransform::fromTranslate(step < 0 ? at + step : at, yOffset).scale(narrow, 1) * text2device;
-            m_painter->setTransform(glyph);
-            m_painter->drawText(QPointF(0, 0), QString(text[i]));
-            at += step;
+    paintThroughClip([&] {
+        m_painter->save();
+        if (rect && (options & ETO_CLIPPED))
+            m_painter->setClipRect(opaqueBox, m_painter->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+        if (rect && (options & ETO_OPAQUE))
+            m_painter->fillRect(opaqueBox, qColor(m_state.bkColor));
+        m_painter->setTransform(text2device);
+        if (m_state.bkMode == OPAQUE && !(rect && (options & ETO_OPAQUE)))
+            m_painter->fillRect(box, qColor(m_state.bkColor));
+        m_painter->setFont(font);
+        m_painter->setPen(qColor(m_state.textColor));
+        if (advances.empty()) {
+            m_painter->drawText(QPointF(xOffset, yOffset), text);
+        } else {
+            // A stand-in face wider than the one the text was laid out with would overlap its
+            // neighbours: its glyphs are narrowed to the run's width as the advances give it.
+            const double natural = fm.horizontalAdvance(text);
+            const double narrow = natural > width && width > 0 ? width / natural : 1.0;
+            double at = t.m11() < 0 ? xOffset + width : xOffset;
+            for (qsizetype i = 0; i < text.size(); ++i) {
+                const double step = advances[std::size_t(i)];
+                const QTransform glyph =
+                    QTransform::fromTranslate(step < 0 ? at + step : at, yOffset).scale(narrow, 1) * text2device;
+                m_painter->setTransform(glyph);
+                m_painter->drawText(QPointF(0, 0), QString(text[i]));
+                at += step;
+            }
         }
-    }
-    m_painter->restore();
-    m_clipDirty = true;
+        m_painter->restore();
+    });
 }
 
 int Dc::drawText(const QString& text, Rect& rect, unsigned format)
@@ -256,15 +256,15 @@ int Dc::drawText(const QString& text, Rect& rect, unsigned format)
         recordBounds(drawn);
     }
     if (m_painter) {
-        applyClip();
-        m_painter->save();
-        if (m_state.bkMode == OPAQUE)
-            m_painter->fillRect(drawn, qColor(m_state.bkColor));
-        m_painter->setFont(font);
-        m_painter->setPen(qColor(m_state.textColor));
-        m_painter->drawText(QRectF(box), flags, text);
-        m_painter->restore();
-        m_clipDirty = true;
+        paintThroughClip([&] {
+            m_painter->save();
+            if (m_state.bkMode == OPAQUE)
+                m_painter->fillRect(drawn, qColor(m_state.bkColor));
+            m_painter->setFont(font);
+            m_painter->setPen(qColor(m_state.textColor));
+            m_painter->drawText(QRectF(box), flags, text);
+            m_painter->restore();
+        });
     }
     return gdiRound(drawn.height() / sy);
 }
@@ -346,25 +346,25 @@ bool Dc::stretchBlt(const Rect& dest, const QImage& image, const QRect& source, 
         };
         drawn = QRectF(map(inside.left(), inside.top()), map(inside.right() + 1, inside.bottom() + 1)).normalized();
     }
-    applyClip();
     // A copy of the whole picture would only cost an allocation and a pass over every pixel.
     QImage part = inside == image.rect() ? image : image.copy(inside);
     const bool mirrorX = b.x() < a.x(), mirrorY = b.y() < a.y();
     if (mirrorX || mirrorY)
         part = part.mirrored(mirrorX, mirrorY);
-    m_painter->save();
-    m_painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
-    if (m_painter->paintEngine() && m_painter->paintEngine()->type() == QPaintEngine::Raster) {
-        if (rop == SRCAND)
-            m_painter->setCompositionMode(QPainter::RasterOp_SourceAndDestination);
-        else if (rop == SRCPAINT)
-            m_painter->setCompositionMode(QPainter::RasterOp_SourceOrDestination);
-        else if (rop == SRCINVERT)
-            m_painter->setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-    }
-    m_painter->drawImage(drawn, part);
-    m_painter->restore();
-    m_clipDirty = true;
+    paintThroughClip([&] {
+        m_painter->save();
+        m_painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
+        if (m_painter->paintEngine() && m_painter->paintEngine()->type() == QPaintEngine::Raster) {
+            if (rop == SRCAND)
+                m_painter->setCompositionMode(QPainter::RasterOp_SourceAndDestination);
+            else if (rop == SRCPAINT)
+                m_painter->setCompositionMode(QPainter::RasterOp_SourceOrDestination);
+            else if (rop == SRCINVERT)
+                m_painter->setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+        }
+        m_painter->drawImage(drawn, part);
+        m_painter->restore();
+    });
     return true;
 }
 

@@ -1,18 +1,25 @@
 // The module picture record stream: each record kind and its rectangle at 3.125 tenths of a
 // millimetre per pixel (the test screen of 320 x 240 mm at 1024 x 768), the error codes and which
-// one stays, calls with their offsets, placeholders, and hostile streams that must stay bounded.
+// one stays, calls with their offsets, placeholders, and hostile streams and metafile frames that
+// must stay bounded.
 // Expected descriptions are worked out by hand from the record fields.
+#include "viewer/picture.h"
 #include "viewer/picture_info.h"
 #include "viewer/qzm_picture.h"
 
 #include "picture_fixtures.h"
 
 #include "gdi/dc.h"
+#include "gdi/metafile/emf_writer.h"
+#include "gdi/metrics.h"
 #include "gdi/testing/gdi_test_support.h"
 #include "messages/testing/fake_message_service.h"
+#include "testing/test_prefix.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 
 namespace vantor::viewer {
@@ -362,6 +369,48 @@ TEST_F(PictureStreamTest, ExtremeCoordinatesStayBounded)
     const gdi::Rect p = picture.GetPosition();
     EXPECT_LE(p.right, 1 << 26);
     EXPECT_GE(p.left, -(1 << 26));
+}
+
+// Metafile pictures take their size from the header's frame (hundredths of a millimetre), which a
+// file may claim beyond an int: from -2^31 + 1 to 2^31 - 1 across and +-2e9 down. Each coordinate
+// is held within 2^26 pixels; a frame of (0, 0, 3125, 1250) shows the usual sizes.
+TEST_F(PictureStreamTest, MetafileFramesBeyondAnIntGiveBoundedPictures)
+{
+    constexpr int kLimit = 1 << 26;
+    const auto metafile = [](const gdi::Rect& frame) {
+        gdi::EmfRecorder recorder;
+        {
+            gdi::Dc dc(recorder);
+            dc.fillRect({0, 0, 10, 10}, gdi::Brush::solid(gdi::rgb(255, 0, 0)));
+        }
+        return recorder.writer().finish(gdi::screenMetrics(), frame, {});
+    };
+    struct Case {
+        gdi::Rect frame;
+        gdi::Rect fromMetafile;  // 31.25 hundredths a pixel
+        gdi::Rect withRectangle; // 3.125 (tenths a pixel), moved to (0, 0)
+        gdi::Rect fromFile;      // 3.125, not moved
+    };
+    const Case cases[] = {
+        {{0, 0, 3125, 1250}, {0, 0, 100, 40}, {0, 0, 1000, 400}, {0, 0, 1000, 400}},
+        {{-2147483647, -2000000000, 2147483647, 2000000000},
+         {0, 0, kLimit, kLimit},
+         {0, 0, 2 * kLimit, 2 * kLimit},
+         {-kLimit, -kLimit, kLimit, kLimit}},
+    };
+    for (const Case& c : cases) {
+        const gdi::Metafile m = metafile(c.frame);
+        EXPECT_EQ(CEMF_picture(m).GetPosition(), c.fromMetafile) << c.frame.right;
+        const CEMF_picture withRectangle(m, gdi::Rect{});
+        EXPECT_EQ(withRectangle.GetPosition(), c.withRectangle) << c.frame.right;
+        EXPECT_EQ(withRectangle.frameWidth(), c.withRectangle.width()) << c.frame.right;
+        const std::filesystem::path path = vantor::testing::prefix() / "frame.emf";
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(m.bytes().data()), std::streamsize(m.bytes().size()));
+        const CEMF_picture fromFile(path.string());
+        EXPECT_EQ(fromFile.GetPosition(), c.fromFile) << c.frame.right;
+        EXPECT_EQ(fromFile.frameHeight(), c.fromFile.height()) << c.frame.right;
+    }
 }
 
 TEST_F(PictureStreamTest, HotspotRecordsBeyondTheBoundAreSteppedOver)

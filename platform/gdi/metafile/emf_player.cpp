@@ -1,6 +1,5 @@
 #include "gdi/metafile/emf_player.h"
 
-#include "gdi/clip_region.h"
 #include "gdi/metafile/diagnostics.h"
 #include "gdi/metafile/emf_records.h"
 
@@ -284,7 +283,7 @@ private:
     Object* slot(std::uint32_t index);
     void selectObject(std::uint32_t index);
     void selectStock(std::uint32_t n);
-    QRegion deviceRegion(const ByteReader& r, std::uint64_t offset, std::uint64_t size) const;
+    std::vector<QRect> deviceRects(const ByteReader& r, std::uint64_t offset, std::uint64_t size) const;
     std::vector<Rect> regionRects(const ByteReader& r, std::uint64_t offset, std::uint64_t size) const;
     void text(const ByteReader& r, bool wide);
     void blit(std::uint32_t type, const ByteReader& r);
@@ -526,7 +525,7 @@ std::vector<Rect> Player::regionRects(const ByteReader& r, std::uint64_t offset,
     return rects;
 }
 
-QRegion Player::deviceRegion(const ByteReader& r, std::uint64_t offset, std::uint64_t size) const
+std::vector<QRect> Player::deviceRects(const ByteReader& r, std::uint64_t offset, std::uint64_t size) const
 {
     // Clip regions are in the reference device's pixels: through the frame mapping only.
     const QTransform base = m_dc.baseTransform();
@@ -537,7 +536,7 @@ QRegion Player::deviceRegion(const ByteReader& r, std::uint64_t offset, std::uin
         device.emplace_back(QPoint(bounded(gdiRound(mapped.left())), bounded(gdiRound(mapped.top()))),
                             QPoint(bounded(gdiRound(mapped.right())) - 1, bounded(gdiRound(mapped.bottom())) - 1));
     }
-    return boundedRectsRegion(device, m_dc.deviceRect());
+    return device;
 }
 
 void Player::text(const ByteReader& r, bool wide)
@@ -825,8 +824,7 @@ void Player::play(std::uint32_t type, const ByteReader& r)
                 m_dc.selectClipRegion(nullptr, RGN_COPY);
             break;
         }
-        const QRegion region = deviceRegion(r, 16, size);
-        m_dc.selectClipRegion(&region, mode);
+        m_dc.selectClipRects(deviceRects(r, 16, size), mode);
         break;
     }
     case EMR_BITBLT:

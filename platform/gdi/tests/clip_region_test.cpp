@@ -76,6 +76,16 @@ TEST(ClipRegionTest, ShapesInsideTheBoundsGiveQtsPolygonRegion)
         for (const Qt::FillRule rule : {Qt::OddEvenFill, Qt::WindingFill})
             wrong += !samePixels(polygonRegion(polygon, rule, bounds), QRegion(polygon.toPolygon(), rule));
     }
+    // Polygons of hundreds of random points in a small box: each row of the bounds is crossed by
+    // more edges than the bounds have columns.
+    for (int i = 0; i < 20; ++i) {
+        QPolygonF polygon;
+        for (unsigned n = 100 + random() % 200; n > 0; --n)
+            polygon << QPointF(coordinate(48), coordinate(48));
+        for (const Qt::FillRule rule : {Qt::OddEvenFill, Qt::WindingFill})
+            wrong += !samePixels(polygonRegion(polygon, rule, QRect(-20, -20, 60, 60)),
+                                 QRegion(polygon.toPolygon(), rule) & QRect(-20, -20, 60, 60));
+    }
     for (int i = 0; i < 200; ++i) {
         QPainterPath path;
         for (unsigned figures = 1 + random() % 4; figures > 0; --figures) {

@@ -4,9 +4,13 @@
 #include "gdi/sys_colors.h"
 #include "gdi/testing/gdi_test_support.h"
 
+#include <QPaintDevice>
+#include <QPaintEngine>
+
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <vector>
 
 namespace vantor::gdi {
 namespace {
@@ -330,6 +334,106 @@ TEST(DcDrawTest, ASourceReachingPastItsImageDrawsOnlyTheImage)
                 wrong += pixel(image, x, y) != (x >= c.redFrom && x < c.redTo && y < rows ? kRed : kWhite);
         EXPECT_EQ(wrong, 0);
     }
+}
+
+// A clip of 450 one-pixel rectangles on each of 1000 rows (x = 2k, one more on odd rows: 450,000
+// rectangles), moved 2 pixels right and drawn through after each SAVEDC, so that every saved state
+// holds a region of its own. States may hold 2^22 = 4,194,304 rectangles (more than the 1000 x 1000
+// device's pixels): before the n-th save they would hold n x 450,000, so the first nine saves are
+// taken and the tenth and later ones refused; a restore goes back to the ninth level, saved after
+// eight moves.
+TEST(DcDrawTest, SavedStatesHoldABoundedAmountOfClipRegion)
+{
+    std::vector<QRect> rects;
+    for (int y = 0; y < 1000; ++y)
+        for (int k = 0; k < 450; ++k)
+            rects.emplace_back(2 * k + y % 2, y, 1, 1);
+    QRegion clip;
+    clip.setRects(rects.data(), int(rects.size()));
+    ASSERT_EQ(clip.rectCount(), 450000);
+    QImage image = whiteImage(1000, 1000);
+    Dc dc(image);
+    dc.selectClipRegion(&clip, RGN_COPY);
+    std::vector<int> levels;
+    for (int n = 1; n <= 12; ++n) {
+        levels.push_back(dc.saveDC());
+        dc.offsetClipRegion(2, 0);
+        dc.setPixel(500, 500, rgb(0, 0, 0));
+    }
+    EXPECT_EQ(levels, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0, 0}));
+    EXPECT_TRUE(dc.restoreDC(-1));
+    EXPECT_EQ(dc.saveLevel(), 8);
+    EXPECT_TRUE((*dc.clipRegion() ^ clip.translated(16, 0)).isEmpty());
+}
+
+// A device whose engine keeps what it is asked to draw as a PDF engine would: the clip regions it is
+// given and how many shapes it draws.
+class RecordingPdfDevice : public QPaintDevice {
+public:
+    class Engine : public QPaintEngine {
+    public:
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState& changed) override
+        {
+            if (changed.state() & (QPaintEngine::DirtyClipRegion | QPaintEngine::DirtyClipPath))
+                clips.push_back(changed.clipRegion());
+        }
+        void drawPath(const QPainterPath&) override { ++shapes; }
+        void drawRects(const QRectF*, int) override { ++shapes; }
+        void drawPolygon(const QPointF*, int, PolygonDrawMode) override { ++shapes; }
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+        Type type() const override { return QPaintEngine::Pdf; }
+
+        std::vector<QRegion> clips;
+        int shapes = 0;
+    };
+
+    QPaintEngine* paintEngine() const override { return &m_engine; }
+    Engine& engine() { return m_engine; }
+
+protected:
+    int metric(PaintDeviceMetric m) const override
+    {
+        switch (m) {
+        case PdmWidth: return 2480;
+        case PdmHeight: return 3508;
+        case PdmWidthMM: return 210;
+        case PdmHeightMM: return 297;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY: return 300;
+        case PdmDepth: return 32;
+        default: return QPaintDevice::metric(m);
+        }
+    }
+
+private:
+    mutable Engine m_engine;
+};
+
+// A clip of 2 x 1 rectangles at x = 3k (k < 400) on each of 3000 rows, far more than Qt's raster
+// engine can hold whole, goes to a PDF engine whole and once, and a fill through it is one shape
+// (drawn through parts it would repeat in the document and leave seams between them).
+TEST(DcDrawTest, APdfEngineGetsAComplexClipWhole)
+{
+    std::vector<QRect> rects;
+    for (int y = 0; y < 3000; ++y)
+        for (int k = 0; k < 400; ++k)
+            rects.emplace_back(3 * k, y, 2, 1);
+    QRegion clip;
+    clip.setRects(rects.data(), int(rects.size()));
+    RecordingPdfDevice device;
+    {
+        Dc dc(device);
+        dc.selectClipRegion(&clip, RGN_COPY);
+        dc.selectPen(Pen::null());
+        dc.fillRect({0, 0, 2000, 3000}, Brush::solid(rgb(0, 0, 0)));
+    }
+    ASSERT_EQ(device.engine().clips.size(), 1u);
+    EXPECT_TRUE((device.engine().clips.front() ^ clip).isEmpty());
+    EXPECT_EQ(device.engine().shapes, 1);
 }
 
 TEST(SysColorTest, StandardSchemeValues)

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <fstream>
 #include <sys/stat.h>
@@ -273,6 +274,34 @@ QImage filledThroughTheClip(const std::vector<std::uint8_t>& records)
 
 const QColor kBlackColour(0, 0, 0);
 
+// EXTSELECTCLIPRGN of the rectangles (reference-device pixels) with `mode`.
+std::vector<std::uint8_t> clipRegionRecord(const std::vector<Rect>& rects, int mode)
+{
+    emf::ByteWriter region;
+    region.u32(emf::EMR_EXTSELECTCLIPRGN);
+    region.u32(std::uint32_t(16 + 32 + 16 * rects.size()));
+    region.u32(std::uint32_t(32 + 16 * rects.size()));
+    region.u32(std::uint32_t(mode));
+    for (const std::uint32_t v :
+         {32u, 1u, std::uint32_t(rects.size()), std::uint32_t(16 * rects.size()), 0u, 0u, 0u, 0u})
+        region.u32(v);
+    for (const Rect& r : rects)
+        for (const int v : {r.left, r.top, r.right, r.bottom})
+            region.i32(v);
+    return region.data();
+}
+
+// SETWORLDTRANSFORM of (m11, m12, m21, m22, dx, dy).
+std::vector<std::uint8_t> worldTransformRecord(std::initializer_list<float> values)
+{
+    emf::ByteWriter turn;
+    turn.u32(emf::EMR_SETWORLDTRANSFORM);
+    turn.u32(32);
+    for (const float v : values)
+        turn.f32(v);
+    return turn.data();
+}
+
 struct ColourAt {
     int x, y;
     QColor colour;
@@ -377,12 +406,8 @@ TEST(EmfTest, HugeClipShapesAreBuiltWithinThePicture)
     // kept within 2^26 pixels, around the picture.
     {
         SCOPED_TRACE("turned clip rectangle");
-        emf::ByteWriter turn;
-        turn.u32(emf::EMR_SETWORLDTRANSFORM);
-        turn.u32(32);
-        for (const float v : {0.70710678f, 0.70710678f, -0.70710678f, 0.70710678f, 0.0f, 0.0f})
-            turn.f32(v);
-        std::vector<std::uint8_t> records = turn.data();
+        std::vector<std::uint8_t> records =
+            worldTransformRecord({0.70710678f, 0.70710678f, -0.70710678f, 0.70710678f, 0.0f, 0.0f});
         append(records, intsRecord(emf::EMR_INTERSECTCLIPRECT, {kMin, kMin, kMax, kMax}));
         append(records, intsRecord(emf::EMR_MODIFYWORLDTRANSFORM, {0, 0, 0, 0, 0, 0, MWT_IDENTITY}));
         const QImage image = filledThroughTheClip(records);
@@ -400,18 +425,7 @@ TEST(EmfTest, HugeClipShapesAreBuiltWithinThePicture)
                              -4998 - (i * 3571) % 60000});
         for (int y = 99; y >= 0; --y)
             rects.push_back({0, y, 50, y + 1});
-        emf::ByteWriter region;
-        region.u32(emf::EMR_EXTSELECTCLIPRGN);
-        region.u32(std::uint32_t(16 + 32 + 16 * rects.size()));
-        region.u32(std::uint32_t(32 + 16 * rects.size()));
-        region.u32(RGN_COPY);
-        for (const std::uint32_t v :
-             {32u, 1u, std::uint32_t(rects.size()), std::uint32_t(16 * rects.size()), 0u, 0u, 0u, 0u})
-            region.u32(v);
-        for (const Rect& r : rects)
-            for (const int v : {r.left, r.top, r.right, r.bottom})
-                region.i32(v);
-        const QImage image = filledThroughTheClip(region.data());
+        const QImage image = filledThroughTheClip(clipRegionRecord(rects, RGN_COPY));
         for (const ColourAt& spot : std::vector<ColourAt>{{5, 5, kBlackColour},
                                                           {30, 40, kBlackColour},
                                                           {49, 99, kBlackColour},
@@ -419,6 +433,199 @@ TEST(EmfTest, HugeClipShapesAreBuiltWithinThePicture)
                                                           {75, 50, kBlueColour},
                                                           {55, 45, kRedColour}})
             EXPECT_EQ(pixel(image, spot.x, spot.y), spot.colour) << spot.x << "," << spot.y;
+    }
+}
+
+// A clip moved after it was made keeps what lay outside the picture: the move brings it in. Worked
+// by hand on the 100 x 100 picture (blue, the red box (20, 30)-(60, 50)), each clip then filled
+// black; "all" is every pixel black.
+// - the region (-100, 0)-(50, 100) moved by (50, 0) is (-50, 0)-(100, 100): all;
+// - (-300, 20)-(-200, 60), wholly outside, moved by (250, 0) is (-50, 20)-(50, 60): x 0 .. 49 of
+//   rows 20 .. 59;
+// - the same as a clip path, and a clip path of the triangle (-150000, -150000), (150000,
+//   -150000), (0, 150000) around the picture, moved by (50, 0): all;
+// - INTERSECTCLIPRECT (0, 0)-(100, 150) under the turn (x, y) -> (100 - y, x) is the device's
+//   (-50, 0)-(100, 100); turned back and moved by (50, 0): all;
+// - a region moved out by 1000 (or 2^26) and back is itself: (0, 0)-(50, 100);
+// - SAVEDC, a move off the picture, RESTOREDC: the region as saved, whose move by (50, 0) then
+//   takes all; a move inside a saved level is undone by RESTOREDC: the region then moved by
+//   (25, 0) is (-75, 0)-(75, 100), black x 0 .. 74;
+// - a clip path of (-100, 0)-(50, 100) with 100 rectangles added one by one (2 x 2 at x 60 .. 96),
+//   moved by (50, 0): all;
+// - a clip path of (-100, 0)-(100, 100) less 100 pixels taken one by one at x = -40 + 3i, rows 0,
+//   10, .. 90, moved by (50, 0): all but the pixels at x = 10 + 3i on those rows;
+// - the first clip path with 100 clip paths of the same rectangles added one by one, moved: all.
+TEST(EmfTest, MovedClipsBringInWhatLayOutsideThePicture)
+{
+    const std::vector<ColourAt> all = {{0, 0, kBlackColour},   {49, 99, kBlackColour}, {50, 0, kBlackColour},
+                                       {99, 99, kBlackColour}, {30, 40, kBlackColour}, {75, 50, kBlackColour}};
+    const std::vector<ColourAt> leftHalf = {{0, 0, kBlackColour}, {49, 99, kBlackColour}, {30, 40, kBlackColour},
+                                            {50, 0, kBlueColour}, {55, 45, kRedColour},   {99, 99, kBlueColour}};
+    const std::vector<ColourAt> band = {{0, 20, kBlackColour}, {49, 59, kBlackColour}, {30, 40, kBlackColour},
+                                        {0, 19, kBlueColour},  {0, 60, kBlueColour},   {50, 20, kBlueColour},
+                                        {55, 45, kRedColour}};
+    const std::vector<ColourAt> threeQuarters = {{0, 0, kBlackColour},
+                                                 {74, 99, kBlackColour},
+                                                 {55, 45, kBlackColour},
+                                                 {75, 0, kBlueColour},
+                                                 {99, 50, kBlueColour}};
+    const auto offset = [](int dx, int dy) { return intsRecord(emf::EMR_OFFSETCLIPRGN, {dx, dy}); };
+    const auto join = [](std::initializer_list<std::vector<std::uint8_t>> parts) {
+        std::vector<std::uint8_t> records;
+        for (const auto& part : parts)
+            append(records, part);
+        return records;
+    };
+    const auto triangle = [] {
+        std::vector<std::uint8_t> records = intsRecord(emf::EMR_BEGINPATH, {});
+        append(records, intsRecord(emf::EMR_POLYGON, {0, 0, 0, 0, 3, -150000, -150000, 150000, -150000, 0, 150000}));
+        append(records, intsRecord(emf::EMR_ENDPATH, {}));
+        append(records, intsRecord(emf::EMR_SELECTCLIPPATH, {RGN_COPY}));
+        return records;
+    };
+    const auto left = clipRegionRecord({{-100, 0, 50, 100}}, RGN_COPY);
+    std::vector<std::uint8_t> added = clipPath(emf::EMR_RECTANGLE, {-100, 0, 50, 100}, RGN_COPY);
+    std::vector<std::uint8_t> taken = clipPath(emf::EMR_RECTANGLE, {-100, 0, 100, 100}, RGN_COPY);
+    std::vector<std::uint8_t> paths = clipPath(emf::EMR_RECTANGLE, {-100, 0, 50, 100}, RGN_COPY);
+    for (int i = 0; i < 100; ++i) {
+        const int x = i % 10, y = i / 10 * 10;
+        append(added, clipRegionRecord({{60 + 4 * x, y, 62 + 4 * x, y + 2}}, RGN_OR));
+        append(paths, clipPath(emf::EMR_RECTANGLE, {60 + 4 * x, y, 62 + 4 * x, y + 2}, RGN_OR));
+        append(taken, clipRegionRecord({{-40 + 3 * x, y, -39 + 3 * x, y + 1}}, RGN_DIFF));
+    }
+    const std::vector<ColourAt> holes = {{0, 0, kBlackColour},  {10, 0, kBlueColour},   {11, 0, kBlackColour},
+                                         {37, 90, kBlueColour}, {37, 91, kBlackColour}, {99, 99, kBlackColour}};
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> records;
+        const std::vector<ColourAt>& spots;
+    } cases[] = {
+        {"region half outside", join({left, offset(50, 0)}), all},
+        {"region wholly outside", join({clipRegionRecord({{-300, 20, -200, 60}}, RGN_COPY), offset(250, 0)}), band},
+        {"clip path half outside", join({clipPath(emf::EMR_RECTANGLE, {-100, 0, 50, 100}, RGN_COPY), offset(50, 0)}),
+         all},
+        {"clip path around the picture", join({triangle(), offset(50, 0)}), all},
+        {"turned clip rectangle",
+         join({worldTransformRecord({0, 1, -1, 0, 100, 0}), intsRecord(emf::EMR_INTERSECTCLIPRECT, {0, 0, 100, 150}),
+               intsRecord(emf::EMR_MODIFYWORLDTRANSFORM, {0, 0, 0, 0, 0, 0, MWT_IDENTITY}), offset(50, 0)}),
+         all},
+        {"out by 1000 and back",
+         join({clipRegionRecord({{0, 0, 50, 100}}, RGN_COPY), offset(-1000, 0), offset(1000, 0)}), leftHalf},
+        {"out by 2^26 and back",
+         join({clipRegionRecord({{0, 0, 50, 100}}, RGN_COPY), offset(0, 1 << 26), offset(0, -(1 << 26))}), leftHalf},
+        {"saved, moved off, restored",
+         join({left, intsRecord(emf::EMR_SAVEDC, {}), offset(-200, 0), intsRecord(emf::EMR_RESTOREDC, {-1}),
+               offset(50, 0)}),
+         all},
+        {"moved in a saved level, restored and moved",
+         join({left, intsRecord(emf::EMR_SAVEDC, {}), offset(50, 0), intsRecord(emf::EMR_RESTOREDC, {-1}),
+               offset(25, 0)}),
+         threeQuarters},
+        {"clip path and 100 rectangles added, moved", join({added, offset(50, 0)}), all},
+        {"clip path less 100 pixels, moved", join({taken, offset(50, 0)}), holes},
+        {"clip path and 100 clip paths added, moved", join({paths, offset(50, 0)}), all},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage image = filledThroughTheClip(c.records);
+        for (const ColourAt& spot : c.spots)
+            EXPECT_EQ(pixel(image, spot.x, spot.y), spot.colour) << spot.x << "," << spot.y;
+    }
+}
+
+// A square picture of `side` pixels at the tests' screen (one reference-device unit a pixel),
+// drawn by `draw`, then the stock black brush and pen filling it through the clip.
+Metafile squareFilledThroughTheClip(int side, const std::function<void(EmfWriter&)>& draw)
+{
+    EmfWriter w;
+    draw(w);
+    w.selectObject(emf::kStockObject | 4);
+    w.rectangle({0, 0, side, side});
+    return w.finish(screenMetrics(), Rect{0, 0, side * 3125 / 100, side * 3125 / 100}, {});
+}
+
+// How many pixels of a square picture played 1:1 differ from `black` (black where it holds,
+// white elsewhere).
+int wrongPixels(const Metafile& m, int side, const std::function<bool(int x, int y)>& black)
+{
+    QImage image = whiteImage(side, side);
+    {
+        Dc dc(image);
+        EXPECT_TRUE(playEnhMetaFile(dc, m, {0, 0, side, side}));
+    }
+    int wrong = 0;
+    for (int y = 0; y < side; ++y) {
+        const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < side; ++x)
+            wrong += (row[x] & 0xFFFFFF) != (black(x, y) ? 0u : 0xFFFFFFu);
+    }
+    return wrong;
+}
+
+// Clips whose regions hold a band a row over a picture of 4096 rows. Qt's raster engine sizes its
+// span table as rows times rectangles in an int: 2048 x 1,200,128 overflows it, 4096 x 409,600 asks
+// for 27 GB, and the engine wrote past what it got. Every pixel comes out as the clip says:
+// - a region of 2 x 1 rectangles at x = 3k (k < 586) on each of the first 2048 rows: black where
+//   x < 1758 and x mod 3 is 0 or 1 on those rows;
+// - a clip path of 130 parallelograms (4i, 0), (4i + 2, 0), (4i + 2 + 4096, 4096), (4i + 4096, 4096),
+//   slanted a pixel a row: row y holds x = 4i + y and 4i + y + 1, so black where d = x - y lies in
+//   0 .. 519 with d mod 4 < 2;
+// - a clip path of one zigzag of 200 points between the top and bottom rows, closed from the last
+//   point at the bottom right back to the top left: its pixels are those of Qt's own polygon region.
+TEST(EmfTest, ClipsTooComplexForQtToHoldWholeClipEveryPixel)
+{
+    constexpr int kSide = 4096;
+    {
+        SCOPED_TRACE("region of 1,200,128 rectangles");
+        std::vector<Rect> rects;
+        for (int y = 0; y < 2048; ++y)
+            for (int k = 0; k < 586; ++k)
+                rects.push_back({3 * k, y, 3 * k + 2, y + 1});
+        const Metafile m = squareFilledThroughTheClip(kSide, [&](EmfWriter& w) { w.selectClipRects(rects, RGN_COPY); });
+        EXPECT_EQ(wrongPixels(m, kSide, [](int x, int y) { return y < 2048 && x < 1758 && x % 3 != 2; }), 0);
+    }
+    {
+        SCOPED_TRACE("clip path of 130 slanted strips");
+        const Metafile m = squareFilledThroughTheClip(kSide, [&](EmfWriter& w) {
+            w.recordInts(emf::EMR_BEGINPATH, {});
+            for (int i = 0; i < 130; ++i) {
+                const Point strip[] = {{4 * i, 0}, {4 * i + 2, 0}, {4 * i + 2 + kSide, kSide}, {4 * i + kSide, kSide}};
+                w.poly(emf::EMR_POLYGON, strip);
+            }
+            w.recordInts(emf::EMR_ENDPATH, {});
+            w.recordInts(emf::EMR_SELECTCLIPPATH, {RGN_COPY});
+        });
+        EXPECT_EQ(wrongPixels(m, kSide,
+                              [](int x, int y) {
+                                  const int d = x - y;
+                                  return d >= 0 && d < 520 && d % 4 < 2;
+                              }),
+                  0);
+    }
+    {
+        SCOPED_TRACE("clip path of a zigzag of 200 points");
+        std::vector<Point> zigzag;
+        QPolygon polygon;
+        for (int i = 0; i < 200; ++i) {
+            zigzag.push_back({i * (kSide - 1) / 199, i % 2 ? kSide - 1 : 0});
+            polygon << QPoint(zigzag.back().x, zigzag.back().y);
+        }
+        const QRegion qtRegion(polygon, Qt::OddEvenFill);
+        const Metafile m = squareFilledThroughTheClip(kSide, [&](EmfWriter& w) {
+            w.recordInts(emf::EMR_BEGINPATH, {});
+            w.poly(emf::EMR_POLYGON, zigzag);
+            w.recordInts(emf::EMR_ENDPATH, {});
+            w.recordInts(emf::EMR_SELECTCLIPPATH, {RGN_COPY});
+        });
+        EXPECT_GT(qtRegion.rectCount(), 400000);
+        std::vector<bool> inside(std::size_t(kSide) * kSide);
+        for (const QRect& r : qtRegion)
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x)
+                    inside[std::size_t(y) * kSide + std::size_t(x)] = true;
+        EXPECT_EQ(
+            wrongPixels(m, kSide, [&](int x, int y) { return bool(inside[std::size_t(y) * kSide + std::size_t(x)]); }),
+            0);
     }
 }
 

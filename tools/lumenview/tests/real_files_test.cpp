@@ -2,7 +2,9 @@
 // rendered by lumenview: every file opens or is refused as documented, never crashes or hangs, and
 // every good file's rendering agrees with a reference converter's (emf2svg-conv rasterised with Qt
 // SVG for EMF, wmf2gd for WMF): inked bounding box proportions and an 8 x 8 grid of inked cells.
-// Also: bitmaps of a few hundred bytes whose headers claim huge pictures are painted reduced.
+// Also: bitmaps of a few hundred bytes whose headers claim huge pictures are painted reduced, and
+// pictures of 4096 rows whose clips hold a band a row are drawn under glibc's malloc checking.
+#include "gdi/metafile/emf_writer.h"
 #include "gdi/testing/gdi_test_support.h"
 #include "testing/test_prefix.h"
 
@@ -19,6 +21,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <map>
 #include <sstream>
@@ -50,9 +53,11 @@ struct ProcessRun {
     QString errors;
 };
 
-ProcessRun run(const QString& program, const QStringList& args)
+ProcessRun run(const QString& program, const QStringList& args,
+               const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
 {
     QProcess p;
+    p.setProcessEnvironment(environment);
     p.start(program, args);
     ProcessRun r;
     if (!p.waitForStarted(10000))
@@ -436,6 +441,96 @@ TEST_F(RealFilesTest, ClipPathsFarLargerThanThePictureAreDrawnWithinIt)
         ASSERT_EQ(image.size(), QSize(100, 100));
         for (auto [x, y] : {std::pair{0, 0}, {50, 50}, {99, 99}})
             EXPECT_EQ(image.pixel(x, y) | 0xFF000000u, c.colour) << x << "," << y;
+    }
+}
+
+// Pictures of 4096 x 4096 pixels (the reference screen's, written by the project's EMF writer) whose
+// clips hold a band a row, each filled black through its clip: Qt's raster engine sized its span
+// table for them as rows x rectangles in an int and wrote past it (the program ended with SIGSEGV,
+// at once under malloc checking). lumenview draws each under glibc's malloc checking
+// (MALLOC_CHECK_=3, with its debugging library where installed; in the sanitizer build under
+// AddressSanitizer), with as many black pixels as the clip holds, worked out by hand:
+// - a region record of 2 x 1 rectangles at x = 3k (k < 586) on each of the first 2048 rows:
+//   2 x 586 x 2048 = 2,400,256 pixels;
+// - a clip path of 130 parallelograms (4i, 0), (4i + 2, 0), (4i + 4098, 4096), (4i + 4096, 4096): on
+//   row y the pixels x = y + d with d in 0 .. 519 and d mod 4 < 2, while x < 4096;
+// - a clip path of one zigzag of 200 points between the top and bottom rows: the pixels of Qt's
+//   own region of that polygon.
+TEST(ComplexClipTest, ClipsOfABandARowDrawUnderMallocChecking)
+{
+    using namespace vantor::gdi;
+    constexpr int kPicture = 4096;
+    const QString lumenview = QString::fromStdString(vantor::testing::program("lumenview").string());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("MALLOC_CHECK_"), QStringLiteral("3"));
+#ifndef __SANITIZE_ADDRESS__ // the sanitizer build checks the heap itself, and must come first
+    for (const char* folder : {"/lib/x86_64-linux-gnu", "/usr/lib/x86_64-linux-gnu"})
+        if (fs::exists(fs::path(folder) / "libc_malloc_debug.so.0"))
+            environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral("libc_malloc_debug.so.0"));
+#endif
+    const auto clipPath = [](EmfWriter& w, const std::vector<std::vector<Point>>& polygons) {
+        w.recordInts(emf::EMR_BEGINPATH, {});
+        for (const auto& polygon : polygons)
+            w.poly(emf::EMR_POLYGON, polygon);
+        w.recordInts(emf::EMR_ENDPATH, {});
+        w.recordInts(emf::EMR_SELECTCLIPPATH, {RGN_COPY});
+    };
+
+    std::vector<Rect> rects;
+    for (int y = 0; y < 2048; ++y)
+        for (int k = 0; k < 586; ++k)
+            rects.push_back({3 * k, y, 3 * k + 2, y + 1});
+    std::vector<std::vector<Point>> strips;
+    for (int i = 0; i < 130; ++i)
+        strips.push_back({{4 * i, 0}, {4 * i + 2, 0}, {4 * i + 2 + kPicture, kPicture}, {4 * i + kPicture, kPicture}});
+    std::int64_t stripPixels = 0;
+    for (int y = 0; y < kPicture; ++y)
+        for (int d = 0; d < 520 && y + d < kPicture; ++d)
+            stripPixels += d % 4 < 2;
+    std::vector<Point> zigzag;
+    QPolygon polygon;
+    for (int i = 0; i < 200; ++i) {
+        zigzag.push_back({i * (kPicture - 1) / 199, i % 2 ? kPicture - 1 : 0});
+        polygon << QPoint(zigzag.back().x, zigzag.back().y);
+    }
+    std::int64_t zigzagPixels = 0;
+    for (const QRect& r : QRegion(polygon, Qt::OddEvenFill))
+        zigzagPixels += std::int64_t(r.width()) * r.height();
+
+    const struct {
+        const char* name;
+        std::function<void(EmfWriter&)> clip;
+        std::int64_t black;
+    } cases[] = {
+        {"region", [&](EmfWriter& w) { w.selectClipRects(rects, RGN_COPY); }, 2 * 586 * 2048},
+        {"strips", [&](EmfWriter& w) { clipPath(w, strips); }, stripPixels},
+        {"zigzag", [&](EmfWriter& w) { clipPath(w, {zigzag}); }, zigzagPixels},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EmfWriter w;
+        c.clip(w);
+        w.selectObject(emf::kStockObject | 4);
+        w.rectangle({0, 0, kPicture, kPicture});
+        const Metafile m = w.finish(screenMetrics(), Rect{0, 0, kPicture * 3125 / 100, kPicture * 3125 / 100}, {});
+        const fs::path emf = vantor::testing::prefix() / "clip.emf", png = vantor::testing::prefix() / "clip.png";
+        std::ofstream(emf, std::ios::binary)
+            .write(reinterpret_cast<const char*>(m.bytes().data()), std::streamsize(m.bytes().size()));
+        const ProcessRun r =
+            run(lumenview,
+                {QString::fromStdString(emf.string()), QStringLiteral("-o"), QString::fromStdString(png.string())},
+                environment);
+        ASSERT_FALSE(r.crashed) << r.errors.toStdString();
+        ASSERT_EQ(r.exitCode, 0) << r.errors.toStdString();
+        const QImage image = QImage(QString::fromStdString(png.string())).convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(image.size(), QSize(kPicture, kPicture));
+        std::int64_t black = 0;
+        for (int y = 0; y < kPicture; ++y) {
+            const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            for (int x = 0; x < kPicture; ++x)
+                black += (row[x] & 0xFFFFFF) == 0;
+        }
+        EXPECT_EQ(black, c.black);
     }
 }
 

@@ -7,6 +7,9 @@
 #include "viewer/pcd.h"
 #include "viewer/widgets/viewer_widget.h"
 
+#include "gdi/dc.h"
+#include "gdi/metafile/emf_writer.h"
+#include "gdi/metrics.h"
 #include "gdi/testing/gdi_test_support.h"
 #include "testing/test_prefix.h"
 
@@ -138,6 +141,27 @@ TEST_F(LumenTest, NamesThatGiveNoPictureLeaveTheFailDrawMessage)
     QImage page = gdi::testing::whiteImage(60, 40);
     gdi::Dc dc(page);
     m_control->viewer()->PrintRect(dc, 0, 0, 60, 40);
+}
+
+// A header whose frame spans more than an int (from -2^31 + 1 to 2^31 - 1 hundredths of a
+// millimetre across, +-2e9 down): the picture's size is held at 2^26 screen pixels each way (the
+// frame's 137,438,953 x 128,000,000 pixels are beyond it), reported as 2^26 x 31.25.
+TEST_F(LumenTest, AMetafileFrameBeyondAnIntGivesABoundedPicture)
+{
+    m_control->CreateViewer();
+    gdi::EmfRecorder recorder;
+    {
+        gdi::Dc dc(recorder);
+        dc.fillRect({0, 0, 100, 40}, gdi::Brush::solid(gdi::rgb(255, 0, 0)));
+    }
+    const gdi::Metafile metafile = recorder.writer().finish(
+        gdi::screenMetrics(), gdi::Rect{-2147483647, -2000000000, 2147483647, 2000000000}, u"wide\0\0");
+    const std::string wide = file("wide.EMF", std::string(metafile.bytes().begin(), metafile.bytes().end()));
+    ASSERT_EQ(m_control->LoadImageFile(wide, "no picture"), 0);
+    ASSERT_NE(m_control->viewer()->holder()->GetPictureObj(), nullptr);
+    EXPECT_EQ(m_control->GetImageWidth(), 2097152000);
+    EXPECT_EQ(m_control->GetImageHeight(), 2097152000);
+    EXPECT_GT(grab().width(), 0);
 }
 
 TEST_F(LumenTest, LoadingWithoutAViewerKeepsTheResultsAndSizesAreZero)
