@@ -227,8 +227,6 @@ void CPartsView::OnVinDecode()
             m_frame->SetVehicleFilter(on);
     });
     dialog.SetVehicleSelector([this](const std::string& model, int year) { m_vehicle->SelectVehicle(model, year); });
-    dialog.SetVehicleFinder(
-        [this](const std::string& model, int year) { return m_vehicle->VehicleEntryName(model, year); });
     if (dialog.DoModal() != IDOK)
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);

@@ -8,12 +8,16 @@
 #include "lists/pick_ctrl.h"
 #include "framework/rtf_reader.h"
 
+#include "dialogs/chassis_refusal.h"
+
+#include "core/chassis_vehicle.h"
 #include "core/language_table.h"
 #include "core/language_texts.h"
 #include "core/model_map.h"
 #include "core/notes.h"
 #include "core/parts_doc.h"
 #include "core/settings.h"
+#include "core/suite_context.h"
 #include "core/textline.h"
 #include "gdi/dc.h"
 #include "gdi/metafile/emf_player.h"
@@ -82,42 +86,6 @@ std::optional<int> numberField(const std::string& field)
 }
 
 } // namespace
-
-// --- Chassis numbers ---
-
-std::string ChassisModelName(const std::string& chassis, int modelYear)
-{
-    if (chassis.size() < 2)
-        return {};
-    switch (chassis[1]) {
-    case '1':
-        if (modelYear < 1985)
-            return "Dalen";
-        if (modelYear <= 1997)
-            return "Arvo";
-        if (modelYear <= 2002)
-            return {};
-        return "Brisa (Q14)";
-    case '2':
-    case '7': {
-        if (modelYear < 1998)
-            return "Dalen";
-        if (modelYear > 1998)
-            return "Brisa (Q10)";
-        // 1998: the serial part from the third character on tells the two apart.
-        long serial = 0;
-        for (std::size_t i = 2; i < chassis.size(); ++i) {
-            if (!std::isdigit(static_cast<unsigned char>(chassis[i])))
-                break;
-            serial = serial * 10 + (chassis[i] - '0');
-        }
-        return serial > 50000 ? "Brisa (Q10)" : "Dalen";
-    }
-    case '3': return "Corvo (Q20)";
-    case '6': return modelYear < 2003 ? std::string() : std::string("Brisa (Q14)");
-    default: return {};
-    }
-}
 
 // --- Page set-up and controls ---
 
@@ -353,15 +321,29 @@ void CPartsPageVehicle::OnVehicleKind()
 
 std::vector<int> CPartsPageVehicle::YearsOf(const CModelRecord& record) const
 {
-    int first = record.m_fromYear;
-    int last = record.m_toYear;
-    // A model still built lists its years up to the year the program started in.
-    if (first > last)
-        last = GetDocument() ? GetDocument()->GetCurrentYear() : first - 1;
-    std::vector<int> years;
-    for (int year = first; year <= last; ++year)
-        years.push_back(year);
-    return years;
+    return ModelYears(record, CurrentYear());
+}
+
+int CPartsPageVehicle::CurrentYear() const
+{
+    return GetDocument() ? GetDocument()->GetCurrentYear() : 0;
+}
+
+std::vector<CModelRecord> CPartsPageVehicle::VehicleModels() const
+{
+    CCatalogueDatabase* db = GetCatalogueDatabase();
+    const CPartsDoc* doc = GetDocument();
+    return db ? kvo::VehicleModels(*db, doc && doc->IsSecondEdition()) : std::vector<CModelRecord>();
+}
+
+int CPartsPageVehicle::RowOfModel(const CModelRecord& model) const
+{
+    QListWidget* list = ModelList();
+    for (int row = 0; list && row < list->count(); ++row)
+        if (const CModelRecord* shown = ModelOfEntry(list, row, m_models);
+            shown && shown->m_modelNo == model.m_modelNo && shown->m_name == model.m_name)
+            return row;
+    return -1;
 }
 
 bool CPartsPageVehicle::ListYearsOfSelectedModel()
@@ -573,39 +555,6 @@ void CPartsPageVehicle::OnSelchangeVariant()
         m_dx->readControls();
 }
 
-bool CPartsPageVehicle::EntryListsYear(int entry, int year) const
-{
-    const CModelRecord* record = ModelOfEntry(ModelList(), entry, m_models);
-    if (!record)
-        return false;
-    const std::vector<int> years = YearsOf(*record);
-    return std::find(years.begin(), years.end(), year) != years.end();
-}
-
-int CPartsPageVehicle::FindVehicleEntry(const std::string& name, int year) const
-{
-    QListWidget* list = ModelList();
-    if (!list || name.empty())
-        return -1;
-    const auto lookUp = [this, list, year](const QString& wanted) {
-        int beginning = -1;
-        for (int entry = 0; entry < list->count(); ++entry) {
-            const QString text = list->item(entry)->text();
-            if (!text.startsWith(wanted, Qt::CaseInsensitive) || !EntryListsYear(entry, year))
-                continue;
-            if (text.size() == wanted.size())
-                return entry; // the entry of that very name
-            if (beginning < 0)
-                beginning = entry;
-        }
-        return beginning;
-    };
-    int entry = lookUp(QString::fromStdString(name));
-    if (entry < 0 && name.size() > 5)
-        entry = lookUp(QString::fromStdString(name.substr(5)));
-    return entry;
-}
-
 int CPartsPageVehicle::SelectYearEntry(int year)
 {
     QListWidget* years = YearList();
@@ -615,14 +564,6 @@ int CPartsPageVehicle::SelectYearEntry(int year)
             return entry;
         }
     return -1;
-}
-
-void CPartsPageVehicle::RefuseChassisNumber(const std::string& chassis, const std::string& modelName, int modelYear)
-{
-    if (modelName.empty())
-        MessageBoxFormatted(ids::kChassisNamesNoModel, {chassis, modelYear}, Buttons::Ok, Icon::Warning);
-    else
-        MessageBoxFormatted(ids::kVehicleNotInCatalogue, {modelName, modelYear}, Buttons::Ok, Icon::Warning);
 }
 
 void CPartsPageVehicle::OnChassisNumberChanged()
@@ -641,22 +582,37 @@ void CPartsPageVehicle::OnChassisNumberChanged()
     }
     const std::string chassis = vantor::toUpperAscii(m_chassis);
     SetChassisEdit(chassis);
-    const int year = VinLetterToYear(chassis[0]);
-    const std::string name = ChassisModelName(chassis, year);
-    const int entry = FindVehicleEntry(name, year);
-    if (entry < 0) {
-        // Refused before anything moves (a whole number pasted over the applied vehicle asks no
-        // reset first). The lists keep the vehicle they show together with its own number, so
-        // that neither Apply nor a double click stores the refused number with it.
-        RefuseChassisNumber(chassis, name, year);
+    // A refusal comes before anything moves (a whole number pasted over the applied vehicle asks no
+    // reset first). The lists keep the vehicle they show together with its own number, so that
+    // neither Apply nor a double click stores the refused number with it.
+    const auto keepShownVehicle = [&] {
         if (ListGetCurSel(ModelList()) >= 0) {
             SetChassisEdit(shownChassis);
         } else {
             m_decodedModel = m_decodedYear = -1;
             EnableApply(false);
         }
+    };
+    // The number becomes the context item "Vehicle/VIN", which the suite's programs refuse with a
+    // "~" (it separates a part location's fields) or a control character: refused here alike.
+    if (!IsContextText(chassis)) {
+        vantor::messages::messageBoxId(ids::kChassisNotValid, Buttons::Ok, Icon::Warning);
+        keepShownVehicle();
         return;
     }
+    const std::vector<CModelRecord> vehicles = VehicleModels();
+    const ChassisVehicle decoded = DecodeChassisVehicle(chassis, vehicles, CurrentYear());
+    if (decoded.entry < 0) {
+        RefuseChassisVehicle(chassis, decoded.modelName, decoded.year);
+        keepShownVehicle();
+        return;
+    }
+    // A chassis number names a vehicle: the exchange-part list the page may show gives way to the
+    // vehicles, as the chassis-number dialog applies them.
+    SetExchangeMode(false);
+    const int entry = RowOfModel(vehicles[static_cast<std::size_t>(decoded.entry)]);
+    if (entry < 0)
+        return; // no row shows it: nothing is chosen
     m_modelText.clear();
     m_decodedModel = entry;
     ListSetCurSel(ModelList(), entry);
@@ -669,7 +625,7 @@ void CPartsPageVehicle::OnChassisNumberChanged()
         return;
     }
 
-    m_decodedYear = SelectYearEntry(year);
+    m_decodedYear = SelectYearEntry(decoded.year);
     m_dx->readControls();
     OnYearChosen();
     m_dx->showMembers();
@@ -788,17 +744,17 @@ bool CPartsPageVehicle::PublishSelection()
 
 // --- Selecting from elsewhere ---
 
-std::string CPartsPageVehicle::VehicleEntryName(const std::string& modelName, int modelYear) const
-{
-    const int entry = m_dx ? FindVehicleEntry(modelName, modelYear) : -1;
-    return entry >= 0 ? ModelList()->item(entry)->text().toStdString() : std::string();
-}
-
 bool CPartsPageVehicle::SelectVehicle(const std::string& modelName, int modelYear)
 {
     if (!m_dx)
         return false;
-    const int index = FindVehicleEntry(modelName, modelYear);
+    const std::vector<CModelRecord> vehicles = VehicleModels();
+    const int vehicle = FindModelEntry(vehicles, modelName, modelYear, CurrentYear());
+    if (vehicle < 0)
+        return false;
+    // A decoded vehicle is one of the vehicles, whatever list the page showed.
+    SetExchangeMode(false);
+    const int index = RowOfModel(vehicles[static_cast<std::size_t>(vehicle)]);
     if (index < 0)
         return false;
     ListSetCurSel(ModelList(), index);

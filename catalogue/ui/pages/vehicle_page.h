@@ -32,10 +32,6 @@ class CKVOTextline;
 
 namespace kvo::ui {
 
-// The model name the second character of an eight-character chassis number stands for in the
-// model year; empty when it stands for none.
-std::string ChassisModelName(const std::string& chassis, int modelYear);
-
 class CPartsPageVehicle : public CKVOPage {
     Q_OBJECT
 public:
@@ -58,11 +54,10 @@ public:
     // The model and year fields of a part location: 0 resolved, 1 nothing to do here (no model
     // and year fields), 3 the model or year is not in the lists.
     virtual int SelectByPartLocation(const std::string& location);
-    // Applies a vehicle by model name and model year (the chassis-number dialog): the entry that
-    // FindVehicleEntry finds, with that year. False, and nothing changed, when no entry lists it.
+    // Applies a vehicle by model name and model year (the chassis-number dialog): the entry of the
+    // vehicle list that FindModelEntry finds for them, with that year, in vehicle mode. False, and
+    // nothing changed, when no entry lists it.
     virtual bool SelectVehicle(const std::string& modelName, int modelYear);
-    // The text of the entry SelectVehicle would apply for the name and year; empty when none.
-    virtual std::string VehicleEntryName(const std::string& modelName, int modelYear) const;
     // The chassis-number text of the page (the suite's hand-over leaves the last 8 characters of
     // a longer chassis number here); setting it decodes nothing.
     virtual void SetChassisNumberText(const std::string& text);
@@ -129,17 +124,15 @@ private:
     // with the vehicle (Cancel, or a Save As that did not happen).
     enum class PickListChoice { NotAsked, Saved, NotSaved, Keep };
     PickListChoice OfferToSavePickList();
-    // The model entry of a name in a model year: the entry of that name when it lists the year,
-    // else the first entry that begins with the name and lists it ("Dalen" of 1988 is the "Dalen J"
-    // entry); the same with the name from its sixth character when no entry of the whole name
-    // lists it. -1 when none does.
-    int FindVehicleEntry(const std::string& name, int year) const;
-    bool EntryListsYear(int entry, int year) const;
+    // The year the document took at its start (the last year of a model still built); 0 without one.
+    int CurrentYear() const;
+    // The models the list shows in vehicle mode, which chassis numbers and the chassis-number
+    // dialog choose from whatever the page shows.
+    std::vector<CModelRecord> VehicleModels() const;
+    // The row of the model list that shows the model; -1 when none does.
+    int RowOfModel(const CModelRecord& model) const;
     // Selects the year list's entry of the year, by its number; -1 when the list has none.
     int SelectYearEntry(int year);
-    // After an eight-character chassis number that selects no model and year: the message that
-    // says so.
-    void RefuseChassisNumber(const std::string& chassis, const std::string& modelName, int modelYear);
     // The model and year of a part line's or a note's section; false when the vehicle stayed.
     void GoToSectionOf(short catalogue, short group, short section);
     void LoadModelInformation(const std::string& languageCode);
