@@ -130,6 +130,13 @@ int FindModelEntry(const std::vector<CModelRecord>& models, const std::string& n
     return entry;
 }
 
+std::string CatalogueModelName(const std::string& decodedName)
+{
+    const std::string name = withoutTovi(decodedName);
+    const std::string mapped = GetModelName(GetModelCode(name));
+    return mapped.empty() ? name : mapped;
+}
+
 int FindDecodedModelEntry(const std::vector<CModelRecord>& models, const std::string& decodedName, int year,
                           int currentYear)
 {
@@ -158,6 +165,18 @@ ChassisVehicle DecodeChassisVehicle(const std::string& chassis, const std::vecto
             return {entry, year, name};
     }
     return {-1, years.front(), ChassisModelName(chassis, years.front())};
+}
+
+ChassisVehicle DecodeFullVinVehicle(const std::vector<CModelRecord>& models, const std::string& decodedName,
+                                    int decodedYear, char yearLetter, int currentYear)
+{
+    std::vector<int> years = VinLetterYears(yearLetter, std::max(latestListedYear(models, currentYear), decodedYear));
+    if (std::find(years.begin(), years.end(), decodedYear) == years.end())
+        years = {decodedYear};
+    for (const int year : years)
+        if (const int entry = FindDecodedModelEntry(models, decodedName, year, currentYear); entry >= 0)
+            return {entry, year, CatalogueModelName(decodedName)};
+    return {-1, years.front(), CatalogueModelName(decodedName)};
 }
 
 } // namespace kvo

@@ -40,6 +40,11 @@ std::string ChassisModelName(const std::string& chassis, int modelYear);
 // character on when no entry of the whole name lists it. Case is ignored. -1 when none does.
 int FindModelEntry(const std::vector<CModelRecord>& models, const std::string& name, int year, int currentYear);
 
+// The catalogue's name of a model a decoder names for a full VIN: a leading "TOVI " dropped, the
+// model-code map's own name of the model ("DalenR" is "Dalen"), or the name itself when the map does
+// not know it.
+std::string CatalogueModelName(const std::string& decodedName);
+
 // The entry of a model a decoder named for a full VIN: a name the model-code map knows
 // ("DalenR") stands for the model of its code and for no other entry; any other name (a leading
 // "TOVI " dropped) only for the entry of that very name, case ignored. -1 when that entry does not
@@ -55,6 +60,13 @@ struct ChassisVehicle {
     // for none.
     std::string modelName;
 };
+
+// The vehicle a decoder named for a full VIN by its model name and model year: the entry of the
+// model (FindDecodedModelEntry) in that year. When the year is one of those the VIN's year letter
+// stands for, the first of the letter's years that the entry lists counts, as for a chassis number,
+// and a refusal names the letter's first year; the refusal's model is the catalogue's name of it.
+ChassisVehicle DecodeFullVinVehicle(const std::vector<CModelRecord>& models, const std::string& decodedName,
+                                    int decodedYear, char yearLetter, int currentYear);
 
 // Decodes a chassis number of eight characters: the model digit chooses the model name in each of
 // the year letter's years, earliest first, and the first such year that an entry of the name lists

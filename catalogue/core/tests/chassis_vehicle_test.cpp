@@ -249,3 +249,36 @@ TEST_F(ModelEntries, ADecodedNameTheMapKnowsTakesOnlyItsOwnModel)
     EXPECT_EQ(FindDecodedModelEntry(kSecondEdition, "Brisa", 1999, kThisYear), -1);
     EXPECT_EQ(entryName(FindDecodedModelEntry(kSecondEdition, "DalenR", 1996, kThisYear), kSecondEdition), "Dalen");
 }
+
+// A full VIN's vehicle as the same number's chassis part gives it: the decoder's year counts as its
+// year letter does when it is one of the letter's years; a refusal names the catalogue's model.
+TEST_F(ModelEntries, AFullVinNamesTheVehicleItsChassisNumberNames)
+{
+    struct Case {
+        const char* decoded;
+        int year;
+        char letter;
+        const char* firstEdition;
+        const char* secondEdition;
+    } cases[] = {
+        {"Corvo", 1980, 'A', "Corvo (Q20) 2010", "refused Corvo (Q20) 1980"},
+        {"Corvo", 2010, 'A', "Corvo (Q20) 2010", "refused Corvo (Q20) 1980"},
+        {"CORVO", 1996, 'T', "Corvo (Q20) 2026", "refused Corvo (Q20) 1996"},
+        {"DalenR", 1980, 'A', "refused Dalen 1980", "refused Dalen 1980"},
+        {"DALEN-R", 1988, 'J', "refused Dalen 1988", "refused Dalen 1988"},
+        {"DalenR", 1996, 'T', "Dalen 1996", "Dalen 1996"},
+        {"Brisa", 1998, 'W', "Brisa (Q10) 1998", "refused Brisa (Q10) 1998"},
+        // A year the letter does not stand for is the decoder's own.
+        {"Corvo", 2003, 'A', "Corvo (Q20) 2003", "refused Corvo (Q20) 2003"},
+        {"Brisa", 1999, 'Z', "Brisa (Q10) 1999", "refused Brisa (Q10) 1999"},
+        {"TOVI Zeta", 1999, 'X', "refused Zeta 1999", "refused Zeta 1999"},
+        {"", 1999, 'X', "refused  1999", "refused  1999"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.decoded) + " " + std::to_string(c.year) + " " + c.letter);
+        EXPECT_EQ(named(DecodeFullVinVehicle(kFirstEdition, c.decoded, c.year, c.letter, kThisYear), kFirstEdition),
+                  c.firstEdition);
+        EXPECT_EQ(named(DecodeFullVinVehicle(kSecondEdition, c.decoded, c.year, c.letter, kThisYear), kSecondEdition),
+                  c.secondEdition);
+    }
+}

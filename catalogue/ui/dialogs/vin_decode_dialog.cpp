@@ -12,7 +12,6 @@
 #include "core/catalogue_database.h"
 #include "core/chassis_vehicle.h"
 #include "core/language_texts.h"
-#include "core/model_map.h"
 #include "core/parts_doc.h"
 #include "core/settings.h"
 #include "framework/resource_ids.h"
@@ -37,16 +36,6 @@ constexpr int kPrefix = 1076, kChassis = 1077, kDecode = 1218, kCopy = 1219, kCl
               kResults = 1413, kDrive = 1070, kMarket = 1071, kGearbox = 1080, kEngine = 1078, kEngineText = 1079,
               kFilterOn = 1081;
 constexpr const char* kMakerCode = "XT9";
-
-// The catalogue's name of a decoded model: the decoder names a model as the other suite programs do
-// ("DalenR"), which the model-code map translates; a name the map does not know stays as it is.
-std::string CatalogueModelName(std::string decoded)
-{
-    if (decoded.size() >= 5 && vantor::iequalsAscii(decoded.substr(0, 5), "TOVI "))
-        decoded.erase(0, 5);
-    const std::string mapped = GetModelName(GetModelCode(decoded));
-    return mapped.empty() ? decoded : mapped;
-}
 
 int parseInt(const std::string& text)
 {
@@ -364,11 +353,13 @@ void CVinDecodeDlg::FindChassisVehicle()
 void CVinDecodeDlg::FindFullVinVehicle()
 {
     const std::vector<CModelRecord> vehicles = Vehicles();
-    const int entry = FindDecodedModelEntry(vehicles, m_decodedModel, m_decodedYear, CurrentYear());
-    if (entry >= 0)
-        m_vehicleEntry = vehicles[static_cast<std::size_t>(entry)].m_name;
+    const ChassisVehicle decoded = DecodeFullVinVehicle(vehicles, m_decodedModel, m_decodedYear,
+                                                        m_chassis.empty() ? '\0' : m_chassis[0], CurrentYear());
+    m_decodedYear = decoded.year;
+    if (decoded.entry >= 0)
+        m_vehicleEntry = vehicles[static_cast<std::size_t>(decoded.entry)].m_name;
     else
-        m_refusedModel = vantor::toUpperAscii(CatalogueModelName(m_decodedModel));
+        m_refusedModel = decoded.modelName;
 }
 
 void CVinDecodeDlg::OnDecode()
@@ -405,7 +396,7 @@ void CVinDecodeDlg::OnDecode()
         const std::string& modelText = texts[5];
         std::string label;
         m_decoder.GetItemName(10, label);
-        addRow(label, m_chassis.substr(0, 1), std::to_string(m_decodedYear));
+        addRow(label, m_chassis.substr(0, 1), std::to_string(decoderYear));
         label.clear();
         m_decoder.GetItemName(11, label);
         addRow(label, m_chassis.substr(1, 1), modelText);

@@ -133,7 +133,8 @@ protected:
 
     // The chassis numbers of the table in the sample's decoder database, each with the first year
     // its letter stands for (the decoder's year, which the vehicle does not follow); a full number
-    // of a model no catalogue knows, and a full Dalen of 1988 under its earlier name.
+    // of a model no catalogue knows, a full Dalen of 1988 under its earlier name, and the full numbers
+    // of a Corvo and a Brisa of the table, as the decoder names them.
     void addDecoderNumbers()
     {
         std::vector<std::string> numbers;
@@ -143,7 +144,11 @@ protected:
         runDecoderSql("INSERT INTO VIN_DECODE VALUES('XT9ZT1120X7700001', 1, 'Zeta', 'ZT', 1999, 'GL', 'Sedan', "
                       "'M47', 'B230F', 'Europe', '7');"
                       "INSERT INTO VIN_DECODE VALUES('XT9DR3120J2000001', 1, 'DalenR', 'DR', 1988, 'GL', 'Coupe', "
-                      "'M46', 'B200F', 'UK', '2');");
+                      "'M46', 'B200F', 'UK', '2');"
+                      "INSERT INTO VIN_DECODE VALUES('XT9CV2200A3000001', 1, 'Corvo', 'CV', 1980, 'GL', 'Estate', "
+                      "'AW70', 'B280E', 'Nordic', '3');"
+                      "INSERT INTO VIN_DECODE VALUES('XT9BR1120W2110000', 1, 'Brisa', 'BR', 1998, 'GLT', 'Sedan', "
+                      "'M47', 'B230F', 'Europe', '2');");
     }
     void addChassisNumbers(const std::vector<std::string>& numbers)
     {
@@ -371,11 +376,17 @@ TEST_P(VehicleChoice, AChassisNumberOnTheVehiclePageSelectsTheEntryOfItsModelTha
 std::vector<DialogCase> dialogCases(bool secondEdition)
 {
     std::vector<DialogCase> cases;
-    for (const ChassisCase& c : chassisCases(secondEdition))
+    for (const ChassisCase& c : chassisCases(secondEdition)) {
         cases.push_back({"XT9", c});
+        // The full numbers of two of them name the same vehicle, or give the same refusal.
+        if (std::string(c.chassis) == "A3000001")
+            cases.push_back({"XT9CV2200", c});
+        if (std::string(c.chassis) == "W2110000")
+            cases.push_back({"XT9BR1120", c});
+    }
     cases.push_back({"XT9DR3120", {"T2043210", "Dalen", 1996, ""}});
-    cases.push_back({"XT9ZT1120", {"X7700001", "", 1999, "ZETA"}});
-    cases.push_back({"XT9DR3120", {"J2000001", "", 1988, "DALEN"}});
+    cases.push_back({"XT9ZT1120", {"X7700001", "", 1999, "Zeta"}});
+    cases.push_back({"XT9DR3120", {"J2000001", "", 1988, "Dalen"}});
     return cases;
 }
 
