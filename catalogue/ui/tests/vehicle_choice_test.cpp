@@ -521,12 +521,12 @@ TEST_P(VehicleChoice, TheDialogAppliesTheVehicleOfTheNumberDecodedLastOrRefusesI
     }
 }
 
+class ExchangePartsShown : public VehicleChoice {};
+
 // The vehicle page switched to its exchange-part models and not applied: a number typed there or
 // decoded in the dialog is still a vehicle of the vehicle list, applied as a vehicle.
-TEST_P(VehicleChoice, AChassisNumberIsAVehicleWhileThePageShowsTheExchangeParts)
+TEST_P(ExchangePartsShown, AChassisNumberIsAVehicleWhileThePageShowsTheExchangeParts)
 {
-    if (secondEdition())
-        GTEST_SKIP() << "the second edition shows no exchange-part models";
     struct Case {
         const char* prefix; // "" typed on the page
         const char* chassis;
@@ -566,6 +566,11 @@ TEST_P(VehicleChoice, AChassisNumberIsAVehicleWhileThePageShowsTheExchangeParts)
         EXPECT_EQ(doc->GetVin(), std::string(c.prefix).size() == 9 ? std::string(c.prefix) + c.chassis : c.chassis);
     }
 }
+
+// The second edition shows no exchange-part models.
+INSTANTIATE_TEST_SUITE_P(FirstEdition, ExchangePartsShown,
+                         ::testing::Values(EditionAndLanguage{"KVO.EXE", "ENG"}, EditionAndLanguage{"KVO.EXE", "DEU"}),
+                         editionAndLanguageName);
 
 INSTANTIATE_TEST_SUITE_P(EditionsAndLanguages, VehicleChoice,
                          ::testing::Values(EditionAndLanguage{"KVO.EXE", "ENG"}, EditionAndLanguage{"KVO.EXE", "DEU"},
