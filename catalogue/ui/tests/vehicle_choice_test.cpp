@@ -572,6 +572,78 @@ INSTANTIATE_TEST_SUITE_P(FirstEdition, ExchangePartsShown,
                          ::testing::Values(EditionAndLanguage{"KVO.EXE", "ENG"}, EditionAndLanguage{"KVO.EXE", "DEU"}),
                          editionAndLanguageName);
 
+// A Corvo section catalogued up to 2012 whose four lines (part numbers below) hold chassis
+// conditions of the serial digit 3: up to, and from, the chassis 23000000 of 2002; from, and up to,
+// the fifth Corvo of 2010 (A3000005). "A" stands for 1980 and 2010.
+class LaterYearOfALetter : public VehicleChoice {
+protected:
+    void beforeStart() override
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(sample.catalogueFile.c_str(), &db), SQLITE_OK);
+        const char* sql = "UPDATE SECTION_YEAR SET TO_YEAR = 2012 WHERE CATALOGUE_NO = 5 AND GROUP_NO = 5 "
+                          "AND SECTION_NO = 1;"
+                          "UPDATE TEXTLINE SET CHASSIS_NUMBER = CASE LINE_NO WHEN 10 THEN '--23000000' "
+                          "WHEN 14 THEN '23000000--' WHEN 28 THEN 'A3000005--' ELSE '--A3000005' END "
+                          "WHERE CATALOGUE_NO = 5 AND GROUP_NO = 5 AND SECTION_NO = 1 AND LINE_NO IN (10, 14, 28, 31);";
+        EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    }
+    // Which of the four lines the section shows, in their order.
+    std::vector<std::string> conditionedLinesShown()
+    {
+        showSection(5, 1);
+        std::vector<std::string> shown;
+        for (const CKVOTextline* line : shownLines())
+            for (const char* partNo : {"906826", "5527920", "163129", "6866067"})
+                if (line->m_partNo == partNo)
+                    shown.push_back(partNo);
+        return shown;
+    }
+};
+
+// A Corvo of 2010 shows the lines of 2010 however it was chosen: in the lists, or by its chassis
+// number typed on the vehicle page or decoded in the dialog. The lines of 2002 are behind it; of the
+// lines of its own year, its serial decides.
+TEST_P(LaterYearOfALetter, AVehicleOfTheLetterSLaterYearShowsTheLinesOfThatYear)
+{
+    addChassisNumbers({"A3000009"});
+    struct Way {
+        const char* name;
+        std::function<void()> choose;
+        std::vector<std::string> lines;
+    };
+    const auto typed = [this](const char* chassis) {
+        view()->sheet()->setActivePage(vehiclePage());
+        chassisEdit()->setFocus();
+        chassisEdit()->clear();
+        QTest::keyClicks(chassisEdit(), chassis);
+        applyButton()->click();
+    };
+    const auto decoded = [this](const char* chassis) {
+        messages->answer(Answer::Yes);
+        runChassisDialog(*view(), "XT9", chassis, true);
+    };
+    const Way ways[] = {
+        {"the lists", [&] { applyOnPage("Corvo (Q20)", 2010); }, {"5527920", "163129", "6866067"}},
+        {"A3000001 on the page", [&] { typed("A3000001"); }, {"5527920", "6866067"}},
+        {"A3000009 on the page", [&] { typed("A3000009"); }, {"5527920", "163129"}},
+        {"A3000001 in the dialog", [&] { decoded("A3000001"); }, {"5527920", "6866067"}},
+        {"A3000009 in the dialog", [&] { decoded("A3000009"); }, {"5527920", "163129"}},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        startOnArvo();
+        way.choose();
+        ASSERT_EQ(doc->GetModelName(), "Corvo (Q20)");
+        ASSERT_EQ(doc->GetModelYear(), 2010);
+        EXPECT_EQ(conditionedLinesShown(), way.lines);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(FirstEdition, LaterYearOfALetter, ::testing::Values(EditionAndLanguage{"KVO.EXE", "ENG"}),
+                         editionAndLanguageName);
+
 INSTANTIATE_TEST_SUITE_P(EditionsAndLanguages, VehicleChoice,
                          ::testing::Values(EditionAndLanguage{"KVO.EXE", "ENG"}, EditionAndLanguage{"KVO.EXE", "DEU"},
                                            EditionAndLanguage{"YRN.EXE", "ENG"}, EditionAndLanguage{"YRN.EXE", "DEU"}),
