@@ -762,6 +762,9 @@ bool CPartsPageVehicle::SelectVehicle(const std::string& modelName, int modelYea
     OnSelchangeModel();
     SelectYearEntry(modelYear);
     m_dx->readControls();
+    // The year chosen as a chassis number typed here chooses it: with its first variant, where the
+    // year has variants, so that both ways apply one vehicle.
+    OnYearChosen();
     if (CPartsDoc* doc = GetDocument())
         SetChassisEdit(lastCharacters(doc->GetVin(), 8));
     PublishSelection();

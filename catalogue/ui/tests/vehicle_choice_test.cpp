@@ -301,6 +301,15 @@ protected:
 
 // --- Chassis numbers ---
 
+// The variant a vehicle chosen by its chassis number comes with: the first of its year, where the
+// sample's catalogue splits the year ("ArvoJ - 1988", "DalenR - 1994").
+std::string firstVariant(const std::string& entry, int year)
+{
+    if (entry == "Arvo" && year == 1988)
+        return "GL";
+    return entry == "Dalen" && year == 1994 ? "GLT" : "";
+}
+
 // The page's chassis numbers as typed on the vehicle page and as decoded in the chassis-number
 // dialog: one vehicle, or one refusal, on both ways. Worked out from the decoding table and the
 // sample's lists: the first edition lists Arvo (1985-1992), Dalen J (1986-1993), Dalen (1992-1998),
@@ -366,6 +375,7 @@ TEST_P(VehicleChoice, AChassisNumberOnTheVehiclePageSelectsTheEntryOfItsModelTha
         applyButton()->click();
         EXPECT_EQ(doc->GetModelName(), c.entry);
         EXPECT_EQ(doc->GetModelYear(), c.year);
+        EXPECT_EQ(doc->GetVariantText(), firstVariant(c.entry, c.year));
         EXPECT_EQ(doc->GetVin(), c.chassis);
         EXPECT_EQ(view()->sheet()->activePage(), view()->contentPage());
     }
@@ -427,6 +437,7 @@ TEST_P(VehicleChoice, AChassisNumberInTheDialogAppliesTheEntryOfItsModelThatList
         EXPECT_EQ(run.answer, IDOK);
         EXPECT_EQ(doc->GetModelName(), c.entry);
         EXPECT_EQ(doc->GetModelYear(), c.year);
+        EXPECT_EQ(doc->GetVariantText(), firstVariant(c.entry, c.year));
         EXPECT_FALSE(doc->IsExchangeCatalogue());
         EXPECT_EQ(doc->GetVin(), std::string(d.prefix).size() == 9 ? std::string(d.prefix) + c.chassis : c.chassis);
         EXPECT_EQ(selected(vehiclePage()->ModelList()), c.entry);
