@@ -609,6 +609,8 @@ void CPartsPageVehicle::OnChassisNumberChanged()
     }
     // A chassis number names a vehicle: the exchange-part list the page may show gives way to the
     // vehicles, as the chassis-number dialog applies them.
+    const bool shownExchange = m_exchange;
+    const ShownRows shownRows{ListGetCurSel(ModelList()), ListGetCurSel(YearList()), ListGetCurSel(VariantList())};
     SetExchangeMode(false);
     const int entry = RowOfModel(vehicles[static_cast<std::size_t>(decoded.entry)]);
     if (entry < 0)
@@ -618,8 +620,13 @@ void CPartsPageVehicle::OnChassisNumberChanged()
     ListSetCurSel(ModelList(), entry);
     OnSelchangeModel();
     // The user kept the applied vehicle when asked: its model and years are shown again, and with
-    // them its number, not the one of the vehicle refused.
-    if (ListGetCurSel(ModelList()) != entry) {
+    // them its number, not the one of the vehicle refused. A reset refused leaves the vehicle and
+    // the question's answer; the exchange-part list the page showed comes back with its choice.
+    const CPartsDoc* doc = GetDocument();
+    const bool kept = shownExchange && doc && doc->GetModel() >= 0 && !m_changeConfirmed;
+    if (kept || ListGetCurSel(ModelList()) != entry) {
+        if (shownExchange)
+            ShowExchangeListsAgain(shownRows);
         m_decodedModel = shownDecodedModel;
         SetChassisEdit(shownChassis);
         return;
@@ -630,6 +637,19 @@ void CPartsPageVehicle::OnChassisNumberChanged()
     OnYearChosen();
     m_dx->showMembers();
     EnableApply(true);
+}
+
+void CPartsPageVehicle::ShowExchangeListsAgain(const ShownRows& rows)
+{
+    SetExchangeMode(true);
+    ListSetCurSel(ModelList(), rows.model);
+    ListYearsOfSelectedModel();
+    ListSetCurSel(YearList(), rows.year);
+    m_dx->readControls();
+    ClearVariantList();
+    ShowVariants();
+    ListSetCurSel(VariantList(), rows.variant);
+    m_dx->readControls();
 }
 
 // --- Applying the vehicle ---

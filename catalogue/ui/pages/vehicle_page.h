@@ -133,6 +133,13 @@ private:
     int RowOfModel(const CModelRecord& model) const;
     // Selects the year list's entry of the year, by its number; -1 when the list has none.
     int SelectYearEntry(int year);
+    // The rows the three lists had selected (-1 none).
+    struct ShownRows {
+        int model = -1, year = -1, variant = -1;
+    };
+    // The exchange-part models again, with the rows selected that the page showed before it turned
+    // to the vehicles for a chassis number the user then did not take.
+    void ShowExchangeListsAgain(const ShownRows& rows);
     // The model and year of a part line's or a note's section; false when the vehicle stayed.
     void GoToSectionOf(short catalogue, short group, short section);
     void LoadModelInformation(const std::string& languageCode);

@@ -23,6 +23,8 @@
 #include "core/pick_list.h"
 
 #include <QAbstractButton>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -575,6 +577,56 @@ TEST_P(ExchangePartsShown, AChassisNumberIsAVehicleWhileThePageShowsTheExchangeP
         EXPECT_FALSE(vehiclePage()->IsExchangeMode());
         EXPECT_TRUE(vehiclePage()->controls().itemAs<QAbstractButton>(427)->isChecked());
         EXPECT_EQ(doc->GetVin(), std::string(c.prefix).size() == 9 ? std::string(c.prefix) + c.chassis : c.chassis);
+    }
+}
+
+// The page shows the exchange-part models, with the exchange vehicle it applied or with none chosen
+// over an applied vehicle, and a line is picked. A pasted chassis number of another vehicle offers
+// to save the pick list first; Cancel keeps the applied vehicle and the list, and the page shows
+// again what it showed: the exchange-part models, their choice and no chassis number.
+TEST_P(ExchangePartsShown, KeepingTheAppliedVehicleShowsTheExchangePartsAgain)
+{
+    struct Case {
+        const char* name;
+        bool exchangeApplied; // else Arvo 1990 applied and the exchange parts shown, none chosen
+        const char* model;    // the exchange models' list then
+        const char* year;
+    } cases[] = {
+        {"exchange Dalen 1996 applied", true, "Dalen", "T - 1996"},
+        {"exchange parts shown over Arvo 1990", false, "", ""},
+    };
+    // The pick-list page answers the reset only once it has a window.
+    view()->sheet()->setActivePage(view()->pickListPage());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startOnArvo();
+        if (c.exchangeApplied) {
+            applyVehicle("Dalen", 1996, true);
+        } else {
+            view()->sheet()->setActivePage(vehiclePage());
+            vehiclePage()->controls().itemAs<QAbstractButton>(428)->click();
+        }
+        pickOneLine();
+        view()->sheet()->setActivePage(vehiclePage());
+        ASSERT_TRUE(vehiclePage()->IsExchangeMode());
+        const std::vector<std::string> before = state();
+        const std::size_t boxesBefore = messages->records().size();
+
+        messages->answer(Answer::Cancel);
+        QGuiApplication::clipboard()->setText("X7512345");
+        chassisEdit()->setFocus();
+        chassisEdit()->selectAll();
+        QTest::keyClick(chassisEdit(), Qt::Key_V, Qt::ControlModifier);
+
+        EXPECT_EQ(boxIdsSince(boxesBefore), (std::vector<std::uint32_t>{1356}));
+        EXPECT_EQ(state(), before);
+        EXPECT_EQ(doc->IsExchangeCatalogue(), c.exchangeApplied);
+        EXPECT_TRUE(vehiclePage()->IsExchangeMode());
+        EXPECT_TRUE(vehiclePage()->controls().itemAs<QAbstractButton>(428)->isChecked());
+        EXPECT_EQ(selected(vehiclePage()->ModelList()), c.model);
+        EXPECT_EQ(selected(vehiclePage()->YearList()), c.year);
+        EXPECT_EQ(chassisEdit()->text().toStdString(), "");
+        EXPECT_EQ(pickedLines(), 1);
     }
 }
 
