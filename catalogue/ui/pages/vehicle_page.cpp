@@ -306,6 +306,9 @@ void CPartsPageVehicle::SetExchangeMode(bool exchange)
     if (exchange == m_previousMode)
         return;
     m_previousMode = exchange;
+    // The rows a chassis number chose are rows of the list cleared here: a model chosen in the
+    // other list does not come with that number.
+    m_decodedModel = m_decodedYear = -1;
     ClearModelList();
     RefillModelList();
     ClearYearList();

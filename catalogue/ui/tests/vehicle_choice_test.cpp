@@ -630,6 +630,36 @@ TEST_P(ExchangePartsShown, KeepingTheAppliedVehicleShowsTheExchangePartsAgain)
     }
 }
 
+// Dalen 1996 applied by its chassis number typed on the page; then the exchange-part models, where
+// Dalen stands at the row the number chose among the vehicles. The user lets the chassis number go
+// (Yes to question 1326) and applies the exchange Dalen 1996: it comes without that number.
+TEST_P(ExchangePartsShown, AnExchangeVehicleDoesNotTakeTheNumberOfTheVehicleBeforeIt)
+{
+    startOnArvo();
+    view()->sheet()->setActivePage(vehiclePage());
+    chassisEdit()->setFocus();
+    chassisEdit()->clear();
+    QTest::keyClicks(chassisEdit(), "T2043210");
+    applyButton()->click();
+    ASSERT_EQ(doc->GetModelName(), "Dalen");
+    ASSERT_EQ(doc->GetVin(), "T2043210");
+
+    view()->sheet()->setActivePage(vehiclePage());
+    vehiclePage()->controls().itemAs<QAbstractButton>(428)->click();
+    const std::size_t boxesBefore = messages->records().size();
+    messages->answer(Answer::Yes);
+    choose(vehiclePage()->ModelList(), "Dalen");
+    choose(vehiclePage()->YearList(), "T - 1996");
+    EXPECT_EQ(chassisEdit()->text().toStdString(), "");
+    applyButton()->click();
+    EXPECT_EQ(boxIdsSince(boxesBefore), (std::vector<std::uint32_t>{1326}));
+    EXPECT_EQ(doc->GetModelName(), "Dalen");
+    EXPECT_EQ(doc->GetModelYear(), 1996);
+    EXPECT_TRUE(doc->IsExchangeCatalogue());
+    EXPECT_EQ(doc->GetVin(), "");
+    EXPECT_FALSE(doc->GetCatalogueDatabase()->GetVehicleFilter().chassisValid);
+}
+
 // The second edition shows no exchange-part models.
 INSTANTIATE_TEST_SUITE_P(FirstEdition, ExchangePartsShown,
                          ::testing::Values(EditionAndLanguage{"KVO.EXE", "ENG"}, EditionAndLanguage{"KVO.EXE", "DEU"}),
