@@ -32,6 +32,7 @@
 
 #include <sqlite3.h>
 
+#include <filesystem>
 #include <functional>
 #include <ostream>
 
@@ -161,10 +162,11 @@ protected:
                    chassis[1] + "');";
         runDecoderSql(sql);
     }
-    void runDecoderSql(const std::string& statements)
+    void runDecoderSql(const std::string& statements) { runSql(sample.appDir / "VIN.MDB", statements); }
+    static void runSql(const std::filesystem::path& file, const std::string& statements)
     {
         sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open((sample.appDir / "VIN.MDB").c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
         const std::string sql = "BEGIN;" + statements + "COMMIT;";
         EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
         sqlite3_close(db);
@@ -672,15 +674,11 @@ class LaterYearOfALetter : public VehicleChoice {
 protected:
     void beforeStart() override
     {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(sample.catalogueFile.c_str(), &db), SQLITE_OK);
-        const char* sql = "UPDATE SECTION_YEAR SET TO_YEAR = 2012 WHERE CATALOGUE_NO = 5 AND GROUP_NO = 5 "
-                          "AND SECTION_NO = 1;"
-                          "UPDATE TEXTLINE SET CHASSIS_NUMBER = CASE LINE_NO WHEN 10 THEN '--23000000' "
-                          "WHEN 14 THEN '23000000--' WHEN 28 THEN 'A3000005--' ELSE '--A3000005' END "
-                          "WHERE CATALOGUE_NO = 5 AND GROUP_NO = 5 AND SECTION_NO = 1 AND LINE_NO IN (10, 14, 28, 31);";
-        EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-        sqlite3_close(db);
+        runSql(sample.catalogueFile,
+               "UPDATE SECTION_YEAR SET TO_YEAR = 2012 WHERE CATALOGUE_NO = 5 AND GROUP_NO = 5 AND SECTION_NO = 1;"
+               "UPDATE TEXTLINE SET CHASSIS_NUMBER = CASE LINE_NO WHEN 10 THEN '--23000000' "
+               "WHEN 14 THEN '23000000--' WHEN 28 THEN 'A3000005--' ELSE '--A3000005' END "
+               "WHERE CATALOGUE_NO = 5 AND GROUP_NO = 5 AND SECTION_NO = 1 AND LINE_NO IN (10, 14, 28, 31);");
     }
     // Which of the four lines the section shows, in their order.
     std::vector<std::string> conditionedLinesShown()
