@@ -782,7 +782,7 @@ bool CPartsPageVehicle::PublishSelection()
     doc->SetVehicle(model, year, m_modelText, kind, variantText);
     doc->ClearSection();
     doc->UpdateStatusBar();
-    db->m_variant = (!m_exchange && !doc->IsSecondEdition()) ? std::string() : doc->GetModelName();
+    doc->ApplyVariantFilter(m_modelText);
     return true;
 }
 
