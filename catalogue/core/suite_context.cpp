@@ -102,11 +102,6 @@ private:
     std::string m_list;
 };
 
-bool anyModelName(const std::string&)
-{
-    return true;
-}
-
 } // namespace
 
 bool IsContextPartNumber(const std::string& value)
@@ -161,18 +156,22 @@ void ApplyContext(CPartsDoc& doc, CValueStoreClient& store, const std::string& r
         return;
     HandedOver context(store);
 
-    std::string modelName, yearText, vin, groupText, object, pageText;
+    std::string modelName, unknownModel, yearText, vin, groupText, object, pageText;
     std::int16_t modelCode = 0;
-    bool vehicleOrGroup = false, vehicleHandedOver = false;
-    if (const auto model = context.read("Vehicle/Model", anyModelName)) {
+    bool vehicleOrGroup = false;
+    // A model name is looked up as it stands; one that is no text of a location (a "~", a control
+    // character, an excess length) is no name the user could be told of either.
+    if (const auto model = context.read("Vehicle/Model", IsContextText)) {
         modelCode = GetModelCode(*model);
-        // A name the map does not know gives no name: the document's vehicle stands.
         modelName = GetModelName(modelCode);
-        vehicleOrGroup = vehicleHandedOver = true;
+        // A name the map does not know names a vehicle this catalogue does not hold.
+        if (modelName.empty())
+            unknownModel = *model;
+        vehicleOrGroup = true;
     }
     if (const auto year = context.read("Vehicle/Year", IsContextYear)) {
         yearText = *year;
-        vehicleOrGroup = vehicleHandedOver = true;
+        vehicleOrGroup = true;
     }
     if (const auto chassis = context.read("Vehicle/VIN", IsContextText)) {
         // The catalogue keeps and decodes chassis numbers in capitals.
@@ -212,10 +211,35 @@ void ApplyContext(CPartsDoc& doc, CValueStoreClient& store, const std::string& r
     }
     if (yearText.empty() && doc.GetModelYear() > 0)
         yearText = std::to_string(doc.GetModelYear());
-    if (modelName.empty() || yearText.empty())
+    if (yearText.empty() || (modelName.empty() && unknownModel.empty()))
         return;
 
-    target.SelectVehicle(modelName + "~" + yearText + "~0~0");
+    // A vehicle the catalogue cannot show: nothing of it is applied, neither the vehicle nor its
+    // chassis number and filters. The catalogue's own vehicle and place leave the context, so that
+    // going back hands the program that came first nothing rather than this vehicle in place of
+    // its own.
+    const auto refuse = [&](const std::string& name) {
+        target.VehicleNotHeld(name, std::stoi(yearText));
+        for (const char* item : {"Vehicle/Model", "Vehicle/Year", "Vehicle/VIN", "Nav/KVOSection", "Nav/KVOPage",
+                                 "Nav/Object", "Nav/PartNum"})
+            doc.RemoveContextItem(item);
+    };
+    if (!unknownModel.empty()) {
+        refuse(unknownModel);
+        return;
+    }
+    const std::int16_t modelBefore = doc.GetModel(), yearBefore = doc.GetModelYear();
+    const bool exchangeBefore = doc.IsExchangeCatalogue();
+    if (!target.SelectVehicle(modelName + "~" + yearText + "~0~0")) {
+        refuse(modelName);
+        return;
+    }
+    // Another vehicle takes the place of the one applied: that one's chassis number and filters
+    // go, as the vehicle page resets them before it applies another.
+    const bool anotherVehicle = doc.GetModel() != modelBefore || doc.GetModelYear() != yearBefore ||
+                                doc.IsExchangeCatalogue() != exchangeBefore;
+    if (anotherVehicle)
+        doc.ForgetVehicleFilters();
 
     const auto applyChassisNumber = [&] {
         if (vin.empty())
@@ -239,11 +263,10 @@ void ApplyContext(CPartsDoc& doc, CValueStoreClient& store, const std::string& r
     }
     if (const std::size_t start = startOfLastCharacters(vin, 8); start != std::string::npos)
         target.SetChassisNumberText(vin.substr(start));
-    // An edition whose lists do not hold the vehicle handed over is left with no vehicle: it then
-    // publishes none either, so that the next program is not handed the vehicle it showed before.
-    if (vehicleHandedOver && doc.GetModel() < 0)
-        for (const char* item : {"Vehicle/Model", "Vehicle/Year", "Vehicle/VIN"})
-            doc.RemoveContextItem(item);
+    else if (anotherVehicle)
+        // The vehicle page's field held the number of the vehicle before, which Apply would store
+        // with this one: it takes the short number handed over, or none.
+        target.SetChassisNumberText(vin);
 }
 
 } // namespace kvo

@@ -5,6 +5,7 @@
 #include "framework/command_router.h"
 #include "frame/document_services_qt.h"
 #include "framework/fill_helpers.h"
+#include "framework/formatted_message.h"
 #include "framework/help_request.h"
 #include "frame/kvo_app.h"
 #include "lists/list_ctrl.h"
@@ -1142,7 +1143,15 @@ public:
     FrameContextTarget(CMainFrame* frame, CPartsView* view) : m_frame(frame), m_view(view) {}
     void BeginWaitCursor() override { QApplication::setOverrideCursor(Qt::WaitCursor); }
     void EndWaitCursor() override { QApplication::restoreOverrideCursor(); }
-    void SelectVehicle(const std::string& location) override { m_view->vehiclePage()->SelectByPartLocation(location); }
+    bool SelectVehicle(const std::string& location) override
+    {
+        return m_view->vehiclePage()->SelectByPartLocation(location) != 3;
+    }
+    void VehicleNotHeld(const std::string& modelName, int modelYear) override
+    {
+        MessageBoxFormatted(ids::kHandOverNotHeld, {modelName, modelYear}, vantor::messages::Buttons::Ok,
+                            vantor::messages::Icon::Warning);
+    }
     void GotoPartLocation(const std::string& location) override { m_view->GotoPartLocation(location); }
     void UpdateStatusBar() override { m_frame->UpdateStatusBar(); }
     void SetChassisNumberText(const std::string& text) override { m_view->vehiclePage()->SetChassisNumberText(text); }

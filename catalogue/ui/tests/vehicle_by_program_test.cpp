@@ -1,7 +1,10 @@
 // A vehicle another program chooses, in this process on the small sample, in both editions: a host
-// through the automation object's members or the value store's navigation keys. A section opened
-// after such a choice shows the lines that applying the same vehicle on the vehicle page shows,
-// whatever vehicle, vehicle kind or chassis number was applied before.
+// through the automation object's members or the value store's navigation keys, and a sibling
+// through the suite's hand-over. A section opened after such a choice shows the lines that applying
+// the same vehicle on the vehicle page shows, whatever vehicle, vehicle kind or chassis number was
+// applied before; a handed-over vehicle the edition cannot show is refused with one message and
+// leaves the vehicle, its chassis number and filters, the vehicle page and the pick list as they
+// were.
 #include "catalogue_app_fixture.h"
 
 #include "frame/app_automation.h"
@@ -178,6 +181,115 @@ TEST_P(VehicleByProgram, AHostsVehicleShowsTheLinesOfTheSameVehicleAppliedOnTheP
             EXPECT_EQ(filters(), referenceFilters);
             EXPECT_EQ(messages->records().size(), boxes);
         }
+    }
+}
+
+// A sibling hands over a vehicle the edition does not hold, with that car's full chassis number:
+// the second edition lists no Brisa (Q10); Dalen, the first edition's name of "DalenR", starts in
+// 1992; no model is known as "Zeta". One message names it; the vehicle applied before keeps its
+// chassis number and filters, the page shows that vehicle and number (so Apply gives it again, not
+// the other car's number), the pick list keeps its line, and the edition takes its own vehicle and
+// place out of the suite's context. A vehicle the edition holds replaces the applied one with
+// nothing of that one's chassis number.
+TEST_P(VehicleByProgram, AHandedOverVehicleTheEditionCannotShowChangesNothingAndIsToldOnce)
+{
+    struct Applied {
+        const char* model;
+        int year;
+        bool exchange;
+        const char* chassis;
+        short section; // of group 5, shown
+    };
+    // R: 1994, "2": Dalen; "3" of 2003: Corvo (Q20).
+    const Applied dalen{"Dalen", 1994, false, "R2000001", 1}, corvo{"Corvo (Q20)", 2003, false, "33000001", 1},
+        exchangeArvo{"Arvo", 1988, true, "", 2};
+    struct Case {
+        Applied applied;
+        const char* model;
+        const char* year;
+        const char* vin;
+        const char* refused; // the vehicle the message names; "" when it is taken
+    };
+    const std::vector<Case> cases =
+        secondEdition()
+            ? std::vector<Case>{{dalen, "Brisa", "1999", "XT9BR1120X7512345", "Brisa (Q10) of the model year 1999"},
+                                {dalen, "Zeta", "1994", "XT9ZT1120R7700001", "Zeta of the model year 1994"},
+                                {dalen, "DalenJ", "1990", "", ""}}
+            : std::vector<Case>{{corvo, "DalenR", "1988", "XT9DR3120J2000001", "Dalen of the model year 1988"},
+                                {exchangeArvo, "DalenR", "1988", "", "Dalen of the model year 1988"},
+                                {corvo, "Zeta", "2003", "XT9ZT1120X7700001", "Zeta of the model year 2003"},
+                                {corvo, "DalenJ", "1990", "", ""}};
+    const std::string contextKey = edition() + "/Context/";
+    const auto state = [this] {
+        std::string out = std::to_string(doc->GetModel()) + " " + doc->GetModelName() + " " +
+                          std::to_string(doc->GetModelYear()) + " | " + doc->FormatVehicleSettings() + " | " +
+                          filters() + " | picked " + std::to_string(app->GetPickList().GetCount()) + " shown " +
+                          std::to_string(view()->pickListPage()->List()->Model().rowCount());
+        return out;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.applied.model) + ", then " + c.model + " " + c.year);
+        app->GetPickList().Clear();
+        view()->pickListPage()->RefreshList();
+        const std::string model = c.applied.model, chassis = c.applied.chassis;
+        const int year = c.applied.year;
+        applyOnPage(model, year, c.applied.exchange, chassis);
+        showSection(5, c.applied.section);
+        pick({"9746686"}, 1, 5, 1);
+        const std::string before = state();
+        const std::size_t boxes = messages->records().size();
+
+        std::string list;
+        for (const auto& [item, value] : {std::pair{"Vehicle/Model", c.model}, std::pair{"Vehicle/Year", c.year},
+                                          std::pair{"Vehicle/VIN", c.vin}}) {
+            if (*value == 0)
+                continue;
+            store->values["Wexo/Context/" + std::string(item)] = Variant::fromBstr(value);
+            list += (list.empty() ? "" : ",") + std::string(item);
+        }
+        store->values["Wexo/Context"] = Variant::fromBstr(list);
+        if (*c.refused != 0)
+            messages->answer(Answer::Ok);
+        frame->ApplyContext(edition());
+        ASSERT_TRUE(waitFor([&] { return messages->records().size() > boxes || doc->GetModelName() == "Dalen J"; }));
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+
+        const std::vector<std::string> texts = messages->boxTexts();
+        const std::vector<std::string> shown(texts.begin() + static_cast<std::ptrdiff_t>(boxes), texts.end());
+        if (*c.refused == 0) {
+            EXPECT_TRUE(shown.empty());
+            EXPECT_EQ(doc->GetModelYear(), 1990);
+            EXPECT_EQ(doc->GetVin(), "");
+            EXPECT_FALSE(doc->GetCatalogueDatabase()->GetVehicleFilter().chassisValid);
+            EXPECT_EQ(chassisEdit()->text().toStdString(), "");
+            EXPECT_EQ(store->text(contextKey + "Vehicle/Model"), "Dalen J");
+            continue;
+        }
+        EXPECT_EQ(shown, (std::vector<std::string>{"This catalogue does not hold the vehicle handed over, " +
+                                                   std::string(c.refused) + ". The vehicle shown stays as it was."}));
+        EXPECT_EQ(state(), before);
+        EXPECT_EQ(doc->GetSection(), c.applied.section);
+        EXPECT_EQ(vehiclePage()->IsExchangeMode(), c.applied.exchange);
+        EXPECT_EQ(selected(vehiclePage()->ModelList()), model);
+        EXPECT_EQ(selected(vehiclePage()->YearList()), FormatVinYear(year));
+        EXPECT_EQ(chassisEdit()->text().toStdString(), chassis);
+        for (const char* item : {"Vehicle/Model", "Vehicle/Year", "Vehicle/VIN", "Nav/KVOSection", "Nav/KVOPage"})
+            EXPECT_EQ(store->text(contextKey + item), "<none>") << item;
+
+        // Apply then gives the vehicle shown with its own number.
+        app->GetPickList().Clear();
+        view()->pickListPage()->RefreshList();
+        view()->sheet()->setActivePage(vehiclePage());
+        if (!chassis.empty())
+            messages->answer(Answer::Yes);
+        vehiclePage()->controls().itemAs<QAbstractButton>(1065)->click();
+        EXPECT_EQ(doc->GetModelName(), model);
+        EXPECT_EQ(doc->GetModelYear(), year);
+        EXPECT_EQ(doc->IsExchangeCatalogue(), c.applied.exchange);
+        EXPECT_EQ(doc->GetVin(), chassis);
+        EXPECT_EQ(doc->GetGearboxCode(), 0);
+        EXPECT_EQ(doc->GetEngineCode(), "");
     }
 }
 

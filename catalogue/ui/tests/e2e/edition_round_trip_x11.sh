@@ -2,8 +2,8 @@
 # KVO and YRN with the toolbar and KAPLO on the small sample, on a real X server (openbox), switched
 # through the toolbar's "Wexo/Action/ChangeToApp": YRN takes Dalen 1997 from another program (the
 # model's own entry, not the "Dalen J" listed before it); KVO takes Brisa (Q10) 1999; the round trip
-# KVO → YRN → KVO then keeps KVO's vehicle: YRN does not list Brisa (Q10), shows no vehicle and so
-# publishes none, rather than the Dalen 1997 it showed before, and KVO is handed nothing.
+# KVO → YRN → KVO then keeps KVO's vehicle: YRN does not list Brisa (Q10), says so once, keeps
+# showing Dalen 1997 but takes it out of its context, and KVO is handed nothing.
 # Usage: edition_round_trip_x11.sh   (ctest gives VANTOR_BUILD_DIR, VANTOR_SOURCE_DIR, VANTOR_TEST_ROOT)
 set -eu
 source "$VANTOR_SOURCE_DIR/platform/testing/xsession.sh"
@@ -34,10 +34,12 @@ switch B KVO
 xs_wait_value KVO/Context/Vehicle/Model "Brisa (Q10)" 30 || xs_fail "KVO did not take Brisa (Q10)"
 xs_wait_value KVO/Context/Vehicle/Year 1999 || xs_fail "KVO did not take 1999"
 
-# KVO → YRN: YRN's lists do not hold Brisa (Q10); it drops its own vehicle items.
+# KVO → YRN: YRN's lists do not hold Brisa (Q10); it says so and drops its own vehicle items.
 switch KVO YRN
-xs_wait_value YRN/Context/Vehicle/Model "" 30 || xs_fail "YRN still publishes a vehicle it does not show"
-xs_wait_value YRN/Context/Vehicle/Year "" || xs_fail "YRN still publishes a year it does not show"
+xs_wait_value YRN/Context/Vehicle/Model "" 30 || xs_fail "YRN still publishes a vehicle it did not take"
+xs_wait_value YRN/Context/Vehicle/Year "" || xs_fail "YRN still publishes a year it did not take"
+refusals=$(grep -c $'\t1485$' "$XS_DIR/messages.txt" || true)
+[[ $refusals == 1 ]] || xs_fail "YRN told of the vehicle it does not hold $refusals times"
 
 # YRN → KVO: the toolbar hands over YRN's list, which names no vehicle item (so KVO has nothing
 # of a vehicle to apply), and KVO keeps Brisa (Q10) 1999.
