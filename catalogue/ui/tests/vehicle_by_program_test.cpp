@@ -109,11 +109,11 @@ protected:
     }
 };
 
-// The sequence: another vehicle applied, then "DalenR" 1994 and the service category 500
-// (its hit is group 5 section 1, Brake disc) chosen by the host and navigated to. The section then
-// shows the lines of Dalen 1994 applied on the vehicle page, through the same filters: the variant
-// filter of the second edition and of exchange parts names the model, and a chassis number of the
-// vehicle before does not stay with the new one.
+// Another vehicle applied, then "DalenR" 1994 chosen by a host with the service category 500 (its
+// hit is group 5 section 1, Brake disc) and navigated to, or handed over by a sibling with that
+// section. The section then shows the lines of Dalen 1994 applied on the vehicle page, through the
+// same filters: the variant filter of the second edition names the model, one of exchange parts
+// goes with them, and a chassis number of the vehicle before does not stay with the new one.
 TEST_P(VehicleByProgram, AHostsVehicleShowsTheLinesOfTheSameVehicleAppliedOnThePage)
 {
     applyOnPage("Dalen", 1994, false, "");
@@ -138,8 +138,9 @@ TEST_P(VehicleByProgram, AHostsVehicleShowsTheLinesOfTheSameVehicleAppliedOnTheP
     };
     struct Host {
         const char* name;
-        std::function<void()> navigate;
+        std::function<void()> navigate; // ends on the illustration page of 5/1, or on the hit
         bool firstEditionOnly;
+        const char* modelName; // the document's afterwards
     };
     CKVOValueStoreClient* client = app->GetValueStoreClient();
     const Host hosts[] = {
@@ -150,8 +151,9 @@ TEST_P(VehicleByProgram, AHostsVehicleShowsTheLinesOfTheSameVehicleAppliedOnTheP
              EXPECT_TRUE(automation.SetYear(1994));
              EXPECT_EQ(automation.SetServcat("500"), 1);
              EXPECT_TRUE(automation.Navigate());
+             openHit(1);
          },
-         false},
+         false, "DalenR"},
         {"value store",
          [this, client] {
              store->values["NavServCat"] = Variant::fromBstr("500");
@@ -163,8 +165,22 @@ TEST_P(VehicleByProgram, AHostsVehicleShowsTheLinesOfTheSameVehicleAppliedOnTheP
              store->values["NavGotoSC"] = Variant::fromBstr("1");
              client->OnValueChanged("NavGotoSC", Variant::fromBstr("1"), 0);
              EXPECT_EQ(store->text("NavGotoSC"), "0");
+             openHit(1);
          },
-         true},
+         true, "DalenR"},
+        {"the suite's hand-over",
+         [this] {
+             std::string list;
+             for (const auto& [item, value] : {std::pair{"Vehicle/Model", "DalenR"}, std::pair{"Vehicle/Year", "1994"},
+                                               std::pair{"Nav/KVOSection", "5"}, std::pair{"Nav/KVOPage", "0001"}}) {
+                 store->values["Wexo/Context/" + std::string(item)] = Variant::fromBstr(value);
+                 list += (list.empty() ? "" : ",") + std::string(item);
+             }
+             store->values["Wexo/Context"] = Variant::fromBstr(list);
+             frame->ApplyContext(edition());
+             ASSERT_TRUE(waitFor([this] { return doc->GetModelYear() == 1994 && doc->GetSection() == 1; }));
+         },
+         false, "Dalen"},
     };
     for (const Before& before : befores) {
         for (const Host& host : hosts) {
@@ -174,9 +190,9 @@ TEST_P(VehicleByProgram, AHostsVehicleShowsTheLinesOfTheSameVehicleAppliedOnTheP
             applyOnPage("Arvo", 1988, before.exchange, before.chassis);
             const std::size_t boxes = messages->records().size();
             host.navigate();
-            EXPECT_EQ(doc->GetModelName(), "DalenR");
+            EXPECT_EQ(doc->GetModelName(), host.modelName);
             EXPECT_EQ(doc->GetModelYear(), 1994);
-            openHit(1);
+            EXPECT_EQ(view()->sheet()->activePage(), view()->illustrationPage());
             EXPECT_EQ(shownLineNumbers(), reference);
             EXPECT_EQ(filters(), referenceFilters);
             EXPECT_EQ(messages->records().size(), boxes);
