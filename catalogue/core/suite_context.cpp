@@ -205,9 +205,17 @@ void ApplyContext(CPartsDoc& doc, CValueStoreClient& store, const std::string& r
     if (!anyItem && !partNumber)
         return;
 
-    if (modelName.empty()) {
-        modelName = doc.GetModelName();
+    if (modelName.empty() && unknownModel.empty()) {
+        // The document's own vehicle, named as the vehicle page lists it: a host may have chosen it
+        // by a name of its own ("DalenR"), which begins no entry of the list, and an exchange-part
+        // vehicle is one of the exchange-part models.
         modelCode = doc.GetModel();
+        modelName = doc.GetModelName();
+        if (CCatalogueDatabase* database = doc.GetCatalogueDatabase(); database && modelCode >= 0)
+            if (std::string listed = database->GetModelName(modelCode); !listed.empty())
+                modelName = std::move(listed);
+        if (doc.IsExchangeCatalogue() && !modelName.empty())
+            modelName = "EXCH. " + modelName;
     }
     if (yearText.empty() && doc.GetModelYear() > 0)
         yearText = std::to_string(doc.GetModelYear());

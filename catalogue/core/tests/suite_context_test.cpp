@@ -188,8 +188,9 @@ TEST_F(SuiteContext, HandOverTableOfTheFirstEdition)
     struct Case {
         const char* name;
         const char* requested;
-        // The document's vehicle beforehand: ArvoJ of this year (0: none). The vehicle page's
-        // selection would set it; the part search reads the year from the document.
+        // The document's vehicle beforehand: model 1 of this year (0: none), as a host chose it by
+        // the name "ArvoJ"; a location names it as the vehicle page lists it, "Arvo". The part
+        // search reads the year from the document.
         std::int16_t documentYear;
         std::map<std::string, std::string> items;
         std::vector<std::string> expected;
@@ -201,12 +202,12 @@ TEST_F(SuiteContext, HandOverTableOfTheFirstEdition)
          "KVO",
          1990,
          {{"Nav/DAXGroup", "3"}},
-         {"vehicle ArvoJ~1990~0~0", "goto ArvoJ~1990~3A~"}},
+         {"vehicle Arvo~1990~0~0", "goto Arvo~1990~3A~"}},
         {"the last group item read wins",
          "KVO",
          1990,
          {{"Nav/KVOSection", "4"}, {"Nav/DAXGroup", "6"}, {"Nav/XNPGroup", "8"}, {"Nav/KVOPage", "3"}},
-         {"vehicle ArvoJ~1990~0~0", "goto ArvoJ~1990~8A~3"}},
+         {"vehicle Arvo~1990~0~0", "goto Arvo~1990~8A~3"}},
         {"model by another name, year and object",
          "KVO",
          1991,
@@ -225,17 +226,17 @@ TEST_F(SuiteContext, HandOverTableOfTheFirstEdition)
          "KVO",
          1990,
          {{"Vehicle/VIN", longVin}},
-         {"vehicle ArvoJ~1990~0~0", "goto ArvoJ~1990~~", "status", "chassis W1234567"}},
+         {"vehicle Arvo~1990~0~0", "goto Arvo~1990~~", "status", "chassis W1234567"}},
         {"a part number alone in the current vehicle",
          "KVO",
          1990,
          {{"Nav/PartNum", "9746686"}},
-         {"vehicle ArvoJ~1990~0~0", "clear line", "hint 32776 1/5/1/1 9746686"}},
+         {"vehicle Arvo~1990~0~0", "clear line", "hint 32776 1/5/1/1 9746686"}},
         {"a part outside the handed group is found in any group",
          "KVO",
          1990,
          {{"Nav/KVOSection", "2"}, {"Nav/PartNum", "9746686"}, {"Vehicle/VIN", longVin}},
-         {"vehicle ArvoJ~1990~0~0", "status", "clear line", "hint 32776 1/5/1/1 9746686", "chassis W1234567"}},
+         {"vehicle Arvo~1990~0~0", "status", "clear line", "hint 32776 1/5/1/1 9746686", "chassis W1234567"}},
         {"a part not in the vehicle's year goes to the location",
          "KVO",
          1992,
@@ -256,7 +257,7 @@ TEST_F(SuiteContext, HandOverTableOfTheFirstEdition)
          "KVO",
          1990,
          {{"Vehicle/Model", "Arvo~1988"}, {"Nav/KVOSection", "7"}},
-         {"vehicle ArvoJ~1990~0~0", "goto ArvoJ~1990~7~"}},
+         {"vehicle Arvo~1990~0~0", "goto Arvo~1990~7~"}},
         {"no item of the catalogue", "KVO", 1990, {{"Other/Thing", "1"}}, {}},
         {"hostile values count as not handed over",
          "KVO",
@@ -276,22 +277,22 @@ TEST_F(SuiteContext, HandOverTableOfTheFirstEdition)
          "KVO",
          1990,
          {{"Nav/XNPGroup", "3.1"}},
-         {"vehicle ArvoJ~1990~0~0", "goto ArvoJ~1990~3A~"}},
+         {"vehicle Arvo~1990~0~0", "goto Arvo~1990~3A~"}},
         {"a group of an unmapped number stays as read",
          "KVO",
          1990,
          {{"Nav/DAXGroup", "12.4 Lights"}, {"Nav/KVOPage", "2"}},
-         {"vehicle ArvoJ~1990~0~0", "goto ArvoJ~1990~12.4 Lights~2"}},
+         {"vehicle Arvo~1990~0~0", "goto Arvo~1990~12.4 Lights~2"}},
         {"a six-digit object is taken unpadded",
          "KVO",
          1990,
          {{"Nav/KVOSection", "5"}, {"Nav/Object", "105012"}},
-         {"vehicle ArvoJ~1990~0~0", "goto ArvoJ~1990~5~F105012"}},
+         {"vehicle Arvo~1990~0~0", "goto Arvo~1990~5~F105012"}},
         {"a chassis number in small letters is taken in capitals",
          "KVO",
          1990,
          {{"Vehicle/VIN", "xt9ls5547w1234567"}},
-         {"vehicle ArvoJ~1990~0~0", "goto ArvoJ~1990~~", "status", "chassis W1234567"}},
+         {"vehicle Arvo~1990~0~0", "goto Arvo~1990~~", "status", "chassis W1234567"}},
         // The vehicle page's field takes whole characters: the last eight bytes would cut the "é"
         // (two bytes) in the first case, and hold only six characters in the second.
         {"a chassis number with a letter of two bytes keeps its last eight characters",
@@ -299,7 +300,7 @@ TEST_F(SuiteContext, HandOverTableOfTheFirstEdition)
          1990,
          {{"Vehicle/VIN", "xt9ls5547w\xc3\xa9"
                           "1234567"}},
-         {"vehicle ArvoJ~1990~0~0", "goto ArvoJ~1990~~", "status",
+         {"vehicle Arvo~1990~0~0", "goto Arvo~1990~~", "status",
           "chassis \xc3\xa9"
           "1234567"}},
         {"eight characters of more than eight bytes are the whole field",
@@ -307,7 +308,7 @@ TEST_F(SuiteContext, HandOverTableOfTheFirstEdition)
          1990,
          {{"Vehicle/VIN", "\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4"
                           "1234"}},
-         {"vehicle ArvoJ~1990~0~0", "goto ArvoJ~1990~~", "status"}},
+         {"vehicle Arvo~1990~0~0", "goto Arvo~1990~~", "status"}},
         {"a refused group leaves the vehicle handed over with it",
          "KVO",
          1990,
@@ -427,7 +428,7 @@ TEST_F(SuiteContext, HugeAndEmptyItemListsAreHandled)
         list += "Item" + std::to_string(i) + ",,";
     handOver({{"Nav/KVOSection", "4"}}, list);
     ApplyContext(*doc, m_client, "KVO", m_windows);
-    EXPECT_EQ(m_windows.log, (std::vector<std::string>{"vehicle ArvoJ~1990~0~0", "goto ArvoJ~1990~4~"}));
+    EXPECT_EQ(m_windows.log, (std::vector<std::string>{"vehicle Arvo~1990~0~0", "goto Arvo~1990~4~"}));
 
     m_windows.log.clear();
     m_store->values["Wexo/Context"] = Variant::fromBstr(",,,");

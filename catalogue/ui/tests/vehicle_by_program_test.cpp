@@ -107,6 +107,22 @@ protected:
         content->OnShowSection();
         ASSERT_EQ(view()->sheet()->activePage(), view()->illustrationPage());
     }
+    // The items as the toolbar writes them when it switches to this program, and the hand-over
+    // run to its end.
+    void handOver(const std::vector<std::pair<std::string, std::string>>& items)
+    {
+        std::string list;
+        for (const auto& [item, value] : items) {
+            store->values["Wexo/Context/" + item] = Variant::fromBstr(value);
+            list += (list.empty() ? "" : ",") + item;
+        }
+        store->values["Wexo/Context"] = Variant::fromBstr(list);
+        frame->ApplyContext(edition());
+        bool ran = false;
+        QMetaObject::invokeMethod(
+            frame, [&ran] { ran = true; }, Qt::QueuedConnection);
+        ASSERT_TRUE(waitFor([&ran] { return ran; }));
+    }
 };
 
 // Another vehicle applied, then "DalenR" 1994 chosen by a host with the service category 500 (its
@@ -306,6 +322,85 @@ TEST_P(VehicleByProgram, AHandedOverVehicleTheEditionCannotShowChangesNothingAnd
         EXPECT_EQ(doc->GetVin(), chassis);
         EXPECT_EQ(doc->GetGearboxCode(), 0);
         EXPECT_EQ(doc->GetEngineCode(), "");
+    }
+}
+
+// A sibling hands over a place alone, a section or a part number, in the vehicle shown: the vehicle
+// stays, whatever name a host chose it by ("DalenR" and "ArvoJ" begin no entry of the model list),
+// and an exchange-part vehicle stays one. The place shows the lines it shows when the same vehicle
+// is applied on the vehicle page, and no message comes.
+TEST_P(VehicleByProgram, APlaceHandedOverIsShownInTheVehicleShown)
+{
+    struct Case {
+        const char* name;
+        const char* model; // on the vehicle page
+        int year;
+        bool exchange;
+        const char* hostName; // chosen by a host through the automation object; "" on the page
+        std::vector<std::pair<std::string, std::string>> items;
+        short section; // of group 5, shown afterwards
+        bool firstEditionOnly;
+    };
+    const std::vector<Case> cases = {
+        {"DalenR of a host, a section",
+         "Dalen",
+         1994,
+         false,
+         "DalenR",
+         {{"Nav/KVOSection", "5"}, {"Nav/KVOPage", "0001"}},
+         1,
+         false},
+        {"ArvoJ of a host, a section",
+         "Arvo",
+         1988,
+         false,
+         "ArvoJ",
+         {{"Nav/KVOSection", "5"}, {"Nav/KVOPage", "0002"}},
+         2,
+         false},
+        // 5866577 is line 7 of Dalen's group 5 section 1, the only line of that part number.
+        {"DalenR of a host, a part number", "Dalen", 1994, false, "DalenR", {{"Nav/PartNum", "5866577"}}, 1, true},
+        {"an exchange-part Arvo, a section",
+         "Arvo",
+         1988,
+         true,
+         "",
+         {{"Nav/KVOSection", "5"}, {"Nav/KVOPage", "0002"}},
+         2,
+         true},
+    };
+    for (const Case& c : cases) {
+        if (c.firstEditionOnly && secondEdition())
+            continue;
+        SCOPED_TRACE(c.name);
+        applyOnPage(c.model, c.year, c.exchange, "");
+        showSection(5, c.section);
+        const std::set<int> reference = shownLineNumbers();
+        const std::string referenceFilters = filters();
+        ASSERT_FALSE(reference.empty());
+
+        if (*c.hostName != 0) {
+            applyOnPage("Dalen J", 1990, false, "");
+            CAppAutomation automation(*app);
+            EXPECT_TRUE(automation.SetModel(c.hostName));
+            EXPECT_TRUE(automation.SetYear(static_cast<std::int16_t>(c.year)));
+            EXPECT_EQ(automation.SetServcat("100"), 1);
+            EXPECT_TRUE(automation.Navigate());
+        } else {
+            view()->sheet()->setActivePage(vehiclePage());
+        }
+        const std::size_t boxes = messages->records().size();
+        handOver(c.items);
+        EXPECT_EQ(messages->records().size(), boxes);
+        EXPECT_EQ(doc->GetModelYear(), c.year);
+        EXPECT_EQ(doc->IsExchangeCatalogue(), c.exchange);
+        EXPECT_EQ(vehiclePage()->IsExchangeMode(), c.exchange);
+        EXPECT_EQ(selected(vehiclePage()->ModelList()), c.model);
+        EXPECT_EQ(doc->GetSection(), c.section);
+        EXPECT_EQ(view()->sheet()->activePage(), view()->illustrationPage());
+        EXPECT_EQ(shownLineNumbers(), reference);
+        EXPECT_EQ(filters(), referenceFilters);
+        EXPECT_EQ(store->text(edition() + "/Context/Vehicle/Year"), std::to_string(c.year));
     }
 }
 
