@@ -269,12 +269,12 @@ void ApplyContext(CPartsDoc& doc, CValueStoreClient& store, const std::string& r
         // Again after a failed part search: going to the location may have chosen the vehicle anew.
         applyChassisNumber();
     }
-    if (const std::size_t start = startOfLastCharacters(vin, 8); start != std::string::npos)
-        target.SetChassisNumberText(vin.substr(start));
-    else if (anotherVehicle)
-        // The vehicle page's field held the number of the vehicle before, which Apply would store
-        // with this one: it takes the short number handed over, or none.
-        target.SetChassisNumberText(vin);
+    // The vehicle page's field shows the chassis number the document now holds, its last eight
+    // characters, or none. It must not keep a number the document gave up, of the vehicle before or
+    // of this one when going to the location reset it, which Apply would store with this vehicle.
+    const std::string& held = doc.GetVin();
+    const std::size_t start = startOfLastCharacters(held, 8);
+    target.SetChassisNumberText(start != std::string::npos ? held.substr(start) : held);
 }
 
 } // namespace kvo

@@ -202,17 +202,17 @@ TEST_F(SuiteContext, HandOverTableOfTheFirstEdition)
          "KVO",
          1990,
          {{"Nav/DAXGroup", "3"}},
-         {"vehicle Arvo~1990~0~0", "goto Arvo~1990~3A~"}},
+         {"vehicle Arvo~1990~0~0", "goto Arvo~1990~3A~", "chassis "}},
         {"the last group item read wins",
          "KVO",
          1990,
          {{"Nav/KVOSection", "4"}, {"Nav/DAXGroup", "6"}, {"Nav/XNPGroup", "8"}, {"Nav/KVOPage", "3"}},
-         {"vehicle Arvo~1990~0~0", "goto Arvo~1990~8A~3"}},
+         {"vehicle Arvo~1990~0~0", "goto Arvo~1990~8A~3", "chassis "}},
         {"model by another name, year and object",
          "KVO",
          1991,
          {{"Vehicle/Model", "DalenJ"}, {"Vehicle/Year", "1991"}, {"Nav/KVOSection", "9"}, {"Nav/Object", "12"}},
-         {"vehicle Dalen J~1991~0~0", "goto Dalen J~1991~12~F12000"}},
+         {"vehicle Dalen J~1991~0~0", "goto Dalen J~1991~12~F12000", "chassis "}},
         {"an object of one character is dropped",
          "KVO",
          1988,
@@ -221,7 +221,7 @@ TEST_F(SuiteContext, HandOverTableOfTheFirstEdition)
           {"Nav/KVOSection", "5"},
           {"Nav/Object", "7"},
           {"Nav/KVOPage", "2"}},
-         {"vehicle Arvo~1988~0~0", "goto Arvo~1988~5~2"}},
+         {"vehicle Arvo~1988~0~0", "goto Arvo~1988~5~2", "chassis "}},
         {"a long chassis number after the location",
          "KVO",
          1990,
@@ -231,7 +231,7 @@ TEST_F(SuiteContext, HandOverTableOfTheFirstEdition)
          "KVO",
          1990,
          {{"Nav/PartNum", "9746686"}},
-         {"vehicle Arvo~1990~0~0", "clear line", "hint 32776 1/5/1/1 9746686"}},
+         {"vehicle Arvo~1990~0~0", "clear line", "hint 32776 1/5/1/1 9746686", "chassis "}},
         {"a part outside the handed group is found in any group",
          "KVO",
          1990,
@@ -241,7 +241,7 @@ TEST_F(SuiteContext, HandOverTableOfTheFirstEdition)
          "KVO",
          1992,
          {{"Vehicle/Model", "ArvoJ"}, {"Vehicle/Year", "1992"}, {"Nav/KVOSection", "5"}, {"Nav/PartNum", "9746686"}},
-         {"vehicle Arvo~1992~0~0", "goto Arvo~1992~5~"}},
+         {"vehicle Arvo~1992~0~0", "goto Arvo~1992~5~", "chassis "}},
         {"an unknown model without a vehicle is refused",
          "KVO",
          0,
@@ -257,7 +257,7 @@ TEST_F(SuiteContext, HandOverTableOfTheFirstEdition)
          "KVO",
          1990,
          {{"Vehicle/Model", "Arvo~1988"}, {"Nav/KVOSection", "7"}},
-         {"vehicle Arvo~1990~0~0", "goto Arvo~1990~7~"}},
+         {"vehicle Arvo~1990~0~0", "goto Arvo~1990~7~", "chassis "}},
         {"no item of the catalogue", "KVO", 1990, {{"Other/Thing", "1"}}, {}},
         {"hostile values count as not handed over",
          "KVO",
@@ -277,17 +277,17 @@ TEST_F(SuiteContext, HandOverTableOfTheFirstEdition)
          "KVO",
          1990,
          {{"Nav/XNPGroup", "3.1"}},
-         {"vehicle Arvo~1990~0~0", "goto Arvo~1990~3A~"}},
+         {"vehicle Arvo~1990~0~0", "goto Arvo~1990~3A~", "chassis "}},
         {"a group of an unmapped number stays as read",
          "KVO",
          1990,
          {{"Nav/DAXGroup", "12.4 Lights"}, {"Nav/KVOPage", "2"}},
-         {"vehicle Arvo~1990~0~0", "goto Arvo~1990~12.4 Lights~2"}},
+         {"vehicle Arvo~1990~0~0", "goto Arvo~1990~12.4 Lights~2", "chassis "}},
         {"a six-digit object is taken unpadded",
          "KVO",
          1990,
          {{"Nav/KVOSection", "5"}, {"Nav/Object", "105012"}},
-         {"vehicle Arvo~1990~0~0", "goto Arvo~1990~5~F105012"}},
+         {"vehicle Arvo~1990~0~0", "goto Arvo~1990~5~F105012", "chassis "}},
         {"a chassis number in small letters is taken in capitals",
          "KVO",
          1990,
@@ -308,12 +308,14 @@ TEST_F(SuiteContext, HandOverTableOfTheFirstEdition)
          1990,
          {{"Vehicle/VIN", "\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4"
                           "1234"}},
-         {"vehicle Arvo~1990~0~0", "goto Arvo~1990~~", "status"}},
+         {"vehicle Arvo~1990~0~0", "goto Arvo~1990~~", "status",
+          "chassis \xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4"
+          "1234"}},
         {"a refused group leaves the vehicle handed over with it",
          "KVO",
          1990,
          {{"Vehicle/Model", "Arvo"}, {"Vehicle/Year", "1988"}, {"Nav/KVOSection", "5~0002"}},
-         {"vehicle Arvo~1988~0~0", "goto Arvo~1988~~"}},
+         {"vehicle Arvo~1988~0~0", "goto Arvo~1988~~", "chassis "}},
     };
     for (const Case& c : cases) {
         auto doc = open(Edition::First);
@@ -339,13 +341,14 @@ TEST_F(SuiteContext, TheSecondEditionKeepsItsGroupsAndIgnoresObjects)
     ApplyContext(*doc, m_client, "KVO", m_windows);
     EXPECT_TRUE(m_windows.log.empty());
     ApplyContext(*doc, m_client, "YRN", m_windows);
-    EXPECT_EQ(m_windows.log, (std::vector<std::string>{"vehicle Corvo (Q20)~1999~0~0", "goto Corvo (Q20)~1999~3~"}));
+    EXPECT_EQ(m_windows.log,
+              (std::vector<std::string>{"vehicle Corvo (Q20)~1999~0~0", "goto Corvo (Q20)~1999~3~", "chassis "}));
 
     m_windows.log.clear();
     handOver({{"Vehicle/Model", "Corvo"}, {"Vehicle/Year", "1999"}, {"Nav/KVOSection", "5"}, {"Nav/KVOPage", "0007"}});
     ApplyContext(*doc, m_client, "YRN", m_windows);
     EXPECT_EQ(m_windows.log,
-              (std::vector<std::string>{"vehicle Corvo (Q20)~1999~0~0", "goto Corvo (Q20)~1999~5~0007"}));
+              (std::vector<std::string>{"vehicle Corvo (Q20)~1999~0~0", "goto Corvo (Q20)~1999~5~0007", "chassis "}));
 }
 
 // A vehicle the edition's lists do not hold (Brisa (Q10) is no model of the second edition): the
@@ -428,7 +431,7 @@ TEST_F(SuiteContext, HugeAndEmptyItemListsAreHandled)
         list += "Item" + std::to_string(i) + ",,";
     handOver({{"Nav/KVOSection", "4"}}, list);
     ApplyContext(*doc, m_client, "KVO", m_windows);
-    EXPECT_EQ(m_windows.log, (std::vector<std::string>{"vehicle Arvo~1990~0~0", "goto Arvo~1990~4~"}));
+    EXPECT_EQ(m_windows.log, (std::vector<std::string>{"vehicle Arvo~1990~0~0", "goto Arvo~1990~4~", "chassis "}));
 
     m_windows.log.clear();
     m_store->values["Wexo/Context"] = Variant::fromBstr(",,,");

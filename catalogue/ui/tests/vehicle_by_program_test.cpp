@@ -404,6 +404,51 @@ TEST_P(VehicleByProgram, APlaceHandedOverIsShownInTheVehicleShown)
     }
 }
 
+// After a hand-over the vehicle page's chassis field shows the number the document holds, its last
+// eight characters or none, so that Apply stores that number with the vehicle: going to the place
+// handed over resets the vehicle, the same one too, and a field still holding the number of the
+// vehicle applied before would give it to the one handed over.
+TEST_P(VehicleByProgram, AfterAHandOverTheChassisFieldHoldsTheNumberTaken)
+{
+    struct Case {
+        const char* name;
+        const char* appliedModel;
+        int appliedYear;
+        const char* appliedChassis;
+        const char* vin; // handed over with DalenR 1994; "" for none
+        const char* field;
+    };
+    // R: 1994, "2": Dalen; J: 1988, "1": Arvo.
+    const Case cases[] = {
+        {"the same vehicle without a number", "Dalen", 1994, "R2000001", "", ""},
+        {"the same vehicle with a short number", "Dalen", 1994, "R2000001", "R2000099", "R2000099"},
+        {"the same vehicle with a whole number", "Dalen", 1994, "R2000001", "XT9DR3120R2000099", "R2000099"},
+        {"another vehicle without a number", "Arvo", 1988, "J1000001", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        applyOnPage(c.appliedModel, c.appliedYear, false, c.appliedChassis);
+        std::vector<std::pair<std::string, std::string>> items = {{"Vehicle/Model", "DalenR"},
+                                                                  {"Vehicle/Year", "1994"}};
+        if (*c.vin != 0)
+            items.emplace_back("Vehicle/VIN", c.vin);
+        const std::size_t boxes = messages->records().size();
+        handOver(items);
+        EXPECT_EQ(messages->records().size(), boxes);
+        EXPECT_EQ(doc->GetModelName(), "Dalen");
+        EXPECT_EQ(doc->GetVin(), c.vin);
+        EXPECT_EQ(chassisEdit()->text().toStdString(), c.field);
+
+        view()->sheet()->setActivePage(vehiclePage());
+        if (*c.vin != 0)
+            messages->answer(Answer::Yes); // the number and its filters give way to the field's
+        vehiclePage()->controls().itemAs<QAbstractButton>(1065)->click();
+        EXPECT_EQ(doc->GetModelName(), "Dalen");
+        EXPECT_EQ(doc->GetModelYear(), 1994);
+        EXPECT_EQ(doc->GetVin(), c.field);
+    }
+}
+
 std::string editionName(const ::testing::TestParamInfo<const char*>& program)
 {
     return std::string(program.param).substr(0, 3);
