@@ -8,6 +8,8 @@
 #include "catalogue_app_fixture.h"
 
 #include "frame/app_automation.h"
+#include "framework/command_router.h"
+#include "framework/template_dialog.h"
 #include "pages/content_page.h"
 #include "pages/picklist_page.h"
 #include "pages/vehicle_page.h"
@@ -18,9 +20,11 @@
 #include "core/pick_list.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <functional>
 #include <set>
@@ -117,6 +121,7 @@ protected:
             list += (list.empty() ? "" : ",") + item;
         }
         store->values["Wexo/Context"] = Variant::fromBstr(list);
+        store->values["Wexo/RequestedApp"] = Variant::fromBstr(edition());
         frame->ApplyContext(edition());
         bool ran = false;
         QMetaObject::invokeMethod(
@@ -447,6 +452,37 @@ TEST_P(VehicleByProgram, AfterAHandOverTheChassisFieldHoldsTheNumberTaken)
         EXPECT_EQ(doc->GetModelYear(), 1994);
         EXPECT_EQ(doc->GetVin(), c.field);
     }
+}
+
+// A sibling hands over a vehicle while the chassis-number dialog is open over the window: the dialog
+// works on the vehicle shown and sets its number and filters on OK, so the hand-over waits until it
+// is closed. The vehicle handed over then comes with its own number and filters, not with those the
+// dialog left for the vehicle before.
+TEST_P(VehicleByProgram, AHandOverWaitsForAnOpenDialogToClose)
+{
+    applyOnPage("Arvo", 1988, false, "");
+    std::string vehicleWhileOpen;
+    bool closed = false;
+    QTimer::singleShot(0, frame, [&] {
+        handOver({{"Vehicle/Model", "DalenR"}, {"Vehicle/Year", "1994"}, {"Vehicle/VIN", "XT9DR3120R2000001"}});
+        vehicleWhileOpen = doc->GetModelName() + " " + std::to_string(doc->GetModelYear());
+        auto* dialog = qobject_cast<TemplateDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        closed = true;
+        dialog->controls().itemAs<QAbstractButton>(IDOK)->click();
+    });
+    view()->commands()->run(32776);
+    ASSERT_TRUE(closed);
+    EXPECT_EQ(vehicleWhileOpen, "Arvo 1988");
+    ASSERT_TRUE(waitFor([this] { return doc->GetModelYear() == 1994; }));
+    EXPECT_EQ(doc->GetModelName(), "Dalen");
+    EXPECT_EQ(doc->GetVin(), "XT9DR3120R2000001");
+    const VehicleFilter& filter = doc->GetCatalogueDatabase()->GetVehicleFilter();
+    ASSERT_TRUE(filter.chassisValid);
+    EXPECT_EQ(filter.chassisYear, 1994);
+    EXPECT_EQ(filter.chassisSerial, 1);
+    EXPECT_EQ(chassisEdit()->text().toStdString(), "R2000001");
+    EXPECT_EQ(store->text(edition() + "/Context/Vehicle/VIN"), "XT9DR3120R2000001");
 }
 
 std::string editionName(const ::testing::TestParamInfo<const char*>& program)
