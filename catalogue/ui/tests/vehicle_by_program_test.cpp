@@ -191,15 +191,10 @@ TEST_P(VehicleByProgram, AHostsVehicleShowsTheLinesOfTheSameVehicleAppliedOnTheP
          true, "DalenR"},
         {"the suite's hand-over",
          [this] {
-             std::string list;
-             for (const auto& [item, value] : {std::pair{"Vehicle/Model", "DalenR"}, std::pair{"Vehicle/Year", "1994"},
-                                               std::pair{"Nav/KVOSection", "5"}, std::pair{"Nav/KVOPage", "0001"}}) {
-                 store->values["Wexo/Context/" + std::string(item)] = Variant::fromBstr(value);
-                 list += (list.empty() ? "" : ",") + std::string(item);
-             }
-             store->values["Wexo/Context"] = Variant::fromBstr(list);
-             frame->ApplyContext(edition());
-             ASSERT_TRUE(waitFor([this] { return doc->GetModelYear() == 1994 && doc->GetSection() == 1; }));
+             handOver({{"Vehicle/Model", "DalenR"},
+                       {"Vehicle/Year", "1994"},
+                       {"Nav/KVOSection", "5"},
+                       {"Nav/KVOPage", "0001"}});
          },
          false, "Dalen"},
     };
@@ -276,21 +271,12 @@ TEST_P(VehicleByProgram, AHandedOverVehicleTheEditionCannotShowChangesNothingAnd
         const std::string before = state();
         const std::size_t boxes = messages->records().size();
 
-        std::string list;
-        for (const auto& [item, value] : {std::pair{"Vehicle/Model", c.model}, std::pair{"Vehicle/Year", c.year},
-                                          std::pair{"Vehicle/VIN", c.vin}}) {
-            if (*value == 0)
-                continue;
-            store->values["Wexo/Context/" + std::string(item)] = Variant::fromBstr(value);
-            list += (list.empty() ? "" : ",") + std::string(item);
-        }
-        store->values["Wexo/Context"] = Variant::fromBstr(list);
+        std::vector<std::pair<std::string, std::string>> items = {{"Vehicle/Model", c.model}, {"Vehicle/Year", c.year}};
+        if (*c.vin != 0)
+            items.emplace_back("Vehicle/VIN", c.vin);
         if (*c.refused != 0)
             messages->answer(Answer::Ok);
-        frame->ApplyContext(edition());
-        ASSERT_TRUE(waitFor([&] { return messages->records().size() > boxes || doc->GetModelName() == "Dalen J"; }));
-        for (int i = 0; i < 3; ++i)
-            QCoreApplication::processEvents();
+        handOver(items);
 
         const std::vector<std::string> texts = messages->boxTexts();
         const std::vector<std::string> shown(texts.begin() + static_cast<std::ptrdiff_t>(boxes), texts.end());
