@@ -102,11 +102,6 @@ private:
     std::string m_list;
 };
 
-bool anyModelName(const std::string&)
-{
-    return true;
-}
-
 } // namespace
 
 bool IsContextPartNumber(const std::string& value)
@@ -161,18 +156,22 @@ void ApplyContext(CPartsDoc& doc, CValueStoreClient& store, const std::string& r
         return;
     HandedOver context(store);
 
-    std::string modelName, yearText, vin, groupText, object, pageText;
+    std::string modelName, unknownModel, yearText, vin, groupText, object, pageText;
     std::int16_t modelCode = 0;
-    bool vehicleOrGroup = false, vehicleHandedOver = false;
-    if (const auto model = context.read("Vehicle/Model", anyModelName)) {
+    bool vehicleOrGroup = false;
+    // A model name is looked up as it stands; one that is no text of a location (a "~", a control
+    // character, an excess length) is no name the user could be told of either.
+    if (const auto model = context.read("Vehicle/Model", IsContextText)) {
         modelCode = GetModelCode(*model);
-        // A name the map does not know gives no name: the document's vehicle stands.
         modelName = GetModelName(modelCode);
-        vehicleOrGroup = vehicleHandedOver = true;
+        // A name the map does not know names a vehicle this catalogue does not hold.
+        if (modelName.empty())
+            unknownModel = *model;
+        vehicleOrGroup = true;
     }
     if (const auto year = context.read("Vehicle/Year", IsContextYear)) {
         yearText = *year;
-        vehicleOrGroup = vehicleHandedOver = true;
+        vehicleOrGroup = true;
     }
     if (const auto chassis = context.read("Vehicle/VIN", IsContextText)) {
         // The catalogue keeps and decodes chassis numbers in capitals.
@@ -206,16 +205,49 @@ void ApplyContext(CPartsDoc& doc, CValueStoreClient& store, const std::string& r
     if (!anyItem && !partNumber)
         return;
 
-    if (modelName.empty()) {
-        modelName = doc.GetModelName();
+    if (modelName.empty() && unknownModel.empty()) {
+        // The document's own vehicle, named as the vehicle page lists it: a host may have chosen it
+        // by a name of its own ("DalenR"), which begins no entry of the list, and an exchange-part
+        // vehicle is one of the exchange-part models.
         modelCode = doc.GetModel();
+        modelName = doc.GetModelName();
+        if (CCatalogueDatabase* database = doc.GetCatalogueDatabase(); database && modelCode >= 0)
+            if (std::string listed = database->GetModelName(modelCode); !listed.empty())
+                modelName = std::move(listed);
+        if (doc.IsExchangeCatalogue() && !modelName.empty())
+            modelName = "EXCH. " + modelName;
     }
     if (yearText.empty() && doc.GetModelYear() > 0)
         yearText = std::to_string(doc.GetModelYear());
-    if (modelName.empty() || yearText.empty())
+    if (yearText.empty() || (modelName.empty() && unknownModel.empty()))
         return;
 
-    target.SelectVehicle(modelName + "~" + yearText + "~0~0");
+    // A vehicle the catalogue cannot show: nothing of it is applied, neither the vehicle nor its
+    // chassis number and filters. The catalogue's own vehicle and place leave the context, so that
+    // going back hands the program that came first nothing rather than this vehicle in place of
+    // its own.
+    const auto refuse = [&](const std::string& name) {
+        target.VehicleNotHeld(name, std::stoi(yearText));
+        for (const char* item : {"Vehicle/Model", "Vehicle/Year", "Vehicle/VIN", "Nav/KVOSection", "Nav/KVOPage",
+                                 "Nav/Object", "Nav/PartNum"})
+            doc.RemoveContextItem(item);
+    };
+    if (!unknownModel.empty()) {
+        refuse(unknownModel);
+        return;
+    }
+    const std::int16_t modelBefore = doc.GetModel(), yearBefore = doc.GetModelYear();
+    const bool exchangeBefore = doc.IsExchangeCatalogue();
+    if (!target.SelectVehicle(modelName + "~" + yearText + "~0~0")) {
+        refuse(modelName);
+        return;
+    }
+    // Another vehicle takes the place of the one applied: that one's chassis number and filters
+    // go, as the vehicle page resets them before it applies another.
+    const bool anotherVehicle = doc.GetModel() != modelBefore || doc.GetModelYear() != yearBefore ||
+                                doc.IsExchangeCatalogue() != exchangeBefore;
+    if (anotherVehicle)
+        doc.ForgetVehicleFilters();
 
     const auto applyChassisNumber = [&] {
         if (vin.empty())
@@ -237,13 +269,12 @@ void ApplyContext(CPartsDoc& doc, CValueStoreClient& store, const std::string& r
         // Again after a failed part search: going to the location may have chosen the vehicle anew.
         applyChassisNumber();
     }
-    if (const std::size_t start = startOfLastCharacters(vin, 8); start != std::string::npos)
-        target.SetChassisNumberText(vin.substr(start));
-    // An edition whose lists do not hold the vehicle handed over is left with no vehicle: it then
-    // publishes none either, so that the next program is not handed the vehicle it showed before.
-    if (vehicleHandedOver && doc.GetModel() < 0)
-        for (const char* item : {"Vehicle/Model", "Vehicle/Year", "Vehicle/VIN"})
-            doc.RemoveContextItem(item);
+    // The vehicle page's field shows the chassis number the document now holds, its last eight
+    // characters, or none. It must not keep a number the document gave up, of the vehicle before or
+    // of this one when going to the location reset it, which Apply would store with this vehicle.
+    const std::string& held = doc.GetVin();
+    const std::size_t start = startOfLastCharacters(held, 8);
+    target.SetChassisNumberText(start != std::string::npos ? held.substr(start) : held);
 }
 
 } // namespace kvo

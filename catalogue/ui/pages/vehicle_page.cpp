@@ -761,7 +761,7 @@ bool CPartsPageVehicle::PublishSelection()
     doc->SetVehicle(model, year, m_modelText, kind, variantText);
     doc->ClearSection();
     doc->UpdateStatusBar();
-    db->m_variant = (!m_exchange && !doc->IsSecondEdition()) ? std::string() : doc->GetModelName();
+    doc->ApplyVariantFilter(m_modelText);
     return true;
 }
 
@@ -798,6 +798,37 @@ bool CPartsPageVehicle::SelectVehicle(const std::string& modelName, int modelYea
     return true;
 }
 
+std::vector<CModelRecord> CPartsPageVehicle::ModelsOfMode(bool exchange) const
+{
+    std::vector<CModelRecord> models;
+    CCatalogueDatabase* db = GetCatalogueDatabase();
+    if (!db)
+        return models;
+    db->FillModelList(exchange || (GetDocument() && GetDocument()->IsSecondEdition()), models);
+    if (!exchange)
+        std::erase_if(models, [](const CModelRecord& model) { return model.m_modelNo == kExchangeCatalogue; });
+    return models;
+}
+
+namespace {
+
+// The entry a part location's model field names among the names of a model list: the entry of that
+// very name, else the first that begins with it, case aside; in vehicle mode, when none does, the
+// name without its "TOVI " or with one in front. -1 when none.
+int findLocationModel(const QStringList& names, const std::string& model, bool exchange)
+{
+    int index = FindStringIn(names, -1, QString::fromStdString(model));
+    if (index < 0 && !exchange) {
+        const std::size_t tovi = model.find("TOVI ");
+        const std::string retry =
+            tovi != std::string::npos ? model.substr(0, tovi) + model.substr(tovi + 5) : "TOVI " + model;
+        index = FindStringIn(names, -1, QString::fromStdString(retry));
+    }
+    return index;
+}
+
+} // namespace
+
 int CPartsPageVehicle::SelectByPartLocation(const std::string& location)
 {
     if (!m_dx)
@@ -808,50 +839,48 @@ int CPartsPageVehicle::SelectByPartLocation(const std::string& location)
     if (first == std::string::npos || first == 0)
         return 1;
     std::string model = vantor::toUpperAscii(location.substr(0, first));
-    if (const std::size_t exch = model.find("EXCH."); exch != std::string::npos) {
-        SetExchangeMode(true);
+    const std::size_t exch = model.find("EXCH.");
+    const bool exchange = exch != std::string::npos;
+    if (exchange)
         model = exch + 6 <= model.size() ? model.substr(exch + 6) : std::string();
-    } else {
-        SetExchangeMode(false);
+    const std::size_t second = location.find('~', first + 1);
+    std::optional<int> year;
+    if (second != std::string::npos)
+        year = numberField(location.substr(first + 1, second - first - 1));
+
+    // The model and year are looked up in the list of the location's mode before anything changes:
+    // a place whose model or year the catalogue does not list leaves the page (its mode, model and
+    // years), the vehicle and the context as they were.
+    const std::vector<CModelRecord> listed = ModelsOfMode(exchange);
+    QStringList names;
+    for (const CModelRecord& record : listed)
+        names << QString::fromStdString(record.m_name);
+    const int entry = findLocationModel(names, model, exchange);
+    if (entry < 0 && !exchange)
+        return 3;
+    if (entry >= 0 && second != std::string::npos) {
+        const QString wanted = year ? QString::fromStdString(FormatVinYear(*year)) : QString();
+        const std::vector<int> years = YearsOf(listed[static_cast<std::size_t>(entry)]);
+        if (!year || std::none_of(years.begin(), years.end(), [&wanted](int y) {
+                return QString::fromStdString(FormatVinYear(y)).startsWith(wanted, Qt::CaseInsensitive);
+            }))
+            return 3;
     }
+
+    SetExchangeMode(exchange);
     QListWidget* models = ModelList();
-    const int previousModel = ListGetCurSel(models);
     {
         const RedrawOff redraw(models);
-        int index = ListSelectString(models, -1, QString::fromStdString(model));
-        if (index < 0 && !m_exchange) {
-            const std::size_t tovi = model.find("TOVI ");
-            const std::string retry =
-                tovi != std::string::npos ? model.substr(0, tovi) + model.substr(tovi + 5) : "TOVI " + model;
-            index = ListSelectString(models, -1, QString::fromStdString(retry));
-            if (index < 0)
-                return 3;
-        } else if (index < 0) {
-            ListSetCurSel(models, -1);
-        }
+        QStringList shown;
+        for (int i = 0; i < models->count(); ++i)
+            shown << models->item(i)->text();
+        // In exchange mode a model no entry begins with is the exchange-part catalogue itself.
+        ListSetCurSel(models, entry >= 0 ? findLocationModel(shown, model, exchange) : -1);
     }
     m_dx->readControls();
-    if (m_modelIndex < 0 && !m_exchange)
-        return 3;
     if (m_modelIndex >= 0) {
         // Without a second "~" there is no year field: the model's years are listed and nothing
-        // more is done here. A year field the model does not list leaves the page as it was (the
-        // model list back on its entry, the years untouched) and the vehicle and context with it.
-        const std::size_t second = location.find('~', first + 1);
-        std::optional<int> year;
-        if (second != std::string::npos) {
-            year = numberField(location.substr(first + 1, second - first - 1));
-            const CModelRecord* record = SelectedModel();
-            const QString wanted = year ? QString::fromStdString(FormatVinYear(*year)) : QString();
-            const std::vector<int> listed = record ? YearsOf(*record) : std::vector<int>();
-            if (!year || std::none_of(listed.begin(), listed.end(), [&wanted](int y) {
-                    return QString::fromStdString(FormatVinYear(y)).startsWith(wanted, Qt::CaseInsensitive);
-                })) {
-                ListSetCurSel(models, previousModel);
-                m_dx->readControls();
-                return 3;
-            }
-        }
+        // more is done here.
         QListWidget* years = YearList();
         const RedrawOff redraw(years);
         // The year list of the model, with no year and no variant chosen yet; the context follows

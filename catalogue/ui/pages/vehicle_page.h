@@ -111,6 +111,10 @@ private:
     // The years the model lists: its first to its last, or to the program's start year while the
     // model is still built.
     std::vector<int> YearsOf(const CModelRecord& record) const;
+    // The models the list holds in a mode, as the catalogue gives them: its exchange-part models in
+    // exchange mode and in the second edition, else its vehicle models without the exchange-part
+    // catalogue.
+    std::vector<CModelRecord> ModelsOfMode(bool exchange) const;
     // The years of the selected model into the year list; false when no model is selected.
     bool ListYearsOfSelectedModel();
     void OnYearChosen();
