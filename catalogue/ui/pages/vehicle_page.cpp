@@ -545,8 +545,12 @@ void CPartsPageVehicle::OnSelchangeYear()
 {
     if (!ConfirmSelectionChange())
         return;
+    // Another year chosen than the one a chassis number chose: the number goes, from the edit as
+    // well, or reading the controls would bring it back for Apply to store with this year. The empty
+    // year list of a model just chosen is no choice of a year: the model kept or cleared the number.
     if (m_yearIndex != m_decodedYear) {
-        m_chassis.clear();
+        if (m_yearIndex >= 0)
+            SetChassisEdit({});
         m_decodedYear = -1;
     }
     OnYearChosen();

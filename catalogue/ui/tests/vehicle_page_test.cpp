@@ -356,6 +356,40 @@ TEST_F(VehiclePage, ChangingAnAppliedVehicleWithAChassisNumberAsksAndRestoresOnN
     EXPECT_EQ(texts(page->YearList()).front(), "S - 1995");
 }
 
+// Arvo 1988 applied with its chassis number J1000001; another year chosen on the page (the number
+// given up when asked) takes the number out of the field, so that Apply gives Arvo of that year
+// without the 1988 number and without its chassis filter. A whole number pasted while a year is
+// chosen still selects its own vehicle and stays in the field.
+TEST_F(VehiclePage, AnotherYearChosenAfterAChassisNumberComesWithoutIt)
+{
+    typeChassis("J1000001");
+    apply()->click();
+    sheet->setActivePage(page);
+    ASSERT_EQ(doc->GetVin(), "J1000001");
+
+    messages->answer(Answer::Yes);
+    choose(page->YearList(), "F - 1985");
+    EXPECT_EQ(boxIds(), (std::vector<std::uint32_t>{1326}));
+    EXPECT_EQ(chassisEdit()->text().toStdString(), "");
+    apply()->click();
+    EXPECT_EQ(doc->GetModelName(), "Arvo");
+    EXPECT_EQ(doc->GetModelYear(), 1985);
+    EXPECT_EQ(doc->GetVin(), "");
+    EXPECT_FALSE(doc->GetCatalogueDatabase()->GetVehicleFilter().chassisValid);
+
+    sheet->setActivePage(page);
+    QGuiApplication::clipboard()->setText("N1000001"); // Arvo 1992
+    chassisEdit()->setFocus();
+    chassisEdit()->selectAll();
+    QTest::keyClick(chassisEdit(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(selected(page->ModelList()), "Arvo");
+    EXPECT_EQ(selected(page->YearList()), "N - 1992");
+    EXPECT_EQ(chassisEdit()->text().toStdString(), "N1000001");
+    apply()->click();
+    EXPECT_EQ(doc->GetModelYear(), 1992);
+    EXPECT_EQ(doc->GetVin(), "N1000001");
+}
+
 // A vehicle change with an unsaved pick list offers to save it before anything can clear it. Saved
 // or not, the pick-list page then asks whether to clear it (a dealer may collect the parts of
 // several vehicles); Cancel, or a Save As that did not happen, keeps the list and the vehicle.
