@@ -332,13 +332,6 @@ int CPartsPageVehicle::CurrentYear() const
     return GetDocument() ? GetDocument()->GetCurrentYear() : 0;
 }
 
-std::vector<CModelRecord> CPartsPageVehicle::VehicleModels() const
-{
-    CCatalogueDatabase* db = GetCatalogueDatabase();
-    const CPartsDoc* doc = GetDocument();
-    return db ? kvo::VehicleModels(*db, doc && doc->IsSecondEdition()) : std::vector<CModelRecord>();
-}
-
 int CPartsPageVehicle::RowOfModel(const CModelRecord& model) const
 {
     QListWidget* list = ModelList();
@@ -607,7 +600,7 @@ void CPartsPageVehicle::OnChassisNumberChanged()
         keepShownVehicle();
         return;
     }
-    const std::vector<CModelRecord> vehicles = VehicleModels();
+    const std::vector<CModelRecord> vehicles = ModelsOfMode(false);
     const ChassisVehicle decoded = DecodeChassisVehicle(chassis, vehicles, CurrentYear());
     if (decoded.entry < 0) {
         RefuseChassisVehicle(chassis, decoded.modelName, decoded.year);
@@ -775,7 +768,7 @@ bool CPartsPageVehicle::SelectVehicle(const std::string& modelName, int modelYea
 {
     if (!m_dx)
         return false;
-    const std::vector<CModelRecord> vehicles = VehicleModels();
+    const std::vector<CModelRecord> vehicles = ModelsOfMode(false);
     const int vehicle = FindModelEntry(vehicles, modelName, modelYear, CurrentYear());
     if (vehicle < 0)
         return false;
@@ -808,9 +801,10 @@ std::vector<CModelRecord> CPartsPageVehicle::ModelsOfMode(bool exchange) const
     CCatalogueDatabase* db = GetCatalogueDatabase();
     if (!db)
         return models;
-    db->FillModelList(exchange || (GetDocument() && GetDocument()->IsSecondEdition()), models);
+    const bool secondEdition = GetDocument() && GetDocument()->IsSecondEdition();
     if (!exchange)
-        std::erase_if(models, [](const CModelRecord& model) { return model.m_modelNo == kExchangeCatalogue; });
+        return VehicleModels(*db, secondEdition);
+    db->FillModelList(true, models);
     return models;
 }
 

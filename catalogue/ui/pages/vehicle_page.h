@@ -113,7 +113,8 @@ private:
     std::vector<int> YearsOf(const CModelRecord& record) const;
     // The models the list holds in a mode, as the catalogue gives them: its exchange-part models in
     // exchange mode and in the second edition, else its vehicle models without the exchange-part
-    // catalogue.
+    // catalogue. Chassis numbers and the chassis-number dialog choose among the vehicle models
+    // whatever the page shows.
     std::vector<CModelRecord> ModelsOfMode(bool exchange) const;
     // The years of the selected model into the year list; false when no model is selected.
     bool ListYearsOfSelectedModel();
@@ -130,9 +131,6 @@ private:
     PickListChoice OfferToSavePickList();
     // The year the document took at its start (the last year of a model still built); 0 without one.
     int CurrentYear() const;
-    // The models the list shows in vehicle mode, which chassis numbers and the chassis-number
-    // dialog choose from whatever the page shows.
-    std::vector<CModelRecord> VehicleModels() const;
     // The row of the model list that shows the model; -1 when none does.
     int RowOfModel(const CModelRecord& model) const;
     // Selects the year list's entry of the year, by its number; -1 when the list has none.
