@@ -124,6 +124,9 @@ void CPartsPageVehicle::SetContext(CPartsDoc* document, CCatalogueDatabase* cata
 
 void CPartsPageVehicle::SetChassisNumberText(const std::string& text)
 {
+    // The number comes with the vehicle another way chose, not with rows a number typed here chose
+    // before: another model or year chosen on the page then takes it out of the field.
+    m_decodedModel = m_decodedYear = -1;
     if (m_dx)
         SetChassisEdit(text);
     else
@@ -786,7 +789,7 @@ bool CPartsPageVehicle::SelectVehicle(const std::string& modelName, int modelYea
     // year has variants, so that both ways apply one vehicle.
     OnYearChosen();
     if (CPartsDoc* doc = GetDocument())
-        SetChassisEdit(lastCharacters(doc->GetVin(), 8));
+        SetChassisNumberText(lastCharacters(doc->GetVin(), 8));
     PublishSelection();
     querySiblings(QS_VEHICLE_CHANGED, 0L);
     if (sheet())

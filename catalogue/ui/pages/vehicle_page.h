@@ -59,7 +59,8 @@ public:
     // nothing changed, when no entry lists it.
     virtual bool SelectVehicle(const std::string& modelName, int modelYear);
     // The chassis-number text of the page (the suite's hand-over leaves the last 8 characters of
-    // a longer chassis number here); setting it decodes nothing.
+    // a longer chassis number here); setting it decodes nothing, and another model or year chosen
+    // on the page afterwards empties it.
     virtual void SetChassisNumberText(const std::string& text);
     virtual std::string ChassisNumberText() const { return m_chassis; }
 

@@ -6,6 +6,7 @@
 // leaves the vehicle, its chassis number and filters, the vehicle page and the pick list as they
 // were.
 #include "catalogue_app_fixture.h"
+#include "chassis_dialog_driver.h"
 
 #include "frame/app_automation.h"
 #include "framework/command_router.h"
@@ -437,6 +438,54 @@ TEST_P(VehicleByProgram, AfterAHandOverTheChassisFieldHoldsTheNumberTaken)
         EXPECT_EQ(doc->GetModelName(), "Dalen");
         EXPECT_EQ(doc->GetModelYear(), 1994);
         EXPECT_EQ(doc->GetVin(), c.field);
+    }
+}
+
+// Dalen 1994 applied by typing R2000001 on the vehicle page; then the chassis-number dialog or a
+// sibling's hand-over gives Dalen 1996 with its number T2043210, which the page's field shows. The
+// user then chooses the year R - 1994 on the page and gives up that number when asked: the number
+// goes from the field, and Apply gives Dalen 1994 without a chassis number, not with the 1996 one.
+// (The year chosen is the row R2000001 once chose, which must not bring a number back with it.)
+TEST_P(VehicleByProgram, ANumberAnotherWayGaveGoesWhenTheUserChoosesAnotherYear)
+{
+    struct Way {
+        const char* name;
+        std::function<void()> giveNumber;
+    };
+    const Way ways[] = {
+        {"the dialog",
+         [this] {
+             messages->answer(Answer::Ok);  // the decoder does not know R2000001, decoded at the opening
+             messages->answer(Answer::Yes); // apply the decoded vehicle
+             testing::runChassisDialog(*view(), "XT9DR3120", "T2043210", true);
+         }},
+        {"a hand-over",
+         [this] {
+             handOver({{"Vehicle/Model", "DalenR"},
+                       {"Vehicle/Year", "1996"},
+                       {"Vehicle/VIN", "XT9DR3120T2043210"},
+                       {"Nav/KVOSection", "5"}});
+         }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        applyOnPage("Dalen", 1994, false, "R2000001");
+        way.giveNumber();
+        ASSERT_EQ(doc->GetModelYear(), 1996);
+        ASSERT_EQ(doc->GetVin(), "XT9DR3120T2043210");
+        view()->sheet()->setActivePage(vehiclePage());
+        ASSERT_EQ(chassisEdit()->text().toStdString(), "T2043210");
+
+        messages->answer(Answer::Yes); // give up the chassis number
+        const auto years = vehiclePage()->YearList()->findItems("R - 1994", Qt::MatchExactly);
+        ASSERT_EQ(years.size(), 1);
+        vehiclePage()->YearList()->setCurrentItem(years.first());
+        EXPECT_EQ(chassisEdit()->text().toStdString(), "");
+        vehiclePage()->controls().itemAs<QAbstractButton>(1065)->click();
+        EXPECT_EQ(doc->GetModelName(), "Dalen");
+        EXPECT_EQ(doc->GetModelYear(), 1994);
+        EXPECT_EQ(doc->GetVin(), "");
+        EXPECT_FALSE(doc->GetCatalogueDatabase()->GetVehicleFilter().chassisValid);
     }
 }
 
