@@ -937,6 +937,9 @@ void CPartsPageVehicle::GoToSectionOf(short catalogue, short group, short sectio
         ListSetCurSel(ModelList(), entry && entry->m_modelNo == catalogue ? index : -1);
         OnSelchangeModel();
         ListSelectString(YearList(), -1, QString::fromStdString(FormatVinYear(record.m_fromYear)));
+        // The same model keeps its row, which clears nothing: the reset number leaves the field
+        // here, or Apply would store it with the section's year.
+        SetChassisNumberText(lastCharacters(doc->GetVin(), 8));
         changed = true;
     }
     PublishSelection();

@@ -828,6 +828,26 @@ TEST_F(VehiclePage, AGoToIntoAnotherVehicleAsksWhenAChassisNumberIsApplied)
     EXPECT_EQ(next->count(QS_VEHICLE_CHANGED), 0);
 }
 
+// Arvo 1988 applied with J1000001; a go-to into an Arvo section of 1985 to 1987 (the number given
+// up when asked) leaves the field empty, and Apply gives Arvo 1985 without the 1988 number.
+TEST_F(VehiclePage, AGoToIntoAnotherYearTakesTheChassisNumberFromTheField)
+{
+    typeChassis("J1000001");
+    apply()->click();
+    sheet->setActivePage(page);
+    messages->answer(Answer::Yes);
+    const CKVOTextline line = makeLine(1, 3, 1, "x");
+    page->querySiblings(QS_GOTO_OBJECT, &line);
+    ASSERT_EQ(doc->GetModelYear(), 1985);
+    ASSERT_EQ(doc->GetVin(), "");
+    EXPECT_EQ(selected(page->ModelList()), "Arvo");
+    EXPECT_EQ(chassisEdit()->text().toStdString(), "");
+    apply()->click();
+    EXPECT_EQ(doc->GetModelYear(), 1985);
+    EXPECT_EQ(doc->GetVin(), "");
+    EXPECT_FALSE(doc->GetCatalogueDatabase()->GetVehicleFilter().chassisValid);
+}
+
 // The chassis-number dialog's way: the year chooses among the entries of the name, and a name or
 // year that no entry lists changes nothing at all (no vehicle of year 0 is published).
 TEST_F(VehiclePage, SelectVehicleAppliesByNameAndYear)
