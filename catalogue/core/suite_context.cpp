@@ -174,8 +174,10 @@ void ApplyContext(CPartsDoc& doc, CValueStoreClient& store, const std::string& r
         vehicleOrGroup = true;
     }
     if (const auto chassis = context.read("Vehicle/VIN", IsContextText)) {
-        // The catalogue keeps and decodes chassis numbers in capitals.
-        vin = vantor::toUpperAscii(*chassis);
+        // The catalogue keeps and decodes chassis numbers in capitals; blanks a sibling left around
+        // the number are no part of it (the page's field would hold one, and Apply read the field's
+        // eight characters as another number).
+        vin = vantor::toUpperAscii(vantor::trimmed(*chassis));
         vehicleOrGroup = true;
     }
     for (const char* item : {"Nav/KVOSection", "Nav/DAXGroup", "Nav/XNPGroup"}) {

@@ -399,7 +399,8 @@ TEST_P(VehicleByProgram, APlaceHandedOverIsShownInTheVehicleShown)
 // After a hand-over the vehicle page's chassis field shows the number the document holds, its last
 // eight characters or none, so that Apply stores that number with the vehicle: going to the place
 // handed over resets the vehicle, the same one too, and a field still holding the number of the
-// vehicle applied before would give it to the one handed over.
+// vehicle applied before would give it to the one handed over. Blanks around a number handed over
+// are no part of it: Apply then filters by R2000099 (1994, serial 99), not by "2000099 " (2002).
 TEST_P(VehicleByProgram, AfterAHandOverTheChassisFieldHoldsTheNumberTaken)
 {
     struct Case {
@@ -407,15 +408,20 @@ TEST_P(VehicleByProgram, AfterAHandOverTheChassisFieldHoldsTheNumberTaken)
         const char* appliedModel;
         int appliedYear;
         const char* appliedChassis;
-        const char* vin; // handed over with DalenR 1994; "" for none
+        const char* vin;  // handed over with DalenR 1994; "" for none
+        const char* held; // the document's number afterwards
         const char* field;
     };
     // R: 1994, "2": Dalen; J: 1988, "1": Arvo.
     const Case cases[] = {
-        {"the same vehicle without a number", "Dalen", 1994, "R2000001", "", ""},
-        {"the same vehicle with a short number", "Dalen", 1994, "R2000001", "R2000099", "R2000099"},
-        {"the same vehicle with a whole number", "Dalen", 1994, "R2000001", "XT9DR3120R2000099", "R2000099"},
-        {"another vehicle without a number", "Arvo", 1988, "J1000001", "", ""},
+        {"the same vehicle without a number", "Dalen", 1994, "R2000001", "", "", ""},
+        {"the same vehicle with a short number", "Dalen", 1994, "R2000001", "R2000099", "R2000099", "R2000099"},
+        {"the same vehicle with a whole number", "Dalen", 1994, "R2000001", "XT9DR3120R2000099", "XT9DR3120R2000099",
+         "R2000099"},
+        {"a whole number with a blank after it", "Dalen", 1994, "R2000001", "XT9DR3120R2000099 ", "XT9DR3120R2000099",
+         "R2000099"},
+        {"a short number between blanks", "Arvo", 1988, "J1000001", "  R2000099 ", "R2000099", "R2000099"},
+        {"another vehicle without a number", "Arvo", 1988, "J1000001", "", "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -428,16 +434,23 @@ TEST_P(VehicleByProgram, AfterAHandOverTheChassisFieldHoldsTheNumberTaken)
         handOver(items);
         EXPECT_EQ(messages->records().size(), boxes);
         EXPECT_EQ(doc->GetModelName(), "Dalen");
-        EXPECT_EQ(doc->GetVin(), c.vin);
+        EXPECT_EQ(doc->GetVin(), c.held);
         EXPECT_EQ(chassisEdit()->text().toStdString(), c.field);
 
         view()->sheet()->setActivePage(vehiclePage());
-        if (*c.vin != 0)
+        if (*c.held != 0)
             messages->answer(Answer::Yes); // the number and its filters give way to the field's
         vehiclePage()->controls().itemAs<QAbstractButton>(1065)->click();
         EXPECT_EQ(doc->GetModelName(), "Dalen");
         EXPECT_EQ(doc->GetModelYear(), 1994);
         EXPECT_EQ(doc->GetVin(), c.field);
+        const VehicleFilter& filter = doc->GetCatalogueDatabase()->GetVehicleFilter();
+        EXPECT_EQ(filter.chassisValid, *c.field != 0);
+        if (*c.field != 0) {
+            EXPECT_EQ(filter.chassisYear, 1994);
+            EXPECT_EQ(filter.chassisDigit, 2);
+            EXPECT_EQ(filter.chassisSerial, 99);
+        }
     }
 }
 
