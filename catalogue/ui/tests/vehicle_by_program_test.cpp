@@ -454,6 +454,44 @@ TEST_P(VehicleByProgram, AfterAHandOverTheChassisFieldHoldsTheNumberTaken)
     }
 }
 
+// Dalen 1994 applied with R2000001, then handed over again with "XT9DR3120RÄ00001" (16 characters
+// in 17 bytes) and a section, or a part number found in the vehicle: no decoding reads that number,
+// so the lines are filtered by no chassis number at all, neither by a year, model digit and serial
+// read out of it nor by R2000001 of the car before.
+TEST_P(VehicleByProgram, AHandedOverNumberNoDecodingReadsSetsNoChassisFilter)
+{
+    const std::string unreadable = "XT9DR3120R\xc3\x84"
+                                   "00001";
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> place;
+        bool firstEditionOnly;
+    };
+    // 5866577 is line 7 of Dalen's group 5 section 1.
+    const Case cases[] = {
+        {"a section", {{"Nav/KVOSection", "5"}, {"Nav/KVOPage", "0001"}}, false},
+        {"a part number", {{"Nav/PartNum", "5866577"}}, true},
+    };
+    for (const Case& c : cases) {
+        if (c.firstEditionOnly && secondEdition())
+            continue;
+        SCOPED_TRACE(c.name);
+        applyOnPage("Dalen", 1994, false, "R2000001");
+        ASSERT_TRUE(doc->GetCatalogueDatabase()->GetVehicleFilter().chassisValid);
+        std::vector<std::pair<std::string, std::string>> items = {
+            {"Vehicle/Model", "DalenR"}, {"Vehicle/Year", "1994"}, {"Vehicle/VIN", unreadable}};
+        items.insert(items.end(), c.place.begin(), c.place.end());
+        const std::size_t boxes = messages->records().size();
+        handOver(items);
+        EXPECT_EQ(messages->records().size(), boxes);
+        EXPECT_EQ(doc->GetModelName(), "Dalen");
+        EXPECT_EQ(doc->GetModelYear(), 1994);
+        EXPECT_EQ(doc->GetSection(), 1);
+        EXPECT_EQ(doc->GetVin(), unreadable);
+        EXPECT_FALSE(doc->GetCatalogueDatabase()->GetVehicleFilter().chassisValid);
+    }
+}
+
 // Dalen 1994 applied by typing R2000001 on the vehicle page; then the chassis-number dialog or a
 // sibling's hand-over gives Dalen 1996 with its number T2043210, which the page's field shows. The
 // user then chooses the year R - 1994 on the page and gives up that number when asked: the number
