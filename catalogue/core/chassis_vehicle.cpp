@@ -144,12 +144,12 @@ int FindDecodedModelEntry(const std::vector<CModelRecord>& models, const std::st
     if (name.empty())
         return -1;
     const std::int16_t code = GetModelCode(name);
-    for (std::size_t entry = 0; entry < models.size(); ++entry) {
-        const CModelRecord& model = models[entry];
-        const bool named = code != 0 ? model.m_modelNo == code : vantor::iequalsAscii(withoutTovi(model.m_name), name);
-        if (named && listsYear(model, year, currentYear))
+    // A name of no model of the map is looked up as the vehicle page looks up any name.
+    if (code == 0)
+        return FindModelEntry(models, name, year, currentYear);
+    for (std::size_t entry = 0; entry < models.size(); ++entry)
+        if (models[entry].m_modelNo == code && listsYear(models[entry], year, currentYear))
             return static_cast<int>(entry);
-    }
     return -1;
 }
 

@@ -45,10 +45,10 @@ int FindModelEntry(const std::vector<CModelRecord>& models, const std::string& n
 // not know it.
 std::string CatalogueModelName(const std::string& decodedName);
 
-// The entry of a model a decoder named for a full VIN: a name the model-code map knows
-// ("DalenR") stands for the model of its code and for no other entry; any other name (a leading
-// "TOVI " dropped) only for the entry of that very name, case ignored. -1 when that entry does not
-// list the year.
+// The entry of a model a decoder named for a full VIN, a leading "TOVI " dropped: a name the
+// model-code map knows ("DalenR") stands for the model of its code and for no other entry (-1 when
+// that model does not list the year); any other name ("BRISA") is looked up as FindModelEntry looks
+// up a name.
 int FindDecodedModelEntry(const std::vector<CModelRecord>& models, const std::string& decodedName, int year,
                           int currentYear);
 

@@ -159,8 +159,8 @@ TEST(ModelYears, AModelStillBuiltRunsToTheCurrentYear)
 }
 
 // The bare names of the chassis-number table choose by prefix and year; a decoder's name of a full
-// VIN that the model map knows chooses only its own model's entry, any other only the entry of that
-// very name.
+// VIN that the model map knows chooses only its own model's entry, any other as the table's names
+// do.
 class ModelEntries : public ::testing::Test {
 protected:
     void SetUp() override
@@ -218,7 +218,7 @@ TEST_F(ModelEntries, ATableNameTakesTheEntryOfThatNameElseTheFirstThatBeginsWith
             << c.name << " " << c.year;
 }
 
-TEST_F(ModelEntries, ADecodedNameTheMapKnowsTakesOnlyItsOwnModel)
+TEST_F(ModelEntries, ADecodedNameTheMapKnowsTakesOnlyItsOwnModelAnyOtherGoesByItsBeginning)
 {
     struct Case {
         const char* decoded;
@@ -235,10 +235,16 @@ TEST_F(ModelEntries, ADecodedNameTheMapKnowsTakesOnlyItsOwnModel)
         {"Brisa", 2004, ""},
         {"Q14", 2004, "Brisa (Q14)"},
         {"TOVI Corvo", 2010, "Corvo (Q20)"},
-        // Names the map does not know: the entry of that very name only.
+        // Names the map does not know (it knows "Brisa" and "Dalen", case counting): the entry of
+        // that very name when it lists the year, else the first that begins with the name and does.
+        {"BRISA", 1999, "Brisa (Q10)"},
+        {"BRISA", 2004, "Brisa (Q14)"},
+        {"DALEN", 1993, "Dalen"},
+        {"DALEN", 1988, "Dalen J"},
         {"DALEN J", 1988, "Dalen J"},
         {"tovi brisa (q14)", 2005, "Brisa (Q14)"},
-        {"Dal", 1988, ""},
+        {"Dal", 1988, "Dalen J"},
+        {"BRISA", 2002, ""},
         {"Zeta", 1999, ""},
         {"", 1999, ""},
     };

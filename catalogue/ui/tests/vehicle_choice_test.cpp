@@ -136,8 +136,9 @@ protected:
 
     // The chassis numbers of the table in the sample's decoder database, each with the first year
     // its letter stands for (the decoder's year, which the vehicle does not follow); a full number
-    // of a model no catalogue knows, a full Dalen of 1988 under its earlier name, and the full numbers
-    // of a Corvo and a Brisa of the table, as the decoder names them.
+    // of a model no catalogue knows, a full Dalen of 1988 under its earlier name, the full numbers
+    // of a Corvo and a Brisa of the table, as the decoder names them, and two Brisas under a name
+    // in capitals that the model map does not know.
     void addDecoderNumbers()
     {
         std::vector<std::string> numbers;
@@ -151,7 +152,11 @@ protected:
                       "INSERT INTO VIN_DECODE VALUES('XT9CV2200A3000001', 1, 'Corvo', 'CV', 1980, 'GL', 'Estate', "
                       "'AW70', 'B280E', 'Nordic', '3');"
                       "INSERT INTO VIN_DECODE VALUES('XT9BR1120W2110000', 1, 'Brisa', 'BR', 1998, 'GLT', 'Sedan', "
-                      "'M47', 'B230F', 'Europe', '2');");
+                      "'M47', 'B230F', 'Europe', '2');"
+                      "INSERT INTO VIN_DECODE VALUES('XT9BR1120X7000002', 1, 'BRISA', 'BR', 1999, 'GL', 'Sedan', "
+                      "'M47', 'B230F', 'Europe', '7');"
+                      "INSERT INTO VIN_DECODE VALUES('XT9BR116046000002', 1, 'BRISA', 'BR', 2004, 'GL', 'Sedan', "
+                      "'M47', 'B230F', 'Europe', '6');");
     }
     void addChassisNumbers(const std::vector<std::string>& numbers)
     {
@@ -398,6 +403,11 @@ std::vector<DialogCase> dialogCases(bool secondEdition)
         if (std::string(c.chassis) == "W2110000")
             cases.push_back({"XT9BR1120", c});
     }
+    // "BRISA" is no name of the model map: the first entry that begins with it and lists the year.
+    // The second edition lists neither Brisa, and names the model as the decoder does.
+    const bool brisaListed = !secondEdition;
+    cases.push_back({"XT9BR1120", {"X7000002", brisaListed ? "Brisa (Q10)" : "", 1999, brisaListed ? "" : "BRISA"}});
+    cases.push_back({"XT9BR1160", {"46000002", brisaListed ? "Brisa (Q14)" : "", 2004, brisaListed ? "" : "BRISA"}});
     cases.push_back({"XT9DR3120", {"T2043210", "Dalen", 1996, ""}});
     cases.push_back({"XT9ZT1120", {"X7700001", "", 1999, "Zeta"}});
     cases.push_back({"XT9DR3120", {"J2000001", "", 1988, "Dalen"}});
