@@ -176,7 +176,8 @@ ChassisVehicle DecodeFullVinVehicle(const std::vector<CModelRecord>& models, con
     for (const int year : years)
         if (const int entry = FindDecodedModelEntry(models, decodedName, year, currentYear); entry >= 0)
             return {entry, year, CatalogueModelName(decodedName)};
-    return {-1, years.front(), CatalogueModelName(decodedName)};
+    // The refusal names the year the decoder gave, which may be the letter's later one.
+    return {-1, decodedYear, CatalogueModelName(decodedName)};
 }
 
 } // namespace kvo

@@ -63,8 +63,8 @@ struct ChassisVehicle {
 
 // The vehicle a decoder named for a full VIN by its model name and model year: the entry of the
 // model (FindDecodedModelEntry) in that year. When the year is one of those the VIN's year letter
-// stands for, the first of the letter's years that the entry lists counts, as for a chassis number,
-// and a refusal names the letter's first year; the refusal's model is the catalogue's name of it.
+// stands for, the first of the letter's years that the entry lists counts, as for a chassis number.
+// A refusal names the decoder's year and the catalogue's name of the model.
 ChassisVehicle DecodeFullVinVehicle(const std::vector<CModelRecord>& models, const std::string& decodedName,
                                     int decodedYear, char yearLetter, int currentYear);
 

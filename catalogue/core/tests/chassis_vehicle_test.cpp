@@ -257,7 +257,8 @@ TEST_F(ModelEntries, ADecodedNameTheMapKnowsTakesOnlyItsOwnModelAnyOtherGoesByIt
 }
 
 // A full VIN's vehicle as the same number's chassis part gives it: the decoder's year counts as its
-// year letter does when it is one of the letter's years; a refusal names the catalogue's model.
+// year letter does when it is one of the letter's years; a refusal names the catalogue's model and
+// the decoder's year.
 TEST_F(ModelEntries, AFullVinNamesTheVehicleItsChassisNumberNames)
 {
     struct Case {
@@ -268,7 +269,8 @@ TEST_F(ModelEntries, AFullVinNamesTheVehicleItsChassisNumberNames)
         const char* secondEdition;
     } cases[] = {
         {"Corvo", 1980, 'A', "Corvo (Q20) 2010", "refused Corvo (Q20) 1980"},
-        {"Corvo", 2010, 'A', "Corvo (Q20) 2010", "refused Corvo (Q20) 1980"},
+        // A refusal names the year decoded, the letter's later one too.
+        {"Corvo", 2010, 'A', "Corvo (Q20) 2010", "refused Corvo (Q20) 2010"},
         {"CORVO", 1996, 'T', "Corvo (Q20) 2026", "refused Corvo (Q20) 1996"},
         {"DalenR", 1980, 'A', "refused Dalen 1980", "refused Dalen 1980"},
         {"DALEN-R", 1988, 'J', "refused Dalen 1988", "refused Dalen 1988"},

@@ -137,8 +137,8 @@ protected:
     // The chassis numbers of the table in the sample's decoder database, each with the first year
     // its letter stands for (the decoder's year, which the vehicle does not follow); a full number
     // of a model no catalogue knows, a full Dalen of 1988 under its earlier name, the full numbers
-    // of a Corvo and a Brisa of the table, as the decoder names them, and two Brisas under a name
-    // in capitals that the model map does not know.
+    // of a Corvo (of either year its letter stands for) and a Brisa of the table, as the decoder
+    // names them, and two Brisas under a name in capitals that the model map does not know.
     void addDecoderNumbers()
     {
         std::vector<std::string> numbers;
@@ -150,6 +150,8 @@ protected:
                       "INSERT INTO VIN_DECODE VALUES('XT9DR3120J2000001', 1, 'DalenR', 'DR', 1988, 'GL', 'Coupe', "
                       "'M46', 'B200F', 'UK', '2');"
                       "INSERT INTO VIN_DECODE VALUES('XT9CV2200A3000001', 1, 'Corvo', 'CV', 1980, 'GL', 'Estate', "
+                      "'AW70', 'B280E', 'Nordic', '3');"
+                      "INSERT INTO VIN_DECODE VALUES('XT9CV2200A3000002', 1, 'Corvo', 'CV', 2010, 'GL', 'Estate', "
                       "'AW70', 'B280E', 'Nordic', '3');"
                       "INSERT INTO VIN_DECODE VALUES('XT9BR1120W2110000', 1, 'Brisa', 'BR', 1998, 'GLT', 'Sedan', "
                       "'M47', 'B230F', 'Europe', '2');"
@@ -404,6 +406,9 @@ std::vector<DialogCase> dialogCases(bool secondEdition)
             cases.push_back({"XT9BR1120", c});
     }
     // "BRISA" is no name of the model map: the first entry that begins with it and lists the year.
+    // A Corvo the decoder gives the letter's later year: a refusal names that year, not 1980.
+    cases.push_back(
+        {"XT9CV2200", {"A3000002", secondEdition ? "" : "Corvo (Q20)", 2010, secondEdition ? "Corvo (Q20)" : ""}});
     // The second edition lists neither Brisa, and names the model as the decoder does.
     const bool brisaListed = !secondEdition;
     cases.push_back({"XT9BR1120", {"X7000002", brisaListed ? "Brisa (Q10)" : "", 1999, brisaListed ? "" : "BRISA"}});
