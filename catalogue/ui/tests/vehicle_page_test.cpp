@@ -110,6 +110,14 @@ protected:
         chassisEdit()->selectAll();
         QTest::keyClicks(chassisEdit(), text);
     }
+    // The vehicle a typed chassis number selects, applied with it; the page shown again.
+    void applyTyped(const char* chassis)
+    {
+        typeChassis(chassis);
+        apply()->click();
+        sheet->setActivePage(page);
+        ASSERT_EQ(doc->GetVin(), chassis);
+    }
 
     RecordingContext context;
     CPartsPagePickList* pickPage = nullptr;
@@ -334,10 +342,7 @@ TEST_F(VehiclePage, TheSecondVariantOfTheSplitYearsAppliesTheFollowingYearWithou
 
 TEST_F(VehiclePage, ChangingAnAppliedVehicleWithAChassisNumberAsksAndRestoresOnNo)
 {
-    typeChassis("J1000001");
-    apply()->click();
-    sheet->setActivePage(page);
-    ASSERT_EQ(doc->GetVin(), "J1000001");
+    applyTyped("J1000001");
 
     messages->answer(Answer::No);
     choose(page->ModelList(), "Brisa (Q10)");
@@ -362,10 +367,7 @@ TEST_F(VehiclePage, ChangingAnAppliedVehicleWithAChassisNumberAsksAndRestoresOnN
 // chosen still selects its own vehicle and stays in the field.
 TEST_F(VehiclePage, AnotherYearChosenAfterAChassisNumberComesWithoutIt)
 {
-    typeChassis("J1000001");
-    apply()->click();
-    sheet->setActivePage(page);
-    ASSERT_EQ(doc->GetVin(), "J1000001");
+    applyTyped("J1000001");
 
     messages->answer(Answer::Yes);
     choose(page->YearList(), "F - 1985");
@@ -572,10 +574,7 @@ TEST_F(VehiclePage, APastedChassisNumberThatIsNotTakenLeavesTheAppliedVehicleAnd
 // by hand is a model like any other: it comes without the applied vehicle's chassis number.
 TEST_F(VehiclePage, AModelChosenAfterKeepingTheAppliedVehicleComesWithoutItsNumber)
 {
-    typeChassis("X7000001");
-    apply()->click();
-    sheet->setActivePage(page);
-    ASSERT_EQ(doc->GetVin(), "X7000001");
+    applyTyped("X7000001");
 
     messages->answer(Answer::No); // keep the applied vehicle
     QGuiApplication::clipboard()->setText("J2000001");
@@ -832,9 +831,7 @@ TEST_F(VehiclePage, AGoToIntoAnotherVehicleAsksWhenAChassisNumberIsApplied)
 // up when asked) leaves the field empty, and Apply gives Arvo 1985 without the 1988 number.
 TEST_F(VehiclePage, AGoToIntoAnotherYearTakesTheChassisNumberFromTheField)
 {
-    typeChassis("J1000001");
-    apply()->click();
-    sheet->setActivePage(page);
+    applyTyped("J1000001");
     messages->answer(Answer::Yes);
     const CKVOTextline line = makeLine(1, 3, 1, "x");
     page->querySiblings(QS_GOTO_OBJECT, &line);
