@@ -153,6 +153,18 @@ int FindDecodedModelEntry(const std::vector<CModelRecord>& models, const std::st
     return -1;
 }
 
+std::string ChassisNumberOfVin(const std::string& vin)
+{
+    constexpr std::size_t kChassisCharacters = 8;
+    std::size_t characters = 0;
+    for (std::size_t i = vin.size(); i-- > 0;) {
+        const bool continuation = (static_cast<unsigned char>(vin[i]) & 0xc0) == 0x80;
+        if (!continuation && ++characters == kChassisCharacters)
+            return vin.substr(i);
+    }
+    return vin;
+}
+
 ChassisVehicle DecodeChassisVehicle(const std::string& chassis, const std::vector<CModelRecord>& models,
                                     int currentYear)
 {

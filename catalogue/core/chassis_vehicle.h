@@ -52,6 +52,10 @@ std::string CatalogueModelName(const std::string& decodedName);
 int FindDecodedModelEntry(const std::vector<CModelRecord>& models, const std::string& decodedName, int year,
                           int currentYear);
 
+// The chassis number a VIN ends in, as the vehicle page's field holds it: its last eight characters
+// (a letter of several bytes counted once), or the whole text when it is no longer.
+std::string ChassisNumberOfVin(const std::string& vin);
+
 // What a chassis number names among the models.
 struct ChassisVehicle {
     int entry = -1; // the position of the model's entry; -1 when the number names none of them

@@ -1,5 +1,6 @@
 #include "core/suite_context.h"
 
+#include "core/chassis_vehicle.h"
 #include "core/model_map.h"
 #include "core/parts_doc.h"
 #include "core/value_store_client.h"
@@ -40,19 +41,6 @@ bool isLocationTextChar(char c)
 {
     const auto byte = static_cast<unsigned char>(c);
     return c != '~' && byte >= 0x20 && byte != 0x7f;
-}
-
-// Where the last `count` characters of a UTF-8 text begin (a handed-over chassis number may hold
-// letters of several bytes); npos when the text has no more than `count` characters.
-std::size_t startOfLastCharacters(const std::string& text, std::size_t count)
-{
-    std::size_t characters = 0;
-    for (std::size_t i = text.size(); i-- > 0;) {
-        const bool continuation = (static_cast<unsigned char>(text[i]) & 0xc0) == 0x80;
-        if (!continuation && ++characters == count)
-            return i > 0 ? i : std::string::npos;
-    }
-    return std::string::npos;
 }
 
 // The leading decimal number of a text, 0 when it has none.
@@ -274,9 +262,7 @@ void ApplyContext(CPartsDoc& doc, CValueStoreClient& store, const std::string& r
     // The vehicle page's field shows the chassis number the document now holds, its last eight
     // characters, or none. It must not keep a number the document gave up, of the vehicle before or
     // of this one when going to the location reset it, which Apply would store with this vehicle.
-    const std::string& held = doc.GetVin();
-    const std::size_t start = startOfLastCharacters(held, 8);
-    target.SetChassisNumberText(start != std::string::npos ? held.substr(start) : held);
+    target.SetChassisNumberText(ChassisNumberOfVin(doc.GetVin()));
 }
 
 } // namespace kvo
