@@ -208,6 +208,8 @@ int CPartsView::GotoPartLocation(const std::string& location)
         m_sheet->setActivePage(m_vehicle);
         return result;
     }
+    // The reset took the chassis number: it leaves the field, or Apply would store it again.
+    m_vehicle->ShowDocumentChassisNumber();
     if (const int result = m_content->SelectByPartLocation(location); result != 0) {
         m_sheet->setActivePage(m_content);
         return result;
@@ -320,6 +322,7 @@ void CPartsView::OnRecallVehicle(int id)
     if (result == 0) {
         if (doc)
             doc->ApplyVehicleSettings(s_vehicleSlots[static_cast<std::size_t>(id - ID_VEHICLE_MEMORY_1)]);
+        m_vehicle->ShowDocumentChassisNumber();
         m_sheet->querySiblings(QS_SECTION_SELECTED, 0L);
     } else if (result == 3) {
         vantor::messages::messageBoxId(ids::kPlaceNotFound);

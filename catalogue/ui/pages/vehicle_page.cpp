@@ -133,6 +133,22 @@ void CPartsPageVehicle::SetChassisNumberText(const std::string& text)
         m_chassis = text;
 }
 
+void CPartsPageVehicle::ShowDocumentChassisNumber()
+{
+    if (const CPartsDoc* doc = GetDocument(); doc && ShowsDocumentVehicle())
+        SetChassisNumberText(ChassisNumberOfVin(doc->GetVin()));
+}
+
+bool CPartsPageVehicle::ShowsDocumentVehicle() const
+{
+    const CPartsDoc* doc = GetDocument();
+    const CModelRecord* model = SelectedModel();
+    QListWidget* years = YearList();
+    const int year = years ? ListGetCurSel(years) : -1;
+    return doc && model && year >= 0 && m_exchange == doc->IsExchangeCatalogue() &&
+           model->m_modelNo == doc->GetModel() && years->item(year)->data(Qt::UserRole).toInt() == doc->GetModelYear();
+}
+
 void CPartsPageVehicle::OnInitPage()
 {
     m_dx = std::make_unique<DataExchange>(controls());

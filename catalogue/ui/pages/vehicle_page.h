@@ -63,6 +63,11 @@ public:
     // on the page afterwards empties it.
     virtual void SetChassisNumberText(const std::string& text);
     virtual std::string ChassisNumberText() const { return m_chassis; }
+    // The document's chassis number changed for the vehicle it holds (a stored vehicle recalled, a
+    // go-to that reset it, the chassis-number dialog): the field takes it, its last eight
+    // characters, while the lists show that vehicle, so that Apply stores it with it. A choice that
+    // runs ahead of the document keeps the number typed for it.
+    void ShowDocumentChassisNumber();
 
     // Writes the selected vehicle into the document; false without a database manager, without
     // a model in vehicle mode, or with the variant list shown and no variant chosen.
@@ -154,6 +159,8 @@ private:
     void SetContextItem(const std::string& item, const std::string& value);
     void RemoveContextItems(std::initializer_list<const char*> items);
     const CModelRecord* SelectedModel() const;
+    // Whether the lists show the document's vehicle: its kind, model and year.
+    bool ShowsDocumentVehicle() const;
     QAbstractButton* Button(int id) const;
 
     std::unique_ptr<DataExchange> m_dx;

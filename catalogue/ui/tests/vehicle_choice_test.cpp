@@ -551,6 +551,89 @@ TEST_P(VehicleChoice, TheDialogAppliesTheVehicleOfTheNumberDecodedLastOrRefusesI
     }
 }
 
+// A stored vehicle recalled over another vehicle: the vehicle page's chassis field then shows the
+// recalled vehicle's own number (the last eight characters of it) or none, and Apply on the page
+// stores that number with it, not the number of the vehicle shown before; so when the stored place
+// is gone. R: 1994, T: 1996, "2" Dalen; the full number is the one the sample's decoder knows
+// (gearbox M46).
+TEST_P(VehicleChoice, ARecalledVehicleBringsItsOwnNumberIntoTheChassisField)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> applyStored; // the vehicle stored, at group 5, section 1
+        const char* typedAfter;            // then typed on the page and applied
+        const char* recalledVin;           // the document's number after the recall
+        const char* field;                 // the page's field then, and the number Apply stores
+        int serial;                        // of the chassis filter after Apply; -1 none
+    };
+    const auto typed = [this](const char* chassis) {
+        if (!doc->GetVin().empty())
+            messages->answer(Answer::Yes);
+        view()->sheet()->setActivePage(vehiclePage());
+        chassisEdit()->setFocus();
+        chassisEdit()->clear();
+        QTest::keyClicks(chassisEdit(), chassis);
+        applyButton()->click();
+        ASSERT_EQ(doc->GetVin(), chassis);
+    };
+    const Case cases[] = {
+        {"Dalen 1994 with its number, over another Dalen 1994", [&] { typed("R2000001"); }, "R2000077", "R2000001",
+         "R2000001", 1},
+        {"Dalen 1994 without a number, over a Dalen 1994 with one", [&] { applyOnPage("Dalen", 1994); }, "R2000077", "",
+         "", -1},
+        {"Dalen 1996 with its full number, over another Dalen 1996",
+         [&] {
+             messages->answer(Answer::Yes);
+             runChassisDialog(*view(), "XT9DR3120", "T2043210", true);
+             ASSERT_EQ(doc->GetVin(), "XT9DR3120T2043210");
+         },
+         "T2043299", "XT9DR3120T2043210", "T2043210", 43210},
+        {"Dalen J 1990 without a number, over a Dalen 1994 with one", [&] { applyOnPage("Dalen J", 1990); }, "R2000077",
+         "", "", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int entry = 32791; entry <= 32794; ++entry)
+            frame->router()->action(entry)->setText(QString("&%1.").arg(entry - 32790));
+        startOnArvo();
+        c.applyStored();
+        showSection(5, 1);
+        view()->commands()->run(32790);
+        ASSERT_GT(frame->router()->action(32791)->text().size(), 4);
+        typed(c.typedAfter);
+
+        const std::size_t boxesBefore = messages->records().size();
+        view()->commands()->run(32791);
+        EXPECT_TRUE(boxIdsSince(boxesBefore).empty());
+        EXPECT_EQ(view()->sheet()->activePage(), view()->illustrationPage());
+        EXPECT_EQ(doc->GetVin(), c.recalledVin);
+        EXPECT_EQ(chassisEdit()->text().toStdString(), c.field);
+
+        view()->sheet()->setActivePage(vehiclePage());
+        if (*c.recalledVin != 0)
+            messages->answer(Answer::Yes); // the number applied gives way to the field's
+        applyButton()->click();
+        EXPECT_EQ(doc->GetVin(), c.field);
+        const VehicleFilter& filter = doc->GetCatalogueDatabase()->GetVehicleFilter();
+        EXPECT_EQ(filter.chassisValid, c.serial >= 0);
+        if (c.serial >= 0) {
+            EXPECT_EQ(filter.chassisSerial, c.serial);
+        }
+    }
+
+    // A stored place gone from the catalogue: the vehicle is reset and chosen again, its section not
+    // found (message 1318); the number reset with it leaves the field too.
+    typed("R2000077");
+    frame->router()->action(32792)->setText("&2.Dalen~1994~5~0099, Gone");
+    const std::size_t boxesBefore = messages->records().size();
+    messages->answer(Answer::Ok);
+    view()->commands()->run(32792);
+    EXPECT_EQ(boxIdsSince(boxesBefore), (std::vector<std::uint32_t>{1318}));
+    EXPECT_EQ(doc->GetModelName(), "Dalen");
+    EXPECT_EQ(doc->GetVin(), "");
+    EXPECT_EQ(chassisEdit()->text().toStdString(), "");
+}
+
 class ExchangePartsShown : public VehicleChoice {};
 
 // The vehicle page switched to its exchange-part models and not applied: a number typed there or
