@@ -229,8 +229,13 @@ void CPartsView::OnVinDecode()
             m_frame->SetVehicleFilter(on);
     });
     dialog.SetVehicleSelector([this](const std::string& model, int year) { m_vehicle->SelectVehicle(model, year); });
+    const std::string vinBefore = doc->GetVin();
     if (dialog.DoModal() != IDOK)
         return;
+    // OK on the applied vehicle gives it the number without applying it again: the page's field
+    // shows that number too, or Apply there would store the field's.
+    if (doc->GetVin() != vinBefore)
+        m_vehicle->ShowDocumentChassisNumber();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     if (m_frame)
         m_frame->UpdateStatusBar();

@@ -634,6 +634,68 @@ TEST_P(VehicleChoice, ARecalledVehicleBringsItsOwnNumberIntoTheChassisField)
     EXPECT_EQ(chassisEdit()->text().toStdString(), "");
 }
 
+// OK in the chassis-number dialog on the vehicle applied without a number does not apply it again:
+// the document takes the number and its filters, and the vehicle page's field shows the number (its
+// last eight characters), so that Apply on the page keeps it rather than drop it. Where a host chose
+// the vehicle, the page still shows the one applied there with its own number, and Apply gives that
+// one with it. J: 1988, "1": Arvo.
+TEST_P(VehicleChoice, TheNumberTheDialogGivesTheAppliedVehicleIsTheOneInTheChassisField)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> applyDalen; // without a number
+        int year;
+        const char* prefix;
+        const char* chassis; // decoded in the dialog, then OK
+        const char* vin;     // the document's afterwards
+        const char* field;   // the page's field then, and the number Apply on the page stores
+        const char* applied; // the model Apply applies
+        int serial;          // of the chassis filter after Apply
+    };
+    const Case cases[] = {
+        {"its chassis number", [&] { applyOnPage("Dalen", 1994); }, 1994, "XT9", "R2000001", "R2000001", "R2000001",
+         "Dalen", 1},
+        {"its full number", [&] { applyOnPage("Dalen", 1996); }, 1996, "XT9DR3120", "T2043210", "XT9DR3120T2043210",
+         "T2043210", "Dalen", 43210},
+        {"a host's vehicle",
+         [&] {
+             view()->sheet()->setActivePage(vehiclePage());
+             chassisEdit()->setFocus();
+             chassisEdit()->clear();
+             QTest::keyClicks(chassisEdit(), "J1000001");
+             applyButton()->click();
+             ASSERT_EQ(doc->GetModelName(), "Arvo");
+             CAppAutomation automation(*app);
+             ASSERT_TRUE(automation.SetModel("Dalen"));
+             ASSERT_TRUE(automation.SetYear(1994));
+         },
+         1994, "XT9", "R2000001", "R2000001", "J1000001", "Arvo", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startOnArvo();
+        c.applyDalen();
+        ASSERT_EQ(doc->GetVin(), "");
+        const std::size_t boxesBefore = messages->records().size();
+        const testing::ChassisDialogRun run = runChassisDialog(*view(), c.prefix, c.chassis, true);
+        EXPECT_EQ(run.answer, IDOK);
+        EXPECT_TRUE(boxIdsSince(boxesBefore).empty()) << "the vehicle is the applied one";
+        EXPECT_EQ(doc->GetModelName(), "Dalen");
+        EXPECT_EQ(doc->GetModelYear(), c.year);
+        EXPECT_EQ(doc->GetVin(), c.vin);
+        EXPECT_EQ(chassisEdit()->text().toStdString(), c.field);
+
+        view()->sheet()->setActivePage(vehiclePage());
+        messages->answer(Answer::Yes); // the number applied gives way to the field's
+        applyButton()->click();
+        EXPECT_EQ(doc->GetModelName(), c.applied);
+        EXPECT_EQ(doc->GetVin(), c.field);
+        const VehicleFilter& filter = doc->GetCatalogueDatabase()->GetVehicleFilter();
+        EXPECT_TRUE(filter.chassisValid);
+        EXPECT_EQ(filter.chassisSerial, c.serial);
+    }
+}
+
 class ExchangePartsShown : public VehicleChoice {};
 
 // The vehicle page switched to its exchange-part models and not applied: a number typed there or
