@@ -242,6 +242,11 @@ void ApplyContext(CPartsDoc& doc, CValueStoreClient& store, const std::string& r
     const auto applyChassisNumber = [&] {
         if (vin.empty())
             return;
+        // Another car's number replaces the one held together with that car's filters, also on the
+        // same vehicle, which a part number found in it keeps: a number no decoding reads (a short
+        // one) would leave them all in place.
+        if (vin != doc.GetVin())
+            doc.ForgetVehicleFilters();
         doc.SetVin(vin);
         doc.DecodeVin(vin);
         target.UpdateStatusBar();

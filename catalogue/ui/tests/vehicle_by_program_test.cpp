@@ -492,6 +492,81 @@ TEST_P(VehicleByProgram, AHandedOverNumberNoDecodingReadsSetsNoChassisFilter)
     }
 }
 
+// A sibling hands over the vehicle applied, with another car's chassis number, and a part number
+// found in it or its section. Going to the section resets the vehicle first, the part number keeps
+// it: either way the number handed over takes the place of the applied one and of that car's
+// filters, and the same lines show. No decoding reads a short number, so it sets no chassis filter;
+// the decoder does not know the whole numbers handed over, which set the chassis filter alone. The
+// full number applied is the one the sample's decoder knows (gearbox M46, engine B200F); 5866577 is
+// line 7 of Dalen's group 5 section 1, of the first edition.
+TEST_P(VehicleByProgram, ANumberHandedOverForTheAppliedVehicleReplacesItsNumberAndFilters)
+{
+    if (secondEdition())
+        GTEST_SKIP() << "the second edition searches part numbers among its accessories";
+    struct Case {
+        const char* name;
+        int year; // of Dalen
+        const char* applied;
+        const char* handed;
+        int serial; // of the chassis filter afterwards; -1 none
+    };
+    const Case cases[] = {
+        {"a short number over a typed one", 1994, "R2000001", "R2000099", -1},
+        {"a short number over a full one", 1996, "XT9DR3120T2043210", "T2043299", -1},
+        {"a full number over a full one", 1996, "XT9DR3120T2043210", "XT9DR3120T2043299", 43299},
+    };
+    const auto applyDalen = [this](const Case& c) {
+        applyOnPage("Arvo", 1990, false, ""); // another model: the field holds no number then
+        if (std::string(c.applied).size() == 8) {
+            applyOnPage("Dalen", c.year, false, c.applied);
+        } else {
+            applyOnPage("Dalen", c.year, false, "");
+            testing::runChassisDialog(*view(), std::string(c.applied).substr(0, 9), std::string(c.applied).substr(9),
+                                      true);
+            ASSERT_EQ(doc->GetGearboxName(), "M46");
+        }
+        ASSERT_EQ(doc->GetVin(), c.applied);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string byPartNumber[3], bySection[3];
+        for (const bool partNumber : {true, false}) {
+            applyDalen(c);
+            std::vector<std::pair<std::string, std::string>> items = {
+                {"Vehicle/Model", "DalenR"}, {"Vehicle/Year", std::to_string(c.year)}, {"Vehicle/VIN", c.handed}};
+            if (partNumber)
+                items.emplace_back("Nav/PartNum", "5866577");
+            else
+                items.insert(items.end(), {{"Nav/KVOSection", "5"}, {"Nav/KVOPage", "0001"}});
+            const std::size_t boxes = messages->records().size();
+            handOver(items);
+            EXPECT_EQ(messages->records().size(), boxes);
+            ASSERT_EQ(doc->GetModelName(), "Dalen");
+            ASSERT_EQ(doc->GetSection(), 1);
+            EXPECT_EQ(doc->GetVin(), c.handed);
+            EXPECT_EQ(doc->GetGearboxCode(), 0);
+            EXPECT_EQ(doc->GetEngineCode(), "");
+            EXPECT_EQ(doc->GetBodyStyles(), 0);
+            const VehicleFilter& filter = doc->GetCatalogueDatabase()->GetVehicleFilter();
+            EXPECT_EQ(filter.chassisValid, c.serial >= 0);
+            if (c.serial >= 0) {
+                EXPECT_EQ(filter.chassisSerial, c.serial);
+            }
+            EXPECT_EQ(chassisEdit()->text().toStdString(),
+                      std::string(c.handed).substr(std::string(c.handed).size() - 8));
+            std::string lines;
+            for (const int line : shownLineNumbers())
+                lines += std::to_string(line) + " ";
+            std::string* got = partNumber ? byPartNumber : bySection;
+            got[0] = doc->FormatVehicleSettings();
+            got[1] = filters();
+            got[2] = lines;
+        }
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(byPartNumber[i], bySection[i]);
+    }
+}
+
 // Dalen 1994 applied by typing R2000001 on the vehicle page; then the chassis-number dialog or a
 // sibling's hand-over gives Dalen 1996 with its number T2043210, which the page's field shows. The
 // user then chooses the year R - 1994 on the page and gives up that number when asked: the number
