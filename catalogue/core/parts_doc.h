@@ -109,6 +109,15 @@ public:
                         const std::string& partNumber);
     // No vehicle or section; the filters back to the settings' market and drive.
     void ResetVehicle();
+    // The chassis number and the filters that came with the vehicle go (engine, gearbox and body
+    // styles none, market and drive those of the settings); the vehicle itself stays. A vehicle
+    // chosen in place of another must not keep the other car's filters.
+    void ForgetVehicleFilters();
+    // The catalogue database's variant filter for the vehicle just chosen, as every way of choosing
+    // one sets it: none for a vehicle of the first edition; for an exchange-part vehicle and in the
+    // second edition, whose lines name the models they fit, the catalogue's own name of the model
+    // (the model list's entry, not a name the model map knows it by).
+    void ApplyVariantFilter(const std::string& catalogueModelName);
 
     // Reloads the bundle of the language index, rebuilds the view and reopens the catalogue in
     // the database language of the index; false (after telling the user) when a step fails. A

@@ -145,7 +145,15 @@ void CPartsDoc::ResetVehicle()
 {
     SetVehicle(-1, -1, {}, -1, {});
     ClearSection();
+    ForgetVehicleFilters();
+    if (m_catalogue)
+        m_catalogue->m_variant.clear();
+    if (m_frame)
+        m_frame->UpdateStatusBar();
+}
 
+void CPartsDoc::ForgetVehicleFilters()
+{
     m_market = GetRegistryString(vantor::HKEY_LOCAL_MACHINE, kFirstEditionSettingsKey, "Market Code");
     // A market that is no option of the catalogue (the "all markets" text) means no market, not
     // the market chosen before.
@@ -172,11 +180,14 @@ void CPartsDoc::ResetVehicle()
         m_catalogue->SetEngineFilter(m_engineDescription);
         m_catalogue->SetGearboxFilter(m_gearboxCode);
         m_catalogue->SetBodyStyleFilter(m_bodyStyles);
-        m_catalogue->m_variant.clear();
         m_catalogue->SetChassisNumber({});
     }
-    if (m_frame)
-        m_frame->UpdateStatusBar();
+}
+
+void CPartsDoc::ApplyVariantFilter(const std::string& catalogueModelName)
+{
+    if (m_catalogue)
+        m_catalogue->m_variant = (!m_exchangeCatalogue && !IsSecondEdition()) ? std::string() : catalogueModelName;
 }
 
 std::string CPartsDoc::FormatVehicleSettings() const

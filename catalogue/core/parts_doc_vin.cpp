@@ -19,6 +19,12 @@ std::int32_t optionIndex(const std::vector<std::string>& names, const std::strin
     return it == names.end() ? -1 : static_cast<std::int32_t>(it - names.begin());
 }
 
+// Chassis numbers are written in letters and digits of ASCII only.
+bool isChassisCharacter(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
 bool fileExists(const std::string& windowsOrNative)
 {
     std::error_code ec;
@@ -30,6 +36,14 @@ bool fileExists(const std::string& windowsOrNative)
 void CPartsDoc::DecodeVin(const std::string& chassisNumber)
 {
     m_vin = chassisNumber;
+    // Any other character (a letter of two bytes among them) names no chassis: no decoding reads
+    // it, and the filter would read a year, model digit and serial that are no part of the number.
+    // The filter of the number held before does not stay with this one either.
+    if (!std::all_of(m_vin.begin(), m_vin.end(), isChassisCharacter)) {
+        if (m_catalogue)
+            m_catalogue->SetChassisNumber({});
+        return;
+    }
     if (m_vin.size() < 9)
         return;
     if (m_vin.find("XT9") == std::string::npos)

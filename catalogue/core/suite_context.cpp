@@ -1,5 +1,6 @@
 #include "core/suite_context.h"
 
+#include "core/chassis_vehicle.h"
 #include "core/model_map.h"
 #include "core/parts_doc.h"
 #include "core/value_store_client.h"
@@ -40,19 +41,6 @@ bool isLocationTextChar(char c)
 {
     const auto byte = static_cast<unsigned char>(c);
     return c != '~' && byte >= 0x20 && byte != 0x7f;
-}
-
-// Where the last `count` characters of a UTF-8 text begin (a handed-over chassis number may hold
-// letters of several bytes); npos when the text has no more than `count` characters.
-std::size_t startOfLastCharacters(const std::string& text, std::size_t count)
-{
-    std::size_t characters = 0;
-    for (std::size_t i = text.size(); i-- > 0;) {
-        const bool continuation = (static_cast<unsigned char>(text[i]) & 0xc0) == 0x80;
-        if (!continuation && ++characters == count)
-            return i > 0 ? i : std::string::npos;
-    }
-    return std::string::npos;
 }
 
 // The leading decimal number of a text, 0 when it has none.
@@ -101,11 +89,6 @@ private:
     CValueStoreClient& m_store;
     std::string m_list;
 };
-
-bool anyModelName(const std::string&)
-{
-    return true;
-}
 
 } // namespace
 
@@ -161,22 +144,28 @@ void ApplyContext(CPartsDoc& doc, CValueStoreClient& store, const std::string& r
         return;
     HandedOver context(store);
 
-    std::string modelName, yearText, vin, groupText, object, pageText;
+    std::string modelName, unknownModel, yearText, vin, groupText, object, pageText;
     std::int16_t modelCode = 0;
-    bool vehicleOrGroup = false, vehicleHandedOver = false;
-    if (const auto model = context.read("Vehicle/Model", anyModelName)) {
+    bool vehicleOrGroup = false;
+    // A model name is looked up as it stands; one that is no text of a location (a "~", a control
+    // character, an excess length) is no name the user could be told of either.
+    if (const auto model = context.read("Vehicle/Model", IsContextText)) {
         modelCode = GetModelCode(*model);
-        // A name the map does not know gives no name: the document's vehicle stands.
         modelName = GetModelName(modelCode);
-        vehicleOrGroup = vehicleHandedOver = true;
+        // A name the map does not know names a vehicle this catalogue does not hold.
+        if (modelName.empty())
+            unknownModel = *model;
+        vehicleOrGroup = true;
     }
     if (const auto year = context.read("Vehicle/Year", IsContextYear)) {
         yearText = *year;
-        vehicleOrGroup = vehicleHandedOver = true;
+        vehicleOrGroup = true;
     }
     if (const auto chassis = context.read("Vehicle/VIN", IsContextText)) {
-        // The catalogue keeps and decodes chassis numbers in capitals.
-        vin = vantor::toUpperAscii(*chassis);
+        // The catalogue keeps and decodes chassis numbers in capitals; blanks a sibling left around
+        // the number are no part of it (the page's field would hold one, and Apply read the field's
+        // eight characters as another number).
+        vin = vantor::toUpperAscii(vantor::trimmed(*chassis));
         vehicleOrGroup = true;
     }
     for (const char* item : {"Nav/KVOSection", "Nav/DAXGroup", "Nav/XNPGroup"}) {
@@ -206,20 +195,58 @@ void ApplyContext(CPartsDoc& doc, CValueStoreClient& store, const std::string& r
     if (!anyItem && !partNumber)
         return;
 
-    if (modelName.empty()) {
-        modelName = doc.GetModelName();
+    if (modelName.empty() && unknownModel.empty()) {
+        // The document's own vehicle, named as the vehicle page lists it: a host may have chosen it
+        // by a name of its own ("DalenR"), which begins no entry of the list, and an exchange-part
+        // vehicle is one of the exchange-part models.
         modelCode = doc.GetModel();
+        modelName = doc.GetModelName();
+        if (CCatalogueDatabase* database = doc.GetCatalogueDatabase(); database && modelCode >= 0)
+            if (std::string listed = database->GetModelName(modelCode); !listed.empty())
+                modelName = std::move(listed);
+        if (doc.IsExchangeCatalogue() && !modelName.empty())
+            modelName = "EXCH. " + modelName;
     }
     if (yearText.empty() && doc.GetModelYear() > 0)
         yearText = std::to_string(doc.GetModelYear());
-    if (modelName.empty() || yearText.empty())
+    if (yearText.empty() || (modelName.empty() && unknownModel.empty()))
         return;
 
-    target.SelectVehicle(modelName + "~" + yearText + "~0~0");
+    // A vehicle the catalogue cannot show: nothing of it is applied, neither the vehicle nor its
+    // chassis number and filters. The catalogue's own vehicle and place leave the context, so that
+    // going back hands the program that came first nothing rather than this vehicle in place of
+    // its own.
+    const auto refuse = [&](const std::string& name) {
+        target.VehicleNotHeld(name, std::stoi(yearText));
+        for (const char* item : {"Vehicle/Model", "Vehicle/Year", "Vehicle/VIN", "Nav/KVOSection", "Nav/KVOPage",
+                                 "Nav/Object", "Nav/PartNum"})
+            doc.RemoveContextItem(item);
+    };
+    if (!unknownModel.empty()) {
+        refuse(unknownModel);
+        return;
+    }
+    const std::int16_t modelBefore = doc.GetModel(), yearBefore = doc.GetModelYear();
+    const bool exchangeBefore = doc.IsExchangeCatalogue();
+    if (!target.SelectVehicle(modelName + "~" + yearText + "~0~0")) {
+        refuse(modelName);
+        return;
+    }
+    // Another vehicle takes the place of the one applied: that one's chassis number and filters
+    // go, as the vehicle page resets them before it applies another.
+    const bool anotherVehicle = doc.GetModel() != modelBefore || doc.GetModelYear() != yearBefore ||
+                                doc.IsExchangeCatalogue() != exchangeBefore;
+    if (anotherVehicle)
+        doc.ForgetVehicleFilters();
 
     const auto applyChassisNumber = [&] {
         if (vin.empty())
             return;
+        // Another car's number replaces the one held together with that car's filters, also on the
+        // same vehicle, which a part number found in it keeps: a number no decoding reads (a short
+        // one) would leave them all in place.
+        if (vin != doc.GetVin())
+            doc.ForgetVehicleFilters();
         doc.SetVin(vin);
         doc.DecodeVin(vin);
         target.UpdateStatusBar();
@@ -237,13 +264,10 @@ void ApplyContext(CPartsDoc& doc, CValueStoreClient& store, const std::string& r
         // Again after a failed part search: going to the location may have chosen the vehicle anew.
         applyChassisNumber();
     }
-    if (const std::size_t start = startOfLastCharacters(vin, 8); start != std::string::npos)
-        target.SetChassisNumberText(vin.substr(start));
-    // An edition whose lists do not hold the vehicle handed over is left with no vehicle: it then
-    // publishes none either, so that the next program is not handed the vehicle it showed before.
-    if (vehicleHandedOver && doc.GetModel() < 0)
-        for (const char* item : {"Vehicle/Model", "Vehicle/Year", "Vehicle/VIN"})
-            doc.RemoveContextItem(item);
+    // The vehicle page's field shows the chassis number the document now holds, its last eight
+    // characters, or none. It must not keep a number the document gave up, of the vehicle before or
+    // of this one when going to the location reset it, which Apply would store with this vehicle.
+    target.SetChassisNumberText(ChassisNumberOfVin(doc.GetVin()));
 }
 
 } // namespace kvo

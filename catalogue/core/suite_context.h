@@ -22,8 +22,11 @@ public:
     virtual ~IContextTarget() = default;
     virtual void BeginWaitCursor() = 0;
     virtual void EndWaitCursor() = 0;
-    // The vehicle page selects the model and year of a part location.
-    virtual void SelectVehicle(const std::string& location) = 0;
+    // The vehicle page selects the model and year of a part location; false, with nothing
+    // changed, when its lists do not hold them.
+    virtual bool SelectVehicle(const std::string& location) = 0;
+    // Tells the user once that this catalogue does not hold the vehicle handed over.
+    virtual void VehicleNotHeld(const std::string& modelName, int modelYear) = 0;
     // The view goes to a part location.
     virtual void GotoPartLocation(const std::string& location) = 0;
     virtual void UpdateStatusBar() = 0;
@@ -54,7 +57,11 @@ MappedGroup MapContextGroup(Edition edition, const std::string& groupText);
 std::string PadContextObject(const std::string& object);
 
 // Reads the handed-over context and moves the catalogue there when `requested` is the
-// document's database prefix ("KVO" or "YRN").
+// document's database prefix ("KVO" or "YRN"). A vehicle the catalogue does not hold (a model the
+// model map does not know, or one the vehicle page does not list in that year) is refused with
+// one message: the vehicle, its chassis number and filters and the section stay as they were, and
+// the catalogue takes its own vehicle and place out of the suite's context, so that the program
+// switched to next is handed nothing rather than a vehicle the catalogue did not take from it.
 void ApplyContext(CPartsDoc& doc, CValueStoreClient& store, const std::string& requested, IContextTarget& target);
 
 } // namespace kvo

@@ -42,6 +42,15 @@ int takeCode(std::string& codes, std::string_view first, int firstValue, std::st
     return 0;
 }
 
+// The year a year letter, read as its first year, stands for on a vehicle of the model year: a
+// letter stands for a year and every 30 years after it ("A" for 1980 and 2010), and a vehicle's
+// own model year is the one meant when it is among them; otherwise the first is.
+int letterYearOfVehicle(int firstYear, int modelYear)
+{
+    const bool repeats = firstYear >= 1980 && modelYear > firstYear && (modelYear - firstYear) % 30 == 0;
+    return repeats ? modelYear : firstYear;
+}
+
 int leadingNumber(std::string_view text)
 {
     int value = 0;
@@ -134,12 +143,16 @@ bool TestChassisCondition(const VehicleFilter& filter, std::string_view conditio
     applicable = c.valid && c.kind != 0;
     if (!applicable)
         return true;
+    // A chassis number chosen by its letter's later year (Corvo 2010 from "A3000001") is of that
+    // year, and so is a condition with a letter of the vehicle's year.
+    const int year = letterYearOfVehicle(c.year, filter.modelYear);
     if (filter.chassisValid && c.digit == filter.chassisDigit) {
+        const int chassisYear = letterYearOfVehicle(filter.chassisYear, filter.modelYear);
         if (c.kind == 1)
-            return c.year > filter.chassisYear || (c.year == filter.chassisYear && c.serial >= filter.chassisSerial);
-        return c.year < filter.chassisYear || (c.year == filter.chassisYear && c.serial <= filter.chassisSerial);
+            return year > chassisYear || (year == chassisYear && c.serial >= filter.chassisSerial);
+        return year < chassisYear || (year == chassisYear && c.serial <= filter.chassisSerial);
     }
-    return c.kind == 1 ? c.year >= filter.modelYear : c.year <= filter.modelYear;
+    return c.kind == 1 ? year >= filter.modelYear : year <= filter.modelYear;
 }
 
 bool PassesVehicleFilter(const VehicleFilter& filter, std::string_view gearbox, std::string_view bodyStyle,

@@ -39,7 +39,7 @@ struct VehicleFilter {
     std::string engine;    // "%02u " of each chosen engine, class codes taken out
     int engineClassA = 0;  // 1 (code 55) or 2 (56)
     int engineClassB = 0;  // 4 (code 38) or 6 (41)
-    int chassisYear = 0;
+    int chassisYear = 0;   // the first year of the letter; the tests take the vehicle's when it is a later one
     int chassisDigit = 0;
     int chassisSerial = 0;
     bool chassisValid = false;
@@ -55,7 +55,8 @@ struct VehicleFilter {
 };
 
 // The chassis test for one condition: true/false when the condition applies, and `applicable`
-// false when it is ignored (unparsable, or without a range sign).
+// false when it is ignored (unparsable, or without a range sign). A year letter of the chassis
+// number or of the condition whose later year (30 years on) is the model year stands for it.
 bool TestChassisCondition(const VehicleFilter& filter, std::string_view condition, bool& applicable);
 
 // The six tests in order; the first failing one rejects.

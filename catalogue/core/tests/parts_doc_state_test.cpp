@@ -513,6 +513,23 @@ TEST_F(PartsDocState, DecodeVinSetsTheFiltersFromTheDecodersItems)
         EXPECT_LE(script.calls.size(), 3u) << vin;
     }
     EXPECT_EQ(doc->GetVin(), "XT9CV22003X100200");
+
+    // A letter of two bytes makes "XT9DR3120RÄ00001" (16 characters) 17 bytes long: no decoding
+    // reads it, so it sets no chassis filter, and the filter of the number before goes with it.
+    script.result = 1;
+    for (const char* unreadable : {"XT9DR3120R\xc3\x84"
+                                   "00001",
+                                   "XT9DR3120R 000001",
+                                   "R\xc3\x84"
+                                   "00001"}) {
+        doc->DecodeVin("XT9DR3120R2000001");
+        ASSERT_TRUE(manager.GetVehicleFilter().chassisValid);
+        script.calls.clear();
+        doc->DecodeVin(unreadable);
+        EXPECT_EQ(doc->GetVin(), unreadable);
+        EXPECT_FALSE(manager.GetVehicleFilter().chassisValid) << unreadable;
+        EXPECT_TRUE(script.calls.empty()) << unreadable;
+    }
     doc->DecodeVin(std::string("XT9CV2\0\0\0\0X100200", 17));
     doc->DecodeVin(std::string(20000, 'A'));
     EXPECT_EQ(doc->GetVin().size(), 20003u);

@@ -38,7 +38,17 @@ public:
     int waitDepth = 0;
     void BeginWaitCursor() override { ++waitDepth; }
     void EndWaitCursor() override { --waitDepth; }
-    void SelectVehicle(const std::string& location) override { log.push_back("vehicle " + location); }
+    // Whether the vehicle page lists the vehicles it is asked to select.
+    bool holdsVehicles = true;
+    bool SelectVehicle(const std::string& location) override
+    {
+        log.push_back("vehicle " + location);
+        return holdsVehicles;
+    }
+    void VehicleNotHeld(const std::string& modelName, int modelYear) override
+    {
+        log.push_back("not held " + modelName + " " + std::to_string(modelYear));
+    }
     void GotoPartLocation(const std::string& location) override { log.push_back("goto " + location); }
     void UpdateStatusBar() override { log.push_back("status"); }
     void SetChassisNumberText(const std::string& text) override { log.push_back("chassis " + text); }
@@ -178,8 +188,9 @@ TEST_F(SuiteContext, HandOverTableOfTheFirstEdition)
     struct Case {
         const char* name;
         const char* requested;
-        // The document's vehicle beforehand: ArvoJ of this year (0: none). The vehicle page's
-        // selection would set it; the part search reads the year from the document.
+        // The document's vehicle beforehand: model 1 of this year (0: none), as a host chose it by
+        // the name "ArvoJ"; a location names it as the vehicle page lists it, "Arvo". The part
+        // search reads the year from the document.
         std::int16_t documentYear;
         std::map<std::string, std::string> items;
         std::vector<std::string> expected;
@@ -191,17 +202,17 @@ TEST_F(SuiteContext, HandOverTableOfTheFirstEdition)
          "KVO",
          1990,
          {{"Nav/DAXGroup", "3"}},
-         {"vehicle ArvoJ~1990~0~0", "goto ArvoJ~1990~3A~"}},
+         {"vehicle Arvo~1990~0~0", "goto Arvo~1990~3A~", "chassis "}},
         {"the last group item read wins",
          "KVO",
          1990,
          {{"Nav/KVOSection", "4"}, {"Nav/DAXGroup", "6"}, {"Nav/XNPGroup", "8"}, {"Nav/KVOPage", "3"}},
-         {"vehicle ArvoJ~1990~0~0", "goto ArvoJ~1990~8A~3"}},
+         {"vehicle Arvo~1990~0~0", "goto Arvo~1990~8A~3", "chassis "}},
         {"model by another name, year and object",
          "KVO",
          1991,
          {{"Vehicle/Model", "DalenJ"}, {"Vehicle/Year", "1991"}, {"Nav/KVOSection", "9"}, {"Nav/Object", "12"}},
-         {"vehicle Dalen J~1991~0~0", "goto Dalen J~1991~12~F12000"}},
+         {"vehicle Dalen J~1991~0~0", "goto Dalen J~1991~12~F12000", "chassis "}},
         {"an object of one character is dropped",
          "KVO",
          1988,
@@ -210,37 +221,43 @@ TEST_F(SuiteContext, HandOverTableOfTheFirstEdition)
           {"Nav/KVOSection", "5"},
           {"Nav/Object", "7"},
           {"Nav/KVOPage", "2"}},
-         {"vehicle Arvo~1988~0~0", "goto Arvo~1988~5~2"}},
+         {"vehicle Arvo~1988~0~0", "goto Arvo~1988~5~2", "chassis "}},
         {"a long chassis number after the location",
          "KVO",
          1990,
          {{"Vehicle/VIN", longVin}},
-         {"vehicle ArvoJ~1990~0~0", "goto ArvoJ~1990~~", "status", "chassis W1234567"}},
+         {"vehicle Arvo~1990~0~0", "goto Arvo~1990~~", "status", "chassis W1234567"}},
         {"a part number alone in the current vehicle",
          "KVO",
          1990,
          {{"Nav/PartNum", "9746686"}},
-         {"vehicle ArvoJ~1990~0~0", "clear line", "hint 32776 1/5/1/1 9746686"}},
+         {"vehicle Arvo~1990~0~0", "clear line", "hint 32776 1/5/1/1 9746686", "chassis "}},
         {"a part outside the handed group is found in any group",
          "KVO",
          1990,
          {{"Nav/KVOSection", "2"}, {"Nav/PartNum", "9746686"}, {"Vehicle/VIN", longVin}},
-         {"vehicle ArvoJ~1990~0~0", "status", "clear line", "hint 32776 1/5/1/1 9746686", "chassis W1234567"}},
+         {"vehicle Arvo~1990~0~0", "status", "clear line", "hint 32776 1/5/1/1 9746686", "chassis W1234567"}},
         {"a part not in the vehicle's year goes to the location",
          "KVO",
          1992,
          {{"Vehicle/Model", "ArvoJ"}, {"Vehicle/Year", "1992"}, {"Nav/KVOSection", "5"}, {"Nav/PartNum", "9746686"}},
-         {"vehicle Arvo~1992~0~0", "goto Arvo~1992~5~"}},
-        {"an unknown model without a vehicle stops",
+         {"vehicle Arvo~1992~0~0", "goto Arvo~1992~5~", "chassis "}},
+        {"an unknown model without a vehicle is refused",
          "KVO",
          0,
          {{"Vehicle/Model", "Nomodel"}, {"Vehicle/Year", "1990"}},
-         {}},
-        {"an unknown model keeps the document's vehicle",
+         {"not held Nomodel 1990"}},
+        {"an unknown model is refused in the document's year",
          "KVO",
          1990,
-         {{"Vehicle/Model", "Nomodel"}, {"Nav/KVOSection", "7"}},
-         {"vehicle ArvoJ~1990~0~0", "goto ArvoJ~1990~7~"}},
+         {{"Vehicle/Model", "Nomodel"}, {"Nav/KVOSection", "7"}, {"Vehicle/VIN", longVin}},
+         {"not held Nomodel 1990"}},
+        {"an unknown model without any year stops", "KVO", 0, {{"Vehicle/Model", "Nomodel"}}, {}},
+        {"a model name that would split a location is not handed over",
+         "KVO",
+         1990,
+         {{"Vehicle/Model", "Arvo~1988"}, {"Nav/KVOSection", "7"}},
+         {"vehicle Arvo~1990~0~0", "goto Arvo~1990~7~", "chassis "}},
         {"no item of the catalogue", "KVO", 1990, {{"Other/Thing", "1"}}, {}},
         {"hostile values count as not handed over",
          "KVO",
@@ -260,22 +277,22 @@ TEST_F(SuiteContext, HandOverTableOfTheFirstEdition)
          "KVO",
          1990,
          {{"Nav/XNPGroup", "3.1"}},
-         {"vehicle ArvoJ~1990~0~0", "goto ArvoJ~1990~3A~"}},
+         {"vehicle Arvo~1990~0~0", "goto Arvo~1990~3A~", "chassis "}},
         {"a group of an unmapped number stays as read",
          "KVO",
          1990,
          {{"Nav/DAXGroup", "12.4 Lights"}, {"Nav/KVOPage", "2"}},
-         {"vehicle ArvoJ~1990~0~0", "goto ArvoJ~1990~12.4 Lights~2"}},
+         {"vehicle Arvo~1990~0~0", "goto Arvo~1990~12.4 Lights~2", "chassis "}},
         {"a six-digit object is taken unpadded",
          "KVO",
          1990,
          {{"Nav/KVOSection", "5"}, {"Nav/Object", "105012"}},
-         {"vehicle ArvoJ~1990~0~0", "goto ArvoJ~1990~5~F105012"}},
+         {"vehicle Arvo~1990~0~0", "goto Arvo~1990~5~F105012", "chassis "}},
         {"a chassis number in small letters is taken in capitals",
          "KVO",
          1990,
          {{"Vehicle/VIN", "xt9ls5547w1234567"}},
-         {"vehicle ArvoJ~1990~0~0", "goto ArvoJ~1990~~", "status", "chassis W1234567"}},
+         {"vehicle Arvo~1990~0~0", "goto Arvo~1990~~", "status", "chassis W1234567"}},
         // The vehicle page's field takes whole characters: the last eight bytes would cut the "é"
         // (two bytes) in the first case, and hold only six characters in the second.
         {"a chassis number with a letter of two bytes keeps its last eight characters",
@@ -283,7 +300,7 @@ TEST_F(SuiteContext, HandOverTableOfTheFirstEdition)
          1990,
          {{"Vehicle/VIN", "xt9ls5547w\xc3\xa9"
                           "1234567"}},
-         {"vehicle ArvoJ~1990~0~0", "goto ArvoJ~1990~~", "status",
+         {"vehicle Arvo~1990~0~0", "goto Arvo~1990~~", "status",
           "chassis \xc3\xa9"
           "1234567"}},
         {"eight characters of more than eight bytes are the whole field",
@@ -291,12 +308,14 @@ TEST_F(SuiteContext, HandOverTableOfTheFirstEdition)
          1990,
          {{"Vehicle/VIN", "\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4"
                           "1234"}},
-         {"vehicle ArvoJ~1990~0~0", "goto ArvoJ~1990~~", "status"}},
+         {"vehicle Arvo~1990~0~0", "goto Arvo~1990~~", "status",
+          "chassis \xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4"
+          "1234"}},
         {"a refused group leaves the vehicle handed over with it",
          "KVO",
          1990,
          {{"Vehicle/Model", "Arvo"}, {"Vehicle/Year", "1988"}, {"Nav/KVOSection", "5~0002"}},
-         {"vehicle Arvo~1988~0~0", "goto Arvo~1988~~"}},
+         {"vehicle Arvo~1988~0~0", "goto Arvo~1988~~", "chassis "}},
     };
     for (const Case& c : cases) {
         auto doc = open(Edition::First);
@@ -309,7 +328,8 @@ TEST_F(SuiteContext, HandOverTableOfTheFirstEdition)
         EXPECT_EQ(m_windows.log, c.expected) << c.name;
         EXPECT_EQ(m_windows.waitDepth, 0) << c.name;
         if (c.items.count("Vehicle/VIN") && vantor::toUpperAscii(c.items.at("Vehicle/VIN")) == longVin) {
-            EXPECT_EQ(doc->GetVin(), longVin) << c.name;
+            const bool refused = !c.expected.empty() && c.expected.back().rfind("not held", 0) == 0;
+            EXPECT_EQ(doc->GetVin(), refused ? "" : longVin) << c.name;
         }
     }
 }
@@ -321,58 +341,83 @@ TEST_F(SuiteContext, TheSecondEditionKeepsItsGroupsAndIgnoresObjects)
     ApplyContext(*doc, m_client, "KVO", m_windows);
     EXPECT_TRUE(m_windows.log.empty());
     ApplyContext(*doc, m_client, "YRN", m_windows);
-    EXPECT_EQ(m_windows.log, (std::vector<std::string>{"vehicle Corvo (Q20)~1999~0~0", "goto Corvo (Q20)~1999~3~"}));
+    EXPECT_EQ(m_windows.log,
+              (std::vector<std::string>{"vehicle Corvo (Q20)~1999~0~0", "goto Corvo (Q20)~1999~3~", "chassis "}));
 
     m_windows.log.clear();
     handOver({{"Vehicle/Model", "Corvo"}, {"Vehicle/Year", "1999"}, {"Nav/KVOSection", "5"}, {"Nav/KVOPage", "0007"}});
     ApplyContext(*doc, m_client, "YRN", m_windows);
     EXPECT_EQ(m_windows.log,
-              (std::vector<std::string>{"vehicle Corvo (Q20)~1999~0~0", "goto Corvo (Q20)~1999~5~0007"}));
+              (std::vector<std::string>{"vehicle Corvo (Q20)~1999~0~0", "goto Corvo (Q20)~1999~5~0007", "chassis "}));
 }
 
-// A vehicle the edition's lists do not hold: the windows cannot select it and going to the location
-// leaves the document without a vehicle (as the view's go-to resets it first). The edition then
-// takes its own vehicle items out of the context; one that follows the vehicle keeps them.
-TEST_F(SuiteContext, AnEditionThatCannotFollowTheVehiclePublishesNone)
+// A vehicle the edition's lists do not hold (Brisa (Q10) is no model of the second edition): the
+// document keeps its vehicle with its chassis number, filters and section, the user is told once,
+// and the edition takes its own vehicle and place out of the context, so that the program switched
+// to next is not handed them in place of the Brisa. A vehicle the lists hold replaces the applied
+// one, whose chassis number and filters go with it.
+TEST_F(SuiteContext, AVehicleTheEditionCannotShowIsRefusedAndChangesNothing)
 {
     class Items : public IContextItems {
     public:
-        std::vector<std::string> log;
-        void SetContextItem(const std::string& item, const std::string&) override { log.push_back("set " + item); }
-        void RemoveContextItem(const std::string& item) override { log.push_back("remove " + item); }
+        std::map<std::string, std::string> items;
+        void SetContextItem(const std::string& item, const std::string& value) override { items[item] = value; }
+        void RemoveContextItem(const std::string& item) override { items.erase(item); }
     };
     class Windows : public RecordingWindows {
     public:
         CPartsDoc* doc = nullptr;
-        bool follows = false;
-        void SelectVehicle(const std::string& location) override
+        bool SelectVehicle(const std::string& location) override
         {
-            RecordingWindows::SelectVehicle(location);
-            if (follows)
+            if (RecordingWindows::SelectVehicle(location))
                 doc->SetVehicle(4, 1999, "Brisa (Q10)", 0, "");
-        }
-        void GotoPartLocation(const std::string& location) override
-        {
-            RecordingWindows::GotoPartLocation(location);
-            if (!follows)
-                doc->ResetVehicle();
+            return holdsVehicles;
         }
     };
-    for (const bool follows : {false, true}) {
+    // The Dalen's chassis number, drive, engine, gearbox, body style and market.
+    const std::string dalenSettings = "XT9DR3120R2000001,LHD,B230F,\"2.3 injection\",M47,3,1,Europe,1";
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "held" : "not held");
         auto doc = open(Edition::Second);
         Items items;
         doc->SetContextItems(&items);
-        doc->SetVehicle(3, 1997, "Dalen", 0, "");
+        doc->SetVehicle(3, 1994, "Dalen", 0, "");
+        doc->ApplyVehicleSettings(dalenSettings);
+        doc->SetSection(2, "Engine", "2", 1, "", "", "");
+        const std::map<std::string, std::string> published = items.items;
+        ASSERT_EQ(published.at("Vehicle/VIN"), "XT9DR3120R2000001");
+        ASSERT_EQ(published.at("Nav/KVOPage"), "0001");
         Windows windows;
         windows.doc = doc.get();
-        windows.follows = follows;
-        handOver({{"Vehicle/Model", "Brisa"}, {"Vehicle/Year", "1999"}});
-        items.log.clear();
+        windows.holdsVehicles = held;
+        handOver({{"Vehicle/Model", "Brisa"}, {"Vehicle/Year", "1999"}, {"Nav/KVOSection", "4"}});
         ApplyContext(*doc, m_client, "YRN", windows);
-        EXPECT_EQ(windows.log, (std::vector<std::string>{"vehicle Brisa (Q10)~1999~0~0", "goto Brisa (Q10)~1999~~"}));
-        const std::vector<std::string> removals = {"remove Vehicle/Model", "remove Vehicle/Year", "remove Vehicle/VIN"};
-        const bool removed = items.log.size() >= 3 && std::equal(removals.begin(), removals.end(), items.log.end() - 3);
-        EXPECT_EQ(removed, !follows) << (items.log.empty() ? "" : items.log.back());
+        if (!held) {
+            EXPECT_EQ(windows.log,
+                      (std::vector<std::string>{"vehicle Brisa (Q10)~1999~0~0", "not held Brisa (Q10) 1999"}));
+            EXPECT_EQ(doc->GetModelName(), "Dalen");
+            EXPECT_EQ(doc->GetModelYear(), 1994);
+            EXPECT_EQ(doc->FormatVehicleSettings(), "\"XT9DR3120R2000001\",\"LHD\",\"B230F\",\"2.3 "
+                                                    "injection\",\"M47\",3,1,\"Europe\",1");
+            EXPECT_EQ(doc->GetCatalogueDatabase()->GetVehicleFilter().gearbox, "03");
+            EXPECT_TRUE(doc->GetCatalogueDatabase()->GetVehicleFilter().chassisValid);
+            EXPECT_EQ(doc->GetSection(), 1);
+            std::map<std::string, std::string> withdrawn = published;
+            for (const char* item : {"Vehicle/Model", "Vehicle/Year", "Vehicle/VIN", "Nav/KVOSection", "Nav/KVOPage"})
+                withdrawn.erase(item);
+            EXPECT_EQ(items.items, withdrawn);
+        } else {
+            EXPECT_EQ(windows.log, (std::vector<std::string>{"vehicle Brisa (Q10)~1999~0~0", "goto Brisa (Q10)~1999~4~",
+                                                             "chassis "}));
+            EXPECT_EQ(doc->GetVin(), "");
+            EXPECT_EQ(doc->GetEngineDescription(), "");
+            EXPECT_EQ(doc->GetGearboxCode(), 0);
+            EXPECT_EQ(doc->GetBodyStyles(), 0);
+            EXPECT_EQ(doc->GetCatalogueDatabase()->GetVehicleFilter().gearbox, "");
+            EXPECT_FALSE(doc->GetCatalogueDatabase()->GetVehicleFilter().chassisValid);
+            EXPECT_EQ(items.items.at("Vehicle/Model"), "Brisa (Q10)");
+            EXPECT_EQ(items.items.count("Vehicle/VIN"), 0u);
+        }
         doc->SetContextItems(nullptr);
     }
 }
@@ -386,7 +431,7 @@ TEST_F(SuiteContext, HugeAndEmptyItemListsAreHandled)
         list += "Item" + std::to_string(i) + ",,";
     handOver({{"Nav/KVOSection", "4"}}, list);
     ApplyContext(*doc, m_client, "KVO", m_windows);
-    EXPECT_EQ(m_windows.log, (std::vector<std::string>{"vehicle ArvoJ~1990~0~0", "goto ArvoJ~1990~4~"}));
+    EXPECT_EQ(m_windows.log, (std::vector<std::string>{"vehicle Arvo~1990~0~0", "goto Arvo~1990~4~", "chassis "}));
 
     m_windows.log.clear();
     m_store->values["Wexo/Context"] = Variant::fromBstr(",,,");

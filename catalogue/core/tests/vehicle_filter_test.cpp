@@ -177,6 +177,45 @@ TEST(VehicleFilterTest, ChassisConditionsWithAChassisNumberCompareSerials)
     EXPECT_FALSE(f.chassisValid);
 }
 
+// "A" stands for 1980 and 2010. A Corvo of 2010 chosen by its chassis number A3000001 is of 2010, and
+// so is a condition with "A": its lines are those of a 2010 vehicle, as without the number, apart
+// from the serials of its own year. A letter none of whose years is the model year keeps its first.
+TEST(VehicleFilterTest, AYearLetterOfTwoYearsStandsForTheModelYearWhenItIsOne)
+{
+    struct Case {
+        const char* condition;
+        bool withChassis;    // chassis A3000001 of model year 2010
+        bool withoutChassis; // model year 2010 alone
+    } cases[] = {
+        {"--23000000", false, false}, // up to 2002
+        {"23000000--", true, true},   // from 2002 on
+        {"--A3000005", true, true},   // up to the 5th of 2010
+        {"A3000005--", false, true},  // from the 5th of 2010 on
+        {"A3000001--", true, true},   {"--A3000000", false, true},
+        {"--A2000000", true, true},                                 // another digit: the model year decides
+        {"~Y3999999", false, false},                                // up to 2000
+        {"Y3999999~", true, true},    {"--93000000", false, false}, // up to 2009
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.condition);
+        VehicleFilter f;
+        f.modelYear = 2010;
+        EXPECT_EQ(passes(f, "", "", "", "", "", c.condition), c.withoutChassis);
+        f.SetChassisNumber("A3000001");
+        EXPECT_EQ(passes(f, "", "", "", "", "", c.condition), c.withChassis);
+    }
+
+    // The same number on a vehicle of another year: "A" is 1980.
+    VehicleFilter f;
+    f.modelYear = 1999;
+    f.SetChassisNumber("A3000001");
+    EXPECT_TRUE(passes(f, "", "", "", "", "", "--B3000000"));  // up to 1981
+    EXPECT_FALSE(passes(f, "", "", "", "", "", "B3000000--")); // from 1981 on
+    f.modelYear = 1980;
+    EXPECT_FALSE(passes(f, "", "", "", "", "", "A3000005--"));
+    EXPECT_TRUE(passes(f, "", "", "", "", "", "--A3000005"));
+}
+
 TEST(VehicleFilterTest, VariantRules)
 {
     EXPECT_TRUE(kvo::PassesLineVariant("", "3", "Turbo"));

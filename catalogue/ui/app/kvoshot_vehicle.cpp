@@ -8,9 +8,11 @@
 #include "pages/vehicle_page.h"
 
 #include "core/catalogue_database.h"
+#include "core/chassis_vehicle.h"
 #include "core/model_map.h"
 #include "core/parts_doc.h"
 #include "core/records.h"
+#include "core/suite_context.h"
 #include "path/case_fold.h"
 
 #include "base/text.h"
@@ -115,10 +117,13 @@ std::string ShowVehicleChoice(CKVOApp& app, const VehicleShot& shot)
         // model or year the lists lack is.
         const std::string chassis = vantor::toUpperAscii(shot.chassis);
         if (chassis.size() == 8) {
-            const int year = VinLetterToYear(chassis[0]);
-            if (page->VehicleEntryName(ChassisModelName(chassis, year), year).empty())
+            if (!IsContextText(chassis))
+                return "the chassis number " + chassis + " holds a \"~\" or a control character";
+            const ChassisVehicle decoded =
+                DecodeChassisVehicle(chassis, VehicleModels(*catalogue, doc->IsSecondEdition()), doc->GetCurrentYear());
+            if (decoded.entry < 0)
                 return "the chassis number " + chassis + " names no model the catalogue lists in " +
-                       std::to_string(year);
+                       std::to_string(decoded.year);
         }
         edit->setText(QString::fromStdString(shot.chassis));
         page->OnChassisNumberChanged();

@@ -1,5 +1,7 @@
 #include "dialogs/vin_decode_dialog.h"
 
+#include "dialogs/chassis_refusal.h"
+
 #include "framework/control_helpers.h"
 #include "framework/fill_helpers.h"
 #include "framework/formatted_message.h"
@@ -8,8 +10,8 @@
 
 #include "base/text.h"
 #include "core/catalogue_database.h"
+#include "core/chassis_vehicle.h"
 #include "core/language_texts.h"
-#include "core/model_map.h"
 #include "core/parts_doc.h"
 #include "core/settings.h"
 #include "framework/resource_ids.h"
@@ -34,16 +36,6 @@ constexpr int kPrefix = 1076, kChassis = 1077, kDecode = 1218, kCopy = 1219, kCl
               kResults = 1413, kDrive = 1070, kMarket = 1071, kGearbox = 1080, kEngine = 1078, kEngineText = 1079,
               kFilterOn = 1081;
 constexpr const char* kMakerCode = "XT9";
-
-// The catalogue's name of a decoded model: the decoder names a model as the other suite programs do
-// ("DalenR"), which the model-code map translates; a name the map does not know stays as it is.
-std::string CatalogueModelName(std::string decoded)
-{
-    if (decoded.size() >= 5 && vantor::iequalsAscii(decoded.substr(0, 5), "TOVI "))
-        decoded.erase(0, 5);
-    const std::string mapped = GetModelName(GetModelCode(decoded));
-    return mapped.empty() ? decoded : mapped;
-}
 
 int parseInt(const std::string& text)
 {
@@ -85,9 +77,7 @@ bool CVinDecodeDlg::onInitDialog()
         FillDriveCombo(drive);
         ComboSetCurSel(drive, 0);
     }
-    m_decoded = false;
-    m_decodedModel.clear();
-    m_decodedYear = 0;
+    ForgetDecoding();
 
     if (m_database) {
         if (auto* gearbox = c.itemAs<QComboBox>(kGearbox)) {
@@ -224,8 +214,19 @@ void CVinDecodeDlg::UpdateDecodeButton()
         decode->setEnabled(valid);
 }
 
+void CVinDecodeDlg::ForgetDecoding()
+{
+    m_decoded = false;
+    m_decodedModel.clear();
+    m_decodedYear = 0;
+    m_vehicleEntry.clear();
+    m_refusedModel.clear();
+}
+
 void CVinDecodeDlg::OnPrefixChanged()
 {
+    // What was decoded belongs to the number as it was: OK must not apply it to another one.
+    ForgetDecoding();
     readControls();
     UpdateDecodeButton();
     if (m_prefix.size() == 9) {
@@ -238,6 +239,7 @@ void CVinDecodeDlg::OnPrefixChanged()
 
 void CVinDecodeDlg::OnChassisChanged()
 {
+    ForgetDecoding();
     readControls();
     UpdateDecodeButton();
     auto* decode = controls().itemAs<QAbstractButton>(kDecode);
@@ -314,9 +316,7 @@ void CVinDecodeDlg::ClearVin()
     m_chassis.clear();
     showMembers();
     SetDecoded(false);
-    m_decoded = false;
-    m_decodedModel.clear();
-    m_decodedYear = 0;
+    ForgetDecoding();
     if (QWidget* prefix = controls().item(kPrefix))
         prefix->setFocus();
 }
@@ -327,11 +327,48 @@ void CVinDecodeDlg::addRow(const std::string& name, const std::string& code, con
         new QTreeWidgetItem(results, {toQt(name), toQt(code), toQt(value)});
 }
 
+std::vector<CModelRecord> CVinDecodeDlg::Vehicles() const
+{
+    return m_database && m_doc ? VehicleModels(*m_database, m_doc->IsSecondEdition()) : std::vector<CModelRecord>();
+}
+
+int CVinDecodeDlg::CurrentYear() const
+{
+    return m_doc ? m_doc->GetCurrentYear() : 0;
+}
+
+void CVinDecodeDlg::FindChassisVehicle()
+{
+    const std::vector<CModelRecord> vehicles = Vehicles();
+    const ChassisVehicle decoded = kvo::DecodeChassisVehicle(m_chassis, vehicles, CurrentYear());
+    m_decodedYear = decoded.year;
+    if (decoded.entry >= 0) {
+        m_vehicleEntry = vehicles[static_cast<std::size_t>(decoded.entry)].m_name;
+        m_decodedModel = m_vehicleEntry;
+    } else {
+        m_decodedModel = m_refusedModel = decoded.modelName;
+    }
+}
+
+void CVinDecodeDlg::FindFullVinVehicle()
+{
+    const std::vector<CModelRecord> vehicles = Vehicles();
+    const ChassisVehicle decoded = DecodeFullVinVehicle(vehicles, m_decodedModel, m_decodedYear,
+                                                        m_chassis.empty() ? '\0' : m_chassis[0], CurrentYear());
+    m_decodedYear = decoded.year;
+    if (decoded.entry >= 0)
+        m_vehicleEntry = vehicles[static_cast<std::size_t>(decoded.entry)].m_name;
+    else
+        m_refusedModel = decoded.modelName;
+}
+
 void CVinDecodeDlg::OnDecode()
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     readControls();
-    m_decoded = false;
+    // Nothing counts as decoded until the decoder says so: a refused number leaves no vehicle, not
+    // the one decoded before it, for OK to apply.
+    ForgetDecoding();
     const bool chassisOnly = m_prefix.size() < 4 && m_chassis.size() == 8;
     const std::int16_t result =
         chassisOnly ? m_decoder.DecodeChassisNumber(m_chassis) : m_decoder.Decode(m_prefix + m_chassis);
@@ -340,9 +377,6 @@ void CVinDecodeDlg::OnDecode()
                                       : result == -1 ? ids::kChassisNotDecoded
                                       : result == -2 ? ids::kChassisNotValid
                                                      : ids::kChassisDecoderError;
-        // A refused number names no vehicle: OK must not apply one decoded before it.
-        m_decodedModel.clear();
-        m_decodedYear = 0;
         QApplication::restoreOverrideCursor();
         vantor::messages::messageBoxId(message);
         if (result != -1 && result != -2)
@@ -353,34 +387,22 @@ void CVinDecodeDlg::OnDecode()
     if (auto* results = controls().itemAs<QTreeWidget>(kResults))
         results->clear();
     if (m_prefix.size() != 9) {
-        std::int32_t year = 0;
+        // The decoder knows the number; its vehicle is what the vehicle page makes of the same
+        // number, the model year included (a year letter stands for more than one year).
+        FindChassisVehicle();
+        std::int32_t decoderYear = 0;
         std::array<std::string, 6> texts;
-        m_decoder.GetChassisInfo(year, texts);
-        m_decodedYear = year;
+        m_decoder.GetChassisInfo(decoderYear, texts);
         const std::string& modelText = texts[5];
         std::string label;
         m_decoder.GetItemName(10, label);
-        addRow(label, m_chassis.substr(0, 1), std::to_string(year));
+        addRow(label, m_chassis.substr(0, 1), std::to_string(decoderYear));
         label.clear();
         m_decoder.GetItemName(11, label);
         addRow(label, m_chassis.substr(1, 1), modelText);
         label.clear();
         m_decoder.GetItemName(12, label);
         addRow(label, std::string(), m_chassis.substr(2));
-        switch (m_chassis[1]) {
-        case '1': m_decodedModel = "Arvo"; break;
-        case '2':
-        case '7':
-            if (year < 1998)
-                m_decodedModel = "Dalen";
-            else if (year > 1998)
-                m_decodedModel = "Brisa (Q10)";
-            else
-                m_decodedModel = parseInt(m_chassis.substr(3, 5)) > 50000 ? "Brisa (Q10)" : "Dalen";
-            break;
-        case '3': m_decodedModel = "Corvo (Q20)"; break;
-        default: break; // the model name stays as it was
-        }
     } else {
         for (std::int16_t item = 4; item <= 12; ++item) {
             std::string name, code, value, extra;
@@ -410,6 +432,7 @@ void CVinDecodeDlg::OnDecode()
             default: break;
             }
         }
+        FindFullVinVehicle();
     }
     showMembers();
     ComboSetCurSel(controls().itemAs<QComboBox>(kEngine), -1);
@@ -429,29 +452,22 @@ void CVinDecodeDlg::onOK()
     const ControlMap& c = controls();
     readControls();
     const std::string vin = m_decoded ? (m_prefix.size() == 9 ? m_prefix : std::string()) + m_chassis : std::string();
-    std::string model = vantor::toUpperAscii(CatalogueModelName(m_decodedModel));
-    // The decoded vehicle as the model list offers it ("DALEN" of 1988 is the Dalen J), so that
-    // the question names what would be applied and the applied vehicle is not asked for again.
-    bool listed = true;
-    if (!model.empty() && m_decodedYear != 0 && m_findVehicle) {
-        const std::string entry = m_findVehicle(model, m_decodedYear);
-        listed = !entry.empty();
-        if (listed)
-            model = vantor::toUpperAscii(entry);
+    // The chassis number and the filters belong to the decoded vehicle: a number that names no
+    // vehicle of the model list applies none of them, and the dialog stays open with what the user
+    // typed.
+    if (m_decoded && m_vehicleEntry.empty()) {
+        RefuseChassisVehicle((m_prefix.size() == 9 ? m_prefix : std::string()) + m_chassis, m_refusedModel,
+                             m_decodedYear);
+        return;
     }
-
+    // The decoded vehicle as the model list names it ("DALEN" of 1988 is the Dalen J), so that the
+    // question names what is applied and the applied vehicle is not asked for again.
+    const std::string model = m_decoded ? vantor::toUpperAscii(m_vehicleEntry) : std::string();
     bool apply = false;
-    // The decoded name is upper case; the document's is the model list's spelling.
-    if (!model.empty() && m_decodedYear != 0 &&
-        (!vantor::iequalsAscii(model, m_doc->GetModelName()) || m_decodedYear != m_doc->GetModelYear())) {
-        // The chassis number and the filters belong to the decoded vehicle: when the model list
-        // offers no such vehicle, none of them is applied, and the dialog stays open with what the
-        // user typed.
-        if (!listed) {
-            MessageBoxFormatted(ids::kVehicleNotInCatalogue, {model, m_decodedYear}, vantor::messages::Buttons::Ok,
-                                vantor::messages::Icon::Warning);
-            return;
-        }
+    // The decoded name is upper case; the document's is the model list's spelling. An exchange
+    // vehicle of the same model and year is not the vehicle the number names.
+    if (!model.empty() && (!vantor::iequalsAscii(model, m_doc->GetModelName()) ||
+                           m_decodedYear != m_doc->GetModelYear() || m_doc->IsExchangeCatalogue())) {
         if (!m_doc->GetModelName().empty() && m_doc->GetModelYear() >= 1901 &&
             MessageBoxFormatted(ids::kApplyDecodedVehicle, {model, m_decodedYear}, vantor::messages::Buttons::YesNo,
                                 vantor::messages::Icon::Question) != vantor::messages::Answer::Yes) {
@@ -459,7 +475,7 @@ void CVinDecodeDlg::onOK()
             return;
         }
         apply = true;
-    } else if (!m_doc->GetVin().empty() && m_doc->GetVin() != vin) {
+    } else if (!model.empty() && !m_doc->GetVin().empty() && m_doc->GetVin() != vin) {
         apply = true;
     }
 

@@ -31,6 +31,26 @@ AutomationState& SharedAutomationState()
     return state;
 }
 
+namespace {
+
+// A host chooses a vehicle by model and year: a vehicle, not the exchange-part catalogue, with the
+// filters applying it on the vehicle page gives it. Another vehicle than the one applied leaves
+// that one's chassis number and filters behind, as the page resets them before it applies
+// another; the variant filter follows the new vehicle (the second edition's lines name their
+// model by the catalogue's name, not by the host's).
+void chooseVehicle(CPartsDoc& doc, std::int16_t model, std::int16_t year, const std::string& modelName,
+                   const std::string& variantText)
+{
+    if (model != doc.GetModel() || year != doc.GetModelYear() || doc.IsExchangeCatalogue())
+        doc.ForgetVehicleFilters();
+    doc.SetExchangeCatalogue(false);
+    doc.SetVehicle(model, year, modelName, 0, variantText);
+    CCatalogueDatabase* database = doc.GetCatalogueDatabase();
+    doc.ApplyVariantFilter(database ? database->GetModelName(model) : std::string());
+}
+
+} // namespace
+
 std::string CAppAutomation::GetLanguage() const
 {
     CPartsDoc* doc = m_app.GetDocument();
@@ -95,7 +115,7 @@ bool CAppAutomation::SetModel(const std::string& modelName)
         return false;
     const std::int16_t code = GetModelCode(modelName);
     SharedAutomationState().search.m_catalogue = code;
-    doc->SetVehicle(code, doc->GetModelYear(), modelName, 0, doc->GetVariantText());
+    chooseVehicle(*doc, code, doc->GetModelYear(), modelName, doc->GetVariantText());
     return true;
 }
 
@@ -105,7 +125,7 @@ bool CAppAutomation::SetYear(std::int16_t year)
     if (!doc || !m_app.GetMainFrame())
         return false;
     SharedAutomationState().search.m_modelYear = year;
-    doc->SetVehicle(doc->GetModel(), year, doc->GetModelName(), 0, doc->GetVariantText());
+    chooseVehicle(*doc, doc->GetModel(), year, doc->GetModelName(), doc->GetVariantText());
     return true;
 }
 
@@ -140,7 +160,7 @@ bool CAppAutomation::Navigate()
     view->sheet()->setActivePage(content);
     view->SetGroupListHidden(true);
     content->LayOut();
-    doc->SetVehicle(doc->GetModel(), doc->GetModelYear(), doc->GetModelName(), 0, "");
+    chooseVehicle(*doc, doc->GetModel(), doc->GetModelYear(), doc->GetModelName(), "");
     doc->ClearSection();
     content->ClearGroupList();
     content->ClearSectionTree();

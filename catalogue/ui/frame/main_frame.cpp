@@ -5,6 +5,7 @@
 #include "framework/command_router.h"
 #include "frame/document_services_qt.h"
 #include "framework/fill_helpers.h"
+#include "framework/formatted_message.h"
 #include "framework/help_request.h"
 #include "frame/kvo_app.h"
 #include "lists/list_ctrl.h"
@@ -99,6 +100,9 @@ bool normalState(Qt::WindowStates state)
 {
     return !(state & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized));
 }
+
+// How often a hand-over that waits for a dialog to close looks again.
+constexpr int kHandOverRetryMs = 100;
 
 } // namespace
 
@@ -1265,7 +1269,15 @@ public:
     FrameContextTarget(CMainFrame* frame, CPartsView* view) : m_frame(frame), m_view(view) {}
     void BeginWaitCursor() override { QApplication::setOverrideCursor(Qt::WaitCursor); }
     void EndWaitCursor() override { QApplication::restoreOverrideCursor(); }
-    void SelectVehicle(const std::string& location) override { m_view->vehiclePage()->SelectByPartLocation(location); }
+    bool SelectVehicle(const std::string& location) override
+    {
+        return m_view->vehiclePage()->SelectByPartLocation(location) != 3;
+    }
+    void VehicleNotHeld(const std::string& modelName, int modelYear) override
+    {
+        MessageBoxFormatted(ids::kHandOverNotHeld, {modelName, modelYear}, vantor::messages::Buttons::Ok,
+                            vantor::messages::Icon::Warning);
+    }
     void GotoPartLocation(const std::string& location) override { m_view->GotoPartLocation(location); }
     void UpdateStatusBar() override { m_frame->UpdateStatusBar(); }
     void SetChassisNumberText(const std::string& text) override { m_view->vehiclePage()->SetChassisNumberText(text); }
@@ -1292,9 +1304,24 @@ void CMainFrame::ApplyContext(const std::string& appKey)
         Qt::QueuedConnection);
 }
 
-// The hand-over itself, run after the store's event has ended (see ApplyContext).
+// The hand-over itself, run after the store's event has ended (see ApplyContext). A dialog or a
+// question open over the window works on the vehicle shown (the chassis-number dialog sets its
+// number and filters on OK, Apply asks before it resets the vehicle): the hand-over waits until it
+// is closed rather than change the vehicle under it.
 void CMainFrame::RunApplyContext(const std::string& appKey)
 {
+    // One waits, and reads the context the toolbar handed over last when it runs; none when the
+    // toolbar has switched to another program meanwhile.
+    if (QApplication::activeModalWidget()) {
+        if (!std::exchange(m_handOverWaiting, true))
+            QTimer::singleShot(kHandOverRetryMs, this, [this, appKey] {
+                m_handOverWaiting = false;
+                CKVOValueStoreClient* client = m_app ? m_app->GetValueStoreClient() : nullptr;
+                if (client && client->GetString("Wexo", "RequestedApp") == appKey)
+                    RunApplyContext(appKey);
+            });
+        return;
+    }
     CPartsDoc* doc = m_app ? m_app->GetDocument() : nullptr;
     CKVOValueStoreClient* client = m_app ? m_app->GetValueStoreClient() : nullptr;
     if (!doc || !client || !m_view)

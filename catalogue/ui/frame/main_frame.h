@@ -192,6 +192,7 @@ private:
     CPartsView* m_view = nullptr;
     bool m_shuttingDown = false;
     bool m_languageChangeRunning = false;
+    bool m_handOverWaiting = false; // a hand-over waits for a dialog to close
     std::optional<std::string> m_remembered;
     std::optional<std::string> m_temporary;
     std::string m_statusFontCode;

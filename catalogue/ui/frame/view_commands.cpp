@@ -208,6 +208,8 @@ int CPartsView::GotoPartLocation(const std::string& location)
         m_sheet->setActivePage(m_vehicle);
         return result;
     }
+    // The reset took the chassis number: it leaves the field, or Apply would store it again.
+    m_vehicle->ShowDocumentChassisNumber();
     if (const int result = m_content->SelectByPartLocation(location); result != 0) {
         m_sheet->setActivePage(m_content);
         return result;
@@ -227,10 +229,13 @@ void CPartsView::OnVinDecode()
             m_frame->SetVehicleFilter(on);
     });
     dialog.SetVehicleSelector([this](const std::string& model, int year) { m_vehicle->SelectVehicle(model, year); });
-    dialog.SetVehicleFinder(
-        [this](const std::string& model, int year) { return m_vehicle->VehicleEntryName(model, year); });
+    const std::string vinBefore = doc->GetVin();
     if (dialog.DoModal() != IDOK)
         return;
+    // OK on the applied vehicle gives it the number without applying it again: the page's field
+    // shows that number too, or Apply there would store the field's.
+    if (doc->GetVin() != vinBefore)
+        m_vehicle->ShowDocumentChassisNumber();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     if (m_frame)
         m_frame->UpdateStatusBar();
@@ -322,6 +327,7 @@ void CPartsView::OnRecallVehicle(int id)
     if (result == 0) {
         if (doc)
             doc->ApplyVehicleSettings(s_vehicleSlots[static_cast<std::size_t>(id - ID_VEHICLE_MEMORY_1)]);
+        m_vehicle->ShowDocumentChassisNumber();
         m_sheet->querySiblings(QS_SECTION_SELECTED, 0L);
     } else if (result == 3) {
         vantor::messages::messageBoxId(ids::kPlaceNotFound);

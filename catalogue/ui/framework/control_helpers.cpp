@@ -73,6 +73,12 @@ int ListFindString(const QListWidget* list, int startAfter, const QString& text)
     return findEntry(list->count(), startAfter, text, [list](int i) { return list->item(i)->text(); });
 }
 
+int FindStringIn(const QStringList& texts, int startAfter, const QString& text)
+{
+    return findEntry(static_cast<int>(texts.size()), startAfter, text,
+                     [&texts](int i) { return texts[static_cast<qsizetype>(i)]; });
+}
+
 int ListSelectString(QListWidget* list, int startAfter, const QString& text)
 {
     const int index = ListFindString(list, startAfter, text);

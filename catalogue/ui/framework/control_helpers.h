@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 #include <functional>
 #include <vector>
@@ -29,6 +30,8 @@ void ListSetCurSel(QListWidget* list, int index);
 // An empty text matches the first entry searched. Every look-up by name goes through here, so a
 // name finds its own entry even when another entry's name begins with it.
 int ListFindString(const QListWidget* list, int startAfter, const QString& text);
+// The look-up of ListFindString in texts that no list shows (yet).
+int FindStringIn(const QStringList& texts, int startAfter, const QString& text);
 // LB_SELECTSTRING: selects the entry ListFindString finds, without notifying, and returns its
 // index; -1 and the selection unchanged when none begins with the text.
 int ListSelectString(QListWidget* list, int startAfter, const QString& text);

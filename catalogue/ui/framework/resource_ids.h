@@ -120,6 +120,7 @@ inline constexpr std::uint32_t kPdfFileFilter = 1473;          // "PDF files (*.
 inline constexpr std::uint32_t kHelpFileNotFound = 1480;       // "Cannot find the help file \"%s\"."
 inline constexpr std::uint32_t kVehicleNotInCatalogue = 1481;  // "The catalogue holds no %s of the model year %d."
 inline constexpr std::uint32_t kChassisNamesNoModel = 1482;    // "The chassis number %s names no model of the ..."
+inline constexpr std::uint32_t kHandOverNotHeld = 1485;        // "This catalogue does not hold the vehicle handed ..."
 inline constexpr std::uint32_t kExchangeNumberHeading = 32808; // "Exch. no.": the position column's heading
 inline constexpr std::uint32_t kChoosePartOrExchange = 32812;  // "Choose the part or its exchange part:"
 

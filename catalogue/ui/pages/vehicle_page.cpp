@@ -8,12 +8,16 @@
 #include "lists/pick_ctrl.h"
 #include "framework/rtf_reader.h"
 
+#include "dialogs/chassis_refusal.h"
+
+#include "core/chassis_vehicle.h"
 #include "core/language_table.h"
 #include "core/language_texts.h"
 #include "core/model_map.h"
 #include "core/notes.h"
 #include "core/parts_doc.h"
 #include "core/settings.h"
+#include "core/suite_context.h"
 #include "core/textline.h"
 #include "gdi/dc.h"
 #include "gdi/metafile/emf_player.h"
@@ -83,42 +87,6 @@ std::optional<int> numberField(const std::string& field)
 
 } // namespace
 
-// --- Chassis numbers ---
-
-std::string ChassisModelName(const std::string& chassis, int modelYear)
-{
-    if (chassis.size() < 2)
-        return {};
-    switch (chassis[1]) {
-    case '1':
-        if (modelYear < 1985)
-            return "Dalen";
-        if (modelYear <= 1997)
-            return "Arvo";
-        if (modelYear <= 2002)
-            return {};
-        return "Brisa (Q14)";
-    case '2':
-    case '7': {
-        if (modelYear < 1998)
-            return "Dalen";
-        if (modelYear > 1998)
-            return "Brisa (Q10)";
-        // 1998: the serial part from the third character on tells the two apart.
-        long serial = 0;
-        for (std::size_t i = 2; i < chassis.size(); ++i) {
-            if (!std::isdigit(static_cast<unsigned char>(chassis[i])))
-                break;
-            serial = serial * 10 + (chassis[i] - '0');
-        }
-        return serial > 50000 ? "Brisa (Q10)" : "Dalen";
-    }
-    case '3': return "Corvo (Q20)";
-    case '6': return modelYear < 2003 ? std::string() : std::string("Brisa (Q14)");
-    default: return {};
-    }
-}
-
 // --- Page set-up and controls ---
 
 CPartsPageVehicle::CPartsPageVehicle() : CKVOPage(kVehiclePageTemplate), m_settingsKey(kFirstEditionSettingsKey) {}
@@ -156,10 +124,29 @@ void CPartsPageVehicle::SetContext(CPartsDoc* document, CCatalogueDatabase* cata
 
 void CPartsPageVehicle::SetChassisNumberText(const std::string& text)
 {
+    // The number comes with the vehicle another way chose, not with rows a number typed here chose
+    // before: another model or year chosen on the page then takes it out of the field.
+    m_decodedModel = m_decodedYear = -1;
     if (m_dx)
         SetChassisEdit(text);
     else
         m_chassis = text;
+}
+
+void CPartsPageVehicle::ShowDocumentChassisNumber()
+{
+    if (const CPartsDoc* doc = GetDocument(); doc && ShowsDocumentVehicle())
+        SetChassisNumberText(ChassisNumberOfVin(doc->GetVin()));
+}
+
+bool CPartsPageVehicle::ShowsDocumentVehicle() const
+{
+    const CPartsDoc* doc = GetDocument();
+    const CModelRecord* model = SelectedModel();
+    QListWidget* years = YearList();
+    const int year = years ? ListGetCurSel(years) : -1;
+    return doc && model && year >= 0 && m_exchange == doc->IsExchangeCatalogue() &&
+           model->m_modelNo == doc->GetModel() && years->item(year)->data(Qt::UserRole).toInt() == doc->GetModelYear();
 }
 
 void CPartsPageVehicle::OnInitPage()
@@ -338,6 +325,9 @@ void CPartsPageVehicle::SetExchangeMode(bool exchange)
     if (exchange == m_previousMode)
         return;
     m_previousMode = exchange;
+    // The rows a chassis number chose are rows of the list cleared here: a model chosen in the
+    // other list does not come with that number.
+    m_decodedModel = m_decodedYear = -1;
     ClearModelList();
     RefillModelList();
     ClearYearList();
@@ -353,15 +343,22 @@ void CPartsPageVehicle::OnVehicleKind()
 
 std::vector<int> CPartsPageVehicle::YearsOf(const CModelRecord& record) const
 {
-    int first = record.m_fromYear;
-    int last = record.m_toYear;
-    // A model still built lists its years up to the year the program started in.
-    if (first > last)
-        last = GetDocument() ? GetDocument()->GetCurrentYear() : first - 1;
-    std::vector<int> years;
-    for (int year = first; year <= last; ++year)
-        years.push_back(year);
-    return years;
+    return ModelYears(record, CurrentYear());
+}
+
+int CPartsPageVehicle::CurrentYear() const
+{
+    return GetDocument() ? GetDocument()->GetCurrentYear() : 0;
+}
+
+int CPartsPageVehicle::RowOfModel(const CModelRecord& model) const
+{
+    QListWidget* list = ModelList();
+    for (int row = 0; list && row < list->count(); ++row)
+        if (const CModelRecord* shown = ModelOfEntry(list, row, m_models);
+            shown && shown->m_modelNo == model.m_modelNo && shown->m_name == model.m_name)
+            return row;
+    return -1;
 }
 
 bool CPartsPageVehicle::ListYearsOfSelectedModel()
@@ -560,8 +557,12 @@ void CPartsPageVehicle::OnSelchangeYear()
 {
     if (!ConfirmSelectionChange())
         return;
+    // Another year chosen than the one a chassis number chose: the number goes, from the edit as
+    // well, or reading the controls would bring it back for Apply to store with this year. The empty
+    // year list of a model just chosen is no choice of a year: the model kept or cleared the number.
     if (m_yearIndex != m_decodedYear) {
-        m_chassis.clear();
+        if (m_yearIndex >= 0)
+            SetChassisEdit({});
         m_decodedYear = -1;
     }
     OnYearChosen();
@@ -573,39 +574,6 @@ void CPartsPageVehicle::OnSelchangeVariant()
         m_dx->readControls();
 }
 
-bool CPartsPageVehicle::EntryListsYear(int entry, int year) const
-{
-    const CModelRecord* record = ModelOfEntry(ModelList(), entry, m_models);
-    if (!record)
-        return false;
-    const std::vector<int> years = YearsOf(*record);
-    return std::find(years.begin(), years.end(), year) != years.end();
-}
-
-int CPartsPageVehicle::FindVehicleEntry(const std::string& name, int year) const
-{
-    QListWidget* list = ModelList();
-    if (!list || name.empty())
-        return -1;
-    const auto lookUp = [this, list, year](const QString& wanted) {
-        int beginning = -1;
-        for (int entry = 0; entry < list->count(); ++entry) {
-            const QString text = list->item(entry)->text();
-            if (!text.startsWith(wanted, Qt::CaseInsensitive) || !EntryListsYear(entry, year))
-                continue;
-            if (text.size() == wanted.size())
-                return entry; // the entry of that very name
-            if (beginning < 0)
-                beginning = entry;
-        }
-        return beginning;
-    };
-    int entry = lookUp(QString::fromStdString(name));
-    if (entry < 0 && name.size() > 5)
-        entry = lookUp(QString::fromStdString(name.substr(5)));
-    return entry;
-}
-
 int CPartsPageVehicle::SelectYearEntry(int year)
 {
     QListWidget* years = YearList();
@@ -615,14 +583,6 @@ int CPartsPageVehicle::SelectYearEntry(int year)
             return entry;
         }
     return -1;
-}
-
-void CPartsPageVehicle::RefuseChassisNumber(const std::string& chassis, const std::string& modelName, int modelYear)
-{
-    if (modelName.empty())
-        MessageBoxFormatted(ids::kChassisNamesNoModel, {chassis, modelYear}, Buttons::Ok, Icon::Warning);
-    else
-        MessageBoxFormatted(ids::kVehicleNotInCatalogue, {modelName, modelYear}, Buttons::Ok, Icon::Warning);
 }
 
 void CPartsPageVehicle::OnChassisNumberChanged()
@@ -641,39 +601,74 @@ void CPartsPageVehicle::OnChassisNumberChanged()
     }
     const std::string chassis = vantor::toUpperAscii(m_chassis);
     SetChassisEdit(chassis);
-    const int year = VinLetterToYear(chassis[0]);
-    const std::string name = ChassisModelName(chassis, year);
-    const int entry = FindVehicleEntry(name, year);
-    if (entry < 0) {
-        // Refused before anything moves (a whole number pasted over the applied vehicle asks no
-        // reset first). The lists keep the vehicle they show together with its own number, so
-        // that neither Apply nor a double click stores the refused number with it.
-        RefuseChassisNumber(chassis, name, year);
+    // A refusal comes before anything moves (a whole number pasted over the applied vehicle asks no
+    // reset first). The lists keep the vehicle they show together with its own number, so that
+    // neither Apply nor a double click stores the refused number with it.
+    const auto keepShownVehicle = [&] {
         if (ListGetCurSel(ModelList()) >= 0) {
             SetChassisEdit(shownChassis);
         } else {
             m_decodedModel = m_decodedYear = -1;
             EnableApply(false);
         }
+    };
+    // The number becomes the context item "Vehicle/VIN", which the suite's programs refuse with a
+    // "~" (it separates a part location's fields) or a control character: refused here alike.
+    if (!IsContextText(chassis)) {
+        vantor::messages::messageBoxId(ids::kChassisNotValid, Buttons::Ok, Icon::Warning);
+        keepShownVehicle();
         return;
     }
+    const std::vector<CModelRecord> vehicles = ModelsOfMode(false);
+    const ChassisVehicle decoded = DecodeChassisVehicle(chassis, vehicles, CurrentYear());
+    if (decoded.entry < 0) {
+        RefuseChassisVehicle(chassis, decoded.modelName, decoded.year);
+        keepShownVehicle();
+        return;
+    }
+    // A chassis number names a vehicle: the exchange-part list the page may show gives way to the
+    // vehicles, as the chassis-number dialog applies them.
+    const bool shownExchange = m_exchange;
+    const ShownRows shownRows{ListGetCurSel(ModelList()), ListGetCurSel(YearList()), ListGetCurSel(VariantList())};
+    SetExchangeMode(false);
+    const int entry = RowOfModel(vehicles[static_cast<std::size_t>(decoded.entry)]);
+    if (entry < 0)
+        return; // no row shows it: nothing is chosen
     m_modelText.clear();
     m_decodedModel = entry;
     ListSetCurSel(ModelList(), entry);
     OnSelchangeModel();
     // The user kept the applied vehicle when asked: its model and years are shown again, and with
-    // them its number, not the one of the vehicle refused.
-    if (ListGetCurSel(ModelList()) != entry) {
+    // them its number, not the one of the vehicle refused. A reset refused leaves the vehicle and
+    // the question's answer; the exchange-part list the page showed comes back with its choice.
+    const CPartsDoc* doc = GetDocument();
+    const bool kept = shownExchange && doc && doc->GetModel() >= 0 && !m_changeConfirmed;
+    if (kept || ListGetCurSel(ModelList()) != entry) {
+        if (shownExchange)
+            ShowExchangeListsAgain(shownRows);
         m_decodedModel = shownDecodedModel;
         SetChassisEdit(shownChassis);
         return;
     }
 
-    m_decodedYear = SelectYearEntry(year);
+    m_decodedYear = SelectYearEntry(decoded.year);
     m_dx->readControls();
     OnYearChosen();
     m_dx->showMembers();
     EnableApply(true);
+}
+
+void CPartsPageVehicle::ShowExchangeListsAgain(const ShownRows& rows)
+{
+    SetExchangeMode(true);
+    ListSetCurSel(ModelList(), rows.model);
+    ListYearsOfSelectedModel();
+    ListSetCurSel(YearList(), rows.year);
+    m_dx->readControls();
+    ClearVariantList();
+    ShowVariants();
+    ListSetCurSel(VariantList(), rows.variant);
+    m_dx->readControls();
 }
 
 // --- Applying the vehicle ---
@@ -782,23 +777,23 @@ bool CPartsPageVehicle::PublishSelection()
     doc->SetVehicle(model, year, m_modelText, kind, variantText);
     doc->ClearSection();
     doc->UpdateStatusBar();
-    db->m_variant = (!m_exchange && !doc->IsSecondEdition()) ? std::string() : doc->GetModelName();
+    doc->ApplyVariantFilter(m_modelText);
     return true;
 }
 
 // --- Selecting from elsewhere ---
 
-std::string CPartsPageVehicle::VehicleEntryName(const std::string& modelName, int modelYear) const
-{
-    const int entry = m_dx ? FindVehicleEntry(modelName, modelYear) : -1;
-    return entry >= 0 ? ModelList()->item(entry)->text().toStdString() : std::string();
-}
-
 bool CPartsPageVehicle::SelectVehicle(const std::string& modelName, int modelYear)
 {
     if (!m_dx)
         return false;
-    const int index = FindVehicleEntry(modelName, modelYear);
+    const std::vector<CModelRecord> vehicles = ModelsOfMode(false);
+    const int vehicle = FindModelEntry(vehicles, modelName, modelYear, CurrentYear());
+    if (vehicle < 0)
+        return false;
+    // A decoded vehicle is one of the vehicles, whatever list the page showed.
+    SetExchangeMode(false);
+    const int index = RowOfModel(vehicles[static_cast<std::size_t>(vehicle)]);
     if (index < 0)
         return false;
     ListSetCurSel(ModelList(), index);
@@ -806,8 +801,11 @@ bool CPartsPageVehicle::SelectVehicle(const std::string& modelName, int modelYea
     OnSelchangeModel();
     SelectYearEntry(modelYear);
     m_dx->readControls();
+    // The year chosen as a chassis number typed here chooses it: with its first variant, where the
+    // year has variants, so that both ways apply one vehicle.
+    OnYearChosen();
     if (CPartsDoc* doc = GetDocument())
-        SetChassisEdit(lastCharacters(doc->GetVin(), 8));
+        SetChassisNumberText(lastCharacters(doc->GetVin(), 8));
     PublishSelection();
     querySiblings(QS_VEHICLE_CHANGED, 0L);
     if (sheet())
@@ -815,6 +813,38 @@ bool CPartsPageVehicle::SelectVehicle(const std::string& modelName, int modelYea
     m_changeConfirmed = false;
     return true;
 }
+
+std::vector<CModelRecord> CPartsPageVehicle::ModelsOfMode(bool exchange) const
+{
+    std::vector<CModelRecord> models;
+    CCatalogueDatabase* db = GetCatalogueDatabase();
+    if (!db)
+        return models;
+    const bool secondEdition = GetDocument() && GetDocument()->IsSecondEdition();
+    if (!exchange)
+        return VehicleModels(*db, secondEdition);
+    db->FillModelList(true, models);
+    return models;
+}
+
+namespace {
+
+// The entry a part location's model field names among the names of a model list: the entry of that
+// very name, else the first that begins with it, case aside; in vehicle mode, when none does, the
+// name without its "TOVI " or with one in front. -1 when none.
+int findLocationModel(const QStringList& names, const std::string& model, bool exchange)
+{
+    int index = FindStringIn(names, -1, QString::fromStdString(model));
+    if (index < 0 && !exchange) {
+        const std::size_t tovi = model.find("TOVI ");
+        const std::string retry =
+            tovi != std::string::npos ? model.substr(0, tovi) + model.substr(tovi + 5) : "TOVI " + model;
+        index = FindStringIn(names, -1, QString::fromStdString(retry));
+    }
+    return index;
+}
+
+} // namespace
 
 int CPartsPageVehicle::SelectByPartLocation(const std::string& location)
 {
@@ -826,50 +856,48 @@ int CPartsPageVehicle::SelectByPartLocation(const std::string& location)
     if (first == std::string::npos || first == 0)
         return 1;
     std::string model = vantor::toUpperAscii(location.substr(0, first));
-    if (const std::size_t exch = model.find("EXCH."); exch != std::string::npos) {
-        SetExchangeMode(true);
+    const std::size_t exch = model.find("EXCH.");
+    const bool exchange = exch != std::string::npos;
+    if (exchange)
         model = exch + 6 <= model.size() ? model.substr(exch + 6) : std::string();
-    } else {
-        SetExchangeMode(false);
+    const std::size_t second = location.find('~', first + 1);
+    std::optional<int> year;
+    if (second != std::string::npos)
+        year = numberField(location.substr(first + 1, second - first - 1));
+
+    // The model and year are looked up in the list of the location's mode before anything changes:
+    // a place whose model or year the catalogue does not list leaves the page (its mode, model and
+    // years), the vehicle and the context as they were.
+    const std::vector<CModelRecord> listed = ModelsOfMode(exchange);
+    QStringList names;
+    for (const CModelRecord& record : listed)
+        names << QString::fromStdString(record.m_name);
+    const int entry = findLocationModel(names, model, exchange);
+    if (entry < 0 && !exchange)
+        return 3;
+    if (entry >= 0 && second != std::string::npos) {
+        const QString wanted = year ? QString::fromStdString(FormatVinYear(*year)) : QString();
+        const std::vector<int> years = YearsOf(listed[static_cast<std::size_t>(entry)]);
+        if (!year || std::none_of(years.begin(), years.end(), [&wanted](int y) {
+                return QString::fromStdString(FormatVinYear(y)).startsWith(wanted, Qt::CaseInsensitive);
+            }))
+            return 3;
     }
+
+    SetExchangeMode(exchange);
     QListWidget* models = ModelList();
-    const int previousModel = ListGetCurSel(models);
     {
         const RedrawOff redraw(models);
-        int index = ListSelectString(models, -1, QString::fromStdString(model));
-        if (index < 0 && !m_exchange) {
-            const std::size_t tovi = model.find("TOVI ");
-            const std::string retry =
-                tovi != std::string::npos ? model.substr(0, tovi) + model.substr(tovi + 5) : "TOVI " + model;
-            index = ListSelectString(models, -1, QString::fromStdString(retry));
-            if (index < 0)
-                return 3;
-        } else if (index < 0) {
-            ListSetCurSel(models, -1);
-        }
+        QStringList shown;
+        for (int i = 0; i < models->count(); ++i)
+            shown << models->item(i)->text();
+        // In exchange mode a model no entry begins with is the exchange-part catalogue itself.
+        ListSetCurSel(models, entry >= 0 ? findLocationModel(shown, model, exchange) : -1);
     }
     m_dx->readControls();
-    if (m_modelIndex < 0 && !m_exchange)
-        return 3;
     if (m_modelIndex >= 0) {
         // Without a second "~" there is no year field: the model's years are listed and nothing
-        // more is done here. A year field the model does not list leaves the page as it was (the
-        // model list back on its entry, the years untouched) and the vehicle and context with it.
-        const std::size_t second = location.find('~', first + 1);
-        std::optional<int> year;
-        if (second != std::string::npos) {
-            year = numberField(location.substr(first + 1, second - first - 1));
-            const CModelRecord* record = SelectedModel();
-            const QString wanted = year ? QString::fromStdString(FormatVinYear(*year)) : QString();
-            const std::vector<int> listed = record ? YearsOf(*record) : std::vector<int>();
-            if (!year || std::none_of(listed.begin(), listed.end(), [&wanted](int y) {
-                    return QString::fromStdString(FormatVinYear(y)).startsWith(wanted, Qt::CaseInsensitive);
-                })) {
-                ListSetCurSel(models, previousModel);
-                m_dx->readControls();
-                return 3;
-            }
-        }
+        // more is done here.
         QListWidget* years = YearList();
         const RedrawOff redraw(years);
         // The year list of the model, with no year and no variant chosen yet; the context follows
@@ -925,6 +953,9 @@ void CPartsPageVehicle::GoToSectionOf(short catalogue, short group, short sectio
         ListSetCurSel(ModelList(), entry && entry->m_modelNo == catalogue ? index : -1);
         OnSelchangeModel();
         ListSelectString(YearList(), -1, QString::fromStdString(FormatVinYear(record.m_fromYear)));
+        // The same model keeps its row, which clears nothing: the reset number leaves the field
+        // here, or Apply would store it with the section's year.
+        SetChassisNumberText(lastCharacters(doc->GetVin(), 8));
         changed = true;
     }
     PublishSelection();

@@ -32,10 +32,6 @@ class CKVOTextline;
 
 namespace kvo::ui {
 
-// The model name the second character of an eight-character chassis number stands for in the
-// model year; empty when it stands for none.
-std::string ChassisModelName(const std::string& chassis, int modelYear);
-
 class CPartsPageVehicle : public CKVOPage {
     Q_OBJECT
 public:
@@ -58,15 +54,20 @@ public:
     // The model and year fields of a part location: 0 resolved, 1 nothing to do here (no model
     // and year fields), 3 the model or year is not in the lists.
     virtual int SelectByPartLocation(const std::string& location);
-    // Applies a vehicle by model name and model year (the chassis-number dialog): the entry that
-    // FindVehicleEntry finds, with that year. False, and nothing changed, when no entry lists it.
+    // Applies a vehicle by model name and model year (the chassis-number dialog): the entry of the
+    // vehicle list that FindModelEntry finds for them, with that year, in vehicle mode. False, and
+    // nothing changed, when no entry lists it.
     virtual bool SelectVehicle(const std::string& modelName, int modelYear);
-    // The text of the entry SelectVehicle would apply for the name and year; empty when none.
-    virtual std::string VehicleEntryName(const std::string& modelName, int modelYear) const;
     // The chassis-number text of the page (the suite's hand-over leaves the last 8 characters of
-    // a longer chassis number here); setting it decodes nothing.
+    // a longer chassis number here); setting it decodes nothing, and another model or year chosen
+    // on the page afterwards empties it.
     virtual void SetChassisNumberText(const std::string& text);
     virtual std::string ChassisNumberText() const { return m_chassis; }
+    // The document's chassis number changed for the vehicle it holds (a stored vehicle recalled, a
+    // go-to that reset it, the chassis-number dialog): the field takes it, its last eight
+    // characters, while the lists show that vehicle, so that Apply stores it with it. A choice that
+    // runs ahead of the document keeps the number typed for it.
+    void ShowDocumentChassisNumber();
 
     // Writes the selected vehicle into the document; false without a database manager, without
     // a model in vehicle mode, or with the variant list shown and no variant chosen.
@@ -116,6 +117,11 @@ private:
     // The years the model lists: its first to its last, or to the program's start year while the
     // model is still built.
     std::vector<int> YearsOf(const CModelRecord& record) const;
+    // The models the list holds in a mode, as the catalogue gives them: its exchange-part models in
+    // exchange mode and in the second edition, else its vehicle models without the exchange-part
+    // catalogue. Chassis numbers and the chassis-number dialog choose among the vehicle models
+    // whatever the page shows.
+    std::vector<CModelRecord> ModelsOfMode(bool exchange) const;
     // The years of the selected model into the year list; false when no model is selected.
     bool ListYearsOfSelectedModel();
     void OnYearChosen();
@@ -129,17 +135,19 @@ private:
     // with the vehicle (Cancel, or a Save As that did not happen).
     enum class PickListChoice { NotAsked, Saved, NotSaved, Keep };
     PickListChoice OfferToSavePickList();
-    // The model entry of a name in a model year: the entry of that name when it lists the year,
-    // else the first entry that begins with the name and lists it ("Dalen" of 1988 is the "Dalen J"
-    // entry); the same with the name from its sixth character when no entry of the whole name
-    // lists it. -1 when none does.
-    int FindVehicleEntry(const std::string& name, int year) const;
-    bool EntryListsYear(int entry, int year) const;
+    // The year the document took at its start (the last year of a model still built); 0 without one.
+    int CurrentYear() const;
+    // The row of the model list that shows the model; -1 when none does.
+    int RowOfModel(const CModelRecord& model) const;
     // Selects the year list's entry of the year, by its number; -1 when the list has none.
     int SelectYearEntry(int year);
-    // After an eight-character chassis number that selects no model and year: the message that
-    // says so.
-    void RefuseChassisNumber(const std::string& chassis, const std::string& modelName, int modelYear);
+    // The rows the three lists had selected (-1 none).
+    struct ShownRows {
+        int model = -1, year = -1, variant = -1;
+    };
+    // The exchange-part models again, with the rows selected that the page showed before it turned
+    // to the vehicles for a chassis number the user then did not take.
+    void ShowExchangeListsAgain(const ShownRows& rows);
     // The model and year of a part line's or a note's section; false when the vehicle stayed.
     void GoToSectionOf(short catalogue, short group, short section);
     void LoadModelInformation(const std::string& languageCode);
@@ -151,6 +159,8 @@ private:
     void SetContextItem(const std::string& item, const std::string& value);
     void RemoveContextItems(std::initializer_list<const char*> items);
     const CModelRecord* SelectedModel() const;
+    // Whether the lists show the document's vehicle: its kind, model and year.
+    bool ShowsDocumentVehicle() const;
     QAbstractButton* Button(int id) const;
 
     std::unique_ptr<DataExchange> m_dx;

@@ -27,7 +27,7 @@ ChassisDialogRun runChassisDialog(CPartsView& view, const std::string& prefix, c
         QTest::keyClicks(chassisEdit, QString::fromStdString(chassis));
         if (decode) {
             EXPECT_TRUE(c.item(1218)->isEnabled());
-            vin.OnDecode();
+            c.itemAs<QAbstractButton>(1218)->click();
         }
         result.decoded = vin.IsDecoded();
         result.model = vin.DecodedModelName();

@@ -331,16 +331,30 @@ TEST_F(KvoProgram, KvoshotShowsTheVehicleAndContentPagesOfAChosenVehicle)
         EXPECT_GT(fs::file_size(png), 1000u) << page;
     }
     const fs::path chassis = vantor::testing::prefix() / "chassis.png";
-    const auto decoded = vantor::testing::runProgram(
-        program("kvoshot"), {"--chassis", "J1000001", "--page", "content", "-o", chassis.string()});
-    EXPECT_EQ(decoded.exit, 0) << decoded.err;
-    // Nothing to apply: no such model, no such year, a chassis number of no listed model.
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"--vehicle", "Nomodel/1988", "--page", "vehicle"},
-          std::vector<std::string>{"--vehicle", "Arvo/1970", "--page", "vehicle"},
-          std::vector<std::string>{"--chassis", "X1000001", "--page", "content"}}) {
-        const auto bad = vantor::testing::runProgram(program("kvoshot"), args);
-        EXPECT_NE(bad.exit, 0) << args[1];
+    // "A" stands for 1980 and 2010: Corvo (Q20) lists only 2010.
+    for (const char* number : {"J1000001", "A3000001"}) {
+        const auto decoded = vantor::testing::runProgram(
+            program("kvoshot"), {"--chassis", number, "--page", "content", "-o", chassis.string()});
+        EXPECT_EQ(decoded.exit, 0) << number << decoded.err;
+    }
+    // Nothing to apply: no such model, no such year, a chassis number of no listed model, one with
+    // a "~", and a Corvo in the second edition, which lists none.
+    struct Bad {
+        std::vector<std::string> args;
+        const char* reason;
+    };
+    const Bad bads[] = {
+        {{"--vehicle", "Nomodel/1988", "--page", "vehicle"}, "no model begins with Nomodel"},
+        {{"--vehicle", "Arvo/1970", "--page", "vehicle"}, "the model has no year 1970"},
+        {{"--chassis", "X1000001", "--page", "content"}, "names no model the catalogue lists in 1999"},
+        {{"--chassis", "J2~00001", "--page", "content"}, "holds a \"~\" or a control character"},
+        {{"--edition", "YRN", "--chassis", "A3000001", "--page", "content"},
+         "names no model the catalogue lists in 1980"},
+    };
+    for (const Bad& bad : bads) {
+        const auto run = vantor::testing::runProgram(program("kvoshot"), bad.args);
+        EXPECT_NE(run.exit, 0) << bad.reason;
+        EXPECT_NE(run.err.find(bad.reason), std::string::npos) << run.err;
     }
     EXPECT_EQ(log(), "");
 }

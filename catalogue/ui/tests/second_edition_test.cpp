@@ -122,8 +122,9 @@ TEST_F(SecondEdition, AnAccessoriesHitOpensItsOwnCatalogueWhateverTheVehicle)
 
 // The suite's hand-over as the toolbar writes it, then the program's own context items: a vehicle
 // the edition lists is taken and published; one it does not list (Brisa (Q10) is not among the
-// second edition's models) leaves no vehicle, and none in the context either, so that the program
-// switched to next is not handed the vehicle shown before.
+// second edition's models) is refused with a message and leaves the vehicle shown, but none in the
+// context, so that the program switched to next is not handed the vehicle shown in place of the
+// one it handed over.
 TEST_F(SecondEdition, AHandedOverVehicleItCannotShowLeavesNoVehicleInTheContext)
 {
     app->GetValueStoreClient()->OnConnected(7);
@@ -148,8 +149,12 @@ TEST_F(SecondEdition, AHandedOverVehicleItCannotShowLeavesNoVehicleInTheContext)
     EXPECT_EQ(text("YRN/Context/Vehicle/Model"), "Dalen J");
     EXPECT_EQ(text("YRN/Context/Vehicle/Year"), "1990");
 
+    messages->answer(vantor::messages::Answer::Ok);
     handOver("Brisa", "1999");
-    ASSERT_TRUE(testing::waitFor([this] { return doc->GetModel() < 0; }));
+    ASSERT_TRUE(testing::waitFor([this] { return !messages->records().empty(); }));
+    EXPECT_EQ(messages->records().back().stringId, 1485u);
+    EXPECT_EQ(doc->GetModelName(), "Dalen J");
+    EXPECT_EQ(doc->GetModelYear(), 1990);
     EXPECT_EQ(text("YRN/Context/Vehicle/Model"), "(none)");
     EXPECT_EQ(text("YRN/Context/Vehicle/Year"), "(none)");
     EXPECT_EQ(text("YRN/Context").find("Vehicle/"), std::string::npos) << text("YRN/Context");

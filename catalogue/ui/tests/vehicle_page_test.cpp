@@ -110,6 +110,14 @@ protected:
         chassisEdit()->selectAll();
         QTest::keyClicks(chassisEdit(), text);
     }
+    // The vehicle a typed chassis number selects, applied with it; the page shown again.
+    void applyTyped(const char* chassis)
+    {
+        typeChassis(chassis);
+        apply()->click();
+        sheet->setActivePage(page);
+        ASSERT_EQ(doc->GetVin(), chassis);
+    }
 
     RecordingContext context;
     CPartsPagePickList* pickPage = nullptr;
@@ -166,35 +174,6 @@ TEST_F(VehiclePage, AModelChoicePublishesTheModelAndRemovesTheOlderItemsInOrder)
                                         "remove Nav/PartNum", "remove Nav/Object"}));
 }
 
-TEST(ChassisModelName, FollowsTheSecondCharacterAndTheModelYear)
-{
-    struct Case {
-        const char* chassis;
-        int year;
-        const char* model;
-    } cases[] = {
-        {"E1000001", 1984, "Dalen"},
-        {"J1000001", 1988, "Arvo"},
-        {"X1000001", 1999, ""},
-        {"51000001", 2005, "Brisa (Q14)"},
-        {"W2050001", 1998, "Brisa (Q10)"},
-        {"W2050000", 1998, "Dalen"},
-        {"X7000001", 1999, "Brisa (Q10)"},
-        {"T3000001", 1996, "Corvo (Q20)"},
-        {"Y6000001", 2000, ""},
-        {"36000001", 2003, "Brisa (Q14)"},
-        {"Z1000001", 1979, "Dalen"},
-        {"V2000001", 1997, "Dalen"},
-        {"J9000001", 1988, ""},
-        {"V1000001", 1997, "Arvo"},
-        {"W1000001", 1998, ""},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(VinLetterToYear(c.chassis[0]), c.year) << c.chassis;
-        EXPECT_EQ(ChassisModelName(c.chassis, c.year), c.model) << c.chassis;
-    }
-}
-
 // The decoded model name and year choose the entry: the entry of that name when it lists the year,
 // else the first entry that begins with the name and lists it ("Dalen" of 1988 is "Dalen J"). A
 // number that selects no model and year says so once, chooses nothing and leaves Apply off.
@@ -214,7 +193,10 @@ TEST_F(VehiclePage, AChassisNumberSelectsTheEntryOfItsModelThatListsItsYear)
         {"W2050001", "Brisa (Q10)", "W - 1998", ""},
         {"W2050000", "Dalen", "W - 1998", ""},
         {"T2043210", "Dalen", "T - 1996", ""},
-        {"T3000001", "", "", "The catalogue holds no Corvo (Q20) of the model year 1996."},
+        // "T" stands for 1996 and 2026, "A" for 1980 and 2010: Corvo (Q20) lists only the later.
+        {"T3000001", "Corvo (Q20)", "- - 2026", ""},
+        {"a3000001", "Corvo (Q20)", "A - 2010", ""},
+        {"E2000001", "", "", "The catalogue holds no Dalen of the model year 1984."},
         {"36000001", "Brisa (Q14)", "3 - 2003", ""},
         {"Y6000001", "", "", "The chassis number Y6000001 names no model of the model year 2000."},
         {"Z1000001", "", "", "The catalogue holds no Dalen of the model year 1979."}, // "Z" is no year letter
@@ -240,6 +222,59 @@ TEST_F(VehiclePage, AChassisNumberSelectsTheEntryOfItsModelThatListsItsYear)
     EXPECT_EQ(selected(page->ModelList()), "");
     EXPECT_EQ(page->YearList()->count(), 0);
     EXPECT_FALSE(apply()->isEnabled());
+}
+
+// A "~" or a control character in a chassis number is refused as the suite's hand-over refuses
+// it: the number would go out as the context item "Vehicle/VIN", which splits part locations at a
+// "~". Typed, the number selects and publishes nothing; pasted over a vehicle the lists show, it
+// leaves that vehicle with its own (empty) number, which Apply then stores.
+TEST_F(VehiclePage, AChassisNumberWithATildeOrAControlCharacterIsRefused)
+{
+    struct Case {
+        const char* name;
+        QString number;
+        bool pasted;
+    };
+    const Case cases[] = {
+        {"tilde typed", "J2~00001", false},
+        {"tilde pasted", "J2~00001", true},
+        {"tab pasted", "J2\t00001", true},
+        {"start of heading pasted", QString("J2") + QChar(1) + "00001", true},
+        {"delete pasted", QString("J2") + QChar(0x7f) + "00001", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        doc->ResetVehicle();
+        chooseVehicle("Arvo", "J - 1988");
+        context.log.clear();
+        const std::size_t before = messages->records().size();
+        messages->answer(Answer::Ok);
+        chassisEdit()->setFocus();
+        chassisEdit()->selectAll();
+        if (c.pasted) {
+            QGuiApplication::clipboard()->setText(c.number);
+            QTest::keyClick(chassisEdit(), Qt::Key_V, Qt::ControlModifier);
+        } else {
+            QTest::keyClicks(chassisEdit(), c.number);
+        }
+        const auto records = messages->records();
+        ASSERT_EQ(records.size(), before + 1);
+        EXPECT_EQ(records.back().stringId, 1409u);
+        EXPECT_EQ(records.back().text, "The chassis number is not valid.");
+        for (const std::string& entry : context.log)
+            EXPECT_EQ(entry.find("set Vehicle/"), std::string::npos) << entry;
+        if (!c.pasted) {
+            EXPECT_EQ(selected(page->ModelList()), "");
+            EXPECT_FALSE(apply()->isEnabled());
+            continue;
+        }
+        EXPECT_EQ(selected(page->ModelList()), "Arvo");
+        EXPECT_EQ(chassisEdit()->text(), "");
+        apply()->click();
+        EXPECT_EQ(doc->GetModelName(), "Arvo");
+        EXPECT_EQ(doc->GetVin(), "");
+        sheet->setActivePage(page);
+    }
 }
 
 // Chassis numbers of four models typed one after another: each time the model list on the screen
@@ -307,10 +342,7 @@ TEST_F(VehiclePage, TheSecondVariantOfTheSplitYearsAppliesTheFollowingYearWithou
 
 TEST_F(VehiclePage, ChangingAnAppliedVehicleWithAChassisNumberAsksAndRestoresOnNo)
 {
-    typeChassis("J1000001");
-    apply()->click();
-    sheet->setActivePage(page);
-    ASSERT_EQ(doc->GetVin(), "J1000001");
+    applyTyped("J1000001");
 
     messages->answer(Answer::No);
     choose(page->ModelList(), "Brisa (Q10)");
@@ -327,6 +359,37 @@ TEST_F(VehiclePage, ChangingAnAppliedVehicleWithAChassisNumberAsksAndRestoresOnN
     EXPECT_EQ(recorder->count(QS_VEHICLE_RESET), 1);
     EXPECT_EQ(selected(page->ModelList()), "Brisa (Q10)");
     EXPECT_EQ(texts(page->YearList()).front(), "S - 1995");
+}
+
+// Arvo 1988 applied with its chassis number J1000001; another year chosen on the page (the number
+// given up when asked) takes the number out of the field, so that Apply gives Arvo of that year
+// without the 1988 number and without its chassis filter. A whole number pasted while a year is
+// chosen still selects its own vehicle and stays in the field.
+TEST_F(VehiclePage, AnotherYearChosenAfterAChassisNumberComesWithoutIt)
+{
+    applyTyped("J1000001");
+
+    messages->answer(Answer::Yes);
+    choose(page->YearList(), "F - 1985");
+    EXPECT_EQ(boxIds(), (std::vector<std::uint32_t>{1326}));
+    EXPECT_EQ(chassisEdit()->text().toStdString(), "");
+    apply()->click();
+    EXPECT_EQ(doc->GetModelName(), "Arvo");
+    EXPECT_EQ(doc->GetModelYear(), 1985);
+    EXPECT_EQ(doc->GetVin(), "");
+    EXPECT_FALSE(doc->GetCatalogueDatabase()->GetVehicleFilter().chassisValid);
+
+    sheet->setActivePage(page);
+    QGuiApplication::clipboard()->setText("N1000001"); // Arvo 1992
+    chassisEdit()->setFocus();
+    chassisEdit()->selectAll();
+    QTest::keyClick(chassisEdit(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(selected(page->ModelList()), "Arvo");
+    EXPECT_EQ(selected(page->YearList()), "N - 1992");
+    EXPECT_EQ(chassisEdit()->text().toStdString(), "N1000001");
+    apply()->click();
+    EXPECT_EQ(doc->GetModelYear(), 1992);
+    EXPECT_EQ(doc->GetVin(), "N1000001");
 }
 
 // A vehicle change with an unsaved pick list offers to save it before anything can clear it. Saved
@@ -445,7 +508,7 @@ TEST_F(VehiclePage, APastedChassisNumberThatIsNotTakenLeavesTheAppliedVehicleAnd
     const Case cases[] = {
         {"no number applied", "", "Y6000001", {Answer::Ok}, {1482}},
         {"names no model", "X7000001", "X1000001", {Answer::Ok}, {1482}},
-        {"a model of other years", "X7000001", "T3000001", {Answer::Ok}, {1481}},
+        {"a model of other years", "X7000001", "E2000001", {Answer::Ok}, {1481}},
         {"another vehicle, kept", "X7000001", "J2000001", {Answer::No}, {1326}},
     };
     for (const Case& c : cases) {
@@ -511,10 +574,7 @@ TEST_F(VehiclePage, APastedChassisNumberThatIsNotTakenLeavesTheAppliedVehicleAnd
 // by hand is a model like any other: it comes without the applied vehicle's chassis number.
 TEST_F(VehiclePage, AModelChosenAfterKeepingTheAppliedVehicleComesWithoutItsNumber)
 {
-    typeChassis("X7000001");
-    apply()->click();
-    sheet->setActivePage(page);
-    ASSERT_EQ(doc->GetVin(), "X7000001");
+    applyTyped("X7000001");
 
     messages->answer(Answer::No); // keep the applied vehicle
     QGuiApplication::clipboard()->setText("J2000001");
@@ -767,6 +827,24 @@ TEST_F(VehiclePage, AGoToIntoAnotherVehicleAsksWhenAChassisNumberIsApplied)
     EXPECT_EQ(next->count(QS_VEHICLE_CHANGED), 0);
 }
 
+// Arvo 1988 applied with J1000001; a go-to into an Arvo section of 1985 to 1987 (the number given
+// up when asked) leaves the field empty, and Apply gives Arvo 1985 without the 1988 number.
+TEST_F(VehiclePage, AGoToIntoAnotherYearTakesTheChassisNumberFromTheField)
+{
+    applyTyped("J1000001");
+    messages->answer(Answer::Yes);
+    const CKVOTextline line = makeLine(1, 3, 1, "x");
+    page->querySiblings(QS_GOTO_OBJECT, &line);
+    ASSERT_EQ(doc->GetModelYear(), 1985);
+    ASSERT_EQ(doc->GetVin(), "");
+    EXPECT_EQ(selected(page->ModelList()), "Arvo");
+    EXPECT_EQ(chassisEdit()->text().toStdString(), "");
+    apply()->click();
+    EXPECT_EQ(doc->GetModelYear(), 1985);
+    EXPECT_EQ(doc->GetVin(), "");
+    EXPECT_FALSE(doc->GetCatalogueDatabase()->GetVehicleFilter().chassisValid);
+}
+
 // The chassis-number dialog's way: the year chooses among the entries of the name, and a name or
 // year that no entry lists changes nothing at all (no vehicle of year 0 is published).
 TEST_F(VehiclePage, SelectVehicleAppliesByNameAndYear)
@@ -791,7 +869,6 @@ TEST_F(VehiclePage, SelectVehicleAppliesByNameAndYear)
         ASSERT_TRUE(page->SelectVehicle("Arvo", 1990));
         next->queries.clear();
         context.log.clear();
-        EXPECT_EQ(page->VehicleEntryName(c.name, c.year), c.entry);
         EXPECT_EQ(page->SelectVehicle(c.name, c.year), *c.entry != 0);
         EXPECT_EQ(doc->GetModelName(), *c.entry ? c.entry : "Arvo");
         EXPECT_EQ(doc->GetModelYear(), *c.entry ? c.year : 1990);

@@ -99,7 +99,6 @@ public:
         selected.push_back(model + "," + std::to_string(year));
         return true;
     }
-    std::string VehicleEntryName(const std::string& model, int) const override { return model; }
 
 protected:
     long onQuerySiblings(int code, const QueryArg& arg) override
@@ -1522,9 +1521,10 @@ TEST_F(ChassisDialog, ModelDigitSixAndTheVentoBodyStyle)
     ASSERT_TRUE(SetRegistryString(vantor::HKEY_LOCAL_MACHINE, kFirstEditionSettingsKey, "Vin Path", folder.string()));
     EXPECT_EQ(CVinDecodeDlg::DecoderDatabasePath(), (folder / "VIN.MDB").string());
 
+    // "6" of 2000 names no model (and 2030 lies ahead): none, not the one decoded before.
     const Run chassisOnly = run("XT9", "Y6123456", true, false);
     EXPECT_TRUE(chassisOnly.decoded);
-    EXPECT_EQ(chassisOnly.model, ""); // the model name stays as it was
+    EXPECT_EQ(chassisOnly.model, "");
 
     const Run full = run("XT9BR1120", "Y6123456", true, false);
     const auto& names = doc->GetCatalogueDatabase()->GetOptionNames(2);
