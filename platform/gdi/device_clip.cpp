@@ -151,12 +151,13 @@ void DeviceClip::combine(int mode, const DeviceClip& other, const QRect& device,
         keepOnDevice();
     } else if (m_steps.size() > kMaxSteps) {
         // Too many steps to build again at each move: a clip whose shapes lie within four times
-        // the device's area is built whole, once, over their reach (a region of at most a rectangle
-        // every other pixel there, 16 bytes each: a few times the memory of the device's pixels);
-        // one reaching farther keeps its part on the device.
+        // the device's area (or 2^22 pixels) is built whole, once, over their reach (a region of at
+        // most a rectangle every other pixel there, 16 bytes each: a few times the memory of the
+        // device's pixels, 32 MB at most for a small device); one reaching farther keeps its part
+        // on the device.
         const QRect reach = reachOfSteps();
         if (std::int64_t(reach.width()) * reach.height() <=
-            kNearDevice * std::int64_t(device.width()) * device.height()) {
+            std::max(kNearDevice * std::int64_t(device.width()) * device.height(), kNearDeviceFloor)) {
             m_steps.assign(1, Step{RGN_COPY, regionPiece(build(reach, work.built)), m_shift});
         } else {
             keepOnDevice();

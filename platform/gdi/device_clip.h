@@ -12,8 +12,9 @@
 // cost to make, the rebuilding that a context does may add up to a few times the building (and a
 // floor), counted in the builder's steps (ClipWork); past that the clip is kept as its part on the
 // device, which a move then carries without what lay outside. A clip of more steps than kMaxSteps is
-// built once into one region: whole when its shapes lie within four times the device's area, else
-// its part on the device.
+// built once into one region: whole when its shapes lie within four times the device's area (or
+// 2^22 pixels, for a small device such as a window on a zoomed picture), else its part on the
+// device.
 #pragma once
 
 #include <QPainterPath>
@@ -40,9 +41,10 @@ struct ClipWork {
 class DeviceClip {
 public:
     static constexpr std::size_t kMaxSteps = 64;
-    // A clip of more steps whose shapes lie within this many times the device's area is built
-    // whole over them.
+    // A clip of more steps whose shapes lie within this many times the device's area, or within
+    // kNearDeviceFloor pixels, is built whole over them.
     static constexpr std::int64_t kNearDevice = 4;
+    static constexpr std::int64_t kNearDeviceFloor = std::int64_t(1) << 22;
 
     // A clip of one shape in device pixels: a region (kept whole), rectangles (united within the
     // device when built) or a path (filled under its own fill rule).

@@ -454,7 +454,9 @@ TEST(EmfTest, HugeClipShapesAreBuiltWithinThePicture)
 //   moved by (50, 0): all;
 // - a clip path of (-100, 0)-(100, 100) less 100 pixels taken one by one at x = -40 + 3i, rows 0,
 //   10, .. 90, moved by (50, 0): all but the pixels at x = 10 + 3i on those rows;
-// - the first clip path with 100 clip paths of the same rectangles added one by one, moved: all.
+// - the first clip path with 100 clip paths of the same rectangles added one by one, moved: all;
+// - a clip path of (-400, 0)-(50, 100), five times the picture's area, with 65 triangles added one
+//   by one as clip paths, moved by (50, 0): (-350, 0)-(100, 100), all.
 TEST(EmfTest, MovedClipsBringInWhatLayOutsideThePicture)
 {
     const std::vector<ColourAt> all = {{0, 0, kBlackColour},   {49, 99, kBlackColour}, {50, 0, kBlackColour},
@@ -493,6 +495,14 @@ TEST(EmfTest, MovedClipsBringInWhatLayOutsideThePicture)
         append(paths, clipPath(emf::EMR_RECTANGLE, {60 + 4 * x, y, 62 + 4 * x, y + 2}, RGN_OR));
         append(taken, clipRegionRecord({{-40 + 3 * x, y, -39 + 3 * x, y + 1}}, RGN_DIFF));
     }
+    std::vector<std::uint8_t> farTriangles = clipPath(emf::EMR_RECTANGLE, {-400, 0, 50, 100}, RGN_COPY);
+    for (int i = 0; i < 65; ++i) {
+        const int x = 60 + i % 8 * 5, y = i / 8 * 10;
+        append(farTriangles, intsRecord(emf::EMR_BEGINPATH, {}));
+        append(farTriangles, intsRecord(emf::EMR_POLYGON, {0, 0, 0, 0, 3, x, y, x + 4, y, x + 2, y + 4}));
+        append(farTriangles, intsRecord(emf::EMR_ENDPATH, {}));
+        append(farTriangles, intsRecord(emf::EMR_SELECTCLIPPATH, {RGN_OR}));
+    }
     const std::vector<ColourAt> holes = {{0, 0, kBlackColour},  {10, 0, kBlueColour},   {11, 0, kBlackColour},
                                          {37, 90, kBlueColour}, {37, 91, kBlackColour}, {99, 99, kBlackColour}};
     const struct {
@@ -524,6 +534,7 @@ TEST(EmfTest, MovedClipsBringInWhatLayOutsideThePicture)
         {"clip path and 100 rectangles added, moved", join({added, offset(50, 0)}), all},
         {"clip path less 100 pixels, moved", join({taken, offset(50, 0)}), holes},
         {"clip path and 100 clip paths added, moved", join({paths, offset(50, 0)}), all},
+        {"clip path far out and 65 triangles added, moved", join({farTriangles, offset(50, 0)}), all},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
