@@ -9,11 +9,10 @@
 // picture alone is 64 MB).
 #include "gdi/metafile/emf_writer.h"
 #include "metafile_opening.h"
-#include "private_prefix.h"
+#include "file_benchmarks_main.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
 
 #include <filesystem>
 #include <functional>
@@ -173,15 +172,5 @@ BENCHMARK(BM_OpenCostlyMetafile)->DenseRange(0, 9)->Unit(benchmark::kMillisecond
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication application(argc, argv);
-    bench::PrivatePrefix prefix;
-    if (!prefix.made())
-        return 1;
-    g_folder = prefix.path() / "metafiles";
-    std::filesystem::create_directories(g_folder);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runFileBenchmarks(argc, argv, "metafiles", g_folder);
 }

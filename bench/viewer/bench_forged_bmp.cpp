@@ -7,11 +7,10 @@
 
 #include "gdi/dc.h"
 #include "peak_memory.h"
-#include "private_prefix.h"
+#include "file_benchmarks_main.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
 
 #include <climits>
 #include <fstream>
@@ -97,15 +96,5 @@ BENCHMARK(BM_OpenForgedBitmap)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication application(argc, argv);
-    bench::PrivatePrefix prefix;
-    if (!prefix.made())
-        return 1;
-    g_folder = prefix.path() / "bitmaps";
-    std::filesystem::create_directories(g_folder);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runFileBenchmarks(argc, argv, "bitmaps", g_folder);
 }

@@ -26,12 +26,11 @@
 
 #include "gdi/dc.h"
 #include "peak_memory.h"
-#include "private_prefix.h"
+#include "file_benchmarks_main.h"
 
 #include <benchmark/benchmark.h>
 #include <tiffio.h>
 
-#include <QGuiApplication>
 
 #include <algorithm>
 #include <chrono>
@@ -452,18 +451,8 @@ BENCHMARK(BM_OpenDenseBilevelPage)->DenseRange(0, int(densePages().size()) - 1)-
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication application(argc, argv);
-    bench::PrivatePrefix prefix;
-    if (!prefix.made())
-        return 1;
-    g_folder = prefix.path() / "tiffs";
-    std::filesystem::create_directories(g_folder);
     // libtiff's warnings about the forged files on standard error would drown the table.
     TIFFSetWarningHandler(nullptr);
     TIFFSetErrorHandler(nullptr);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runFileBenchmarks(argc, argv, "tiffs", g_folder);
 }

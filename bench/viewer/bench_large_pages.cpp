@@ -26,12 +26,11 @@
 
 #include "gdi/dc.h"
 #include "peak_memory.h"
-#include "private_prefix.h"
+#include "file_benchmarks_main.h"
 
 #include <benchmark/benchmark.h>
 #include <tiffio.h>
 
-#include <QGuiApplication>
 #include <QImage>
 
 #include <malloc.h>
@@ -283,21 +282,13 @@ BENCHMARK(BM_OpenPageInOneBlock)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication application(argc, argv);
-    bench::PrivatePrefix prefix;
-    if (!prefix.made())
-        return 1;
-    g_folder = prefix.path() / "pages";
-    std::filesystem::create_directories(g_folder);
     // The fixtures first, so that writing them costs no case its time or its peak.
-    for (const Page& page : pages())
-        if (!writePage(page, g_folder / (std::string(page.name) + ".tif")))
-            return 1;
-    for (const BlockPage& page : blockPages())
-        vantor::viewer::testing::writeBlockPage(page, g_folder / (std::string(page.name) + ".tif"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runFileBenchmarks(argc, argv, "pages", g_folder, [] {
+        for (const Page& page : pages())
+            if (!writePage(page, g_folder / (std::string(page.name) + ".tif")))
+                return false;
+        for (const BlockPage& page : blockPages())
+            vantor::viewer::testing::writeBlockPage(page, g_folder / (std::string(page.name) + ".tif"));
+        return true;
+    });
 }
